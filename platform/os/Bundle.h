@@ -1,0 +1,29 @@
+#pragma once
+// The app bundle: the resource folder next to the binary ("resources/"), or set by
+// --resources <dir> / QBANK_RESOURCES; its information list and localized strings table.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/os/Value.h"
+
+namespace os {
+
+class Bundle {
+public:
+    static void configure(int argc, char** argv);
+    static void setResourcePath(const std::filesystem::path& dir);
+    static std::filesystem::path resourcePath();
+    // The file "<name>.<ext>" (or "<name>" when ext is empty) in the resource folder, if it exists.
+    static std::optional<std::filesystem::path> pathForResource(const std::string& name, const std::string& ext = "");
+
+    // Keys of "Info.plist" in the resource folder ("CFBundleShortVersionString", "CFBundleVersion",
+    // "CFBundleName", ...); None when absent.
+    static Value infoValue(const std::string& key);
+    static std::string shortVersion();
+    static std::string buildVersion();
+    // "Localizable.strings" ("key" = "value"; lines): the text for key, or the key itself.
+    static std::string localizedString(const std::string& key);
+};
+
+}  // namespace os

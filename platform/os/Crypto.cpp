@@ -1,0 +1,86 @@
+#include "platform/os/Crypto.h"
+
+#include <nettle/base64.h>
+#include <nettle/des.h>
+#include <nettle/md5.h>
+
+namespace os {
+
+namespace {
+
+std::optional<std::string> des(std::string_view in, std::string_view key, bool encrypt) {
+    if (key.size() < DES_KEY_SIZE || in.size() % DES_BLOCK_SIZE != 0) return std::nullopt;
+    des_ctx ctx;
+    // des_set_key returns 0 for weak keys; their schedule still works and the phone does not refuse them.
+    des_set_key(&ctx, reinterpret_cast<const uint8_t*>(key.data()));
+    std::string out(in.size(), '\0');
+    auto* dst = reinterpret_cast<uint8_t*>(out.data());
+    auto* src = reinterpret_cast<const uint8_t*>(in.data());
+    if (encrypt)
+        des_encrypt(&ctx, in.size(), dst, src);
+    else
+        des_decrypt(&ctx, in.size(), dst, src);
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> Crypto::desEncrypt(std::string_view plain, std::string_view key) {
+    return des(plain, key, true);
+}
+
+std::optional<std::string> Crypto::desDecrypt(std::string_view cipher, std::string_view key) {
+    return des(cipher, key, false);
+}
+
+std::string Crypto::md5Hex(std::string_view bytes) {
+    md5_ctx ctx;
+    md5_init(&ctx);
+    md5_update(&ctx, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
+    uint8_t digest[MD5_DIGEST_SIZE];
+    md5_digest(&ctx, sizeof digest, digest);
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (uint8_t b : digest) {
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    }
+    return out;
+}
+
+std::string Crypto::base64Encode(std::string_view bytes) {
+    std::string out(BASE64_ENCODE_RAW_LENGTH(bytes.size()), '\0');
+    base64_encode_raw(reinterpret_cast<char*>(out.data()), bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
+    return out;
+}
+
+std::string Crypto::base64Encode(const os::Data& bytes) {
+    return base64Encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::optional<std::string> Crypto::base64Decode(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    size_t pad = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        bool alpha = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+        if (c == '=') {
+            ++pad;
+            if (i < text.size() - 2) return std::nullopt;
+        } else if (!alpha || pad) {
+            return std::nullopt;
+        }
+    }
+    if (pad > 2) return std::nullopt;
+    base64_decode_ctx ctx;
+    base64_decode_init(&ctx);
+    std::string out(BASE64_DECODE_LENGTH(text.size()), '\0');
+    size_t outLen = out.size();
+    if (!base64_decode_update(&ctx, &outLen, reinterpret_cast<uint8_t*>(out.data()), text.size(), text.data()))
+        return std::nullopt;
+    if (!base64_decode_final(&ctx)) return std::nullopt;
+    out.resize(outLen);
+    return out;
+}
+
+}  // namespace os

@@ -1,0 +1,77 @@
+#include "platform/os/Paths.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <random>
+#include <string_view>
+
+namespace os {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::mutex gMutex;
+fs::path gHome;
+
+fs::path defaultHome() {
+    if (const char* env = std::getenv("QBANK_HOME"); env && *env) return env;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "qbank";
+    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share/qbank";
+    return fs::temp_directory_path() / "qbank";
+}
+}  // namespace
+
+void Paths::configure(int argc, char** argv) {
+    fs::path chosen;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        if (a.rfind("--home=", 0) == 0)
+            chosen = std::string(a.substr(7));
+        else if (a == "--home" && i + 1 < argc)
+            chosen = argv[++i];
+    }
+    setHome(chosen.empty() ? defaultHome() : chosen);
+}
+
+void Paths::setHome(const fs::path& home) {
+    std::error_code ec;
+    fs::path abs = fs::absolute(home, ec);
+    {
+        std::lock_guard lock(gMutex);
+        gHome = ec ? home : abs;
+    }
+    for (auto& p : {documents(), caches(), preferences(), tmp()}) fs::create_directories(p, ec);
+}
+
+fs::path Paths::home() {
+    std::lock_guard lock(gMutex);
+    if (gHome.empty()) gHome = defaultHome();
+    return gHome;
+}
+fs::path Paths::documents() { return home() / "Documents"; }
+fs::path Paths::library() { return home() / "Library"; }
+fs::path Paths::caches() { return home() / "Library" / "Caches"; }
+fs::path Paths::preferences() { return home() / "Library" / "Preferences"; }
+fs::path Paths::tmp() { return home() / "tmp"; }
+
+TempHome::TempHome() {
+    std::random_device rd;
+    path_ = fs::temp_directory_path() / ("qbank-test-" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(path_);
+    {
+        std::lock_guard lock(gMutex);
+        previous_ = gHome;
+    }
+    Paths::setHome(path_);
+}
+
+TempHome::~TempHome() {
+    {
+        std::lock_guard lock(gMutex);
+        gHome = previous_;
+    }
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+}  // namespace os

@@ -1,0 +1,36 @@
+#pragma once
+// The app home: Documents, Library/Caches, Library/Preferences and tmp, as the phone's sandbox.
+// Set by --home or QBANK_HOME; by default $XDG_DATA_HOME/qbank (~/.local/share/qbank).
+#include <filesystem>
+#include <string>
+
+namespace os {
+
+class Paths {
+public:
+    // Reads --home=<dir> / --home <dir> from the arguments, else QBANK_HOME, else the XDG default.
+    static void configure(int argc, char** argv);
+    static void setHome(const std::filesystem::path& home);  // creates the folders
+    static std::filesystem::path home();
+    static std::filesystem::path documents();
+    static std::filesystem::path library();
+    static std::filesystem::path caches();
+    static std::filesystem::path preferences();
+    static std::filesystem::path tmp();
+};
+
+// A fresh home under the system's temp folder, removed again when it goes (tests).
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::path previous_;
+};
+
+}  // namespace os

@@ -1,0 +1,238 @@
+#include "platform/os/Value.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+#include "platform/os/Crypto.h"
+
+namespace os {
+
+namespace {
+
+const std::string kEmptyString;
+const Value::Array kEmptyArray;
+const Value::Object kEmptyObject;
+const os::Data kEmptyData;
+const Value kNone;
+
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string formatReal(double d) {
+    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) return std::to_string(static_cast<long long>(d));
+    nlohmann::json j = d;
+    return j.dump();
+}
+
+std::string isoDate(double secs) {
+    std::time_t t = static_cast<std::time_t>(std::floor(secs));
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
+
+Value fromJson(const nlohmann::json& j) {
+    switch (j.type()) {
+        case nlohmann::json::value_t::null: return Value::null();
+        case nlohmann::json::value_t::boolean: return Value(j.get<bool>());
+        case nlohmann::json::value_t::number_integer: return Value(j.get<std::int64_t>());
+        case nlohmann::json::value_t::number_unsigned: {
+            auto u = j.get<std::uint64_t>();
+            if (u <= static_cast<std::uint64_t>(INT64_MAX)) return Value(static_cast<std::int64_t>(u));
+            return Value(static_cast<double>(u));
+        }
+        case nlohmann::json::value_t::number_float: return Value(j.get<double>());
+        case nlohmann::json::value_t::string: return Value(j.get<std::string>());
+        case nlohmann::json::value_t::array: {
+            Value::Array a;
+            a.reserve(j.size());
+            for (auto& e : j) a.push_back(fromJson(e));
+            return Value(std::move(a));
+        }
+        case nlohmann::json::value_t::object: {
+            Value::Object o;
+            for (auto it = j.begin(); it != j.end(); ++it) o.emplace(it.key(), fromJson(it.value()));
+            return Value(std::move(o));
+        }
+        default: return Value();
+    }
+}
+
+nlohmann::json toJ(const Value& v) {
+    switch (v.type()) {
+        case Value::Type::None:
+        case Value::Type::Null: return nullptr;
+        case Value::Type::Bool: return v.boolValue();
+        case Value::Type::Int: return v.intValue();
+        case Value::Type::Real: return v.doubleValue();
+        case Value::Type::String: return v.str();
+        case Value::Type::Data: return Crypto::base64Encode(v.data());
+        case Value::Type::Date: return isoDate(v.date().secondsSince1970);
+        case Value::Type::Array: {
+            auto a = nlohmann::json::array();
+            for (auto& e : v.items()) a.push_back(toJ(e));
+            return a;
+        }
+        case Value::Type::Object: {
+            auto o = nlohmann::json::object();
+            for (auto& [k, e] : v.members())
+                if (!e.isNone()) o[k] = toJ(e);
+            return o;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string describe(Value::Type t) {
+    static const char* names[] = {"none", "null", "bool", "int", "real", "string", "data", "date", "array", "object"};
+    return names[static_cast<int>(t)];
+}
+
+std::string Value::stringValue() const {
+    switch (type()) {
+        case Type::String: return std::get<std::string>(v_);
+        case Type::Int: return std::to_string(std::get<std::int64_t>(v_));
+        case Type::Real: return formatReal(std::get<double>(v_));
+        case Type::Bool: return std::get<bool>(v_) ? "1" : "0";
+        default: return "";
+    }
+}
+
+std::int64_t Value::intValue() const {
+    switch (type()) {
+        case Type::Int: return std::get<std::int64_t>(v_);
+        case Type::Real: {
+            double d = std::get<double>(v_);
+            if (!std::isfinite(d)) return 0;
+            if (d >= 9.2e18) return INT64_MAX;
+            if (d <= -9.2e18) return INT64_MIN;
+            return static_cast<std::int64_t>(d);
+        }
+        case Type::Bool: return std::get<bool>(v_) ? 1 : 0;
+        case Type::String: {
+            // Leading number after spaces, as the phone's text-to-integer reading does.
+            const std::string& s = std::get<std::string>(v_);
+            errno = 0;
+            char* end = nullptr;
+            long long r = std::strtoll(s.c_str(), &end, 10);
+            return r;
+        }
+        default: return 0;
+    }
+}
+
+double Value::doubleValue() const {
+    switch (type()) {
+        case Type::Int: return static_cast<double>(std::get<std::int64_t>(v_));
+        case Type::Real: return std::get<double>(v_);
+        case Type::Bool: return std::get<bool>(v_) ? 1 : 0;
+        case Type::String: return std::strtod(std::get<std::string>(v_).c_str(), nullptr);
+        default: return 0;
+    }
+}
+
+bool Value::boolValue() const {
+    switch (type()) {
+        case Type::Bool: return std::get<bool>(v_);
+        case Type::Int: return std::get<std::int64_t>(v_) != 0;
+        case Type::Real: return std::get<double>(v_) != 0;
+        case Type::String: {
+            const std::string& s = std::get<std::string>(v_);
+            size_t i = s.find_first_not_of(" \t\n");
+            if (i == std::string::npos) return false;
+            std::string_view t(s.data() + i, s.size() - i);
+            if (iequals(t.substr(0, 3), "yes") || iequals(t.substr(0, 4), "true")) return true;
+            // Any non-zero digit after an optional sign and zeros reads as true.
+            size_t k = 0;
+            if (k < t.size() && (t[k] == '+' || t[k] == '-')) ++k;
+            while (k < t.size() && t[k] == '0') ++k;
+            return k < t.size() && t[k] >= '1' && t[k] <= '9';
+        }
+        default: return false;
+    }
+}
+
+const std::string& Value::str() const {
+    if (auto p = std::get_if<std::string>(&v_)) return *p;
+    return kEmptyString;
+}
+const Value::Array& Value::items() const {
+    if (auto p = std::get_if<Array>(&v_)) return *p;
+    return kEmptyArray;
+}
+const Value::Object& Value::members() const {
+    if (auto p = std::get_if<Object>(&v_)) return *p;
+    return kEmptyObject;
+}
+const os::Data& Value::data() const {
+    if (auto p = std::get_if<os::Data>(&v_)) return *p;
+    return kEmptyData;
+}
+os::Date Value::date() const {
+    if (auto p = std::get_if<os::Date>(&v_)) return *p;
+    return {};
+}
+Value::Array& Value::mutableItems() {
+    if (!isArray()) v_ = Array{};
+    return std::get<Array>(v_);
+}
+Value::Object& Value::mutableMembers() {
+    if (!isObject()) v_ = Object{};
+    return std::get<Object>(v_);
+}
+
+const Value& Value::operator[](const std::string& key) const {
+    if (auto p = std::get_if<Object>(&v_)) {
+        auto it = p->find(key);
+        if (it != p->end()) return it->second;
+    }
+    return kNone;
+}
+Value& Value::member(const std::string& key) { return mutableMembers()[key]; }
+bool Value::contains(const std::string& key) const {
+    auto p = std::get_if<Object>(&v_);
+    return p && p->count(key);
+}
+void Value::erase(const std::string& key) {
+    if (auto p = std::get_if<Object>(&v_)) p->erase(key);
+}
+
+const Value& Value::at(size_t i) const {
+    if (auto p = std::get_if<Array>(&v_))
+        if (i < p->size()) return (*p)[i];
+    return kNone;
+}
+Value& Value::item(size_t i) {
+    auto& a = mutableItems();
+    if (i >= a.size()) a.resize(i + 1);
+    return a[i];
+}
+void Value::push_back(Value v) { mutableItems().push_back(std::move(v)); }
+size_t Value::size() const {
+    if (auto p = std::get_if<Array>(&v_)) return p->size();
+    if (auto p = std::get_if<Object>(&v_)) return p->size();
+    return 0;
+}
+
+std::optional<Value> Value::parseJson(std::string_view text) {
+    auto j = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    if (j.is_discarded()) return std::nullopt;
+    return fromJson(j);
+}
+
+std::string Value::toJson(bool pretty) const {
+    return toJ(*this).dump(pretty ? 2 : -1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace os

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "platform/os/Crypto.h"
+#include "platform/os/Value.h"
+
+using os::Crypto;
+using os::Value;
+
+TEST(ValueTest, NullAndMissingAreDifferent) {
+    auto v = Value::parseJson(R"({"Body":null,"Message":"ok","LoginState":2})");
+    ASSERT_TRUE(v);
+    EXPECT_TRUE((*v)["Body"].isNull());
+    EXPECT_FALSE((*v)["Body"].isNone());
+    EXPECT_TRUE((*v)["Missing"].isNone());
+    EXPECT_TRUE(v->contains("Body"));
+    EXPECT_FALSE(v->contains("Missing"));
+    EXPECT_EQ((*v)["LoginState"].intValue(), 2);
+    EXPECT_EQ(v->toJson(), R"({"Body":null,"LoginState":2,"Message":"ok"})");
+}
+
+TEST(ValueTest, LenientReadings) {
+    struct Case {
+        Value v;
+        std::int64_t i;
+        bool b;
+        std::string s;
+    };
+    Case cases[] = {
+        {Value(42), 42, true, "42"},
+        {Value("17"), 17, true, "17"},
+        {Value(" 8 apples"), 8, true, " 8 apples"},
+        {Value("YES"), 0, true, "YES"},
+        {Value("0"), 0, false, "0"},
+        {Value("abc"), 0, false, "abc"},
+        {Value(2.5), 2, true, "2.5"},
+        {Value(3.0), 3, true, "3"},
+        {Value(true), 1, true, "1"},
+        {Value::null(), 0, false, ""},
+        {Value(), 0, false, ""},
+        {Value(static_cast<long long>(5000000000)), 5000000000LL, true, "5000000000"},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(c.v.intValue(), c.i) << c.v.toJson();
+        EXPECT_EQ(c.v.boolValue(), c.b) << c.v.toJson();
+        EXPECT_EQ(c.v.stringValue(), c.s) << c.v.toJson();
+    }
+}
+
+TEST(ValueTest, MalformedJsonGivesNothing) {
+    for (const char* bad : {"", "{", "{\"a\":}", "[1,2", "nul", "{\"a\":1}}"}) EXPECT_FALSE(Value::parseJson(bad)) << bad;
+}
+
+TEST(ValueTest, BuildAndMutateNestedContainers) {
+    Value v = Value::object({{"list", Value::array({1, "two", nullptr})}});
+    v.member("list").push_back(Value::object({{"k", 3}}));
+    v.member("new").set("deep", "x");
+    EXPECT_EQ(v["list"].size(), 4u);
+    EXPECT_EQ(v["list"].at(3)["k"].intValue(), 3);
+    EXPECT_TRUE(v["list"].at(9).isNone());
+    EXPECT_EQ(v["new"]["deep"].str(), "x");
+    v.erase("new");
+    EXPECT_FALSE(v.contains("new"));
+    auto round = Value::parseJson(v.toJson());
+    ASSERT_TRUE(round);
+    EXPECT_EQ(*round, v);
+}
+
+TEST(CryptoTest, DesMatchesAKnownVector) {
+    // Checked against the openssl command line: key "12345678", ECB, no padding.
+    auto c = Crypto::desEncrypt("hello world 1234", "12345678");
+    ASSERT_TRUE(c);
+    EXPECT_EQ(Crypto::base64Encode(*c), "KNugLrX23Ue6v/mO+m22KA==");
+    EXPECT_EQ(Crypto::desDecrypt(*c, "12345678"), "hello world 1234");
+}
+
+TEST(CryptoTest, DesRefusesShortKeysAndPartialBlocks) {
+    EXPECT_FALSE(Crypto::desEncrypt("12345678", "1234567"));
+    EXPECT_FALSE(Crypto::desDecrypt("123456789", "12345678"));
+    EXPECT_EQ(Crypto::desEncrypt("", "12345678"), std::string());
+}
+
+TEST(CryptoTest, Md5Hex) {
+    EXPECT_EQ(Crypto::md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(Crypto::md5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
+}
+
+TEST(CryptoTest, Base64StrictDecoder) {
+    EXPECT_EQ(Crypto::base64Encode(std::string("\xff\x00\x01", 3)), "/wAB");
+    EXPECT_EQ(Crypto::base64Decode("aGk="), "hi");
+    EXPECT_EQ(Crypto::base64Decode(""), "");
+    for (const char* bad : {"aGk", "aG=k", "a-k=", "aGk=\n", "a===", "====" }) EXPECT_FALSE(Crypto::base64Decode(bad)) << bad;
+}
