@@ -558,7 +558,8 @@ public:
             if (idle >= t->req.timeout) {
                 stalled.push_back(t);
             } else {
-                wait = std::min(wait, static_cast<int>((t->req.timeout - idle) * 1000) + 1);
+                double left = (t->req.timeout - idle) * 1000 + 1;
+                if (left < wait) wait = static_cast<int>(left);
             }
         }
         for (auto& t : stalled) {
