@@ -61,6 +61,7 @@ bool Application::openURL(const std::string& url) {
 }
 
 void Application::exit(int status) {
+    UserDefaults::standardUserDefaults().synchronize();
     {
         std::lock_guard lock(gMutex);
         if (gRecord) {
@@ -68,7 +69,6 @@ void Application::exit(int status) {
             return;
         }
     }
-    UserDefaults::standardUserDefaults().synchronize();
     std::exit(status);
 }
 

@@ -14,8 +14,8 @@ public:
     static bool openURL(const std::string& url);
     static bool canOpenURL(const std::string& url);
 
-    // Saves the user defaults and ends the process with status; in record mode it records
-    // status and returns.
+    // Saves the user defaults and ends the process with status; in record mode it saves them,
+    // records status and returns.
     static void exit(int status);
 
     // Record mode: openURL and exit change nothing outside the process.

@@ -42,7 +42,7 @@ Value UserDefaults::objectForKey(const std::string& key) const {
 std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const {
     Value v = objectForKey(key);
     if (v.isString()) return v.str();
-    if (v.isInt() || v.isReal()) return v.stringValue();
+    if (v.isNumber()) return v.stringValue();
     return std::nullopt;
 }
 
