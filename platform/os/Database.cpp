@@ -1,0 +1,284 @@
+#include "platform/os/Database.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+
+#include <cctype>
+#include <exception>
+#include <stdexcept>
+
+#include "platform/os/Dispatch.h"
+
+namespace fs = std::filesystem;
+
+namespace os {
+
+namespace {
+
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::int64_t leadingInteger(const std::optional<std::string>& text) {
+    if (!text) return 0;
+    const std::string& s = *text;
+    size_t i = 0;
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+    std::int64_t v = 0;
+    for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) {
+        int d = s[i] - '0';
+        if (v > (INT64_MAX - d) / 10) return negative ? INT64_MIN : INT64_MAX;
+        v = v * 10 + d;
+    }
+    return negative ? -v : v;
+}
+
+}  // namespace
+
+// ---- DatabaseRow
+
+std::optional<size_t> DatabaseRow::find(std::string_view name) const {
+    for (size_t i = 0; i < values_.size(); ++i)
+        if (sameName((*names_)[i], name)) return i;
+    return std::nullopt;
+}
+
+std::optional<std::string> DatabaseRow::text(std::string_view name) const {
+    auto i = find(name);
+    return i ? values_[*i] : std::nullopt;
+}
+
+std::optional<std::string> DatabaseRow::text(size_t index) const {
+    return index < values_.size() ? values_[index] : std::nullopt;
+}
+
+std::string DatabaseRow::string(std::string_view name) const {
+    return text(name).value_or("");
+}
+
+std::int64_t DatabaseRow::integer(std::string_view name) const {
+    return leadingInteger(text(name));
+}
+
+std::int64_t DatabaseRow::integer(size_t index) const {
+    return leadingInteger(text(index));
+}
+
+bool DatabaseRow::hasColumn(std::string_view name) const {
+    return find(name).has_value();
+}
+
+bool DatabaseRow::isNull(std::string_view name) const {
+    return !text(name).has_value();
+}
+
+// ---- Database
+
+struct Database::Impl {
+    fs::path path;
+    std::unique_ptr<SQLite::Database> db;
+    std::string lastError;
+
+    std::unique_ptr<SQLite::Statement> prepare(std::string_view sql, const Params& params) {
+        auto st = std::make_unique<SQLite::Statement>(*db, std::string(sql));
+        if (static_cast<size_t>(st->getBindParameterCount()) != params.size())
+            throw std::runtime_error("statement takes " + std::to_string(st->getBindParameterCount()) +
+                                     " parameters, " + std::to_string(params.size()) + " given");
+        for (size_t i = 0; i < params.size(); ++i) {
+            int index = static_cast<int>(i + 1);
+            std::visit(
+                [&](const auto& v) {
+                    using T = std::decay_t<decltype(v)>;
+                    if constexpr (std::is_same_v<T, std::monostate>)
+                        st->bind(index);
+                    else
+                        st->bind(index, v);
+                },
+                params[i].value());
+        }
+        return st;
+    }
+};
+
+Database::Database(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Database::Database(Database&&) noexcept = default;
+Database& Database::operator=(Database&&) noexcept = default;
+Database::~Database() = default;
+
+std::optional<Database> Database::open(const fs::path& path, Mode mode, std::string* error) {
+    auto fail = [&](std::string why) -> std::optional<Database> {
+        if (error) *error = std::move(why);
+        return std::nullopt;
+    };
+    std::error_code ec;
+    if (mode != Mode::Create && !fs::is_regular_file(path, ec)) return fail("no database file at " + path.string());
+    int flags = mode == Mode::ReadOnly    ? SQLite::OPEN_READONLY
+                : mode == Mode::ReadWrite ? SQLite::OPEN_READWRITE
+                                          : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE;
+    auto impl = std::make_unique<Impl>();
+    impl->path = path;
+    try {
+        impl->db = std::make_unique<SQLite::Database>(path, flags, 5000);
+        // SQLite opens any file lazily; reading the schema is what tells a database from other bytes.
+        SQLite::Statement probe(*impl->db, "SELECT count(*) FROM sqlite_master");
+        probe.executeStep();
+    } catch (const std::exception& e) {
+        return fail("cannot open database " + path.string() + ": " + e.what());
+    }
+    return Database(std::move(impl));
+}
+
+std::optional<std::vector<Database::Row>> Database::query(std::string_view sql, const Params& params) {
+    std::vector<Row> rows;
+    if (!each(sql, params, [&](const Row& r) {
+            rows.push_back(r);
+            return true;
+        }))
+        return std::nullopt;
+    return rows;
+}
+
+bool Database::each(std::string_view sql, const Params& params, const std::function<bool(const Row&)>& fn) {
+    try {
+        auto st = impl_->prepare(sql, params);
+        auto names = std::make_shared<std::vector<std::string>>();
+        int n = st->getColumnCount();
+        for (int i = 0; i < n; ++i) names->push_back(st->getColumnName(i));
+        while (st->executeStep()) {
+            Row row;
+            row.names_ = names;
+            row.values_.reserve(n);
+            for (int i = 0; i < n; ++i) {
+                auto col = st->getColumn(i);
+                if (col.isNull())
+                    row.values_.emplace_back();
+                else
+                    row.values_.emplace_back(col.getString());
+            }
+            if (!fn(row)) break;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        impl_->lastError = e.what();
+        return false;
+    }
+}
+
+std::optional<int> Database::execute(std::string_view sql, const Params& params) {
+    try {
+        auto st = impl_->prepare(sql, params);
+        while (st->executeStep()) {
+        }
+        return sqlite3_changes(impl_->db->getHandle());
+    } catch (const std::exception& e) {
+        impl_->lastError = e.what();
+        return std::nullopt;
+    }
+}
+
+bool Database::transaction(const std::function<bool(Database&)>& fn) {
+    sqlite3* h = impl_->db->getHandle();
+    if (!sqlite3_get_autocommit(h)) {
+        impl_->lastError = "a transaction is already open";
+        return false;
+    }
+    if (!execute("BEGIN")) return false;
+    impl_->lastError.clear();
+    auto rollback = [&] {
+        if (!sqlite3_get_autocommit(h)) sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+    };
+    bool commit;
+    try {
+        commit = fn(*this);
+    } catch (...) {
+        rollback();
+        throw;
+    }
+    if (!commit) {
+        std::string keep = impl_->lastError;
+        rollback();
+        impl_->lastError = keep.empty() ? "rolled back" : keep;
+        return false;
+    }
+    if (sqlite3_get_autocommit(h)) {
+        impl_->lastError = "the transaction was ended inside";
+        return false;
+    }
+    if (!execute("COMMIT")) {
+        rollback();
+        return false;
+    }
+    return true;
+}
+
+int Database::parameterLimit() const {
+    return sqlite3_limit(impl_->db->getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+}
+
+std::int64_t Database::lastInsertRowId() const {
+    return impl_->db->getLastInsertRowid();
+}
+
+bool Database::tableExists(const std::string& table) {
+    auto rows = query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE", {table});
+    return rows && !rows->empty();
+}
+
+const fs::path& Database::path() const {
+    return impl_->path;
+}
+
+const std::string& Database::lastError() const {
+    return impl_->lastError;
+}
+
+// ---- DatabaseQueue
+
+namespace {
+
+dispatch::SerialQueue& updateQueue() {
+    // Lives for the whole process: a queue destroyed at exit could still be asked for work.
+    static auto* q = new dispatch::SerialQueue;
+    return *q;
+}
+
+}  // namespace
+
+DatabaseQueue::DatabaseQueue(fs::path path, Database::Mode mode) : path_(std::move(path)), mode_(mode) {}
+
+bool DatabaseQueue::inDatabase(const std::function<void(Database&)>& fn, std::string* error) {
+    bool opened = false;
+    std::exception_ptr thrown;
+    updateQueue().sync([&] {
+        auto db = Database::open(path_, mode_, error);
+        if (!db) return;
+        opened = true;
+        try {
+            fn(*db);
+        } catch (...) {
+            // The queue's thread must survive; the caller gets the exception.
+            thrown = std::current_exception();
+        }
+    });
+    if (thrown) std::rethrow_exception(thrown);
+    return opened;
+}
+
+bool DatabaseQueue::inTransaction(const std::function<bool(Database&)>& fn, std::string* error) {
+    bool committed = false;
+    bool opened = inDatabase(
+        [&](Database& db) {
+            committed = db.transaction(fn);
+            if (!committed && error) *error = db.lastError();
+        },
+        error);
+    return opened && committed;
+}
+
+}  // namespace os

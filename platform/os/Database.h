@@ -1,0 +1,120 @@
+#pragma once
+// SQLite through a thin wrapper: open by path, prepared statements with bound parameters,
+// columns by name (without regard to case) read as text, transactions, and a serial queue for the
+// update path. Library errors never escape: calls give nothing or false and keep the message.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace os {
+
+// One result row. Values are text as SQLite renders them; SQL NULL is nothing.
+class DatabaseRow {
+public:
+    // The column named name (any letter case; the first of that name), or nothing for NULL and
+    // for a column the row does not have.
+    std::optional<std::string> text(std::string_view name) const;
+    std::optional<std::string> text(size_t index) const;
+    // The text, or the empty text for NULL and a missing column.
+    std::string string(std::string_view name) const;
+    // Leading decimal integer of the text ("12abc" gives 12); 0 for NULL, a missing column or no digits.
+    std::int64_t integer(std::string_view name) const;
+    std::int64_t integer(size_t index) const;
+    bool hasColumn(std::string_view name) const;
+    bool isNull(std::string_view name) const;  // also true for a missing column
+    size_t columnCount() const { return values_.size(); }
+    const std::string& columnName(size_t index) const { return (*names_)[index]; }
+
+private:
+    friend class Database;
+    std::optional<size_t> find(std::string_view name) const;
+    std::shared_ptr<const std::vector<std::string>> names_;
+    std::vector<std::optional<std::string>> values_;
+};
+
+class Database {
+public:
+    enum class Mode {
+        ReadOnly,   // an existing file, read only
+        ReadWrite,  // an existing file, read and write
+        Create,     // read and write, the file made when missing
+    };
+
+    // A bound parameter: NULL, an integer, a real number or text.
+    class Param {
+    public:
+        Param(std::nullptr_t) {}
+        Param(int v) : v_(static_cast<std::int64_t>(v)) {}
+        Param(unsigned v) : v_(static_cast<std::int64_t>(v)) {}
+        Param(long v) : v_(static_cast<std::int64_t>(v)) {}
+        Param(long long v) : v_(static_cast<std::int64_t>(v)) {}
+        Param(double v) : v_(v) {}
+        Param(std::string v) : v_(std::move(v)) {}
+        Param(std::string_view v) : v_(std::string(v)) {}
+        Param(const char* v) : v_(std::string(v ? v : "")) {}
+        Param(const std::optional<std::string>& v) {
+            if (v) v_ = *v;
+        }
+        const std::variant<std::monostate, std::int64_t, double, std::string>& value() const { return v_; }
+
+    private:
+        std::variant<std::monostate, std::int64_t, double, std::string> v_;
+    };
+    using Params = std::vector<Param>;
+    using Row = DatabaseRow;
+
+    // Nothing when the file is missing (ReadOnly, ReadWrite: no file is made), cannot be opened
+    // or is not an SQLite database; error then says which.
+    static std::optional<Database> open(const std::filesystem::path& path, Mode mode, std::string* error = nullptr);
+
+    Database(Database&&) noexcept;
+    Database& operator=(Database&&) noexcept;
+    ~Database();
+
+    // All rows of one statement; nothing when it fails.
+    std::optional<std::vector<Row>> query(std::string_view sql, const Params& params = {});
+    // Walks the rows one at a time; fn returns false to stop early. False when the statement fails.
+    bool each(std::string_view sql, const Params& params, const std::function<bool(const Row&)>& fn);
+    // A statement run for its effect: the number of rows it changed, or nothing when it fails.
+    std::optional<int> execute(std::string_view sql, const Params& params = {});
+
+    // Runs fn in a transaction, committed when fn returns true and rolled back otherwise (also when
+    // fn throws, which then goes on). True when committed. Transactions do not nest.
+    bool transaction(const std::function<bool(Database&)>& fn);
+
+    // The most parameters one statement may bind.
+    int parameterLimit() const;
+    std::int64_t lastInsertRowId() const;
+    bool tableExists(const std::string& table);
+    const std::filesystem::path& path() const;
+    // The message of the last failed call on this handle.
+    const std::string& lastError() const;
+
+private:
+    struct Impl;
+    explicit Database(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// The update path's queue: each call opens the file, runs fn on one process-wide serial queue,
+// closes the file and returns after fn has run. Calls from any thread never overlap.
+class DatabaseQueue {
+public:
+    explicit DatabaseQueue(std::filesystem::path path, Database::Mode mode = Database::Mode::ReadWrite);
+    // False (with error) when the file cannot be opened; fn is then not run.
+    bool inDatabase(const std::function<void(Database&)>& fn, std::string* error = nullptr);
+    // fn inside a transaction; true when it committed.
+    bool inTransaction(const std::function<bool(Database&)>& fn, std::string* error = nullptr);
+
+private:
+    std::filesystem::path path_;
+    Database::Mode mode_;
+};
+
+}  // namespace os

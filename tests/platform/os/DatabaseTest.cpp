@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/os/Database.h"
+
+namespace fs = std::filesystem;
+using os::Database;
+using Mode = os::Database::Mode;
+
+namespace {
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/qbank-db-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        path = dir / "bank.db";
+        auto db = Database::open(path, Mode::Create);
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->execute("CREATE TABLE Test (AID integer, GUID text, PID integer, TestContent text)"));
+        ASSERT_TRUE(db->execute("INSERT INTO Test VALUES (?, ?, ?, ?)", {1, "g1", nullptr, "first"}));
+        ASSERT_TRUE(db->execute("INSERT INTO Test VALUES (?, ?, ?, ?)", {2, "g2", 7, "second"}));
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    int count() {
+        auto db = Database::open(path, Mode::ReadOnly);
+        return static_cast<int>(db->query("SELECT count(*) FROM Test")->front().integer(size_t{0}));
+    }
+
+    fs::path dir;
+    fs::path path;
+};
+
+TEST_F(DatabaseTest, OpeningNeverMakesAFileExceptOnRequest) {
+    auto missing = dir / "missing.db";
+    std::string err;
+    EXPECT_FALSE(Database::open(missing, Mode::ReadOnly, &err));
+    EXPECT_NE(err.find("missing.db"), std::string::npos);
+    EXPECT_FALSE(Database::open(missing, Mode::ReadWrite));
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_FALSE(Database::open(dir, Mode::ReadOnly));  // a folder
+    EXPECT_TRUE(Database::open(missing, Mode::Create));
+    EXPECT_TRUE(fs::exists(missing));
+}
+
+TEST_F(DatabaseTest, FileThatIsNotSqliteFailsClearly) {
+    auto junk = dir / "junk.db";
+    std::ofstream(junk) << "PK\x03\x04 this is a zip file, or pretends to be, and certainly not a database";
+    for (Mode m : {Mode::ReadOnly, Mode::ReadWrite, Mode::Create}) {
+        std::string err;
+        EXPECT_FALSE(Database::open(junk, m, &err));
+        EXPECT_NE(err.find("not a database"), std::string::npos) << err;
+    }
+}
+
+TEST_F(DatabaseTest, ReadOnlyRefusesWrites) {
+    auto db = Database::open(path, Mode::ReadOnly);
+    ASSERT_TRUE(db);
+    EXPECT_FALSE(db->execute("DELETE FROM Test"));
+    EXPECT_FALSE(db->lastError().empty());
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_F(DatabaseTest, ColumnsByNameAnyCaseAsTextNullAsNothing) {
+    auto db = Database::open(path, Mode::ReadOnly);
+    auto rows = db->query("SELECT * FROM Test WHERE AID = ?", {2});
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 1u);
+    auto& r = rows->front();
+    EXPECT_EQ(r.text("aid"), "2");
+    EXPECT_EQ(r.text("TESTCONTENT"), "second");
+    EXPECT_EQ(r.text("pid"), "7");
+    EXPECT_FALSE(r.text("NoSuchColumn"));
+    EXPECT_EQ(r.string("NoSuchColumn"), "");
+
+    auto first = db->query("select pid, 2.5 AS Real, x'41004200' AS Blob from test where aid = ?", {1});
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->front().text("PID"));
+    EXPECT_TRUE(first->front().isNull("PID"));
+    EXPECT_TRUE(first->front().hasColumn("PID"));
+    EXPECT_EQ(first->front().text("real"), "2.5");
+    EXPECT_EQ(first->front().text("blob"), std::string("A\0B\0", 4));  // embedded NULs kept
+}
+
+TEST_F(DatabaseTest, ParametersAreDataNeverSql) {
+    auto db = Database::open(path, Mode::ReadWrite);
+    std::string hostile = "x'); DROP TABLE Test; --";
+    ASSERT_TRUE(db->execute("INSERT INTO Test (AID, TestContent) VALUES (?, ?)", {3, hostile}));
+    auto rows = db->query("SELECT TestContent FROM Test WHERE TestContent = ?", {hostile});
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ(rows->front().text("TestContent"), hostile);
+    // An id that is not a number compares as text and finds nothing.
+    EXPECT_TRUE(db->query("SELECT * FROM Test WHERE AID = ?", {"1 OR 1=1"})->empty());
+    EXPECT_EQ(count(), 3);
+}
+
+TEST_F(DatabaseTest, FailedStatementsGiveNothing) {
+    auto db = Database::open(path, Mode::ReadWrite);
+    struct Case {
+        const char* sql;
+        Database::Params params;
+    };
+    Case cases[] = {
+        {"SELECT * FROM NoSuchTable", {}},
+        {"SELEC nonsense", {}},
+        {"SELECT * FROM Test WHERE AID = ?", {}},       // too few parameters
+        {"SELECT * FROM Test WHERE AID = ?", {1, 2}},   // too many
+    };
+    for (auto& c : cases) {
+        EXPECT_FALSE(db->query(c.sql, c.params)) << c.sql;
+        EXPECT_FALSE(db->execute(c.sql, c.params)) << c.sql;
+        EXPECT_FALSE(db->lastError().empty());
+    }
+}
+
+TEST_F(DatabaseTest, IntegerReadingIsLenient) {
+    auto db = Database::open(path, Mode::ReadOnly);
+    auto rows = db->query("SELECT ? AS a, ? AS b, ? AS c, ? AS d, ? AS e, ? AS f",
+                          {3.0, "abc", " 12x", nullptr, "-4", 99});
+    ASSERT_TRUE(rows);
+    auto& r = rows->front();
+    EXPECT_EQ(r.integer("a"), 3);  // a real written as "3.0"
+    EXPECT_EQ(r.integer("b"), 0);
+    EXPECT_EQ(r.integer("c"), 12);
+    EXPECT_EQ(r.integer("d"), 0);
+    EXPECT_EQ(r.integer("e"), -4);
+    EXPECT_EQ(r.integer("F"), 99);
+    EXPECT_EQ(r.integer("missing"), 0);
+}
+
+TEST_F(DatabaseTest, EachStopsWhenAsked) {
+    auto db = Database::open(path, Mode::ReadOnly);
+    int seen = 0;
+    EXPECT_TRUE(db->each("SELECT * FROM Test ORDER BY AID", {}, [&](const Database::Row& r) {
+        ++seen;
+        return false;
+    }));
+    EXPECT_EQ(seen, 1);
+}
+
+TEST_F(DatabaseTest, TransactionsCommitOrRollBack) {
+    auto db = Database::open(path, Mode::ReadWrite);
+    EXPECT_TRUE(db->transaction([](Database& d) { return d.execute("DELETE FROM Test WHERE AID = ?", {1}).has_value(); }));
+    EXPECT_EQ(count(), 1);
+
+    // A failing statement in the middle: the earlier change goes too.
+    EXPECT_FALSE(db->transaction([](Database& d) {
+        return d.execute("INSERT INTO Test (AID) VALUES (?)", {5}) && d.execute("INSERT INTO Nowhere VALUES (1)");
+    }));
+    EXPECT_NE(db->lastError().find("Nowhere"), std::string::npos);
+    EXPECT_EQ(count(), 1);
+
+    EXPECT_THROW(db->transaction([](Database& d) -> bool {
+        d.execute("DELETE FROM Test");
+        throw std::runtime_error("caller's fault");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(count(), 1);
+
+    // Transactions do not nest; the outer one still commits.
+    bool innerResult = true;
+    EXPECT_TRUE(db->transaction([&](Database& d) {
+        innerResult = d.transaction([](Database&) { return true; });
+        return d.execute("INSERT INTO Test (AID) VALUES (?)", {6}).has_value();
+    }));
+    EXPECT_FALSE(innerResult);
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_F(DatabaseTest, ParameterLimitIsReadableAndHolds) {
+    auto db = Database::open(path, Mode::ReadOnly);
+    int limit = db->parameterLimit();
+    ASSERT_GE(limit, 999);
+    auto statement = [](int n) {
+        std::string sql = "SELECT count(*) FROM Test WHERE AID IN (?";
+        for (int i = 1; i < n; ++i) sql += ",?";
+        return sql + ")";
+    };
+    Database::Params params;
+    for (int i = 0; i < limit; ++i) params.emplace_back(i);
+    auto rows = db->query(statement(limit), params);
+    ASSERT_TRUE(rows) << db->lastError();
+    EXPECT_EQ(rows->front().integer(size_t{0}), 2);
+    params.emplace_back(limit);
+    EXPECT_FALSE(db->query(statement(limit + 1), params));
+}
+
+TEST_F(DatabaseTest, QueueSerializesWorkFromManyThreads) {
+    {
+        auto db = Database::open(path, Mode::ReadWrite);
+        ASSERT_TRUE(db->execute("CREATE TABLE Counter (n integer)"));
+        ASSERT_TRUE(db->execute("INSERT INTO Counter VALUES (0)"));
+    }
+    // Read, then write in a separate statement: only a serial queue keeps every increment.
+    std::atomic<int> committed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            os::DatabaseQueue queue(path);
+            for (int i = 0; i < 25; ++i) {
+                bool ok = queue.inTransaction([](Database& d) {
+                    auto n = d.query("SELECT n FROM Counter")->front().integer("n");
+                    return d.execute("UPDATE Counter SET n = ?", {n + 1}).has_value();
+                });
+                if (ok) ++committed;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(committed, 100);
+    auto db = Database::open(path, Mode::ReadOnly);
+    EXPECT_EQ(db->query("SELECT n FROM Counter")->front().integer("n"), 100);
+
+    os::DatabaseQueue missing(dir / "missing.db");
+    bool ran = false;
+    std::string err;
+    EXPECT_FALSE(missing.inDatabase([&](Database&) { ran = true; }, &err));
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(err.empty());
+    EXPECT_FALSE(fs::exists(dir / "missing.db"));
+}
+
+}  // namespace
