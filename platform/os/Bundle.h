@@ -2,8 +2,10 @@
 // The app bundle: the resource folder next to the binary ("resources/"), or set by
 // --resources <dir> / QBANK_RESOURCES; its information list and localized strings table.
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/os/Value.h"
 
@@ -24,6 +26,10 @@ public:
     static std::string buildVersion();
     // "Localizable.strings" ("key" = "value"; lines): the text for key, or the key itself.
     static std::string localizedString(const std::string& key);
+
+    // The entries of a strings table in the phone's format: "key" = "value"; pairs, comments
+    // (/* */ and //), escapes (\" \\ \n \t \r \Uxxxx). Nothing when the text is malformed.
+    static std::optional<std::map<std::string, std::string>> parseStringsTable(std::string_view text);
 };
 
 }  // namespace os

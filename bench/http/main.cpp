@@ -1,0 +1,148 @@
+// Download throughput of os::HttpClient against the curl command line, from a loopback server.
+// Prints each run, the medians and the ratio. Usage: bench_http [--mb 50] [--runs 7]
+// "file" is like for like (both write the body to a file, as update downloads do); in "memory"
+// curl discards the body while HttpClient keeps it, so that ratio is bounded by the memory floor.
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/os/HttpClient.h"
+#include "platform/os/RunLoop.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Seconds for one download by the curl command line, as curl itself measured it.
+double curlRun(const std::string& url, const std::string& out) {
+    std::string cmd = "curl -s -S -o '" + out + "' -w '%{time_total} %{size_download}' '" + url + "'";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    double seconds = -1, size = 0;
+    if (std::fscanf(p, "%lf %lf", &seconds, &size) != 2) seconds = -1;
+    if (pclose(p) != 0) return -1;
+    return seconds;
+}
+
+// Seconds from starting the request to its completion on the main loop.
+double ourRun(os::HttpClient& client, const std::string& url, const fs::path& dest, size_t expected) {
+    auto request = dest.empty() ? os::HttpRequest::get(url) : os::HttpRequest::download(url, dest);
+    bool done = false, ok = false;
+    auto began = Clock::now();
+    Clock::time_point ended;
+    client.start(request, [&](const os::HttpReply& r) {
+        ended = Clock::now();
+        ok = r.ok() && r.status == 200 && r.bytesReceived == expected;
+        done = true;
+    });
+    if (!os::RunLoop::main().runUntil([&] { return done; }, 300) || !ok) return -1;
+    return std::chrono::duration<double>(ended - began).count();
+}
+
+// Seconds to fill a fresh buffer of that size in 128 KB pieces: the floor under any download
+// into memory (first-touch page faults), which curl writing to /dev/null never pays.
+double bufferFloor(size_t size) {
+    std::string piece(128 * 1024, 'x');
+    auto began = Clock::now();
+    std::string s;
+    s.reserve(size);
+    while (s.size() + piece.size() <= size) s.append(piece);
+    volatile char sink = s[s.size() / 2];
+    (void)sink;
+    return std::chrono::duration<double>(Clock::now() - began).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    size_t mb = 50;
+    int runs = 7;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string a = argv[i];
+        if (a == "--mb") mb = std::strtoul(argv[i + 1], nullptr, 10);
+        if (a == "--runs") runs = std::atoi(argv[i + 1]);
+    }
+    const size_t size = mb << 20;
+    std::string body(size, '\0');
+    std::mt19937 rng(7);
+    for (auto& c : body) c = static_cast<char>(rng());
+
+    httplib::Server server;
+    server.Get("/blob", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(size, "application/octet-stream",
+                                 [&](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     sink.write(body.data() + offset, std::min<size_t>(length, 1 << 20));
+                                     return true;
+                                 });
+    });
+    int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serverThread([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::yield();
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/blob";
+
+    fs::path dir = fs::temp_directory_path() / ("qbank-bench-http-" + std::to_string(rng()));
+    fs::create_directories(dir);
+    os::RunLoop::main().reset(false);
+    os::HttpClient client;
+
+    struct Mode {
+        const char* name;
+        bool toFile;
+        std::vector<double> ours, curl;
+    };
+    std::vector<Mode> modes = {{"memory (curl to /dev/null)", false, {}, {}}, {"file", true, {}, {}}};
+    int failures = 0;
+    for (auto& m : modes) {
+        fs::path ourFile = m.toFile ? dir / "ours.bin" : fs::path();
+        std::string curlFile = m.toFile ? (dir / "curl.bin").string() : "/dev/null";
+        // One warm-up each, then alternate so both see the same machine state.
+        ourRun(client, url, ourFile, size);
+        curlRun(url, curlFile);
+        for (int i = 0; i < runs; ++i) {
+            if (m.toFile) fs::remove(ourFile);
+            double a = ourRun(client, url, ourFile, size);
+            double b = curlRun(url, curlFile);
+            if (a <= 0 || b <= 0) {
+                ++failures;
+                continue;
+            }
+            m.ours.push_back(size / a / 1048576);
+            m.curl.push_back(size / b / 1048576);
+            std::printf("%-28s run %d: HttpClient %8.1f MB/s   curl %8.1f MB/s\n", m.name, i + 1, m.ours.back(),
+                        m.curl.back());
+        }
+    }
+    std::vector<double> floors;
+    for (int i = 0; i < runs; ++i) floors.push_back(size / bufferFloor(size) / 1048576);
+    std::printf("\n%zu MB body, %d runs per client and mode\n", mb, runs);
+    for (auto& m : modes) {
+        if (m.ours.empty()) continue;
+        double a = median(m.ours), b = median(m.curl);
+        std::printf("%-28s median: HttpClient %8.1f MB/s   curl %8.1f MB/s   ratio %.3f (%s 0.90)\n", m.name, a, b,
+                    a / b, a / b >= 0.9 ? ">=" : "<");
+    }
+    std::printf("%-28s median: %8.1f MB/s (a fresh %zu MB buffer filled with no network at all)\n",
+                "memory floor", median(floors), mb);
+
+    server.stop();
+    serverThread.join();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    if (failures) std::fprintf(stderr, "%d runs failed\n", failures);
+    return failures ? 1 : 0;
+}

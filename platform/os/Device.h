@@ -1,0 +1,30 @@
+#pragma once
+// Facts about the device: the interface idiom (phone or pad, chosen by --idiom), the machine
+// and system, and a hardware address in the phone's "%02X:%02X:..." form.
+#include <optional>
+#include <string>
+
+namespace os {
+
+class Device {
+public:
+    // Unspecified: a device that cannot tell its idiom.
+    enum class Idiom { Unspecified = -1, Phone = 0, Pad = 1 };
+
+    // Reads --idiom=phone|pad|unspecified (or --idiom <value>); phone when absent or unknown.
+    static void configure(int argc, char** argv);
+    static Idiom userInterfaceIdiom();
+    static void setUserInterfaceIdiom(Idiom idiom);
+
+    // The machine identifier as the system reports it ("x86_64"), the system's name and version.
+    static std::string model();
+    static std::string systemName();
+    static std::string systemVersion();
+
+    // The link-layer address of the first non-loopback interface that has one (in interface
+    // order), as six upper-case hex pairs joined by colons; nothing when there is none.
+    static std::optional<std::string> macAddress();
+    static std::string formatMacAddress(const unsigned char bytes[6]);
+};
+
+}  // namespace os

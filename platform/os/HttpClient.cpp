@@ -1,0 +1,848 @@
+#include "platform/os/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "platform/os/Dispatch.h"
+#include "platform/os/Value.h"
+
+namespace os {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+void ensureCurl() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::optional<std::uint64_t> parseNumber(std::string_view s) {
+    s = trim(s);
+    std::uint64_t n = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+    if (ec != std::errc() || p != s.data() + s.size() || s.empty()) return std::nullopt;
+    return n;
+}
+
+// Received bytes per second of wall time, in one-second buckets.
+class Bandwidth {
+public:
+    void add(std::uint64_t n) {
+        auto sec = secondNow();
+        std::lock_guard lock(m_);
+        if (buckets_.empty() || buckets_.back().first != sec) buckets_.emplace_back(sec, 0);
+        buckets_.back().second += n;
+        while (buckets_.size() > kWindow + 1) buckets_.pop_front();
+        if (!started_) {
+            started_ = true;
+            first_ = Clock::now();
+        }
+    }
+    double average() const {
+        auto sec = secondNow();
+        std::lock_guard lock(m_);
+        if (!started_) return 0;
+        std::uint64_t sum = 0;
+        for (auto& [s, n] : buckets_)
+            if (s + kWindow > sec) sum += n;
+        double span = std::chrono::duration<double>(Clock::now() - first_).count();
+        span = std::clamp(span, 1.0, static_cast<double>(kWindow));
+        return static_cast<double>(sum) / span;
+    }
+
+private:
+    static constexpr std::int64_t kWindow = 5;
+    static std::int64_t secondNow() {
+        return std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count();
+    }
+    mutable std::mutex m_;
+    std::deque<std::pair<std::int64_t, std::uint64_t>> buckets_;
+    bool started_ = false;
+    Clock::time_point first_;
+};
+
+HttpError errorFor(CURLcode rc, long osErrno) {
+    switch (rc) {
+        case CURLE_OK:
+            return HttpError::None;
+        case CURLE_OPERATION_TIMEDOUT:
+            return HttpError::Timeout;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return HttpError::HostNotFound;
+        case CURLE_COULDNT_CONNECT:
+            return osErrno == ECONNREFUSED ? HttpError::ConnectionRefused : HttpError::ConnectionFailed;
+        case CURLE_URL_MALFORMAT:
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return HttpError::BadUrl;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+        case CURLE_SSL_ENGINE_SETFAILED:
+        case CURLE_SSL_ENGINE_INITFAILED:
+        case CURLE_SSL_SHUTDOWN_FAILED:
+            return HttpError::Tls;
+        default:
+            return HttpError::Transfer;
+    }
+}
+
+}  // namespace
+
+namespace detail {
+
+struct QueueState {
+    explicit QueueState(int limit) : limit(std::max(1, limit)) {}
+    const int limit;
+    int active = 0;  // worker thread only
+    // Main thread only.
+    std::size_t outstanding = 0;
+    std::uint64_t generation = 0;  // moves on at every cancelAll
+    bool cancelOnFailure = false;
+    std::function<void()> onFinished;
+    std::vector<std::weak_ptr<Transfer>> members;
+};
+
+class Engine;
+
+// One request from start to completion. Its curl callbacks run on the thread that drives it
+// (the client's worker, or the caller of a synchronous request).
+struct Transfer : std::enable_shared_from_this<Transfer> {
+    enum class Outcome { Finished, Restarted };
+
+    HttpRequest req;
+    HttpClient::Completion done;
+    std::shared_ptr<QueueState> queue;
+    std::shared_ptr<HttpCookieJar> jar;
+    std::shared_ptr<Bandwidth> bandwidth;
+    std::weak_ptr<Engine> engine;
+    bool async = false;
+    std::atomic<bool> cancelled{false};
+    bool delivered = false;  // main thread only
+
+    CURL* easy = nullptr;
+    CURLM* multi = nullptr;
+    curl_slist* headerList = nullptr;
+    char errbuf[CURL_ERROR_SIZE] = {};
+    Clock::time_point lastActivity;
+    bool timedOut = false;
+
+    // The response being received.
+    long status = 0;
+    HttpHeaders headers;
+    std::string body;
+    bool responseHandled = false;
+    std::uint64_t received = 0;
+    std::uint64_t sent = 0;
+
+    // Download state.
+    std::string tempPath;
+    FILE* file = nullptr;
+    bool rangeSent = false;
+    bool restart = false;    // the server's answer to Range means starting the file over
+    bool restarted = false;  // it was started over once already
+    std::uint64_t resumeFrom = 0;  // temp file size when the request went out
+    std::uint64_t base = 0;        // file offset where this transfer's bytes begin
+    std::uint64_t total = 0;
+    HttpError failure = HttpError::None;
+    std::string failureText;
+
+    ~Transfer() { release(); }
+
+    void touch() { lastActivity = Clock::now(); }
+
+    void emit(std::function<void()> fn) {
+        if (!async) {
+            fn();
+            return;
+        }
+        dispatch::mainAsync([self = shared_from_this(), fn = std::move(fn)] {
+            if (!self->cancelled) fn();
+        });
+    }
+
+    void release() {
+        if (file) {
+            std::fclose(file);
+            file = nullptr;
+        }
+        if (easy) {
+            if (multi) curl_multi_remove_handle(multi, easy);
+            curl_easy_cleanup(easy);
+            easy = nullptr;
+        }
+        if (headerList) {
+            curl_slist_free_all(headerList);
+            headerList = nullptr;
+        }
+    }
+
+    // Builds the curl handle and adds it to m. False when curl could not make a handle.
+    bool start(CURLM* m) {
+        multi = m;
+        easy = curl_easy_init();
+        if (!easy) return false;
+        curl_easy_setopt(easy, CURLOPT_URL, req.url.c_str());
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 128L * 1024);
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onWrite);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onXferInfo);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        if (req.method == HttpRequest::Method::Post) {
+            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, req.body.data());
+        } else {
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        }
+
+        bool ownCookie = false;
+        for (auto& [name, value] : req.headers) {
+            ownCookie = ownCookie || equalsNoCase(name, "Cookie");
+            // "Name:" would make curl drop the header; "Name;" sends it empty.
+            std::string line = value.empty() ? name + ";" : name + ": " + value;
+            headerList = curl_slist_append(headerList, line.c_str());
+        }
+        headerList = curl_slist_append(headerList, "Expect:");
+        // A body goes with the Content-Type its caller gave, or none (curl would call it a form).
+        if (req.method == HttpRequest::Method::Post &&
+            std::none_of(req.headers.begin(), req.headers.end(),
+                         [](auto& h) { return equalsNoCase(h.first, "Content-Type"); }))
+            headerList = curl_slist_append(headerList, "Content-Type:");
+        if (!ownCookie) {
+            std::string cookie = jar->headerFor(req.url);
+            if (!cookie.empty()) headerList = curl_slist_append(headerList, ("Cookie: " + cookie).c_str());
+        }
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
+
+        if (!req.destination.empty()) {
+            tempPath = req.destination.string() + ".temp";
+            std::error_code ec;
+            auto size = fs::file_size(tempPath, ec);
+            if (!ec && size > 0 && !restarted) {
+                resumeFrom = size;
+                rangeSent = true;
+                curl_easy_setopt(easy, CURLOPT_RANGE, (std::to_string(size) + "-").c_str());
+            }
+        }
+        touch();
+        if (curl_multi_add_handle(multi, easy) != CURLM_OK) return false;
+        if (req.onStarted) emit([self = shared_from_this()] { self->req.onStarted(); });
+        return true;
+    }
+
+    static size_t onHeader(char* data, size_t size, size_t n, void* user) {
+        auto* t = static_cast<Transfer*>(user);
+        size_t len = size * n;
+        t->touch();
+        std::string_view line = trim(std::string_view(data, len));
+        if (line.rfind("HTTP/", 0) == 0) {
+            // A new response (after a redirect or an interim 100): only the last one counts.
+            t->headers.clear();
+            auto sp = line.find(' ');
+            t->status = sp == std::string_view::npos
+                            ? 0
+                            : static_cast<long>(parseNumber(line.substr(sp + 1, 3)).value_or(0));
+            return len;
+        }
+        auto colon = line.find(':');
+        if (colon == std::string_view::npos) return len;
+        std::string name(trim(line.substr(0, colon)));
+        std::string value(trim(line.substr(colon + 1)));
+        if (equalsNoCase(name, "Set-Cookie")) {
+            char* url = nullptr;
+            curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &url);
+            t->jar->setFromHeader(value, url ? std::string_view(url) : std::string_view(t->req.url));
+        }
+        t->headers.emplace_back(std::move(name), std::move(value));
+        return len;
+    }
+
+    std::optional<std::string> headerValue(std::string_view name) const {
+        for (auto it = headers.rbegin(); it != headers.rend(); ++it)
+            if (equalsNoCase(it->first, name)) return it->second;
+        return std::nullopt;
+    }
+
+    // The final response's headers are in: decide where its body goes. False stops the
+    // transfer (a restart, or a file that cannot be opened).
+    bool handleResponse() {
+        responseHandled = true;
+        if (!req.destination.empty()) {
+            auto length = parseNumber(headerValue("Content-Length").value_or(""));
+            if (status == 206) {
+                // "bytes START-END/TOTAL" for exactly our offset, or the file starts over.
+                auto range = headerValue("Content-Range").value_or("");
+                auto sp = range.find(' '), dash = range.find('-'), slash = range.find('/');
+                std::optional<std::uint64_t> first, last, whole;
+                if (sp != std::string::npos && dash != std::string::npos && slash != std::string::npos &&
+                    sp < dash && dash < slash) {
+                    std::string_view r(range);
+                    first = parseNumber(r.substr(sp + 1, dash - sp - 1));
+                    last = parseNumber(r.substr(dash + 1, slash - dash - 1));
+                    whole = parseNumber(r.substr(slash + 1));  // none for "*"
+                }
+                if (!first || !last || *first != resumeFrom || *last < *first || (whole && *last >= *whole)) {
+                    restart = true;
+                    return false;
+                }
+                base = *first;
+                total = whole ? *whole : *last + 1;
+            } else if (status >= 200 && status < 300) {
+                base = 0;  // a Range answered with the whole body: the temp file starts over
+                total = length.value_or(0);
+            } else if (status == 416 && rangeSent) {
+                restart = true;
+                return false;
+            } else {
+                failure = HttpError::Status;
+                failureText = "the server answered " + std::to_string(status);
+            }
+            if (failure == HttpError::None) {
+                file = std::fopen(tempPath.c_str(), base > 0 ? "ab" : "wb");
+                if (!file) {
+                    failure = HttpError::File;
+                    failureText = "cannot write " + tempPath;
+                    return false;
+                }
+                static constexpr size_t kFileBuffer = 256 * 1024;
+                std::setvbuf(file, nullptr, _IOFBF, kFileBuffer);
+            }
+        } else if (auto length = parseNumber(headerValue("Content-Length").value_or(""))) {
+            body.reserve(std::min<std::uint64_t>(*length, 256ull << 20));
+        }
+        if (req.onResponse) {
+            HttpReply head;
+            head.status = status;
+            head.headers = headers;
+            emit([self = shared_from_this(), head = std::move(head)] { self->req.onResponse(head); });
+        }
+        return true;
+    }
+
+    static size_t onWrite(char* data, size_t size, size_t n, void* user) {
+        auto* t = static_cast<Transfer*>(user);
+        size_t len = size * n;
+        t->touch();
+        if (!t->responseHandled && !t->handleResponse()) return 0;
+        if (t->file) {
+            if (std::fwrite(data, 1, len, t->file) != len) {
+                t->failure = HttpError::File;
+                t->failureText = "cannot write " + t->tempPath;
+                return 0;
+            }
+        } else {
+            t->body.append(data, len);
+        }
+        t->received += len;
+        t->bandwidth->add(len);
+        if (t->req.onChunk || t->req.onProgress) {
+            std::uint64_t now = t->base + t->received, total = t->total;
+            t->emit([self = t->shared_from_this(), len, now, total] {
+                if (self->req.onChunk) self->req.onChunk(HttpDirection::Received, len);
+                if (self->req.onProgress) self->req.onProgress(now, total);
+            });
+        }
+        return len;
+    }
+
+    static int onXferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
+        auto* t = static_cast<Transfer*>(user);
+        if (t->cancelled) return 1;
+        if (ulnow > 0 && static_cast<std::uint64_t>(ulnow) > t->sent) {
+            std::uint64_t delta = static_cast<std::uint64_t>(ulnow) - t->sent;
+            t->sent = static_cast<std::uint64_t>(ulnow);
+            t->touch();
+            if (t->req.onChunk)
+                t->emit([self = t->shared_from_this(), delta] { self->req.onChunk(HttpDirection::Sent, delta); });
+        }
+        return 0;
+    }
+
+    // The transfer ended with rc: either start a download over once, or make the reply and
+    // deliver it.
+    Outcome complete(CURLcode rc) {
+        if (rc == CURLE_OK && !responseHandled && !timedOut) handleResponse();
+        if (file) {
+            bool closed = std::fclose(file) == 0;
+            file = nullptr;
+            if (!closed && failure == HttpError::None) {
+                failure = HttpError::File;
+                failureText = "cannot write " + tempPath;
+            }
+        }
+        if (restart && !restarted && !timedOut && !cancelled) {
+            curl_multi_remove_handle(multi, easy);
+            std::error_code ec;
+            fs::remove(tempPath, ec);
+            restarted = true;
+            restart = false;
+            rangeSent = false;
+            resumeFrom = base = total = received = sent = 0;
+            status = 0;
+            headers.clear();
+            body.clear();
+            responseHandled = false;
+            failure = HttpError::None;
+            failureText.clear();
+            errbuf[0] = 0;
+            curl_easy_setopt(easy, CURLOPT_RANGE, static_cast<char*>(nullptr));
+            touch();
+            if (curl_multi_add_handle(multi, easy) == CURLM_OK) return Outcome::Restarted;
+            rc = CURLE_FAILED_INIT;
+        }
+
+        HttpReply reply;
+        reply.status = status;
+        reply.headers = std::move(headers);
+        reply.body = std::move(body);
+        reply.bytesSent = sent;
+        reply.bytesReceived = received;
+        long osErrno = 0;
+        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+        if (timedOut) {
+            reply.error = HttpError::Timeout;
+            reply.errorText = "no data for " + std::to_string(req.timeout) + " s";
+        } else if (failure != HttpError::None) {
+            reply.error = failure;
+            reply.errorText = failureText;
+        } else if (restart) {
+            reply.error = HttpError::Transfer;
+            reply.errorText = "the server did not answer the range request consistently";
+        } else if (rc != CURLE_OK) {
+            reply.error = errorFor(rc, osErrno);
+            reply.errorText = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+        }
+        if (reply.ok() && !req.destination.empty()) {
+            std::error_code ec;
+            fs::rename(tempPath, req.destination, ec);
+            if (ec) {
+                reply.error = HttpError::File;
+                reply.errorText = "cannot move " + tempPath + ": " + ec.message();
+            }
+        }
+        release();
+        deliver(std::move(reply));
+        return Outcome::Finished;
+    }
+
+    void deliver(HttpReply reply);
+};
+
+// Cancels every request of the queue silently; nothing of its present requests reports again.
+void cancelQueue(QueueState& q) {
+    auto members = std::move(q.members);
+    q.members.clear();
+    q.outstanding = 0;
+    ++q.generation;
+    for (auto& w : members)
+        if (auto t = w.lock()) HttpTask(t).cancel();
+}
+
+void Transfer::deliver(HttpReply reply) {
+    if (!async) {
+        if (done) done(reply);
+        return;
+    }
+    dispatch::mainAsync([self = shared_from_this(), reply = std::move(reply)] {
+        if (self->cancelled || self->delivered) return;
+        self->delivered = true;
+        auto q = self->queue;
+        std::uint64_t generation = 0;
+        if (q) {
+            generation = q->generation;
+            if (q->outstanding > 0) --q->outstanding;
+            std::erase_if(q->members, [&](auto& w) { return w.expired() || w.lock() == self; });
+        }
+        if (self->done) self->done(reply);
+        if (!q || q->generation != generation) return;  // the completion reset the queue
+        if (!reply.ok() && q->cancelOnFailure) {
+            cancelQueue(*q);
+            return;
+        }
+        if (q->outstanding == 0 && q->onFinished) q->onFinished();
+    });
+}
+
+// Drives transfers to completion on a curl multi handle: the client's worker thread runs one
+// for all asynchronous requests; a synchronous request runs its own on the calling thread.
+class Driver {
+public:
+    Driver() : multi_(curl_multi_init()) {}
+    ~Driver() {
+        for (auto& [easy, t] : active_) t->release();
+        curl_multi_cleanup(multi_);
+    }
+    CURLM* multi() const { return multi_; }
+
+    void activate(const std::shared_ptr<Transfer>& t) {
+        if (t->queue) ++t->queue->active;
+        if (!t->start(multi_)) {
+            t->complete(CURLE_FAILED_INIT);
+            if (t->queue) --t->queue->active;
+            return;
+        }
+        active_[t->easy] = t;
+    }
+
+    void abandon(const std::shared_ptr<Transfer>& t) {
+        active_.erase(t->easy);
+        t->release();
+        if (t->queue) --t->queue->active;
+    }
+
+    // One round: run curl, finish what ended, fail what stalled past its time-out, then wait
+    // for sockets (or a wake-up) at most maxWaitMs.
+    void step(int maxWaitMs) {
+        int running = 0;
+        curl_multi_perform(multi_, &running);
+        bool ended = false;
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            auto it = active_.find(msg->easy_handle);
+            if (it == active_.end()) continue;
+            finish(it->second, msg->data.result);
+            ended = true;
+        }
+        auto now = Clock::now();
+        int wait = maxWaitMs;
+        std::vector<std::shared_ptr<Transfer>> stalled;
+        for (auto& [easy, t] : active_) {
+            double idle = std::chrono::duration<double>(now - t->lastActivity).count();
+            if (idle >= t->req.timeout) {
+                stalled.push_back(t);
+            } else {
+                double left = (t->req.timeout - idle) * 1000 + 1;
+                if (left < wait) wait = static_cast<int>(left);
+            }
+        }
+        for (auto& t : stalled) {
+            t->timedOut = true;
+            finish(t, CURLE_OPERATION_TIMEDOUT);
+            ended = true;
+        }
+        // Something ended: let the caller look before waiting (a restart is already running).
+        if (ended) return;
+        curl_multi_poll(multi_, nullptr, 0, std::max(wait, 0), nullptr);
+    }
+
+    std::unordered_map<CURL*, std::shared_ptr<Transfer>>& active() { return active_; }
+
+private:
+    void finish(std::shared_ptr<Transfer> t, CURLcode rc) {
+        CURL* easy = t->easy;
+        if (t->complete(rc) == Transfer::Outcome::Restarted) return;
+        active_.erase(easy);
+        if (t->queue) --t->queue->active;
+    }
+
+    CURLM* multi_;
+    std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_;
+};
+
+class Engine {
+public:
+    Engine() : worker_([this] { run(); }) {}
+    ~Engine() {
+        {
+            std::lock_guard lock(m_);
+            stopping_ = true;
+        }
+        wake();
+        worker_.join();
+    }
+
+    void submit(std::shared_ptr<Transfer> t) {
+        {
+            std::lock_guard lock(m_);
+            inbox_.push_back(std::move(t));
+        }
+        wake();
+    }
+
+    void wake() {
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [this] { return multi_ != nullptr || exited_; });
+        if (multi_) curl_multi_wakeup(multi_);
+    }
+
+private:
+    void run() {
+        Driver driver;
+        {
+            std::lock_guard lock(m_);
+            multi_ = driver.multi();
+        }
+        cv_.notify_all();
+        std::deque<std::shared_ptr<Transfer>> waiting;
+        for (;;) {
+            {
+                std::lock_guard lock(m_);
+                if (stopping_) {
+                    for (auto& t : inbox_) t->cancelled = true;
+                    inbox_.clear();
+                    break;
+                }
+                for (auto& t : inbox_) waiting.push_back(std::move(t));
+                inbox_.clear();
+            }
+            std::erase_if(waiting, [](auto& t) { return t->cancelled.load(); });
+            std::vector<std::shared_ptr<Transfer>> dropped;
+            for (auto& [easy, t] : driver.active())
+                if (t->cancelled) dropped.push_back(t);
+            for (auto& t : dropped) driver.abandon(t);
+            for (auto it = waiting.begin(); it != waiting.end();) {
+                auto& q = (*it)->queue;
+                if (q && q->active >= q->limit) {
+                    ++it;
+                    continue;
+                }
+                driver.activate(*it);
+                it = waiting.erase(it);
+            }
+            driver.step(1000);
+        }
+        for (auto& t : waiting) t->cancelled = true;
+        for (auto& [easy, t] : driver.active()) t->cancelled = true;
+        std::lock_guard lock(m_);
+        multi_ = nullptr;
+        exited_ = true;
+        cv_.notify_all();
+    }
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<std::shared_ptr<Transfer>> inbox_;
+    bool stopping_ = false;
+    bool exited_ = false;
+    CURLM* multi_ = nullptr;
+    std::thread worker_;
+};
+
+}  // namespace detail
+
+using detail::Engine;
+using detail::Transfer;
+
+struct HttpClient::Impl {
+    std::mutex m;
+    std::shared_ptr<Engine> engine;
+    std::shared_ptr<Bandwidth> bandwidth = std::make_shared<Bandwidth>();
+
+    std::shared_ptr<Engine> running() {
+        std::lock_guard lock(m);
+        if (!engine) engine = std::make_shared<Engine>();
+        return engine;
+    }
+};
+
+std::string_view describe(HttpError e) {
+    switch (e) {
+        case HttpError::None: return "none";
+        case HttpError::Timeout: return "time-out";
+        case HttpError::ConnectionRefused: return "connection refused";
+        case HttpError::ConnectionFailed: return "connection failed";
+        case HttpError::HostNotFound: return "host not found";
+        case HttpError::BadUrl: return "bad URL";
+        case HttpError::Tls: return "TLS failure";
+        case HttpError::Transfer: return "transfer broke off";
+        case HttpError::Status: return "unexpected status";
+        case HttpError::File: return "file error";
+    }
+    return "unknown";
+}
+
+std::optional<std::string> HttpReply::header(std::string_view name) const {
+    for (auto& [n, v] : headers)
+        if (equalsNoCase(n, name)) return v;
+    return std::nullopt;
+}
+
+HttpRequest HttpRequest::get(std::string url) {
+    HttpRequest r;
+    r.url = std::move(url);
+    return r;
+}
+
+HttpRequest HttpRequest::post(std::string url, std::string body) {
+    HttpRequest r;
+    r.method = Method::Post;
+    r.url = std::move(url);
+    r.body = std::move(body);
+    return r;
+}
+
+HttpRequest HttpRequest::postJson(std::string url, std::string jsonText) {
+    HttpRequest r = post(std::move(url), std::move(jsonText));
+    r.setHeader("Content-Type", "application/json");
+    return r;
+}
+
+HttpRequest HttpRequest::postJson(std::string url, const Value& json) { return postJson(std::move(url), json.toJson()); }
+
+HttpRequest HttpRequest::download(std::string url, std::filesystem::path destination) {
+    HttpRequest r = get(std::move(url));
+    r.destination = std::move(destination);
+    return r;
+}
+
+HttpRequest& HttpRequest::setHeader(std::string name, std::string value) {
+    for (auto& [n, v] : headers) {
+        if (equalsNoCase(n, name)) {
+            v = std::move(value);
+            return *this;
+        }
+    }
+    headers.emplace_back(std::move(name), std::move(value));
+    return *this;
+}
+
+void HttpTask::cancel() {
+    if (!t_ || t_->cancelled.exchange(true)) return;
+    if (auto q = t_->queue; q && !t_->delivered) {
+        t_->delivered = true;
+        std::erase_if(q->members, [&](auto& w) { return w.expired() || w.lock() == t_; });
+        if (q->outstanding > 0 && --q->outstanding == 0 && q->onFinished) {
+            // The rest of the queue is done: report it from the loop, not from inside cancel().
+            dispatch::mainAsync([q, generation = q->generation] {
+                if (q->generation == generation && q->outstanding == 0 && q->onFinished) q->onFinished();
+            });
+        }
+    }
+    if (auto e = t_->engine.lock()) e->wake();
+}
+
+HttpClient::HttpClient() : jar_(std::make_shared<HttpCookieJar>()), impl_(std::make_unique<Impl>()) { ensureCurl(); }
+
+HttpClient::~HttpClient() = default;
+
+HttpClient& HttpClient::shared() {
+    // Never destroyed: its thread may still run while the process exits.
+    static HttpClient* client = new HttpClient();
+    return *client;
+}
+
+HttpTask HttpClient::submit(HttpRequest request, Completion done, std::shared_ptr<detail::QueueState> queue) {
+    auto t = std::make_shared<Transfer>();
+    t->req = std::move(request);
+    t->done = std::move(done);
+    t->queue = std::move(queue);
+    t->jar = jar_;
+    t->bandwidth = impl_->bandwidth;
+    t->async = true;
+    auto engine = impl_->running();
+    t->engine = engine;
+    engine->submit(t);
+    return HttpTask(t);
+}
+
+HttpTask HttpClient::start(HttpRequest request, Completion done) {
+    return submit(std::move(request), std::move(done), nullptr);
+}
+
+HttpReply HttpClient::perform(HttpRequest request) {
+    auto t = std::make_shared<Transfer>();
+    t->req = std::move(request);
+    t->jar = jar_;
+    t->bandwidth = impl_->bandwidth;
+    HttpReply out;
+    bool finished = false;
+    t->done = [&](const HttpReply& r) {
+        out = r;
+        finished = true;
+    };
+    detail::Driver driver;
+    driver.activate(t);
+    while (!finished) driver.step(1000);
+    return out;
+}
+
+double HttpClient::averageBandwidth() const { return impl_->bandwidth->average(); }
+
+HttpQueue::HttpQueue(int maxConcurrent, HttpClient& client)
+    : client_(client), state_(std::make_shared<detail::QueueState>(maxConcurrent)) {}
+
+HttpQueue::~HttpQueue() { cancelAll(); }
+
+HttpTask HttpQueue::add(HttpRequest request, HttpClient::Completion done) {
+    auto task = client_.submit(std::move(request), std::move(done), state_);
+    ++state_->outstanding;
+    state_->members.push_back(task.t_);
+    return task;
+}
+
+void HttpQueue::setCancelAllOnFailure(bool on) { state_->cancelOnFailure = on; }
+
+void HttpQueue::setOnFinished(std::function<void()> fn) { state_->onFinished = std::move(fn); }
+
+void HttpQueue::cancelAll() { detail::cancelQueue(*state_); }
+
+std::size_t HttpQueue::outstanding() const { return state_->outstanding; }
+
+int HttpQueue::maxConcurrent() const { return state_->limit; }
+
+std::string percentEncode(std::string_view value) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(value.size() * 3);
+    for (unsigned char c : value) {
+        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                          c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace os

@@ -1,0 +1,180 @@
+#pragma once
+// HTTP over libcurl: asynchronous requests on the client's own thread with every callback on the
+// main queue, synchronous requests on the calling thread, queues with a concurrency limit,
+// resumable downloads to files, per-chunk byte counts and the session's cookies.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/os/HttpCookieJar.h"
+
+namespace os {
+
+class Value;
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+enum class HttpError {
+    None,
+    Timeout,            // nothing moved for the request's time-out
+    ConnectionRefused,  // the host answered the connect with a refusal
+    ConnectionFailed,   // no connection for another reason (unreachable, reset while connecting)
+    HostNotFound,
+    BadUrl,             // malformed, or a scheme other than http and https
+    Tls,                // handshake or certificate verification failed
+    Transfer,           // the connection dropped or the reply broke off
+    Status,             // downloads only: the server answered other than 2xx, nothing was written
+    File,               // downloads only: the file could not be written or moved into place
+};
+std::string_view describe(HttpError e);
+
+// What came back. The client judges nothing beyond the transfer itself: any status, an empty
+// body or a body that is not JSON is handed over as it came.
+struct HttpReply {
+    long status = 0;  // 0 when no reply came
+    HttpHeaders headers;  // of the final response, in order
+    std::string body;     // bytes; for a download only an error reply's body
+    HttpError error = HttpError::None;
+    std::string errorText;
+    std::uint64_t bytesSent = 0;      // request body bytes
+    std::uint64_t bytesReceived = 0;  // reply body bytes (this transfer only, for a resumed download)
+
+    bool ok() const { return error == HttpError::None; }
+    // First header of that name, compared without regard to case.
+    std::optional<std::string> header(std::string_view name) const;
+};
+
+enum class HttpDirection { Sent, Received };
+
+struct HttpRequest {
+    enum class Method { Get, Post };
+
+    Method method = Method::Get;
+    std::string url;  // used as given: encode values with percentEncode before assembling it
+    HttpHeaders headers;
+    std::string body;
+    // Seconds without any byte moving (connecting included) after which the request fails.
+    double timeout = 180;
+    // Download target. The body goes to "<destination>.temp", which a later request resumes with
+    // Range; it becomes the destination only once complete.
+    std::filesystem::path destination;
+
+    // Callbacks: on the main queue for asynchronous requests, on the calling thread for
+    // synchronous ones. Each is optional.
+    std::function<void()> onStarted;
+    std::function<void(const HttpReply& head)> onResponse;  // status and headers, before the body
+    // Download position and size, counting the part resumed from the temp file; total 0 = unknown.
+    std::function<void(std::uint64_t received, std::uint64_t total)> onProgress;
+    // The size of every chunk of body sent or received (the mobile-data counter adds these).
+    std::function<void(HttpDirection, std::uint64_t bytes)> onChunk;
+
+    static HttpRequest get(std::string url);
+    static HttpRequest post(std::string url, std::string body);
+    // POST with "Content-Type: application/json" and the text (or the value's JSON) as body.
+    static HttpRequest postJson(std::string url, std::string jsonText);
+    static HttpRequest postJson(std::string url, const Value& json);
+    static HttpRequest download(std::string url, std::filesystem::path destination);
+
+    // Sets a header, replacing one of the same name (compared without regard to case).
+    HttpRequest& setHeader(std::string name, std::string value);
+    HttpRequest& setTimeout(double seconds) {
+        timeout = seconds;
+        return *this;
+    }
+};
+
+namespace detail {
+struct Transfer;
+struct QueueState;
+void cancelQueue(QueueState& q);
+}  // namespace detail
+
+// Handle of an asynchronous request.
+class HttpTask {
+public:
+    HttpTask() = default;
+    // Stops the request. Called on the main thread, no callback of it runs afterwards.
+    // A download's temp file stays for a later resume.
+    void cancel();
+    bool valid() const { return t_ != nullptr; }
+
+private:
+    friend class HttpClient;
+    friend class HttpQueue;
+    friend void detail::cancelQueue(detail::QueueState&);
+    explicit HttpTask(std::shared_ptr<detail::Transfer> t) : t_(std::move(t)) {}
+    std::shared_ptr<detail::Transfer> t_;
+};
+
+class HttpClient {
+public:
+    using Completion = std::function<void(const HttpReply&)>;
+
+    HttpClient();
+    // Stops what still runs; none of its callbacks run afterwards.
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // The application's client, whose cookie jar is the session's.
+    static HttpClient& shared();
+
+    // Asynchronous: returns at once; done runs on the main queue.
+    HttpTask start(HttpRequest request, Completion done);
+    // Synchronous: blocks the calling thread until the reply or the failure.
+    HttpReply perform(HttpRequest request);
+
+    // Every request of this client sends the jar's cookies (unless it sets its own "Cookie"
+    // header) and stores those the server sets.
+    HttpCookieJar& cookies() { return *jar_; }
+    // The client keeps no credentials and no response cache, so this clears its session state.
+    void clearCookies() { jar_->clear(); }
+
+    // Bytes per second received by this client's requests over the last few seconds.
+    double averageBandwidth() const;
+
+private:
+    friend class HttpQueue;
+    struct Impl;
+    HttpTask submit(HttpRequest request, Completion done, std::shared_ptr<detail::QueueState> queue);
+    std::shared_ptr<HttpCookieJar> jar_;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Requests that run at most maxConcurrent at a time, in the order added. Use from the main thread.
+class HttpQueue {
+public:
+    explicit HttpQueue(int maxConcurrent = 4, HttpClient& client = HttpClient::shared());
+    // Cancels what is still queued or running, silently.
+    ~HttpQueue();
+    HttpQueue(const HttpQueue&) = delete;
+    HttpQueue& operator=(const HttpQueue&) = delete;
+
+    HttpTask add(HttpRequest request, HttpClient::Completion done);
+    // After the first failed request (its completion has run), the others are cancelled
+    // silently and the queue does not report finishing.
+    void setCancelAllOnFailure(bool on);
+    // Runs on the main queue after the completion of the last outstanding request.
+    void setOnFinished(std::function<void()> fn);
+    // Cancels every request, silently; the queue can take new ones afterwards.
+    void cancelAll();
+    // Requests added and not yet completed.
+    std::size_t outstanding() const;
+    int maxConcurrent() const;
+
+private:
+    HttpClient& client_;
+    std::shared_ptr<detail::QueueState> state_;
+};
+
+// Percent-encodes one path segment or one query value (UTF-8): everything but letters, digits
+// and "-._~" is escaped, so "/", "?", "#", "&" and "=" inside the value cannot change the request.
+std::string percentEncode(std::string_view value);
+
+}  // namespace os

@@ -1,0 +1,114 @@
+#include "platform/os/UserDefaults.h"
+
+#include "platform/os/Paths.h"
+#include "platform/os/PropertyList.h"
+#include "platform/os/RunLoop.h"
+
+namespace os {
+
+namespace fs = std::filesystem;
+
+UserDefaults& UserDefaults::standardUserDefaults() {
+    static UserDefaults* defaults = new UserDefaults();  // never destroyed: may be used at exit
+    return *defaults;
+}
+
+fs::path UserDefaults::filePath() { return Paths::preferences() / "qbank.plist"; }
+
+// The defaults belong to the app home of the moment: when the home changed (a test's fresh
+// home), what was loaded from the old one is dropped and the new file read.
+void UserDefaults::followHomeLocked() const {
+    fs::path path = filePath();
+    if (path == loadedFrom_) return;
+    loadedFrom_ = path;
+    auto loaded = PropertyList::read(path);
+    values_ = loaded && loaded->isObject() ? std::move(*loaded) : Value::object();
+    dirty_ = false;
+}
+
+void UserDefaults::changedLocked() {
+    dirty_ = true;
+    auto& loop = RunLoop::main();
+    if (saveTimer_ && loop.isScheduled(saveTimer_)) return;
+    saveTimer_ = loop.after(0, [this] { synchronize(); });
+}
+
+Value UserDefaults::objectForKey(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    followHomeLocked();
+    return values_[key];
+}
+
+std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const {
+    Value v = objectForKey(key);
+    if (v.isString()) return v.str();
+    if (v.isNumber()) return v.stringValue();
+    return std::nullopt;
+}
+
+bool UserDefaults::boolForKey(const std::string& key) const {
+    Value v = objectForKey(key);
+    return (v.isNumber() || v.isString()) && v.boolValue();
+}
+
+std::int64_t UserDefaults::integerForKey(const std::string& key) const {
+    Value v = objectForKey(key);
+    return v.isNumber() || v.isString() ? v.intValue() : 0;
+}
+
+double UserDefaults::doubleForKey(const std::string& key) const {
+    Value v = objectForKey(key);
+    return v.isNumber() || v.isString() ? v.doubleValue() : 0;
+}
+
+Value UserDefaults::arrayForKey(const std::string& key) const {
+    Value v = objectForKey(key);
+    return v.isArray() ? v : Value();
+}
+
+Value UserDefaults::dictionaryForKey(const std::string& key) const {
+    Value v = objectForKey(key);
+    return v.isObject() ? v : Value();
+}
+
+void UserDefaults::setObject(Value value, const std::string& key) {
+    if (value.isNone()) {
+        removeObjectForKey(key);
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    followHomeLocked();
+    values_.set(key, std::move(value));
+    changedLocked();
+}
+
+void UserDefaults::removeObjectForKey(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    followHomeLocked();
+    if (!values_.contains(key)) return;
+    values_.erase(key);
+    changedLocked();
+}
+
+Value UserDefaults::dictionaryRepresentation() const {
+    std::lock_guard lock(mutex_);
+    followHomeLocked();
+    return values_;
+}
+
+bool UserDefaults::synchronize() {
+    std::lock_guard lock(mutex_);
+    followHomeLocked();
+    if (!dirty_) return true;
+    if (!PropertyList::write(values_, loadedFrom_, PropertyList::Format::Xml)) return false;
+    dirty_ = false;
+    return true;
+}
+
+void UserDefaults::reload() {
+    std::lock_guard lock(mutex_);
+    loadedFrom_.clear();
+    followHomeLocked();
+}
+
+}  // namespace os

@@ -1,0 +1,369 @@
+#include "platform/ui/Image.h"
+
+#include <png.h>
+#include <cstdio>
+// jpeglib.h needs stdio first.
+#include <jpeglib.h>
+
+#include <atomic>
+#include <cmath>
+#include <csetjmp>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+
+#include "platform/os/Bundle.h"
+
+namespace ui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<std::uint64_t> gNextImageId{1};
+std::mutex gCacheMutex;
+std::map<std::string, Image::Ptr> gNamed;
+
+std::optional<os::Data> readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    return os::Data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::uint32_t be16(const os::Data& d, size_t i) { return (d[i] << 8) | d[i + 1]; }
+std::uint32_t be32(const os::Data& d, size_t i) {
+    return (std::uint32_t(d[i]) << 24) | (d[i + 1] << 16) | (d[i + 2] << 8) | d[i + 3];
+}
+std::uint32_t le16(const os::Data& d, size_t i) { return d[i] | (d[i + 1] << 8); }
+std::int32_t le32(const os::Data& d, size_t i) {
+    return static_cast<std::int32_t>(d[i] | (d[i + 1] << 8) | (d[i + 2] << 16) | (std::uint32_t(d[i + 3]) << 24));
+}
+
+// libjpeg reports errors through a callback that must not return.
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+void jpegFail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
+
+std::optional<std::vector<std::uint8_t>> decodeJpeg(const os::Data& bytes, int& w, int& h) {
+    jpeg_decompress_struct cinfo{};
+    JpegError err{};
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegFail;
+    std::vector<std::uint8_t> out;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return std::nullopt;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes.data(), bytes.size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    w = static_cast<int>(cinfo.output_width);
+    h = static_cast<int>(cinfo.output_height);
+    out.resize(static_cast<size_t>(w) * h * 4);
+    std::vector<std::uint8_t> row(static_cast<size_t>(w) * 3);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW r = row.data();
+        size_t y = cinfo.output_scanline;
+        jpeg_read_scanlines(&cinfo, &r, 1);
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* px = &out[(y * w + x) * 4];
+            px[0] = row[x * 3];
+            px[1] = row[x * 3 + 1];
+            px[2] = row[x * 3 + 2];
+            px[3] = 255;
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> decodePng(const os::Data& bytes, int& w, int& h) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&img, bytes.data(), bytes.size())) return std::nullopt;
+    img.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> out(PNG_IMAGE_SIZE(img));
+    if (!png_image_finish_read(&img, nullptr, out.data(), 0, nullptr)) {
+        png_image_free(&img);
+        return std::nullopt;
+    }
+    w = static_cast<int>(img.width);
+    h = static_cast<int>(img.height);
+    return out;
+}
+
+std::optional<os::Data> encodeJpeg(const std::vector<std::uint8_t>& rgba, int w, int h, double quality) {
+    jpeg_compress_struct cinfo{};
+    JpegError err{};
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegFail;
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        std::free(mem);
+        return std::nullopt;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &mem, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(w);
+    cinfo.image_height = static_cast<JDIMENSION>(h);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    int q = static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100));
+    jpeg_set_quality(&cinfo, std::max(q, 1), TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<std::uint8_t> row(static_cast<size_t>(w) * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        size_t y = cinfo.next_scanline;
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* px = &rgba[(y * w + x) * 4];
+            // Transparent parts become white, as the phone's JPEG encoder flattens them.
+            double a = px[3] / 255.0;
+            for (int c = 0; c < 3; ++c) row[x * 3 + c] = static_cast<std::uint8_t>(std::lround(px[c] * a + 255 * (1 - a)));
+        }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    os::Data out(mem, mem + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(mem);
+    return out;
+}
+
+std::optional<os::Data> encodePng(const std::vector<std::uint8_t>& rgba, int w, int h) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    img.width = static_cast<png_uint_32>(w);
+    img.height = static_cast<png_uint_32>(h);
+    img.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&img, nullptr, &size, 0, rgba.data(), 0, nullptr)) return std::nullopt;
+    os::Data out(size);
+    if (!png_image_write_to_memory(&img, out.data(), &size, 0, rgba.data(), 0, nullptr)) return std::nullopt;
+    out.resize(size);
+    return out;
+}
+
+}  // namespace
+
+Image::Header Image::readHeader(const os::Data& d) {
+    Header h;
+    if (d.size() >= 24 && d[0] == 0x89 && d[1] == 'P' && d[2] == 'N' && d[3] == 'G') {
+        h = {Format::Png, static_cast<int>(be32(d, 16)), static_cast<int>(be32(d, 20))};
+    } else if (d.size() >= 10 && d[0] == 'G' && d[1] == 'I' && d[2] == 'F') {
+        h = {Format::Gif, static_cast<int>(le16(d, 6)), static_cast<int>(le16(d, 8))};
+    } else if (d.size() >= 26 && d[0] == 'B' && d[1] == 'M') {
+        h = {Format::Bmp, std::abs(le32(d, 18)), std::abs(le32(d, 22))};
+    } else if (d.size() >= 4 && d[0] == 0xFF && d[1] == 0xD8) {
+        // Walk the markers to the frame header.
+        size_t i = 2;
+        while (i + 9 < d.size()) {
+            if (d[i] != 0xFF) {
+                ++i;
+                continue;
+            }
+            std::uint8_t m = d[i + 1];
+            if (m == 0xFF) {
+                ++i;
+                continue;
+            }
+            if (m == 0xD8 || (m >= 0xD0 && m <= 0xD7) || m == 0x01) {
+                i += 2;
+                continue;
+            }
+            std::uint32_t len = be16(d, i + 2);
+            if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+                h = {Format::Jpeg, static_cast<int>(be16(d, i + 7)), static_cast<int>(be16(d, i + 5))};
+                break;
+            }
+            if (len < 2) break;
+            i += 2 + len;
+        }
+    }
+    if (h.width <= 0 || h.height <= 0) return {};
+    return h;
+}
+
+Image::Ptr Image::fromHeaderAndBytes(const Header& h, std::shared_ptr<const os::Data> bytes, double scale) {
+    if (h.format == Format::Unknown) return nullptr;
+    auto img = std::make_shared<Image>();
+    img->id_ = gNextImageId++;
+    img->format_ = h.format;
+    img->pixelWidth_ = h.width;
+    img->pixelHeight_ = h.height;
+    img->scale_ = scale > 0 ? scale : 1;
+    img->bytes_ = std::move(bytes);
+    return img;
+}
+
+Image::Ptr Image::imageWithData(const os::Data& data, double scale) {
+    return fromHeaderAndBytes(readHeader(data), std::make_shared<const os::Data>(data), scale);
+}
+
+Image::Ptr Image::imageWithContentsOfFile(const fs::path& path) {
+    auto bytes = readFile(path);
+    if (!bytes) return nullptr;
+    std::string stem = path.stem().string();
+    double scale = stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0 ? 2.0 : 1.0;
+    auto img = fromHeaderAndBytes(readHeader(*bytes), std::make_shared<const os::Data>(std::move(*bytes)), scale);
+    if (img) img->path_ = path;
+    return img;
+}
+
+Image::Ptr Image::fromPixels(int width, int height, std::vector<std::uint8_t> rgba, double scale) {
+    if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width) * height * 4) return nullptr;
+    auto img = std::make_shared<Image>();
+    img->id_ = gNextImageId++;
+    img->format_ = Format::Raw;
+    img->pixelWidth_ = width;
+    img->pixelHeight_ = height;
+    img->scale_ = scale > 0 ? scale : 1;
+    img->raw_ = std::make_shared<const std::vector<std::uint8_t>>(std::move(rgba));
+    return img;
+}
+
+Image::Ptr Image::imageNamed(const std::string& name) {
+    if (name.empty() || name.find("..") != std::string::npos) return nullptr;
+    {
+        std::lock_guard lock(gCacheMutex);
+        auto it = gNamed.find(name);
+        if (it != gNamed.end()) return it->second;
+    }
+    fs::path n(name);
+    std::string stem = n.stem().string(), ext = n.extension().string();
+    std::vector<std::string> exts;
+    if (!ext.empty() && ext.size() <= 5 && ext.find('@') == std::string::npos)
+        exts.push_back(ext.substr(1));
+    else {
+        stem = name;
+        exts = {"png", "jpg", "jpeg", "gif", "bmp"};
+    }
+    std::vector<fs::path> candidates;
+    const fs::path roots[] = {os::Bundle::resourcePath(), os::Bundle::resourcePath() / "images"};
+    for (const auto& root : roots)
+        for (const auto& e : exts) {
+            if (stem.size() < 3 || stem.compare(stem.size() - 3, 3, "@2x") != 0)
+                candidates.push_back(root / (stem + "@2x." + e));
+            candidates.push_back(root / (stem + "." + e));
+        }
+    for (const auto& c : candidates) {
+        std::error_code ec;
+        if (!fs::is_regular_file(c, ec)) continue;
+        if (auto img = imageWithContentsOfFile(c)) {
+            img->name_ = name;
+            std::lock_guard lock(gCacheMutex);
+            gNamed[name] = img;
+            return img;
+        }
+    }
+    return nullptr;
+}
+
+void Image::clearCache() {
+    std::lock_guard lock(gCacheMutex);
+    gNamed.clear();
+}
+
+Image::Ptr Image::copy() const {
+    auto img = std::make_shared<Image>(*this);
+    img->id_ = gNextImageId++;
+    return img;
+}
+
+Image::Ptr Image::resizableImageWithCapInsets(EdgeInsets insets) const {
+    auto img = copy();
+    img->capInsets_ = insets;
+    return img;
+}
+
+Image::Ptr Image::stretchableImageWithLeftCapWidth(int leftCap, int topCap) const {
+    // The phone stretches the single column and row after the caps.
+    Size s = size();
+    EdgeInsets in{double(topCap), double(leftCap), topCap ? s.height - topCap - 1 : 0, leftCap ? s.width - leftCap - 1 : 0};
+    return resizableImageWithCapInsets(in);
+}
+
+Image::Ptr Image::withScale(double scale) const {
+    auto img = copy();
+    img->scale_ = scale > 0 ? scale : 1;
+    return img;
+}
+
+std::optional<os::Data> Image::data() const {
+    if (bytes_) return *bytes_;
+    if (raw_) return pngData();
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::uint8_t>> Image::rgba() const {
+    if (raw_) return *raw_;
+    if (!bytes_) return std::nullopt;
+    int w = 0, h = 0;
+    if (format_ == Format::Png) return decodePng(*bytes_, w, h);
+    if (format_ == Format::Jpeg) return decodeJpeg(*bytes_, w, h);
+    return std::nullopt;
+}
+
+Image::Ptr Image::scaledToSize(Size size) const {
+    auto src = rgba();
+    if (!src) return nullptr;
+    int w = std::max(1, static_cast<int>(std::lround(size.width * scale_)));
+    int h = std::max(1, static_cast<int>(std::lround(size.height * scale_)));
+    std::vector<std::uint8_t> out(static_cast<size_t>(w) * h * 4);
+    // Box filter over the source pixels each target pixel covers (bilinear when enlarging).
+    double sx = double(pixelWidth_) / w, sy = double(pixelHeight_) / h;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int x0 = static_cast<int>(x * sx), x1 = std::max(x0 + 1, static_cast<int>(std::ceil((x + 1) * sx)));
+            int y0 = static_cast<int>(y * sy), y1 = std::max(y0 + 1, static_cast<int>(std::ceil((y + 1) * sy)));
+            x1 = std::min(x1, pixelWidth_);
+            y1 = std::min(y1, pixelHeight_);
+            double acc[4] = {0, 0, 0, 0};
+            int n = 0;
+            for (int yy = y0; yy < y1; ++yy)
+                for (int xx = x0; xx < x1; ++xx, ++n)
+                    for (int c = 0; c < 4; ++c) acc[c] += (*src)[(static_cast<size_t>(yy) * pixelWidth_ + xx) * 4 + c];
+            for (int c = 0; c < 4; ++c)
+                out[(static_cast<size_t>(y) * w + x) * 4 + c] = static_cast<std::uint8_t>(std::lround(acc[c] / std::max(n, 1)));
+        }
+    return fromPixels(w, h, std::move(out), scale_);
+}
+
+Image::Ptr Image::croppedToRect(Rect r) const {
+    auto src = rgba();
+    if (!src) return nullptr;
+    int x0 = std::clamp(static_cast<int>(std::lround(r.x())), 0, pixelWidth_);
+    int y0 = std::clamp(static_cast<int>(std::lround(r.y())), 0, pixelHeight_);
+    int x1 = std::clamp(static_cast<int>(std::lround(r.maxX())), x0, pixelWidth_);
+    int y1 = std::clamp(static_cast<int>(std::lround(r.maxY())), y0, pixelHeight_);
+    if (x1 <= x0 || y1 <= y0) return nullptr;
+    int w = x1 - x0, h = y1 - y0;
+    std::vector<std::uint8_t> out(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(&(*src)[((static_cast<size_t>(y0) + y) * pixelWidth_ + x0) * 4], static_cast<size_t>(w) * 4,
+                    &out[static_cast<size_t>(y) * w * 4]);
+    return fromPixels(w, h, std::move(out), scale_);
+}
+
+std::optional<os::Data> Image::jpegData(double quality) const {
+    auto px = rgba();
+    if (!px) return std::nullopt;
+    return encodeJpeg(*px, pixelWidth_, pixelHeight_, quality);
+}
+
+std::optional<os::Data> Image::pngData() const {
+    auto px = rgba();
+    if (!px) return std::nullopt;
+    return encodePng(*px, pixelWidth_, pixelHeight_);
+}
+
+}  // namespace ui

@@ -1,0 +1,55 @@
+#include "platform/ui/Keyboard.h"
+
+#include <vector>
+
+#include "platform/ui/Screen.h"
+
+namespace ui {
+
+namespace {
+struct Entry {
+    std::weak_ptr<const void> owner;
+    const void* key;
+    Keyboard::Observer fn;
+};
+struct State {
+    bool visible = false;
+    std::vector<Entry> observers;
+};
+State& state() {
+    static State s;
+    return s;
+}
+Rect frameFor(bool visible) {
+    Size s = Screen::bounds().size;
+    return {0, visible ? s.height - Keyboard::kHeight : s.height, s.width, Keyboard::kHeight};
+}
+}  // namespace
+
+bool Keyboard::isVisible() { return state().visible; }
+Rect Keyboard::frame() { return frameFor(state().visible); }
+
+void Keyboard::addObserver(const std::weak_ptr<const void>& owner, Observer fn) {
+    state().observers.push_back({owner, owner.lock().get(), std::move(fn)});
+}
+
+void Keyboard::removeObserver(const void* owner) {
+    auto& obs = state().observers;
+    std::erase_if(obs, [owner](const Entry& e) { return e.key == owner; });
+}
+
+void Keyboard::setVisible(bool visible) {
+    if (state().visible == visible) return;
+    KeyboardChange change{frameFor(state().visible), frameFor(visible), 0.25, visible};
+    state().visible = visible;
+    auto copy = state().observers;
+    for (auto& e : copy) {
+        auto alive = e.owner.lock();
+        if (alive && e.fn) e.fn(change);
+    }
+    std::erase_if(state().observers, [](const Entry& e) { return e.owner.expired(); });
+}
+
+void Keyboard::reset() { state() = State{}; }
+
+}  // namespace ui

@@ -1,0 +1,412 @@
+#include "platform/ui/Testing.h"
+
+#include <sstream>
+
+#include "platform/os/RunLoop.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PickerView.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/SidePanelController.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Toolbar.h"
+
+namespace ui::testing {
+
+namespace {
+
+View* rootOr(View* root) {
+    if (root) return root;
+    auto w = Window::keyWindow();
+    if (!w) throw Failure("no key window: make an Environment or a window first");
+    return w.get();
+}
+
+void layoutWindow() {
+    if (auto w = Window::keyWindow()) w->layoutIfNeeded();
+}
+
+std::string describeView(const View& v) {
+    std::ostringstream s;
+    s << v.kind() << "#" << v.viewId();
+    if (auto* l = dynamic_cast<const Label*>(&v)) s << " \"" << l->text() << "\"";
+    if (auto* b = dynamic_cast<const Button*>(&v)) s << " \"" << b->currentTitle() << "\"";
+    if (v.tag()) s << " tag " << v.tag();
+    if (!v.identifier().empty()) s << " '" << v.identifier() << "'";
+    return s.str();
+}
+
+// The texts a view shows.
+std::vector<std::string> textsOf(const View& v) {
+    if (auto* l = dynamic_cast<const Label*>(&v)) {
+        // A button's title label stands for its button.
+        if (auto* b = dynamic_cast<const Button*>(v.superview()); b && &b->titleLabel() == l) return {};
+        return {l->text()};
+    }
+    if (auto* b = dynamic_cast<const Button*>(&v)) return {b->currentTitle()};
+    if (auto* f = dynamic_cast<const TextField*>(&v)) return {f->text(), f->placeholder()};
+    if (auto* t = dynamic_cast<const TextView*>(&v)) return {t->text()};
+    if (auto* s = dynamic_cast<const SegmentedControl*>(&v)) {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < s->numberOfSegments(); ++i) out.push_back(s->titleForSegmentAtIndex(i));
+        return out;
+    }
+    return {};
+}
+
+void collect(View& v, const std::function<bool(const View&)>& pred, std::vector<View::Ptr>& out) {
+    if (v.isHidden() || v.alpha() <= 0.01) return;
+    const auto& subs = v.subviews();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) collect(**it, pred, out);
+    if (pred(v))
+        if (auto p = v.sharedSelf()) out.push_back(p);
+}
+
+void deliverTap(Point p) {
+    auto w = Window::keyWindow();
+    if (!w) throw Failure("no key window");
+    View* hit = w->hitTest(p);
+    if (!hit) throw Failure("nothing takes touches there");
+    auto keepHit = hit->sharedSelf();
+    // The nearest enabled control wins over recognisers of the views around it.
+    Control* control = nullptr;
+    for (View* v = hit; v; v = v->superview())
+        if (auto* c = dynamic_cast<Control*>(v)) {
+            control = c;
+            break;
+        }
+    std::vector<std::shared_ptr<GestureRecognizer>> fired;
+    for (View* v = hit; v; v = v->superview()) {
+        if (control && v != control && control->isDescendantOfView(v) && v != hit) break;
+        for (auto& g : v->gestureRecognizers()) {
+            if (g->kind() != GestureRecognizer::Kind::Tap || !g->shouldBegin()) continue;
+            if (!fired.empty()) {
+                auto d = g->delegate();
+                auto d0 = fired.front()->delegate();
+                bool together = (d && d->shouldRecognizeSimultaneouslyWithGestureRecognizer(*g, *fired.front())) ||
+                                (d0 && d0->shouldRecognizeSimultaneouslyWithGestureRecognizer(*fired.front(), *g));
+                if (!together) continue;
+            }
+            fired.push_back(g);
+        }
+    }
+    bool cancels = false;
+    for (auto& g : fired) {
+        g->deliver(GestureState::Ended, p);
+        cancels = cancels || g->cancelsTouchesInView();
+    }
+    if (!cancels) {
+        Touches t{Touch{p, hit, 1}};
+        hit->touchesBegan(t);
+        hit->touchesEnded(t);
+    }
+    pump();
+}
+
+}  // namespace
+
+Environment::Environment() {
+    os::RunLoop::main().reset(true);
+    animation::reset();
+    Keyboard::reset();
+    Storyboard::resetAll();
+    Application::sharedApplication().reset();
+    Screen::setBounds({0, 0, 320, 480});
+    Screen::setScale(2);
+    home_ = std::make_unique<os::TempHome>();
+    window_ = std::make_shared<Window>();
+    window_->makeKeyAndVisible();
+}
+
+Environment::~Environment() {
+    window_->close();
+    window_->setRootViewController(nullptr);
+    window_.reset();
+    os::RunLoop::main().reset(true);
+    animation::reset();
+    Keyboard::reset();
+    Storyboard::resetAll();
+    Application::sharedApplication().reset();
+    Image::clearCache();
+}
+
+void Environment::show(const ViewController::Ptr& vc) {
+    window_->setRootViewController(vc);
+    settle();
+}
+
+void pump() {
+    os::RunLoop::main().drain();
+    layoutWindow();
+}
+
+void wait(double seconds) {
+    os::RunLoop::main().advance(seconds);
+    layoutWindow();
+}
+
+void settle() {
+    auto& loop = os::RunLoop::main();
+    for (int guard = 0; guard < 1000; ++guard) {
+        loop.drain();
+        double end = animation::lastEnd();
+        if (end <= loop.now()) break;
+        loop.advance(end - loop.now());
+    }
+    layoutWindow();
+}
+
+std::vector<View::Ptr> findAll(const std::function<bool(const View&)>& pred, View* root) {
+    layoutWindow();
+    std::vector<View::Ptr> out;
+    collect(*rootOr(root), pred, out);
+    return out;
+}
+
+std::vector<View::Ptr> findAllByText(const std::string& text, View* root, bool contains) {
+    return findAll(
+        [&](const View& v) {
+            for (auto& t : textsOf(v))
+                if (contains ? t.find(text) != std::string::npos : t == text) return !t.empty() || text.empty();
+            return false;
+        },
+        root);
+}
+
+View::Ptr findByText(const std::string& text, View* root, bool contains) {
+    auto all = findAllByText(text, root, contains);
+    return all.empty() ? nullptr : all.front();
+}
+
+View::Ptr findByTag(int tag, View* root) {
+    auto all = findAll([tag](const View& v) { return v.tag() == tag; }, root);
+    return all.empty() ? nullptr : all.front();
+}
+
+View::Ptr findByIdentifier(const std::string& identifier, View* root) {
+    auto all = findAll([&](const View& v) { return v.identifier() == identifier; }, root);
+    return all.empty() ? nullptr : all.front();
+}
+
+bool isVisible(const View& view) {
+    if (!view.window()) return false;
+    for (const View* v = &view; v; v = v->superview())
+        if (v->isHidden() || v->alpha() <= 0.01) return false;
+    return true;
+}
+
+std::vector<std::string> visibleTexts(View* root) {
+    std::vector<std::string> out;
+    for (auto& v : findAll([](const View& v) { return !textsOf(v).empty(); }, root))
+        for (auto& t : textsOf(*v))
+            if (!t.empty()) out.push_back(t);
+    return out;
+}
+
+void tap(View& view) {
+    layoutWindow();
+    if (!isVisible(view)) throw Failure("cannot tap " + describeView(view) + ": it is not on screen");
+    auto w = view.window();
+    Rect r = view.convertRectToView(view.bounds(), nullptr);
+    Rect visible = r;
+    // Clipped by the window: tap the visible middle.
+    double x0 = std::max(visible.minX(), 0.0), y0 = std::max(visible.minY(), 0.0);
+    double x1 = std::min(visible.maxX(), w->bounds().width()), y1 = std::min(visible.maxY(), w->bounds().height());
+    if (x1 <= x0 || y1 <= y0) throw Failure("cannot tap " + describeView(view) + ": it is outside the window");
+    Point p{(x0 + x1) / 2, (y0 + y1) / 2};
+    View* hit = w->hitTest(p);
+    bool ok = hit && (hit == &view || hit->isDescendantOfView(&view));
+    if (!ok && hit && view.isDescendantOfView(hit)) {
+        ok = true;
+        for (View* v = view.superview(); v && v != hit; v = v->superview())
+            if (!v->isInteractive()) ok = false;
+    }
+    if (!ok)
+        throw Failure("cannot tap " + describeView(view) + ": " +
+                      (hit ? "the touch lands on " + describeView(*hit) : std::string("nothing there takes touches")));
+    deliverTap(p);
+}
+
+void tap(const std::string& text) {
+    auto v = findByText(text);
+    if (!v) {
+        std::string shown;
+        for (auto& t : visibleTexts()) shown += " \"" + t + "\"";
+        throw Failure("no view shows \"" + text + "\"; on screen:" + shown);
+    }
+    tap(*v);
+}
+
+void tapAt(Point windowPoint) { deliverTap(windowPoint); }
+
+void tap(BarButtonItem& item) {
+    auto views = findAll([&](const View& v) {
+        if (auto* bar = dynamic_cast<const NavigationBar*>(&v)) return static_cast<bool>(bar->viewForItem(&item));
+        if (auto* tb = dynamic_cast<const Toolbar*>(&v)) return static_cast<bool>(tb->viewForItem(&item));
+        return false;
+    });
+    if (views.empty()) throw Failure("the bar item \"" + item.title() + "\" is not on a visible bar");
+    View::Ptr shown;
+    if (auto* bar = dynamic_cast<NavigationBar*>(views.front().get())) shown = bar->viewForItem(&item);
+    if (auto* tb = dynamic_cast<Toolbar*>(views.front().get())) shown = tb->viewForItem(&item);
+    tap(*shown);
+}
+
+void tapBack() {
+    auto bars = findAll([](const View& v) {
+        auto* bar = dynamic_cast<const NavigationBar*>(&v);
+        return bar && bar->backButtonView();
+    });
+    if (bars.empty()) throw Failure("no visible navigation bar has a back button");
+    tap(*static_cast<NavigationBar&>(*bars.front()).backButtonView());
+}
+
+void longPress(View& view, double seconds) {
+    if (!isVisible(view)) throw Failure("cannot press " + describeView(view) + ": it is not on screen");
+    Point p = view.convertPointToView(view.bounds().center(), nullptr);
+    for (View* v = &view; v; v = v->superview())
+        for (auto& g : v->gestureRecognizers()) {
+            auto* lp = dynamic_cast<LongPressGestureRecognizer*>(g.get());
+            if (!lp || !lp->shouldBegin() || lp->minimumPressDuration > seconds) continue;
+            auto keep = g;
+            lp->deliver(GestureState::Began, p);
+            lp->deliver(GestureState::Ended, p);
+            pump();
+            return;
+        }
+    throw Failure("no long-press recogniser takes a press on " + describeView(view));
+}
+
+void swipe(View& view, unsigned direction) {
+    if (!isVisible(view)) throw Failure("cannot swipe " + describeView(view) + ": it is not on screen");
+    Point p = view.convertPointToView(view.bounds().center(), nullptr);
+    for (View* v = &view; v; v = v->superview())
+        for (auto& g : v->gestureRecognizers()) {
+            auto* s = dynamic_cast<SwipeGestureRecognizer*>(g.get());
+            if (!s || !s->shouldBegin() || !(s->direction & direction)) continue;
+            auto keep = g;
+            s->deliver(GestureState::Ended, p);
+            pump();
+            return;
+        }
+    throw Failure("no swipe recogniser takes that swipe on " + describeView(view));
+}
+
+namespace {
+std::vector<std::string> characters(const std::string& text) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < text.size();) {
+        size_t n = 1;
+        unsigned char c = text[i];
+        if (c >= 0xF0) n = 4;
+        else if (c >= 0xE0) n = 3;
+        else if (c >= 0xC0) n = 2;
+        out.push_back(text.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+}  // namespace
+
+void type(TextField& field, const std::string& text) {
+    if (!field.isFirstResponder()) {
+        tap(field);
+        if (!field.isFirstResponder()) throw Failure("the text field did not take the keyboard");
+    }
+    for (auto& ch : characters(text)) field.insertText(ch);
+    pump();
+}
+
+void type(TextView& view, const std::string& text) {
+    if (!view.isFirstResponder()) {
+        tap(view);
+        if (!view.isFirstResponder()) throw Failure("the text view did not take the keyboard");
+    }
+    for (auto& ch : characters(text)) view.insertText(ch);
+    pump();
+}
+
+void type(SearchBar& bar, const std::string& text) { type(bar.textField(), text); }
+
+void clearAndType(TextField& field, const std::string& text) {
+    if (!field.isFirstResponder()) tap(field);
+    while (!field.text().empty() && field.deleteBackward()) {
+    }
+    type(field, text);
+}
+
+void pressReturn(TextField& field) {
+    field.returnKey();
+    pump();
+}
+
+void search(SearchBar& bar, const std::string& text) {
+    type(bar, text);
+    bar.searchButton();
+    pump();
+}
+
+void toggle(View& aSwitch) { tap(aSwitch); }
+
+void slide(Slider& slider, double value) {
+    if (!isVisible(slider)) throw Failure("the slider is not on screen");
+    slider.slideTo(value);
+    pump();
+}
+
+void chooseSegment(SegmentedControl& control, size_t segment) {
+    if (!isVisible(control)) throw Failure("the segmented control is not on screen");
+    if (segment >= control.numberOfSegments()) throw Failure("no such segment");
+    control.tapSegment(segment);
+    pump();
+}
+
+void pick(PickerView& picker, int row, int component) {
+    if (!isVisible(picker)) throw Failure("the picker is not on screen");
+    if (row < 0 || row >= picker.numberOfRowsInComponent(component)) throw Failure("no such picker row");
+    picker.pickRow(row, component);
+    pump();
+}
+
+ViewController::Ptr topViewController() {
+    auto w = Window::keyWindow();
+    if (!w) return nullptr;
+    ViewController::Ptr vc = w->rootViewController();
+    for (int guard = 0; vc && guard < 100; ++guard) {
+        if (auto p = vc->presentedViewController()) {
+            vc = p;
+            continue;
+        }
+        if (auto* nav = dynamic_cast<NavigationController*>(vc.get())) {
+            if (!nav->topViewController()) break;
+            vc = nav->topViewController();
+            continue;
+        }
+        if (auto* side = dynamic_cast<SidePanelController*>(vc.get())) {
+            auto next = side->state() == SidePanelController::State::LeftVisible ? side->leftPanel() : side->centerPanel();
+            if (!next) break;
+            vc = next;
+            continue;
+        }
+        if (auto* tab = dynamic_cast<TabBarController*>(vc.get())) {
+            if (!tab->selectedViewController()) break;
+            vc = tab->selectedViewController();
+            continue;
+        }
+        break;
+    }
+    return vc;
+}
+
+}  // namespace ui::testing

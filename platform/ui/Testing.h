@@ -1,0 +1,110 @@
+#pragma once
+// Driving screens in unit tests, headless, with the manual clock. A failed step (no such view,
+// a view that cannot be tapped) throws ui::testing::Failure, which the test reports.
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/os/Paths.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+class AlertView;
+class ActionSheet;
+class BarButtonItem;
+class Control;
+class PickerView;
+class ScrollView;
+class TableView;
+class TextField;
+class TextView;
+class SearchBar;
+class SegmentedControl;
+class Slider;
+class WebView;
+struct IndexPath;
+}  // namespace ui
+
+namespace ui::testing {
+
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A fresh world for one test: manual clock, a temporary app home, a key window of the phone's
+// size, no alerts, keyboard down, empty storyboards. Put one in the test fixture.
+class Environment {
+public:
+    Environment();
+    ~Environment();
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+    Window& window() { return *window_; }
+    const std::shared_ptr<Window>& windowPtr() const { return window_; }
+    // Makes vc the window's root (it appears) and settles its transitions.
+    void show(const ViewController::Ptr& vc);
+
+private:
+    std::unique_ptr<os::TempHome> home_;
+    std::shared_ptr<Window> window_;
+};
+
+// The run loop: posted tasks now; time forward on the manual clock; until running animations end.
+void pump();
+void wait(double seconds);
+void settle();
+
+// Finding views in the key window (or under root), front-most first, visible ones only.
+// Text matches a label's or text view's text, a button's title, a text field's text or
+// placeholder, a navigation title; exact unless contains is set.
+View::Ptr findByText(const std::string& text, View* root = nullptr, bool contains = false);
+std::vector<View::Ptr> findAllByText(const std::string& text, View* root = nullptr, bool contains = false);
+View::Ptr findByTag(int tag, View* root = nullptr);
+View::Ptr findByIdentifier(const std::string& identifier, View* root = nullptr);
+template <class T>
+std::shared_ptr<T> findByKind(View* root = nullptr, size_t index = 0);
+std::vector<View::Ptr> findAll(const std::function<bool(const View&)>& pred, View* root = nullptr);
+bool isVisible(const View& view);  // in a window, it and its ancestors shown
+// The texts on screen, front-most last, for messages and quick checks.
+std::vector<std::string> visibleTexts(View* root = nullptr);
+
+// Tapping: the view must be visible and the front-most view at its centre (or inside it).
+void tap(View& view);
+void tap(const std::string& text);  // the view showing text
+void tapAt(Point windowPoint);
+void tap(BarButtonItem& item);      // an item of a navigation bar or toolbar
+void tapBack();                     // the back button of the visible navigation bar
+void longPress(View& view, double seconds = 1.0);
+void swipe(View& view, unsigned direction);
+
+// Typing into a field or text view (it becomes first responder first), and the return key.
+void type(TextField& field, const std::string& text);
+void type(TextView& view, const std::string& text);
+void type(SearchBar& bar, const std::string& text);
+void clearAndType(TextField& field, const std::string& text);
+void pressReturn(TextField& field);
+void search(SearchBar& bar, const std::string& text);  // types and presses the search key
+
+// Controls.
+void toggle(View& aSwitch);
+void slide(Slider& slider, double value);
+void chooseSegment(SegmentedControl& control, size_t segment);
+void pick(PickerView& picker, int row, int component = 0);
+
+// The visible controllers.
+ViewController::Ptr topViewController();  // the top of what the window shows
+
+}  // namespace ui::testing
+
+namespace ui::testing {
+template <class T>
+std::shared_ptr<T> findByKind(View* root, size_t index) {
+    auto all = findAll([](const View& v) { return dynamic_cast<const T*>(&v) != nullptr; }, root);
+    if (index >= all.size()) return nullptr;
+    return std::dynamic_pointer_cast<T>(all[index]);
+}
+}  // namespace ui::testing

@@ -1,0 +1,64 @@
+#pragma once
+// The application window: the root controller's view at the bottom, presented screens and
+// overlays above it, alerts above everything. It tracks the first responder (and so the
+// keyboard), runs layout passes, and reports that it changed so the renderer can redraw.
+#include <functional>
+#include <memory>
+
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+
+namespace ui {
+
+class Window : public View {
+    QB_UI_VIEW_CLASS(Window)
+public:
+    Window();
+    explicit Window(Rect frame);
+    ~Window() override;
+
+    // The window that receives input; the last one made key.
+    static std::shared_ptr<Window> keyWindow();
+    void makeKeyAndVisible();
+    // Leaves the screen quietly (tests tearing down): no more appearance calls.
+    void close() { visible_ = false; }
+    bool isKeyWindow() const;
+    bool isVisible() const { return visible_; }
+
+    ViewController::Ptr rootViewController() const { return root_; }
+    // Replaces the root whole: the old root and the screens it presented go.
+    void setRootViewController(const ViewController::Ptr& vc);
+
+    View::Ptr firstResponder() const { return firstResponder_.lock(); }
+
+    // The layer of alerts and action sheets, always the front subview.
+    View& alertLayer();
+
+    // Changes since the renderer last drew: set by any change of a view in this window.
+    bool isDirty() const { return dirty_; }
+    void clearDirty() { dirty_ = false; }
+    // Called when the window turns dirty (once until clearDirty).
+    void setChangeHandler(std::function<void()> fn) { onChange_ = std::move(fn); }
+    void markChanged();
+
+    // Internal plumbing for views and controllers.
+    bool setFirstResponder(const View::Ptr& view);
+    void forceResign();
+    void scheduleLayout();
+    void viewLeaving(View* view);
+
+protected:
+    void didAddSubviewToWindow();
+
+private:
+    friend class View;
+    ViewController::Ptr root_;
+    std::weak_ptr<View> firstResponder_;
+    std::shared_ptr<View> alertLayer_;
+    bool visible_ = false;
+    bool dirty_ = true;
+    bool layoutScheduled_ = false;
+    std::function<void()> onChange_;
+};
+
+}  // namespace ui

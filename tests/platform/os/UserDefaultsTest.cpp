@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "platform/os/Paths.h"
+#include "platform/os/PropertyList.h"
+#include "platform/os/RunLoop.h"
+#include "platform/os/UserDefaults.h"
+
+using os::UserDefaults;
+using os::Value;
+namespace fs = std::filesystem;
+
+class UserDefaultsTest : public ::testing::Test {
+protected:
+    void SetUp() override { os::RunLoop::main().reset(true); }
+    void TearDown() override { os::RunLoop::main().reset(true); }
+    os::TempHome home;
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+};
+
+TEST_F(UserDefaultsTest, TypedGettersConvertAsThePhoneDoes) {
+    struct Case {
+        const char* key;
+        Value stored;
+        bool b;
+        std::int64_t i;
+        std::optional<std::string> s;
+    };
+    Case cases[] = {
+        {"yesText", Value("YES"), true, 0, "YES"},
+        {"oneText", Value("1"), true, 1, "1"},
+        {"zeroText", Value("0"), false, 0, "0"},
+        {"noText", Value("NO"), false, 0, "NO"},
+        {"numericText", Value("36"), true, 36, "36"},
+        {"leadingNumber", Value(" 12abc"), true, 12, " 12abc"},
+        {"word", Value("中号（默认）"), false, 0, "中号（默认）"},
+        {"number", Value(5), true, 5, "5"},
+        {"zero", Value(0), false, 0, "0"},
+        {"real", Value(2.75), true, 2, "2.75"},
+        {"boolTrue", Value(true), true, 1, "1"},
+        {"big", Value(static_cast<long long>(1LL << 40)), true, 1LL << 40, "1099511627776"},
+        {"array", Value::array({Value(1)}), false, 0, std::nullopt},
+        {"data", Value(os::Data{1}), false, 0, std::nullopt},
+    };
+    for (auto& c : cases) defaults.setObject(c.stored, c.key);
+    for (auto& c : cases) {
+        EXPECT_EQ(defaults.boolForKey(c.key), c.b) << c.key;
+        EXPECT_EQ(defaults.integerForKey(c.key), c.i) << c.key;
+        EXPECT_EQ(defaults.stringForKey(c.key), c.s) << c.key;
+        EXPECT_EQ(defaults.objectForKey(c.key), c.stored) << c.key;
+    }
+    EXPECT_FALSE(defaults.boolForKey("missing"));
+    EXPECT_EQ(defaults.integerForKey("missing"), 0);
+    EXPECT_EQ(defaults.stringForKey("missing"), std::nullopt);
+    EXPECT_TRUE(defaults.objectForKey("missing").isNone());
+    EXPECT_TRUE(defaults.arrayForKey("array").isArray());
+    EXPECT_TRUE(defaults.arrayForKey("word").isNone());
+    EXPECT_TRUE(defaults.dictionaryForKey("array").isNone());
+}
+
+TEST_F(UserDefaultsTest, SynchronizeWritesTheFileAndANewHomeStartsEmpty) {
+    defaults.setObject(Value("大号"), "fontSize");
+    defaults.setBool(true, "isNightMode");
+    defaults.setInteger(1LL << 33, "counter");
+    defaults.setObject(Value::array({Value("a"), Value("b")}), "WordFavoriteArr");
+    defaults.setObject(Value("x"), "gone");
+    defaults.removeObjectForKey("gone");
+    ASSERT_TRUE(defaults.synchronize());
+
+    auto file = os::PropertyList::read(UserDefaults::filePath());
+    ASSERT_TRUE(file);
+    EXPECT_EQ(UserDefaults::filePath(), home.path() / "Library/Preferences/qbank.plist");
+    EXPECT_EQ((*file)["fontSize"], Value("大号"));
+    EXPECT_EQ((*file)["counter"].intValue(), 1LL << 33);
+    EXPECT_FALSE(file->contains("gone"));
+
+    // Read back from disk, not from memory.
+    defaults.reload();
+    EXPECT_EQ(defaults.dictionaryRepresentation(), *file);
+
+    {
+        os::TempHome other;
+        EXPECT_TRUE(defaults.objectForKey("fontSize").isNone());
+        EXPECT_EQ(defaults.dictionaryRepresentation(), Value::object());
+    }
+    EXPECT_EQ(defaults.stringForKey("fontSize"), "大号");
+}
+
+TEST_F(UserDefaultsTest, ChangesAreSavedOnTheNextLoopTurn) {
+    defaults.setBool(true, "isFirstOpen");
+    EXPECT_FALSE(fs::exists(UserDefaults::filePath()));
+    os::RunLoop::main().drain();
+    auto file = os::PropertyList::read(UserDefaults::filePath());
+    ASSERT_TRUE(file);
+    EXPECT_EQ((*file)["isFirstOpen"], Value(true));
+}
+
+TEST_F(UserDefaultsTest, UnwritableValueOrBrokenFileFailsCleanly) {
+    defaults.setObject(Value("kept"), "a");
+    ASSERT_TRUE(defaults.synchronize());
+    std::string before = *os::PropertyList::serialize(*os::PropertyList::read(UserDefaults::filePath()));
+
+    // JSON null cannot go into a property list: the write fails and the file stays as it was.
+    defaults.setObject(Value::null(), "server");
+    EXPECT_FALSE(defaults.synchronize());
+    EXPECT_EQ(*os::PropertyList::serialize(*os::PropertyList::read(UserDefaults::filePath())), before);
+    defaults.removeObjectForKey("server");
+    EXPECT_TRUE(defaults.synchronize());
+
+    // A damaged file reads as empty settings.
+    std::ofstream(UserDefaults::filePath()) << "<plist><dict><key>a</key>";
+    defaults.reload();
+    EXPECT_EQ(defaults.dictionaryRepresentation(), Value::object());
+}
+
+TEST_F(UserDefaultsTest, SafeFromManyThreads) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                std::string key = "k" + std::to_string(t);
+                defaults.setInteger(i, key);
+                (void)defaults.integerForKey(key);
+                if (i % 50 == 0) defaults.synchronize();
+            }
+        });
+    for (auto& th : threads) th.join();
+    ASSERT_TRUE(defaults.synchronize());
+    defaults.reload();
+    for (int t = 0; t < 8; ++t) EXPECT_EQ(defaults.integerForKey("k" + std::to_string(t)), 199);
+}
