@@ -56,6 +56,39 @@ int closedPort() {
     return ntohs(a.sin_port);
 }
 
+// A loopback listener that answers one connection with plain text and closes it.
+class PlainTextListener {
+public:
+    PlainTextListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 1);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] {
+            int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0) return;
+            const char reply[] = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n";
+            ::send(c, reply, sizeof reply - 1, MSG_NOSIGNAL);
+            ::close(c);
+        });
+    }
+    ~PlainTextListener() {
+        ::shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        ::close(fd_);
+    }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1, port_ = 0;
+    std::thread thread_;
+};
+
 }  // namespace
 
 class HttpClientTest : public ::testing::Test {
@@ -201,6 +234,7 @@ TEST_F(HttpClientTest, FailuresReportTheirKind) {
         holdUntilReleased();
         res.set_content("late", "text/plain");
     });
+    PlainTextListener plain;
     struct Case {
         const char* name;
         std::string url;
@@ -213,8 +247,8 @@ TEST_F(HttpClientTest, FailuresReportTheirKind) {
         {"time-out sync", url("/stall"), HttpError::Timeout, false},
         {"other scheme", "ftp://127.0.0.1/x", HttpError::BadUrl, false},
         {"not a URL", "http://", HttpError::BadUrl, false},
-        // https is on: a plain HTTP server cannot complete the handshake.
-        {"https to plain", "https://127.0.0.1:" + std::to_string(port_) + "/stall", HttpError::Tls, false},
+        // https is on: a server speaking plain HTTP fails the handshake.
+        {"https to plain", "https://127.0.0.1:" + std::to_string(plain.port()) + "/", HttpError::Tls, false},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,19 +263,19 @@ TEST_F(HttpClientTest, FailuresReportTheirKind) {
 }
 
 TEST_F(HttpClientTest, TimeOutCountsSilenceNotTheWholeTransfer) {
-    // Six pieces 0.1 s apart: longer in all than the time-out, never silent that long.
+    // Six pieces 0.2 s apart: longer in all than the time-out, never silent that long.
     server_.Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
         res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
             if (offset >= 6) {
                 sink.done();
                 return true;
             }
-            if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
             sink.write("x", 1);
             return true;
         });
     });
-    auto got = client_.perform(HttpRequest::get(url("/trickle")).setTimeout(0.4));
+    auto got = client_.perform(HttpRequest::get(url("/trickle")).setTimeout(0.7));
     ASSERT_TRUE(got.ok()) << got.errorText;
     EXPECT_EQ(got.body, "xxxxxx");
 }
@@ -469,10 +503,16 @@ TEST_F(HttpDownloadTest, CancelIsSilentAndKeepsTheTempFileForLater) {
     task = client_.start(req, [&](const HttpReply&) { completed = true; });
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return cancelled; }, 20));
     release();
+    // The worker lets go of the request (closing its temp file) soon after the cancel.
+    auto tempSize = [&] {
+        std::error_code ec;
+        auto n = fs::file_size(temp_, ec);
+        return ec ? 0 : n;
+    };
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return tempSize() == kSize / 4; }, 10));
     RunLoop::main().runUntil([&] { return completed; }, 0.3);
     EXPECT_FALSE(completed);
     EXPECT_FALSE(fs::exists(dest_));
-    EXPECT_EQ(fs::file_size(temp_), kSize / 4);
 
     dropAt_ = SIZE_MAX;
     auto again = client_.perform(HttpRequest::download(url("/pkg"), dest_));

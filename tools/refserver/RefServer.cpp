@@ -1,0 +1,752 @@
+#include "tools/refserver/RefServer.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "tools/refserver/DataSet.h"
+
+namespace fs = std::filesystem;
+using os::Value;
+
+namespace refserver {
+
+namespace {
+
+constexpr const char* kSessionCookie = "QBSESSIONID";
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::string> percentDecode(std::string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '%') {
+            out += s[i];
+            continue;
+        }
+        if (i + 2 >= s.size()) return std::nullopt;
+        int hi = hexValue(s[i + 1]), lo = hexValue(s[i + 2]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return out;
+}
+
+std::string percentEncode(std::string_view s) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+// The path of a request target split at "/" and decoded one segment at a time, so that an
+// escaped "/" inside a value stays part of that value.
+std::optional<std::vector<std::string>> segmentsOf(const std::string& target) {
+    std::string path = target.substr(0, target.find_first_of("?#"));
+    if (path.empty() || path[0] != '/') return std::nullopt;
+    std::vector<std::string> out;
+    size_t start = 1;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        auto seg = percentDecode(std::string_view(path).substr(start, end - start));
+        if (!seg) return std::nullopt;
+        out.push_back(std::move(*seg));
+        start = end + 1;
+    }
+    return out;
+}
+
+bool matches(const std::vector<std::string>& segs, std::initializer_list<const char*> pattern) {
+    if (segs.size() != pattern.size()) return false;
+    size_t i = 0;
+    for (const char* p : pattern) {
+        if (std::string_view(p) != "*" && segs[i] != p) return false;
+        ++i;
+    }
+    return true;
+}
+
+std::string lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool containsFolded(const std::string& hay, const std::string& needle) {
+    return lower(hay).find(lower(needle)) != std::string::npos;
+}
+
+std::optional<std::int64_t> parseInt(const std::string& s) {
+    if (s.empty() || s.size() > 18) return std::nullopt;
+    size_t i = s[0] == '-' ? 1 : 0;
+    if (i == s.size()) return std::nullopt;
+    for (size_t j = i; j < s.size(); ++j)
+        if (!std::isdigit(static_cast<unsigned char>(s[j]))) return std::nullopt;
+    return std::stoll(s);
+}
+
+// Comma list of integers; nothing when any token is not one.
+std::optional<std::vector<std::int64_t>> parseIdList(const std::string& s) {
+    std::vector<std::int64_t> out;
+    size_t start = 0;
+    while (start <= s.size()) {
+        size_t end = s.find(',', start);
+        if (end == std::string::npos) end = s.size();
+        std::string tok = s.substr(start, end - start);
+        tok.erase(0, tok.find_first_not_of(' '));
+        tok.erase(tok.find_last_not_of(' ') + 1);
+        auto v = parseInt(tok);
+        if (!v) return std::nullopt;
+        out.push_back(*v);
+        start = end + 1;
+    }
+    return out;
+}
+
+// A number, or a text holding one, as an integer.
+std::optional<std::int64_t> intOf(const Value& v) {
+    if (v.isInt()) return v.intValue();
+    if (v.isString()) return parseInt(v.str());
+    return std::nullopt;
+}
+
+// Words separated by blanks (also the ideographic space).
+std::vector<std::string> words(std::string s) {
+    const std::string wide = "\xE3\x80\x80";
+    for (size_t p; (p = s.find(wide)) != std::string::npos;) s.replace(p, wide.size(), " ");
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+std::string mimeFor(const fs::path& p) {
+    std::string ext = lower(p.extension().string());
+    if (ext == ".png") return "image/png";
+    if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
+    if (ext == ".gif") return "image/gif";
+    if (ext == ".bmp") return "image/bmp";
+    if (ext == ".zip") return "application/zip";
+    return "application/octet-stream";
+}
+
+bool safeName(const std::string& s) {
+    return !s.empty() && s != "." && s != ".." && s.find('/') == std::string::npos && s.find('\0') == std::string::npos;
+}
+
+std::optional<std::string> readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// One API answer before it is wrapped in the reply envelope.
+struct ApiReply {
+    bool hasBody = true;
+    Value body;  // Null when there is no payload
+    std::string message;
+    int status = 200;
+    std::string setCookie;
+};
+
+ApiReply answer(Value body, std::string message, int status = 200) {
+    ApiReply r;
+    r.body = std::move(body);
+    r.message = std::move(message);
+    r.status = status;
+    return r;
+}
+
+ApiReply ok(Value body, std::string message = "") {
+    return answer(std::move(body), std::move(message));
+}
+
+ApiReply refuse(std::string message) {
+    return answer(Value::null(), std::move(message));
+}
+
+ApiReply malformed(std::string message = "请求格式错误") {
+    return answer(Value::null(), std::move(message), 400);
+}
+
+}  // namespace
+
+struct RefServer::Impl {
+    Options opt;
+    std::optional<DataSet> data;
+    httplib::Server api;
+    httplib::Server update;
+    std::thread apiThread;
+    std::thread updateThread;
+    int apiPort = 0;
+    int updatePort = 0;
+    bool running = false;
+    bool started = false;
+
+    mutable std::mutex m;
+    std::vector<Request> requests;
+    std::vector<ReplyLog> replyLogs;
+    std::vector<Value> errorLogs;
+    std::map<std::string, std::string> sessions;  // token -> user name
+    std::map<std::string, std::int64_t> loginCounts;
+    std::mt19937 rng;
+    std::atomic<bool> forceLogout{false};
+    DownloadFault fault = DownloadFault::None;
+    int faultCount = 0;
+    std::condition_variable stallCv;
+    std::uint64_t stallGeneration = 0;
+    bool stopping = false;
+
+    explicit Impl(Options o) : opt(std::move(o)), rng(opt.seed) {}
+
+    void record(const char* server, const httplib::Request& req, const std::vector<std::string>& segs) {
+        Request r{server, req.method, req.target, segs, {}, req.body};
+        for (const auto& [k, v] : req.headers) {
+            auto& slot = r.headers[lower(k)];
+            slot = slot.empty() ? v : slot + ", " + v;
+        }
+        std::lock_guard lock(m);
+        requests.push_back(std::move(r));
+    }
+
+    std::optional<std::string> sessionUser(const httplib::Request& req) {
+        for (size_t i = 0, n = req.get_header_value_count("Cookie"); i < n; ++i) {
+            std::string header = req.get_header_value("Cookie", i);
+            std::istringstream in(header);
+            for (std::string part; std::getline(in, part, ';');) {
+                part.erase(0, part.find_first_not_of(' '));
+                auto eq = part.find('=');
+                if (eq == std::string::npos || part.substr(0, eq) != kSessionCookie) continue;
+                std::lock_guard lock(m);
+                auto it = sessions.find(part.substr(eq + 1));
+                if (it != sessions.end()) return it->second;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // ---- API server
+
+    void serveApi(const httplib::Request& req, httplib::Response& res) {
+        auto segs = segmentsOf(req.target);
+        record("api", req, segs.value_or(std::vector<std::string>{}));
+        auto user = sessionUser(req);
+        ApiReply reply;
+        try {
+            if (!segs) {
+                reply = malformed("请求路径格式错误");
+            } else if (segs->size() >= 3 && (*segs)[0] == "api" && (*segs)[1] == "1.0" && (*segs)[2] == "json") {
+                std::vector<std::string> rest(segs->begin() + 3, segs->end());
+                reply = route(req.method, rest, req.body, user);
+            } else if (req.method == "GET" && segs->size() == 3 && (*segs)[0] == "tk_img" &&
+                       (*segs)[1].rfind("imgdir_", 0) == 0) {
+                if (serveFile(res, data->dir() / "tk_img" / (*segs)[1], (*segs)[2])) return;
+                reply = answer(Value::null(), "没有该图片", 404);
+            } else if (req.method == "GET" && segs->size() == 2 && (*segs)[0] == "Img_UID") {
+                if (serveFile(res, data->dir() / "Img_UID", (*segs)[1])) return;
+                reply = answer(Value::null(), "没有该头像", 404);
+            } else {
+                reply = answer(Value::null(), "未知的请求", 404);
+            }
+        } catch (const std::exception& e) {
+            reply = answer(Value::null(), std::string("服务器内部错误：") + e.what(), 500);
+        }
+        Value env = Value::object({{"Message", reply.message}});
+        if (reply.hasBody) env.set("Body", reply.body);
+        if (forceLogout)
+            env.set("LoginState", 2);
+        else if (user)
+            env.set("LoginState", 1);
+        res.status = reply.status;
+        if (!reply.setCookie.empty()) res.set_header("Set-Cookie", reply.setCookie);
+        res.set_content(env.toJson(), "application/json; charset=utf-8");
+    }
+
+    bool serveFile(httplib::Response& res, const fs::path& folder, const std::string& name) {
+        std::error_code ec;
+        if (!safeName(name) || !fs::is_regular_file(folder / name, ec)) return false;
+        auto bytes = readFile(folder / name);
+        if (!bytes) return false;
+        res.set_content(*bytes, mimeFor(name).c_str());
+        return true;
+    }
+
+    ApiReply route(const std::string& method, const std::vector<std::string>& s, const std::string& body,
+                   const std::optional<std::string>& user) {
+        if (method == "GET") {
+            if (matches(s, {"sys", "Quote"})) return ok(data->series());
+            if (matches(s, {"sys", "GetQuoteProductByCounts", "*"})) return quoteProducts(s[2]);
+            if (matches(s, {"sys", "GetAppENameAndQuoteEName", "*"})) return findSubjects(s[2]);
+            if (matches(s, {"user", "AppInfo", "*"}) || matches(s, {"user", "SoftInfo", "*"})) return appInfo(s[2]);
+            if (matches(s, {"exam", "GetRandomTest", "*", "*"})) return randomTest(s[2], s[3]);
+            if (matches(s, {"exam", "*", "Chapter", "Test", "*"})) return chapterTest(s[1], s[4]);
+            if (matches(s, {"exam", "SbjsStyle", "*", "*"})) return subjectStyles(s[2], s[3]);
+            if (matches(s, {"user", "GetPersonalDetails"})) return personalDetails(user);
+            if (matches(s, {"sys", "GetAnnouncement", "*", "*"})) return announcements(s[3]);
+        } else if (method == "POST") {
+            auto json = Value::parseJson(body);
+            bool object = json && json->isObject();
+            if (matches(s, {"User", "login"})) return object ? login(*json) : malformed();
+            if (matches(s, {"exam", "VirtualExam"})) return object ? virtualExam(*json) : malformed();
+            if (matches(s, {"exam", "findTest"})) return object ? findTest(*json) : malformed();
+            if (matches(s, {"exam", "*", "replylog"})) {
+                if (!object) return malformed();
+                std::lock_guard lock(m);
+                replyLogs.push_back({s[1], user.value_or(""), *json});
+                return ok(true, "提交成功");
+            }
+            if (matches(s, {"sys", "Log"})) {
+                if (!object) return malformed();
+                std::lock_guard lock(m);
+                errorLogs.push_back(*json);
+                return ok(true);
+            }
+        }
+        return answer(Value::null(), "未知的请求", 404);
+    }
+
+    ApiReply quoteProducts(const std::string& series) {
+        const Value* p = data->provinces(series);
+        return p ? ok(*p) : refuse("没有该系列的科目");
+    }
+
+    ApiReply findSubjects(const std::string& text) {
+        Value out = Value::array();
+        if (!text.empty())
+            for (const auto& [value, s] : data->subjects())
+                if (containsFolded(s.product["Key"].stringValue(), text) || containsFolded(value, text))
+                    out.push_back(s.product);
+        return ok(out, out.empty() ? "没有找到相关科目" : "");
+    }
+
+    ApiReply appInfo(const std::string& value) {
+        const Subject* s = data->subject(value);
+        return s ? ok(s->appInfo) : refuse("没有该科目的信息");
+    }
+
+    ApiReply randomTest(const std::string& value, const std::string& countText) {
+        auto count = parseInt(countText);
+        if (!count || *count < 1) return malformed("题目数量不正确");
+        const Subject* s = data->subject(value);
+        if (!s) return refuse("没有该科目");
+        if (s->questions.empty()) return refuse("该科目暂无试题");
+        std::vector<const QuestionInfo*> pool;
+        for (const auto& q : s->questions) pool.push_back(&q);
+        {
+            std::lock_guard lock(m);
+            std::shuffle(pool.begin(), pool.end(), rng);
+        }
+        pool.resize(std::min<size_t>(pool.size(), static_cast<size_t>(*count)));
+        std::sort(pool.begin(), pool.end(), [](auto* a, auto* b) { return a->aid < b->aid; });
+        return ok(DataSet::testPaper(*s, pool, 0, "随机练习", 1));
+    }
+
+    ApiReply chapterTest(const std::string& value, const std::string& chapterText) {
+        const Subject* s = data->subject(value);
+        if (!s) return refuse("没有该科目");
+        auto id = parseInt(chapterText);
+        if (!id) return malformed("章节编号不正确");
+        const Value* node = DataSet::findChapter(s->chapters, *id);
+        if (!node) return refuse("没有该章节");
+        auto qs = DataSet::questionsUnder(*s, DataSet::subtree(*node));
+        if (qs.empty()) return refuse("该章节暂无试题");
+        return ok(DataSet::testPaper(*s, qs, *id, (*node)["Name"].stringValue(), 1));
+    }
+
+    // The questions filed under the listed chapters; nothing when the list is not one of integers.
+    std::optional<std::vector<const QuestionInfo*>> under(const Subject& s, const std::string& idText) {
+        auto ids = parseIdList(idText);
+        if (!ids) return std::nullopt;
+        std::set<std::int64_t> chapters;
+        for (auto id : *ids)
+            if (const Value* node = DataSet::findChapter(s.chapters, id)) {
+                auto sub = DataSet::subtree(*node);
+                chapters.insert(sub.begin(), sub.end());
+            }
+        return DataSet::questionsUnder(s, chapters);
+    }
+
+    ApiReply subjectStyles(const std::string& value, const std::string& idText) {
+        const Subject* s = data->subject(value);
+        if (!s) return refuse("没有该科目");
+        auto qs = under(*s, idText);
+        if (!qs) return malformed("科目编号不正确");
+        std::map<std::int64_t, std::int64_t> counts;
+        for (const auto* q : *qs) ++counts[q->style];
+        Value out = Value::array();
+        for (const auto& [id, n] : counts) {
+            const Style& st = s->styles.at(id);
+            out.push_back(Value::object({{"StyleID", id}, {"Style1", st.name}, {"Type", st.type}, {"Count", n}}));
+        }
+        return ok(out, out.empty() ? "所选科目暂无试题" : "");
+    }
+
+    ApiReply virtualExam(const Value& b) {
+        if (!b["AppEName"].isString() || !b["KeyWord"].isArray() || !b["Sbjs"].isString()) return malformed();
+        const Subject* s = data->subject(b["AppEName"].str());
+        if (!s) return refuse("没有该科目");
+        auto qs = under(*s, b["Sbjs"].str());
+        if (!qs) return malformed("科目编号不正确");
+        std::vector<const QuestionInfo*> chosen;
+        for (const auto& kw : b["KeyWord"].items()) {
+            auto style = intOf(kw["Key"]);
+            auto count = intOf(kw["Value"]);
+            if (!kw.isObject() || !style || !count || *count < 0) return malformed();
+            std::int64_t left = *count;
+            for (const auto* q : *qs)
+                if (left > 0 && q->style == *style) {
+                    chosen.push_back(q);
+                    --left;
+                }
+        }
+        if (chosen.empty()) return refuse("没有符合条件的试题");
+        return ok(DataSet::testPaper(*s, chosen, 0, "模拟考试", 2));
+    }
+
+    ApiReply findTest(const Value& b) {
+        auto page = intOf(b["PageIndex"]);
+        auto size = intOf(b["PageSize"]);
+        if (!b["AppEName"].isString() || !b["Word"].isString() || !b.contains("SbjIDs") || !page || !size ||
+            *page < 1 || *size < 1)
+            return malformed();
+        const Subject* s = data->subject(b["AppEName"].str());
+        if (!s) return refuse("没有该科目");
+        std::vector<const QuestionInfo*> pool;
+        std::string sbjs = b["SbjIDs"].stringValue();
+        if (sbjs.empty()) {
+            for (const auto& q : s->questions) pool.push_back(&q);
+        } else {
+            auto qs = under(*s, sbjs);
+            if (!qs) return malformed("科目编号不正确");
+            pool = *qs;
+        }
+        auto ws = words(b["Word"].str());
+        std::vector<const QuestionInfo*> hits;
+        if (!ws.empty())
+            for (const auto* q : pool)
+                if (std::all_of(ws.begin(), ws.end(), [&](const std::string& w) { return containsFolded(q->text, w); }))
+                    hits.push_back(q);
+        std::string total = std::to_string(hits.size());
+        size_t first = static_cast<size_t>((*page - 1) * *size);
+        if (hits.empty()) return ok(DataSet::testPaper(*s, {}, 0, "试题查找", 1), total);
+        if (first >= hits.size()) return refuse(total);
+        std::vector<const QuestionInfo*> onPage(hits.begin() + static_cast<std::ptrdiff_t>(first),
+                                                hits.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(
+                                                                    hits.size(), first + static_cast<size_t>(*size))));
+        return ok(DataSet::testPaper(*s, onPage, 0, "试题查找", 1), total);
+    }
+
+    ApiReply login(const Value& b) {
+        if (!b["UserName"].isString() || !b["Pwd"].isString()) return malformed();
+        const User* u = data->user(b["UserName"].str());
+        if (!u || u->password != b["Pwd"].str()) return refuse("用户名或密码错误");
+        std::random_device rd;
+        std::string token;
+        for (int i = 0; i < 4; ++i) {
+            char buf[9];
+            std::snprintf(buf, sizeof buf, "%08x", rd());
+            token += buf;
+        }
+        std::int64_t count;
+        {
+            std::lock_guard lock(m);
+            auto it = loginCounts.try_emplace(u->name, u->loginCount).first;
+            count = ++it->second;
+            sessions[token] = u->name;
+        }
+        const Value& d = u->details;
+        ApiReply r = ok(Value::object({{"ID", u->id},
+                                       {"UserName", u->name},
+                                       {"NickName", d["NickName"]},
+                                       {"LoginCount", count},
+                                       {"Email", d["Email"]},
+                                       {"Tel", d["Tel"]},
+                                       {"Group", 0},
+                                       {"AppEName", ""}}),
+                        "登录成功");
+        r.setCookie = std::string(kSessionCookie) + "=" + token + "; Path=/; HttpOnly";
+        return r;
+    }
+
+    ApiReply personalDetails(const std::optional<std::string>& user) {
+        if (!user) return refuse("请先登录");
+        const User* u = data->user(*user);
+        if (!u) return refuse("请先登录");
+        Value out = Value::object();
+        for (const char* k : {"NickName", "Address", "Birthday", "Sex", "Tel", "Email"})
+            out.set(k, u->details[k].isNone() ? Value("") : u->details[k]);
+        return ok(out);
+    }
+
+    ApiReply announcements(const std::string& value) {
+        Value out = Value::array();
+        for (const auto& a : data->announcements())
+            if (a.subjects.count(value)) out.push_back(Value::array({a.title, a.text, a.time}));
+        return ok(out);
+    }
+
+    // ---- Update centre
+
+    void serveUpdate(const httplib::Request& req, httplib::Response& res) {
+        auto segs = segmentsOf(req.target);
+        record("update", req, segs.value_or(std::vector<std::string>{}));
+        Value reply;
+        try {
+            if (segs && req.method == "POST" && matches(*segs, {"api", "1.0", "json", "query"})) {
+                reply = query(req.body);
+            } else if (segs && req.method == "GET" && matches(*segs, {"packages", "*", "*"})) {
+                if (servePackage(req, res, (*segs)[1], (*segs)[2])) return;
+                res.status = 404;
+                reply = Value::object({{"status", 1}, {"message", "没有该更新包"}});
+            } else {
+                res.status = segs ? 404 : 400;
+                reply = Value::object({{"status", 1}, {"message", "未知的请求"}});
+            }
+        } catch (const std::exception& e) {
+            res.status = 500;
+            reply = Value::object({{"status", 1}, {"message", std::string("服务器内部错误：") + e.what()}});
+        }
+        res.set_content(reply.toJson(), "application/json; charset=utf-8");
+    }
+
+    Value query(const std::string& body) {
+        auto b = Value::parseJson(body);
+        if (!b || !b->isObject() || !(*b)["app_ename"].isString() || !(*b)["app_version"].isInt() ||
+            !(*b)["client_type"].isInt() || !(*b)["max_batchid"].isInt())
+            return Value::object({{"status", 1}, {"message", "更新请求的参数不正确"}});
+        std::string value = (*b)["app_ename"].str();
+        const Subject* s = data->subject(value);
+        if (!s) return Value::object({{"status", 2}, {"message", "没有该科目的更新"}});
+        std::int64_t have = (*b)["max_batchid"].intValue();
+        // From scratch: the newest full bank, then what came after it. Otherwise what lies beyond
+        // the batch the device holds, full banks left out.
+        std::int64_t from = have;
+        const Value* full = nullptr;
+        if (have < 0)
+            for (const auto& p : s->packages.items())
+                if (p["packe_type"].intValue() == 6) full = &p;
+        if (full) from = (*full)["max_batchid"].intValue();
+        Value list = Value::array();
+        if (full) list.push_back(item(*s, *full));
+        for (const auto& p : s->packages.items())
+            if (p["packe_type"].intValue() != 6 && p["max_batchid"].intValue() > from) list.push_back(item(*s, p));
+        return Value::object({{"status", 0}, {"message", ""}, {"update_list", list}});
+    }
+
+    Value item(const Subject& s, const Value& p) {
+        std::string url = "http://" + opt.host + ":" + std::to_string(updatePort) + "/packages/" +
+                          percentEncode(s.value()) + "/" + percentEncode(p["file"].stringValue());
+        return Value::object({{"id", p["id"]},
+                              {"app_ename", s.value()},
+                              {"client_type", 6},
+                              {"packe_type", p["packe_type"]},
+                              {"packege_url", url},
+                              {"publish_time", p["publish_time"]},
+                              {"update_content", p["update_content"]},
+                              {"max_batchid", p["max_batchid"]},
+                              {"alow_min_appversion", p["alow_min_appversion"]},
+                              {"alow_min_batchid", p["alow_min_batchid"]}});
+    }
+
+    bool servePackage(const httplib::Request& req, httplib::Response& res, const std::string& value,
+                      const std::string& name) {
+        if (!safeName(value) || !safeName(name)) return false;
+        fs::path file = data->dir() / "packages" / value / name;
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec)) return false;
+        size_t size = static_cast<size_t>(fs::file_size(file, ec));
+        auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
+        if (ec || !*in) return false;
+        for (const auto& [first, last] : req.ranges) {
+            bool unsatisfiable = first >= 0 ? static_cast<size_t>(first) >= size || (last >= 0 && last < first)
+                                            : last <= 0;
+            if (unsatisfiable) {
+                // A resume from a file that is already whole asks for nothing that exists.
+                res.status = 416;
+                res.set_header("Content-Range", "bytes */" + std::to_string(size));
+                return true;
+            }
+        }
+        DownloadFault mine = DownloadFault::None;
+        {
+            std::lock_guard lock(m);
+            if (faultCount > 0 && fault != DownloadFault::None) {
+                mine = fault;
+                --faultCount;
+            }
+        }
+        size_t half = size / 2;
+        res.set_content_provider(size, mimeFor(name).c_str(),
+                                 [this, in, mine, half](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     if (mine != DownloadFault::None && offset >= half) {
+                                         if (mine == DownloadFault::Stall) waitForRelease();
+                                         return false;  // the connection closes halfway
+                                     }
+                                     size_t n = std::min<size_t>(length, 64 * 1024);
+                                     if (mine != DownloadFault::None) n = std::min(n, half - offset);
+                                     std::string buf(n, '\0');
+                                     in->clear();
+                                     in->seekg(static_cast<std::streamoff>(offset));
+                                     in->read(buf.data(), static_cast<std::streamsize>(n));
+                                     if (in->gcount() != static_cast<std::streamsize>(n)) return false;
+                                     return sink.write(buf.data(), n);
+                                 });
+        return true;
+    }
+
+    void waitForRelease() {
+        std::unique_lock lock(m);
+        std::uint64_t generation = stallGeneration;
+        stallCv.wait(lock, [&] { return stopping || stallGeneration != generation; });
+    }
+};
+
+RefServer::RefServer(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+
+RefServer::~RefServer() {
+    stop();
+}
+
+bool RefServer::start(std::string* error) {
+    Impl& d = *impl_;
+    if (d.running) return true;
+    if (d.started) {
+        if (error) *error = "a reference server starts once";
+        return false;
+    }
+    d.started = true;
+    d.data = DataSet::load(d.opt.dataDir, error);
+    if (!d.data) return false;
+    for (auto* svr : {&d.api, &d.update}) {
+        svr->set_payload_max_length(4 * 1024 * 1024);
+        svr->set_read_timeout(30, 0);
+        svr->set_write_timeout(30, 0);
+    }
+    d.api.Get(".*", [&d](const httplib::Request& req, httplib::Response& res) { d.serveApi(req, res); });
+    d.api.Post(".*", [&d](const httplib::Request& req, httplib::Response& res) { d.serveApi(req, res); });
+    d.update.Get(".*", [&d](const httplib::Request& req, httplib::Response& res) { d.serveUpdate(req, res); });
+    d.update.Post(".*", [&d](const httplib::Request& req, httplib::Response& res) { d.serveUpdate(req, res); });
+
+    auto bind = [&](httplib::Server& svr, int port) {
+        if (port == 0) return svr.bind_to_any_port(d.opt.host);
+        return svr.bind_to_port(d.opt.host, port) ? port : -1;
+    };
+    d.apiPort = bind(d.api, d.opt.apiPort);
+    d.updatePort = d.apiPort < 0 ? -1 : bind(d.update, d.opt.updatePort);
+    if (d.apiPort < 0 || d.updatePort < 0) {
+        if (error) *error = "cannot listen on " + d.opt.host + " (ports in use?)";
+        d.api.stop();
+        d.update.stop();
+        return false;
+    }
+    {
+        std::lock_guard lock(d.m);
+        d.stopping = false;
+    }
+    d.apiThread = std::thread([&d] { d.api.listen_after_bind(); });
+    d.updateThread = std::thread([&d] { d.update.listen_after_bind(); });
+    d.running = true;
+    return true;
+}
+
+void RefServer::stop() {
+    Impl& d = *impl_;
+    if (!d.running) return;
+    {
+        std::lock_guard lock(d.m);
+        d.stopping = true;
+    }
+    d.stallCv.notify_all();
+    d.api.stop();
+    d.update.stop();
+    if (d.apiThread.joinable()) d.apiThread.join();
+    if (d.updateThread.joinable()) d.updateThread.join();
+    d.running = false;
+}
+
+int RefServer::apiPort() const {
+    return impl_->apiPort;
+}
+
+int RefServer::updatePort() const {
+    return impl_->updatePort;
+}
+
+std::string RefServer::apiRoot() const {
+    return "http://" + impl_->opt.host + ":" + std::to_string(impl_->apiPort);
+}
+
+std::string RefServer::apiBaseUrl() const {
+    return apiRoot() + "/api/";
+}
+
+std::string RefServer::updateBaseUrl() const {
+    return "http://" + impl_->opt.host + ":" + std::to_string(impl_->updatePort) + "/api/";
+}
+
+void RefServer::setForceLogout(bool on) {
+    impl_->forceLogout = on;
+}
+
+void RefServer::setDownloadFault(DownloadFault fault, int count) {
+    std::lock_guard lock(impl_->m);
+    impl_->fault = fault;
+    impl_->faultCount = count;
+}
+
+void RefServer::releaseStalls() {
+    {
+        std::lock_guard lock(impl_->m);
+        ++impl_->stallGeneration;
+    }
+    impl_->stallCv.notify_all();
+}
+
+std::vector<Request> RefServer::requests() const {
+    std::lock_guard lock(impl_->m);
+    return impl_->requests;
+}
+
+std::vector<ReplyLog> RefServer::replyLogs() const {
+    std::lock_guard lock(impl_->m);
+    return impl_->replyLogs;
+}
+
+std::vector<Value> RefServer::errorLogs() const {
+    std::lock_guard lock(impl_->m);
+    return impl_->errorLogs;
+}
+
+void RefServer::clearRecords() {
+    std::lock_guard lock(impl_->m);
+    impl_->requests.clear();
+    impl_->replyLogs.clear();
+    impl_->errorLogs.clear();
+}
+
+}  // namespace refserver

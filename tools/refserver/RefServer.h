@@ -1,0 +1,85 @@
+#pragma once
+// The reference server: the API server and the update centre the app talks to, answering from a
+// sample data folder on loopback. A test starts one in-process:
+//
+//   refserver::RefServer server({QBANK_SAMPLEDATA_DIR});
+//   ASSERT_TRUE(server.start());
+//   settings: API base server.apiBaseUrl(), update centre server.updateBaseUrl()
+//
+// Each server runs on its own threads; every member may be called from any thread.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/os/Value.h"
+
+namespace refserver {
+
+struct Options {
+    std::filesystem::path dataDir;  // a sample data folder (see tools/bankmaker/SampleBuilder.h)
+    std::string host = "127.0.0.1";
+    int apiPort = 0;     // 0: any free port
+    int updatePort = 0;  // 0: any free port
+    unsigned seed = 1;   // random tests draw from this seed
+};
+
+enum class DownloadFault {
+    None,
+    Stall,  // send the first half, then hang until releaseStalls() or stop(), then close
+    Drop,   // send the first half, then close the connection
+};
+
+// One request as it arrived.
+struct Request {
+    std::string server;  // "api" or "update"
+    std::string method;
+    std::string target;  // as sent: still percent-encoded, query included
+    std::vector<std::string> segments;  // the path's segments, each percent-decoded
+    std::map<std::string, std::string> headers;  // names in lower case
+    std::string body;
+};
+
+// An answer log the app posted, with the subject of its path and the signed-in user (if any).
+struct ReplyLog {
+    std::string subject;
+    std::string user;
+    os::Value body;
+};
+
+class RefServer {
+public:
+    explicit RefServer(Options options);
+    ~RefServer();
+    RefServer(const RefServer&) = delete;
+    RefServer& operator=(const RefServer&) = delete;
+
+    // Loads the data and binds both ports; false (with error) when either fails.
+    bool start(std::string* error = nullptr);
+    void stop();
+
+    int apiPort() const;
+    int updatePort() const;
+    std::string apiRoot() const;        // "http://127.0.0.1:<api port>": pictures and head photos
+    std::string apiBaseUrl() const;     // apiRoot() + "/api/"
+    std::string updateBaseUrl() const;  // "http://127.0.0.1:<update port>/api/"
+
+    // Switches.
+    void setForceLogout(bool on);  // every API reply carries "LoginState" 2
+    void setDownloadFault(DownloadFault fault, int count = 1);  // for the next count package downloads
+    void releaseStalls();
+
+    // What it kept, oldest first.
+    std::vector<Request> requests() const;
+    std::vector<ReplyLog> replyLogs() const;    // bodies of "exam/<Value>/replylog"
+    std::vector<os::Value> errorLogs() const;   // bodies of "sys/Log"
+    void clearRecords();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace refserver
