@@ -651,6 +651,10 @@ bool RefServer::start(std::string* error) {
     d.api.Post(".*", [&d](const httplib::Request& req, httplib::Response& res) { d.serveApi(req, res); });
     d.update.Get(".*", [&d](const httplib::Request& req, httplib::Response& res) { d.serveUpdate(req, res); });
     d.update.Post(".*", [&d](const httplib::Request& req, httplib::Response& res) { d.serveUpdate(req, res); });
+    // One request per connection: a client that keeps its connections open (libcurl does) must
+    // not hold stop() up for the keep-alive time-out.
+    d.api.set_keep_alive_max_count(1);
+    d.update.set_keep_alive_max_count(1);
 
     auto bind = [&](httplib::Server& svr, int port) {
         if (port == 0) return svr.bind_to_any_port(d.opt.host);
