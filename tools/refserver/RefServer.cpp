@@ -143,6 +143,31 @@ std::vector<std::string> words(std::string s) {
     return out;
 }
 
+// Deeply nested JSON would exhaust the stack of the recursive conversion into os::Value, so such
+// a body is refused before it is parsed.
+std::optional<Value> parseBody(std::string_view text) {
+    constexpr int kMaxDepth = 64;
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth) return std::nullopt;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return Value::parseJson(text);
+}
+
 std::string mimeFor(const fs::path& p) {
     std::string ext = lower(p.extension().string());
     if (ext == ".png") return "image/png";
@@ -309,7 +334,7 @@ struct RefServer::Impl {
             if (matches(s, {"user", "GetPersonalDetails"})) return personalDetails(user);
             if (matches(s, {"sys", "GetAnnouncement", "*", "*"})) return announcements(s[3]);
         } else if (method == "POST") {
-            auto json = Value::parseJson(body);
+            auto json = parseBody(body);
             bool object = json && json->isObject();
             if (matches(s, {"User", "login"})) return object ? login(*json) : malformed();
             if (matches(s, {"exam", "VirtualExam"})) return object ? virtualExam(*json) : malformed();
@@ -535,7 +560,7 @@ struct RefServer::Impl {
     }
 
     Value query(const std::string& body) {
-        auto b = Value::parseJson(body);
+        auto b = parseBody(body);
         if (!b || !b->isObject() || !(*b)["app_ename"].isString() || !(*b)["app_version"].isInt() ||
             !(*b)["client_type"].isInt() || !(*b)["max_batchid"].isInt())
             return Value::object({{"status", 1}, {"message", "更新请求的参数不正确"}});
