@@ -240,6 +240,7 @@ TEST_F(RefServerTest, SearchPagesByTwentyWithTheTotalInMessage) {
 
     // All words must appear, in any letter case; Chinese words too.
     EXPECT_EQ(ids(post("exam/findTest", body("LUCY coach", 1)).json["Body"]), std::vector<std::int64_t>{22});
+    EXPECT_EQ(ids(post("exam/findTest", body("coach\u3000lucy", 1)).json["Body"]), std::vector<std::int64_t>{22});
     EXPECT_EQ(post("exam/findTest", body("熟能生巧 nothing", 1)).json["Message"].str(), "0");
     EXPECT_EQ(post("exam/findTest", body("  ", 1)).json["Message"].str(), "0");
 

@@ -134,9 +134,17 @@ std::optional<std::int64_t> intOf(const Value& v) {
 }
 
 // Words separated by blanks (also the ideographic space).
-std::vector<std::string> words(std::string s) {
+std::vector<std::string> words(const std::string& text) {
     const std::string wide = "\xE3\x80\x80";
-    for (size_t p; (p = s.find(wide)) != std::string::npos;) s.replace(p, wide.size(), " ");
+    std::string s;
+    for (size_t i = 0; i < text.size();) {
+        if (text.compare(i, wide.size(), wide) == 0) {
+            s += ' ';
+            i += wide.size();
+        } else {
+            s += text[i++];
+        }
+    }
     std::vector<std::string> out;
     std::istringstream in(s);
     for (std::string w; in >> w;) out.push_back(w);
