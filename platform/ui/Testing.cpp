@@ -1,5 +1,6 @@
 #include "platform/ui/Testing.h"
 
+#include <cmath>
 #include <sstream>
 
 #include "platform/os/RunLoop.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Toolbar.h"
+#include "platform/ui/WebView.h"
 
 namespace ui::testing {
 
@@ -122,6 +124,7 @@ Environment::Environment() {
     Keyboard::reset();
     Storyboard::resetAll();
     Application::sharedApplication().reset();
+    WebEngine::setShared(nullptr);
     Screen::setBounds({0, 0, 320, 480});
     Screen::setScale(2);
     home_ = std::make_unique<os::TempHome>();
@@ -407,6 +410,78 @@ ViewController::Ptr topViewController() {
         break;
     }
     return vc;
+}
+
+}  // namespace ui::testing
+
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+
+namespace ui::testing {
+
+std::shared_ptr<AlertView> visibleAlert() {
+    auto all = AlertView::visibleAlerts();
+    return all.empty() ? nullptr : all.back();
+}
+
+void pressAlertButton(const std::string& title) {
+    auto a = visibleAlert();
+    if (!a) throw Failure("no alert is shown (pressing \"" + title + "\")");
+    auto i = a->indexOfButtonWithTitle(title);
+    if (!i) throw Failure("the alert \"" + a->title() + "\" has no button \"" + title + "\"");
+    a->pressButtonAtIndex(*i);
+    pump();
+}
+
+void pressActionSheetButton(const std::string& title) {
+    auto all = ActionSheet::visibleSheets();
+    if (all.empty()) throw Failure("no action sheet is shown (pressing \"" + title + "\")");
+    auto s = all.back();
+    auto i = s->indexOfButtonWithTitle(title);
+    if (!i) throw Failure("the action sheet has no button \"" + title + "\"");
+    s->pressButtonAtIndex(*i);
+    pump();
+}
+
+std::shared_ptr<TableViewCell> cellAt(TableView& table, int row, int section) {
+    pump();
+    table.layoutIfNeeded();
+    if (section >= table.numberOfSections() || row >= table.numberOfRowsInSection(section))
+        throw Failure("the table has no row " + std::to_string(row) + " in section " + std::to_string(section));
+    if (!table.cellForRowAtIndexPath({section, row})) table.scrollToRowAtIndexPath({section, row}, TableViewScrollPosition::None, false);
+    return table.cellForRowAtIndexPath({section, row});
+}
+
+void chooseRow(TableView& table, int row, int section) {
+    auto cell = cellAt(table, row, section);
+    if (!cell) throw Failure("the row is not laid out");
+    if (!isVisible(table)) throw Failure("the table is not on screen");
+    table.tapRow({section, row});
+    pump();
+}
+
+void deleteRow(TableView& table, int row, int section) {
+    cellAt(table, row, section);
+    if (!table.commitDelete({section, row})) throw Failure("the row cannot be deleted");
+    pump();
+}
+
+void drag(ScrollView& sv, Point delta, Point velocity, bool settleDeceleration) {
+    if (!isVisible(sv)) throw Failure("the scroll view is not on screen");
+    if (!sv.beginDrag()) throw Failure("the scroll view does not scroll");
+    // Moves of at most 10 points, as a finger reports them.
+    double dist = std::max(std::abs(delta.x), std::abs(delta.y));
+    int steps = std::max(1, static_cast<int>(std::ceil(dist / 10)));
+    for (int i = 0; i < steps; ++i)
+        if (!sv.moveBy({delta.x / steps, delta.y / steps})) break;
+    sv.endDrag(velocity);
+    pump();
+    if (settleDeceleration && sv.isDecelerating()) {
+        wait(ScrollView::kDecelerationTime);
+        sv.finishDeceleration();
+    }
+    pump();
 }
 
 }  // namespace ui::testing

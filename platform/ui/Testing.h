@@ -27,6 +27,7 @@ class SegmentedControl;
 class Slider;
 class WebView;
 struct IndexPath;
+class TableViewCell;
 }  // namespace ui
 
 namespace ui::testing {
@@ -107,4 +108,22 @@ std::shared_ptr<T> findByKind(View* root, size_t index) {
     if (index >= all.size()) return nullptr;
     return std::dynamic_pointer_cast<T>(all[index]);
 }
+}  // namespace ui::testing
+
+namespace ui::testing {
+
+// Alerts and action sheets: the front-most one, and pressing its button by title.
+std::shared_ptr<AlertView> visibleAlert();  // null when none is shown
+void pressAlertButton(const std::string& title);
+void pressActionSheetButton(const std::string& title);
+
+// Tables: the row's cell (scrolled into view first) and a tap on the row.
+std::shared_ptr<TableViewCell> cellAt(TableView& table, int row, int section = 0);
+void chooseRow(TableView& table, int row, int section = 0);
+void deleteRow(TableView& table, int row, int section = 0);  // swipe, then the delete button
+
+// Scroll views: a finger drag moving the offset by delta (positive x goes to the next page),
+// released with an optional flick speed; settles the deceleration unless told not to.
+void drag(ScrollView& sv, Point delta, Point velocity = {}, bool settleDeceleration = true);
+
 }  // namespace ui::testing

@@ -1,0 +1,64 @@
+#pragma once
+// A progress overlay over a view: an indeterminate spinner with a label (it blocks touches) or a
+// text toast (touches pass through), with margin, offsets, a details label of its own font,
+// alignment and lines, and hiding after a delay. Hidden, it tells its delegate and handler
+// (after the 0.3 s hide animation when animated) and leaves its superview when asked to.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+
+namespace ui {
+
+class HUD;
+
+class HUDDelegate {
+public:
+    virtual ~HUDDelegate() = default;
+    virtual void hudWasHidden(HUD& hud) {}
+};
+
+class HUD : public View {
+    QB_UI_VIEW_CLASS(HUD)
+public:
+    enum class Mode { Indeterminate, Determinate, Text, CustomView };
+    static constexpr double kAnimation = 0.3;
+
+    explicit HUD(View& view);
+    static std::shared_ptr<HUD> showHUDAddedTo(View& view, bool animated);
+
+    Mode mode = Mode::Indeterminate;
+    std::string labelText, detailsLabelText;
+    Font labelFont = Font::boldSystemFontOfSize(16);
+    Font detailsLabelFont = Font::boldSystemFontOfSize(12);
+    TextAlignment labelAlignment = TextAlignment::Center, detailsLabelAlignment = TextAlignment::Center;
+    int detailsLabelLines = 0;
+    double margin = 20, xOffset = 0, yOffset = 0;
+    double progress = 0;
+    bool removeFromSuperViewOnHide = false;
+    bool dimBackground = false;
+    View::Ptr customView;
+    std::function<void()> completionBlock;
+    void setDelegate(const std::shared_ptr<HUDDelegate>& d) { delegate_ = d; }
+
+    void show(bool animated);
+    void hide(bool animated);
+    void hide(bool animated, double afterDelay);
+    bool isShowing() const { return showing_; }
+
+    // The rounded box the texts are drawn in, in the HUD's coordinates.
+    Rect boxFrame() const;
+    View* hitTest(Point p) override;
+    void layoutSubviews() override;
+    void describe(os::Value& out) const override;
+
+private:
+    void finish();
+    bool showing_ = false;
+    std::uint64_t generation_ = 0;
+    std::weak_ptr<HUDDelegate> delegate_;
+};
+
+}  // namespace ui

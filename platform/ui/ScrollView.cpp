@@ -1,0 +1,156 @@
+#include "platform/ui/ScrollView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/Animation.h"
+
+namespace ui {
+
+ScrollView::ScrollView() { setClipsToBounds(true); }
+ScrollView::ScrollView(Rect frame) : View(frame) { setClipsToBounds(true); }
+
+void ScrollView::setContentSize(Size s) {
+    if (s == contentSize_) return;
+    contentSize_ = s;
+    setNeedsLayout();
+    changed();
+}
+
+void ScrollView::setContentInset(EdgeInsets i) {
+    inset_ = i;
+    changed();
+}
+
+void ScrollView::setScrollEnabled(bool on) {
+    scrollEnabled_ = on;
+    // Turning scrolling off ends a drag under way.
+    if (!on && dragging_) endDragNow({}, true);
+}
+
+Point ScrollView::minimumOffset() const { return {-inset_.left, -inset_.top}; }
+
+Point ScrollView::maximumOffset() const {
+    Size b = bounds().size;
+    return {std::max(-inset_.left, contentSize_.width + inset_.right - b.width),
+            std::max(-inset_.top, contentSize_.height + inset_.bottom - b.height)};
+}
+
+Point ScrollView::clampOffset(Point p, bool allowBounce) const {
+    if (allowBounce) return p;
+    Point lo = minimumOffset(), hi = maximumOffset();
+    return {std::clamp(p.x, lo.x, hi.x), std::clamp(p.y, lo.y, hi.y)};
+}
+
+void ScrollView::applyOffset(Point p) {
+    if (p == bounds().origin) return;
+    setBoundsOrigin(p);
+}
+
+void ScrollView::didChangeBoundsOrigin() {
+    didScroll();
+    auto keep = sharedSelf();
+    if (auto d = delegate()) d->scrollViewDidScroll(*this);
+}
+
+void ScrollView::setContentOffset(Point p, bool animated) {
+    applyOffset(p);
+    if (animated) {
+        std::weak_ptr<View> weak = weak_from_this();
+        animation::after(0.3, [weak] {
+            auto sv = std::static_pointer_cast<ScrollView>(weak.lock());
+            if (!sv) return;
+            if (auto d = sv->delegate()) d->scrollViewDidEndScrollingAnimation(*sv);
+        });
+    }
+}
+
+void ScrollView::scrollRectToVisible(Rect r, bool animated) {
+    Rect b = bounds();
+    Point o = b.origin;
+    if (r.minY() < b.minY()) o.y = r.minY();
+    else if (r.maxY() > b.maxY()) o.y = r.maxY() - b.height();
+    if (r.minX() < b.minX()) o.x = r.minX();
+    else if (r.maxX() > b.maxX()) o.x = r.maxX() - b.width();
+    setContentOffset(clampOffset(o, false), animated);
+}
+
+bool ScrollView::beginDrag() {
+    if (!scrollEnabled_ || !isInteractive()) return false;
+    if (decelerating_) finishDeceleration();
+    dragging_ = true;
+    dragStart_ = contentOffset();
+    auto keep = sharedSelf();
+    if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
+    return dragging_;
+}
+
+bool ScrollView::moveBy(Point delta) {
+    if (!dragging_) return false;
+    Point p{contentOffset().x + delta.x, contentOffset().y + delta.y};
+    bool horizontal = alwaysBounceHorizontal || contentSize_.width + inset_.left + inset_.right > bounds().width();
+    bool vertical = alwaysBounceVertical || contentSize_.height + inset_.top + inset_.bottom > bounds().height();
+    if (!horizontal) p.x = contentOffset().x;
+    if (!vertical) p.y = contentOffset().y;
+    applyOffset(clampOffset(p, bounces));
+    return dragging_;
+}
+
+Point ScrollView::pageTarget(Point p, Point velocity) const {
+    Size page = bounds().size;
+    auto axis = [](double pos, double start, double size, double v, double lo, double hi) {
+        if (size <= 0) return pos;
+        double k = std::round(pos / size);
+        if (v > 0) k = std::max(k, std::floor(start / size) + 1);
+        if (v < 0) k = std::min(k, std::ceil(start / size) - 1);
+        return std::clamp(k * size, lo, hi);
+    };
+    Point lo = minimumOffset(), hi = maximumOffset();
+    return {axis(p.x, dragStart_.x, page.width, velocity.x, lo.x, hi.x), axis(p.y, dragStart_.y, page.height, velocity.y, lo.y, hi.y)};
+}
+
+void ScrollView::endDrag(Point velocity) {
+    if (dragging_) endDragNow(velocity, false);
+}
+
+void ScrollView::endDragNow(Point velocity, bool cancelled) {
+    auto keep = sharedSelf();
+    dragging_ = false;
+    Point here = contentOffset();
+    Point target = pagingEnabled ? pageTarget(here, velocity) : clampOffset({here.x + velocity.x * 0.1, here.y + velocity.y * 0.1}, false);
+    if (cancelled) {
+        // Scrolling was turned off: a paging view rests on its page at once.
+        if (pagingEnabled) applyOffset(target);
+        if (auto d = delegate()) d->scrollViewDidEndDragging(*this, false);
+        return;
+    }
+    bool decelerate = !(target == here);
+    if (auto d = delegate()) d->scrollViewDidEndDragging(*this, decelerate);
+    if (!decelerate) return;
+    decelerating_ = true;
+    decelerationTarget_ = target;
+    auto id = ++decelerationId_;
+    if (auto d = delegate()) d->scrollViewWillBeginDecelerating(*this);
+    std::weak_ptr<View> weak = weak_from_this();
+    animation::after(kDecelerationTime, [weak, id] {
+        auto sv = std::static_pointer_cast<ScrollView>(weak.lock());
+        if (sv && sv->decelerating_ && sv->decelerationId_ == id) sv->finishDeceleration();
+    });
+}
+
+void ScrollView::finishDeceleration() {
+    if (!decelerating_) return;
+    auto keep = sharedSelf();
+    decelerating_ = false;
+    applyOffset(decelerationTarget_);
+    if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);
+}
+
+void ScrollView::describe(os::Value& out) const {
+    View::describe(out);
+    out.set("contentSize", os::Value::array({contentSize_.width, contentSize_.height}));
+    out.set("contentOffset", os::Value::array({contentOffset().x, contentOffset().y}));
+    out.set("contentInset", os::Value::array({inset_.top, inset_.left, inset_.bottom, inset_.right}));
+}
+
+}  // namespace ui

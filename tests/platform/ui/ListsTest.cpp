@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/AlertView.h"
+#include "platform/ui/HUD.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Testing.h"
+#include "platform/ui/WebView.h"
+
+namespace t = ui::testing;
+
+namespace {
+
+struct Recorder : ui::AlertViewDelegate, ui::ActionSheetDelegate {
+    std::vector<std::string> log;
+    void clickedButtonAtIndex(ui::AlertView&, int i) override { log.push_back("clicked " + std::to_string(i)); }
+    void willDismissWithButtonIndex(ui::AlertView&, int i) override { log.push_back("will " + std::to_string(i)); }
+    void didDismissWithButtonIndex(ui::AlertView&, int i) override { log.push_back("did " + std::to_string(i)); }
+    void clickedButtonAtIndex(ui::ActionSheet&, int i) override { log.push_back("sheet " + std::to_string(i)); }
+};
+
+// Rows of numbered texts; counts the cells asked for and adds a badge to new cells.
+struct Rows : ui::TableViewDataSource, ui::TableViewDelegate {
+    std::vector<std::string> items;
+    int asked = 0, made = 0;
+    std::vector<std::string> events;
+    int numberOfRowsInSection(ui::TableView&, int) override { return static_cast<int>(items.size()); }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override {
+        ++asked;
+        auto cell = tv.dequeueReusableCellWithIdentifier("row");
+        if (!cell) {
+            ++made;
+            cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, "row");
+            auto badge = std::make_shared<ui::View>(ui::Rect{0, 0, 10, 10});
+            badge->setTag(1001);
+            cell->contentView().addSubview(badge);
+        }
+        cell->textLabel().setText(items[ip.row]);
+        return cell;
+    }
+    void commitEditingStyle(ui::TableView& tv, ui::TableViewCellEditingStyle, const ui::IndexPath& ip) override {
+        items.erase(items.begin() + ip.row);
+        tv.deleteRowsAtIndexPaths({ip});
+    }
+    void didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) override { events.push_back("select " + std::to_string(ip.row)); }
+    void didDeselectRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) override { events.push_back("deselect " + std::to_string(ip.row)); }
+};
+
+struct Pager : ui::ScrollViewDelegate {
+    std::vector<std::string> log;
+    void scrollViewWillBeginDragging(ui::ScrollView&) override { log.push_back("begin"); }
+    void scrollViewDidEndDragging(ui::ScrollView& sv, bool d) override {
+        log.push_back(std::string("end ") + (d ? "decelerating" : "still") + " at " + std::to_string(int(sv.contentOffset().x)));
+    }
+    void scrollViewDidEndDecelerating(ui::ScrollView& sv) override { log.push_back("stopped at " + std::to_string(int(sv.contentOffset().x))); }
+};
+
+struct Loads : ui::WebViewDelegate {
+    int started = 0, finished = 0;
+    std::vector<std::string> asked;
+    bool shouldStartLoadWithRequest(ui::WebView&, const ui::URLRequest& r, ui::WebViewNavigationType) override {
+        asked.push_back(r.url);
+        return r.url.rfind("qbprotocol://", 0) != 0;
+    }
+    void webViewDidStartLoad(ui::WebView&) override { ++started; }
+    void webViewDidFinishLoad(ui::WebView&) override { ++finished; }
+};
+
+class ListsTest : public ::testing::Test {
+protected:
+    t::Environment env;
+    std::shared_ptr<ui::ViewController> screen = std::make_shared<ui::ViewController>();
+    void SetUp() override { env.show(screen); }
+};
+
+}  // namespace
+
+TEST_F(ListsTest, AlertButtonIndexesAndCallbackOrder) {
+    struct Case {
+        std::optional<std::string> cancel;
+        std::vector<std::string> others;
+        std::string press;
+        int index, cancelIndex;
+    };
+    const Case cases[] = {
+        {"取消", {"重试"}, "重试", 1, 0},
+        {"取消", {"重试"}, "取消", 0, 0},
+        {std::nullopt, {"确定"}, "确定", 0, -1},
+    };
+    for (const auto& c : cases) {
+        auto rec = std::make_shared<Recorder>();
+        int handled = -2;
+        auto alert = std::make_shared<ui::AlertView>("提示", "message", rec, c.cancel, c.others);
+        alert->setHandler([&](ui::AlertView&, int i) { handled = i; });
+        alert->show();
+        alert.reset();  // shown alerts keep themselves
+        ASSERT_TRUE(t::visibleAlert());
+        EXPECT_EQ(t::visibleAlert()->cancelButtonIndex(), c.cancelIndex);
+        EXPECT_TRUE(t::findByText("message"));
+        t::pressAlertButton(c.press);
+        auto i = std::to_string(c.index);
+        EXPECT_EQ(rec->log, (std::vector<std::string>{"clicked " + i, "will " + i, "did " + i})) << c.press;
+        EXPECT_EQ(handled, c.index);
+        EXPECT_FALSE(t::visibleAlert());
+    }
+    // An alert covers the screen: nothing under it can be tapped.
+    auto button = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect{10, 100, 100, 40});
+    button->setTitle("under");
+    screen->view()->addSubview(button);
+    auto alert = std::make_shared<ui::AlertView>("t", "m", nullptr, "OK");
+    alert->show();
+    EXPECT_THROW(t::tap(*button), t::Failure);
+    t::pressAlertButton("OK");
+    EXPECT_NO_THROW(t::tap(*button));
+
+    // Action sheets: destructive first, others, cancel last.
+    auto rec = std::make_shared<Recorder>();
+    auto sheet = std::make_shared<ui::ActionSheet>("", rec, "取消", "确定", std::vector<std::string>{"男", "女"});
+    EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
+    EXPECT_EQ(sheet->cancelButtonIndex(), 3);
+    sheet->showInView(*screen->view());
+    t::pressActionSheetButton("女");
+    EXPECT_EQ(rec->log, (std::vector<std::string>{"sheet 2"}));
+}
+
+TEST_F(ListsTest, TableAsksOnlyForRowsInViewAndReuseKeepsAddedSubviews) {
+    auto rows = std::make_shared<Rows>();
+    for (int i = 0; i < 100; ++i) rows->items.push_back("row " + std::to_string(i));
+    auto table = std::make_shared<ui::TableView>(ui::Rect{0, 0, 320, 440});
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    screen->view()->addSubview(table);
+    t::pump();
+    EXPECT_EQ(rows->asked, 10);  // 440 points of 44-point rows
+    EXPECT_EQ(table->contentSize().height, 4400);
+    ASSERT_TRUE(t::findByText("row 9"));
+    EXPECT_FALSE(t::findByText("row 10"));
+
+    table->setContentOffset({0, 44 * 50});
+    EXPECT_EQ(table->indexPathsForVisibleRows().front().row, 50);
+    EXPECT_EQ(rows->made, 10);  // the cells that left were reused
+    for (auto& cell : table->visibleCells()) EXPECT_TRUE(cell->viewWithTag(1001)) << cell->textLabel().text();
+    EXPECT_EQ(table->indexPathForRowAtPoint({10, 44 * 52 + 5})->row, 52);
+}
+
+TEST_F(ListsTest, SelectionEditingAndDeletion) {
+    auto rows = std::make_shared<Rows>();
+    rows->items = {"a", "b", "c", "d"};
+    auto table = std::make_shared<ui::TableView>(ui::Rect{0, 0, 320, 440});
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    screen->view()->addSubview(table);
+    t::tap("b");
+    t::chooseRow(*table, 2);
+    EXPECT_EQ(rows->events, (std::vector<std::string>{"select 1", "deselect 1", "select 2"}));
+    EXPECT_EQ(table->indexPathForSelectedRow()->row, 2);
+
+    table->allowsMultipleSelectionDuringEditing = true;
+    table->setEditing(true);
+    EXPECT_TRUE(table->indexPathsForSelectedRows().empty());
+    t::chooseRow(*table, 0);
+    t::chooseRow(*table, 3);
+    t::chooseRow(*table, 0);
+    EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<ui::IndexPath>{{0, 3}}));
+
+    t::deleteRow(*table, 1);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 3);
+    EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<ui::IndexPath>{{0, 2}}));  // the selection moved up
+    EXPECT_FALSE(t::findByText("b"));
+    // A data source that does not match the deletion is a fault, as on the phone.
+    EXPECT_THROW(table->deleteRowsAtIndexPaths({{0, 0}}), std::logic_error);
+}
+
+TEST_F(ListsTest, PagingDragSnapsAndReportsInOrder) {
+    auto sv = std::make_shared<ui::ScrollView>(ui::Rect{0, 0, 320, 400});
+    sv->setContentSize({320 * 5, 400});
+    sv->pagingEnabled = true;
+    sv->bounces = false;
+    auto pager = std::make_shared<Pager>();
+    sv->setDelegate(pager);
+    screen->view()->addSubview(sv);
+    struct Case {
+        double dx, vx;
+        int offset;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {200, 0, 320, {"begin", "end decelerating at 200", "stopped at 320"}},
+        {100, 0, 320, {"begin", "end decelerating at 420", "stopped at 320"}},
+        {60, 500, 640, {"begin", "end decelerating at 380", "stopped at 640"}},
+        {-2000, 0, 0, {"begin", "end still at 0"}},
+    };
+    for (const auto& c : cases) {
+        pager->log.clear();
+        t::drag(*sv, {c.dx, 0}, {c.vx, 0});
+        EXPECT_EQ(int(sv->contentOffset().x), c.offset) << c.dx;
+        EXPECT_EQ(pager->log, c.log) << c.dx;
+    }
+    // Turning scrolling off mid-drag ends the drag on the nearest page at once.
+    struct Stopper : Pager {
+        void scrollViewDidScroll(ui::ScrollView& sv) override {
+            if (sv.isDragging() && sv.contentOffset().x > 310) sv.setScrollEnabled(false);
+        }
+    };
+    auto stopper = std::make_shared<Stopper>();
+    sv->setDelegate(stopper);
+    t::drag(*sv, {400, 0});
+    EXPECT_EQ(int(sv->contentOffset().x), 320);
+    EXPECT_EQ(stopper->log, (std::vector<std::string>{"begin", "end still at 320"}));
+}
+
+TEST_F(ListsTest, ToastHidesAfterItsDelayAndAReplacedOneGoesAtOnce) {
+    auto& window = env.window();
+    int hidden = 0;
+    auto toast = ui::HUD::showHUDAddedTo(window, true);
+    toast->mode = ui::HUD::Mode::Text;
+    toast->labelText = "已注销";
+    toast->removeFromSuperViewOnHide = true;
+    toast->completionBlock = [&] { ++hidden; };
+    toast->hide(true, 1.0);
+    t::wait(0.9);
+    EXPECT_TRUE(toast->superview());
+    t::wait(0.1 + ui::HUD::kAnimation);
+    EXPECT_FALSE(toast->superview());
+    EXPECT_EQ(hidden, 1);
+
+    // A progress overlay blocks touches; a toast lets them through.
+    auto button = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect{10, 100, 100, 40});
+    button->setTitle("go");
+    screen->view()->addSubview(button);
+    auto overlay = ui::HUD::showHUDAddedTo(window, false);
+    EXPECT_THROW(t::tap(*button), t::Failure);
+    overlay->hide(false);
+    auto text = ui::HUD::showHUDAddedTo(window, false);
+    text->mode = ui::HUD::Mode::Text;
+    EXPECT_NO_THROW(t::tap(*button));
+}
+
+TEST_F(ListsTest, WebLoadsFinishOnceAndReplacedLoadsNeverReport) {
+    auto engine = std::make_shared<ui::ScriptedWebEngine>();
+    engine->answer = [](ui::WebView&, const std::string& s) {
+        return s == "document.getElementById('textarea_reply').value" ? std::string("my answer") : std::string();
+    };
+    ui::WebEngine::setShared(engine);
+    auto web = std::make_shared<ui::WebView>(ui::Rect{0, 0, 320, 400});
+    auto loads = std::make_shared<Loads>();
+    web->setDelegate(loads);
+    screen->view()->addSubview(web);
+
+    web->loadHTMLString("<p>one</p>", "file:///bundle/");
+    web->loadHTMLString("<p>two</p>", "file:///bundle/");
+    EXPECT_EQ(loads->finished, 0);  // on the next loop turn
+    t::pump();
+    t::pump();
+    EXPECT_EQ(loads->finished, 1);
+    EXPECT_EQ(loads->started, 1);
+    EXPECT_EQ(web->page().html, "<p>two</p>");
+
+    web->loadHTMLString("<p>three</p>");
+    web->stopLoading();
+    t::pump();
+    EXPECT_EQ(loads->finished, 1);
+
+    // The page navigates: the delegate refuses the app's own scheme, the page stays.
+    EXPECT_FALSE(ui::ScriptedWebEngine::navigate(*web, "qbprotocol://replyclick/B"));
+    EXPECT_EQ(loads->asked.back(), "qbprotocol://replyclick/B");
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.getElementById('textarea_reply').value"), "my answer");
+    EXPECT_EQ(engine->scripts.size(), 1u);
+    EXPECT_TRUE(ui::ScriptedWebEngine::navigate(*web, "http://example.invalid/page"));
+    t::pump();
+    EXPECT_EQ(web->page().url, "http://example.invalid/page");
+    EXPECT_EQ(loads->finished, 2);
+}
