@@ -196,6 +196,11 @@ bool UiServer::Impl::authorized(const httplib::Request& req) const {
 }
 
 void UiServer::Impl::serveFile(const fs::path& root, const std::string& rel, httplib::Response& res) {
+    if (!splitUrlPath(rel)) {
+        res.status = 403;
+        res.set_content("Refused: not a path inside this folder.\n", "text/plain");
+        return;
+    }
     auto file = resolveInside(root, rel);
     std::optional<std::string> body;
     if (file) body = readFile(*file);
@@ -269,7 +274,8 @@ void UiServer::Impl::serveEvents(httplib::Response& res) {
                 msg = "retry: 1000\n\n";
                 return sink.write(msg.data(), msg.size());
             }
-            auto r = self->channel.next(gen, msg, std::chrono::seconds(10));
+            // A page that went is noticed at a write: an idle stream writes a comment each second.
+            auto r = self->channel.next(gen, msg, std::chrono::seconds(1));
             if (r == Channel::Next::Idle) msg = ": idle\n\n";
             if (!msg.empty() && !sink.write(msg.data(), msg.size())) return false;
             if (r == Channel::Next::Closed) {
@@ -354,6 +360,8 @@ void UiServer::Impl::serveGet(const httplib::Request& req, httplib::Response& re
 
 void UiServer::Impl::routes() {
     svr.set_payload_max_length(8 << 20);
+    // Small event writes go out at once (Nagle's delay would hold each tree back).
+    svr.set_tcp_nodelay(true);
     svr.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         res.set_header("X-Content-Type-Options", "nosniff");
         res.set_header("Referrer-Policy", "no-referrer");
