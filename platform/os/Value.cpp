@@ -40,6 +40,24 @@ std::string isoDate(double secs) {
     return buf;
 }
 
+// Deeper nesting than any reply or list of ours is refused: the conversions recurse.
+constexpr int kMaxDepth = 256;
+
+int depthOf(const nlohmann::json& j) {
+    // Iterative, so a hostile text cannot overflow the stack while it is measured.
+    int deepest = 0;
+    std::vector<std::pair<const nlohmann::json*, int>> stack{{&j, 1}};
+    while (!stack.empty()) {
+        auto [node, d] = stack.back();
+        stack.pop_back();
+        if (d > deepest) deepest = d;
+        if (d > kMaxDepth) return d;
+        if (node->is_structured())
+            for (auto& e : *node) stack.push_back({&e, d + 1});
+    }
+    return deepest;
+}
+
 Value fromJson(const nlohmann::json& j) {
     switch (j.type()) {
         case nlohmann::json::value_t::null: return Value::null();
@@ -227,7 +245,7 @@ size_t Value::size() const {
 
 std::optional<Value> Value::parseJson(std::string_view text) {
     auto j = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-    if (j.is_discarded()) return std::nullopt;
+    if (j.is_discarded() || depthOf(j) > kMaxDepth) return std::nullopt;
     return fromJson(j);
 }
 

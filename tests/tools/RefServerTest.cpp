@@ -240,6 +240,7 @@ TEST_F(RefServerTest, SearchPagesByTwentyWithTheTotalInMessage) {
 
     // All words must appear, in any letter case; Chinese words too.
     EXPECT_EQ(ids(post("exam/findTest", body("LUCY coach", 1)).json["Body"]), std::vector<std::int64_t>{22});
+    EXPECT_EQ(ids(post("exam/findTest", body("coach\u3000lucy", 1)).json["Body"]), std::vector<std::int64_t>{22});
     EXPECT_EQ(post("exam/findTest", body("熟能生巧 nothing", 1)).json["Message"].str(), "0");
     EXPECT_EQ(post("exam/findTest", body("  ", 1)).json["Message"].str(), "0");
 
@@ -276,6 +277,26 @@ TEST_F(RefServerTest, LogsAreKeptForInspection) {
     server->clearRecords();
     EXPECT_TRUE(server->requests().empty());
     EXPECT_TRUE(server->replyLogs().empty());
+}
+
+TEST_F(RefServerTest, HostileRequestsGetErrorRepliesAndTheServerLives) {
+    std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    for (const std::string& body : {deep, std::string("{\"Content\":\"\xff\xfe\"}")}) {
+        auto r = post("sys/Log", body);
+        EXPECT_EQ(r.status, 400);
+        EXPECT_TRUE(r.json["Body"].isNull());
+        EXPECT_NE(query(body)["status"].intValue(), 0);
+    }
+    auto big = api->Post(std::string(kPrefix) + "sys/Log", std::string(5 * 1024 * 1024, ' '), "application/json");
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->status, 413);
+    EXPECT_TRUE(server->errorLogs().empty());
+    for (const char* target : {"/api/1.0/json/exam/%", "/api/1.0/json/sys/Quote%2", "/%00", "/tk_img/imgdir_x/%E4"}) {
+        auto r = api->Get(target);
+        ASSERT_TRUE(r) << target;
+        EXPECT_GE(r->status, 400) << target;
+    }
+    EXPECT_TRUE(get("sys/Quote").json["Body"].isArray());  // still serving
 }
 
 TEST_F(RefServerTest, AnnouncementsAndTheForcedLogoutSwitch) {

@@ -134,13 +134,46 @@ std::optional<std::int64_t> intOf(const Value& v) {
 }
 
 // Words separated by blanks (also the ideographic space).
-std::vector<std::string> words(std::string s) {
+std::vector<std::string> words(const std::string& text) {
     const std::string wide = "\xE3\x80\x80";
-    for (size_t p; (p = s.find(wide)) != std::string::npos;) s.replace(p, wide.size(), " ");
+    std::string s;
+    for (size_t i = 0; i < text.size();) {
+        if (text.compare(i, wide.size(), wide) == 0) {
+            s += ' ';
+            i += wide.size();
+        } else {
+            s += text[i++];
+        }
+    }
     std::vector<std::string> out;
     std::istringstream in(s);
     for (std::string w; in >> w;) out.push_back(w);
     return out;
+}
+
+// Deeply nested JSON would exhaust the stack of the recursive conversion into os::Value, so such
+// a body is refused before it is parsed.
+std::optional<Value> parseBody(std::string_view text) {
+    constexpr int kMaxDepth = 64;
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth) return std::nullopt;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return Value::parseJson(text);
 }
 
 std::string mimeFor(const fs::path& p) {
@@ -309,7 +342,7 @@ struct RefServer::Impl {
             if (matches(s, {"user", "GetPersonalDetails"})) return personalDetails(user);
             if (matches(s, {"sys", "GetAnnouncement", "*", "*"})) return announcements(s[3]);
         } else if (method == "POST") {
-            auto json = Value::parseJson(body);
+            auto json = parseBody(body);
             bool object = json && json->isObject();
             if (matches(s, {"User", "login"})) return object ? login(*json) : malformed();
             if (matches(s, {"exam", "VirtualExam"})) return object ? virtualExam(*json) : malformed();
@@ -535,7 +568,7 @@ struct RefServer::Impl {
     }
 
     Value query(const std::string& body) {
-        auto b = Value::parseJson(body);
+        auto b = parseBody(body);
         if (!b || !b->isObject() || !(*b)["app_ename"].isString() || !(*b)["app_version"].isInt() ||
             !(*b)["client_type"].isInt() || !(*b)["max_batchid"].isInt())
             return Value::object({{"status", 1}, {"message", "更新请求的参数不正确"}});
@@ -651,6 +684,10 @@ bool RefServer::start(std::string* error) {
     d.api.Post(".*", [&d](const httplib::Request& req, httplib::Response& res) { d.serveApi(req, res); });
     d.update.Get(".*", [&d](const httplib::Request& req, httplib::Response& res) { d.serveUpdate(req, res); });
     d.update.Post(".*", [&d](const httplib::Request& req, httplib::Response& res) { d.serveUpdate(req, res); });
+    // One request per connection: a client that keeps its connections open (libcurl does) must
+    // not hold stop() up for the keep-alive time-out.
+    d.api.set_keep_alive_max_count(1);
+    d.update.set_keep_alive_max_count(1);
 
     auto bind = [&](httplib::Server& svr, int port) {
         if (port == 0) return svr.bind_to_any_port(d.opt.host);

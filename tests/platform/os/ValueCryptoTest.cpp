@@ -50,6 +50,14 @@ TEST(ValueTest, MalformedJsonGivesNothing) {
     for (const char* bad : {"", "{", "{\"a\":}", "[1,2", "nul", "{\"a\":1}}"}) EXPECT_FALSE(Value::parseJson(bad)) << bad;
 }
 
+TEST(ValueTest, HostileNestingIsRefusedNotFatal) {
+    std::string deep(100000, '[');
+    deep += std::string(100000, ']');
+    EXPECT_FALSE(Value::parseJson(deep));
+    std::string fine = std::string(200, '[') + std::string(200, ']');
+    EXPECT_TRUE(Value::parseJson(fine));
+}
+
 TEST(ValueTest, BuildAndMutateNestedContainers) {
     Value v = Value::object({{"list", Value::array({1, "two", nullptr})}});
     v.member("list").push_back(Value::object({{"k", 3}}));

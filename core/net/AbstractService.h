@@ -1,0 +1,80 @@
+#pragma once
+// The one transport of server calls: GET, or POST of JSON text, to a full URL, asynchronously
+// with a finished block or synchronously with the reply as result. It adds the fixed headers,
+// shows the progress overlay while an asynchronous request runs when asked to, feeds every chunk
+// of an asynchronous request to the mobile-data counter, and turns a reply that reports a login
+// elsewhere ("LoginState" 2) into a forced logout.
+//
+// A fresh service serves one request. Make it with std::make_shared: an asynchronous request
+// keeps its service (and so the finished block and what the block holds) alive until it ends.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/os/HttpClient.h"
+#include "platform/os/Value.h"
+
+namespace ui {
+class HUD;
+}
+
+class AbstractService : public std::enable_shared_from_this<AbstractService> {
+public:
+    // The decoded reply (a JSON object), or None when the transfer failed or the reply was empty
+    // or not a JSON object. Runs on the main thread.
+    using FinishedBlock = std::function<void(AbstractService& service, const os::Value& reply)>;
+
+    static constexpr double kTimeout = 180;
+    static constexpr const char* kUserAgent = "iphone";
+    static constexpr const char* kClientType = "iphone";
+
+    AbstractService() = default;
+    virtual ~AbstractService();
+    AbstractService(const AbstractService&) = delete;
+    AbstractService& operator=(const AbstractService&) = delete;
+
+    void setFinishedBlock(FinishedBlock block) { finishedBlock_ = std::move(block); }
+    // "Client-Type" of asynchronous POSTs; "iphone" when unset.
+    const std::string& clientType() const { return clientType_; }
+    void setClientType(std::string type) { clientType_ = std::move(type); }
+
+    // The request in flight: set when a request is built, cleared when an asynchronous one ends.
+    const std::optional<os::HttpRequest>& httpRequest() const { return httpRequest_; }
+    // The overlay shown for this request, or null.
+    const std::shared_ptr<ui::HUD>& hudView() const { return hudView_; }
+
+    // Asynchronous; return at once. URLs are sent as given: arguments are already encoded
+    // segment by segment (ServerApi); only bytes that can never stand in a URL are escaped.
+    void doGetRequest(const std::string& url, bool showHud);
+    void doPostRequest(const std::string& url, const std::string& json, bool showHud);
+    // Synchronous, on the calling thread: the decoded reply or None. No overlay, no forced-logout
+    // check, no byte counting.
+    os::Value doGetSynchronousRequest(const std::string& url);
+    os::Value doPostSynchronousRequest(const std::string& url, const std::string& json);
+
+    // YES when the raw reply text is a JSON object whose "LoginState" is 2: the user is logged out
+    // and told so; dismissing the alert ends the login and shows the login screen as the root.
+    bool Remotelogin(const std::string& replyText);
+
+    void showHudView();
+    void closeHudView();
+
+    // A reply text as callers get it: the JSON object, or None.
+    static os::Value decodeReply(std::string_view text);
+    // Escapes what may not stand in a URL (bytes outside printable ASCII, spaces, quotes, angle
+    // brackets, braces, "|", "\", "^", "`"); everything else, "%" included, stays as it is.
+    static std::string escapeIllegal(std::string_view url);
+
+private:
+    os::HttpRequest headers(os::HttpRequest request, bool synchronous) const;
+    void start(os::HttpRequest request, bool showHud);
+    void finish(const os::HttpReply& reply);
+    os::Value perform(os::HttpRequest request);
+
+    FinishedBlock finishedBlock_;
+    std::string clientType_;
+    std::optional<os::HttpRequest> httpRequest_;
+    std::shared_ptr<ui::HUD> hudView_;
+};

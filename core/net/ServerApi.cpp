@@ -1,0 +1,99 @@
+#include "core/net/ServerApi.h"
+
+#include <mutex>
+#include <optional>
+
+#include "platform/os/Bundle.h"
+#include "platform/os/HttpClient.h"
+
+namespace {
+
+std::mutex gMutex;
+std::optional<std::string> gApi, gUpdate, gVerify;
+
+std::string withSlash(std::string url) {
+    if (!url.empty() && url.back() != '/') url += '/';
+    return url;
+}
+
+std::string pick(const std::optional<std::string>& override, const char* key, const char* fallback) {
+    if (override) return *override;
+    auto v = os::Bundle::infoValue(key);
+    return withSlash(v.isString() && !v.str().empty() ? v.str() : fallback);
+}
+
+void set(std::optional<std::string>& slot, std::string url) {
+    std::lock_guard lock(gMutex);
+    slot = withSlash(std::move(url));
+}
+
+}  // namespace
+
+void ServerApi::configure(int argc, char** argv) {
+    struct Option {
+        std::string_view name;
+        void (*apply)(std::string);
+    };
+    const Option options[] = {{"--api-url", setApiBaseUrl}, {"--update-url", setUpdateBaseUrl}, {"--verify-url", setVerifyBaseUrl}};
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        for (const auto& o : options) {
+            if (a.size() > o.name.size() && a.substr(0, o.name.size()) == o.name && a[o.name.size()] == '=')
+                o.apply(std::string(a.substr(o.name.size() + 1)));
+            else if (a == o.name && i + 1 < argc)
+                o.apply(argv[++i]);
+        }
+    }
+}
+
+std::string ServerApi::apiBaseUrl() {
+    std::lock_guard lock(gMutex);
+    return pick(gApi, kApiBaseKey, "http://127.0.0.1:8090/api/");
+}
+
+std::string ServerApi::updateBaseUrl() {
+    std::lock_guard lock(gMutex);
+    return pick(gUpdate, kUpdateBaseKey, "http://127.0.0.1:8091/api/");
+}
+
+std::string ServerApi::verifyBaseUrl() {
+    std::lock_guard lock(gMutex);
+    return pick(gVerify, kVerifyBaseKey, "http://127.0.0.1:8117/");
+}
+
+void ServerApi::setApiBaseUrl(std::string url) { set(gApi, std::move(url)); }
+void ServerApi::setUpdateBaseUrl(std::string url) { set(gUpdate, std::move(url)); }
+void ServerApi::setVerifyBaseUrl(std::string url) { set(gVerify, std::move(url)); }
+
+void ServerApi::reset() {
+    std::lock_guard lock(gMutex);
+    gApi.reset();
+    gUpdate.reset();
+    gVerify.reset();
+}
+
+std::string ServerApi::formatPath(std::string_view format, std::initializer_list<std::string_view> args) {
+    std::string out;
+    auto arg = args.begin();
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '@') {
+            if (arg != args.end()) out += os::percentEncode(*arg++);
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return out;
+}
+
+std::string ServerApi::apiUrl(std::string_view format, std::initializer_list<std::string_view> args) {
+    return apiBaseUrl() + formatPath(format, args);
+}
+
+std::string ServerApi::updateUrl(std::string_view format, std::initializer_list<std::string_view> args) {
+    return updateBaseUrl() + formatPath(format, args);
+}
+
+std::string ServerApi::verifyUrl(std::string_view format, std::initializer_list<std::string_view> args) {
+    return verifyBaseUrl() + formatPath(format, args);
+}

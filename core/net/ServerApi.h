@@ -1,0 +1,38 @@
+#pragma once
+// Where the servers are: the API server, the update centre and the verification server. Their
+// base URLs are settings: the bundle's information list gives them, the command line (or a test)
+// overrides them. Arguments enter URLs one path segment or query value at a time, percent-encoded,
+// so that a "/" or "?" inside a value never changes the request.
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+class ServerApi {
+public:
+    // Keys of "Info.plist" holding the default base URLs.
+    static constexpr const char* kApiBaseKey = "QBApiBaseURL";
+    static constexpr const char* kUpdateBaseKey = "QBUpdateBaseURL";
+    static constexpr const char* kVerifyBaseKey = "QBVerifyBaseURL";
+
+    // Reads --api-url, --update-url and --verify-url (as "--opt=value" or "--opt value").
+    static void configure(int argc, char** argv);
+
+    // The API server's base, ending in "api/"; the update centre's, ending in "api/"; the
+    // verification server's, ending in "/". An override wins over the bundle's value.
+    static std::string apiBaseUrl();
+    static std::string updateBaseUrl();
+    static std::string verifyBaseUrl();
+    static void setApiBaseUrl(std::string url);
+    static void setUpdateBaseUrl(std::string url);
+    static void setVerifyBaseUrl(std::string url);
+    // Forgets the overrides (tests).
+    static void reset();
+
+    // The format with each "%@" replaced by the next argument, percent-encoded as one segment.
+    // Missing arguments leave "%@" empty; extra ones are ignored.
+    static std::string formatPath(std::string_view format, std::initializer_list<std::string_view> args = {});
+    // A base URL followed by formatPath(format, args).
+    static std::string apiUrl(std::string_view format, std::initializer_list<std::string_view> args = {});
+    static std::string updateUrl(std::string_view format, std::initializer_list<std::string_view> args = {});
+    static std::string verifyUrl(std::string_view format, std::initializer_list<std::string_view> args = {});
+};

@@ -1,0 +1,18 @@
+#pragma once
+// Reading a server reply (a JSON object with "Body", "Message" and "LoginState"). "Body" JSON null
+// means no payload; a reply without "Body" is not the same thing and, as a rule, counts as success.
+#include <string>
+
+#include "platform/os/Value.h"
+
+namespace ServerReply {
+
+// The usual success rule: "Body" is not JSON null (a missing "Body" passes).
+inline bool bodyNotNull(const os::Value& reply) { return !reply["Body"].isNull(); }
+// "Body" is not JSON null and reads as true.
+inline bool bodyIsTrue(const os::Value& reply) { return !reply["Body"].isNull() && reply["Body"].boolValue(); }
+// "Body" is not JSON null and holds at least one element.
+inline bool bodyHasItems(const os::Value& reply) { return !reply["Body"].isNull() && !reply["Body"].empty(); }
+inline std::string message(const os::Value& reply) { return reply["Message"].stringValue(); }
+
+}  // namespace ServerReply

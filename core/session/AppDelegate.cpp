@@ -1,0 +1,204 @@
+#include "core/session/AppDelegate.h"
+
+#include <cmath>
+
+#include "core/net/User.h"
+#include "core/session/QBAppStatistics.h"
+#include "core/session/QBHelper.h"
+#include "core/session/QBUncaughtExceptionHandler.h"
+#include "core/session/ScreenRegistry.h"
+#include "core/session/UIAlertViewBlock.h"
+#include "platform/os/Application.h"
+#include "platform/os/Bundle.h"
+#include "platform/os/Dispatch.h"
+#include "platform/os/Keychain.h"
+#include "platform/os/PropertyList.h"
+#include "platform/os/Timer.h"
+#include "platform/os/UserDefaults.h"
+
+namespace {
+
+// The one slot of the re-login timer, shared by the whole process.
+std::shared_ptr<os::Timer>& autoLoginTimer() {
+    static std::shared_ptr<os::Timer> slot;
+    return slot;
+}
+
+}  // namespace
+
+AffineTransform AffineTransform::rotation(double angle) {
+    double c = std::cos(angle), s = std::sin(angle);
+    return {c, s, -s, c, 0, 0};
+}
+
+AffineTransform AffineTransform::scaled(double sx, double sy) const { return {a * sx, b * sx, c * sy, d * sy, tx, ty}; }
+
+AppDelegate::AppDelegate() = default;
+
+AppDelegate::~AppDelegate() {
+    if (reachToken_) os::NotificationCenter::defaultCenter().removeObserver(reachToken_);
+}
+
+bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& app, const os::Value&) {
+    // The platform's window (the app's main makes it, a test's environment has it).
+    if (!window_) window_ = ui::Window::keyWindow();
+    if (!window_) {
+        window_ = std::make_shared<ui::Window>();
+        window_->makeKeyAndVisible();
+    }
+
+    // 1. HTTP client settings: no network-activity indicator.
+    app.setNetworkActivityIndicatorVisible(false);
+    // 2. Usage reporting.
+    QBAppStatistics::startUsageTracking();
+    // 3. Crash capture (and the report a crashed previous run left).
+    InstallUncaughtExceptionHandler();
+    // 4. Bar styles.
+    app.setStatusBarStyle(ui::StatusBarStyle::LightContent, false);
+    // 5. The reachability watch.
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    hostReach_ = os::Reachability::reachabilityForInternetConnection();
+    if (reachToken_) os::NotificationCenter::defaultCenter().removeObserver(reachToken_);
+    reachToken_ = os::NotificationCenter::defaultCenter().addObserverForName(
+        os::Reachability::kChangedNotification, nullptr,
+        [weak](const os::Notification& note) {
+            if (auto self = weak.lock()) self->reachabilityChanged(note);
+        },
+        this);
+    hostReach_->startNotifier();
+    QBUncaughtExceptionHandler::setNetworkStatus(hostReach_->currentReachabilityStatus());
+    // 6. Reachable now?
+    if (hostReach_->isReachable()) {
+        isReachable_ = 1;
+    } else {
+        isReachable_ = 0;
+        networkAlert(os::Bundle::localizedString("alertNetwork"));
+    }
+    // 7. The session.
+    isFirstOpenMain_ = true;
+    userSession_ = os::Value::object();
+    downSession_ = DownSession{};
+    // 8. Until the introduction is completed, every start seeds the settings and clears the login.
+    if (!os::UserDefaults::standardUserDefaults().boolForKey("isFirstOpen")) seedDefaultSettings();
+    // 9 to 11. The saved subject decides the first screen; the registry picks the idiom's storyboard.
+    if (!QBHelper::getQBAppName().isNone())
+        QBHelper::showMainVC();
+    else
+        showFirstScreen();
+    return true;
+}
+
+void AppDelegate::seedDefaultSettings() {
+    auto& defaults = os::UserDefaults::standardUserDefaults();
+    if (auto path = QBHelper::configPath())
+        if (auto list = os::PropertyList::read(*path); list && list->isObject()) {
+            for (const auto& [key, value] : list->members()) defaults.setObject(value, key);
+            defaults.synchronize();
+        }
+    os::Keychain::reset(kKeychainService);
+}
+
+void AppDelegate::showFirstScreen() {
+    if (window_ && !window_->rootViewController()) window_->setRootViewController(ScreenRegistry::instantiateInitial());
+}
+
+void AppDelegate::applicationWillTerminate(ui::Application&) {
+    if (reachToken_) os::NotificationCenter::defaultCenter().removeObserver(reachToken_);
+    reachToken_ = {};
+}
+
+void AppDelegate::reachabilityChanged(const os::Notification&) {
+    status_ = hostReach_ ? hostReach_->currentReachabilityStatus() : os::Reachability::currentStatus();
+    QBUncaughtExceptionHandler::setNetworkStatus(status_);
+    if (status_ == os::Reachability::NotReachable) {
+        isReachable_ = 0;
+        std::weak_ptr<AppDelegate> weak = weak_from_this();
+        os::dispatch::asyncAfter(1.0, [weak] {
+            if (auto self = weak.lock()) self->networkAlert(os::Bundle::localizedString("alertNetwork"));
+        });
+    } else {
+        isReachable_ = 1;
+    }
+}
+
+void AppDelegate::networkAlert(const std::string& message) {
+    if (isAlertOpen_) return;
+    isAlertOpen_ = true;
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    auto alert = std::make_shared<UIAlertViewBlock>(
+        "断网提示", message,
+        [weak](bool cancelled, int) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->isAlertOpen_ = false;
+            if (cancelled) return;
+            if (self->status_ != os::Reachability::NotReachable)
+                QBHelper::createAlert("提示", "网络连接成功！", "OK");
+            else
+                self->networkAlert(os::Bundle::localizedString("alertNetwork"));
+        },
+        "取消", std::vector<std::string>{"重试"});
+    alert->show();
+}
+
+void AppDelegate::fireAutoLoginTimer() {
+    stopAutoLoginTimer();
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    autoLoginTimer() = os::Timer::scheduled(kAutoLoginInterval, true, [weak](os::Timer&) {
+        if (auto self = weak.lock()) self->timing();
+    });
+}
+
+void AppDelegate::stopAutoLoginTimer() {
+    auto& slot = autoLoginTimer();
+    if (!slot) return;
+    slot->invalidate();
+    slot.reset();
+}
+
+bool AppDelegate::hasAutoLoginTimer() { return autoLoginTimer() && autoLoginTimer()->isValid(); }
+
+void AppDelegate::timing() {
+    const os::Value& user = userSession_["userInfo"];
+    os::Value body = os::Value::object({{"AppEName", ""},
+                                        {"Group", 0},
+                                        {"ID", 0},
+                                        {"LoginCheckCode", QBHelper::macaddress().value_or("")},
+                                        {"LoginCount", 0}});
+    // After a logout that left the timer running these are missing, and so left out.
+    body.set("Pwd", user["Pwd"]);
+    body.set("UserName", user["UserName"]);
+    auto client = std::make_shared<User>();
+    client->login(body.toJson());
+}
+
+void AppDelegate::exitSoft() {
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    ui::View::beginAnimations("exitApplication");
+    ui::View::setAnimationDuration(0.3);
+    ui::View::setAnimationDidStop([weak](const std::string& id, bool finished) {
+        if (auto self = weak.lock()) self->animationFinished(id, finished);
+    });
+    windowTransform_ = transformForOrientation().scaled(0.001, 0.0011);
+    ui::View::commitAnimations();
+}
+
+AffineTransform AppDelegate::transformForOrientation() const {
+    switch (ui::Application::sharedApplication().statusBarOrientation()) {
+        case ui::InterfaceOrientation::PortraitUpsideDown: return AffineTransform::rotation(-M_PI);
+        case ui::InterfaceOrientation::LandscapeRight: return AffineTransform::rotation(M_PI / 2);
+        case ui::InterfaceOrientation::LandscapeLeft: return AffineTransform::rotation(3 * M_PI / 2);
+        default: return AffineTransform::identity();
+    }
+}
+
+void AppDelegate::animationFinished(const std::string& animationId, bool) {
+    if (animationId == "exitApplication") os::Application::exit(0);
+}
+
+ui::NavigationItem* AppDelegate::mainNavigationItem() const {
+    auto owner = mainNavigationOwner_.lock();
+    return owner ? &owner->navigationItem() : nullptr;
+}
+
+void AppDelegate::setMainNavigationItem(ui::ViewController& owner) { mainNavigationOwner_ = owner.weak_from_this(); }

@@ -1,0 +1,133 @@
+#pragma once
+// The application delegate: the start-up sequence, the session every subsystem reads through
+// QBHelper::getAppdelegate(), the reachability watch with the network alert, the ten-hour
+// automatic re-login timer and the animated exit. Main thread only.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/os/NotificationCenter.h"
+#include "platform/os/Reachability.h"
+#include "platform/os/Value.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/SidePanelController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+
+// The question-bank download state, key by key: the flags and replies under their keys in
+// values, the three callbacks of the download under way and the side menu's table by name.
+struct DownSession {
+    // "isFirstOpenMain", "isEvenMore", "isHavefileName", "Main", "isUpdateDB" (booleans),
+    // "jsonObject" (the last update-centre reply), "oldJsonObject" (the previous one).
+    os::Value values = os::Value::object();
+    std::function<void()> cacelBlock;
+    std::function<void(bool)> completeBlock;
+    std::function<void()> stopBlock;
+    std::shared_ptr<ui::TableView> tableView;
+
+    const os::Value& operator[](const std::string& key) const { return values[key]; }
+    void set(const std::string& key, os::Value v) { values.set(key, std::move(v)); }
+    bool boolForKey(const std::string& key) const { return values[key].boolValue(); }
+};
+
+// A window transform (the phone's affine transform: x' = a x + c y + tx, y' = b x + d y + ty).
+struct AffineTransform {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    static AffineTransform identity() { return {}; }
+    static AffineTransform rotation(double angle);
+    AffineTransform scaled(double sx, double sy) const;
+    bool operator==(const AffineTransform&) const = default;
+};
+
+class AppDelegate : public ui::ApplicationDelegate, public std::enable_shared_from_this<AppDelegate> {
+public:
+    // Study-function codes of currentModule.
+    enum Module { kChapterPractice = 1, kMockExam = 2, kFavourites = 4, kWrongRedo = 7, kChapterTest = 9,
+                  kQuickPractice = 10, kPreExam = 11 };
+    static constexpr double kAutoLoginInterval = 36000;
+    static constexpr const char* kKeychainService = "UserNamePwdService";
+
+    AppDelegate();
+    ~AppDelegate() override;
+
+    // Life cycle.
+    bool didFinishLaunchingWithOptions(ui::Application& app, const os::Value& options) override;
+    void applicationWillResignActive(ui::Application& app) override {}
+    void applicationDidEnterBackground(ui::Application& app) override {}
+    void applicationWillEnterForeground(ui::Application& app) override {}
+    void applicationDidBecomeActive(ui::Application& app) override {}
+    void applicationWillTerminate(ui::Application& app) override;
+
+    // Network.
+    void networkAlert(const std::string& message);
+    void reachabilityChanged(const os::Notification& note);
+
+    // The automatic re-login (one timer for the whole process).
+    void fireAutoLoginTimer();
+    void stopAutoLoginTimer();
+    void timing();
+    static bool hasAutoLoginTimer();
+
+    // Exit.
+    void exitSoft();
+    AffineTransform transformForOrientation() const;
+    void animationFinished(const std::string& animationId, bool finished);
+
+    // Properties.
+    std::shared_ptr<ui::Window> window() const { return window_; }
+    void setWindow(std::shared_ptr<ui::Window> w) { window_ = std::move(w); }
+    ui::ViewController::Ptr viewController() const { return viewController_; }
+    void setViewController(ui::ViewController::Ptr vc) { viewController_ = std::move(vc); }
+    os::Value& userSession() { return userSession_; }
+    DownSession& downSession() { return downSession_; }
+    std::shared_ptr<os::Reachability> hostReach() const { return hostReach_; }
+    int status() const { return status_; }
+    int isReachable() const { return isReachable_; }
+    void setIsReachable(int r) { isReachable_ = r; }
+    bool isFirstOpenMain() const { return isFirstOpenMain_; }
+    void setIsFirstOpenMain(bool on) { isFirstOpenMain_ = on; }
+    int currentModule() const { return currentModule_; }
+    void setCurrentModule(int m) { currentModule_ = m; }
+    bool isfirstLogin() const { return isfirstLogin_; }
+    void setIsfirstLogin(bool on) { isfirstLogin_ = on; }
+    bool isAlertOpen() const { return isAlertOpen_; }
+    void setIsAlertOpen(bool on) { isAlertOpen_ = on; }
+    // The home screen's navigation item. Kept through its screen, so it is gone with the screen.
+    ui::NavigationItem* mainNavigationItem() const;
+    void setMainNavigationItem(ui::ViewController& owner);
+    std::shared_ptr<ui::SidePanelController> sidePanelVC() const { return sidePanelVC_; }
+    void setSidePanelVC(std::shared_ptr<ui::SidePanelController> vc) { sidePanelVC_ = std::move(vc); }
+    ui::ViewController::Ptr evenMoreVC() const { return evenMoreVC_; }
+    void setEvenMoreVC(ui::ViewController::Ptr vc) { evenMoreVC_ = std::move(vc); }
+    ui::ViewController::Ptr mainInterfaceVC() const { return mainInterfaceVC_; }
+    void setMainInterfaceVC(ui::ViewController::Ptr vc) { mainInterfaceVC_ = std::move(vc); }
+    int SqlErrorNumber() const { return sqlErrorNumber_; }
+    void setSqlErrorNumber(int n) { sqlErrorNumber_ = n; }
+    // The window's transform (set by the exit animation).
+    const AffineTransform& windowTransform() const { return windowTransform_; }
+
+private:
+    void seedDefaultSettings();
+    void showFirstScreen();
+
+    std::shared_ptr<ui::Window> window_;
+    ui::ViewController::Ptr viewController_;
+    os::Value userSession_ = os::Value::object();
+    DownSession downSession_;
+    std::shared_ptr<os::Reachability> hostReach_;
+    os::NotificationCenter::Token reachToken_;
+    int status_ = 0;
+    int isReachable_ = 0;
+    bool isFirstOpenMain_ = false;
+    int currentModule_ = 0;
+    bool isfirstLogin_ = false;
+    bool isAlertOpen_ = false;
+    std::weak_ptr<ui::ViewController> mainNavigationOwner_;
+    std::shared_ptr<ui::SidePanelController> sidePanelVC_;
+    ui::ViewController::Ptr evenMoreVC_;
+    ui::ViewController::Ptr mainInterfaceVC_;
+    int sqlErrorNumber_ = 0;
+    AffineTransform windowTransform_;
+};

@@ -1,0 +1,88 @@
+#include "core/session/QBNetworkHelper.h"
+
+#include "core/session/AppDelegate.h"
+#include "core/session/QBHelper.h"
+#include "platform/os/Bundle.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/HUD.h"
+#include "platform/ui/Label.h"
+
+namespace {
+
+std::shared_ptr<ui::Window> appWindow() {
+    if (auto w = QBHelper::getAppdelegate()->window()) return w;
+    return ui::Window::keyWindow();
+}
+
+}  // namespace
+
+std::shared_ptr<QBNetworkHelper> QBNetworkHelper::shared() {
+    static auto helper = std::make_shared<QBNetworkHelper>();
+    return helper;
+}
+
+void QBNetworkHelper::hudPrompt(const std::string& text) {
+    auto window = appWindow();
+    if (!window) return;
+    window->endEditing(true);
+    if (auto old = window->viewWithTag(kToastTag); old && old != window) old->removeFromSuperview();
+    auto hud = std::make_shared<ui::HUD>(*window);
+    window->addSubview(hud);
+    hud->mode = ui::HUD::Mode::Text;
+    hud->labelText = text;
+    hud->margin = 10;
+    hud->yOffset = 150;
+    hud->setTag(kToastTag);
+    hud->removeFromSuperViewOnHide = true;
+    hud->show(true);
+    hud->hide(true, 1.0);
+}
+
+void QBNetworkHelper::getAppInfo(const std::string& subjectEName) {
+    auto app = QBHelper::getAppdelegate();
+    if (app->isReachable() == 0) {
+        app->networkAlert(os::Bundle::localizedString("alertNetwork"));
+        return;
+    }
+    auto user = std::make_shared<User>();
+    user->setDelegate(shared());
+    user->appInfo(subjectEName);
+}
+
+void QBNetworkHelper::didAppInfo(bool ok, const os::Value& json) {
+    if (ok) {
+        QBHelper::getAppdelegate()->userSession().set("appInfo", json["Body"]);
+        setMinNavigationTitle();
+        return;
+    }
+    std::string message = json.isNone() ? os::Bundle::localizedString("requestFaile") : json["Message"].stringValue();
+    auto alert = std::make_shared<ui::AlertView>(os::Bundle::localizedString("alertTitle"), message, nullptr,
+                                                 std::string("OK"));
+    alert->show();
+}
+
+std::string QBNetworkHelper::titleVersion(const std::string& shortVersion) {
+    auto dot = shortVersion.find('.');
+    if (dot == std::string::npos) return shortVersion;
+    std::string out = shortVersion.substr(0, dot + 1);
+    for (size_t i = dot + 1; i < shortVersion.size(); ++i)
+        if (shortVersion[i] != '.') out += shortVersion[i];
+    return out;
+}
+
+void QBNetworkHelper::setMinNavigationTitle() {
+    auto app = QBHelper::getAppdelegate();
+    auto* item = app->mainNavigationItem();
+    std::string name = app->userSession()["appInfo"]["Name"].stringValue();
+    auto label = std::make_shared<ui::Label>(ui::Rect(0, 0, 240, 44));
+    label->setBackgroundColor(ui::Color::clearColor());
+    label->setFont(ui::Font::boldSystemFontOfSize(17));
+    label->setShadowColor(ui::Color::blackColor());
+    label->setTextAlignment(ui::TextAlignment::Center);
+    label->setTextColor(ui::Color::whiteColor());
+    label->setNumberOfLines(0);
+    label->setText(name + "v" + titleVersion(os::Bundle::shortVersion()));
+    if (!item) return;
+    item->setTitleView(label);
+    item->setBackBarButtonItem(std::make_shared<ui::BarButtonItem>("首页", ui::BarButtonItem::Style::Plain));
+}

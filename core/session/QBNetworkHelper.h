@@ -1,0 +1,26 @@
+#pragma once
+// The text toast on the window, and the fetch of the chosen subject's application information
+// ("appInfo" in the session) with the home screen's title made from it. Main thread only.
+#include <memory>
+#include <string>
+
+#include "core/net/User.h"
+
+class QBNetworkHelper : public UserDelegate {
+public:
+    static constexpr int kToastTag = 10086;
+
+    // Ends editing, replaces a toast still shown, and shows text for 1.0 s.
+    static void hudPrompt(const std::string& text);
+    // The network alert when offline; otherwise User::appInfo with this helper as delegate.
+    static void getAppInfo(const std::string& subjectEName);
+    // The title view of the home screen's navigation item: "<Name>v<short version>".
+    static void setMinNavigationTitle();
+    // The short version with every dot after the first removed (2.3.1 reads 2.31).
+    static std::string titleVersion(const std::string& shortVersion);
+
+    // The fetch's callback.
+    void didAppInfo(bool ok, const os::Value& json) override;
+
+    static std::shared_ptr<QBNetworkHelper> shared();
+};

@@ -1,0 +1,12 @@
+#pragma once
+// Input checks of the account screens; the whole text must match.
+#include <string_view>
+
+class QBValidateHelper {
+public:
+    // 11 digits with one of the mainland mobile prefixes.
+    static bool isMobileNumber(std::string_view text);
+    static bool isValidateEmail(std::string_view text);
+    // 2 to 20 characters, each a Chinese character (U+4E00 to U+9FA5), a Latin letter or a digit.
+    static bool isValidateChar(std::string_view text);
+};

@@ -1,0 +1,139 @@
+#include "core/net/RandomTest.h"
+#include "core/net/System.h"
+#include "core/net/User.h"
+#include "tests/core/session/CoreFixture.h"
+
+using os::Value;
+
+namespace {
+
+struct Recorder : RandomTestDelegate, UserDelegate {
+    struct Call {
+        std::string callback;
+        bool ok;
+        Value json;
+    };
+    std::vector<Call> calls;
+    void didGetRandomTest(bool ok, const Value& json) override { calls.push_back({"didGetRandomTest", ok, json}); }
+    void didLogin(bool ok, const Value& json) override { calls.push_back({"didLogin", ok, json}); }
+    void didAppInfo(bool ok, const Value& json) override { calls.push_back({"didAppInfo", ok, json}); }
+};
+
+class ClientsTest : public CoreFixture {
+protected:
+    void SetUp() override {
+        CoreFixture::SetUp();
+        startServer();
+        recorder = std::make_shared<Recorder>();
+    }
+    const Recorder::Call& next() {
+        EXPECT_TRUE(waitFor([&] { return !recorder->calls.empty(); }));
+        if (recorder->calls.empty()) recorder->calls.push_back({"none", false, {}});
+        return recorder->calls.back();
+    }
+    std::shared_ptr<Recorder> recorder;
+};
+
+TEST_F(ClientsTest, RandomTestAsksForTheCountOfTheSubject) {
+    auto client = std::make_shared<RandomTest>();
+    client->setDelegate(recorder);
+    client->getRandomTest("quenlowcore", "20");
+    const auto& call = next();
+    EXPECT_EQ(call.callback, "didGetRandomTest");
+    EXPECT_TRUE(call.ok);
+    EXPECT_TRUE(call.json["Body"]["Sessions"].isArray()) << call.json.toJson();
+    ASSERT_EQ(requestsTo("/GetRandomTest/quenlowcore/20").size(), 1u);
+
+    recorder->calls.clear();
+    client->getRandomTest("nosuchsubject", "20");
+    EXPECT_FALSE(next().ok) << "Body null";
+}
+
+TEST_F(ClientsTest, LoginReportsTheUserOrTheRefusal) {
+    struct Case {
+        const char* body;
+        bool ok;
+    };
+    const Case cases[] = {
+        {R"({"AppEName":"","Group":0,"ID":0,"LoginCheckCode":"","LoginCount":0,"Pwd":"Pass1234","UserName":"student1"})", true},
+        {R"({"Pwd":"wrong","UserName":"student1"})", false},
+    };
+    for (const auto& c : cases) {
+        recorder->calls.clear();
+        auto user = std::make_shared<User>();
+        user->setDelegate(recorder);
+        user->login(c.body);
+        const auto& call = next();
+        EXPECT_EQ(call.callback, "didLogin");
+        EXPECT_EQ(call.ok, c.ok) << c.body;
+        if (c.ok)
+            EXPECT_EQ(call.json["Body"]["UserName"].str(), "student1");
+        else
+            EXPECT_EQ(call.json["Message"].str(), "用户名或密码错误");
+    }
+    EXPECT_EQ(requestsTo("/User/login").size(), 2u);
+}
+
+TEST_F(ClientsTest, AppInfoAsksForSoftInfoWhileLoggedIn) {
+    auto user = std::make_shared<User>();
+    user->setDelegate(recorder);
+    user->appInfo("quenlowcore");
+    EXPECT_TRUE(next().ok);
+    EXPECT_FALSE(recorder->calls.back().json["Body"]["Name"].str().empty());
+    app->userSession().set("userInfo", Value::object({{"UserName", "student1"}}));
+    user->appInfo("quenlowcore");
+    ASSERT_TRUE(waitFor([&] { return recorder->calls.size() == 2; }));
+    EXPECT_EQ(requestsTo("/user/AppInfo/quenlowcore").size(), 1u);
+    EXPECT_EQ(requestsTo("/user/SoftInfo/quenlowcore").size(), 1u);
+}
+
+TEST_F(ClientsTest, ErrorLogIsPostedSynchronously) {
+    auto system = std::make_shared<System>();
+    system->sentErrorLog(R"({"UserName":"游客","AppVersion":"越狱版2.3.1","Content":"报告"})");
+    auto logs = server->errorLogs();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0]["Content"].str(), "报告");
+    auto requests = requestsTo("/sys/Log");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+}
+
+TEST(ServerApiTest, PathsTakeEachArgumentAsOneSegment) {
+    struct Case {
+        const char* format;
+        std::vector<std::string> args;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"1.0/json/exam/GetRandomTest/%@/%@", {"quenlowcore", "20"}, "1.0/json/exam/GetRandomTest/quenlowcore/20"},
+        {"1.0/json/User/FindPassword/%@/a", {"a/b@x.cn"}, "1.0/json/User/FindPassword/a%2Fb%40x.cn/a"},
+        {"Verify/VerifyCode?guidCode=%@&Tel=%@", {"g&1", "138 0"}, "Verify/VerifyCode?guidCode=g%261&Tel=138%200"},
+        {"1.0/json/user/AppInfo/%@", {"英语"}, "1.0/json/user/AppInfo/%E8%8B%B1%E8%AF%AD"},
+        {"1.0/json/sys/Quote", {}, "1.0/json/sys/Quote"},
+    };
+    for (const auto& c : cases) {
+        std::string path;
+        switch (c.args.size()) {
+            case 0: path = ServerApi::formatPath(c.format); break;
+            case 1: path = ServerApi::formatPath(c.format, {c.args[0]}); break;
+            default: path = ServerApi::formatPath(c.format, {c.args[0], c.args[1]}); break;
+        }
+        EXPECT_EQ(path, c.path) << c.format;
+    }
+}
+
+TEST(ServerApiTest, BaseUrlsComeFromTheBundleUnlessOverridden) {
+    ServerApi::reset();
+    EXPECT_EQ(ServerApi::apiBaseUrl(), "http://127.0.0.1:8090/api/");
+    EXPECT_EQ(ServerApi::verifyBaseUrl(), "http://127.0.0.1:8117/");
+    const char* argv[] = {"qbank", "--api-url=http://10.0.0.2:8090/api", "--update-url", "http://10.0.0.3/api/",
+                          "--home", "/tmp/x"};
+    ServerApi::configure(6, const_cast<char**>(argv));
+    EXPECT_EQ(ServerApi::apiBaseUrl(), "http://10.0.0.2:8090/api/");
+    EXPECT_EQ(ServerApi::updateBaseUrl(), "http://10.0.0.3/api/");
+    EXPECT_EQ(ServerApi::apiUrl("1.0/json/sys/Quote"), "http://10.0.0.2:8090/api/1.0/json/sys/Quote");
+    ServerApi::reset();
+    EXPECT_EQ(ServerApi::apiBaseUrl(), "http://127.0.0.1:8090/api/");
+}
+
+}  // namespace

@@ -1,0 +1,360 @@
+#include <httplib.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "core/net/AbstractService.h"
+#include "core/net/RandomTest.h"
+#include "core/net/User.h"
+#include "core/session/QBLogHelper.h"
+#include "core/session/ScreenRegistry.h"
+#include "platform/os/Bundle.h"
+#include "platform/ui/HUD.h"
+#include "platform/ui/NavigationController.h"
+#include "tests/core/session/CoreFixture.h"
+
+using os::Value;
+
+namespace {
+
+struct Call {
+    std::string callback;
+    bool ok = false;
+    Value json;
+};
+
+struct Recorder : RandomTestDelegate, UserDelegate {
+    std::vector<Call> calls;
+    void didGetRandomTest(bool ok, const Value& json) override { calls.push_back({"didGetRandomTest", ok, json}); }
+    void didLogin(bool ok, const Value& json) override { calls.push_back({"didLogin", ok, json}); }
+    void didAppInfo(bool ok, const Value& json) override { calls.push_back({"didAppInfo", ok, json}); }
+};
+
+// Answers every request with a canned status and body: the replies the reference server never
+// gives (empty, not JSON, no "Body"). It can hold a reply back until released.
+class CannedServer {
+public:
+    CannedServer() {
+        auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+            std::unique_lock lock(m_);
+            ++received_;
+            lastBody_ = req.body;
+            cv_.wait(lock, [this] { return !hold_; });
+            res.status = status_;
+            res.set_content(body_, "application/json");
+        };
+        server_.Get(".*", handler);
+        server_.Post(".*", handler);
+        server_.set_keep_alive_max_count(1);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~CannedServer() {
+        release();
+        server_.stop();
+        thread_.join();
+    }
+    void answer(int status, std::string body) {
+        std::lock_guard lock(m_);
+        status_ = status;
+        body_ = std::move(body);
+    }
+    void hold() {
+        std::lock_guard lock(m_);
+        hold_ = true;
+    }
+    void release() {
+        {
+            std::lock_guard lock(m_);
+            hold_ = false;
+        }
+        cv_.notify_all();
+    }
+    int received() {
+        std::lock_guard lock(m_);
+        return received_;
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/api/"; }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::mutex m_;
+    std::condition_variable cv_;
+    int status_ = 200;
+    std::string body_;
+    std::string lastBody_;
+    bool hold_ = false;
+    int received_ = 0;
+};
+
+class TransportTest : public CoreFixture {
+protected:
+    bool windowHasHud() {
+        for (auto& v : env.window().subviews())
+            if (dynamic_cast<ui::HUD*>(v.get())) return true;
+        return false;
+    }
+};
+
+TEST_F(TransportTest, FixedHeadersAndTimeOutByKindOfRequest) {
+    startServer();
+    struct Case {
+        const char* name;
+        bool post, sync;
+        std::string clientType, expectedClientType;
+    };
+    const Case cases[] = {
+        {"asynchronous GET", false, false, "", "iphone"},
+        {"asynchronous POST", true, false, "", "iphone"},
+        {"asynchronous POST of an error report", true, false, "Entitled_Revised_Wrong", "Entitled_Revised_Wrong"},
+        {"synchronous GET", false, true, "", "iphone"},
+        {"synchronous POST ignores the service's client type", true, true, "Entitled_Revised_Wrong", "iphone"},
+    };
+    const std::string getUrl = ServerApi::apiUrl("1.0/json/sys/Quote");
+    const std::string postUrl = ServerApi::apiUrl("1.0/json/sys/Log");
+    const std::string body = R"({"Content":"正文"})";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->clearRecords();
+        auto service = std::make_shared<AbstractService>();
+        service->setClientType(c.clientType);
+        bool done = false;
+        Value reply;
+        service->setFinishedBlock([&](AbstractService&, const Value& r) {
+            done = true;
+            reply = r;
+        });
+        if (c.sync) {
+            reply = c.post ? service->doPostSynchronousRequest(postUrl, body) : service->doGetSynchronousRequest(getUrl);
+        } else {
+            c.post ? service->doPostRequest(postUrl, body, false) : service->doGetRequest(getUrl, false);
+            ASSERT_TRUE(service->httpRequest());
+            EXPECT_EQ(service->httpRequest()->timeout, 180);
+            ASSERT_TRUE(waitFor([&] { return done; }));
+            EXPECT_FALSE(service->httpRequest()) << "cleared when the request ends";
+        }
+        EXPECT_TRUE(reply.isObject());
+        auto requests = server->requests();
+        ASSERT_EQ(requests.size(), 1u);
+        auto h = requests[0].headers;
+        EXPECT_EQ(requests[0].method, c.post ? "POST" : "GET");
+        EXPECT_EQ(h["user-agent"], "iphone");
+        EXPECT_EQ(h["client-type"], c.expectedClientType);
+        if (c.post) {
+            EXPECT_EQ(h["content-type"], "application/json");
+            EXPECT_EQ(requests[0].body, body);
+        } else {
+            EXPECT_EQ(h.count("content-type"), 0u);
+        }
+    }
+}
+
+TEST_F(TransportTest, CookiesGoOutThroughTheJarByDomain) {
+    startServer();
+    auto recorder = std::make_shared<Recorder>();
+    auto user = std::make_shared<User>();
+    user->setDelegate(recorder);
+    user->login(R"({"UserName":"student1","Pwd":"Pass1234"})");
+    ASSERT_TRUE(waitFor([&] { return !recorder->calls.empty(); }));
+    ASSERT_TRUE(recorder->calls[0].ok);
+    // A cookie of another host must stay with that host.
+    os::HttpClient::shared().cookies().setFromHeader("ELSEWHERE=1; Path=/", "http://other.example/");
+
+    auto cookieOfNextRequest = [&](bool sync, bool post) {
+        server->clearRecords();
+        auto service = std::make_shared<AbstractService>();
+        bool done = false;
+        service->setFinishedBlock([&](AbstractService&, const Value&) { done = true; });
+        std::string url = ServerApi::apiUrl(post ? "1.0/json/sys/Log" : "1.0/json/sys/Quote");
+        if (sync)
+            post ? (void)service->doPostSynchronousRequest(url, "{}") : (void)service->doGetSynchronousRequest(url);
+        else {
+            post ? service->doPostRequest(url, "{}", false) : service->doGetRequest(url, false);
+            EXPECT_TRUE(waitFor([&] { return done; }));
+        }
+        auto requests = server->requests();
+        return requests.empty() ? std::string("no request") : requests[0].headers["cookie"];
+    };
+    for (bool sync : {false, true})
+        for (bool post : {false, true}) {
+            SCOPED_TRACE(std::string(sync ? "synchronous " : "asynchronous ") + (post ? "POST" : "GET"));
+            auto cookie = cookieOfNextRequest(sync, post);
+            EXPECT_EQ(cookie.rfind("QBSESSIONID=", 0), 0u) << cookie;
+            EXPECT_EQ(cookie.find("ELSEWHERE"), std::string::npos) << cookie;
+        }
+    os::HttpClient::shared().clearCookies();
+    EXPECT_EQ(cookieOfNextRequest(false, false), "");
+}
+
+TEST_F(TransportTest, RepliesAsTheCallerGetsThem) {
+    CannedServer canned;
+    ServerApi::setApiBaseUrl(canned.base());
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+        bool ok;
+        bool hasReply;
+    };
+    const Case cases[] = {
+        {"payload", 200, R"({"Body":[1,2],"Message":""})", true, true},
+        {"no Body counts as success", 200, R"({"Message":"完成"})", true, true},
+        {"Body null is a failure with the reply", 200, R"({"Body":null,"Message":"没有数据"})", false, true},
+        {"the status code is not looked at", 500, R"({"Body":null,"Message":"服务器错误"})", false, true},
+        {"LoginState 1 is an ordinary reply", 200, R"({"Body":1,"LoginState":1})", true, true},
+        {"empty reply", 200, "", false, false},
+        {"not JSON", 200, "<html>busy</html>", false, false},
+        {"JSON that is not an object", 200, "[1,2]", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        canned.answer(c.status, c.body);
+        auto recorder = std::make_shared<Recorder>();
+        {
+            // The caller keeps no client: the request keeps it until it has reported.
+            auto client = std::make_shared<RandomTest>();
+            client->setDelegate(recorder);
+            client->getRandomTest("quenlowcore", "20");
+        }
+        ASSERT_TRUE(waitFor([&] { return !recorder->calls.empty(); }));
+        EXPECT_EQ(recorder->calls[0].ok, c.ok);
+        EXPECT_EQ(!recorder->calls[0].json.isNone(), c.hasReply);
+        if (c.hasReply) EXPECT_EQ(recorder->calls[0].json, *Value::parseJson(c.body));
+        ui::testing::settle();
+        EXPECT_FALSE(windowHasHud());
+    }
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+}
+
+TEST_F(TransportTest, OverlayShowsWhileTheRequestRuns) {
+    CannedServer canned;
+    ServerApi::setApiBaseUrl(canned.base());
+    canned.answer(200, R"({"Body":[]})");
+    canned.hold();
+    auto recorder = std::make_shared<Recorder>();
+    auto client = std::make_shared<RandomTest>();
+    client->setDelegate(recorder);
+    client->getRandomTest("quenlowcore", "20");
+    ASSERT_TRUE(waitFor([&] { return client->randomTestService->hudView() != nullptr; }));
+    EXPECT_TRUE(windowHasHud());
+    EXPECT_EQ(client->randomTestService->hudView()->labelText, os::Bundle::localizedString("alertMessage"));
+    canned.release();
+    ASSERT_TRUE(waitFor([&] { return !recorder->calls.empty(); }));
+    EXPECT_FALSE(windowHasHud());
+    EXPECT_EQ(client->randomTestService->hudView(), nullptr);
+}
+
+TEST_F(TransportTest, TransferFailureReportsNoWithoutReply) {
+    ServerApi::setApiBaseUrl("http://127.0.0.1:1/api/");  // nobody listens there
+    auto recorder = std::make_shared<Recorder>();
+    auto client = std::make_shared<RandomTest>();
+    client->setDelegate(recorder);
+    client->getRandomTest("quenlowcore", "20");
+    ASSERT_TRUE(waitFor([&] { return !recorder->calls.empty(); }));
+    EXPECT_FALSE(recorder->calls[0].ok);
+    EXPECT_TRUE(recorder->calls[0].json.isNone());
+    EXPECT_FALSE(windowHasHud());
+    EXPECT_TRUE(AbstractService().doGetSynchronousRequest(ServerApi::apiUrl("1.0/json/sys/Quote")).isNone());
+}
+
+TEST_F(TransportTest, AsynchronousLoginStateTwoLogsOutAndShowsTheStolenLoginScreen) {
+    startServer();
+    ScreenRegistry::registerScreen("login", [] { return std::make_shared<TestLoginScreen>(); });
+    auto menu = std::make_shared<TestSideMenu>();
+    app->setEvenMoreVC(menu);
+    app->userSession().set("userInfo", Value::object({{"UserName", "student1"}, {"Pwd", "Pass1234"}}));
+    server->setForceLogout(true);
+
+    // A synchronous reply with LoginState 2 goes to its caller like any other.
+    auto reply = AbstractService().doGetSynchronousRequest(ServerApi::apiUrl("1.0/json/sys/Quote"));
+    EXPECT_EQ(reply["LoginState"].intValue(), 2);
+    EXPECT_TRUE(app->userSession().contains("userInfo"));
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+
+    auto recorder = std::make_shared<Recorder>();
+    auto client = std::make_shared<RandomTest>();
+    client->setDelegate(recorder);
+    client->getRandomTest("quenlowcore", "20");
+    ASSERT_TRUE(waitFor([&] { return !client->randomTestService->httpRequest(); }));
+    EXPECT_TRUE(recorder->calls.empty()) << "the caller never hears of it";
+    EXPECT_FALSE(app->userSession().contains("userInfo"));
+    EXPECT_FALSE(windowHasHud());
+    auto alert = ui::testing::visibleAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "警告");
+    EXPECT_EQ(alert->message(), "您的帐号已被抢登！请重新登录");
+    EXPECT_EQ(menu->logouts, 0);
+
+    ui::testing::pressAlertButton("确定");
+    ui::testing::pump();
+    ui::testing::settle();
+    EXPECT_EQ(menu->logouts, 1);
+    auto nav = std::dynamic_pointer_cast<ui::NavigationController>(env.window().rootViewController());
+    ASSERT_TRUE(nav);
+    auto login = std::dynamic_pointer_cast<TestLoginScreen>(nav->topViewController());
+    ASSERT_TRUE(login);
+    EXPECT_TRUE(login->stolen);
+}
+
+TEST_F(TransportTest, ArgumentsAreEncodedOneSegmentAtATime) {
+    startServer();
+    auto recorder = std::make_shared<Recorder>();
+    auto client = std::make_shared<RandomTest>();
+    client->setDelegate(recorder);
+    const std::string subject = "英语/综合 ?x=1&y#2";
+    client->getRandomTest(subject, "20");
+    ASSERT_TRUE(waitFor([&] { return !recorder->calls.empty(); }));
+    auto requests = requestsTo("/20");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target.find_first_of("?# "), std::string::npos) << requests[0].target;
+    ASSERT_EQ(requests[0].segments.size(), 7u);
+    EXPECT_EQ(requests[0].segments[5], subject);
+    EXPECT_EQ(requests[0].segments[6], "20");
+}
+
+TEST(EscapeIllegal, OnlyWhatCannotStandInAUrl) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"http://h:1/a/b?c=d&e=f", "http://h:1/a/b?c=d&e=f"},
+        {"http://h/%E4%B8%AD", "http://h/%E4%B8%AD"},
+        {"http://h/中", "http://h/%E4%B8%AD"},
+        {"http://h/a b\"<>{}|\\^`", "http://h/a%20b%22%3C%3E%7B%7D%7C%5C%5E%60"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AbstractService::escapeIllegal(c.in), c.out) << c.in;
+}
+
+TEST_F(TransportTest, BytesAreCountedOffWiFiForAsynchronousRequestsOnly) {
+    CannedServer canned;
+    ServerApi::setApiBaseUrl(canned.base());
+    const std::string replyBody = R"({"Body":true,"Message":"提交成功"})";
+    const std::string requestBody = R"({"Content":"x"})";
+    canned.answer(200, replyBody);
+    auto today = [] { return QBLogHelper::sharedInstance().getDayBytes(QBLogHelper::dayKey()); };
+    auto month = [] { return QBLogHelper::sharedInstance().getMonBytes(QBLogHelper::monthKey()); };
+    auto post = [&] {
+        auto service = std::make_shared<AbstractService>();
+        bool done = false;
+        service->setFinishedBlock([&](AbstractService&, const Value&) { done = true; });
+        service->doPostRequest(ServerApi::apiUrl("1.0/json/sys/Log"), requestBody, false);
+        EXPECT_TRUE(waitFor([&] { return done; }));
+    };
+
+    os::Reachability::setTestStatus(os::Reachability::ReachableViaWiFi);
+    post();
+    EXPECT_EQ(today(), 0u);
+
+    os::Reachability::setTestStatus(os::Reachability::ReachableViaOther);
+    post();
+    EXPECT_EQ(today(), requestBody.size() + replyBody.size());
+    EXPECT_EQ(month(), today());
+
+    AbstractService().doPostSynchronousRequest(ServerApi::apiUrl("1.0/json/sys/Log"), requestBody);
+    EXPECT_EQ(today(), requestBody.size() + replyBody.size()) << "synchronous requests are not counted";
+}
+
+}  // namespace
