@@ -61,25 +61,39 @@ ui::Image::Ptr badge(int w, int h) {
 
 // ---- The web page. ----
 
-class WebScreen : public ui::ViewController, public ui::WebViewDelegate {
+class WebScreen : public ui::ViewController, public ui::WebViewDelegate, public ui::ScrollViewDelegate {
 public:
     void viewDidLoad() override {
         setTitle("Web page");
         auto v = view();
-        web_ = std::make_shared<ui::WebView>(ui::Rect{0, kTop, 320, 300});
+        // Two pages side by side in a paging scroll view, as question pages are.
+        auto pager = std::make_shared<ui::ScrollView>(ui::Rect{0, kTop, 320, 300});
+        pager->pagingEnabled = true;
+        pager->setContentSize({640, 300});
+        pager->setIdentifier("pager");
+        pager->setDelegate(self<ui::ScrollViewDelegate>());
+        v->addSubview(pager);
+        web_ = std::make_shared<ui::WebView>(ui::Rect{0, 0, 320, 300});
         web_->setIdentifier("page");
         web_->setDelegate(self<ui::WebViewDelegate>());
-        v->addSubview(web_);
+        pager->addSubview(web_);
+        auto second = std::make_shared<ui::WebView>(ui::Rect{320, 0, 320, 300});
+        second->setIdentifier("secondPage");
+        pager->addSubview(second);
         urls_ = label({10, kTop + 306, 300, 60}, "", "urls", 12);
         v->addSubview(urls_);
-        readout_ = label({10, kTop + 370, 300, 40}, "", "readout", 13);
+        readout_ = label({10, kTop + 370, 220, 40}, "", "readout", 13);
         v->addSubview(readout_);
+        pageNumber_ = label({240, kTop + 370, 70, 40}, "Page 1", "pageNumber", 13);
+        v->addSubview(pageNumber_);
         navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
             "Read", ui::BarButtonItem::Style::Bordered, [this](ui::BarButtonItem&) {
                 auto text = web_->stringByEvaluatingJavaScriptFromString("document.getElementById('textarea_reply').value");
                 readout_->setText("Read: " + text);
             }));
-        web_->loadHTMLString(webPageHtml(writeHomePicture()), "file://" + os::Bundle::resourcePath().string() + "/");
+        std::string base = "file://" + os::Bundle::resourcePath().string() + "/";
+        web_->loadHTMLString(webPageHtml(writeHomePicture()), base);
+        second->loadHTMLString("<!DOCTYPE html><p style=\"font:17px sans-serif\">The second page.</p>", base);
     }
 
     bool shouldStartLoadWithRequest(ui::WebView&, const ui::URLRequest& request, ui::WebViewNavigationType) override {
@@ -92,10 +106,13 @@ public:
         ++loads_;
         readout_->setText("Loaded " + std::to_string(loads_));
     }
+    void scrollViewDidEndDecelerating(ui::ScrollView& sv) override {
+        pageNumber_->setText("Page " + std::to_string(static_cast<int>(sv.contentOffset().x / 320) + 1));
+    }
 
 private:
     std::shared_ptr<ui::WebView> web_;
-    std::shared_ptr<ui::Label> urls_, readout_;
+    std::shared_ptr<ui::Label> urls_, readout_, pageNumber_;
     std::string received_;
     int loads_ = 0;
 };

@@ -117,5 +117,15 @@ describe('the demo in the browser', () => {
     // Leaving the text area navigated too (document.location), after the other two.
     await page.waitForFunction(() => document.querySelector('[data-identifier="urls"]').dataset.text.endsWith('\nqbprotocol://replyclick'));
     await page.screenshot({ path: artifactPath('demo-web.png') });
+
+    // A sideways drag over the page moves the paging view around it to the next page.
+    const box = await view(page, 'page').boundingBox();
+    const y = box.y + box.height * 0.8;
+    await page.mouse.move(box.x + box.width * 0.8, y);
+    await page.mouse.down();
+    for (let i = 1; i <= 10; i++) await page.mouse.move(box.x + box.width * (0.8 - i * 0.06), y);
+    await page.mouse.up();
+    await page.waitForFunction(() => document.querySelector('[data-identifier="pageNumber"]').dataset.text === 'Page 2');
+    assert.equal(await doc.evaluate(() => window.marker), 'kept');
   });
 });

@@ -659,6 +659,9 @@
         });
       }
     } catch (e) { /* another origin: its navigations go unseen */ }
+    try {
+      watchFrameGestures(rec, w);
+    } catch (e) { /* another origin */ }
     scrollFrame(rec);
     if (rec.pendingLoad) {
       const loadId = rec.pendingLoad;
@@ -814,55 +817,55 @@
     return null;
   }
 
+  // One finger at a time: on the screen a press becomes a tap, a long press, a drag of the scroll
+  // view under it or a swipe. In a web view's page the page takes its own taps; a sideways drag
+  // there moves a scroll view around the web view (the pages of a paging view).
   let gesture = null;
 
-  screenEl.addEventListener('pointerdown', (e) => {
-    if (e.button !== 0) return;
-    pointerInDevice = true;
-    const p = windowPoint(e);
-    const native = e.target.closest('input[type=range], select, .segments');
-    gesture = { start: p, last: p, at: performance.now(), target: e.target, native, drag: null, samples: [], long: null, done: false };
-    if (!native) {
-      gesture.long = setTimeout(() => {
-        if (gesture && !gesture.drag && !gesture.moved) {
-          gesture.done = true;
-          send({ type: 'longPress', x: p.x, y: p.y });
-        }
-      }, 500);
-    }
-  });
+  function startGesture(p, target, frame) {
+    gesture = { start: p, last: p, target, frame, drag: null, samples: [], long: null, done: false, moved: false };
+    if (frame) return;
+    gesture.long = setTimeout(() => {
+      if (gesture && !gesture.drag && !gesture.moved) {
+        gesture.done = true;
+        send({ type: 'longPress', x: p.x, y: p.y });
+      }
+    }, 500);
+  }
 
-  window.addEventListener('pointermove', (e) => {
-    if (!gesture || gesture.native || gesture.done) return;
-    const p = windowPoint(e);
-    const dx = p.x - gesture.start.x, dy = p.y - gesture.start.y;
-    if (!gesture.moved && Math.hypot(dx, dy) > 6) {
-      gesture.moved = true;
-      clearTimeout(gesture.long);
-      const sv = scrollViewsAt(gesture.target).find((r) => canScroll(r, dx, dy));
+  function moveGesture(p) {
+    const g = gesture;
+    if (!g || g.done) return;
+    const dx = p.x - g.start.x, dy = p.y - g.start.y;
+    if (!g.moved && Math.hypot(dx, dy) > 6) {
+      g.moved = true;
+      clearTimeout(g.long);
+      const sideways = Math.abs(dx) > Math.abs(dy);
+      const sv = g.frame && !sideways ? null : scrollViewsAt(g.target).find((r) => canScroll(r, dx, dy));
       if (sv) {
-        gesture.drag = sv;
+        g.drag = sv;
+        if (g.frame) g.frame.grab();
         send({ type: 'drag', view: sv.id, phase: 'begin' });
       }
     }
-    if (gesture.drag) {
-      const mx = p.x - gesture.last.x, my = p.y - gesture.last.y;
+    if (g.drag) {
+      const mx = p.x - g.last.x, my = p.y - g.last.y;
       // The finger moves the content; the offset moves the other way.
-      send({ type: 'drag', view: gesture.drag.id, phase: 'move', dx: -mx, dy: -my });
-      gesture.samples.push({ t: performance.now(), x: p.x, y: p.y });
-      if (gesture.samples.length > 8) gesture.samples.shift();
+      send({ type: 'drag', view: g.drag.id, phase: 'move', dx: -mx, dy: -my });
+      g.samples.push({ t: performance.now(), x: p.x, y: p.y });
+      if (g.samples.length > 8) g.samples.shift();
     }
-    gesture.last = p;
-  });
+    g.last = p;
+  }
 
-  window.addEventListener('pointerup', (e) => {
+  function endGesture(p) {
     const g = gesture;
     gesture = null;
     setTimeout(() => { pointerInDevice = false; }, 0);
     if (!g) return;
     clearTimeout(g.long);
-    if (g.native || g.done) return;
-    const p = windowPoint(e);
+    if (g.frame) g.frame.release(!!g.drag);
+    if (g.done) return;
     if (g.drag) {
       let vx = 0, vy = 0;
       const s = g.samples;
@@ -877,6 +880,7 @@
       send({ type: 'drag', view: g.drag.id, phase: 'end', vx, vy });
       return;
     }
+    if (g.frame) return;
     if (g.moved) {
       const dx = p.x - g.start.x, dy = p.y - g.start.y;
       if (Math.max(Math.abs(dx), Math.abs(dy)) > 30) {
@@ -886,18 +890,64 @@
       return;
     }
     send({ type: 'tap', x: g.start.x, y: g.start.y });
-  });
+  }
 
-  window.addEventListener('pointercancel', () => {
+  function cancelGesture() {
     if (gesture && gesture.drag) send({ type: 'drag', view: gesture.drag.id, phase: 'end', vx: 0, vy: 0 });
     if (gesture) clearTimeout(gesture.long);
+    if (gesture && gesture.frame) gesture.frame.release(false);
     gesture = null;
     pointerInDevice = false;
+  }
+
+  screenEl.addEventListener('pointerdown', (e) => {
+    if (e.button !== 0 || e.target.closest('input[type=range], select, .segments')) return;
+    pointerInDevice = true;
+    startGesture(windowPoint(e), e.target, null);
   });
+  window.addEventListener('pointermove', (e) => moveGesture(windowPoint(e)));
+  window.addEventListener('pointerup', (e) => endGesture(windowPoint(e)));
+  window.addEventListener('pointercancel', cancelGesture);
+
+  // The same for the pointer inside a web view's page (a new document after every load).
+  function watchFrameGestures(rec, w) {
+    const d = w.document;
+    const point = (e) => {
+      const r = rec.iframe.getBoundingClientRect();
+      return windowPoint({ clientX: r.left + e.clientX * scale, clientY: r.top + e.clientY * scale });
+    };
+    let suppressClick = false;
+    d.addEventListener('pointerdown', (e) => {
+      if (e.button !== 0) return;
+      const root = d.documentElement;
+      startGesture(point(e), rec.el, {
+        grab() {
+          // The page neither selects text nor sees the drag as its own.
+          root.setPointerCapture(e.pointerId);
+          root.style.userSelect = 'none';
+          if (w.getSelection) w.getSelection().removeAllRanges();
+        },
+        release(dragged) {
+          root.style.userSelect = '';
+          suppressClick = dragged;
+        },
+      });
+    }, true);
+    d.addEventListener('pointermove', (e) => moveGesture(point(e)), true);
+    d.addEventListener('pointerup', (e) => endGesture(point(e)), true);
+    d.addEventListener('pointercancel', cancelGesture, true);
+    d.addEventListener('click', (e) => {
+      if (!suppressClick) return;
+      suppressClick = false;
+      e.preventDefault();
+      e.stopPropagation();
+    }, true);
+  }
 
   // The wheel scrolls like a short drag.
   let wheel = null;
   screenEl.addEventListener('wheel', (e) => {
+    if (e.target.closest('textarea, select')) return;
     e.preventDefault();
     const dx = e.deltaX / scale, dy = e.deltaY / scale;
     if (!wheel) {
