@@ -36,10 +36,7 @@ std::vector<ui::ViewController::Ptr>& overlays() {
     return list;
 }
 
-std::shared_ptr<ui::Window> appWindow() {
-    if (auto w = QBHelper::getAppdelegate()->window()) return w;
-    return ui::Window::keyWindow();
-}
+std::shared_ptr<ui::Window> appWindow() { return QBHelper::getAppdelegate()->window(); }
 
 }  // namespace
 
