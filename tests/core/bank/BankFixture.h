@@ -49,12 +49,16 @@ protected:
     void SetUp() override {
         CoreFixture::SetUp();
         registerBankScreens();
+        app->setIsReachable(1);
         os::UserDefaults::standardUserDefaults().setObject(Value::object({{"Key", "综合英语"}, {"Value", kSubject}}),
                                                            "saveAppName");
     }
     void TearDown() override {
         // A worker still running would outlive the home it works in.
         waitFor([&] { return !updateScreenShown(); }, 5);
+        // Alerts outlive the test's window: none may reach the next test.
+        for (auto& alert : ui::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
+        ui::testing::pump();
         ui::SidePanelController::setDidLoadHook(nullptr);
         UpdateSoftwareViewController::setTrustedAppPackageDigestForTesting(std::nullopt);
         CoreFixture::TearDown();
@@ -76,21 +80,13 @@ protected:
     // Replaces the subject's package list in a copied data folder.
     static void setPackages(const fs::path& dir, const Value& packages) {
         auto json = Value::parseJson(readFile(dir / "server.json")).value();
-        Value subjects = Value::array();
-        for (const auto& s : json["subjects"].items()) {
-            Value copy = s;
-            if (s["Value"].stringValue() == kSubject) copy.set("packages", packages);
-            subjects.push_back(copy);
-        }
-        json.set("subjects", subjects);
+        json.member("subjects").member(kSubject).set("packages", packages);
         writeFile(dir / "server.json", json.toJson());
     }
     // The sample's package entries, in batch order.
     static Value samplePackages() {
         auto json = Value::parseJson(readFile(fs::path(QBANK_SAMPLEDATA_DIR) / "server.json")).value();
-        for (const auto& s : json["subjects"].items())
-            if (s["Value"].stringValue() == kSubject) return s["packages"];
-        return Value::array();
+        return json["subjects"][kSubject]["packages"];
     }
     static fs::path samplePackage(const std::string& file) {
         return fs::path(QBANK_SAMPLEDATA_DIR) / "packages" / kSubject / file;

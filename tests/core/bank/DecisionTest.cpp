@@ -65,7 +65,7 @@ TEST_F(DecisionTest, DialogFollowsFlagsAndListSize) {
         ui::testing::pump();
         auto alert = ui::testing::visibleAlert();
         if (c.buttons.empty()) {
-            EXPECT_FALSE(alert);
+            EXPECT_FALSE(alert) << alert->title() << " / " << alert->message();
             continue;
         }
         ASSERT_TRUE(alert);

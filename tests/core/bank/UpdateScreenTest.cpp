@@ -76,8 +76,10 @@ TEST_F(UpdateScreenTest, ForcedUpgradeCannotBeStopped) {
     auto screen = showUpdateScreen(itemsOfType(offerFromScratch(), {6}), 4);
     ASSERT_TRUE(screen);
     EXPECT_FALSE(screen->down_btn->isEnabled());
-    EXPECT_THROW(ui::testing::tap(*screen->down_btn), ui::testing::Failure);
-    screen->cancelClick();  // what the window would never let through
+    ui::testing::tap(*screen->down_btn);
+    EXPECT_TRUE(updateScreenShown());
+    EXPECT_EQ(outcome->stops, 0);
+    screen->cancelClick();
 }
 
 TEST_F(UpdateScreenTest, StopKeepsThePartialFileAndShowsProgress) {
@@ -100,7 +102,9 @@ TEST_F(UpdateScreenTest, StopKeepsThePartialFileAndShowsProgress) {
     EXPECT_EQ(outcome->stops, 1);
     fs::path file = downloadFolder() / (kSubject + "_1_full.zip");
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_EQ(fs::file_size(file.string() + ".temp"), size / 2);
+    std::error_code ec;
+    EXPECT_TRUE(waitFor([&] { return fs::file_size(file.string() + ".temp", ec) == size / 2; }))
+        << "the part received stays for the next attempt";
     server->releaseStalls();
     ui::testing::wait(1);
     EXPECT_EQ(outcome->completions, 0) << "a stopped screen installs nothing";
@@ -169,7 +173,9 @@ TEST_F(UpdateScreenTest, PackagesInstallInTypeOrderWithTheApplicationPackageLast
         fs::remove(bankPath());
         outcome = std::make_shared<Outcome>();
         UpdateSoftwareViewController::setTrustedAppPackageDigestForTesting(c.trusted);
-        EXPECT_EQ(UpdateSoftwareViewController::arraySequence(offer).at(4)["id"], Value(902));
+        Value ordered = UpdateSoftwareViewController::arraySequence(offer);
+        ASSERT_EQ(ordered.size(), 4u);
+        EXPECT_EQ(ordered.at(3)["id"], Value(902));
         ASSERT_TRUE(showUpdateScreen(offer));
         ASSERT_TRUE(waitForCompletions(1));
         EXPECT_FALSE(outcome->result) << "the application package is not installed";
@@ -270,6 +276,29 @@ TEST_F(UpdateScreenTest, LaterPackageFailingKeepsTheBatchOfTheLastInstalled) {
     EXPECT_EQ(ui::testing::visibleAlert()->message(), "更新失败");
     EXPECT_EQ(bankBatch(), 3) << "raised for the pictures, not for the patch that failed";
     EXPECT_TRUE(fs::exists(pictureFolder() / "fig3.png"));
+}
+
+TEST_F(UpdateScreenTest, EachPatchWithPicturesIsReadFromItsOwnFiles) {
+    // A second patch-with-pictures package whose patch is broken: the first package's patch,
+    // still lying where the second is unpacked, must not be taken for it.
+    fs::path data = copySampleData();
+    ASSERT_TRUE(os::Zip::create(data / "packages" / kSubject / "later.zip",
+                                {{"a.db", "not a database"}, {"a.zip", "not an archive"}}));
+    Value packages = samplePackages();
+    Value later = packages.at(3);
+    later.set("id", 905);
+    later.set("file", "later.zip");
+    later.set("max_batchid", 5);
+    packages.push_back(later);
+    setPackages(data, packages);
+    startServerOn(data);
+    installFirstBatchBank();
+    ASSERT_TRUE(showUpdateScreen(itemsOfType(offerFromScratch(), {8})));
+    ASSERT_TRUE(waitForCompletions(1));
+    EXPECT_FALSE(outcome->result);
+    ASSERT_TRUE(ui::testing::visibleAlert());
+    EXPECT_EQ(ui::testing::visibleAlert()->message(), "更新失败");
+    EXPECT_EQ(bankBatch(), 4) << "the first package went in, the second did not";
 }
 
 TEST_F(UpdateScreenTest, PackageFileNamesStayInTheirFolder) {
