@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -145,9 +146,11 @@ struct UiServer::Impl : std::enable_shared_from_this<UiServer::Impl> {
     std::string lastTree;
     std::int64_t appliedSeq = 0;
     bool force = false;
+    std::optional<std::chrono::steady_clock::time_point> inputArrived;  // of input no tree followed yet
 
     std::atomic<std::uint64_t> treesSent{0};
     std::atomic<std::size_t> lastTreeBytes{0};
+    std::atomic<double> lastInputToTree{0};
 
     // Runs fn on the main loop while the server lives.
     template <class F>
@@ -379,8 +382,12 @@ void UiServer::Impl::routes() {
             return;
         }
         // One task per event, in the order sent: each is one turn of the loop, as on the phone.
+        auto arrived = std::chrono::steady_clock::now();
         for (auto& e : (*body)["events"].items())
-            onMain([e](Impl& s) { s.applyEvent(e); });
+            onMain([e, arrived](Impl& s) {
+                if (!s.inputArrived) s.inputArrived = arrived;
+                s.applyEvent(e);
+            });
         res.status = 204;
     });
     svr.Post("/script", [this](const httplib::Request& req, httplib::Response& res) {
@@ -425,10 +432,14 @@ void UiServer::Impl::sendTree(ui::Window& w) {
          {"root", std::move(root)}});
     if (ui::Keyboard::isVisible()) msg.set("keyboard", ui::describeRect(ui::Keyboard::frame()));
     std::string json = msg.toJson();
+    if (inputArrived) {
+        lastInputToTree = std::chrono::duration<double>(std::chrono::steady_clock::now() - *inputArrived).count();
+        inputArrived.reset();
+    }
     if (json != lastTree) {
-        channel.send("tree", json);
         lastTreeBytes = json.size();
         ++treesSent;
+        channel.send("tree", json);
         lastTree = std::move(json);
     }
     engine->treeSent();
@@ -520,6 +531,8 @@ std::string UiServer::address() const {
     return "http://" + impl_->opt.host + ":" + std::to_string(impl_->port) + "/?token=" + impl_->token;
 }
 bool UiServer::hasPage() const { return impl_->channel.isOpen(); }
-UiServer::Stats UiServer::stats() const { return {impl_->treesSent.load(), impl_->lastTreeBytes.load()}; }
+UiServer::Stats UiServer::stats() const {
+    return {impl_->treesSent.load(), impl_->lastTreeBytes.load(), impl_->lastInputToTree.load()};
+}
 
 }  // namespace web

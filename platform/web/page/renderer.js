@@ -845,7 +845,7 @@
       if (sv) {
         g.drag = sv;
         if (g.frame) g.frame.grab();
-        send({ type: 'drag', view: sv.id, phase: 'begin' });
+        send({ type: 'drag', view: sv.id, phase: 'begin', x: g.start.x, y: g.start.y });
       }
     }
     if (g.drag) {
@@ -954,7 +954,8 @@
       const sv = scrollViewsAt(e.target).find((r) => canScroll(r, dx, dy));
       if (!sv) return;
       wheel = { sv, timer: 0 };
-      send({ type: 'drag', view: sv.id, phase: 'begin' });
+      const p = windowPoint(e);
+      send({ type: 'drag', view: sv.id, phase: 'begin', x: p.x, y: p.y });
     }
     send({ type: 'drag', view: wheel.sv.id, phase: 'move', dx, dy });
     clearTimeout(wheel.timer);
