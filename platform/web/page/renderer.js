@@ -915,10 +915,13 @@
   }
 
   screenEl.addEventListener('pointerdown', (e) => {
-    if (e.button !== 0 || e.target.closest('input[type=range], select, .segments')) return;
+    if (e.button !== 0) return;
     pointerInDevice = true;
+    // Sliders, pickers and segments send their own events.
+    if (e.target.closest('input[type=range], select, .segments')) return;
     startGesture(windowPoint(e), e.target, null);
   });
+  window.addEventListener('pointerup', () => setTimeout(() => { pointerInDevice = false; }, 0), true);
   window.addEventListener('pointermove', (e) => moveGesture(windowPoint(e)));
   window.addEventListener('pointerup', (e) => endGesture(windowPoint(e)));
   window.addEventListener('pointercancel', cancelGesture);
