@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/bank/BankScreens.h"
 #include "core/net/ServerApi.h"
 #include "core/session/AppDelegate.h"
 #include "platform/os/Bundle.h"
@@ -35,7 +36,7 @@ ui::UserInterfaceIdiom idiom(os::Device::Idiom i) {
 
 // Each subsystem registers its screens (ScreenRegistry::registerScreen) in a function of its
 // own, called here; the screens of the storyboard registry appear as their subsystems land.
-void registerScreens() {}
+void registerScreens() { registerBankScreens(); }
 
 }  // namespace
 

@@ -59,64 +59,6 @@ ui::Image::Ptr badge(int w, int h) {
     return ui::Image::fromPixels(w, h, std::move(px), 2);
 }
 
-// ---- The web page. ----
-
-class WebScreen : public ui::ViewController, public ui::WebViewDelegate, public ui::ScrollViewDelegate {
-public:
-    void viewDidLoad() override {
-        setTitle("Web page");
-        auto v = view();
-        // Two pages side by side in a paging scroll view, as question pages are.
-        auto pager = std::make_shared<ui::ScrollView>(ui::Rect{0, kTop, 320, 300});
-        pager->pagingEnabled = true;
-        pager->setContentSize({640, 300});
-        pager->setIdentifier("pager");
-        pager->setDelegate(self<ui::ScrollViewDelegate>());
-        v->addSubview(pager);
-        web_ = std::make_shared<ui::WebView>(ui::Rect{0, 0, 320, 300});
-        web_->setIdentifier("page");
-        web_->setDelegate(self<ui::WebViewDelegate>());
-        pager->addSubview(web_);
-        auto second = std::make_shared<ui::WebView>(ui::Rect{320, 0, 320, 300});
-        second->setIdentifier("secondPage");
-        pager->addSubview(second);
-        urls_ = label({10, kTop + 306, 300, 60}, "", "urls", 12);
-        v->addSubview(urls_);
-        readout_ = label({10, kTop + 370, 220, 40}, "", "readout", 13);
-        v->addSubview(readout_);
-        pageNumber_ = label({240, kTop + 370, 70, 40}, "Page 1", "pageNumber", 13);
-        v->addSubview(pageNumber_);
-        navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
-            "Read", ui::BarButtonItem::Style::Bordered, [this](ui::BarButtonItem&) {
-                auto text = web_->stringByEvaluatingJavaScriptFromString("document.getElementById('textarea_reply').value");
-                readout_->setText("Read: " + text);
-            }));
-        std::string base = "file://" + os::Bundle::resourcePath().string() + "/";
-        web_->loadHTMLString(webPageHtml(writeHomePicture()), base);
-        second->loadHTMLString("<!DOCTYPE html><p style=\"font:17px sans-serif\">The second page.</p>", base);
-    }
-
-    bool shouldStartLoadWithRequest(ui::WebView&, const ui::URLRequest& request, ui::WebViewNavigationType) override {
-        if (request.url.rfind("qbprotocol://", 0) != 0) return true;
-        received_ += (received_.empty() ? "" : "\n") + request.url;
-        urls_->setText(received_);
-        return false;
-    }
-    void webViewDidFinishLoad(ui::WebView&) override {
-        ++loads_;
-        readout_->setText("Loaded " + std::to_string(loads_));
-    }
-    void scrollViewDidEndDecelerating(ui::ScrollView& sv) override {
-        pageNumber_->setText("Page " + std::to_string(static_cast<int>(sv.contentOffset().x / 320) + 1));
-    }
-
-private:
-    std::shared_ptr<ui::WebView> web_;
-    std::shared_ptr<ui::Label> urls_, readout_, pageNumber_;
-    std::string received_;
-    int loads_ = 0;
-};
-
 // ---- The form. ----
 
 class FormScreen : public ui::ViewController, public ui::AlertViewDelegate, public ui::ActionSheetDelegate {
@@ -183,6 +125,70 @@ private:
     void greet() { greeting_->setText(name_->text().empty() ? "Hello" : "Hello, " + name_->text()); }
     std::shared_ptr<ui::TextField> name_;
     std::shared_ptr<ui::Label> greeting_, result_;
+};
+
+// ---- The web page. ----
+
+class WebScreen : public ui::ViewController, public ui::WebViewDelegate, public ui::ScrollViewDelegate {
+public:
+    void viewDidLoad() override {
+        setTitle("Web page");
+        auto v = view();
+        // Two pages side by side in a paging scroll view, as question pages are.
+        auto pager = std::make_shared<ui::ScrollView>(ui::Rect{0, kTop, 320, 300});
+        pager->pagingEnabled = true;
+        pager->setContentSize({640, 300});
+        pager->setIdentifier("pager");
+        pager->setDelegate(self<ui::ScrollViewDelegate>());
+        v->addSubview(pager);
+        web_ = std::make_shared<ui::WebView>(ui::Rect{0, 0, 320, 300});
+        web_->setIdentifier("page");
+        web_->setDelegate(self<ui::WebViewDelegate>());
+        pager->addSubview(web_);
+        auto second = std::make_shared<ui::WebView>(ui::Rect{320, 0, 320, 300});
+        second->setIdentifier("secondPage");
+        pager->addSubview(second);
+        urls_ = label({10, kTop + 306, 220, 60}, "", "urls", 12);
+        v->addSubview(urls_);
+        // Another screen over this one: the pages live on meanwhile.
+        auto notes = button({240, kTop + 310, 70, 30}, "Notes");
+        notes->addTarget(weak_from_this(), ui::TouchUpInside, [this](ui::Control&) {
+            navigationController()->pushViewController(std::make_shared<FormScreen>(), true);
+        });
+        v->addSubview(notes);
+        readout_ = label({10, kTop + 370, 220, 40}, "", "readout", 13);
+        v->addSubview(readout_);
+        pageNumber_ = label({240, kTop + 370, 70, 40}, "Page 1", "pageNumber", 13);
+        v->addSubview(pageNumber_);
+        navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
+            "Read", ui::BarButtonItem::Style::Bordered, [this](ui::BarButtonItem&) {
+                auto text = web_->stringByEvaluatingJavaScriptFromString("document.getElementById('textarea_reply').value");
+                readout_->setText("Read: " + text);
+            }));
+        std::string base = "file://" + os::Bundle::resourcePath().string() + "/";
+        web_->loadHTMLString(webPageHtml(writeHomePicture()), base);
+        second->loadHTMLString("<!DOCTYPE html><p style=\"font:17px sans-serif\">The second page.</p>", base);
+    }
+
+    bool shouldStartLoadWithRequest(ui::WebView&, const ui::URLRequest& request, ui::WebViewNavigationType) override {
+        if (request.url.rfind("qbprotocol://", 0) != 0) return true;
+        received_ += (received_.empty() ? "" : "\n") + request.url;
+        urls_->setText(received_);
+        return false;
+    }
+    void webViewDidFinishLoad(ui::WebView&) override {
+        ++loads_;
+        readout_->setText("Loaded " + std::to_string(loads_));
+    }
+    void scrollViewDidEndDecelerating(ui::ScrollView& sv) override {
+        pageNumber_->setText("Page " + std::to_string(static_cast<int>(sv.contentOffset().x / 320) + 1));
+    }
+
+private:
+    std::shared_ptr<ui::WebView> web_;
+    std::shared_ptr<ui::Label> urls_, readout_, pageNumber_;
+    std::string received_;
+    int loads_ = 0;
 };
 
 // ---- The controls, in a scroll view taller than the screen. ----

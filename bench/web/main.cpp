@@ -1,6 +1,7 @@
-// The browser renderer with a screen of about 200 views: the time from an input's POST to the
-// updated tree reaching the page (over loopback, as a page sees it), the time the app takes to
-// write one tree, and the size of one update. Prints medians. Usage: bench_web [--runs 300]
+// The browser renderer with a screen of about 200 views: the time from an input's POST arriving
+// to the updated tree leaving the server, the same seen by the page over loopback (both HTTP
+// legs), the time the app takes to write one tree, and the size of one update. Prints medians.
+// Usage: bench_web [--runs 300]
 #include <httplib.h>
 
 #include <algorithm>
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
         });
     });
 
-    std::vector<double> roundTrips;
+    std::vector<double> roundTrips, serverSide;
     std::thread driver([&] {
         {
             std::unique_lock lock(m);
@@ -160,6 +161,7 @@ int main(int argc, char** argv) {
             std::unique_lock lock(m);
             cv.wait(lock, [&] { return acked >= seq; });
             roundTrips.push_back(ms(Clock::now() - t0));
+            serverSide.push_back(server.stats().lastInputToTreeSeconds * 1000);
         }
         os::RunLoop::main().post([] { os::RunLoop::main().stop(); });
     });
@@ -169,6 +171,8 @@ int main(int argc, char** argv) {
     stream.stop();
     reader.join();
 
+    std::printf("input to tree out:    median %.3f ms, p90 %.3f ms (server side: POST arrived to tree sent)\n", median(serverSide),
+                percentile(serverSide, 0.9));
     std::printf("input POST to tree:   median %.3f ms, p90 %.3f ms (%d runs, loopback, both HTTP legs)\n", median(roundTrips),
                 percentile(roundTrips, 0.9), runs);
     std::printf("one update:           %zu bytes\n", treeBytes);

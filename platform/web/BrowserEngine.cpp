@@ -85,7 +85,7 @@ void BrowserEngine::pageLoaded(ui::WebView& wv, std::uint64_t loadId, const std:
         wv.engineDidFail(loadId, error);
 }
 
-void BrowserEngine::treeSent() {
+void BrowserEngine::settleLoads() {
     // Pages of web views that are gone are forgotten.
     for (auto it = known_.begin(); it != known_.end();) {
         if (!it->second.expired()) {
@@ -113,6 +113,13 @@ void BrowserEngine::pageGone() {
     for (auto& [id, p] : pending_)
         if (auto v = std::static_pointer_cast<ui::WebView>(p.view.lock())) finishHeadless(*v, p.loadId);
     pending_.clear();
+}
+
+std::vector<std::shared_ptr<ui::WebView>> BrowserEngine::liveWebViews() const {
+    std::vector<std::shared_ptr<ui::WebView>> out;
+    for (auto& [id, weak] : known_)
+        if (auto v = std::static_pointer_cast<ui::WebView>(weak.lock())) out.push_back(std::move(v));
+    return out;
 }
 
 std::optional<PageEntry> BrowserEngine::page(std::uint64_t viewId, std::uint64_t loadId) const {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/ui/WebView.h"
 #include "platform/web/Channel.h"
@@ -43,10 +44,12 @@ public:
     std::string sourceOf(std::uint64_t viewId) const;
     // The page reports an iframe's load ended.
     void pageLoaded(ui::WebView& wv, std::uint64_t loadId, const std::string& error);
-    // A tree was sent: loads of web views not in it finish as headless.
-    void treeSent();
+    // After each loop turn (and tree): loads of web views the page does not draw finish as headless.
+    void settleLoads();
     // The page went: every load it was to report finishes as headless.
     void pageGone();
+    // The web views that have loaded something and still live.
+    std::vector<std::shared_ptr<ui::WebView>> liveWebViews() const;
 
     // Any thread (the server). The HTML a web view holds for a load.
     std::optional<PageEntry> page(std::uint64_t viewId, std::uint64_t loadId) const;

@@ -26,6 +26,17 @@ bool reachable(const ui::View& v) {
     return v.window() != nullptr;
 }
 
+// Whether a finger could reach the view: shown, taking touches, and not covered where the finger
+// is (its centre unless the event says): an alert over it takes the touch instead.
+bool touchable(ui::Window& window, ui::View& v, const os::Value& e) {
+    if (!reachable(v)) return false;
+    ui::Rect r = v.convertRectToView(v.bounds(), nullptr);
+    ui::Point c{r.x() + r.width() / 2, r.y() + r.height() / 2};
+    if (e["x"].isNumber() && e["y"].isNumber()) c = pointOf(e);
+    ui::View* hit = window.hitTest(c);
+    return hit && (hit == &v || hit->isDescendantOfView(&v) || v.isDescendantOfView(hit));
+}
+
 }  // namespace
 
 bool InputApplier::tap(ui::Window& window, ui::Point p) {
@@ -130,7 +141,7 @@ bool InputApplier::apply(ui::Window& window, const os::Value& e) {
         }
         return false;
     }
-    if (type == "focus") return view->isFirstResponder() || (reachable(*view) && view->becomeFirstResponder());
+    if (type == "focus") return view->isFirstResponder() || (touchable(window, *view, e) && view->becomeFirstResponder());
     if (type == "blur") return view->isFirstResponder() && view->resignFirstResponder();
     if (type == "return") {
         if (auto f = as<ui::TextField>(view)) {
@@ -143,7 +154,7 @@ bool InputApplier::apply(ui::Window& window, const os::Value& e) {
         auto sv = as<ui::ScrollView>(view);
         if (!sv) return false;
         const std::string& phase = e["phase"].str();
-        if (phase == "begin") return reachable(*sv) && sv->beginDrag();
+        if (phase == "begin") return touchable(window, *sv, e) && sv->beginDrag();
         if (!sv->isDragging()) return false;
         if (phase == "move") return sv->moveBy({e["dx"].doubleValue(), e["dy"].doubleValue()});
         if (phase == "end") {
@@ -152,7 +163,7 @@ bool InputApplier::apply(ui::Window& window, const os::Value& e) {
         }
         return false;
     }
-    if (!reachable(*view)) return false;
+    if (!touchable(window, *view, e)) return false;
     if (type == "slide") {
         auto s = as<ui::Slider>(view);
         if (!s || !s->isEnabled()) return false;

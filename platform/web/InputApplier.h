@@ -7,10 +7,12 @@
 //                                                (characters counted in code points)
 //   {"type":"focus","view":id}  {"type":"blur","view":id}  {"type":"return","view":id}
 //   {"type":"drag","view":id,"phase":"begin"|"move"|"end","dx":..,"dy":..,"vx":..,"vy":..}
-//                                                a scroll view's offset moved by dx, dy; the flick speed at the end
+//                                                a scroll view's offset moved by dx, dy; the flick speed at
+//                                                the end; "x", "y" of the begin: where the finger went down
 //   {"type":"slide","view":id,"value":v}  {"type":"segment","view":id,"index":i}
 //   {"type":"pick","view":id,"component":c,"row":r}  {"type":"date","view":id,"seconds":s}
-// An event whose view is gone, or that the view cannot take, is dropped (false).
+// An event whose view is gone, hidden or covered where the finger is, or that the view cannot
+// take, is dropped (false).
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -107,12 +107,20 @@ void TreeWriter::writeView(ui::View& view, os::Value& node) {
     node.set("children", std::move(children));
 }
 
-os::Value TreeWriter::write(ui::Window& window) {
+os::Value TreeWriter::write(ui::Window& window, const std::vector<ui::View::Ptr>& kept, os::Value* keptOut) {
     window.layoutIfNeeded();
     views_.clear();
     assets_.beginTree();
     os::Value root;
     writeView(window, root);
+    if (keptOut) {
+        *keptOut = os::Value::array();
+        for (auto& v : kept) {
+            os::Value node;
+            writeView(*v, node);
+            keptOut->push_back(std::move(node));
+        }
+    }
     assets_.endTree();
     return root;
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/os/Value.h"
 #include "platform/ui/Font.h"
@@ -52,8 +53,9 @@ public:
     using WebViewHook = std::function<void(const ui::WebView&, os::Value& node)>;
     void setWebViewHook(WebViewHook hook) { hook_ = std::move(hook); }
 
-    // The tree of the window (laid out first).
-    os::Value write(ui::Window& window);
+    // The tree of the window (laid out first). Views kept out of the window that the page keeps
+    // drawn out of sight (web views whose pages must live on) are written into keptOut.
+    os::Value write(ui::Window& window, const std::vector<ui::View::Ptr>& kept = {}, os::Value* keptOut = nullptr);
 
     // The views of the last tree, by id.
     ui::View::Ptr view(std::uint64_t id) const;

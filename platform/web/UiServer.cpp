@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -145,9 +147,12 @@ struct UiServer::Impl : std::enable_shared_from_this<UiServer::Impl> {
     std::string lastTree;
     std::int64_t appliedSeq = 0;
     bool force = false;
+    std::optional<std::chrono::steady_clock::time_point> inputArrived;  // of input no tree followed yet
+    std::set<std::uint64_t> everDrawn;  // web views the connected page has drawn
 
     std::atomic<std::uint64_t> treesSent{0};
     std::atomic<std::size_t> lastTreeBytes{0};
+    std::atomic<double> lastInputToTree{0};
 
     // Runs fn on the main loop while the server lives.
     template <class F>
@@ -259,6 +264,7 @@ void UiServer::Impl::serveEvents(httplib::Response& res) {
     onMain([](Impl& s) {
         s.force = true;
         s.lastTree.clear();
+        s.everDrawn.clear();
     });
     res.set_header("Cache-Control", "no-store");
     auto first = std::make_shared<bool>(true);
@@ -379,8 +385,12 @@ void UiServer::Impl::routes() {
             return;
         }
         // One task per event, in the order sent: each is one turn of the loop, as on the phone.
+        auto arrived = std::chrono::steady_clock::now();
         for (auto& e : (*body)["events"].items())
-            onMain([e](Impl& s) { s.applyEvent(e); });
+            onMain([e, arrived](Impl& s) {
+                if (!s.inputArrived) s.inputArrived = arrived;
+                s.applyEvent(e);
+            });
         res.status = 204;
     });
     svr.Post("/script", [this](const httplib::Request& req, httplib::Response& res) {
@@ -411,7 +421,15 @@ void UiServer::Impl::applyEvent(const os::Value& e) {
 }
 
 void UiServer::Impl::sendTree(ui::Window& w) {
-    os::Value root = writer.write(w);
+    // A web view the page has drawn keeps its iframe, out of sight, while it is out of the window
+    // (a covered screen's page keeps its state, as on the phone).
+    std::vector<ui::View::Ptr> kept;
+    for (auto& wv : engine->liveWebViews())
+        if (wv->window() != &w && everDrawn.count(wv->viewId())) kept.push_back(wv);
+    os::Value keptNodes;
+    os::Value root = writer.write(w, kept, &keptNodes);
+    for (auto& wv : engine->liveWebViews())
+        if (writer.contains(wv->viewId())) everDrawn.insert(wv->viewId());
     w.clearDirty();
     force = false;
     ui::Rect screen = ui::Screen::bounds();
@@ -422,16 +440,21 @@ void UiServer::Impl::sendTree(ui::Window& w) {
          {"idiom", app.userInterfaceIdiom() == ui::UserInterfaceIdiom::Pad ? "pad" : "phone"},
          {"statusBar", os::Value::object({{"hidden", app.isStatusBarHidden()},
                                           {"style", static_cast<int>(app.statusBarStyle())}})},
-         {"root", std::move(root)}});
+         {"root", std::move(root)},
+         {"kept", std::move(keptNodes)}});
     if (ui::Keyboard::isVisible()) msg.set("keyboard", ui::describeRect(ui::Keyboard::frame()));
     std::string json = msg.toJson();
+    if (inputArrived) {
+        lastInputToTree = std::chrono::duration<double>(std::chrono::steady_clock::now() - *inputArrived).count();
+        inputArrived.reset();
+    }
     if (json != lastTree) {
-        channel.send("tree", json);
         lastTreeBytes = json.size();
         ++treesSent;
+        channel.send("tree", json);
         lastTree = std::move(json);
     }
-    engine->treeSent();
+    engine->settleLoads();
 }
 
 void UiServer::Impl::onTurn() {
@@ -445,8 +468,10 @@ void UiServer::Impl::onTurn() {
         force = true;
     }
     if (!w || !channel.isOpen()) return;
-    if (!w->isDirty() && !force) return;
-    sendTree(*w);
+    if (w->isDirty() || force)
+        sendTree(*w);
+    else
+        engine->settleLoads();
 }
 
 UiServer::UiServer(UiServerOptions options) : impl_(std::make_shared<Impl>()) { impl_->opt = std::move(options); }
@@ -520,6 +545,8 @@ std::string UiServer::address() const {
     return "http://" + impl_->opt.host + ":" + std::to_string(impl_->port) + "/?token=" + impl_->token;
 }
 bool UiServer::hasPage() const { return impl_->channel.isOpen(); }
-UiServer::Stats UiServer::stats() const { return {impl_->treesSent.load(), impl_->lastTreeBytes.load()}; }
+UiServer::Stats UiServer::stats() const {
+    return {impl_->treesSent.load(), impl_->lastTreeBytes.load(), impl_->lastInputToTree.load()};
+}
 
 }  // namespace web

@@ -54,6 +54,8 @@ public:
     struct Stats {
         std::uint64_t treesSent = 0;
         std::size_t lastTreeBytes = 0;
+        // From the arrival of input to the tree that follows it being handed to the page's stream.
+        double lastInputToTreeSeconds = 0;
     };
     Stats stats() const;
 

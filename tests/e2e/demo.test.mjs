@@ -118,6 +118,14 @@ describe('the demo in the browser', () => {
     await page.waitForFunction(() => document.querySelector('[data-identifier="urls"]').dataset.text.endsWith('\nqbprotocol://replyclick'));
     await page.screenshot({ path: artifactPath('demo-web.png') });
 
+    // A screen pushed over it and gone again: the page lived on, out of sight.
+    await button(page, 'Notes').click();
+    await label(page, 'Form').waitFor();
+    await page.locator('[data-identifier="backButton"]').click();
+    await label(page, 'Web page').waitFor();
+    assert.equal(await doc.evaluate(() => window.marker), 'kept');
+    assert.equal(await frame.locator('#c2').isChecked(), true);
+
     // A sideways drag over the page moves the paging view around it to the next page.
     const box = await view(page, 'page').boundingBox();
     const y = box.y + box.height * 0.8;

@@ -10,6 +10,7 @@
   const clockEl = document.getElementById('clock');
   const keyboardEl = document.getElementById('keyboard');
   const noticeEl = document.getElementById('notice');
+  const keptEl = document.getElementById('kept');
 
   const records = new Map();    // view id -> record {id, kind, el, kids, ...}
   let tree = null;              // the last tree message
@@ -714,7 +715,7 @@
   }
 
   // ---- The tree. ----
-  function renderNode(n, parentNode, container, seen) {
+  function renderNode(n, parentNode, seen) {
     let rec = records.get(n.id);
     if (rec && rec.kind !== n.kind) {
       rec.el.remove();
@@ -727,23 +728,33 @@
     }
     seen.add(n.id);
     update(rec, n, parentNode);
-    if (rec.kids) {
-      const children = n.children || [];
-      const wanted = children.map((c) => renderNode(c, n, rec.kids, seen).el);
-      placeChildren(rec.kids, wanted);
-    }
     return rec;
+  }
+
+  // Top down, so that an element is in the document before its subviews move into it (an
+  // iframe moves only between places in the document, keeping its page).
+  function renderChildren(rec, n, seen) {
+    const children = n.children || [];
+    const recs = children.map((c) => renderNode(c, n, seen));
+    placeChildren(rec.kids, recs.map((r) => r.el));
+    children.forEach((c, i) => {
+      if (recs[i].kids) renderChildren(recs[i], c, seen);
+    });
   }
 
   // Puts the elements in order without taking any out of the document (an iframe taken out
   // would load again).
   function placeChildren(container, wanted) {
-    const move = container.moveBefore ? container.moveBefore.bind(container) : container.insertBefore.bind(container);
     for (let i = 0; i < wanted.length; i++) {
-      const at = container.children[i];
+      const at = container.children[i] || null;
       if (at === wanted[i]) continue;
-      if (wanted[i].parentNode && wanted[i].isConnected) move(wanted[i], at || null);
-      else container.insertBefore(wanted[i], at || null);
+      if (wanted[i].isConnected && container.isConnected && container.moveBefore) {
+        try {
+          container.moveBefore(wanted[i], at);
+          continue;
+        } catch (e) { /* moved the plain way below */ }
+      }
+      container.insertBefore(wanted[i], at);
     }
   }
 
@@ -762,8 +773,11 @@
     ack = msg.ack;
     layoutDevice(msg.screen);
     const seen = new Set();
-    const root = renderNode(msg.root, null, screenEl, seen);
+    const root = renderNode(msg.root, null, seen);
     if (root.el.parentNode !== screenEl) screenEl.appendChild(root.el);
+    renderChildren(root, msg.root, seen);
+    // Web views out of the window keep their iframes here, out of sight.
+    placeChildren(keptEl, (msg.kept || []).map((n) => renderNode(n, null, seen).el));
     for (const [id, rec] of records) {
       if (!seen.has(id)) {
         rec.el.remove();
@@ -845,7 +859,7 @@
       if (sv) {
         g.drag = sv;
         if (g.frame) g.frame.grab();
-        send({ type: 'drag', view: sv.id, phase: 'begin' });
+        send({ type: 'drag', view: sv.id, phase: 'begin', x: g.start.x, y: g.start.y });
       }
     }
     if (g.drag) {
@@ -901,10 +915,13 @@
   }
 
   screenEl.addEventListener('pointerdown', (e) => {
-    if (e.button !== 0 || e.target.closest('input[type=range], select, .segments')) return;
+    if (e.button !== 0) return;
     pointerInDevice = true;
+    // Sliders, pickers and segments send their own events.
+    if (e.target.closest('input[type=range], select, .segments')) return;
     startGesture(windowPoint(e), e.target, null);
   });
+  window.addEventListener('pointerup', () => setTimeout(() => { pointerInDevice = false; }, 0), true);
   window.addEventListener('pointermove', (e) => moveGesture(windowPoint(e)));
   window.addEventListener('pointerup', (e) => endGesture(windowPoint(e)));
   window.addEventListener('pointercancel', cancelGesture);
@@ -954,7 +971,8 @@
       const sv = scrollViewsAt(e.target).find((r) => canScroll(r, dx, dy));
       if (!sv) return;
       wheel = { sv, timer: 0 };
-      send({ type: 'drag', view: sv.id, phase: 'begin' });
+      const p = windowPoint(e);
+      send({ type: 'drag', view: sv.id, phase: 'begin', x: p.x, y: p.y });
     }
     send({ type: 'drag', view: wheel.sv.id, phase: 'move', dx, dy });
     clearTimeout(wheel.timer);

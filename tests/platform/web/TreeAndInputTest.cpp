@@ -207,6 +207,14 @@ TEST_F(Screen, InputIsAppliedInOrderAsFingerAndKeyboardWould) {
         steps[i].check();
     }
 
+    // A control under a view that takes touches (an alert, say) cannot be reached.
+    auto cover = std::make_shared<ui::View>(scroll->frame());
+    vc->view()->addSubview(cover);
+    EXPECT_FALSE(input.apply(env.window(), os::Value::object({{"type", "slide"}, {"view", id(slider)}, {"value", 0.2}})));
+    EXPECT_FALSE(input.apply(env.window(), os::Value::object({{"type", "drag"}, {"view", id(scroll)}, {"phase", "begin"}})));
+    cover->setUserInteractionEnabled(false);
+    EXPECT_TRUE(input.apply(env.window(), os::Value::object({{"type", "slide"}, {"view", id(slider)}, {"value", 0.2}})));
+
     // A view that left the window takes nothing.
     segments->removeFromSuperview();
     EXPECT_FALSE(input.apply(env.window(), os::Value::object({{"type", "segment"}, {"view", id(segments)}, {"index", 0}})));

@@ -347,3 +347,35 @@ TEST_F(UiServerTest, OnlySitesTheAppOpenedAreFetchedForThePage) {
     site.stop();
     siteThread.join();
 }
+
+TEST_F(UiServerTest, AWebViewOutOfTheWindowKeepsItsPageInThePage) {
+    PageClient page(server->port(), server->token());
+    ASSERT_TRUE(page.next("tree"));
+    auto wv = addWebView();
+    wv->loadHTMLString("<p>kept</p>", bundleUrl());
+    ASSERT_TRUE(page.next("tree", [&](const os::Value& t) { return findNode(t["root"], wv->viewId()); }));
+
+    // Covered by another screen, the view leaves the window; the page keeps its iframe aside
+    // and still answers for it.
+    wv->removeFromSuperview();
+    auto tree = page.next("tree", [&](const os::Value& t) { return !findNode(t["root"], wv->viewId()); });
+    ASSERT_TRUE(tree);
+    ASSERT_EQ((*tree)["kept"].size(), 1u);
+    EXPECT_EQ(static_cast<std::uint64_t>((*tree)["kept"].at(0)["id"].intValue()), wv->viewId());
+    page.onEval = [](const os::Value&) { return std::optional<std::string>("still here"); };
+    EXPECT_EQ(wv->stringByEvaluatingJavaScriptFromString("document.body.textContent"), "still here");
+
+    vc->view()->addSubview(wv);
+    tree = page.next("tree", [&](const os::Value& t) { return findNode(t["root"], wv->viewId()); });
+    ASSERT_TRUE(tree);
+    EXPECT_EQ((*tree)["kept"].size(), 0u);
+
+    // A web view the page never drew is not kept: it runs as headless.
+    auto other = std::make_shared<ui::WebView>(ui::Rect{0, 0, 100, 100});
+    other->setDelegate(webLog);
+    other->loadHTMLString("<p>never shown</p>", bundleUrl());
+    os::RunLoop::main().post([] {});
+    os::RunLoop::main().runUntil([&] { return webLog->finished == 1; }, 10);
+    EXPECT_EQ(webLog->finished, 1);
+    EXPECT_EQ(other->stringByEvaluatingJavaScriptFromString("1"), "");
+}
