@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/choice/ChoiceScreens.h"
 #include "core/net/ServerApi.h"
 #include "core/session/AppDelegate.h"
 #include "platform/os/Bundle.h"
@@ -33,7 +34,7 @@ ui::UserInterfaceIdiom idiom(os::Device::Idiom i) {
 
 // Each subsystem registers its screens (ScreenRegistry::registerScreen) in a function of its
 // own, called here; the screens of the storyboard registry appear as their subsystems land.
-void registerScreens() {}
+void registerScreens() { registerChoiceScreens(); }
 
 // The browser renderer draws the window; without it the app runs headless. Started here once
 // the renderer exists.
