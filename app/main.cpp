@@ -1,12 +1,14 @@
 // The entry point: reads the options, registers the screens of every subsystem, starts the
 // browser renderer and runs the application loop with AppDelegate.
 //
-//   qbank [--home <dir>] [--resources <dir>] [--idiom phone|pad|unspecified]
+//   qbank [--home <dir>] [--resources <dir>] [--idiom phone|pad|unspecified] [--ui-port <n>]
 //         [--api-url <url>] [--update-url <url>] [--verify-url <url>]
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
+#include "core/bank/BankScreens.h"
 #include "core/choice/ChoiceScreens.h"
 #include "core/net/ServerApi.h"
 #include "core/session/AppDelegate.h"
@@ -15,12 +17,13 @@
 #include "platform/os/Paths.h"
 #include "platform/os/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/web/UiServer.h"
 
 namespace {
 
 void usage() {
     std::printf(
-        "usage: qbank [--home <dir>] [--resources <dir>] [--idiom phone|pad|unspecified]\n"
+        "usage: qbank [--home <dir>] [--resources <dir>] [--idiom phone|pad|unspecified] [--ui-port <n>]\n"
         "             [--api-url <url>] [--update-url <url>] [--verify-url <url>]\n");
 }
 
@@ -34,14 +37,9 @@ ui::UserInterfaceIdiom idiom(os::Device::Idiom i) {
 
 // Each subsystem registers its screens (ScreenRegistry::registerScreen) in a function of its
 // own, called here; the screens of the storyboard registry appear as their subsystems land.
-void registerScreens() { registerChoiceScreens(); }
-
-// The browser renderer draws the window; without it the app runs headless. Started here once
-// the renderer exists.
-void startRenderer(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
-    std::fprintf(stderr, "qbank: no browser renderer in this build; running headless\n");
+void registerScreens() {
+    registerBankScreens();
+    registerChoiceScreens();
 }
 
 }  // namespace
@@ -61,7 +59,10 @@ int main(int argc, char** argv) {
     auto& app = ui::Application::sharedApplication();
     app.setUserInterfaceIdiom(idiom(os::Device::userInterfaceIdiom()));
     registerScreens();
-    startRenderer(argc, argv);
+    // The browser page draws the window; without it the app runs headless.
+    web::UiServer renderer(web::UiServerOptions::fromArguments(argc, argv));
+    std::string error;
+    if (!renderer.start(&error)) std::fprintf(stderr, "qbank: no browser page (%s); running headless\n", error.c_str());
 
     app.setDelegate(std::make_shared<AppDelegate>());
     app.launch();

@@ -1,8 +1,9 @@
 #pragma once
-// The client of the system area: the exam series, the subjects of a series, the subject search
-// and the crash report. Each operation reports to the delegate's callback of the same name with
-// a success flag and the reply (NO and no reply when no reply came); a reply that forced a
-// logout is never reported. The client stays alive until its request has ended.
+// The client of the system area: the exam series, the subjects of a series, the subject search,
+// the crash report and the update-centre query. Each operation reports to the delegate's callback
+// of the same name with a success flag and the reply (NO and no reply when no reply came); a
+// reply that forced a logout is never reported. The client stays alive until its request has
+// ended.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +17,8 @@ public:
     virtual void didGetQuote(bool ok, const os::Value& json) {}
     virtual void didGetAppENameAndQuoteEName(bool ok, const os::Value& json) {}
     virtual void didGetQuoteProduct(bool ok, const os::Value& json) {}
+    // The update-centre reply ("update_list" always an array), or NO and None without a reply.
+    virtual void didQuery(bool ok, const os::Value& json) {}
 };
 
 class System : public std::enable_shared_from_this<System> {
@@ -45,6 +48,20 @@ public:
 
     // Synchronous POST of the report body to "1.0/json/sys/Log"; the reply is not looked at.
     void sentErrorLog(const std::string& json);
+
+    // Asks the update centre ("1.0/json/query", with the overlay) for the packages beyond batch
+    // of the subject; reports didQuery.
+    void query(const std::string& appEName, std::int32_t batchid);
+    // The same on the calling thread: the reply as it came (not normalised), or None.
+    os::Value querySyn(const std::string& appEName, std::int32_t batchid);
+
+    // The query body: {"app_ename", "app_version" (the short version without its dots, as a
+    // decimal integer), "client_type" 6, "max_batchid"}.
+    static std::string queryBody(const std::string& appEName, std::int32_t batchid);
+    // "2.3.1" gives 231, "10.2.1" 1021; a version without digits gives 0.
+    static std::int64_t appVersionNumber(const std::string& shortVersion);
+    // A reply with a missing or null "update_list" made to hold an empty array.
+    static os::Value normalizeUpdateList(os::Value reply);
 
 private:
     void requestQuoteProduct(const std::string& series, const int* seriesType);

@@ -76,7 +76,8 @@ public:
     void animationFinished(const std::string& animationId, bool finished);
 
     // Properties.
-    std::shared_ptr<ui::Window> window() const { return window_; }
+    // The application window; the key window until launch has taken one.
+    std::shared_ptr<ui::Window> window() const { return window_ ? window_ : ui::Window::keyWindow(); }
     void setWindow(std::shared_ptr<ui::Window> w) { window_ = std::move(w); }
     ui::ViewController::Ptr viewController() const { return viewController_; }
     void setViewController(ui::ViewController::Ptr vc) { viewController_ = std::move(vc); }

@@ -228,6 +228,5 @@ void QBHelper::showMainVC() {
     app->setEvenMoreVC(menu);
     container->setCenterPanel(std::make_shared<ui::NavigationController>(home));
     container->setLeftPanel(menu);
-    auto window = app->window() ? app->window() : ui::Window::keyWindow();
-    if (window) window->setRootViewController(container);
+    if (auto window = app->window()) window->setRootViewController(container);
 }

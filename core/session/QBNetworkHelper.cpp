@@ -9,10 +9,7 @@
 
 namespace {
 
-std::shared_ptr<ui::Window> appWindow() {
-    if (auto w = QBHelper::getAppdelegate()->window()) return w;
-    return ui::Window::keyWindow();
-}
+std::shared_ptr<ui::Window> appWindow() { return QBHelper::getAppdelegate()->window(); }
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "platform/os/Device.h"
 #include "platform/os/Dispatch.h"
 #include "platform/os/Paths.h"
+#include "platform/os/Reachability.h"
 #include "platform/os/RunLoop.h"
 #include "platform/ui/Window.h"
 
@@ -319,7 +320,8 @@ std::string QBUncaughtExceptionHandler::reportText(const FaultRecord& record, co
 }
 
 std::string QBUncaughtExceptionHandler::reportText(const FaultRecord& record) {
-    return reportText(record, localDate(), os::Device::model(), os::Device::systemVersion(), gNetworkStatus);
+    return reportText(record, localDate(), os::Device::model(), os::Device::systemVersion(),
+                      os::Reachability::currentStatus());
 }
 
 os::Value QBUncaughtExceptionHandler::errorLogBody(const std::string& content) {

@@ -36,10 +36,7 @@ std::vector<ui::ViewController::Ptr>& overlays() {
     return list;
 }
 
-std::shared_ptr<ui::Window> appWindow() {
-    if (auto w = QBHelper::getAppdelegate()->window()) return w;
-    return ui::Window::keyWindow();
-}
+std::shared_ptr<ui::Window> appWindow() { return QBHelper::getAppdelegate()->window(); }
 
 }  // namespace
 
@@ -102,8 +99,6 @@ std::shared_ptr<ui::NavigationController> ScreenRegistry::presentWithBack(ui::Vi
                                                                            std::shared_ptr<ui::NavigationController> wrapper,
                                                                            std::function<void()> onBack) {
     if (!wrapper) wrapper = std::make_shared<QBNavViewController>();
-    // Loaded first: the bar takes the stack's items only once the view exists.
-    wrapper->view();
     wrapper->setViewControllers({vc});
     std::weak_ptr<ui::NavigationController> weak = wrapper;
     auto back = std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Bordered,

@@ -3,10 +3,22 @@
 #include <nettle/base64.h>
 #include <nettle/des.h>
 #include <nettle/md5.h>
+#include <nettle/sha2.h>
 
 namespace os {
 
 namespace {
+
+template <size_t N>
+std::string hex(const uint8_t (&digest)[N]) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (uint8_t b : digest) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
 
 std::optional<std::string> des(std::string_view in, std::string_view key, bool encrypt) {
     if (key.size() < DES_KEY_SIZE || in.size() % DES_BLOCK_SIZE != 0) return std::nullopt;
@@ -81,6 +93,15 @@ std::optional<std::string> Crypto::base64Decode(std::string_view text) {
     if (!base64_decode_final(&ctx)) return std::nullopt;
     out.resize(outLen);
     return out;
+}
+
+std::string Crypto::sha256Hex(std::string_view bytes) {
+    sha256_ctx ctx;
+    sha256_init(&ctx);
+    sha256_update(&ctx, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
+    uint8_t digest[SHA256_DIGEST_SIZE];
+    sha256_digest(&ctx, sizeof digest, digest);
+    return hex(digest);
 }
 
 }  // namespace os

@@ -1,5 +1,5 @@
 #pragma once
-// DES-ECB without padding, MD5 and Base64, through nettle.
+// DES-ECB without padding, MD5, SHA-256 and Base64, through nettle.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +17,8 @@ public:
 
     // MD5 digest as 32 lower-case hexadecimal characters.
     static std::string md5Hex(std::string_view bytes);
+    // SHA-256 digest as 64 lower-case hexadecimal characters.
+    static std::string sha256Hex(std::string_view bytes);
 
     // Standard alphabet with padding. The decoder is strict: nothing for any character outside
     // the alphabet, a wrong length or misplaced padding.

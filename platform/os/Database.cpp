@@ -221,6 +221,10 @@ int Database::parameterLimit() const {
     return sqlite3_limit(impl_->db->getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
 }
 
+int Database::setParameterLimit(int limit) {
+    return sqlite3_limit(impl_->db->getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, limit);
+}
+
 std::int64_t Database::lastInsertRowId() const {
     return impl_->db->getLastInsertRowid();
 }

@@ -90,6 +90,9 @@ public:
 
     // The most parameters one statement may bind.
     int parameterLimit() const;
+    // Lowers that limit for this handle (a value above the build's maximum keeps the maximum);
+    // gives the previous one. Tests of statements split at the limit use it.
+    int setParameterLimit(int limit);
     std::int64_t lastInsertRowId() const;
     bool tableExists(const std::string& table);
     const std::filesystem::path& path() const;

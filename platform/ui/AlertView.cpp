@@ -187,6 +187,17 @@ void AlertView::dismiss(int index, bool clicked) {
     });
 }
 
+void AlertView::forgetAllShown() {
+    // Taken out of the list first: their views' destruction must not find themselves in it.
+    std::vector<std::shared_ptr<View>> gone;
+    gone.swap(shown());
+    for (auto& v : gone) {
+        if (auto a = std::dynamic_pointer_cast<AlertView>(v)) a->visible_ = false;
+        if (auto s = std::dynamic_pointer_cast<ActionSheet>(v)) s->visible_ = false;
+        v->removeFromSuperview();
+    }
+}
+
 std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts() {
     std::vector<std::shared_ptr<AlertView>> out;
     for (auto& v : shown())

@@ -72,6 +72,8 @@ public:
 
     // The alerts on screen, oldest first.
     static std::vector<std::shared_ptr<AlertView>> visibleAlerts();
+    // Drops every shown alert and action sheet without calling anyone (a fresh test).
+    static void forgetAllShown();
 
     void layoutSubviews() override;
     void describe(os::Value& out) const override;
@@ -98,6 +100,7 @@ public:
 };
 
 class ActionSheet : public View {
+    friend class AlertView;
     QB_UI_VIEW_CLASS(ActionSheet)
 public:
     ActionSheet(std::string title, std::shared_ptr<ActionSheetDelegate> delegate,

@@ -75,6 +75,7 @@ void NavigationController::setToolbarHidden(bool hidden, bool) {
 void NavigationController::show(ViewController* from, const ViewController::Ptr& to, bool animated,
                                 std::vector<ViewController::Ptr> leaving) {
     auto swap = [this, from, to, leaving] {
+        syncBar();  // the bar follows the stack even before the view exists
         if (!isViewLoaded()) return;
         View::Ptr v = view();
         if (from && from->isViewLoaded() && from->view()->superview() == v.get()) from->view()->removeFromSuperview();

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/os/RunLoop.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -119,6 +120,7 @@ void deliverTap(Point p) {
 }  // namespace
 
 Environment::Environment() {
+    AlertView::forgetAllShown();
     os::RunLoop::main().reset(true);
     animation::reset();
     Keyboard::reset();
@@ -133,6 +135,7 @@ Environment::Environment() {
 }
 
 Environment::~Environment() {
+    AlertView::forgetAllShown();
     window_->close();
     window_->setRootViewController(nullptr);
     window_.reset();
@@ -414,7 +417,6 @@ ViewController::Ptr topViewController() {
 
 }  // namespace ui::testing
 
-#include "platform/ui/AlertView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 

@@ -36,10 +36,20 @@ const FontFile kIpaBold{"CharisSIL-Bold.ttf", "/usr/share/fonts/truetype/charis/
                         "Charis SIL"};
 
 fs::path locate(const FontFile& f) {
-    std::error_code ec;
+    // Asked for every measurement and every described label: a file found in a bundle folder is
+    // remembered, so that drawing a screen does not look at the disk again and again.
+    static std::mutex mutex;
+    static std::map<fs::path, fs::path> found;
     fs::path inBundle = os::Bundle::resourcePath() / "fonts" / f.bundleName;
-    if (fs::is_regular_file(inBundle, ec)) return inBundle;
-    return f.systemPath;
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = found.find(inBundle); it != found.end()) return it->second;
+    }
+    std::error_code ec;
+    if (!fs::is_regular_file(inBundle, ec)) return f.systemPath;
+    std::lock_guard lock(mutex);
+    found.emplace(inBundle, inBundle);
+    return inBundle;
 }
 
 bool lowerContains(std::string s, const char* what) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -301,10 +302,14 @@ public:
         }
 
         // The bank as a device holds it after installing every package: the batch raise of the
-        // last package gives every version row its batch.
+        // last package gives every version row its batch, but only when the bank's highest batch
+        // is below it (after a last patch it already holds that batch, and the rows keep theirs).
         const Value& batches = c_["batches"];
         std::int64_t last = batches.empty() ? 1 : batches.at(batches.size() - 1)["batch"].intValue();
-        for (auto& v : versions) v.batchId = last;
+        std::int64_t highest = 0;
+        for (const auto& v : versions) highest = std::max(highest, v.batchId);
+        if (highest < last)
+            for (auto& v : versions) v.batchId = last;
         Bank finalBank{versions, rows(state, true), lastDocs_, chapters()};
         writeOrRaise([&](std::string* e) { return writeBank(out_ / "banks" / (value_ + ".db"), finalBank, e); });
 

@@ -41,13 +41,6 @@ protected:
             ScreenRegistry::registerScreen(id, [] { return std::make_shared<HomeStandIn>(); });
     }
 
-    void TearDown() override {
-        // Alerts outlive the test's window: close what a test left open.
-        for (auto& alert : ui::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
-        ui::testing::pump();
-        CoreFixture::TearDown();
-    }
-
     // A new application delegate on the test window, online, not launched.
     void fresh() {
         app = std::make_shared<AppDelegate>();

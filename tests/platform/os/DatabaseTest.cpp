@@ -190,6 +190,14 @@ TEST_F(DatabaseTest, ParameterLimitIsReadableAndHolds) {
     EXPECT_EQ(rows->front().integer(size_t{0}), 2);
     params.emplace_back(limit);
     EXPECT_FALSE(db->query(statement(limit + 1), params));
+
+    // Lowered, the limit holds at its new value; it can never be raised past the build's.
+    EXPECT_EQ(db->setParameterLimit(3), limit);
+    EXPECT_EQ(db->parameterLimit(), 3);
+    EXPECT_TRUE(db->query(statement(3), {1, 2, 3}));
+    EXPECT_FALSE(db->query(statement(4), {1, 2, 3, 4}));
+    db->setParameterLimit(limit + 1000);
+    EXPECT_EQ(db->parameterLimit(), limit);
 }
 
 TEST_F(DatabaseTest, QueueSerializesWorkFromManyThreads) {

@@ -87,6 +87,11 @@ TEST(CryptoTest, DesRefusesShortKeysAndPartialBlocks) {
     EXPECT_EQ(Crypto::desEncrypt("", "12345678"), std::string());
 }
 
+TEST(CryptoTest, Sha256Hex) {
+    EXPECT_EQ(Crypto::sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(Crypto::sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
 TEST(CryptoTest, Md5Hex) {
     EXPECT_EQ(Crypto::md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(Crypto::md5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72");

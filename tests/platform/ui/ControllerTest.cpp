@@ -92,6 +92,17 @@ TEST_F(ControllerTest, PresentedScreenCoversAndDismissalRunsCompletion) {
     EXPECT_EQ(t::topViewController(), a);
 }
 
+TEST_F(ControllerTest, StackReplacedBeforeTheViewLoadsStillSetsTheBar) {
+    auto a = make("A"), b = make("B");
+    b->navigationItem().setTitle("B");
+    auto nav = std::make_shared<ui::NavigationController>(a);
+    nav->setViewControllers({b}, false);
+    ASSERT_NE(nav->navigationBar().topItem(), nullptr);
+    EXPECT_EQ(nav->navigationBar().topItem(), &b->navigationItem());
+    env.show(nav);
+    EXPECT_EQ(t::topViewController(), b);
+}
+
 TEST_F(ControllerTest, BackButtonPopsAndPoppedScreenStillKnowsItsNavigationWhileLeaving) {
     auto a = make("A"), b = make("B");
     a->setTitle("首页");

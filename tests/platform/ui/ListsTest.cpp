@@ -273,3 +273,19 @@ TEST_F(ListsTest, WebLoadsFinishOnceAndReplacedLoadsNeverReport) {
     EXPECT_EQ(web->page().url, "http://example.invalid/page");
     EXPECT_EQ(loads->finished, 2);
 }
+
+TEST(ListsIsolationTest, AlertsLeftOpenDoNotReachTheNextEnvironment) {
+    int called = 0;
+    {
+        t::Environment first;
+        auto alert = std::make_shared<ui::AlertView>("提示", "left open", nullptr, "取消", std::vector<std::string>{});
+        alert->setHandler([&](ui::AlertView&, int) { ++called; });
+        alert->show();
+        ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
+    }
+    t::Environment second;
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+    EXPECT_FALSE(t::visibleAlert());
+    t::pump();
+    EXPECT_EQ(called, 0);
+}

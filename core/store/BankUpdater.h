@@ -1,0 +1,29 @@
+#pragma once
+// Putting a new question bank in place: a database patch applied to a fresh working copy of the
+// bank, or a full bank; either way the bank is replaced only by a file that was checked first,
+// in one rename, so a reader sees the old bank or the new one and a failure keeps the old one.
+// Runs on the caller's thread (the update screen's installation worker).
+#include <string>
+
+class BankUpdater {
+public:
+    // The patch procedure for the chosen subject: working copy "<Value>.db" in the subject's
+    // download folder, the bank "<Value>.db" in the bank folder. False (bank untouched) when no
+    // subject is chosen, there is no bank, or any step fails.
+    static bool applyPatch(const std::string& patchPath);
+    // The same on given files: remove any old working copy, copy the bank to it, append the
+    // patch's version rows, delete and change or add its questions, replace the auxiliary
+    // contents (each step in transactions), then replace the bank by the working copy.
+    static bool applyPatch(const std::string& patchPath, const std::string& workingCopyPath,
+                           const std::string& bankPath);
+
+    // Replaces the chosen subject's bank by a full bank file (which stays where it is).
+    static bool replaceBank(const std::string& newBankPath);
+    // Copies newBankPath beside bankPath, checks the copy (isUsableBank), and renames it over
+    // bankPath. False, with bankPath as it was, when any of it fails.
+    static bool replaceBank(const std::string& newBankPath, const std::string& bankPath);
+
+    // A file the readers can use: it opens as a database, has the tables Test, DBVersion,
+    // OtherContent and Chapter, and passes "PRAGMA quick_check". why tells what failed.
+    static bool isUsableBank(const std::string& path, std::string* why = nullptr);
+};

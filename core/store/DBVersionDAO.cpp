@@ -1,0 +1,112 @@
+#include "core/store/DBVersionDAO.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "core/session/QBHelper.h"
+
+namespace {
+
+std::string lastPathComponent(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+}  // namespace
+
+bool DBVersionDAO::upgradeDB(const std::string& patchPath) {
+    auto destination = getDBPathUpdate(QBHelper::getSubjectEName() + ".db");
+    if (!destination) {
+        dbUpdateName = lastPathComponent(patchPath);
+        return operateSuccess = false;
+    }
+    return upgradeDB(patchPath, *destination);
+}
+
+bool DBVersionDAO::upgradeDB(const std::string& patchPath, const std::string& destinationDBPath) {
+    dbUpdateName = lastPathComponent(patchPath);
+    operateSuccess = false;
+    auto rows = getTestDBVersion(patchPath);
+    if (!rows) return false;
+    return insertDBVersion(*rows, destinationDBPath);
+}
+
+std::optional<std::vector<DBVersion>> DBVersionDAO::getTestDBVersion(const std::string& patchPath) {
+    auto db = openFile(patchPath, os::Database::Mode::ReadOnly);
+    if (!db) {
+        raiseSqlErrorNumber("cannot open the patch " + patchPath);
+        return std::nullopt;
+    }
+    auto rows = db->query("select * from DBVersion");
+    if (!rows) {
+        raiseSqlErrorNumber(db->lastError());
+        return std::nullopt;
+    }
+    std::vector<DBVersion> out;
+    out.reserve(rows->size());
+    for (const auto& r : *rows) out.push_back({r.text("ID"), r.text("Version"), r.text("Time"), r.text("BatchID")});
+    return out;
+}
+
+bool DBVersionDAO::insertDBVersion(const std::vector<DBVersion>& rows, const std::string& destinationDBPath) {
+    operateSuccess = false;
+    if (rows.empty()) return false;  // a patch without a version row fails
+    std::string error;
+    bool committed = os::DatabaseQueue(destinationDBPath).inTransaction(
+        [&](os::Database& db) {
+            for (const auto& r : rows) {
+                if (!db.execute("INSERT INTO DBVersion(Version,Time,BatchID) VALUES(?,?,?)",
+                                {bankdao::doubleOf(r.Version), r.Time, r.BatchID})) {
+                    raiseSqlErrorNumber(db.lastError());
+                    return false;
+                }
+            }
+            return true;
+        },
+        &error);
+    if (!committed) std::fprintf(stderr, "qbank patch: version rows not added: %s\n", error.c_str());
+    return operateSuccess = committed;
+}
+
+std::int32_t DBVersionDAO::getMaxBatchID() {
+    auto source = getDataSource("");
+    if (!source) return 0;
+    auto db = source->open(os::Database::Mode::ReadWrite);
+    if (!db) return 0;
+    bool missing = false;
+    db->each("select * from DBVersion", {}, [&](const os::Database::Row& row) {
+        missing = row.isNull("BatchID");
+        return !missing;
+    });
+    if (missing && !db->execute("alter table DBVersion add BatchID int default 1"))
+        std::fprintf(stderr, "qbank bank: %s\n", db->lastError().c_str());
+    auto rows = db->query("SELECT MAX(BatchID) FROM DBVersion");
+    if (!rows || rows->empty()) return 0;
+    return static_cast<std::int32_t>(rows->front().integer(size_t{0}));
+}
+
+std::int32_t DBVersionDAO::getMaxBatchID(const std::string& path) {
+    auto db = openFile(path, os::Database::Mode::ReadOnly);
+    if (!db) return 0;
+    auto rows = db->query("SELECT MAX(BatchID) FROM DBVersion");
+    if (!rows || rows->empty()) return 0;
+    return static_cast<std::int32_t>(rows->front().integer(size_t{0}));
+}
+
+void DBVersionDAO::updateMaxBatchid(const os::Value& stepInfo) {
+    auto n = static_cast<std::int32_t>(stepInfo["updateItem"]["max_batchid"].intValue());
+    if (getMaxBatchID() < n) updateDBVersion(n);
+}
+
+bool DBVersionDAO::updateDBVersion(std::int32_t n) {
+    auto source = getDataSource("");
+    if (!source) return operateSuccess = true;
+    auto db = source->open(os::Database::Mode::ReadWrite);
+    if (!db) return operateSuccess = true;
+    auto rows = db->query("SELECT MAX(BatchID) FROM DBVersion");
+    operateSuccess = true;
+    if (rows && !rows->empty() && !db->execute("update DBVersion set BatchID=?", {n})) {
+        std::fprintf(stderr, "qbank bank: %s\n", db->lastError().c_str());
+        operateSuccess = false;
+    }
+    return operateSuccess;
+}

@@ -1,0 +1,53 @@
+#include "core/store/TestDAO.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/store/DESEncrypt.h"
+
+namespace {
+
+// A row's question text: with PID set, first without the five characters a patch may put in
+// front, then whole.
+std::optional<std::string> decipherRow(const os::Database::Row& row, const std::string& key) {
+    auto content = row.text("TestContent");
+    if (!content) return std::nullopt;
+    std::optional<std::string> plain;
+    if (!row.isNull("PID"))
+        if (auto rest = bankdao::dropCharacters(*content, 5)) plain = DESEncrypt::decypte(*rest, key);
+    if (!plain) plain = DESEncrypt::decypte(*content, key);
+    return plain;
+}
+
+}  // namespace
+
+std::vector<os::Value> TestDAO::getTestListWithType(std::string_view, std::string_view testIds) const {
+    std::vector<os::Value> list;
+    auto ids = bankdao::parseIdList(testIds);
+    if (!ids) return list;
+    auto db = openBank();
+    if (!db) return list;
+    // The key depends only on the bank: derived once per call.
+    auto key = contentKey(*db);
+    if (!key) return list;
+
+    const size_t limit = static_cast<size_t>(std::max(1, db->parameterLimit()));
+    for (size_t from = 0; from < ids->size(); from += limit) {
+        size_t count = std::min(limit, ids->size() - from);
+        os::Database::Params params;
+        params.reserve(count);
+        for (size_t i = from; i < from + count; ++i) params.emplace_back(static_cast<long long>((*ids)[i]));
+        bool ok = db->each(bankdao::placeholders("select * from Test where AID in (", count, ")"), params,
+                           [&](const os::Database::Row& row) {
+                               if (auto plain = decipherRow(row, *key))
+                                   if (auto object = os::Value::parseJson(bankdao::cutAtNul(std::move(*plain))))
+                                       list.push_back(std::move(*object));
+                               return true;
+                           });
+        if (!ok) {
+            std::fprintf(stderr, "qbank bank: %s\n", db->lastError().c_str());
+            return {};
+        }
+    }
+    return list;
+}

@@ -1,0 +1,92 @@
+#include "platform/web/Channel.h"
+
+namespace web {
+
+std::uint64_t Channel::open() {
+    std::lock_guard lock(mutex_);
+    ++generation_;
+    open_ = !shutdown_;
+    queue_.clear();
+    cv_.notify_all();
+    return generation_;
+}
+
+void Channel::close(std::uint64_t generation) {
+    std::lock_guard lock(mutex_);
+    if (generation != generation_ || !open_) return;
+    open_ = false;
+    queue_.clear();
+    // Script calls waiting for this page get nothing.
+    for (auto& [id, answer] : calls_)
+        if (!answer) answer = std::string();
+    cv_.notify_all();
+}
+
+bool Channel::isOpen() const {
+    std::lock_guard lock(mutex_);
+    return open_;
+}
+
+void Channel::shutdown() {
+    std::lock_guard lock(mutex_);
+    shutdown_ = true;
+    open_ = false;
+    queue_.clear();
+    for (auto& [id, answer] : calls_)
+        if (!answer) answer = std::string();
+    cv_.notify_all();
+}
+
+void Channel::send(const std::string& event, const std::string& data) {
+    std::lock_guard lock(mutex_);
+    if (!open_) return;
+    std::string text = "event: " + event + "\ndata: " + data + "\n\n";
+    if (event == "tree" && !queue_.empty() && queue_.back().event == "tree")
+        queue_.back().text = std::move(text);
+    else
+        queue_.push_back({event, std::move(text)});
+    cv_.notify_all();
+}
+
+Channel::Next Channel::next(std::uint64_t generation, std::string& out, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    auto ready = [&] { return shutdown_ || generation != generation_ || !open_ || !queue_.empty(); };
+    if (!cv_.wait_for(lock, timeout, ready)) return Next::Idle;
+    if (shutdown_ || !open_) return Next::Closed;
+    if (generation != generation_) {
+        out = "event: bye\ndata: {}\n\n";
+        return Next::Closed;
+    }
+    out = std::move(queue_.front().text);
+    queue_.pop_front();
+    return Next::Message;
+}
+
+std::uint64_t Channel::beginCall() {
+    std::lock_guard lock(mutex_);
+    auto id = nextCall_++;
+    calls_[id] = std::nullopt;
+    return id;
+}
+
+std::string Channel::waitCall(std::uint64_t id, double timeout) {
+    std::unique_lock lock(mutex_);
+    cv_.wait_for(lock, std::chrono::duration<double>(timeout), [&] {
+        auto it = calls_.find(id);
+        return it == calls_.end() || it->second.has_value() || shutdown_ || !open_;
+    });
+    auto it = calls_.find(id);
+    std::string result = it != calls_.end() && it->second ? *it->second : std::string();
+    calls_.erase(id);
+    return result;
+}
+
+void Channel::answerCall(std::uint64_t id, std::string result) {
+    std::lock_guard lock(mutex_);
+    auto it = calls_.find(id);
+    if (it == calls_.end() || it->second) return;
+    it->second = std::move(result);
+    cv_.notify_all();
+}
+
+}  // namespace web

@@ -1,0 +1,196 @@
+#include "platform/web/InputApplier.h"
+
+#include "platform/ui/Control.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/PickerView.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+
+namespace web {
+
+namespace {
+
+ui::Point pointOf(const os::Value& e) { return {e["x"].doubleValue(), e["y"].doubleValue()}; }
+
+template <class T>
+std::shared_ptr<T> as(const ui::View::Ptr& v) {
+    return std::dynamic_pointer_cast<T>(v);
+}
+
+// Whether the view and its ancestors are shown and take touches.
+bool reachable(const ui::View& v) {
+    for (const ui::View* p = &v; p; p = p->superview())
+        if (!p->isInteractive()) return false;
+    return v.window() != nullptr;
+}
+
+// Whether a finger could reach the view: shown, taking touches, and not covered where the finger
+// is (its centre unless the event says): an alert over it takes the touch instead.
+bool touchable(ui::Window& window, ui::View& v, const os::Value& e) {
+    if (!reachable(v)) return false;
+    ui::Rect r = v.convertRectToView(v.bounds(), nullptr);
+    ui::Point c{r.x() + r.width() / 2, r.y() + r.height() / 2};
+    if (e["x"].isNumber() && e["y"].isNumber()) c = pointOf(e);
+    ui::View* hit = window.hitTest(c);
+    return hit && (hit == &v || hit->isDescendantOfView(&v) || v.isDescendantOfView(hit));
+}
+
+}  // namespace
+
+bool InputApplier::tap(ui::Window& window, ui::Point p) {
+    ui::View* hit = window.hitTest(p);
+    if (!hit) return false;
+    auto keepHit = hit->sharedSelf();
+    // The nearest control wins over the tap recognisers of the views around it.
+    ui::Control* control = nullptr;
+    for (ui::View* v = hit; v; v = v->superview())
+        if (auto* c = dynamic_cast<ui::Control*>(v)) {
+            control = c;
+            break;
+        }
+    std::vector<std::shared_ptr<ui::GestureRecognizer>> fired;
+    for (ui::View* v = hit; v; v = v->superview()) {
+        if (control && v != control && control->isDescendantOfView(v) && v != hit) break;
+        for (auto& g : v->gestureRecognizers()) {
+            if (g->kind() != ui::GestureRecognizer::Kind::Tap || !g->shouldBegin()) continue;
+            if (!fired.empty()) {
+                auto d = g->delegate();
+                auto d0 = fired.front()->delegate();
+                bool together = (d && d->shouldRecognizeSimultaneouslyWithGestureRecognizer(*g, *fired.front())) ||
+                                (d0 && d0->shouldRecognizeSimultaneouslyWithGestureRecognizer(*fired.front(), *g));
+                if (!together) continue;
+            }
+            fired.push_back(g);
+        }
+    }
+    bool cancels = false;
+    for (auto& g : fired) {
+        g->deliver(ui::GestureState::Ended, p);
+        cancels = cancels || g->cancelsTouchesInView();
+    }
+    if (!cancels) {
+        ui::Touches t{ui::Touch{p, hit, 1}};
+        hit->touchesBegan(t);
+        hit->touchesEnded(t);
+    }
+    return true;
+}
+
+bool InputApplier::longPress(ui::Window& window, ui::Point p) {
+    ui::View* hit = window.hitTest(p);
+    for (ui::View* v = hit; v; v = v->superview())
+        for (auto& g : v->gestureRecognizers()) {
+            if (g->kind() != ui::GestureRecognizer::Kind::LongPress || !g->shouldBegin()) continue;
+            auto keep = g;
+            g->deliver(ui::GestureState::Began, p);
+            g->deliver(ui::GestureState::Ended, p);
+            return true;
+        }
+    return false;
+}
+
+bool InputApplier::swipe(ui::Window& window, ui::Point p, unsigned direction) {
+    ui::View* hit = window.hitTest(p);
+    for (ui::View* v = hit; v; v = v->superview())
+        for (auto& g : v->gestureRecognizers()) {
+            auto* s = dynamic_cast<ui::SwipeGestureRecognizer*>(g.get());
+            if (!s || !(s->direction & direction) || !s->shouldBegin()) continue;
+            auto keep = g;
+            s->deliver(ui::GestureState::Ended, p);
+            return true;
+        }
+    return false;
+}
+
+bool InputApplier::apply(ui::Window& window, const os::Value& e) {
+    const std::string& type = e["type"].str();
+    if (type == "tap") return tap(window, pointOf(e));
+    if (type == "longPress") return longPress(window, pointOf(e));
+    if (type == "swipe") {
+        const std::string& d = e["direction"].str();
+        unsigned dir = 0;
+        if (d == "right") dir = ui::SwipeRight;
+        else if (d == "left") dir = ui::SwipeLeft;
+        else if (d == "up") dir = ui::SwipeUp;
+        else if (d == "down") dir = ui::SwipeDown;
+        return dir && swipe(window, pointOf(e), dir);
+    }
+
+    auto view = lookup_(static_cast<std::uint64_t>(e["view"].intValue()));
+    if (!view || view->window() != &window) return false;
+
+    if (type == "edit") {
+        ui::TextRange range{static_cast<size_t>(std::max<std::int64_t>(0, e["start"].intValue())),
+                            static_cast<size_t>(std::max<std::int64_t>(0, e["remove"].intValue()))};
+        const std::string& insert = e["insert"].str();
+        if (auto f = as<ui::TextField>(view)) {
+            if (!f->isFirstResponder() && !f->becomeFirstResponder()) return false;
+            size_t n = ui::characterCount(f->text());
+            if (range.location > n) return false;
+            range.length = std::min(range.length, n - range.location);
+            return f->replaceRange(range, insert);
+        }
+        if (auto t = as<ui::TextView>(view)) {
+            if (!t->isFirstResponder() && !t->becomeFirstResponder()) return false;
+            size_t n = ui::characterCount(t->text());
+            if (range.location > n) return false;
+            range.length = std::min(range.length, n - range.location);
+            return t->replaceRange(range, insert);
+        }
+        return false;
+    }
+    if (type == "focus") return view->isFirstResponder() || (touchable(window, *view, e) && view->becomeFirstResponder());
+    if (type == "blur") return view->isFirstResponder() && view->resignFirstResponder();
+    if (type == "return") {
+        if (auto f = as<ui::TextField>(view)) {
+            f->returnKey();
+            return true;
+        }
+        return false;
+    }
+    if (type == "drag") {
+        auto sv = as<ui::ScrollView>(view);
+        if (!sv) return false;
+        const std::string& phase = e["phase"].str();
+        if (phase == "begin") return touchable(window, *sv, e) && sv->beginDrag();
+        if (!sv->isDragging()) return false;
+        if (phase == "move") return sv->moveBy({e["dx"].doubleValue(), e["dy"].doubleValue()});
+        if (phase == "end") {
+            sv->endDrag({e["vx"].doubleValue(), e["vy"].doubleValue()});
+            return true;
+        }
+        return false;
+    }
+    if (!touchable(window, *view, e)) return false;
+    if (type == "slide") {
+        auto s = as<ui::Slider>(view);
+        if (!s || !s->isEnabled()) return false;
+        s->slideTo(e["value"].doubleValue());
+        return true;
+    }
+    if (type == "segment") {
+        auto s = as<ui::SegmentedControl>(view);
+        auto i = e["index"].intValue();
+        if (!s || !s->isEnabled() || i < 0 || static_cast<size_t>(i) >= s->numberOfSegments()) return false;
+        s->tapSegment(static_cast<size_t>(i));
+        return true;
+    }
+    if (type == "pick") {
+        auto p = as<ui::PickerView>(view);
+        int c = static_cast<int>(e["component"].intValue()), r = static_cast<int>(e["row"].intValue());
+        if (!p || c < 0 || c >= p->numberOfComponents() || r < 0 || r >= p->numberOfRowsInComponent(c)) return false;
+        p->pickRow(r, c);
+        return true;
+    }
+    if (type == "date") {
+        auto d = as<ui::DatePicker>(view);
+        if (!d || !d->isEnabled()) return false;
+        d->pickDate(os::Date{e["seconds"].doubleValue()});
+        return true;
+    }
+    return false;
+}
+
+}  // namespace web

@@ -1,0 +1,40 @@
+#pragma once
+// Input from the page, applied to the window on the main thread, one event at a time, as a
+// finger and the keyboard would deliver it on the phone:
+//   {"type":"tap","x":..,"y":..}                 a tap at a window point (controls, rows, recognisers)
+//   {"type":"longPress","x":..,"y":..}           {"type":"swipe","x":..,"y":..,"direction":"left"}
+//   {"type":"edit","view":id,"start":n,"remove":n,"insert":"…"}   text typed into a field or text view
+//                                                (characters counted in code points)
+//   {"type":"focus","view":id}  {"type":"blur","view":id}  {"type":"return","view":id}
+//   {"type":"drag","view":id,"phase":"begin"|"move"|"end","dx":..,"dy":..,"vx":..,"vy":..}
+//                                                a scroll view's offset moved by dx, dy; the flick speed at
+//                                                the end; "x", "y" of the begin: where the finger went down
+//   {"type":"slide","view":id,"value":v}  {"type":"segment","view":id,"index":i}
+//   {"type":"pick","view":id,"component":c,"row":r}  {"type":"date","view":id,"seconds":s}
+// An event whose view is gone, hidden or covered where the finger is, or that the view cannot
+// take, is dropped (false).
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/os/Value.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace web {
+
+class InputApplier {
+public:
+    using ViewLookup = std::function<ui::View::Ptr(std::uint64_t id)>;
+    explicit InputApplier(ViewLookup lookup) : lookup_(std::move(lookup)) {}
+
+    bool apply(ui::Window& window, const os::Value& event);
+
+private:
+    bool tap(ui::Window& window, ui::Point p);
+    bool longPress(ui::Window& window, ui::Point p);
+    bool swipe(ui::Window& window, ui::Point p, unsigned direction);
+    ViewLookup lookup_;
+};
+
+}  // namespace web

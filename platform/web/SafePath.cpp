@@ -1,0 +1,92 @@
+#include "platform/web/SafePath.h"
+
+#include <cctype>
+#include <system_error>
+
+namespace web {
+
+namespace fs = std::filesystem;
+
+namespace {
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+}  // namespace
+
+std::optional<std::string> percentDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) return std::nullopt;
+        int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return out;
+}
+
+std::string percentEncodeSegment(std::string_view text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '@' || c == '+' || c == '!' ||
+            c == '$' || c == '&' || c == '\'' || c == '(' || c == ')' || c == '*' || c == ',' || c == ';' ||
+            c == '=' || c == ':') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::optional<std::vector<std::string>> splitUrlPath(std::string_view urlPath) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= urlPath.size()) {
+        size_t end = urlPath.find('/', start);
+        if (end == std::string_view::npos) end = urlPath.size();
+        auto raw = urlPath.substr(start, end - start);
+        start = end + 1;
+        if (raw.empty()) continue;
+        auto seg = percentDecode(raw);
+        if (!seg || *seg == "." || *seg == ".." || seg->find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
+            return std::nullopt;
+        out.push_back(std::move(*seg));
+    }
+    return out;
+}
+
+bool isInside(const fs::path& root, const fs::path& path) {
+    auto r = root.begin(), p = path.begin();
+    for (; r != root.end(); ++r, ++p) {
+        if (r->empty() && std::next(r) == root.end()) break;  // a trailing slash
+        if (p == path.end() || *r != *p) return false;
+    }
+    return true;
+}
+
+std::optional<fs::path> resolveInside(const fs::path& root, std::string_view urlPath) {
+    auto segments = splitUrlPath(urlPath);
+    if (!segments || segments->empty()) return std::nullopt;
+    std::error_code ec;
+    fs::path realRoot = fs::canonical(root, ec);
+    if (ec) return std::nullopt;
+    fs::path candidate = realRoot;
+    for (auto& s : *segments) candidate /= s;
+    fs::path real = fs::canonical(candidate, ec);
+    if (ec || !isInside(realRoot, real) || !fs::is_regular_file(real, ec)) return std::nullopt;
+    return real;
+}
+
+}  // namespace web

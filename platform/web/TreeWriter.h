@@ -1,0 +1,71 @@
+#pragma once
+// The window's view tree as the page draws it: each view's describe() with its subviews under
+// "children", front-most last. Pictures and fonts the tree names are registered in Assets, so
+// the server hands out only what is on screen. A web view's page is not written (the page loads
+// it by its own address, which the hook adds). Main thread only.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/os/Value.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/View.h"
+#include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
+
+namespace web {
+
+// What the server may hand out for the tree: pictures by id, font files by name. Any thread.
+class Assets {
+public:
+    std::shared_ptr<const ui::Image> image(std::uint64_t id) const;
+    struct FontRef {
+        std::filesystem::path path;
+        int faceIndex = 0;
+    };
+    std::optional<FontRef> font(const std::string& fileName) const;
+
+    // Main thread, while writing a tree.
+    void beginTree();
+    void addImage(const std::shared_ptr<const ui::Image>& image);
+    void addFont(const ui::Font& font);
+    void endTree();
+
+private:
+    mutable std::mutex mutex_;
+    // The pictures of the last two trees: the page may still fetch the older one's.
+    std::unordered_map<std::uint64_t, std::shared_ptr<const ui::Image>> current_, previous_, building_;
+    std::map<std::string, FontRef> fonts_;
+};
+
+class TreeWriter {
+public:
+    explicit TreeWriter(Assets& assets) : assets_(assets) {}
+    // Adds a web view's page to its node ("src", its scroll offset).
+    using WebViewHook = std::function<void(const ui::WebView&, os::Value& node)>;
+    void setWebViewHook(WebViewHook hook) { hook_ = std::move(hook); }
+
+    // The tree of the window (laid out first). Views kept out of the window that the page keeps
+    // drawn out of sight (web views whose pages must live on) are written into keptOut.
+    os::Value write(ui::Window& window, const std::vector<ui::View::Ptr>& kept = {}, os::Value* keptOut = nullptr);
+
+    // The views of the last tree, by id.
+    ui::View::Ptr view(std::uint64_t id) const;
+    bool contains(std::uint64_t id) const { return views_.count(id) != 0; }
+
+private:
+    void writeView(ui::View& view, os::Value& node);
+    Assets& assets_;
+    WebViewHook hook_;
+    std::unordered_map<std::uint64_t, std::weak_ptr<ui::View>> views_;
+};
+
+}  // namespace web

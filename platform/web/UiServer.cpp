@@ -1,0 +1,552 @@
+#include "platform/web/UiServer.h"
+
+#include <httplib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "platform/os/Bundle.h"
+#include "platform/os/HttpClient.h"
+#include "platform/os/Paths.h"
+#include "platform/os/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "platform/web/BrowserEngine.h"
+#include "platform/web/Channel.h"
+#include "platform/web/FontFile.h"
+#include "platform/web/InputApplier.h"
+#include "platform/web/SafePath.h"
+#include "platform/web/TreeWriter.h"
+#include "platform/web/UrlMap.h"
+
+#ifndef QB_WEB_PAGE_DIR
+#define QB_WEB_PAGE_DIR ""
+#endif
+
+namespace web {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The page's own policy: its scripts and styles come from the server, frames only from it.
+constexpr const char* kPagePolicy =
+    "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data: blob:; font-src 'self'; "
+    "frame-src 'self'; connect-src 'self'; object-src 'none'; base-uri 'none'; frame-ancestors 'none'";
+
+std::string randomToken() {
+    std::random_device rd;
+    static const char* hex = "0123456789abcdef";
+    std::string t;
+    for (int i = 0; i < 32; ++i) t += hex[rd() & 15];
+    return t;
+}
+
+bool sameText(const std::string& a, const std::string& b) {
+    // Compared in constant time: the token is the only secret here.
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+std::string contentTypeOf(const fs::path& p) {
+    std::string ext = p.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    static const std::map<std::string, std::string> types = {
+        {".html", "text/html; charset=utf-8"}, {".htm", "text/html; charset=utf-8"},
+        {".js", "text/javascript; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
+        {".png", "image/png"}, {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".gif", "image/gif"},
+        {".bmp", "image/bmp"}, {".svg", "image/svg+xml"}, {".ico", "image/x-icon"},
+        {".wav", "audio/wav"}, {".mp3", "audio/mpeg"}, {".mp4", "video/mp4"},
+        {".ttf", "font/ttf"}, {".ttc", "font/collection"}, {".otf", "font/otf"}, {".woff", "font/woff"},
+        {".woff2", "font/woff2"}, {".json", "application/json"}, {".txt", "text/plain; charset=utf-8"},
+        {".plist", "application/xml"}, {".xml", "application/xml"}};
+    auto it = types.find(ext);
+    return it == types.end() ? "application/octet-stream" : it->second;
+}
+
+std::string imageType(ui::Image::Format f) {
+    switch (f) {
+        case ui::Image::Format::Jpeg: return "image/jpeg";
+        case ui::Image::Format::Gif: return "image/gif";
+        case ui::Image::Format::Bmp: return "image/bmp";
+        default: return "image/png";
+    }
+}
+
+std::optional<std::string> readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+fs::path programDir() {
+    std::error_code ec;
+    auto exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe.parent_path();
+}
+
+ui::WebViewNavigationType navigationType(const std::string& t) {
+    if (t == "link") return ui::WebViewNavigationType::LinkClicked;
+    if (t == "form") return ui::WebViewNavigationType::FormSubmitted;
+    if (t == "back") return ui::WebViewNavigationType::BackForward;
+    if (t == "reload") return ui::WebViewNavigationType::Reload;
+    return ui::WebViewNavigationType::Other;
+}
+
+}  // namespace
+
+UiServerOptions UiServerOptions::fromArguments(int argc, char** argv) {
+    UiServerOptions o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        std::string value;
+        if (a == "--ui-port" && i + 1 < argc) value = argv[++i];
+        else if (a.rfind("--ui-port=", 0) == 0) value = a.substr(10);
+        else continue;
+        try {
+            o.port = std::stoi(value);
+        } catch (...) {
+            o.port = -1;  // start() reports it
+        }
+    }
+    return o;
+}
+
+struct UiServer::Impl : std::enable_shared_from_this<UiServer::Impl> {
+    UiServerOptions opt;
+    std::string token;
+    std::string cookieName;
+    fs::path pageDir;
+    httplib::Server svr;
+    std::thread thread;
+    int port = -1;
+    bool running = false;
+
+    Channel channel;
+    std::unique_ptr<UrlMap> map;
+    Assets assets;
+    TreeWriter writer{assets};
+    InputApplier input{[this](std::uint64_t id) { return writer.view(id); }};
+    std::shared_ptr<BrowserEngine> engine;
+
+    // Main thread.
+    std::weak_ptr<ui::Window> window;
+    std::string lastTree;
+    std::int64_t appliedSeq = 0;
+    bool force = false;
+    std::optional<std::chrono::steady_clock::time_point> inputArrived;  // of input no tree followed yet
+    std::set<std::uint64_t> everDrawn;  // web views the connected page has drawn
+
+    std::atomic<std::uint64_t> treesSent{0};
+    std::atomic<std::size_t> lastTreeBytes{0};
+    std::atomic<double> lastInputToTree{0};
+
+    // Runs fn on the main loop while the server lives.
+    template <class F>
+    void onMain(F fn) {
+        std::weak_ptr<Impl> weak = weak_from_this();
+        os::RunLoop::main().post([weak, fn = std::move(fn)]() mutable {
+            if (auto self = weak.lock(); self && self->running) fn(*self);
+        });
+    }
+
+    bool authorized(const httplib::Request& req) const;
+    void routes();
+    void serveGet(const httplib::Request& req, httplib::Response& res);
+    void serveEvents(httplib::Response& res);
+    void servePage(std::uint64_t view, std::uint64_t load, httplib::Response& res);
+    void serveFile(const fs::path& root, const std::string& rel, httplib::Response& res);
+    void serveNet(const std::string& target, httplib::Response& res);
+    std::optional<std::string> fontBytes(const Assets::FontRef& font);
+
+    // The font files as the page loads them (a collection's face cut out once).
+    std::mutex fontMutex;
+    std::map<std::string, std::string> fontCache;
+
+    // Main thread.
+    void onTurn();
+    void sendTree(ui::Window& w);
+    void applyEvent(const os::Value& e);
+};
+
+bool UiServer::Impl::authorized(const httplib::Request& req) const {
+    if (req.has_param("token") && sameText(req.get_param_value("token"), token)) return true;
+    for (size_t i = 0; i < req.get_header_value_count("Cookie"); ++i) {
+        std::string cookies = req.get_header_value("Cookie", i);
+        std::istringstream in(cookies);
+        std::string part;
+        while (std::getline(in, part, ';')) {
+            auto start = part.find_first_not_of(' ');
+            if (start == std::string::npos) continue;
+            part = part.substr(start);
+            auto eq = part.find('=');
+            if (eq != std::string::npos && part.substr(0, eq) == cookieName && sameText(part.substr(eq + 1), token))
+                return true;
+        }
+    }
+    return false;
+}
+
+void UiServer::Impl::serveFile(const fs::path& root, const std::string& rel, httplib::Response& res) {
+    if (!splitUrlPath(rel)) {
+        res.status = 403;
+        res.set_content("Refused: not a path inside this folder.\n", "text/plain");
+        return;
+    }
+    auto file = resolveInside(root, rel);
+    std::optional<std::string> body;
+    if (file) body = readFile(*file);
+    if (!body) {
+        res.status = 404;
+        res.set_content("Not found\n", "text/plain");
+        return;
+    }
+    res.set_content(std::move(*body), contentTypeOf(*file).c_str());
+}
+
+void UiServer::Impl::servePage(std::uint64_t view, std::uint64_t load, httplib::Response& res) {
+    auto page = engine->page(view, load);
+    if (!page) {
+        res.status = 404;
+        res.set_content("This page is gone.\n", "text/plain");
+        return;
+    }
+    res.set_content(map->rewriteFileUrls(page->html), "text/html; charset=utf-8");
+}
+
+void UiServer::Impl::serveNet(const std::string& target, httplib::Response& res) {
+    std::string url = map->appUrl(target);
+    auto origin = UrlMap::originOf(url);
+    if (!origin || !engine->isAllowedOrigin(*origin)) {
+        res.status = 403;
+        res.set_content("The app did not open this site.\n", "text/plain");
+        return;
+    }
+    auto reply = os::HttpClient::shared().perform(os::HttpRequest::get(url).setTimeout(30));
+    if (!reply.ok()) {
+        res.status = 502;
+        // The page reads the marker and reports the load as failed.
+        res.set_content("<!DOCTYPE html><meta name=\"qbank-load-error\" content=\"" +
+                            std::string(os::describe(reply.error)) + "\"><p>The page could not be loaded.</p>",
+                        "text/html; charset=utf-8");
+        return;
+    }
+    res.status = static_cast<int>(reply.status);
+    res.set_content(std::move(reply.body), reply.header("Content-Type").value_or("application/octet-stream").c_str());
+}
+
+std::optional<std::string> UiServer::Impl::fontBytes(const Assets::FontRef& font) {
+    std::string key = font.path.string() + "#" + std::to_string(font.faceIndex);
+    std::lock_guard lock(fontMutex);
+    if (auto it = fontCache.find(key); it != fontCache.end()) return it->second;
+    auto bytes = readFile(font.path);
+    if (!bytes) return std::nullopt;
+    if (auto face = fontFaceFromCollection(*bytes, font.faceIndex)) bytes = std::move(face);
+    fontCache[key] = *bytes;
+    return bytes;
+}
+
+void UiServer::Impl::serveEvents(httplib::Response& res) {
+    auto gen = channel.open();
+    onMain([](Impl& s) {
+        s.force = true;
+        s.lastTree.clear();
+        s.everDrawn.clear();
+    });
+    res.set_header("Cache-Control", "no-store");
+    auto first = std::make_shared<bool>(true);
+    std::weak_ptr<Impl> weak = weak_from_this();
+    res.set_chunked_content_provider(
+        "text/event-stream",
+        [weak, gen, first](size_t, httplib::DataSink& sink) {
+            auto self = weak.lock();
+            if (!self) return false;
+            std::string msg;
+            if (*first) {
+                *first = false;
+                msg = "retry: 1000\n\n";
+                return sink.write(msg.data(), msg.size());
+            }
+            // A page that went is noticed at a write: an idle stream writes a comment each second.
+            auto r = self->channel.next(gen, msg, std::chrono::seconds(1));
+            if (r == Channel::Next::Idle) msg = ": idle\n\n";
+            if (!msg.empty() && !sink.write(msg.data(), msg.size())) return false;
+            if (r == Channel::Next::Closed) {
+                sink.done();
+                return true;
+            }
+            return sink.is_writable();
+        },
+        [weak, gen](bool) {
+            auto self = weak.lock();
+            if (!self) return;
+            bool wasCurrent = self->channel.isOpen();
+            self->channel.close(gen);
+            if (wasCurrent && !self->channel.isOpen()) self->onMain([](Impl& s) { s.engine->pageGone(); });
+        });
+}
+
+void UiServer::Impl::serveGet(const httplib::Request& req, httplib::Response& res) {
+    const std::string& target = req.target;
+    std::string path = target.substr(0, target.find('?'));
+    auto startsWith = [&](const char* p) { return path.rfind(p, 0) == 0; };
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> page;
+    if (req.has_param("qbpage")) page = UrlMap::pageOfQuery(req.get_param_value("qbpage"));
+
+    if (path == "/") {
+        if (req.has_param("token")) {
+            // The token moves from the address into a cookie of this origin and port.
+            res.set_header("Set-Cookie", cookieName + "=" + token + "; Path=/; HttpOnly; SameSite=Strict");
+            res.set_redirect("/", 303);
+            return;
+        }
+        res.set_header("Content-Security-Policy", kPagePolicy);
+        serveFile(pageDir, "device.html", res);
+        return;
+    }
+    if (path == "/events") return serveEvents(res);
+    if (startsWith("/app/")) {
+        res.set_header("Content-Security-Policy", kPagePolicy);
+        return serveFile(pageDir, path.substr(5), res);
+    }
+    if (startsWith("/img/")) {
+        std::uint64_t id = 0;
+        try {
+            id = std::stoull(path.substr(5));
+        } catch (...) {
+        }
+        auto img = assets.image(id);
+        auto data = img ? img->data() : std::nullopt;
+        if (!data) {
+            res.status = 404;
+            return;
+        }
+        res.headers.erase("Cache-Control");
+        res.set_header("Cache-Control", "private, max-age=3600");
+        res.set_content(std::string(data->begin(), data->end()), imageType(img->format()).c_str());
+        return;
+    }
+    if (startsWith("/fonts/")) {
+        auto name = percentDecode(path.substr(7));
+        auto font = name ? assets.font(*name) : std::nullopt;
+        auto body = font ? fontBytes(*font) : std::nullopt;
+        if (!body) {
+            res.status = 404;
+            return;
+        }
+        res.headers.erase("Cache-Control");
+        res.set_header("Cache-Control", "private, max-age=3600");
+        res.set_content(std::move(*body), "font/ttf");
+        return;
+    }
+    // The web views' pages: their HTML at their base folder, the folders' files, fetched sites.
+    res.set_header("Content-Security-Policy", "frame-ancestors 'self'");
+    res.set_header("X-Frame-Options", "SAMEORIGIN");
+    if (page && (startsWith("/bundle/") || startsWith("/home/") || startsWith("/net/")))
+        return servePage(page->first, page->second, res);
+    if (startsWith("/bundle/")) return serveFile(map->bundle(), path.substr(8), res);
+    if (startsWith("/home/")) return serveFile(map->home(), path.substr(6), res);
+    if (startsWith("/net/")) return serveNet(target, res);
+    res.status = 404;
+    res.set_content("Not found\n", "text/plain");
+}
+
+void UiServer::Impl::routes() {
+    svr.set_payload_max_length(8 << 20);
+    // Small event writes go out at once (Nagle's delay would hold each tree back).
+    svr.set_tcp_nodelay(true);
+    svr.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        res.set_header("X-Content-Type-Options", "nosniff");
+        res.set_header("Referrer-Policy", "no-referrer");
+        res.set_header("Cache-Control", "no-store");
+        if (authorized(req)) return httplib::Server::HandlerResponse::Unhandled;
+        res.status = 403;
+        res.set_content("Forbidden: open the address the app printed, with its token.\n", "text/plain");
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    svr.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { serveGet(req, res); });
+    svr.Post("/input", [this](const httplib::Request& req, httplib::Response& res) {
+        auto body = os::Value::parseJson(req.body);
+        if (!body || !(*body)["events"].isArray()) {
+            res.status = 400;
+            return;
+        }
+        // One task per event, in the order sent: each is one turn of the loop, as on the phone.
+        auto arrived = std::chrono::steady_clock::now();
+        for (auto& e : (*body)["events"].items())
+            onMain([e, arrived](Impl& s) {
+                if (!s.inputArrived) s.inputArrived = arrived;
+                s.applyEvent(e);
+            });
+        res.status = 204;
+    });
+    svr.Post("/script", [this](const httplib::Request& req, httplib::Response& res) {
+        auto body = os::Value::parseJson(req.body);
+        if (!body) {
+            res.status = 400;
+            return;
+        }
+        channel.answerCall(static_cast<std::uint64_t>((*body)["id"].intValue()), (*body)["result"].stringValue());
+        res.status = 204;
+    });
+}
+
+void UiServer::Impl::applyEvent(const os::Value& e) {
+    const std::string& type = e["type"].str();
+    auto w = ui::Window::keyWindow();
+    if (type == "loaded" || type == "navigate") {
+        auto wv = std::dynamic_pointer_cast<ui::WebView>(writer.view(static_cast<std::uint64_t>(e["view"].intValue())));
+        if (wv && type == "loaded")
+            engine->pageLoaded(*wv, static_cast<std::uint64_t>(e["loadId"].intValue()), e["error"].stringValue());
+        if (wv && type == "navigate")
+            wv->engineRequestsNavigation(map->appUrl(e["url"].str()), navigationType(e["navigationType"].str()));
+    } else if (w) {
+        input.apply(*w, e);
+    }
+    appliedSeq = std::max(appliedSeq, e["seq"].intValue());
+    force = true;
+}
+
+void UiServer::Impl::sendTree(ui::Window& w) {
+    // A web view the page has drawn keeps its iframe, out of sight, while it is out of the window
+    // (a covered screen's page keeps its state, as on the phone).
+    std::vector<ui::View::Ptr> kept;
+    for (auto& wv : engine->liveWebViews())
+        if (wv->window() != &w && everDrawn.count(wv->viewId())) kept.push_back(wv);
+    os::Value keptNodes;
+    os::Value root = writer.write(w, kept, &keptNodes);
+    for (auto& wv : engine->liveWebViews())
+        if (writer.contains(wv->viewId())) everDrawn.insert(wv->viewId());
+    w.clearDirty();
+    force = false;
+    ui::Rect screen = ui::Screen::bounds();
+    auto& app = ui::Application::sharedApplication();
+    os::Value msg = os::Value::object(
+        {{"ack", appliedSeq},
+         {"screen", os::Value::object({{"width", screen.width()}, {"height", screen.height()}, {"scale", ui::Screen::scale()}})},
+         {"idiom", app.userInterfaceIdiom() == ui::UserInterfaceIdiom::Pad ? "pad" : "phone"},
+         {"statusBar", os::Value::object({{"hidden", app.isStatusBarHidden()},
+                                          {"style", static_cast<int>(app.statusBarStyle())}})},
+         {"root", std::move(root)},
+         {"kept", std::move(keptNodes)}});
+    if (ui::Keyboard::isVisible()) msg.set("keyboard", ui::describeRect(ui::Keyboard::frame()));
+    std::string json = msg.toJson();
+    if (inputArrived) {
+        lastInputToTree = std::chrono::duration<double>(std::chrono::steady_clock::now() - *inputArrived).count();
+        inputArrived.reset();
+    }
+    if (json != lastTree) {
+        lastTreeBytes = json.size();
+        ++treesSent;
+        channel.send("tree", json);
+        lastTree = std::move(json);
+    }
+    engine->settleLoads();
+}
+
+void UiServer::Impl::onTurn() {
+    auto w = ui::Window::keyWindow();
+    auto old = window.lock();
+    if (w != old) {
+        if (old) old->setChangeHandler(nullptr);
+        // A change makes sure a loop turn follows, so it is drawn even if nothing else runs.
+        if (w) w->setChangeHandler([] { os::RunLoop::main().post([] {}); });
+        window = w;
+        force = true;
+    }
+    if (!w || !channel.isOpen()) return;
+    if (w->isDirty() || force)
+        sendTree(*w);
+    else
+        engine->settleLoads();
+}
+
+UiServer::UiServer(UiServerOptions options) : impl_(std::make_shared<Impl>()) { impl_->opt = std::move(options); }
+
+UiServer::~UiServer() { stop(); }
+
+bool UiServer::start(std::string* error) {
+    auto& d = *impl_;
+    if (d.running) return true;
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (d.opt.port < 0 || d.opt.port > 65535) return fail("bad UI port");
+    d.token = d.opt.token.empty() ? randomToken() : d.opt.token;
+    d.pageDir = d.opt.pageDir;
+    if (d.pageDir.empty()) {
+        d.pageDir = programDir() / "web";
+        if (!fs::exists(d.pageDir / "device.html")) d.pageDir = QB_WEB_PAGE_DIR;
+    }
+    if (!fs::exists(d.pageDir / "device.html")) return fail("the page's files are missing in " + d.pageDir.string());
+    d.map = std::make_unique<UrlMap>(os::Bundle::resourcePath(), os::Paths::home());
+    d.engine = std::make_shared<BrowserEngine>(d.channel, *d.map);
+    d.engine->scriptTimeout = d.opt.scriptTimeout;
+    d.engine->isDrawn = [&d](std::uint64_t id) { return d.writer.contains(id); };
+    d.writer.setWebViewHook([&d](const ui::WebView& wv, os::Value& node) { node.set("src", d.engine->sourceOf(wv.viewId())); });
+    d.routes();
+
+    d.port = d.opt.port == 0 ? d.svr.bind_to_any_port(d.opt.host) : (d.svr.bind_to_port(d.opt.host, d.opt.port) ? d.opt.port : -1);
+    if (d.port <= 0) return fail("cannot listen on " + d.opt.host + ":" + std::to_string(d.opt.port));
+    d.cookieName = "qbank_token_" + std::to_string(d.port);
+    d.thread = std::thread([&d] { d.svr.listen_after_bind(); });
+    d.running = true;
+
+    ui::WebEngine::setShared(d.engine);
+    std::weak_ptr<Impl> weak = impl_;
+    os::RunLoop::main().setTurnObserver([weak] {
+        if (auto s = weak.lock(); s && s->running) s->onTurn();
+    });
+    ui::Application::sharedApplication().setOpenURLHandler([weak](const std::string& url) {
+        bool web = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0 || url.rfind("mailto:", 0) == 0;
+        if (!web) return false;
+        if (auto s = weak.lock(); s && s->running) s->channel.send("openURL", os::Value::object({{"url", url}}).toJson());
+        return true;
+    });
+    // Whatever the window shows now is drawn when a page comes.
+    os::RunLoop::main().post([] {});
+    if (d.opt.printAddress) {
+        std::printf("qbank: open %s\n", address().c_str());
+        std::fflush(stdout);
+    }
+    return true;
+}
+
+void UiServer::stop() {
+    auto& d = *impl_;
+    if (!d.running) return;
+    d.running = false;
+    d.channel.shutdown();
+    d.svr.stop();
+    if (d.thread.joinable()) d.thread.join();
+    if (ui::WebEngine::shared() == d.engine) ui::WebEngine::setShared(nullptr);
+    os::RunLoop::main().setTurnObserver(nullptr);
+    ui::Application::sharedApplication().setOpenURLHandler(nullptr);
+    if (auto w = d.window.lock()) w->setChangeHandler(nullptr);
+}
+
+int UiServer::port() const { return impl_->port; }
+const std::string& UiServer::token() const { return impl_->token; }
+std::string UiServer::address() const {
+    return "http://" + impl_->opt.host + ":" + std::to_string(impl_->port) + "/?token=" + impl_->token;
+}
+bool UiServer::hasPage() const { return impl_->channel.isOpen(); }
+UiServer::Stats UiServer::stats() const {
+    return {impl_->treesSent.load(), impl_->lastTreeBytes.load(), impl_->lastInputToTree.load()};
+}
+
+}  // namespace web

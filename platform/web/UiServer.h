@@ -1,0 +1,68 @@
+#pragma once
+// The browser renderer's server: the app's window drawn in a web page that the app serves on
+// loopback, like a local notebook server. Start one on the main thread before running the loop:
+//
+//   web::UiServer ui(web::UiServerOptions::fromArguments(argc, argv));   // --ui-port <n>
+//   if (!ui.start(&error)) ...;   // prints "qbank: open http://127.0.0.1:<port>/?token=<token>"
+//   os::RunLoop::main().run();
+//
+// It installs itself as the shared web engine, as the main loop's turn observer (the window's
+// tree goes to the page at most once per loop turn, when it changed) and as the application's
+// open-URL handler (http(s) and mailto URLs open in a new browser tab). Every request needs the
+// token (the page keeps it in a cookie after the first load); without it the answer is 403.
+// Served: the page (/, /app/), its events (/events), input (/input, /script), the pictures and
+// fonts on screen (/img/, /fonts/), the bundle (/bundle/), the app home read-only (/home/), and
+// http(s) pages the app's web views load (/net/, only origins the app itself loaded).
+// With no page connected the app runs exactly as headless.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace web {
+
+struct UiServerOptions {
+    std::string host = "127.0.0.1";
+    int port = 0;                      // 0: a free port
+    std::filesystem::path pageDir;     // the page's files; empty: "web" next to the program
+    std::string token;                 // empty: a random one
+    double scriptTimeout = 2.0;        // seconds a script call waits for the page
+    bool printAddress = true;          // "qbank: open <address>" on standard output
+
+    // --ui-port <n> or --ui-port=<n>; the rest as defaults.
+    static UiServerOptions fromArguments(int argc, char** argv);
+};
+
+class UiServer {
+public:
+    explicit UiServer(UiServerOptions options = {});
+    ~UiServer();
+    UiServer(const UiServer&) = delete;
+    UiServer& operator=(const UiServer&) = delete;
+
+    // Main thread, with the bundle and the app home configured. False (with error) when the port
+    // cannot be bound or the page's files are missing.
+    bool start(std::string* error = nullptr);
+    // Main thread. Leaves the engine, loop and application as they were before start.
+    void stop();
+
+    int port() const;
+    const std::string& token() const;
+    std::string address() const;  // "http://127.0.0.1:<port>/?token=<token>"
+    bool hasPage() const;         // a page is connected
+
+    struct Stats {
+        std::uint64_t treesSent = 0;
+        std::size_t lastTreeBytes = 0;
+        // From the arrival of input to the tree that follows it being handed to the page's stream.
+        double lastInputToTreeSeconds = 0;
+    };
+    Stats stats() const;
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace web

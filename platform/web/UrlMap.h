@@ -1,0 +1,44 @@
+#pragma once
+// Between the app's URLs and the page's. Web views are given HTML with a base URL in the bundle
+// (file URLs), file URLs of the app home (cached pictures) and http(s) URLs; the page loads
+// everything from the UI server, same-origin:
+//   the bundle's files          /bundle/<path>
+//   the app home's files        /home/<path>
+//   an http(s) page             /net/<scheme>/<host[:port]>/<path>   (fetched by the server)
+//   the HTML a web view holds   <its base folder as above>/?qbpage=<view>.<load>
+// so relative resources of a page resolve where its base URL says.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace web {
+
+class UrlMap {
+public:
+    UrlMap(std::filesystem::path bundle, std::filesystem::path home);
+
+    // Where the page loads the HTML a web view was given.
+    std::string htmlSource(const std::string& baseURL, std::uint64_t viewId, std::uint64_t loadId) const;
+    // Where the page loads a URL a web view was given; empty when the page cannot show it.
+    std::string urlSource(const std::string& url) const;
+    // The app's URL for a URL a page navigated to (the server's own given from its path on).
+    std::string appUrl(const std::string& pageUrl) const;
+    // File URLs of the bundle and the home written in a page, as the page can load them.
+    std::string rewriteFileUrls(std::string html) const;
+
+    // "scheme://host[:port]" of an http(s) URL, lower case; nothing for other URLs.
+    static std::optional<std::string> originOf(const std::string& url);
+    // The view and load of a "?qbpage=<view>.<load>" query.
+    static std::optional<std::pair<std::uint64_t, std::uint64_t>> pageOfQuery(const std::string& value);
+
+    const std::filesystem::path& bundle() const { return bundle_; }
+    const std::filesystem::path& home() const { return home_; }
+
+private:
+    // The server path of a file path below the bundle or the home; nothing elsewhere.
+    std::optional<std::string> serverPathOf(const std::filesystem::path& file, bool directory) const;
+    std::filesystem::path bundle_, home_;
+};
+
+}  // namespace web

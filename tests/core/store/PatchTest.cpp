@@ -1,0 +1,306 @@
+#include <cstdio>
+#include <functional>
+#include <map>
+
+#include "core/store/BankUpdater.h"
+#include "core/store/ChapterDAO.h"
+#include "core/store/DBVersionDAO.h"
+#include "core/store/TestDAO.h"
+#include "platform/os/Zip.h"
+#include "tests/core/store/StoreFixture.h"
+
+namespace storetest {
+namespace {
+
+using Rows = std::vector<std::vector<std::optional<std::string>>>;
+
+class PatchTest : public StoreTest {
+protected:
+    static fs::path downloadDir() { return QBHelper::downloadCacheDirectoryUpdate().value(); }
+
+    static fs::path writePatch(const std::string& name, const bankmaker::Patch& patch) {
+        fs::path path = downloadDir() / name;
+        std::string error;
+        EXPECT_TRUE(bankmaker::writePatch(path, patch, &error)) << error;
+        return path;
+    }
+
+    static bankmaker::QuestionRow patchRow(std::int64_t aid, const std::string& guid, std::int64_t batch,
+                                           const std::string& title) {
+        char prefix[8];
+        std::snprintf(prefix, sizeof prefix, "B%04d", static_cast<int>(batch));
+        return {aid, guid, "ATEST", aid, std::nullopt, batch, prefix + seal(question(aid, title).toJson())};
+    }
+
+    static Value step(std::int64_t maxBatch) {
+        return Value::object({{"updateItem", Value::object({{"max_batchid", maxBatch}})}});
+    }
+
+    static std::map<std::int64_t, std::string> titles(const std::string& ids) {
+        std::map<std::int64_t, std::string> out;
+        for (const auto& q : TestDAO().getTestListWithType("ATEST", ids)) out[q["AID"].intValue()] = q["Title"].str();
+        return out;
+    }
+
+    // Files beside the bank other than the bank itself.
+    static std::vector<std::string> strays() {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(bankPath().parent_path()))
+            if (e.path() != bankPath()) out.push_back(e.path().filename().string());
+        return out;
+    }
+};
+
+// The sample subject's four batches as the update screen installs them: the full bank, a patch
+// file, pictures (nothing for the bank), a patch inside a zip; then the batch raise. The result
+// must be the bank the maker says a device holds after the last batch.
+TEST_F(PatchTest, SampleUpdateRunEndsAtTheMakersFinalBank) {
+    fs::path packages = sampleDir() / "packages" / "quenlowcore";
+    ASSERT_TRUE(os::Zip::extract(packages / "quenlowcore_1_full.zip", downloadDir()));
+    ASSERT_TRUE(BankUpdater::replaceBank((downloadDir() / "quenlowcore.db").string()));
+    EXPECT_EQ(DBVersionDAO().getMaxBatchID(), 1);
+
+    fs::copy_file(packages / "quenlowcore_2_patch.db", downloadDir() / "quenlowcore_2_patch.db");
+    ASSERT_TRUE(BankUpdater::applyPatch((downloadDir() / "quenlowcore_2_patch.db").string()));
+    fs::path packet = QBHelper::downloadUpdateDBImagePacket().value();
+    ASSERT_TRUE(os::Zip::extract(packages / "quenlowcore_4_patch.zip", packet));
+    ASSERT_TRUE(BankUpdater::applyPatch((packet / "第4批补丁.db").string()));
+    DBVersionDAO().updateMaxBatchid(step(4));
+    EXPECT_EQ(DBVersionDAO().getMaxBatchID(), 4);
+
+    fs::path final = sampleDir() / "banks" / "quenlowcore.db";
+    for (const char* sql : {"select AID, GUID, Type, ID, PID, TestContent from Test order by AID",
+                            "select ID, Type, TID, KeyWord, Content from OtherContent order by ID",
+                            "select ID, Version, Time, BatchID from DBVersion order by ID",
+                            "select * from Chapter"}) {
+        auto ours = rowsOf(bankPath(), sql);
+        EXPECT_FALSE(ours.empty()) << sql;
+        EXPECT_EQ(ours, rowsOf(final, sql)) << sql;
+    }
+    // Deleted (3, 12, 52), deleted and written again (13), changed by both patches' batches (5, 65).
+    auto read = titles("3,5,12,13,52,65");
+    EXPECT_EQ(read.size(), 3u);
+    EXPECT_TRUE(read.count(5) && read.count(13) && read.count(65));
+}
+
+TEST_F(PatchTest, PatchAddsChangesDeletesAndReplacesDocumentsTwiceInOneRun) {
+    auto bank = bankOf({sealedRow(1), sealedRow(2), sealedRow(3), sealedRow(4), sealedRow(5)});
+    bank.otherContent.push_back({2, "TestInfo", 2, "TestInfoList", R"({"Body":[]})"});
+    installBank(bank);
+
+    bankmaker::Patch patch;
+    patch.versions = {versionRow(3, kKey, 7)};
+    patch.deleteAids = {2, 4};
+    patch.questions = {patchRow(1, "g'1", 7, "It's changed"),  // a change: PID becomes the patch's batch
+                       patchRow(4, "g4b", 6, "back again"),    // deleted first, then added with its own batch
+                       patchRow(9, "g9", 5, "new")};           // an addition with its own batch
+    patch.otherContent = {{5, "Chapter", 1, "ChapterList", R"({"Body":[{"ID":8,"Name":"Eight","Total":1}]})"}};
+    fs::path file = writePatch("p7.db", patch);
+
+    ASSERT_TRUE(BankUpdater::applyPatch(file.string()));
+    EXPECT_EQ(rowsOf(bankPath(), "select AID, GUID, PID from Test order by AID"),
+              (Rows{{"1", "g'1", "7"}, {"3", "g3", std::nullopt}, {"4", "g4b", "6"}, {"5", "g5", std::nullopt},
+                    {"9", "g9", "5"}}));
+    EXPECT_EQ(titles("1,2,3,4,5,9"), (std::map<std::int64_t, std::string>{{1, "It's changed"},
+                                                                           {3, "Question 3"},
+                                                                           {4, "back again"},
+                                                                           {5, "Question 5"},
+                                                                           {9, "new"}}));
+    EXPECT_EQ(rowsOf(bankPath(), "select ID, KeyWord from OtherContent"), (Rows{{"5", "ChapterList"}}));
+    EXPECT_EQ(ChapterDAO().getChapterList()["Body"].at(0)["Name"].str(), "Eight");
+    EXPECT_EQ(rowsOf(bankPath(), "select BatchID from DBVersion order by ID"), (Rows{{"1"}, {"7"}}));
+    EXPECT_EQ(DBVersionDAO().getMaxBatchID(), 7);
+
+    // Again, on a fresh copy of the patched bank: 9 now exists, so it is changed and takes the
+    // patch's batch; 4 is deleted and added once more.
+    ASSERT_TRUE(BankUpdater::applyPatch(file.string()));
+    EXPECT_EQ(rowsOf(bankPath(), "select AID, PID from Test order by AID"),
+              (Rows{{"1", "7"}, {"3", std::nullopt}, {"4", "6"}, {"5", std::nullopt}, {"9", "7"}}));
+    EXPECT_EQ(rowsOf(bankPath(), "select BatchID from DBVersion order by ID"), (Rows{{"1"}, {"7"}, {"7"}}));
+    EXPECT_EQ(titles("9"), (std::map<std::int64_t, std::string>{{9, "new"}}));
+    EXPECT_TRUE(strays().empty());
+}
+
+TEST_F(PatchTest, EmptyTablesOfAPatch) {
+    installBank(bankOf({sealedRow(1), sealedRow(2)}));
+    bankmaker::Patch patch;
+    patch.versions = {versionRow(3, kKey, 2)};
+    patch.questions = {patchRow(3, "g3", 2, "three")};
+    // No deletions: the change still happens. No auxiliary rows: chapter tree and guide go.
+    ASSERT_TRUE(BankUpdater::applyPatch(writePatch("p2.db", patch).string()));
+    EXPECT_EQ(rowsOf(bankPath(), "select AID from Test order by AID"), (Rows{{"1"}, {"2"}, {"3"}}));
+    EXPECT_TRUE(rowsOf(bankPath(), "select * from OtherContent").empty());
+    EXPECT_TRUE(ChapterDAO().getChapterList().isNone());
+}
+
+TEST_F(PatchTest, FailedPatchLeavesTheBankAsItWas) {
+    bankmaker::Patch good;
+    good.versions = {versionRow(3, kKey, 2)};
+    good.deleteAids = {1};
+    good.questions = {patchRow(2, "g2x", 2, "changed"), patchRow(3, "g3", 2, "three")};
+    good.otherContent = {{9, "Chapter", 1, "ChapterList", R"({"Body":[]})"}};
+    auto dropTable = [](const char* table) {
+        return [table](const fs::path& p) {
+            os::Database::open(p, os::Database::Mode::ReadWrite)->execute(std::string("drop table ") + table);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> spoil;  // applied to a written good patch
+        std::function<void(os::Database&)> alterBank = nullptr;
+        bool counted = true;  // raises the delegate's SQL error count
+    };
+    const Case cases[] = {
+        {"no patch file", [](const fs::path& p) { fs::remove(p); }},
+        {"not a database", [](const fs::path& p) { writeFile(p, std::string(5000, 'x')); }},
+        {"cut short", [](const fs::path& p) { writeFile(p, readFile(p).substr(0, 4096)); }},
+        {"no version rows",
+         [](const fs::path& p) {
+             os::Database::open(p, os::Database::Mode::ReadWrite)->execute("delete from DBVersion");
+         },
+         nullptr, false},
+        {"no Test_Delete table", dropTable("Test_Delete")},
+        {"no Test table (after the version rows went in)", dropTable("Test")},
+        {"no OtherContent table (after the old ones were deleted)", dropTable("OtherContent")},
+        {"an insert that fails halfway through the questions", [](const fs::path&) {},
+         [](os::Database& d) { d.execute("create unique index OneGuid on Test(GUID)"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bank = bankOf({sealedRow(1), sealedRow(2), row(4, seal(question(4).toJson()))});
+        bank.questions.back().guid = "g3";  // clashes with the patch's new question under a unique GUID
+        installBank(bank);
+        if (c.alterBank) {
+            auto db = os::Database::open(bankPath(), os::Database::Mode::ReadWrite);
+            ASSERT_TRUE(db);
+            c.alterBank(*db);
+        }
+        fs::path file = writePatch("bad.db", good);
+        c.spoil(file);
+        std::string before = readFile(bankPath());
+        int errors = sqlErrors();
+
+        EXPECT_FALSE(BankUpdater::applyPatch(file.string()));
+        EXPECT_EQ(readFile(bankPath()), before);
+        EXPECT_EQ(sqlErrors() > errors, c.counted);
+        EXPECT_TRUE(strays().empty());
+    }
+
+    // Without a bank there is nothing to patch, and no bank appears.
+    fs::remove(bankPath());
+    EXPECT_FALSE(BankUpdater::applyPatch(writePatch("good.db", good).string()));
+    EXPECT_FALSE(fs::exists(bankPath()));
+}
+
+TEST_F(PatchTest, BankIsReplacedOnlyByACheckedFile) {
+    installBank(bankOf({sealedRow(1)}));
+    const std::string before = readFile(bankPath());
+    fs::path candidate = downloadDir() / "quenlowcore.db";
+
+    auto bigBank = [&] {
+        std::vector<bankmaker::QuestionRow> rows;
+        for (std::int64_t aid = 1; aid <= 400; ++aid) rows.push_back(sealedRow(aid));
+        ASSERT_TRUE(bankmaker::writeBank(candidate, bankOf(rows)));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"no file", [&] { fs::remove(candidate); }},
+        {"an empty file", [&] { writeFile(candidate, ""); }},
+        {"not a database", [&] { writeFile(candidate, "PK\x03\x04 a zip archive, say"); }},
+        {"cut short",
+         [&] {
+             bigBank();
+             writeFile(candidate, readFile(candidate).substr(0, 8192));
+         }},
+        {"a patch, not a bank",
+         [&] {
+             bankmaker::Patch p;
+             p.versions = {versionRow(3, kKey, 2)};
+             ASSERT_TRUE(bankmaker::writePatch(candidate, p));
+         }},
+        {"a damaged page",
+         [&] {
+             bigBank();
+             auto db = os::Database::open(candidate, os::Database::Mode::ReadOnly).value();
+             auto pageSize = db.query("PRAGMA page_size")->front().integer(size_t{0});
+             auto root = db.query("select rootpage from sqlite_master where name='Test'")->front().integer(size_t{0});
+             std::string bytes = readFile(candidate);
+             bytes.replace(static_cast<size_t>((root - 1) * pageSize), 16, std::string(16, '\xee'));
+             writeFile(candidate, bytes);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        EXPECT_FALSE(BankUpdater::isUsableBank(candidate.string()));
+        EXPECT_FALSE(BankUpdater::replaceBank(candidate.string()));
+        EXPECT_EQ(readFile(bankPath()), before);
+        EXPECT_TRUE(strays().empty());
+    }
+
+    bigBank();
+    std::string why;
+    EXPECT_TRUE(BankUpdater::isUsableBank(candidate.string(), &why)) << why;
+    ASSERT_TRUE(BankUpdater::replaceBank(candidate.string()));
+    EXPECT_EQ(readFile(bankPath()), readFile(candidate));
+    EXPECT_EQ(TestDAO().getTestListWithType("ATEST", "400").size(), 1u);
+    EXPECT_TRUE(strays().empty());
+}
+
+TEST_F(PatchTest, BatchIsReadAndRaised) {
+    // No bank: 0, and raising makes none.
+    EXPECT_EQ(DBVersionDAO().getMaxBatchID(), 0);
+    DBVersionDAO().updateMaxBatchid(step(5));
+    EXPECT_FALSE(fs::exists(bankPath()));
+
+    // A bank without the BatchID column gets it, with 1 in every row.
+    installBank(bankOf({sealedRow(1)}));
+    {
+        auto db = os::Database::open(bankPath(), os::Database::Mode::ReadWrite);
+        ASSERT_TRUE(db->execute("alter table DBVersion drop column BatchID"));
+        ASSERT_TRUE(db->execute("insert into DBVersion(Version, Time) values(3, 'x')"));
+    }
+    EXPECT_EQ(DBVersionDAO().getMaxBatchID(), 1);
+    EXPECT_EQ(rowsOf(bankPath(), "select BatchID from DBVersion"), (Rows{{"1"}, {"1"}}));
+
+    struct Case {
+        Value stepInfo;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {step(3), 4}, {step(4), 4}, {Value::object(), 4}, {step(6), 6}, {step(2), 6},
+    };
+    DBVersionDAO().updateDBVersion(4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stepInfo.toJson());
+        DBVersionDAO().updateMaxBatchid(c.stepInfo);
+        std::string n = std::to_string(c.expected);
+        EXPECT_EQ(rowsOf(bankPath(), "select BatchID from DBVersion"), (Rows{{n}, {n}}));
+    }
+
+    // Any file's highest batch.
+    bankmaker::Patch patch;
+    patch.versions = {versionRow(3, kKey, 3), versionRow(3, kKey, 5), versionRow(3, kKey, 4)};
+    EXPECT_EQ(DBVersionDAO().getMaxBatchID(writePatch("p.db", patch).string()), 5);
+    writeFile(downloadDir() / "junk.db", "junk");
+    EXPECT_EQ(DBVersionDAO().getMaxBatchID((downloadDir() / "junk.db").string()), 0);
+    EXPECT_EQ(DBVersionDAO().getMaxBatchID((downloadDir() / "missing.db").string()), 0);
+}
+
+TEST_F(PatchTest, DeletionsSplitAtTheParameterLimit) {
+    std::vector<bankmaker::QuestionRow> rows;
+    for (std::int64_t aid = 1; aid <= 1600; ++aid) rows.push_back(row(aid, "x"));
+    installBank(bankOf(std::move(rows)));
+    BaseDAO::setParameterLimitForTesting(999);
+    bankmaker::Patch patch;
+    patch.versions = {versionRow(3, kKey, 2)};
+    for (std::int64_t aid = 1; aid <= 1500; ++aid) patch.deleteAids.push_back(aid);
+    ASSERT_TRUE(BankUpdater::applyPatch(writePatch("p.db", patch).string()));
+    EXPECT_EQ(rowsOf(bankPath(), "select count(*), min(AID) from Test"), (Rows{{"100", "1501"}}));
+}
+
+}  // namespace
+}  // namespace storetest

@@ -1,0 +1,139 @@
+// The demo app in Chromium through the real page: taps, typing, alerts, pushed screens, and a
+// web view whose page talks to the app through qbprotocol navigations and a script call.
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { artifactPath, bin, launchChromium, rawGet, startApp } from './harness.mjs';
+
+if (!existsSync(path.join(bin, 'qbank-demo')) || !existsSync('/usr/bin/chromium')) {
+  console.log('skipped: qbank-demo or /usr/bin/chromium is missing');
+  process.exit(77);
+}
+
+// A view of the page by the identifier the app gave it, or a button by its title.
+const view = (page, identifier) => page.locator(`[data-identifier="${identifier}"]`);
+const button = (page, title) => page.locator(`.k-Button[data-title="${title}"]`).last();
+const label = (page, text) => page.locator(`.k-Label[data-text="${text}"]`);
+const textOf = (page, identifier) => view(page, identifier).getAttribute('data-text');
+
+describe('the demo in the browser', () => {
+  let app;
+  let browser;
+  let page;
+
+  before(async () => {
+    app = await startApp('qbank-demo');
+    browser = await launchChromium();
+    assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
+    page = await browser.context.newPage();
+    await page.goto(app.url);
+    await page.waitForSelector('body[data-ready="1"]');
+  });
+
+  after(async () => {
+    if (browser) await browser.close();
+    if (app) {
+      const status = await app.stop();
+      assert.equal(status.code, 0, `the demo did not end cleanly:\n${app.stderr()}`);
+    }
+  });
+
+  test('the token is needed and only the served folders are reachable', async () => {
+    // The page moved the token from its address into a cookie.
+    assert.equal(new URL(page.url()).search, '');
+    const cookie = { Cookie: `qbank_token_${app.port}=${app.token}` };
+    for (const p of ['/', '/events', '/app/renderer.js', `/home/Library/Caches/demo/picture.png`]) {
+      assert.equal((await rawGet(app.port, p)).status, 403, p);
+    }
+    assert.equal((await rawGet(app.port, `/?token=${app.token.replace(/.$/, 'x')}`)).status, 403);
+
+    mkdirSync(path.join(app.home, 'tmp'), { recursive: true });
+    writeFileSync(path.join(app.home, 'tmp', 'speech.wav'), 'RIFF');
+    symlinkSync('/etc/passwd', path.join(app.home, 'tmp', 'outside'));
+    assert.equal((await rawGet(app.port, '/home/tmp/speech.wav', cookie)).body, 'RIFF');
+    for (const p of ['/home/../../etc/passwd', '/home/%2e%2e/%2e%2e/etc/passwd', '/home/tmp/..%2f..%2f..%2fetc%2fpasswd',
+      '/home/tmp/outside', '/bundle/../app/device.html', '/app/../web/device.html']) {
+      const r = await rawGet(app.port, p, cookie);
+      assert.ok(r.status === 403 || r.status === 404, `${p} answered ${r.status}`);
+      assert.doesNotMatch(r.body, /root:/, p);
+    }
+  });
+
+  test('a button pushes a screen; typing and an alert reach the app', async () => {
+    // Text is drawn in the font files the app measured with.
+    const fonts = await page.evaluate(async () => {
+      await document.fonts.ready;
+      return [...document.fonts].map((f) => `${f.family} ${f.status}`);
+    });
+    assert.ok(fonts.length > 0 && fonts.every((f) => f.endsWith(' loaded')), fonts.join(', '));
+    await page.screenshot({ path: artifactPath('demo-home.png') });
+    await view(page, 'openForm').click();
+    await label(page, 'Form').waitFor();
+
+    await view(page, 'name').locator('input').click();
+    await page.keyboard.type('Ann 安');
+    await page.waitForFunction(() => document.querySelector('[data-identifier="greeting"]').dataset.text === 'Hello, Ann 安');
+    await page.keyboard.press('Enter');
+    await page.locator('#keyboard').waitFor({ state: 'hidden' });
+
+    await button(page, 'Show alert').click();
+    await page.locator('.k-AlertView [data-identifier="alertTitle"][data-text="Greeting"]').waitFor();
+    await page.locator('.k-AlertView .k-Button[data-title="OK"]').click();
+    await label(page, 'Alert: OK').waitFor();
+    await page.locator('.k-AlertView').waitFor({ state: 'detached' });
+    await page.screenshot({ path: artifactPath('demo-form.png') });
+
+    await page.locator('[data-identifier="backButton"]').click();
+    await label(page, 'Demo').waitFor();
+  });
+
+  test('a table row opens the web page, whose navigations and text reach the app', async () => {
+    await label(page, 'Web page').click();
+    await view(page, 'page').locator('iframe').waitFor();
+    await page.waitForFunction(() => document.querySelector('[data-identifier="readout"]')?.dataset.text === 'Loaded 1');
+
+    const frame = page.frameLocator('[data-identifier="page"] iframe');
+    const doc = page.frames().find((f) => f.url().includes('qbpage='));
+    assert.ok(doc, 'the web view has its own frame');
+    await doc.evaluate(() => { window.marker = 'kept'; });
+    await frame.locator('#c2').check();
+    await frame.locator('#link').click();
+    await frame.locator('#choose').click();
+    await page.waitForFunction(() => document.querySelector('[data-identifier="urls"]').dataset.text ===
+      'qbprotocol://cmd/arg\nqbprotocol://replyclick/B');
+
+    // Both navigations were refused: the same document, its boxes as they were.
+    assert.equal(await doc.evaluate(() => window.marker), 'kept');
+    assert.equal(await frame.locator('#c2').isChecked(), true);
+    // Markup in the page's data ran no script; the picture of the app home loaded.
+    assert.notEqual(await doc.evaluate(() => document.title), 'data script ran');
+    assert.ok(await doc.evaluate(() => document.getElementById('picture').naturalWidth) > 0);
+
+    await frame.locator('#textarea_reply').fill('my answer');
+    await button(page, 'Read').click();
+    await page.waitForFunction(() => document.querySelector('[data-identifier="readout"]').dataset.text === 'Read: my answer');
+    // Leaving the text area navigated too (document.location), after the other two.
+    await page.waitForFunction(() => document.querySelector('[data-identifier="urls"]').dataset.text.endsWith('\nqbprotocol://replyclick'));
+    await page.screenshot({ path: artifactPath('demo-web.png') });
+
+    // A screen pushed over it and gone again: the page lived on, out of sight.
+    await button(page, 'Notes').click();
+    await label(page, 'Form').waitFor();
+    await page.locator('[data-identifier="backButton"]').click();
+    await label(page, 'Web page').waitFor();
+    assert.equal(await doc.evaluate(() => window.marker), 'kept');
+    assert.equal(await frame.locator('#c2').isChecked(), true);
+
+    // A sideways drag over the page moves the paging view around it to the next page.
+    const box = await view(page, 'page').boundingBox();
+    const y = box.y + box.height * 0.8;
+    await page.mouse.move(box.x + box.width * 0.8, y);
+    await page.mouse.down();
+    for (let i = 1; i <= 10; i++) await page.mouse.move(box.x + box.width * (0.8 - i * 0.06), y);
+    await page.mouse.up();
+    await page.waitForFunction(() => document.querySelector('[data-identifier="pageNumber"]').dataset.text === 'Page 2');
+    assert.equal(await doc.evaluate(() => window.marker), 'kept');
+  });
+});

@@ -1,0 +1,179 @@
+// The renderer's pure pieces: which files may be served, how URLs map between the app and the
+// page, the page policy, and a face cut out of a font collection.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/os/Paths.h"
+#include "platform/web/FontFile.h"
+#include "platform/web/PagePolicy.h"
+#include "platform/web/SafePath.h"
+#include "platform/web/UrlMap.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeFile(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+std::uint32_t be32(const std::string& s, size_t at) {
+    return (std::uint32_t(std::uint8_t(s[at])) << 24) | (std::uint32_t(std::uint8_t(s[at + 1])) << 16) |
+           (std::uint32_t(std::uint8_t(s[at + 2])) << 8) | std::uint32_t(std::uint8_t(s[at + 3]));
+}
+
+}  // namespace
+
+TEST(SafePath, ServesOnlyRegularFilesInsideTheFolder) {
+    os::TempHome home;
+    fs::path root = home.path() / "served";
+    writeFile(root / "a b" / "pic.png", "png");
+    writeFile(root / "100%.txt", "percent");
+    writeFile(home.path() / "secret.txt", "secret");
+    fs::create_symlink(home.path() / "secret.txt", root / "out");         // a link leaving the folder
+    fs::create_symlink(root / "a b" / "pic.png", root / "in");              // a link staying inside
+    fs::create_directory_symlink(home.path(), root / "up");
+
+    struct Case {
+        const char* path;
+        bool served;
+    };
+    const Case cases[] = {
+        {"a%20b/pic.png", true},
+        {"/a%20b//pic.png", true},
+        {"100%25.txt", true},
+        {"in", true},
+        {"../secret.txt", false},
+        {"a%20b/../../secret.txt", false},
+        {"%2e%2e/secret.txt", false},
+        {"a%20b%2f..%2f..%2fsecret.txt", false},
+        {"a%20b/pic.png%00.txt", false},
+        {"out", false},
+        {"up/secret.txt", false},
+        {"a%20b", false},        // a folder
+        {"missing.png", false},
+        {"100%.txt", false},     // a malformed escape
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        auto file = web::resolveInside(root, c.path);
+        EXPECT_EQ(file.has_value(), c.served) << c.path;
+        if (file) {
+            EXPECT_TRUE(web::isInside(fs::canonical(root), *file)) << c.path;
+        }
+    }
+}
+
+TEST(UrlMap, AppAndPageAddressesMapBothWays) {
+    os::TempHome home;
+    fs::path bundle = home.path() / "bundle dir";
+    fs::create_directories(bundle / "css");
+    web::UrlMap map(bundle, home.path() / "home");
+    std::string b = "file://" + bundle.string();
+    std::string bEnc = "file://" + home.path().string() + "/bundle%20dir";
+    std::string h = "file://" + (home.path() / "home").string();
+
+    // The HTML of a web view loads at its base folder, so relative resources resolve there.
+    EXPECT_EQ(map.htmlSource(b + "/", 7, 3), "/bundle/?qbpage=7.3");
+    EXPECT_EQ(map.htmlSource(b, 7, 3), "/bundle/?qbpage=7.3");  // the folder itself, without a slash
+    EXPECT_EQ(map.htmlSource(b + "/css/page.html", 7, 4), "/bundle/css/?qbpage=7.4");
+    EXPECT_EQ(map.htmlSource(bundle.string() + "/css", 7, 5), "/bundle/css/?qbpage=7.5");
+    EXPECT_EQ(map.htmlSource("", 7, 6), "/bundle/?qbpage=7.6");
+    EXPECT_EQ(map.htmlSource("file:///etc/", 7, 7), "/bundle/?qbpage=7.7");  // nothing outside the folders
+    EXPECT_EQ(map.htmlSource("http://Example.com:8080/a/b.html?x=1", 7, 8), "/net/http/example.com:8080/a/?qbpage=7.8");
+
+    struct Case {
+        std::string app, page;
+    };
+    const Case both[] = {
+        {bEnc + "/css/main.css", "/bundle/css/main.css"},
+        {h + "/Library/Caches/img/p%20q.png", "/home/Library/Caches/img/p%20q.png"},
+        {"http://127.0.0.1:9/captcha?id=1#top", "/net/http/127.0.0.1:9/captcha?id=1#top"},
+        {"https://mail.example.com/", "/net/https/mail.example.com/"},
+    };
+    for (const auto& c : both) {
+        EXPECT_EQ(map.urlSource(c.app), c.page) << c.app;
+        EXPECT_EQ(map.appUrl(c.page), c.app) << c.page;
+    }
+    EXPECT_EQ(map.urlSource("https://mail.example.com"), "/net/https/mail.example.com/");
+    for (const char* unshowable : {"file:///etc/passwd", "ftp://example.com/x", "qbprotocol://cmd/arg", "javascript:alert(1)"})
+        EXPECT_EQ(map.urlSource(unshowable), "") << unshowable;
+    EXPECT_EQ(map.urlSource("about:blank"), "about:blank");
+
+    // A page's own URL maps to its base folder; the app's scheme and other pages' URLs stay.
+    EXPECT_EQ(map.appUrl("/bundle/?qbpage=7.3#part"), bEnc + "/#part");
+    EXPECT_EQ(map.appUrl("qbprotocol://replyclick/B"), "qbprotocol://replyclick/B");
+    EXPECT_EQ(map.appUrl("https://other.example/x"), "https://other.example/x");
+
+    // File URLs written in a page load from the server.
+    std::string html = "<img src='" + h + "/Library/Caches/a.png'><link href=\"" + b + "/css/main.css\">" +
+                       "<img src='" + bEnc + "/x.png'><img src='file:///etc/x.png'>";
+    EXPECT_EQ(map.rewriteFileUrls(html),
+              "<img src='/home/Library/Caches/a.png'><link href=\"/bundle/css/main.css\"><img src='/bundle/x.png'>"
+              "<img src='file:///etc/x.png'>");
+}
+
+TEST(UrlMap, OriginsAndPageQueries) {
+    EXPECT_EQ(web::UrlMap::originOf("HTTP://Host:81/p"), "http://host:81");
+    EXPECT_EQ(web::UrlMap::originOf("https://h"), "https://h");
+    EXPECT_FALSE(web::UrlMap::originOf("https://user@h/"));
+    EXPECT_FALSE(web::UrlMap::originOf("file:///x"));
+    EXPECT_EQ(web::UrlMap::pageOfQuery("12.34"), (std::pair<std::uint64_t, std::uint64_t>{12, 34}));
+    for (const char* bad : {"12", "12.", ".3", "a.3", "1.2.3", "99999999999999999999.1"})
+        EXPECT_FALSE(web::UrlMap::pageOfQuery(bad)) << bad;
+}
+
+TEST(PagePolicy, NonceAndHandlerHashesOnly) {
+    web::PagePolicy policy("n0nce-Value_1");
+    policy.allowInlineHandler("choose('B')");
+    policy.allowInlineHandler("getTextarea()");
+    EXPECT_EQ(policy.policy(),
+              "script-src 'nonce-n0nce-Value_1' 'unsafe-hashes' 'sha256-4/BBTvsFD6FWLaoet8raOio+81pQy1pE6UTMtMN2ZfA=' "
+              "'sha256-TVa1AX6ePSNruIYarOA6B+stufDBBJH/ggd2rZYa+Fs='; object-src 'none'; base-uri 'none'");
+    EXPECT_EQ(policy.nonceAttribute(), "nonce=\"n0nce-Value_1\"");
+
+    // Fresh nonces differ and never break out of the attribute.
+    web::PagePolicy a, b;
+    EXPECT_NE(a.nonce(), b.nonce());
+    EXPECT_GE(a.nonce().size(), 22u);
+    EXPECT_EQ(web::PagePolicy("bad\" onload=\"x").nonce().find('"'), std::string::npos);
+
+    std::string page = "<html><head>" + policy.metaTag() + "<script " + policy.nonceAttribute() + "></script></head><body>";
+    EXPECT_EQ(web::PagePolicy::nonceInPage(page + "</body>"), "n0nce-Value_1");
+    // Only the head counts: a policy in the data of the body is not the page's.
+    EXPECT_FALSE(web::PagePolicy::nonceInPage("<html><head></head><body>" + policy.metaTag()));
+    EXPECT_FALSE(web::PagePolicy::nonceInPage("<html><head><title>x</title></head><body>"));
+}
+
+TEST(FontFile, AFaceOfTheCollectionBecomesAFontOfItsOwn) {
+    std::ifstream in("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", std::ios::binary);
+    ASSERT_TRUE(in) << "fonts-wqy-microhei is not installed";
+    std::string ttc((std::istreambuf_iterator<char>(in)), {});
+    auto ttf = web::fontFaceFromCollection(ttc, 0);
+    ASSERT_TRUE(ttf);
+    size_t face = be32(ttc, 12);
+    size_t tables = (std::uint8_t(ttc[face + 4]) << 8) | std::uint8_t(ttc[face + 5]);
+    EXPECT_EQ(ttf->substr(0, 12), ttc.substr(face, 12));
+    for (size_t i = 0; i < tables; ++i) {
+        size_t rec = 12 + 16 * i, src = face + 12 + 16 * i;
+        std::string tag = ttf->substr(rec, 4);
+        size_t off = be32(*ttf, rec + 8), len = be32(*ttf, rec + 12);
+        EXPECT_EQ(tag, ttc.substr(src, 4));
+        EXPECT_EQ(off % 4, 0u) << tag;
+        if (tag != "head") {
+            std::string_view out(*ttf), orig(ttc);
+            EXPECT_TRUE(out.substr(off, len) == orig.substr(be32(ttc, src + 8), be32(ttc, src + 12))) << tag;
+        }
+    }
+    // The whole file sums to the font format's magic number.
+    std::uint32_t sum = 0;
+    for (size_t i = 0; i + 4 <= ttf->size(); i += 4) sum += be32(*ttf, i);
+    EXPECT_EQ(sum, 0xB1B0AFBAu);
+
+    EXPECT_FALSE(web::fontFaceFromCollection(ttc, 9));
+    EXPECT_FALSE(web::fontFaceFromCollection(ttc.substr(0, 40), 0));
+    EXPECT_FALSE(web::fontFaceFromCollection("not a font at all", 0));
+}

@@ -1,0 +1,224 @@
+// The tree as the page gets it, and the page's input applied to the window in order.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PickerView.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/Testing.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/WebView.h"
+#include "platform/web/InputApplier.h"
+#include "platform/web/TreeWriter.h"
+
+namespace t = ui::testing;
+
+namespace {
+
+const os::Value* findNode(const os::Value& node, std::uint64_t id) {
+    if (static_cast<std::uint64_t>(node["id"].intValue()) == id) return &node;
+    for (auto& c : node["children"].items())
+        if (auto* f = findNode(c, id)) return f;
+    return nullptr;
+}
+
+struct Wheel : ui::PickerViewDataSource, ui::PickerViewDelegate {
+    int numberOfComponentsInPickerView(ui::PickerView&) override { return 2; }
+    int numberOfRowsInComponent(ui::PickerView&, int) override { return 3; }
+    std::string titleForRow(ui::PickerView&, int row, int) override { return "row " + std::to_string(row); }
+};
+
+// One screen with a view of each kind the input reaches.
+class Screen : public ::testing::Test {
+protected:
+    t::Environment env;
+    std::shared_ptr<ui::ViewController> vc = std::make_shared<ui::ViewController>();
+    std::vector<std::string> log;
+    std::shared_ptr<ui::Label> title = std::make_shared<ui::Label>(ui::Rect{10, 20, 200, 40}, "题目 title");
+    std::shared_ptr<ui::Button> button = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect{10, 70, 100, 40});
+    std::shared_ptr<ui::TextField> field = std::make_shared<ui::TextField>(ui::Rect{10, 120, 200, 30});
+    std::shared_ptr<ui::ScrollView> scroll = std::make_shared<ui::ScrollView>(ui::Rect{0, 160, 320, 100});
+    std::shared_ptr<ui::Switch> toggle = std::make_shared<ui::Switch>(ui::Rect{10, 10, 0, 0});
+    std::shared_ptr<ui::Slider> slider = std::make_shared<ui::Slider>(ui::Rect{100, 10, 200, 23});
+    std::shared_ptr<ui::SegmentedControl> segments = std::make_shared<ui::SegmentedControl>(std::vector<std::string>{"a", "b", "c"});
+    std::shared_ptr<ui::PickerView> picker = std::make_shared<ui::PickerView>(ui::Rect{0, 270, 320, 100});
+    std::shared_ptr<Wheel> wheel = std::make_shared<Wheel>();
+    std::shared_ptr<ui::View> pad = std::make_shared<ui::View>(ui::Rect{0, 380, 320, 50});
+    std::shared_ptr<ui::View> hidden = std::make_shared<ui::View>(ui::Rect{0, 430, 320, 50});
+    std::shared_ptr<ui::ImageView> image = std::make_shared<ui::ImageView>(ui::Image::fromPixels(2, 2, std::vector<std::uint8_t>(16, 200)));
+    std::shared_ptr<ui::WebView> web = std::make_shared<ui::WebView>(ui::Rect{200, 380, 100, 50});
+
+    void SetUp() override {
+        env.show(vc);
+        auto v = vc->view();
+        button->setTitle("Go");
+        button->addTarget(ui::TouchUpInside, [this](ui::Control&) { log.push_back("button"); });
+        field->addTarget(ui::EditingChanged, [this](ui::Control&) { log.push_back("changed " + field->text()); });
+        field->addTarget(ui::EditingDidEndOnExit, [this](ui::Control&) { log.push_back("return"); });
+        scroll->setContentSize({320, 1000});
+        toggle->addTarget(ui::ValueChanged, [this](ui::Control&) { log.push_back(toggle->isOn() ? "on" : "off"); });
+        slider->addTarget(ui::ValueChanged, [this](ui::Control&) { log.push_back("slid"); });
+        segments->setFrame({10, 50, 200, 30});
+        segments->addTarget(ui::ValueChanged, [this](ui::Control&) { log.push_back("segment"); });
+        picker->setDataSource(wheel);
+        picker->setDelegate(wheel);
+        pad->addGestureRecognizer(std::make_shared<ui::LongPressGestureRecognizer>([this](ui::GestureRecognizer& g) {
+            if (g.state() == ui::GestureState::Began) log.push_back("long press");
+        }));
+        auto swipe = std::make_shared<ui::SwipeGestureRecognizer>([this](ui::GestureRecognizer&) { log.push_back("swiped left"); });
+        swipe->direction = ui::SwipeLeft;
+        pad->addGestureRecognizer(swipe);
+        hidden->setHidden(true);
+        hidden->addSubview(image);
+        for (auto& s : {toggle->sharedSelf(), slider->sharedSelf(), segments->sharedSelf()}) scroll->addSubview(s);
+        for (auto& s : {title->sharedSelf(), button->sharedSelf(), field->sharedSelf(), scroll->sharedSelf(),
+                        picker->sharedSelf(), pad->sharedSelf(), hidden->sharedSelf(), web->sharedSelf()})
+            v->addSubview(s);
+        t::pump();
+    }
+};
+
+}  // namespace
+
+TEST_F(Screen, TheTreeHoldsEveryViewWithItsDrawableState) {
+    web::Assets assets;
+    web::TreeWriter writer(assets);
+    writer.setWebViewHook([](const ui::WebView&, os::Value& node) { node.set("src", "/bundle/?qbpage=1.1"); });
+    web->loadHTMLString("<p>big page</p>", "file:///bundle/");
+    os::Value root = writer.write(env.window());
+
+    EXPECT_EQ(root["kind"].str(), "Window");
+    // Subviews in order, back to front.
+    auto* screen = findNode(root, vc->view()->viewId());
+    ASSERT_TRUE(screen);
+    const auto& kids = (*screen)["children"].items();
+    ASSERT_EQ(kids.size(), 8u);
+    EXPECT_EQ(kids[0]["kind"].str(), "Label");
+    EXPECT_EQ(kids[7]["kind"].str(), "WebView");
+
+    // Text comes measured, in the font file it was measured in.
+    auto* label = findNode(root, title->viewId());
+    EXPECT_EQ((*label)["lines"].at(0)["text"].str(), "题目 title");
+    EXPECT_GT((*label)["lines"].at(0)["width"].doubleValue(), 0);
+    EXPECT_EQ((*label)["font"]["file"].str(), "wqy-microhei.ttc");
+    auto font = assets.font("wqy-microhei.ttc");
+    ASSERT_TRUE(font);
+    EXPECT_TRUE(std::filesystem::exists(font->path));
+
+    // A hidden view is there, hidden, with its subviews (an iframe inside keeps its page).
+    auto* h = findNode(root, hidden->viewId());
+    EXPECT_TRUE((*h)["hidden"].boolValue());
+    auto* img = findNode(root, image->viewId());
+    ASSERT_TRUE(img);
+    auto imageId = static_cast<std::uint64_t>((*img)["image"]["id"].intValue());
+    EXPECT_EQ(assets.image(imageId), image->image());
+
+    // A web view carries its page's address instead of its HTML, and no subviews.
+    auto* w = findNode(root, web->viewId());
+    EXPECT_FALSE(w->contains("html"));
+    EXPECT_FALSE(w->contains("children"));
+    EXPECT_EQ((*w)["src"].str(), "/bundle/?qbpage=1.1");
+    EXPECT_EQ((*w)["scrollOffset"].at(1).doubleValue(), 0);
+
+    EXPECT_EQ(writer.view(field->viewId()), field);
+    EXPECT_FALSE(writer.contains(999999));
+
+    // A picture no longer shown is still served for one more tree (the page may be fetching it).
+    image->removeFromSuperview();
+    writer.write(env.window());
+    EXPECT_TRUE(assets.image(imageId));
+    writer.write(env.window());
+    EXPECT_FALSE(assets.image(imageId));
+    EXPECT_FALSE(writer.contains(image->viewId()));
+}
+
+TEST_F(Screen, InputIsAppliedInOrderAsFingerAndKeyboardWould) {
+    web::Assets assets;
+    web::TreeWriter writer(assets);
+    writer.write(env.window());
+    web::InputApplier input([&](std::uint64_t id) { return writer.view(id); });
+    auto id = [](const std::shared_ptr<ui::View>& v) { return static_cast<long long>(v->viewId()); };
+
+    struct Step {
+        os::Value event;
+        bool applied;
+        std::function<void()> check;
+    };
+    const std::vector<Step> steps = {
+        {os::Value::object({{"type", "tap"}, {"x", 60}, {"y", 90}}), true, [&] { EXPECT_EQ(log.back(), "button"); }},
+        // Typing: the field takes the keyboard, edits count characters.
+        {os::Value::object({{"type", "edit"}, {"view", id(field)}, {"start", 0}, {"remove", 0}, {"insert", "ab"}}), true,
+         [&] {
+             EXPECT_TRUE(field->isFirstResponder());
+             EXPECT_EQ(log.back(), "changed ab");
+         }},
+        {os::Value::object({{"type", "edit"}, {"view", id(field)}, {"start", 1}, {"remove", 1}, {"insert", "安c"}}), true,
+         [&] { EXPECT_EQ(field->text(), "a安c"); }},
+        {os::Value::object({{"type", "edit"}, {"view", id(field)}, {"start", 2}, {"remove", 5}, {"insert", ""}}), true,
+         [&] { EXPECT_EQ(field->text(), "a安"); }},
+        {os::Value::object({{"type", "edit"}, {"view", id(field)}, {"start", 9}, {"remove", 0}, {"insert", "x"}}), false,
+         [&] { EXPECT_EQ(field->text(), "a安"); }},
+        {os::Value::object({{"type", "return"}, {"view", id(field)}}), true, [&] { EXPECT_EQ(log.back(), "return"); }},
+        {os::Value::object({{"type", "blur"}, {"view", id(field)}}), true, [&] { EXPECT_FALSE(field->isFirstResponder()); }},
+        {os::Value::object({{"type", "focus"}, {"view", id(field)}}), true, [&] { EXPECT_TRUE(field->isFirstResponder()); }},
+        // A drag moves the offset; the end lets it settle.
+        {os::Value::object({{"type", "drag"}, {"view", id(scroll)}, {"phase", "move"}, {"dx", 0}, {"dy", 50}}), false, [] {}},
+        {os::Value::object({{"type", "drag"}, {"view", id(scroll)}, {"phase", "begin"}}), true, [&] { EXPECT_TRUE(scroll->isDragging()); }},
+        {os::Value::object({{"type", "drag"}, {"view", id(scroll)}, {"phase", "move"}, {"dx", 0}, {"dy", 120}}), true,
+         [&] { EXPECT_EQ(scroll->contentOffset().y, 120); }},
+        {os::Value::object({{"type", "drag"}, {"view", id(scroll)}, {"phase", "end"}, {"vx", 0}, {"vy", 0}}), true,
+         [&] { EXPECT_FALSE(scroll->isDragging()); }},
+        // Controls inside the scrolled view: a tap finds them where they are now.
+        {os::Value::object({{"type", "tap"}, {"x", 40}, {"y", 160 + 10 + 13 - 120}}), true, [&] { EXPECT_NE(log.back(), "on"); }},
+        {os::Value::object({{"type", "drag"}, {"view", id(scroll)}, {"phase", "begin"}}), true, [] {}},
+        {os::Value::object({{"type", "drag"}, {"view", id(scroll)}, {"phase", "move"}, {"dx", 0}, {"dy", -120}}), true, [] {}},
+        {os::Value::object({{"type", "drag"}, {"view", id(scroll)}, {"phase", "end"}}), true, [] {}},
+        {os::Value::object({{"type", "tap"}, {"x", 40}, {"y", 160 + 10 + 13}}), true, [&] { EXPECT_EQ(log.back(), "on"); }},
+        {os::Value::object({{"type", "slide"}, {"view", id(slider)}, {"value", 0.7}}), true,
+         [&] {
+             EXPECT_DOUBLE_EQ(slider->value(), 0.7);
+             EXPECT_EQ(log.back(), "slid");
+         }},
+        {os::Value::object({{"type", "slide"}, {"view", id(slider)}, {"value", 4}}), true, [&] { EXPECT_DOUBLE_EQ(slider->value(), 1); }},
+        {os::Value::object({{"type", "segment"}, {"view", id(segments)}, {"index", 2}}), true,
+         [&] { EXPECT_EQ(segments->selectedSegmentIndex(), 2); }},
+        {os::Value::object({{"type", "segment"}, {"view", id(segments)}, {"index", 3}}), false, [] {}},
+        {os::Value::object({{"type", "pick"}, {"view", id(picker)}, {"component", 1}, {"row", 2}}), true,
+         [&] { EXPECT_EQ(picker->selectedRowInComponent(1), 2); }},
+        {os::Value::object({{"type", "pick"}, {"view", id(picker)}, {"component", 2}, {"row", 0}}), false, [] {}},
+        {os::Value::object({{"type", "longPress"}, {"x", 100}, {"y", 400}}), true, [&] { EXPECT_EQ(log.back(), "long press"); }},
+        {os::Value::object({{"type", "swipe"}, {"x", 100}, {"y", 400}, {"direction", "left"}}), true,
+         [&] { EXPECT_EQ(log.back(), "swiped left"); }},
+        {os::Value::object({{"type", "swipe"}, {"x", 100}, {"y", 400}, {"direction", "right"}}), false, [] {}},
+        // Views that are gone, hidden or of another kind take nothing.
+        {os::Value::object({{"type", "slide"}, {"view", 999999}, {"value", 0.1}}), false, [] {}},
+        {os::Value::object({{"type", "edit"}, {"view", id(title)}, {"start", 0}, {"insert", "x"}}), false, [] {}},
+        {os::Value::object({{"type", "teleport"}, {"view", id(title)}}), false, [] {}},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i) + ": " + steps[i].event.toJson());
+        EXPECT_EQ(input.apply(env.window(), steps[i].event), steps[i].applied);
+        steps[i].check();
+    }
+
+    // A control under a view that takes touches (an alert, say) cannot be reached.
+    auto cover = std::make_shared<ui::View>(scroll->frame());
+    vc->view()->addSubview(cover);
+    EXPECT_FALSE(input.apply(env.window(), os::Value::object({{"type", "slide"}, {"view", id(slider)}, {"value", 0.2}})));
+    EXPECT_FALSE(input.apply(env.window(), os::Value::object({{"type", "drag"}, {"view", id(scroll)}, {"phase", "begin"}})));
+    cover->setUserInteractionEnabled(false);
+    EXPECT_TRUE(input.apply(env.window(), os::Value::object({{"type", "slide"}, {"view", id(slider)}, {"value", 0.2}})));
+
+    // A view that left the window takes nothing.
+    segments->removeFromSuperview();
+    EXPECT_FALSE(input.apply(env.window(), os::Value::object({{"type", "segment"}, {"view", id(segments)}, {"index", 0}})));
+    hidden->setHidden(true);
+    slider->setHidden(true);
+    EXPECT_FALSE(input.apply(env.window(), os::Value::object({{"type", "slide"}, {"view", id(slider)}, {"value", 0.2}})));
+}

@@ -1,0 +1,381 @@
+// The UI server on loopback, with a stand-in for the browser page speaking its protocol over
+// real HTTP: the token, the tree, input in order, web views' pages, script calls and the
+// headless behaviour when no page is open.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "platform/os/Bundle.h"
+#include "platform/os/RunLoop.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Testing.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/WebView.h"
+#include "platform/web/PagePolicy.h"
+#include "platform/web/UiServer.h"
+
+namespace t = ui::testing;
+
+namespace {
+
+struct Event {
+    std::string name;
+    os::Value data;
+};
+
+// What the browser page does, over HTTP: reads the event stream on a thread of its own, answers
+// script calls there, and posts input.
+class PageClient {
+public:
+    PageClient(int port, std::string token) : port_(port), cookie_("qbank_token_" + std::to_string(port) + "=" + token) {
+        stream_.set_read_timeout(60, 0);
+        reader_ = std::thread([this] {
+            std::string buffer;
+            stream_.Get("/events", {{"Cookie", cookie_}}, [&](const char* data, size_t n) {
+                buffer.append(data, n);
+                for (size_t end; (end = buffer.find("\n\n")) != std::string::npos; buffer.erase(0, end + 2)) parse(buffer.substr(0, end));
+                return true;
+            });
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+            cv_.notify_all();
+        });
+    }
+    ~PageClient() { close(); }
+
+    void close() {
+        stream_.stop();
+        if (reader_.joinable()) reader_.join();
+    }
+
+    // The next event of that name (and matching pred), running the main loop meanwhile.
+    std::optional<os::Value> next(const std::string& name, const std::function<bool(const os::Value&)>& pred = {}, double timeout = 10) {
+        std::optional<os::Value> found;
+        os::RunLoop::main().runUntil(
+            [&] {
+                std::lock_guard lock(mutex_);
+                while (!events_.empty()) {
+                    Event e = std::move(events_.front());
+                    events_.pop_front();
+                    if (e.name == name && (!pred || pred(e.data))) {
+                        found = std::move(e.data);
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeout);
+        return found;
+    }
+
+    bool post(const std::string& path, const os::Value& body) {
+        httplib::Client c("127.0.0.1", port_);
+        auto r = c.Post(path.c_str(), {{"Cookie", cookie_}}, body.toJson(), "application/json");
+        return r && r->status == 204;
+    }
+    httplib::Result get(const std::string& path) {
+        httplib::Client c("127.0.0.1", port_);
+        return c.Get(path.c_str(), {{"Cookie", cookie_}});
+    }
+    bool input(std::vector<os::Value> events) {
+        os::Value list = os::Value::array();
+        for (auto& e : events) {
+            e.set("seq", ++seq_);
+            list.push_back(std::move(e));
+        }
+        return post("/input", os::Value::object({{"events", list}}));
+    }
+    long long lastSeq() const { return seq_; }
+
+    // Answers script calls on the reader thread; unset, they go unanswered.
+    std::function<std::optional<std::string>(const os::Value&)> onEval;
+
+private:
+    void parse(const std::string& block) {
+        Event e;
+        std::string data;
+        size_t start = 0;
+        while (start < block.size()) {
+            size_t end = block.find('\n', start);
+            std::string line = block.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (line.rfind("event: ", 0) == 0) e.name = line.substr(7);
+            if (line.rfind("data: ", 0) == 0) data += line.substr(6);
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+        if (e.name.empty()) return;
+        e.data = os::Value::parseJson(data).value_or(os::Value());
+        if (e.name == "eval" && onEval) {
+            if (auto answer = onEval(e.data))
+                post("/script", os::Value::object({{"id", e.data["id"]}, {"result", *answer}}));
+        }
+        std::lock_guard lock(mutex_);
+        events_.push_back(std::move(e));
+        cv_.notify_all();
+    }
+
+    int port_;
+    std::string cookie_;
+    httplib::Client stream_{"127.0.0.1", port_};
+    std::thread reader_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<Event> events_;
+    bool ended_ = false;
+    long long seq_ = 0;
+};
+
+const os::Value* findNode(const os::Value& node, std::uint64_t id) {
+    if (static_cast<std::uint64_t>(node["id"].intValue()) == id) return &node;
+    for (auto& c : node["children"].items())
+        if (auto* f = findNode(c, id)) return f;
+    return nullptr;
+}
+
+struct WebLog : ui::WebViewDelegate {
+    std::vector<std::string> asked;
+    int finished = 0, failed = 0;
+    bool shouldStartLoadWithRequest(ui::WebView&, const ui::URLRequest& r, ui::WebViewNavigationType) override {
+        asked.push_back(r.url);
+        return r.url.rfind("qbprotocol://", 0) != 0;
+    }
+    void webViewDidFinishLoad(ui::WebView&) override { ++finished; }
+    void didFailLoadWithError(ui::WebView&, const std::string&) override { ++failed; }
+};
+
+class UiServerTest : public ::testing::Test {
+protected:
+    t::Environment env;
+    std::shared_ptr<ui::ViewController> vc = std::make_shared<ui::ViewController>();
+    std::unique_ptr<web::UiServer> server;
+    std::shared_ptr<WebLog> webLog = std::make_shared<WebLog>();
+
+    void SetUp() override {
+        env.show(vc);
+        web::UiServerOptions opt;
+        opt.printAddress = false;
+        opt.scriptTimeout = 0.5;
+        server = std::make_unique<web::UiServer>(opt);
+        std::string error;
+        ASSERT_TRUE(server->start(&error)) << error;
+    }
+    void TearDown() override { server->stop(); }
+
+    std::shared_ptr<ui::WebView> addWebView() {
+        auto wv = std::make_shared<ui::WebView>(ui::Rect{0, 64, 320, 300});
+        wv->setDelegate(webLog);
+        vc->view()->addSubview(wv);
+        return wv;
+    }
+    std::string bundleUrl() const { return "file://" + os::Bundle::resourcePath().string() + "/"; }
+};
+
+}  // namespace
+
+TEST_F(UiServerTest, EveryRequestNeedsTheTokenWhichMovesIntoACookie) {
+    httplib::Client c("127.0.0.1", server->port());
+    std::string cookie = "qbank_token_" + std::to_string(server->port()) + "=" + server->token();
+    for (const char* path : {"/", "/events", "/app/renderer.js", "/bundle/Info.plist", "/input"})
+        EXPECT_EQ(c.Get(path)->status, 403) << path;
+    EXPECT_EQ(c.Post("/input", "{\"events\":[]}", "application/json")->status, 403);
+    EXPECT_EQ(c.Get("/", {{"Cookie", "qbank_token_1=" + server->token()}})->status, 403);  // another port's cookie
+    EXPECT_EQ(c.Get(("/?token=" + server->token() + "0").c_str())->status, 403);
+
+    auto entry = c.Get(("/?token=" + server->token()).c_str());
+    EXPECT_EQ(entry->status, 303);
+    EXPECT_EQ(entry->get_header_value("Location"), "/");
+    EXPECT_EQ(entry->get_header_value("Set-Cookie"), cookie + "; Path=/; HttpOnly; SameSite=Strict");
+
+    auto page = c.Get("/", {{"Cookie", "other=1; " + cookie}});
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("renderer.js"), std::string::npos);
+    EXPECT_NE(page->get_header_value("Content-Security-Policy").find("script-src 'self'"), std::string::npos);
+    EXPECT_EQ(c.Get("/bundle/Info.plist", {{"Cookie", cookie}})->status, 200);
+    EXPECT_EQ(c.Get("/bundle/..%2fweb%2fdevice.html", {{"Cookie", cookie}})->status, 403);
+    EXPECT_EQ(c.Get("/fonts/unknown.ttf", {{"Cookie", cookie}})->status, 404);
+}
+
+TEST_F(UiServerTest, TheTreeGoesOutOncePerTurnAndInputComesBackInOrder) {
+    auto label = std::make_shared<ui::Label>(ui::Rect{10, 80, 300, 30}, "one");
+    auto field = std::make_shared<ui::TextField>(ui::Rect{10, 120, 300, 30});
+    auto button = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect{10, 160, 100, 40});
+    std::vector<std::string> log;
+    button->addTarget(ui::TouchUpInside, [&](ui::Control&) { log.push_back("tap with " + field->text()); });
+    field->addTarget(ui::EditingChanged, [&](ui::Control&) { log.push_back("text " + field->text()); });
+    for (auto& v : {label->sharedSelf(), field->sharedSelf(), button->sharedSelf()}) vc->view()->addSubview(v);
+
+    PageClient page(server->port(), server->token());
+    auto first = page.next("tree");
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(server->hasPage());
+    EXPECT_EQ((*first)["screen"]["width"].doubleValue(), 320);
+    EXPECT_EQ((*findNode((*first)["root"], label->viewId()))["lines"].at(0)["text"].str(), "one");
+
+    // Many changes in one turn make one tree.
+    auto before = server->stats().treesSent;
+    os::RunLoop::main().post([&] {
+        label->setText("two");
+        label->setText("three");
+        field->setText("x");
+    });
+    auto tree = page.next("tree", [&](const os::Value& t) { return (*findNode(t["root"], label->viewId()))["text"].str() == "three"; });
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(server->stats().treesSent, before + 1);
+
+    // Input in order: typing, then a tap that sees what was typed; the tree acknowledges it.
+    long long f = static_cast<long long>(field->viewId());
+    ASSERT_TRUE(page.input({os::Value::object({{"type", "edit"}, {"view", f}, {"start", 0}, {"remove", 1}, {"insert", "a"}}),
+                            os::Value::object({{"type", "edit"}, {"view", f}, {"start", 1}, {"remove", 0}, {"insert", "b"}}),
+                            os::Value::object({{"type", "tap"}, {"x", 60}, {"y", 180}})}));
+    auto acked = page.next("tree", [&](const os::Value& t) { return t["ack"].intValue() == page.lastSeq(); });
+    ASSERT_TRUE(acked);
+    EXPECT_EQ((std::vector<std::string>{"text a", "text ab", "tap with ab"}), log);
+    auto* fieldNode = findNode((*acked)["root"], field->viewId());
+    EXPECT_EQ((*fieldNode)["text"].str(), "ab");
+    EXPECT_TRUE((*fieldNode)["editing"].boolValue());
+    EXPECT_TRUE((*acked)["keyboard"].isArray());
+
+    // A page that connects takes over; the one before is told.
+    PageClient second(server->port(), server->token());
+    EXPECT_TRUE(second.next("tree"));
+    EXPECT_TRUE(page.next("bye"));
+}
+
+TEST_F(UiServerTest, WithNoPageTheAppRunsAsHeadless) {
+    auto wv = addWebView();
+    wv->loadHTMLString("<p>x</p>", bundleUrl());
+    t::pump();
+    EXPECT_EQ(webLog->finished, 1);
+    EXPECT_EQ(wv->stringByEvaluatingJavaScriptFromString("1+1"), "");
+
+    // A page opened later draws the current page of the web view.
+    PageClient page(server->port(), server->token());
+    auto tree = page.next("tree");
+    ASSERT_TRUE(tree);
+    auto src = (*findNode((*tree)["root"], wv->viewId()))["src"].str();
+    EXPECT_EQ(src, "/bundle/?qbpage=" + std::to_string(wv->viewId()) + "." + std::to_string(wv->page().loadId));
+    EXPECT_EQ(page.get(src)->body, "<p>x</p>");
+}
+
+TEST_F(UiServerTest, WebViewsLoadInThePageWhichAnswersScriptsAndNavigations) {
+    PageClient page(server->port(), server->token());
+    ASSERT_TRUE(page.next("tree"));
+    auto wv = addWebView();
+    web::PagePolicy policy("abc123");
+    std::string html = "<html><head>" + policy.metaTag() + "</head><body><img src='file://" +
+                       os::Paths::home().string() + "/Library/Caches/p.png'><textarea id='textarea_reply'></textarea></body></html>";
+    wv->loadHTMLString(html, bundleUrl());
+    auto tree = page.next("tree", [&](const os::Value& t) { return findNode(t["root"], wv->viewId()); });
+    ASSERT_TRUE(tree);
+    std::string src = (*findNode((*tree)["root"], wv->viewId()))["src"].str();
+    auto loadId = static_cast<long long>(wv->page().loadId);
+    // The page loads it from the server, file URLs of the home made the server's own.
+    auto served = page.get(src);
+    ASSERT_EQ(served->status, 200);
+    EXPECT_NE(served->body.find("<img src='/home/Library/Caches/p.png'>"), std::string::npos);
+    t::pump();
+    EXPECT_EQ(webLog->finished, 0);  // until the page says the iframe loaded
+
+    long long id = static_cast<long long>(wv->viewId());
+    ASSERT_TRUE(page.input({os::Value::object({{"type", "loaded"}, {"view", id}, {"loadId", loadId}})}));
+    os::RunLoop::main().runUntil([&] { return webLog->finished == 1; }, 10);
+    EXPECT_EQ(webLog->finished, 1);
+
+    // A script call blocks until the page answers, with the page's nonce to run under.
+    os::Value asked;
+    page.onEval = [&](const os::Value& e) -> std::optional<std::string> {
+        asked = e;
+        return e["script"].str() == "document.getElementById('textarea_reply').value" ? std::optional<std::string>("my answer")
+                                                                                       : std::nullopt;
+    };
+    EXPECT_EQ(wv->stringByEvaluatingJavaScriptFromString("document.getElementById('textarea_reply').value"), "my answer");
+    EXPECT_EQ(asked["nonce"].str(), "abc123");
+    EXPECT_EQ(static_cast<std::uint64_t>(asked["view"].intValue()), wv->viewId());
+    // Unanswered, it gives up after the time-out with empty text.
+    EXPECT_EQ(wv->stringByEvaluatingJavaScriptFromString("slow()"), "");
+
+    // The page's navigations go to the delegate first: the app's scheme is refused and the page
+    // stays; a page of the bundle it allows is then loaded.
+    ASSERT_TRUE(page.input({os::Value::object({{"type", "navigate"}, {"view", id}, {"url", "qbprotocol://replyclick/B"}}),
+                            os::Value::object({{"type", "navigate"}, {"view", id}, {"url", "qbprotocol://favClick/"}}),
+                            os::Value::object({{"type", "navigate"}, {"view", id}, {"url", "/bundle/other.html"}})}));
+    os::RunLoop::main().runUntil([&] { return webLog->asked.size() == 4; }, 10);
+    ASSERT_EQ(webLog->asked.size(), 4u);
+    EXPECT_EQ(webLog->asked[1], "qbprotocol://replyclick/B");
+    EXPECT_EQ(webLog->asked[2], "qbprotocol://favClick/");
+    EXPECT_EQ(webLog->asked[3], bundleUrl() + "other.html");
+    EXPECT_EQ(wv->page().url, bundleUrl() + "other.html");
+    auto next = page.next("tree", [&](const os::Value& t) {
+        auto* n = findNode(t["root"], wv->viewId());
+        return n && (*n)["src"].str() == "/bundle/other.html";
+    });
+    EXPECT_TRUE(next);
+    EXPECT_EQ(page.get(src)->status, 404);  // the replaced page is gone
+
+    // The page goes before the load is reported: it finishes as headless.
+    page.close();
+    os::RunLoop::main().runUntil([&] { return webLog->finished == 2; }, 10);
+    EXPECT_EQ(webLog->finished, 2);
+    EXPECT_FALSE(server->hasPage());
+}
+
+TEST_F(UiServerTest, OnlySitesTheAppOpenedAreFetchedForThePage) {
+    httplib::Server site;
+    site.Get("/captcha", [](const httplib::Request&, httplib::Response& res) { res.set_content("<p>captcha 42</p>", "text/html"); });
+    int port = site.bind_to_any_port("127.0.0.1");
+    std::thread siteThread([&] { site.listen_after_bind(); });
+
+    PageClient page(server->port(), server->token());
+    ASSERT_TRUE(page.next("tree"));
+    auto wv = addWebView();
+    wv->loadRequest({"http://127.0.0.1:" + std::to_string(port) + "/captcha"});
+    auto tree = page.next("tree", [&](const os::Value& t) { return findNode(t["root"], wv->viewId()); });
+    ASSERT_TRUE(tree);
+    std::string src = (*findNode((*tree)["root"], wv->viewId()))["src"].str();
+    EXPECT_EQ(src, "/net/http/127.0.0.1:" + std::to_string(port) + "/captcha");
+    auto fetched = page.get(src);
+    EXPECT_EQ(fetched->status, 200);
+    EXPECT_EQ(fetched->body, "<p>captcha 42</p>");
+    EXPECT_EQ(page.get("/net/http/127.0.0.1:" + std::to_string(server->port()) + "/app/device.html")->status, 403);
+    EXPECT_EQ(page.get("/net/http/example.com/")->status, 403);
+
+    site.stop();
+    siteThread.join();
+}
+
+TEST_F(UiServerTest, AWebViewOutOfTheWindowKeepsItsPageInThePage) {
+    PageClient page(server->port(), server->token());
+    ASSERT_TRUE(page.next("tree"));
+    auto wv = addWebView();
+    wv->loadHTMLString("<p>kept</p>", bundleUrl());
+    ASSERT_TRUE(page.next("tree", [&](const os::Value& t) { return findNode(t["root"], wv->viewId()); }));
+
+    // Covered by another screen, the view leaves the window; the page keeps its iframe aside
+    // and still answers for it.
+    wv->removeFromSuperview();
+    auto tree = page.next("tree", [&](const os::Value& t) { return !findNode(t["root"], wv->viewId()); });
+    ASSERT_TRUE(tree);
+    ASSERT_EQ((*tree)["kept"].size(), 1u);
+    EXPECT_EQ(static_cast<std::uint64_t>((*tree)["kept"].at(0)["id"].intValue()), wv->viewId());
+    page.onEval = [](const os::Value&) { return std::optional<std::string>("still here"); };
+    EXPECT_EQ(wv->stringByEvaluatingJavaScriptFromString("document.body.textContent"), "still here");
+
+    vc->view()->addSubview(wv);
+    tree = page.next("tree", [&](const os::Value& t) { return findNode(t["root"], wv->viewId()); });
+    ASSERT_TRUE(tree);
+    EXPECT_EQ((*tree)["kept"].size(), 0u);
+
+    // A web view the page never drew is not kept: it runs as headless.
+    auto other = std::make_shared<ui::WebView>(ui::Rect{0, 0, 100, 100});
+    other->setDelegate(webLog);
+    other->loadHTMLString("<p>never shown</p>", bundleUrl());
+    os::RunLoop::main().post([] {});
+    os::RunLoop::main().runUntil([&] { return webLog->finished == 1; }, 10);
+    EXPECT_EQ(webLog->finished, 1);
+    EXPECT_EQ(other->stringByEvaluatingJavaScriptFromString("1"), "");
+}
