@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What `./dev run` starts: makes the sample data and serves it with the reference server on
-# loopback, printing the server's addresses, and starts the renderer's demo app, which prints the
-# address to open in a browser. Stopping this script stops what it started.
+# loopback, printing the server's addresses, and starts the app pointed at that server; the app
+# prints the address to open in a browser. Stopping this script stops what it started.
+# QBANK_DEMO=1 starts the renderer's widget demo instead of the app.
 #   tools/run-demo.sh <bin folder> [app options]
 # QBANK_API_PORT and QBANK_UPDATE_PORT choose the server's ports, QBANK_UI_PORT the page's
 # (default: any free port).
@@ -14,18 +15,34 @@ DATA="$BIN/sampledata"
 
 "$BIN/qbank-bankmaker" sample "$ROOT/tools/sampledata" "$DATA"
 
-PIDS=()
 cleanup() {
   for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
 }
+PIDS=()
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-"$BIN/qbank-refserver" --data "$DATA" --api-port "${QBANK_API_PORT:-0}" --update-port "${QBANK_UPDATE_PORT:-0}" &
+ADDRESSES=$(mktemp)
+"$BIN/qbank-refserver" --data "$DATA" --api-port "${QBANK_API_PORT:-0}" --update-port "${QBANK_UPDATE_PORT:-0}" >"$ADDRESSES" &
 PIDS+=($!)
-# Until the app draws its own screens, the demo shows the renderer at work.
-"$BIN/qbank-demo" --ui-port "${QBANK_UI_PORT:-0}" "$@" &
+# The server prints its addresses once it listens; the app is pointed at them.
+for _ in $(seq 100); do
+  grep -q '^  update ' "$ADDRESSES" && break
+  kill -0 "${PIDS[0]}" 2>/dev/null || { echo "the reference server did not start" >&2; exit 1; }
+  sleep 0.1
+done
+cat "$ADDRESSES"
+API_URL=$(awk '$1 == "api" { print $2 }' "$ADDRESSES")
+UPDATE_URL=$(awk '$1 == "update" { print $2 }' "$ADDRESSES")
+rm -f "$ADDRESSES"
+[ -n "$API_URL" ] && [ -n "$UPDATE_URL" ] || { echo "the reference server printed no addresses" >&2; exit 1; }
+
+if [ "${QBANK_DEMO:-0}" = 1 ]; then
+  "$BIN/qbank-demo" --ui-port "${QBANK_UI_PORT:-0}" "$@" &
+else
+  "$BIN/qbank" --ui-port "${QBANK_UI_PORT:-0}" --api-url "$API_URL" --update-url "$UPDATE_URL" "$@" &
+fi
 PIDS+=($!)
 # Whichever ends first ends the run.
 wait -n "${PIDS[@]}"

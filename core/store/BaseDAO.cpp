@@ -131,6 +131,21 @@ void BaseDAO::applyParameterLimit(os::Database& db) {
     if (int limit = testParameterLimit.load(); limit > 0) db.setParameterLimit(limit);
 }
 
+bool BaseDAO::inWorkingCopyTransaction(const std::string& path, const std::function<bool(os::Database&)>& fn,
+                                       std::string* error) {
+    bool committed = false;
+    bool opened = os::DatabaseQueue(path).inDatabase(
+        [&](os::Database& db) {
+            db.execute("PRAGMA synchronous=OFF");
+            db.execute("PRAGMA journal_mode=MEMORY");
+            applyParameterLimit(db);
+            committed = db.transaction(fn);
+            if (!committed && error) *error = db.lastError();
+        },
+        error);
+    return opened && committed;
+}
+
 void BaseDAO::raiseSqlErrorNumber(const std::string& why) {
     std::fprintf(stderr, "qbank patch: %s\n", why.c_str());
     // The delegate belongs to the main thread; patches run on the installation worker.

@@ -4,6 +4,7 @@
 // The bank is opened for reading only and never created; the patch classes write a working copy
 // in the subject's download folder.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,11 @@ protected:
     static std::optional<os::Database> openFile(const std::string& path, os::Database::Mode mode);
     // Applies the test limit of parameters (if any) to a connection opened elsewhere.
     static void applyParameterLimit(os::Database& db);
+    // fn in one transaction on a patch's working copy, through the update queue; true when it
+    // committed. The copy is scratch until it has been checked and put in place, so its writes
+    // are not synced and its journal stays in memory; a failed transaction still rolls back.
+    static bool inWorkingCopyTransaction(const std::string& path, const std::function<bool(os::Database&)>& fn,
+                                         std::string* error);
     // Counts a failed patch read or statement on the application delegate (main thread).
     static void raiseSqlErrorNumber(const std::string& why);
 

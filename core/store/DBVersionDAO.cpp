@@ -51,7 +51,8 @@ bool DBVersionDAO::insertDBVersion(const std::vector<DBVersion>& rows, const std
     operateSuccess = false;
     if (rows.empty()) return false;  // a patch without a version row fails
     std::string error;
-    bool committed = os::DatabaseQueue(destinationDBPath).inTransaction(
+    bool committed = inWorkingCopyTransaction(
+        destinationDBPath,
         [&](os::Database& db) {
             for (const auto& r : rows) {
                 if (!db.execute("INSERT INTO DBVersion(Version,Time,BatchID) VALUES(?,?,?)",

@@ -23,7 +23,8 @@ bool OtherContentDAO::upgradeDB(const std::string& patchPath, const std::string&
 
 bool OtherContentDAO::deleteOtherContent(const std::string& destinationDBPath) {
     std::string error;
-    operateSuccess = os::DatabaseQueue(destinationDBPath).inTransaction(
+    operateSuccess = inWorkingCopyTransaction(
+        destinationDBPath,
         [&](os::Database& db) {
             if (db.execute("delete from OtherContent")) return true;
             raiseSqlErrorNumber(db.lastError());
@@ -39,7 +40,8 @@ bool OtherContentDAO::insertOtherContent(const std::string& patchPath, const std
     auto rows = getTestOtherContent(patchPath);
     if (!rows) return false;
     std::string error;
-    operateSuccess = os::DatabaseQueue(destinationDBPath).inTransaction(
+    operateSuccess = inWorkingCopyTransaction(
+        destinationDBPath,
         [&](os::Database& db) {
             for (const auto& r : *rows) {
                 if (!db.execute("INSERT INTO OtherContent(ID,Type,TID,KeyWord,Content) VALUES(?,?,?,?,?)",

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <unordered_set>
+#include <variant>
 
 #include "core/store/DBVersionDAO.h"
 
@@ -42,9 +44,9 @@ bool TestAlterDAO::deleteTest(const std::string& destinationDBPath,
     operateSuccess = true;
     if (deleteAIDs.empty()) return true;
     std::string error;
-    operateSuccess = os::DatabaseQueue(destinationDBPath).inTransaction(
+    operateSuccess = inWorkingCopyTransaction(
+        destinationDBPath,
         [&](os::Database& db) {
-            applyParameterLimit(db);
             const size_t limit = static_cast<size_t>(std::max(1, db.parameterLimit()));
             for (size_t from = 0; from < deleteAIDs.size(); from += limit) {
                 size_t count = std::min(limit, deleteAIDs.size() - from);
@@ -69,44 +71,60 @@ std::optional<std::vector<TestAlter>> TestAlterDAO::getTestAlter(const std::stri
         raiseSqlErrorNumber("cannot open the patch " + patchPath);
         return std::nullopt;
     }
-    auto rows = db->query("select * from Test");
-    if (!rows) {
+    std::vector<TestAlter> out;
+    if (!db->each("select * from Test", {}, [&](const os::Database::Row& r) {
+            out.push_back({r.text("AID"), r.text("GUID"), r.text("Type"), r.text("ID"), r.text("BatchID"),
+                           r.text("TestContent")});
+            return true;
+        })) {
         raiseSqlErrorNumber(db->lastError());
         return std::nullopt;
     }
-    std::vector<TestAlter> out;
-    out.reserve(rows->size());
-    for (const auto& r : *rows)
-        out.push_back({r.text("AID"), r.text("GUID"), r.text("Type"), r.text("ID"), r.text("BatchID"),
-                       r.text("TestContent")});
     return out;
 }
 
 bool TestAlterDAO::updateTestAlter(const std::vector<TestAlter>& rows, const std::string& destinationDBPath) {
     using bankdao::integerOf;
     std::string error;
-    operateSuccess = os::DatabaseQueue(destinationDBPath).inTransaction(
+    operateSuccess = inWorkingCopyTransaction(
+        destinationDBPath,
         [&](os::Database& db) {
+            // A question exists when a row has its AID (and the AID is not 0). The AIDs present are
+            // read once and kept up to date as rows are added, instead of one lookup per row.
+            std::unordered_set<std::int64_t> present;
+            if (!db.each("select AID from Test", {}, [&](const os::Database::Row& row) {
+                    if (auto aid = row.integer("AID")) present.insert(aid);
+                    return true;
+                })) {
+                raiseSqlErrorNumber(db.lastError());
+                return false;
+            }
             for (const auto& r : rows) {
+                auto key = bankdao::idParam(r.AID);
                 bool exists = false;
-                bool found = db.each("select * from Test where AID = ?", {bankdao::idParam(r.AID)},
-                                     [&](const os::Database::Row& row) {
-                                         exists = row.integer("AID") != 0;
-                                         return false;
-                                     });
+                if (const auto* id = std::get_if<std::int64_t>(&key.value())) {
+                    exists = present.count(*id) > 0;
+                } else if (!db.each("select AID from Test where AID = ?", {key}, [&](const os::Database::Row& row) {
+                               exists = row.integer("AID") != 0;
+                               return false;
+                           })) {
+                    raiseSqlErrorNumber(db.lastError());
+                    return false;
+                }
                 auto aid = static_cast<long long>(integerOf(r.AID));
                 auto id = static_cast<long long>(integerOf(r.ID));
-                bool ok = found &&
-                          (exists ? db.execute("update Test set GUID=?, Type=?, ID=?, PID=?, TestContent=? where AID=?",
-                                               {r.GUID, r.Type, id, pid, r.TestContent, aid})
-                                  : db.execute("insert into Test(AID,GUID,Type,ID,PID,TestContent) values(?,?,?,?,?,?)",
-                                               {aid, r.GUID, r.Type, id,
-                                                static_cast<int>(integerOf(r.BatchID)), r.TestContent}))
-                                     .has_value();
+                bool ok =
+                    (exists ? db.execute("update Test set GUID=?, Type=?, ID=?, PID=?, TestContent=? where AID=?",
+                                         {r.GUID, r.Type, id, pid, r.TestContent, aid})
+                            : db.execute("insert into Test(AID,GUID,Type,ID,PID,TestContent) values(?,?,?,?,?,?)",
+                                         {aid, r.GUID, r.Type, id, static_cast<int>(integerOf(r.BatchID)),
+                                          r.TestContent}))
+                        .has_value();
                 if (!ok) {
                     raiseSqlErrorNumber(db.lastError());
                     return false;
                 }
+                if (!exists && aid != 0) present.insert(aid);
             }
             return true;
         },

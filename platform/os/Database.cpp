@@ -6,6 +6,7 @@
 #include <cctype>
 #include <exception>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "platform/os/Dispatch.h"
 
@@ -84,9 +85,22 @@ struct Database::Impl {
     fs::path path;
     std::unique_ptr<SQLite::Database> db;
     std::string lastError;
+    // Compiled statements of execute(), kept reset between uses so that a run of the same
+    // statement (a patch's thousands of updates) compiles it once. Declared after db: the
+    // statements must be finalized before the connection closes.
+    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> cached;
+    static constexpr size_t kMaxCached = 16;
 
-    std::unique_ptr<SQLite::Statement> prepare(std::string_view sql, const Params& params) {
-        auto st = std::make_unique<SQLite::Statement>(*db, std::string(sql));
+    // A statement for sql with the parameters bound: a cached one when there is one (taken out,
+    // so a nested use of the same text compiles its own), else a new one.
+    std::unique_ptr<SQLite::Statement> prepare(std::string_view sql, const Params& params, bool fromCache = false) {
+        std::unique_ptr<SQLite::Statement> st;
+        if (fromCache)
+            if (auto it = cached.find(std::string(sql)); it != cached.end()) {
+                st = std::move(it->second);
+                cached.erase(it);
+            }
+        if (!st) st = std::make_unique<SQLite::Statement>(*db, std::string(sql));
         if (static_cast<size_t>(st->getBindParameterCount()) != params.size())
             throw std::runtime_error("statement takes " + std::to_string(st->getBindParameterCount()) +
                                      " parameters, " + std::to_string(params.size()) + " given");
@@ -103,6 +117,13 @@ struct Database::Impl {
                 params[i].value());
         }
         return st;
+    }
+
+    void keep(std::string_view sql, std::unique_ptr<SQLite::Statement> st) {
+        st->reset();
+        st->clearBindings();
+        if (cached.size() >= kMaxCached) cached.clear();
+        cached[std::string(sql)] = std::move(st);
     }
 };
 
@@ -136,8 +157,8 @@ std::optional<Database> Database::open(const fs::path& path, Mode mode, std::str
 
 std::optional<std::vector<Database::Row>> Database::query(std::string_view sql, const Params& params) {
     std::vector<Row> rows;
-    if (!each(sql, params, [&](const Row& r) {
-            rows.push_back(r);
+    if (!walk(sql, params, [&](Row& r) {
+            rows.push_back(std::move(r));
             return true;
         }))
         return std::nullopt;
@@ -145,6 +166,10 @@ std::optional<std::vector<Database::Row>> Database::query(std::string_view sql, 
 }
 
 bool Database::each(std::string_view sql, const Params& params, const std::function<bool(const Row&)>& fn) {
+    return walk(sql, params, [&](Row& r) { return fn(r); });
+}
+
+bool Database::walk(std::string_view sql, const Params& params, const std::function<bool(Row&)>& fn) {
     try {
         auto st = impl_->prepare(sql, params);
         auto names = std::make_shared<std::vector<std::string>>();
@@ -172,10 +197,12 @@ bool Database::each(std::string_view sql, const Params& params, const std::funct
 
 std::optional<int> Database::execute(std::string_view sql, const Params& params) {
     try {
-        auto st = impl_->prepare(sql, params);
+        auto st = impl_->prepare(sql, params, true);
         while (st->executeStep()) {
         }
-        return sqlite3_changes(impl_->db->getHandle());
+        int changes = sqlite3_changes(impl_->db->getHandle());
+        impl_->keep(sql, std::move(st));
+        return changes;
     } catch (const std::exception& e) {
         impl_->lastError = e.what();
         return std::nullopt;

@@ -102,6 +102,8 @@ public:
 private:
     struct Impl;
     explicit Database(std::unique_ptr<Impl> impl);
+    // Walks the rows, handing each one over to be kept or dropped.
+    bool walk(std::string_view sql, const Params& params, const std::function<bool(Row&)>& fn);
     std::unique_ptr<Impl> impl_;
 };
 

@@ -200,6 +200,33 @@ TEST_F(DatabaseTest, ParameterLimitIsReadableAndHolds) {
     EXPECT_EQ(db->parameterLimit(), limit);
 }
 
+TEST_F(DatabaseTest, RepeatedStatementsStayCorrectAcrossUsesAndSchemaChanges) {
+    auto db = Database::open(path, Mode::ReadWrite);
+    const char* insert = "INSERT INTO Test (AID, GUID, PID, TestContent) VALUES (?, ?, ?, ?)";
+    for (int i = 3; i < 103; ++i) ASSERT_TRUE(db->execute(insert, {i, "g", i % 2 ? nullptr : Database::Param(i), "c"}));
+    EXPECT_EQ(db->query("SELECT count(*) FROM Test WHERE AID >= 3")->front().integer(size_t{0}), 100);
+
+    // The same text inside a walk over its own results, and after a failure of its own.
+    ASSERT_TRUE(db->each("SELECT AID FROM Test WHERE AID < 5", {}, [&](const Database::Row& r) {
+        EXPECT_EQ(db->execute("UPDATE Test SET GUID = ? WHERE AID = ?", {"nested", r.integer("AID")}), 1);
+        return true;
+    }));
+    EXPECT_FALSE(db->execute("UPDATE Test SET GUID = ? WHERE AID = ?", {"too few"}));
+    EXPECT_EQ(db->execute("UPDATE Test SET GUID = ? WHERE AID = ?", {"again", 1}), 1);
+    EXPECT_EQ(db->query("SELECT GUID FROM Test WHERE AID IN (1, 2, 3, 4) ORDER BY AID")->at(1).string("GUID"), "nested");
+
+    // A new column, and a rolled-back transaction, leave the kept statement working.
+    ASSERT_TRUE(db->execute("ALTER TABLE Test ADD COLUMN Extra text DEFAULT 'x'"));
+    EXPECT_FALSE(db->transaction([&](Database& d) {
+        EXPECT_TRUE(d.execute(insert, {500, "g", nullptr, "rolled back"}));
+        return false;
+    }));
+    EXPECT_TRUE(db->execute(insert, {501, "g", nullptr, "kept"}));
+    auto rows = db->query("SELECT AID, Extra FROM Test WHERE AID >= 500");
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ(rows->front().string("Extra"), "x");
+}
+
 TEST_F(DatabaseTest, QueueSerializesWorkFromManyThreads) {
     {
         auto db = Database::open(path, Mode::ReadWrite);
