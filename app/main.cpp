@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/bank/BankScreens.h"
+#include "core/choice/ChoiceScreens.h"
 #include "core/net/ServerApi.h"
 #include "core/session/AppDelegate.h"
 #include "platform/os/Bundle.h"
@@ -36,7 +37,10 @@ ui::UserInterfaceIdiom idiom(os::Device::Idiom i) {
 
 // Each subsystem registers its screens (ScreenRegistry::registerScreen) in a function of its
 // own, called here; the screens of the storyboard registry appear as their subsystems land.
-void registerScreens() { registerBankScreens(); }
+void registerScreens() {
+    registerBankScreens();
+    registerChoiceScreens();
+}
 
 }  // namespace
 

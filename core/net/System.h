@@ -1,5 +1,9 @@
 #pragma once
-// The client of the system area: the crash report and the update-centre query.
+// The client of the system area: the exam series, the subjects of a series, the subject search,
+// the crash report and the update-centre query. Each operation reports to the delegate's callback
+// of the same name with a success flag and the reply (NO and no reply when no reply came); a
+// reply that forced a logout is never reported. The client stays alive until its request has
+// ended.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,6 +14,9 @@
 class SystemDelegate {
 public:
     virtual ~SystemDelegate() = default;
+    virtual void didGetQuote(bool ok, const os::Value& json) {}
+    virtual void didGetAppENameAndQuoteEName(bool ok, const os::Value& json) {}
+    virtual void didGetQuoteProduct(bool ok, const os::Value& json) {}
     // The update-centre reply ("update_list" always an array), or NO and None without a reply.
     virtual void didQuery(bool ok, const os::Value& json) {}
 };
@@ -20,6 +27,24 @@ public:
 
     std::shared_ptr<SystemDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<SystemDelegate>& d) { delegate_ = d; }
+
+    // The exam series: GET "1.0/json/sys/Quote". Synchronous (didGetQuote is called before the
+    // call returns) or asynchronous with the overlay. YES when "Body" is neither null nor empty.
+    void getQuote();
+    void getQuoteAsynchronous();
+
+    // The subjects found by name: GET "1.0/json/sys/GetAppENameAndQuoteEName/<text>", without the
+    // overlay so that typing goes on. Asynchronous: a later call supersedes an earlier one, and
+    // only the answer to the latest call reaches didGetAppENameAndQuoteEName. YES when "Body" is
+    // neither null nor empty.
+    void getAppENameAndQuoteEName(const std::string& text);
+
+    // The provinces of a series with their subjects: GET
+    // "1.0/json/sys/GetQuoteProductByCounts/<series>" with the overlay. With a series type, every
+    // element of a "Body" list gets "seriesType" set to it as decimal text. didGetQuoteProduct:
+    // YES when "Body" is neither null nor empty.
+    void getQuoteProduct(const std::string& series, int seriesType);
+    void getQuoteProduct(const std::string& series);
 
     // Synchronous POST of the report body to "1.0/json/sys/Log"; the reply is not looked at.
     void sentErrorLog(const std::string& json);
@@ -39,5 +64,7 @@ public:
     static os::Value normalizeUpdateList(os::Value reply);
 
 private:
+    void requestQuoteProduct(const std::string& series, const int* seriesType);
     std::weak_ptr<SystemDelegate> delegate_;
+    std::uint64_t findSerial_ = 0;
 };

@@ -8,9 +8,10 @@ class SystemService : public AbstractService {
 public:
     // Blocking: the reply, or None.
     os::Value getQuote(const std::string& url) { return doGetSynchronousRequest(url); }
-    os::Value getAppENameAndQuoteEName(const std::string& url) { return doGetSynchronousRequest(url); }
     void getQuoteAsynchronous(const std::string& url) { doGetRequest(url, true); }
     void getQuoteProduct(const std::string& url) { doGetRequest(url, true); }
+    // No overlay: it is sent while the user types.
+    void getAppENameAndQuoteEName(const std::string& url) { doGetRequest(url, false); }
     void getStatistics(const std::string& url) { doGetRequest(url, true); }
     // Blocking; the reply is dropped.
     void doPostSentErrorLog(const std::string& url, const std::string& json) { doPostSynchronousRequest(url, json); }

@@ -214,7 +214,9 @@ Image::Ptr Image::imageWithContentsOfFile(const fs::path& path) {
     if (!bytes) return nullptr;
     std::string stem = path.stem().string();
     double scale = stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0 ? 2.0 : 1.0;
-    auto img = fromHeaderAndBytes(readHeader(*bytes), std::make_shared<const os::Data>(std::move(*bytes)), scale);
+    // The header is read before the bytes move: argument order is unspecified.
+    Header header = readHeader(*bytes);
+    auto img = fromHeaderAndBytes(header, std::make_shared<const os::Data>(std::move(*bytes)), scale);
     if (img) img->path_ = path;
     return img;
 }

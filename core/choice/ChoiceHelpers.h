@@ -1,0 +1,29 @@
+#pragma once
+// What the three choice screens share: the row icons by series type, the alert of a failed
+// subject list and the writing of records into the user defaults.
+#include <string>
+
+#include "platform/os/Value.h"
+#include "platform/ui/Image.h"
+
+namespace choice {
+
+// "category_yiyao", "category_jianzhu", "category_caikuai", "category_qita" for the series types
+// 1 to 4; the empty text for any other.
+std::string categoryIconName(int seriesType);
+// That picture at 0.3 of its size, or nothing.
+ui::Image::Ptr categoryIcon(int seriesType);
+
+// The alert of a subject list that failed: "服务器数据不存在" when a reply came, the localized
+// "requestFaile" when none came; no title, one button "确定".
+void showListFailure(const os::Value& reply);
+
+// Writes a record (or a list of them) under key and synchronises at once. JSON null, which a
+// property list cannot hold, is left out: one null would keep every setting from being saved.
+void storeInDefaults(const std::string& key, const os::Value& value);
+os::Value withoutNulls(const os::Value& value);
+
+// The session's connection flag.
+bool isReachable();
+
+}  // namespace choice

@@ -1,0 +1,18 @@
+#include "core/choice/ChoiceScreens.h"
+
+#include "core/choice/SelectProvinceViewController.h"
+#include "core/choice/SelectSeriesViewController.h"
+#include "core/choice/SelectSubjectViewController.h"
+#include "core/session/ScreenRegistry.h"
+#include "platform/ui/NavigationController.h"
+
+void registerChoiceScreens() {
+    ScreenRegistry::registerScreen(SelectSeriesViewController::kIdentifier, [] {
+        return std::make_shared<ui::NavigationController>(std::make_shared<SelectSeriesViewController>());
+    });
+    ScreenRegistry::setInitialScreen(SelectSeriesViewController::kIdentifier);
+    ScreenRegistry::registerScreen(SelectProvinceViewController::kIdentifier,
+                                   [] { return std::make_shared<SelectProvinceViewController>(); });
+    ScreenRegistry::registerScreen(SelectSubjectViewController::kIdentifier,
+                                   [] { return std::make_shared<SelectSubjectViewController>(); });
+}
