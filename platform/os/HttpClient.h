@@ -176,5 +176,7 @@ private:
 // Percent-encodes one path segment or one query value (UTF-8): everything but letters, digits
 // and "-._~" is escaped, so "/", "?", "#", "&" and "=" inside the value cannot change the request.
 std::string percentEncode(std::string_view value);
+// Undoes the escapes of one URL component; nothing when an escape is malformed.
+std::optional<std::string> percentDecode(std::string_view text);
 
 }  // namespace os

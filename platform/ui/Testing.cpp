@@ -79,41 +79,7 @@ void collect(View& v, const std::function<bool(const View&)>& pred, std::vector<
 void deliverTap(Point p) {
     auto w = Window::keyWindow();
     if (!w) throw Failure("no key window");
-    View* hit = w->hitTest(p);
-    if (!hit) throw Failure("nothing takes touches there");
-    auto keepHit = hit->sharedSelf();
-    // The nearest enabled control wins over recognisers of the views around it.
-    Control* control = nullptr;
-    for (View* v = hit; v; v = v->superview())
-        if (auto* c = dynamic_cast<Control*>(v)) {
-            control = c;
-            break;
-        }
-    std::vector<std::shared_ptr<GestureRecognizer>> fired;
-    for (View* v = hit; v; v = v->superview()) {
-        if (control && v != control && control->isDescendantOfView(v) && v != hit) break;
-        for (auto& g : v->gestureRecognizers()) {
-            if (g->kind() != GestureRecognizer::Kind::Tap || !g->shouldBegin()) continue;
-            if (!fired.empty()) {
-                auto d = g->delegate();
-                auto d0 = fired.front()->delegate();
-                bool together = (d && d->shouldRecognizeSimultaneouslyWithGestureRecognizer(*g, *fired.front())) ||
-                                (d0 && d0->shouldRecognizeSimultaneouslyWithGestureRecognizer(*fired.front(), *g));
-                if (!together) continue;
-            }
-            fired.push_back(g);
-        }
-    }
-    bool cancels = false;
-    for (auto& g : fired) {
-        g->deliver(GestureState::Ended, p);
-        cancels = cancels || g->cancelsTouchesInView();
-    }
-    if (!cancels) {
-        Touches t{Touch{p, hit, 1}};
-        hit->touchesBegan(t);
-        hit->touchesEnded(t);
-    }
+    if (!w->deliverTap(p)) throw Failure("nothing takes touches there");
     pump();
 }
 

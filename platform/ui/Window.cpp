@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/os/RunLoop.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
 
@@ -17,6 +19,45 @@ Window::Window() : Window(Screen::bounds()) {}
 Window::Window(Rect frame) : View(frame) {}
 
 Window::~Window() = default;
+
+bool Window::deliverTap(Point p) {
+    View* hit = hitTest(p);
+    if (!hit) return false;
+    auto keepHit = hit->sharedSelf();
+    // The nearest control wins over the tap recognisers of the views around it.
+    Control* control = nullptr;
+    for (View* v = hit; v; v = v->superview())
+        if (auto* c = dynamic_cast<Control*>(v)) {
+            control = c;
+            break;
+        }
+    std::vector<std::shared_ptr<GestureRecognizer>> fired;
+    for (View* v = hit; v; v = v->superview()) {
+        if (control && v != control && control->isDescendantOfView(v) && v != hit) break;
+        for (auto& g : v->gestureRecognizers()) {
+            if (g->kind() != GestureRecognizer::Kind::Tap || !g->shouldBegin()) continue;
+            if (!fired.empty()) {
+                auto d = g->delegate();
+                auto d0 = fired.front()->delegate();
+                bool together = (d && d->shouldRecognizeSimultaneouslyWithGestureRecognizer(*g, *fired.front())) ||
+                                (d0 && d0->shouldRecognizeSimultaneouslyWithGestureRecognizer(*fired.front(), *g));
+                if (!together) continue;
+            }
+            fired.push_back(g);
+        }
+    }
+    bool cancels = false;
+    for (auto& g : fired) {
+        g->deliver(GestureState::Ended, p);
+        cancels = cancels || g->cancelsTouchesInView();
+    }
+    if (!cancels) {
+        Touches t{Touch{p, hit, 1}};
+        hit->touchesBegan(t);
+        hit->touchesEnded(t);
+    }
+    return true;
+}
 
 std::shared_ptr<Window> Window::keyWindow() { return gKeyWindow.lock(); }
 

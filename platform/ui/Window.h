@@ -31,6 +31,10 @@ public:
 
     View::Ptr firstResponder() const { return firstResponder_.lock(); }
 
+    // A finger lifted at p (window points): tap recognisers of the views under it, then the
+    // touched view itself unless a recogniser cancels touches. False when nothing takes it.
+    bool deliverTap(Point p);
+
     // The layer of alerts and action sheets, always the front subview.
     View& alertLayer();
 

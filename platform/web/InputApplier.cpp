@@ -39,44 +39,7 @@ bool touchable(ui::Window& window, ui::View& v, const os::Value& e) {
 
 }  // namespace
 
-bool InputApplier::tap(ui::Window& window, ui::Point p) {
-    ui::View* hit = window.hitTest(p);
-    if (!hit) return false;
-    auto keepHit = hit->sharedSelf();
-    // The nearest control wins over the tap recognisers of the views around it.
-    ui::Control* control = nullptr;
-    for (ui::View* v = hit; v; v = v->superview())
-        if (auto* c = dynamic_cast<ui::Control*>(v)) {
-            control = c;
-            break;
-        }
-    std::vector<std::shared_ptr<ui::GestureRecognizer>> fired;
-    for (ui::View* v = hit; v; v = v->superview()) {
-        if (control && v != control && control->isDescendantOfView(v) && v != hit) break;
-        for (auto& g : v->gestureRecognizers()) {
-            if (g->kind() != ui::GestureRecognizer::Kind::Tap || !g->shouldBegin()) continue;
-            if (!fired.empty()) {
-                auto d = g->delegate();
-                auto d0 = fired.front()->delegate();
-                bool together = (d && d->shouldRecognizeSimultaneouslyWithGestureRecognizer(*g, *fired.front())) ||
-                                (d0 && d0->shouldRecognizeSimultaneouslyWithGestureRecognizer(*fired.front(), *g));
-                if (!together) continue;
-            }
-            fired.push_back(g);
-        }
-    }
-    bool cancels = false;
-    for (auto& g : fired) {
-        g->deliver(ui::GestureState::Ended, p);
-        cancels = cancels || g->cancelsTouchesInView();
-    }
-    if (!cancels) {
-        ui::Touches t{ui::Touch{p, hit, 1}};
-        hit->touchesBegan(t);
-        hit->touchesEnded(t);
-    }
-    return true;
-}
+bool InputApplier::tap(ui::Window& window, ui::Point p) { return window.deliverTap(p); }
 
 bool InputApplier::longPress(ui::Window& window, ui::Point p) {
     ui::View* hit = window.hitTest(p);

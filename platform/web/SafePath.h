@@ -8,10 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os/HttpClient.h"
+
 namespace web {
 
-// Percent-decodes one URL component; nothing for a malformed escape.
-std::optional<std::string> percentDecode(std::string_view text);
+using os::percentDecode;
 // Percent-encodes one path segment (unreserved characters stay).
 std::string percentEncodeSegment(std::string_view text);
 

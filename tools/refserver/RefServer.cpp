@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/os/HttpClient.h"
 #include "tools/refserver/DataSet.h"
 
 namespace fs = std::filesystem;
@@ -24,44 +25,6 @@ namespace {
 
 constexpr const char* kSessionCookie = "QBSESSIONID";
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::optional<std::string> percentDecode(std::string_view s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '%') {
-            out += s[i];
-            continue;
-        }
-        if (i + 2 >= s.size()) return std::nullopt;
-        int hi = hexValue(s[i + 1]), lo = hexValue(s[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
-    return out;
-}
-
-std::string percentEncode(std::string_view s) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 // The path of a request target split at "/" and decoded one segment at a time, so that an
 // escaped "/" inside a value stays part of that value.
 std::optional<std::vector<std::string>> segmentsOf(const std::string& target) {
@@ -72,7 +35,7 @@ std::optional<std::vector<std::string>> segmentsOf(const std::string& target) {
     while (start <= path.size()) {
         size_t end = path.find('/', start);
         if (end == std::string::npos) end = path.size();
-        auto seg = percentDecode(std::string_view(path).substr(start, end - start));
+        auto seg = os::percentDecode(std::string_view(path).substr(start, end - start));
         if (!seg) return std::nullopt;
         out.push_back(std::move(*seg));
         start = end + 1;
@@ -593,7 +556,7 @@ struct RefServer::Impl {
 
     Value item(const Subject& s, const Value& p) {
         std::string url = "http://" + opt.host + ":" + std::to_string(updatePort) + "/packages/" +
-                          percentEncode(s.value()) + "/" + percentEncode(p["file"].stringValue());
+                          os::percentEncode(s.value()) + "/" + os::percentEncode(p["file"].stringValue());
         return Value::object({{"id", p["id"]},
                               {"app_ename", s.value()},
                               {"client_type", 6},

@@ -42,7 +42,9 @@ protected:
 
 TEST_F(AppDelegateTest, StartUpWithoutSubjectShowsTheFirstScreen) {
     defaults().setObject("超大", "fontSize");
-    if (keychainAvailable()) ASSERT_TRUE(os::Keychain::write(AppDelegate::kKeychainService, "student1", "Pass1234"));
+    if (keychainAvailable()) {
+        ASSERT_TRUE(os::Keychain::write(AppDelegate::kKeychainService, "student1", "Pass1234"));
+    }
     auto& ui = ui::Application::sharedApplication();
     ui.setNetworkActivityIndicatorVisible(true);
 
@@ -65,7 +67,9 @@ TEST_F(AppDelegateTest, StartUpWithoutSubjectShowsTheFirstScreen) {
     // The default settings were copied over what was there.
     EXPECT_EQ(defaults().stringForKey("fontSize"), "中号（默认）");
     EXPECT_EQ(defaults().integerForKey("browseTime"), 3);
-    if (keychainAvailable()) EXPECT_FALSE(os::Keychain::read(AppDelegate::kKeychainService));
+    if (keychainAvailable()) {
+        EXPECT_FALSE(os::Keychain::read(AppDelegate::kKeychainService));
+    }
     EXPECT_TRUE(std::dynamic_pointer_cast<Screen>(env.window().rootViewController()));
     EXPECT_EQ(env.window().rootViewController()->storyboardIdentifier(), "series");
 }

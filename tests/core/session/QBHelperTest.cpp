@@ -237,8 +237,9 @@ TEST_F(QBHelperTest, PlainAlertDefaultsAndDeviceAddress) {
     ASSERT_EQ(alert->numberOfButtons(), 1);
     EXPECT_EQ(alert->buttonTitleAtIndex(0), "确定");
 
-    if (auto mac = QBHelper::macaddress())
+    if (auto mac = QBHelper::macaddress()) {
         EXPECT_TRUE(std::regex_match(*mac, std::regex("([0-9A-F]{2}:){5}[0-9A-F]{2}"))) << *mac;
+    }
 
     QBHelper::openItunes();
     ASSERT_EQ(ui::Application::sharedApplication().openedURLs().size(), 1u);

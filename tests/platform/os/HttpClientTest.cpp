@@ -632,6 +632,13 @@ TEST(PercentEncodeTest, EscapesEverythingButUnreservedCharacters) {
         EXPECT_EQ(os::percentEncode(c.in), c.out) << c.in;
 }
 
+TEST(PercentEncodeTest, DecodeUndoesEncodeAndRefusesBrokenEscapes) {
+    for (const std::string& v : std::vector<std::string>{"", "a/b?c=d&e#f g+h%", "中文", std::string("\0\xff", 2)})
+        EXPECT_EQ(os::percentDecode(os::percentEncode(v)), v);
+    EXPECT_EQ(os::percentDecode("a+b%2f"), "a+b/");  // "+" is not a space in a path
+    for (const char* bad : {"%", "%2", "%zz", "a%g1"}) EXPECT_FALSE(os::percentDecode(bad)) << bad;
+}
+
 TEST_F(HttpClientTest, EncodedValuesArriveWhole) {
     std::mutex m;
     std::string target, segment, query, rest;
