@@ -34,6 +34,16 @@ async function swipeLeft(page, locator) {
   await page.mouse.up();
 }
 
+// A machine without a network interface counts as offline: the app then shows its network alert
+// at start and when the introduction ends (the reference server on loopback still answers).
+async function closeNetworkAlerts(page) {
+  const cancel = page.locator('.k-AlertView:has([data-identifier="alertTitle"][data-text="断网提示"]) .k-Button[data-title="取消"]');
+  while (await cancel.count()) {
+    await cancel.first().click();
+    await page.waitForTimeout(100);
+  }
+}
+
 // Until the picture lies at the left edge of the introduction: its page is the one shown.
 async function pageShown(page, identifier) {
   await page.waitForFunction((id) => {
@@ -70,6 +80,7 @@ describe('the first start in the browser', () => {
   test('introduction, series and subject lead to the main screen', async () => {
     const intro = view(page, 'introPages');
     await intro.waitFor();
+    await closeNetworkAlerts(page);
     await pageShown(page, 'introduce1');
     await page.screenshot({ path: artifactPath('choice-intro.png') });
     await swipeLeft(page, intro);
@@ -82,6 +93,7 @@ describe('the first start in the browser', () => {
     // The built-in series is asked for at once: it has no regions, so its subjects show.
     await label(page, '综合英语').waitFor();
     await label(page, '英语口语').waitFor();
+    await closeNetworkAlerts(page);
     await page.screenshot({ path: artifactPath('choice-subjects.png') });
 
     // Back to the series, and the series chosen by hand.
