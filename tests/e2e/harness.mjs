@@ -55,6 +55,37 @@ export function startApp(program, args = [], { timeoutMs = 20000 } = {}) {
   });
 }
 
+// Starts the reference server on free loopback ports; resolves with its API and update-centre
+// base addresses once it listens.
+export function startRefServer({ timeoutMs = 20000 } = {}) {
+  const child = spawn(path.join(bin, 'qbank-refserver'),
+    ['--data', path.join(bin, 'sampledata'), '--api-port', '0', '--update-port', '0'],
+    { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ASAN_OPTIONS: 'detect_leaks=0' } });
+  let stderr = '';
+  child.stderr.on('data', (d) => { stderr += d; });
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  return new Promise((resolve, reject) => {
+    let out = '';
+    const timer = setTimeout(() => reject(new Error(`the reference server printed no addresses:\n${out}\n${stderr}`)), timeoutMs);
+    child.stdout.on('data', (d) => {
+      out += d;
+      const api = out.match(/^ {2}api +(\S+)$/m);
+      const update = out.match(/^ {2}update +(\S+)$/m);
+      if (!api || !update) return;
+      clearTimeout(timer);
+      resolve({
+        api: api[1], update: update[1],
+        async stop() {
+          if (child.exitCode === null) child.kill('SIGTERM');
+          return exited;
+        },
+      });
+    });
+    child.on('error', reject);
+    exited.then((s) => reject(new Error(`the reference server ended early (${JSON.stringify(s)}):\n${stderr}`)));
+  });
+}
+
 // A GET with the path sent exactly as written (no URL normalisation), and optional headers.
 export function rawGet(port, rawPath, headers = {}) {
   return new Promise((resolve, reject) => {

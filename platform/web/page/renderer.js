@@ -231,9 +231,10 @@
   function update(rec, n, parent) {
     const el = rec.el;
     const [x, y, w, h] = n.frame;
-    const origin = parent && parent.boundsOrigin ? parent.boundsOrigin : [0, 0];
-    el.style.left = (x - origin[0]) + 'px';
-    el.style.top = (y - origin[1]) + 'px';
+    // Frames are in the superview's coordinates; its bounds origin (a scroll view's offset) moves
+    // the whole "kids" layer below, never each child again.
+    el.style.left = x + 'px';
+    el.style.top = y + 'px';
     el.style.width = w + 'px';
     el.style.height = h + 'px';
     el.classList.toggle('hidden', !!n.hidden);

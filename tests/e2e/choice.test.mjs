@@ -1,0 +1,115 @@
+// The first start of the app in Chromium through the real page, against the reference server:
+// the introduction pages, the subjects of the built-in series, the series list, and the main
+// screen once a subject is chosen.
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { artifactPath, bin, launchChromium, startApp, startRefServer } from './harness.mjs';
+
+for (const program of ['qbank', 'qbank-refserver', 'sampledata']) {
+  if (!existsSync(path.join(bin, program))) {
+    console.log(`skipped: ${program} is missing`);
+    process.exit(77);
+  }
+}
+if (!existsSync('/usr/bin/chromium')) {
+  console.log('skipped: /usr/bin/chromium is missing');
+  process.exit(77);
+}
+
+const view = (page, identifier) => page.locator(`[data-identifier="${identifier}"]`);
+const label = (page, text) => page.locator(`.k-Label[data-text="${text}"]`);
+
+// A finger drag from right to left over most of a view's width, held still before it lifts so
+// that no flick carries the paging further than the nearest page.
+async function swipeLeft(page, locator) {
+  const box = await locator.boundingBox();
+  const y = box.y + box.height / 2;
+  await page.mouse.move(box.x + box.width * 0.8, y);
+  await page.mouse.down();
+  for (let i = 1; i <= 10; i++) await page.mouse.move(box.x + box.width * (0.8 - i * 0.055), y);
+  await page.waitForTimeout(200);
+  await page.mouse.up();
+}
+
+// A machine without a network interface counts as offline: the app then shows its network alert
+// at start and when the introduction ends (the reference server on loopback still answers).
+async function closeNetworkAlerts(page) {
+  const cancel = page.locator('.k-AlertView:has([data-identifier="alertTitle"][data-text="断网提示"]) .k-Button[data-title="取消"]');
+  while (await cancel.count()) {
+    await cancel.first().click();
+    await page.waitForTimeout(100);
+  }
+}
+
+// Until the picture lies at the left edge of the introduction: its page is the one shown.
+async function pageShown(page, identifier) {
+  await page.waitForFunction((id) => {
+    const intro = document.querySelector('[data-identifier="introPages"]').getBoundingClientRect();
+    const picture = document.querySelector(`[data-identifier="${id}"]`).getBoundingClientRect();
+    return Math.abs(picture.left - intro.left) < 1;
+  }, identifier);
+}
+
+describe('the first start in the browser', () => {
+  let server;
+  let app;
+  let browser;
+  let page;
+
+  before(async () => {
+    server = await startRefServer();
+    app = await startApp('qbank', ['--api-url', server.api, '--update-url', server.update]);
+    browser = await launchChromium();
+    assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
+    page = await browser.context.newPage();
+    await page.goto(app.url);
+    await page.waitForSelector('body[data-ready="1"]');
+  });
+
+  after(async () => {
+    if (browser) await browser.close();
+    const status = app ? await app.stop() : null;
+    if (server) await server.stop();
+    // Stopped by the signal, or ended by it cleanly; never by a crash.
+    if (status) assert.ok(status.code === 0 || status.signal === 'SIGTERM', `${JSON.stringify(status)}\n${app.stderr()}`);
+  });
+
+  test('introduction, series and subject lead to the main screen', async () => {
+    const intro = view(page, 'introPages');
+    await intro.waitFor();
+    await closeNetworkAlerts(page);
+    await pageShown(page, 'introduce1');
+    await page.screenshot({ path: artifactPath('choice-intro.png') });
+    await swipeLeft(page, intro);
+    await pageShown(page, 'introduce2');
+    await swipeLeft(page, intro);
+    await pageShown(page, 'introduce3');
+    await swipeLeft(page, intro);
+    await intro.waitFor({ state: 'detached' });
+
+    // The built-in series is asked for at once: it has no regions, so its subjects show.
+    await label(page, '综合英语').waitFor();
+    await label(page, '英语口语').waitFor();
+    await closeNetworkAlerts(page);
+    await page.screenshot({ path: artifactPath('choice-subjects.png') });
+
+    // Back to the series, and the series chosen by hand.
+    await page.locator('[data-identifier="backButton"]').click();
+    await label(page, 'Quenlow').waitFor();
+    await page.screenshot({ path: artifactPath('choice-series.png') });
+    await label(page, 'Quenlow').click();
+    await label(page, '英语听力（基础）').waitFor();
+
+    // Remembered, and chosen: the main screen becomes the window's root.
+    await view(page, 'saveSwitch').click();
+    await page.waitForFunction(() => document.querySelector('[data-identifier="saveSwitch"]').dataset.on === '1');
+    await label(page, '英语口语').click();
+    await view(page, 'subjectTable').waitFor({ state: 'detached' });
+    await page.screenshot({ path: artifactPath('choice-main.png') });
+    const settings = readFileSync(path.join(app.home, 'Library/Preferences/qbank.plist'));
+    assert.ok(settings.includes('quenloworal'), 'the subject is remembered in the settings');
+  });
+});
