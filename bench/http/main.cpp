@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/os/HttpClient.h"
+#include "platform/os/ListenThread.h"
 #include "platform/os/RunLoop.h"
 
 namespace fs = std::filesystem;
@@ -91,8 +92,7 @@ int main(int argc, char** argv) {
                                  });
     });
     int port = server.bind_to_any_port("127.0.0.1");
-    std::thread serverThread([&] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::yield();
+    std::thread serverThread = os::startListening(server);
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/blob";
 
     fs::path dir = fs::temp_directory_path() / ("qbank-bench-http-" + std::to_string(rng()));

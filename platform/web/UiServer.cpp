@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/os/ListenThread.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/HttpClient.h"
 #include "platform/os/Paths.h"
@@ -503,7 +504,7 @@ bool UiServer::start(std::string* error) {
     d.port = d.opt.port == 0 ? d.svr.bind_to_any_port(d.opt.host) : (d.svr.bind_to_port(d.opt.host, d.opt.port) ? d.opt.port : -1);
     if (d.port <= 0) return fail("cannot listen on " + d.opt.host + ":" + std::to_string(d.opt.port));
     d.cookieName = "qbank_token_" + std::to_string(d.port);
-    d.thread = std::thread([&d] { d.svr.listen_after_bind(); });
+    d.thread = os::startListening(d.svr);
     d.running = true;
 
     ui::WebEngine::setShared(d.engine);

@@ -431,3 +431,13 @@ TEST_F(RefServerTest, StalledDownloadHangsUntilReleased) {
 }
 
 }  // namespace
+
+TEST(RefServerLifeTest, StopRightAfterStartReturns) {
+    // Stopping before the listening threads run must not leave them listening.
+    for (int i = 0; i < 20; ++i) {
+        refserver::RefServer server({kData});
+        std::string err;
+        ASSERT_TRUE(server.start(&err)) << err;
+        server.stop();
+    }
+}

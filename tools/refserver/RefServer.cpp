@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/os/ListenThread.h"
 #include "platform/os/HttpClient.h"
 #include "tools/refserver/DataSet.h"
 
@@ -668,8 +669,8 @@ bool RefServer::start(std::string* error) {
         std::lock_guard lock(d.m);
         d.stopping = false;
     }
-    d.apiThread = std::thread([&d] { d.api.listen_after_bind(); });
-    d.updateThread = std::thread([&d] { d.update.listen_after_bind(); });
+    d.apiThread = os::startListening(d.api);
+    d.updateThread = os::startListening(d.update);
     d.running = true;
     return true;
 }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/net/AbstractService.h"
+#include "platform/os/ListenThread.h"
 #include "core/net/RandomTest.h"
 #include "core/net/User.h"
 #include "core/session/QBLogHelper.h"
@@ -48,7 +49,7 @@ public:
         server_.Post(".*", handler);
         server_.set_keep_alive_max_count(1);
         port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        thread_ = os::startListening(server_);
     }
     ~CannedServer() {
         release();

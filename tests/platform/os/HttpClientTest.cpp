@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/os/HttpClient.h"
+#include "platform/os/ListenThread.h"
 #include "platform/os/Paths.h"
 #include "platform/os/RunLoop.h"
 #include "platform/os/Value.h"
@@ -98,8 +99,7 @@ protected:
         server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
         port_ = server_.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port_, 0);
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::yield();
+        thread_ = os::startListening(server_);
     }
     void TearDown() override {
         release();

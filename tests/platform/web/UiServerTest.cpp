@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/os/Bundle.h"
+#include "platform/os/ListenThread.h"
 #include "platform/os/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -328,7 +329,7 @@ TEST_F(UiServerTest, OnlySitesTheAppOpenedAreFetchedForThePage) {
     httplib::Server site;
     site.Get("/captcha", [](const httplib::Request&, httplib::Response& res) { res.set_content("<p>captcha 42</p>", "text/html"); });
     int port = site.bind_to_any_port("127.0.0.1");
-    std::thread siteThread([&] { site.listen_after_bind(); });
+    std::thread siteThread = os::startListening(site);
 
     PageClient page(server->port(), server->token());
     ASSERT_TRUE(page.next("tree"));
