@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Stats.h"
 #include "core/session/QBHelper.h"
 #include "core/store/BankUpdater.h"
 #include "core/store/BaseDAO.h"
@@ -38,14 +39,11 @@ using os::Value;
 
 namespace {
 
+using bench::median;
+
 const std::string kKey = "Bq5%mark";
 const int kQuestions = 5000;
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 template <class Fn>
 double seconds(Fn fn) {

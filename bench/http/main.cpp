@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/Stats.h"
 #include "platform/os/HttpClient.h"
 #include "platform/os/ListenThread.h"
 #include "platform/os/RunLoop.h"
@@ -23,11 +24,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench::median;
+
 
 // Seconds for one download by the curl command line, as curl itself measured it.
 double curlRun(const std::string& url, const std::string& out) {

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <mutex>
-#include <random>
 #include <string_view>
 
 namespace os {
@@ -54,24 +53,28 @@ fs::path Paths::caches() { return home() / "Library" / "Caches"; }
 fs::path Paths::preferences() { return home() / "Library" / "Preferences"; }
 fs::path Paths::tmp() { return home() / "tmp"; }
 
+TempDir::TempDir(const std::string& prefix) {
+    std::string tmpl = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
+    // mkdtemp makes the folder only if the name is new, so two tests never share one.
+    if (mkdtemp(tmpl.data())) path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+}
+
 TempHome::TempHome() {
-    std::random_device rd;
-    path_ = fs::temp_directory_path() / ("qbank-test-" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(path_);
     {
         std::lock_guard lock(gMutex);
         previous_ = gHome;
     }
-    Paths::setHome(path_);
+    Paths::setHome(dir_.path());
 }
 
 TempHome::~TempHome() {
-    {
-        std::lock_guard lock(gMutex);
-        gHome = previous_;
-    }
-    std::error_code ec;
-    fs::remove_all(path_, ec);
+    std::lock_guard lock(gMutex);
+    gHome = previous_;
 }
 
 }  // namespace os

@@ -19,17 +19,30 @@ public:
     static std::filesystem::path tmp();
 };
 
-// A fresh home under the system's temp folder, removed again when it goes (tests).
+// A fresh folder under the system's temp folder, removed with all it holds when it goes.
+class TempDir {
+public:
+    explicit TempDir(const std::string& prefix = "qbank-test-");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A fresh home in a temporary folder, the previous home restored when it goes (tests).
 class TempHome {
 public:
     TempHome();
     ~TempHome();
     TempHome(const TempHome&) = delete;
     TempHome& operator=(const TempHome&) = delete;
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return dir_.path(); }
 
 private:
-    std::filesystem::path path_;
+    TempDir dir_;
     std::filesystem::path previous_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/os/Paths.h"
 #include "platform/os/Zip.h"
 #include "tests/tools/BankReader.h"
 #include "tools/bankmaker/BankWriter.h"
@@ -17,19 +18,15 @@ namespace {
 
 class BankMakerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/qbank-maker-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { ASSERT_FALSE(dir.empty()); }
 
     static QuestionRow row(std::int64_t aid, const std::string& json, const std::string& key,
                            std::optional<std::int64_t> pid = std::nullopt, const std::string& prefix = "") {
         return {aid, "g" + std::to_string(aid), "ATEST", aid, pid, pid.value_or(0), prefix + *encipher(json, key)};
     }
 
-    fs::path dir;
+    os::TempDir tmp{"qbank-maker-"};
+    fs::path dir = tmp.path();
 };
 
 TEST_F(BankMakerTest, BanksReadBackByTheAppsRules) {

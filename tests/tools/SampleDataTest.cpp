@@ -4,6 +4,7 @@
 #include <functional>
 #include <set>
 
+#include "platform/os/Paths.h"
 #include "platform/os/Zip.h"
 #include "qbank_config.h"
 #include "tests/tools/BankReader.h"
@@ -113,9 +114,9 @@ TEST(SampleDataTest, ChapterTreeHasTheNodesTheListsFilter) {
 }
 
 TEST(SampleDataTest, FullPackageUnpacksToTheFirstBatch) {
-    char tmpl[] = "/tmp/qbank-sample-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    fs::path dir = tmpl;
+    os::TempDir tmp("qbank-sample-");
+    const fs::path& dir = tmp.path();
+    ASSERT_FALSE(dir.empty());
     ASSERT_TRUE(os::Zip::extract(kData / "packages" / "quenlowcore" / "quenlowcore_1_full.zip", dir));
     auto db = Database::open(dir / "quenlowcore.db", Database::Mode::ReadOnly);
     ASSERT_TRUE(db);

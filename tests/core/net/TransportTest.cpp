@@ -223,7 +223,9 @@ TEST_F(TransportTest, RepliesAsTheCallerGetsThem) {
         ASSERT_TRUE(waitFor([&] { return !recorder->calls.empty(); }));
         EXPECT_EQ(recorder->calls[0].ok, c.ok);
         EXPECT_EQ(!recorder->calls[0].json.isNone(), c.hasReply);
-        if (c.hasReply) EXPECT_EQ(recorder->calls[0].json, *Value::parseJson(c.body));
+        if (c.hasReply) {
+            EXPECT_EQ(recorder->calls[0].json, *Value::parseJson(c.body));
+        }
         ui::testing::settle();
         EXPECT_FALSE(windowHasHud());
     }

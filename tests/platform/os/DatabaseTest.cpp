@@ -5,6 +5,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/os/Paths.h"
 #include "platform/os/Database.h"
 
 namespace fs = std::filesystem;
@@ -16,9 +17,7 @@ namespace {
 class DatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/qbank-db-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        ASSERT_FALSE(dir.empty());
         path = dir / "bank.db";
         auto db = Database::open(path, Mode::Create);
         ASSERT_TRUE(db);
@@ -26,14 +25,13 @@ protected:
         ASSERT_TRUE(db->execute("INSERT INTO Test VALUES (?, ?, ?, ?)", {1, "g1", nullptr, "first"}));
         ASSERT_TRUE(db->execute("INSERT INTO Test VALUES (?, ?, ?, ?)", {2, "g2", 7, "second"}));
     }
-    void TearDown() override { fs::remove_all(dir); }
-
     int count() {
         auto db = Database::open(path, Mode::ReadOnly);
         return static_cast<int>(db->query("SELECT count(*) FROM Test")->front().integer(size_t{0}));
     }
 
-    fs::path dir;
+    os::TempDir tmp{"qbank-db-"};
+    fs::path dir = tmp.path();
     fs::path path;
 };
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/os/Paths.h"
 #include "platform/os/Zip.h"
 
 namespace fs = std::filesystem;
@@ -14,12 +15,7 @@ namespace {
 
 class ZipTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/qbank-zip-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { ASSERT_FALSE(dir.empty()); }
 
     static std::string read(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
@@ -40,7 +36,8 @@ protected:
         return out;
     }
 
-    fs::path dir;
+    os::TempDir tmp{"qbank-zip-"};
+    fs::path dir = tmp.path();
 };
 
 TEST_F(ZipTest, ExtractsNamesFoldersAndBackslashes) {
