@@ -172,7 +172,7 @@ void SelectSeriesViewController::didSelectRowAtIndexPath(ui::TableView& tv, cons
         // A subject found by the search: chosen for this session only. It is no series, so it
         // is not stored as one.
         auto keep = shared_from_this();
-        QBHelper::getAppdelegate()->userSession().set("saveAppName", record.dict);
+        QBHelper::getAppdelegate()->setSessionSubject(record.dict);
         QBNetworkHelper::getAppInfo(record.Value());
         QBHelper::showMainVC();
         return;

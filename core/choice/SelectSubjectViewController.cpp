@@ -138,7 +138,7 @@ void SelectSubjectViewController::didSelectRowAtIndexPath(ui::TableView& tv, con
         if (quoteName_) choice::storeInDefaults("saveQuoteName", quoteName_->dict);
         choice::storeInDefaults("saveAppName", record.dict);
     } else {
-        QBHelper::getAppdelegate()->userSession().set("saveAppName", record.dict);
+        QBHelper::getAppdelegate()->setSessionSubject(record.dict);
         if (!defaults().objectForKey("saveAppName").isNone()) {
             defaults().removeObjectForKey("saveAppName");
             defaults().synchronize();

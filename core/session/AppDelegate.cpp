@@ -202,3 +202,14 @@ ui::NavigationItem* AppDelegate::mainNavigationItem() const {
 }
 
 void AppDelegate::setMainNavigationItem(ui::ViewController& owner) { mainNavigationOwner_ = owner.weak_from_this(); }
+
+void AppDelegate::setSessionSubject(const os::Value& subject) {
+    userSession_.set("saveAppName", subject);
+    std::lock_guard lock(subjectMutex_);
+    sessionSubject_ = subject;
+}
+
+os::Value AppDelegate::sessionSubject() const {
+    std::lock_guard lock(subjectMutex_);
+    return sessionSubject_;
+}

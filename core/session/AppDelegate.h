@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/os/NotificationCenter.h"
@@ -82,6 +83,10 @@ public:
     ui::ViewController::Ptr viewController() const { return viewController_; }
     void setViewController(ui::ViewController::Ptr vc) { viewController_ = std::move(vc); }
     os::Value& userSession() { return userSession_; }
+    // The session's "saveAppName", written on the main thread through this setter and readable
+    // from any thread: the bank is opened for the chosen subject on worker threads too.
+    void setSessionSubject(const os::Value& subject);
+    os::Value sessionSubject() const;
     DownSession& downSession() { return downSession_; }
     std::shared_ptr<os::Reachability> hostReach() const { return hostReach_; }
     int status() const { return status_; }
@@ -116,6 +121,8 @@ private:
     std::shared_ptr<ui::Window> window_;
     ui::ViewController::Ptr viewController_;
     os::Value userSession_ = os::Value::object();
+    mutable std::mutex subjectMutex_;
+    os::Value sessionSubject_;
     DownSession downSession_;
     std::shared_ptr<os::Reachability> hostReach_;
     os::NotificationCenter::Token reachToken_;

@@ -10,6 +10,7 @@
 #include "platform/os/Bundle.h"
 #include "platform/os/Device.h"
 #include "platform/os/Paths.h"
+#include "platform/os/RunLoop.h"
 #include "platform/os/UserDefaults.h"
 #include "platform/os/Zip.h"
 #include "platform/ui/AlertView.h"
@@ -54,7 +55,11 @@ bool QBHelper::isSafeSubjectName(std::string_view name) {
 
 os::Value QBHelper::getQBAppName() {
     os::Value subject = os::UserDefaults::standardUserDefaults().objectForKey("saveAppName");
-    if (subject.isNone()) subject = getAppdelegate()->userSession()["saveAppName"];
+    if (subject.isNone()) {
+        // The session itself belongs to the main thread; other threads read its guarded copy.
+        auto app = getAppdelegate();
+        subject = os::RunLoop::isMainThread() ? app->userSession()["saveAppName"] : app->sessionSubject();
+    }
     if (!subject.isObject() || !isSafeSubjectName(subject["Value"].stringValue())) return {};
     return subject;
 }

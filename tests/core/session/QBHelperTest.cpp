@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include "core/session/QBHelper.h"
 #include "platform/os/Paths.h"
@@ -53,11 +54,11 @@ TEST_F(QBHelperTest, ChosenSubjectPrefersTheDefaultsAndTakesOnlySafeNames) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         os::UserDefaults::standardUserDefaults().setObject(c.defaults, "saveAppName");
-        if (c.session.isNone())
-            app->userSession().erase("saveAppName");
-        else
-            app->userSession().set("saveAppName", c.session);
+        app->setSessionSubject(c.session);
         EXPECT_EQ(QBHelper::getSubjectEName(), c.expected);
+        std::string fromWorker;  // the bank is opened on worker threads too
+        std::thread([&] { fromWorker = QBHelper::getSubjectEName(); }).join();
+        EXPECT_EQ(fromWorker, c.expected);
         EXPECT_EQ(QBHelper::getQBAppName().isNone(), c.expected.empty());
         EXPECT_EQ(QBHelper::downloadCacheDirectory().has_value(), !c.expected.empty());
     }
