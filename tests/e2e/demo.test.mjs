@@ -5,7 +5,7 @@ import { existsSync, mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { artifactPath, bin, launchChromium, rawGet, startApp } from './harness.mjs';
+import { artifactPath, bin, openAppPage, rawGet, startApp } from './harness.mjs';
 
 if (!existsSync(path.join(bin, 'qbank-demo')) || !existsSync('/usr/bin/chromium')) {
   console.log('skipped: qbank-demo or /usr/bin/chromium is missing');
@@ -25,11 +25,8 @@ describe('the demo in the browser', () => {
 
   before(async () => {
     app = await startApp('qbank-demo');
-    browser = await launchChromium();
+    ({ browser, page } = await openAppPage(app));
     assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
-    page = await browser.context.newPage();
-    await page.goto(app.url);
-    await page.waitForSelector('body[data-ready="1"]');
   });
 
   after(async () => {

@@ -120,6 +120,16 @@ export async function launchChromium() {
   };
 }
 
+// Chromium with a page opened at the app's address, once the page has drawn the first tree.
+export async function openAppPage(app) {
+  const browser = await launchChromium();
+  if (!browser) return { browser: null, page: null };
+  const page = await browser.context.newPage();
+  await page.goto(app.url);
+  await page.waitForSelector('body[data-ready="1"]');
+  return { browser, page };
+}
+
 export function artifactPath(name) {
   mkdirSync(artifacts, { recursive: true });
   return path.join(artifacts, name);
