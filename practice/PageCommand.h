@@ -10,7 +10,9 @@ struct PageCommand {
     static constexpr std::string_view kScheme = "qbprotocol://";
 
     std::string command;                  // compared exactly
-    std::optional<std::string> argument;  // nothing without a "/"; empty when it does not decode
+    // Nothing without a "/"; empty when it does not decode (a malformed escape, or bytes that are
+    // no UTF-8 text).
+    std::optional<std::string> argument;
 
     // Nothing for an address of any other scheme (compared exactly, case included).
     static std::optional<PageCommand> decode(std::string_view url);
