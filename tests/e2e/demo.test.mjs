@@ -41,7 +41,7 @@ describe('the demo in the browser', () => {
     // The page moved the token from its address into a cookie.
     assert.equal(new URL(page.url()).search, '');
     const cookie = { Cookie: `qbank_token_${app.port}=${app.token}` };
-    for (const p of ['/', '/events', '/app/renderer.js', `/home/Library/Caches/demo/picture.png`]) {
+    for (const p of ['/', '/events', '/app/main.js', `/home/Library/Caches/demo/picture.png`]) {
       assert.equal((await rawGet(app.port, p)).status, 403, p);
     }
     assert.equal((await rawGet(app.port, `/?token=${app.token.replace(/.$/, 'x')}`)).status, 403);
