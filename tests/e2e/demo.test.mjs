@@ -119,7 +119,8 @@ describe('the demo in the browser', () => {
     await button(page, 'Notes').click();
     await label(page, 'Form').waitFor();
     await page.locator('[data-identifier="backButton"]').click();
-    await label(page, 'Web page').waitFor();
+    // The web view is back on screen (the back button of the screen over it says "Web page" too).
+    await view(page, 'page').waitFor();
     assert.equal(await doc.evaluate(() => window.marker), 'kept');
     assert.equal(await frame.locator('#c2').isChecked(), true);
 
