@@ -24,6 +24,8 @@ public:
     int mode = 0;
     bool showExplain = false;
     bool firstHud = false;
+    // Where the pages stand on the screen's view.
+    ui::Rect pageArea{0, 0, 320, 480};
     std::shared_ptr<ui::ScrollView> scroll;
     std::shared_ptr<ui::WebView> webViews[3];
     // The page controllers, one per web view (the screen owns them).
@@ -51,11 +53,11 @@ public:
 
     void loadView() override {
         auto root = std::make_shared<ui::View>(ui::Rect{0, 0, 320, 480});
-        scroll = std::make_shared<ui::ScrollView>(root->bounds());
+        scroll = std::make_shared<ui::ScrollView>(pageArea);
         scroll->pagingEnabled = true;
         root->addSubview(scroll);
         for (int i = 0; i < 3; ++i) {
-            webViews[i] = std::make_shared<ui::WebView>(ui::Rect{320.0 * i, 0, 320, 480});
+            webViews[i] = std::make_shared<ui::WebView>(ui::Rect{320.0 * i, 0, 320, pageArea.height()});
             webViews[i]->setTag(i + 1);
             scroll->addSubview(webViews[i]);
         }
@@ -67,8 +69,8 @@ public:
     BaseTestHtmlViewController::Ptr loadPage(int slot, size_t index, std::function<void()> done = {}) {
         view();
         auto& wv = webViews[slot];
-        wv->setFrame({320.0 * static_cast<double>(index), 0, 320, 480});
-        scroll->setContentSize({320.0 * static_cast<double>(pager->testArray.size()), 480});
+        wv->setFrame({320.0 * static_cast<double>(index), 0, 320, pageArea.height()});
+        scroll->setContentSize({320.0 * static_cast<double>(pager->testArray.size()), pageArea.height()});
         pager->currentLoadTest = pager->testArray.at(index);
         auto self = std::static_pointer_cast<ExammingScreen>(shared_from_this());
         pages[slot] = TestHtmlVCFactory::createTestHtmlVC(pager->currentLoadTest->type.value_or(""), self, wv);
@@ -78,7 +80,7 @@ public:
 
     std::vector<std::string> takeCalls() { return std::exchange(calls, {}); }
 
-private:
+protected:
     void note(const std::string& call) {
         calls.push_back(call);
         if (onCall) onCall(call);
