@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/session/QBHelper.h"
 #include "core/store/BaseDAO.h"
 #include "core/store/DBVersionDAO.h"
 #include "core/store/OtherContentDAO.h"
@@ -38,26 +37,12 @@ bool syncPath(const fs::path& path, int flags) {
     return ok;
 }
 
-struct BankFiles {
-    std::string working, bank;
-};
-
-std::optional<BankFiles> chosenSubjectPaths() {
-    std::string value = QBHelper::getSubjectEName();
-    if (value.empty()) return std::nullopt;
-    BaseDAO dao;
-    auto bank = dao.getDBPath("");
-    auto working = dao.getDBPathUpdate(value + ".db");
-    if (!bank || !working) return std::nullopt;
-    return BankFiles{*working, *bank};
-}
-
 }  // namespace
 
 bool BankUpdater::applyPatch(const std::string& patchPath) {
-    auto paths = chosenSubjectPaths();
+    auto paths = BaseDAO::patchFiles();
     if (!paths) return fail("no subject chosen: patch not applied");
-    return applyPatch(patchPath, paths->working, paths->bank);
+    return applyPatch(patchPath, paths->workingCopy, paths->bank);
 }
 
 bool BankUpdater::applyPatch(const std::string& patchPath, const std::string& workingCopyPath,
@@ -79,7 +64,7 @@ bool BankUpdater::applyPatch(const std::string& patchPath, const std::string& wo
 }
 
 bool BankUpdater::replaceBank(const std::string& newBankPath) {
-    auto paths = chosenSubjectPaths();
+    auto paths = BaseDAO::patchFiles();
     if (!paths) return fail("no subject chosen: bank not replaced");
     return replaceBank(newBankPath, paths->bank);
 }

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/session/QBHelper.h"
 
 namespace {
 
@@ -14,12 +13,12 @@ std::string lastPathComponent(const std::string& path) {
 }  // namespace
 
 bool DBVersionDAO::upgradeDB(const std::string& patchPath) {
-    auto destination = getDBPathUpdate(QBHelper::getSubjectEName() + ".db");
-    if (!destination) {
+    auto files = patchFiles();
+    if (!files) {
         dbUpdateName = lastPathComponent(patchPath);
         return operateSuccess = false;
     }
-    return upgradeDB(patchPath, *destination);
+    return upgradeDB(patchPath, files->workingCopy);
 }
 
 bool DBVersionDAO::upgradeDB(const std::string& patchPath, const std::string& destinationDBPath) {
