@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/session/QBHelper.h"
 
 namespace {
 
@@ -20,12 +19,12 @@ bool isRegularFile(const std::string& path) {
 }  // namespace
 
 bool DBVersionDAO::upgradeDB(const std::string& patchPath) {
-    auto destination = getDBPathUpdate(QBHelper::getSubjectEName() + ".db");
+    auto destination = getDBPathUpdate("");  // the subject's Value in its download folder
     if (!destination) {
         dbUpdateName = lastPathComponent(patchPath);
         return operateSuccess = false;
     }
-    return upgradeDB(patchPath, *destination);
+    return upgradeDB(patchPath, *destination + ".db");
 }
 
 bool DBVersionDAO::upgradeDB(const std::string& patchPath, const std::string& destinationDBPath) {

@@ -5,6 +5,7 @@
 #include "core/store/BankUpdater.h"
 #include "core/store/ChapterDAO.h"
 #include "core/store/DBVersionDAO.h"
+#include "core/store/OtherContentDAO.h"
 #include "core/store/TestDAO.h"
 #include "platform/os/Zip.h"
 #include "tests/core/store/StoreFixture.h"
@@ -309,6 +310,27 @@ TEST_F(PatchTest, BankFolderIsSyncedForRelativePaths) {
     ASSERT_TRUE(BankUpdater::replaceBank("new.db", "db/bank.db"));
     EXPECT_EQ(readFile(work / "db" / "bank.db"), readFile(work / "new.db"));
     fs::current_path(before);
+}
+
+// The steps without a destination work on the chosen subject's working copy; without a subject
+// there is none, and they fail.
+TEST_F(PatchTest, StepsFindTheChosenSubjectsWorkingCopy) {
+    installBank(bankOf({sealedRow(1)}));
+    bankmaker::Patch patch;
+    patch.versions = {versionRow(3, kKey, 5)};
+    patch.otherContent = {{7, "TestInfo", 1, "TestInfoList", R"({"Body":[]})"}};
+    const fs::path file = writePatch("p5.db", patch);
+    fs::copy_file(bankPath(), workingCopyPath());
+    EXPECT_TRUE(DBVersionDAO().upgradeDB(file.string()));
+    EXPECT_TRUE(OtherContentDAO().upgradeDB(file.string()));
+    EXPECT_EQ(rowsOf(workingCopyPath(), "select max(BatchID) from DBVersion"), (Rows{{"5"}}));
+    EXPECT_EQ(rowsOf(workingCopyPath(), "select ID from OtherContent"), (Rows{{"7"}}));
+
+    choose("no subject");
+    DBVersionDAO versions;
+    EXPECT_FALSE(versions.upgradeDB(file.string()));
+    EXPECT_EQ(versions.dbUpdateName, "p5.db");
+    EXPECT_FALSE(OtherContentDAO().upgradeDB(file.string()));
 }
 
 TEST_F(PatchTest, BatchIsReadAndRaised) {
