@@ -9,6 +9,7 @@
 #include "core/session/QBHelper.h"
 #include "core/session/QBLogHelper.h"
 #include "core/session/ScreenRegistry.h"
+#include "core/subject/SubjectHolder.h"
 #include "platform/os/AtomicFile.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/Dispatch.h"
@@ -80,8 +81,9 @@ BaseTestHtmlViewController::PageInput BaseTestHtmlViewController::snapshot() con
     in.mode = currentMode;
     in.fontSize = QBHelper::FontSize();
     in.nightMode = os::UserDefaults::standardUserDefaults().boolForKey("isNightMode");
-    in.pictureFolder = QBHelper::imageSavePath();
-    in.pictureBaseUrl = apiRoot() + "tk_img/imgdir_" + os::percentEncode(QBHelper::getSubjectEName()) + "/";
+    Subject subject = SubjectHolder::current();
+    if (subject.chosen()) in.pictureFolder = QBHelper::createDirectory(subject.pictureFolder);
+    in.pictureBaseUrl = apiRoot() + "tk_img/imgdir_" + os::percentEncode(subject.value) + "/";
     return in;
 }
 
