@@ -148,6 +148,7 @@ TEST_F(PackageInstallerTest, PackageListsAndWhatTheyLeave) {
         std::string failure{};
         int batchAfter;                          // the bank's batch after the run's end
         std::vector<std::string> newPictures{};  // pictures the run brings
+        std::vector<std::string> noPictures{};   // names that must not reach the picture folder
         bool bankKept = false;                   // the bank and the pictures as they were
     };
     const std::string full = kSubject + "_1_full.zip", patch = kSubject + "_2_patch.db",
@@ -205,6 +206,19 @@ TEST_F(PackageInstallerTest, PackageListsAndWhatTheyLeave) {
          .allInstalled = true,
          .batchAfter = 2,
          .newPictures = {"fig1.png"}},
+        {.name = "what a killed run left staged does not move in with the next package",
+         .prepare =
+             [=] {
+                 putSample(pictures);
+                 fs::path staging = fs::path(folders().subjectFolder) / "PictureStaging";
+                 fs::create_directories(staging);
+                 std::ofstream(staging / "stray.png") << "half a picture";
+             },
+         .packages = {{3, pictures, 5}},
+         .allInstalled = true,
+         .batchAfter = 5,
+         .newPictures = {"fig3.png", "图表3.png"},
+         .noPictures = {"stray.png"}},
         {.name = "a missing package file",
          .prepare = [] {},
          .packages = {{1, patch, 2}},
@@ -287,6 +301,9 @@ TEST_F(PackageInstallerTest, PackageListsAndWhatTheyLeave) {
             EXPECT_TRUE(fs::is_regular_file(file)) << picture;
             EXPECT_NE(readFile(file), "an old picture") << picture;
         }
+
+        for (const auto& picture : c.noPictures)
+            EXPECT_FALSE(fs::exists(fs::path(folders().pictureFolder) / picture)) << picture;
 
         installer.removeCacheDirectory(report.raise);
         EXPECT_EQ(DBVersionDAO().getBankMaxBatchID(folders().bankPath), c.batchAfter);
