@@ -43,6 +43,7 @@ protected:
     void TearDown() override {
         AbstractService::setForcedLogoutHook({});
         AbstractService::setChunkCounter({});
+        AbstractService::setTransferEndHook({});
         ServerApi::reset();
         os::Reachability::setTestStatus(std::nullopt);
         os::HttpClient::shared().clearCookies();

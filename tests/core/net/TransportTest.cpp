@@ -302,14 +302,19 @@ TEST(EscapeIllegal, OnlyWhatCannotStandInAUrl) {
     for (const auto& c : cases) EXPECT_EQ(AbstractService::escapeIllegal(c.in), c.out) << c.in;
 }
 
-TEST_F(TransportTest, EveryChunkOfAnAsynchronousRequestGoesToTheCounter) {
+TEST_F(TransportTest, EveryChunkOfAnAsynchronousRequestGoesToTheCounterThenItsEnd) {
     CannedServer canned;
     ServerApi::setApiBaseUrl(canned.base());
     const std::string replyBody = R"({"Body":true,"Message":"提交成功"})";
     const std::string requestBody = R"({"Content":"x"})";
     canned.answer(200, replyBody);
     std::uint64_t counted = 0;
+    int ends = 0;
     AbstractService::setChunkCounter([&](std::uint64_t bytes) { counted += bytes; });
+    AbstractService::setTransferEndHook([&] {
+        ++ends;
+        EXPECT_EQ(counted, requestBody.size() + replyBody.size()) << "every chunk is in before the end";
+    });
 
     auto service = std::make_shared<AbstractService>();
     bool done = false;
@@ -317,6 +322,7 @@ TEST_F(TransportTest, EveryChunkOfAnAsynchronousRequestGoesToTheCounter) {
     service->doPostRequest(ServerApi::apiUrl("1.0/json/sys/Log"), requestBody, false);
     ASSERT_TRUE(waitFor([&] { return done; }));
     EXPECT_EQ(counted, requestBody.size() + replyBody.size());
+    EXPECT_EQ(ends, 1);
 
     AbstractService().doPostSynchronousRequest(ServerApi::apiUrl("1.0/json/sys/Log"), requestBody);
     EXPECT_EQ(counted, requestBody.size() + replyBody.size()) << "synchronous requests are not counted";
