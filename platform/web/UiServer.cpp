@@ -324,20 +324,15 @@ void UiServer::Impl::serveGet(const httplib::Request& req, httplib::Response& re
         return serveFile(pageDir, path.substr(5), res);
     }
     if (startsWith("/img/")) {
-        std::uint64_t id = 0;
-        try {
-            id = std::stoull(path.substr(5));
-        } catch (...) {
-        }
-        auto img = assets.image(id);
-        auto data = img ? img->data() : std::nullopt;
-        if (!data) {
+        auto picture = assets.picture(path.substr(5));
+        if (!picture) {
             res.status = 404;
             return;
         }
+        // Named by its content: it never changes.
         res.headers.erase("Cache-Control");
-        res.set_header("Cache-Control", "private, max-age=3600");
-        res.set_content(std::string(data->begin(), data->end()), imageType(img->format()).c_str());
+        res.set_header("Cache-Control", "private, max-age=31536000, immutable");
+        res.set_content(*picture->bytes, imageType(picture->format).c_str());
         return;
     }
     if (startsWith("/fonts/")) {

@@ -116,8 +116,13 @@ TEST_F(Screen, TheTreeHoldsEveryViewWithItsDrawableState) {
     EXPECT_TRUE((*h)["hidden"].boolValue());
     auto* img = findNode(root, image->viewId());
     ASSERT_TRUE(img);
-    auto imageId = static_cast<std::uint64_t>((*img)["image"]["id"].intValue());
-    EXPECT_EQ(assets.image(imageId), image->image());
+    // Pictures are served by their content's key.
+    auto src = (*img)["image"]["src"].str();
+    ASSERT_EQ(src.rfind("/img/", 0), 0u) << src;
+    auto picture = assets.picture(src.substr(5));
+    ASSERT_TRUE(picture);
+    auto bytes = image->image()->data();
+    EXPECT_EQ(*picture->bytes, std::string(bytes->begin(), bytes->end()));
 
     // A web view carries its page's address instead of its HTML, and no subviews.
     auto* w = findNode(root, web->viewId());
@@ -128,14 +133,42 @@ TEST_F(Screen, TheTreeHoldsEveryViewWithItsDrawableState) {
 
     EXPECT_EQ(writer.view(field->viewId()), field);
     EXPECT_FALSE(writer.contains(999999));
+}
 
-    // A picture no longer shown is still served for one more tree (the page may be fetching it).
-    image->removeFromSuperview();
-    writer.write(env.window());
-    EXPECT_TRUE(assets.image(imageId));
-    writer.write(env.window());
-    EXPECT_FALSE(assets.image(imageId));
-    EXPECT_FALSE(writer.contains(image->viewId()));
+// The page fetches pictures while trees keep coming: a picture stays served for as long as the
+// page may ask for it, within the cache's bound.
+TEST(Assets, APictureIsServedWhileThePageMayStillAskForIt) {
+    auto picture = [](std::uint8_t shade) { return ui::Image::fromPixels(4, 4, std::vector<std::uint8_t>(64, shade)); };
+    auto tree = [](web::Assets& assets, const std::vector<ui::Image::Ptr>& shown) {
+        assets.beginTree();
+        std::vector<std::string> keys;
+        for (auto& p : shown) keys.push_back(assets.addImage(p).substr(5));
+        assets.endTree();
+        return keys;
+    };
+    auto a = picture(10);
+
+    // Within the bound, quick updates do not take an older tree's picture away.
+    web::Assets roomy;
+    auto keyA = tree(roomy, {a})[0];
+    for (std::uint8_t shade = 20; shade < 120; shade += 10) tree(roomy, {picture(shade)});
+    EXPECT_TRUE(roomy.picture(keyA));
+    // Keyed by content: the same pixels in another picture object are the same picture.
+    EXPECT_EQ(tree(roomy, {picture(10)})[0], keyA);
+    EXPECT_FALSE(roomy.picture("0123456789abcdef0123456789abcdef"));
+
+    // Past the bound, the least recently drawn go, never those of the last two trees.
+    web::Assets tight(1);
+    keyA = tree(tight, {a})[0];
+    auto keyB = tree(tight, {picture(20)})[0];
+    EXPECT_TRUE(tight.picture(keyA));
+    auto keyC = tree(tight, {picture(30)})[0];
+    EXPECT_FALSE(tight.picture(keyA));
+    EXPECT_TRUE(tight.picture(keyB));
+    EXPECT_TRUE(tight.picture(keyC));
+    // Shown again, a dropped picture is served again.
+    EXPECT_EQ(tree(tight, {a})[0], keyA);
+    EXPECT_TRUE(tight.picture(keyA));
 }
 
 TEST_F(Screen, InputIsAppliedInOrderAsFingerAndKeyboardWould) {
