@@ -177,6 +177,10 @@ TEST_F(Screen, InputIsAppliedInOrderAsFingerAndKeyboardWould) {
     writer.write(env.window());
     web::InputApplier input([&](std::uint64_t id) { return writer.view(id); });
     auto id = [](const std::shared_ptr<ui::View>& v) { return static_cast<long long>(v->viewId()); };
+    // The screen around the web view listens for taps (a page's taps reach it too).
+    vc->view()->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) {
+        log.push_back("screen tapped");
+    }));
 
     struct Step {
         os::Value event;
@@ -229,6 +233,11 @@ TEST_F(Screen, InputIsAppliedInOrderAsFingerAndKeyboardWould) {
         {os::Value::object({{"type", "swipe"}, {"x", 100}, {"y", 400}, {"direction", "left"}}), true,
          [&] { EXPECT_EQ(log.back(), "swiped left"); }},
         {os::Value::object({{"type", "swipe"}, {"x", 100}, {"y", 400}, {"direction", "right"}}), false, [] {}},
+        // A tap a web view's page took reaches the recognisers around it, only where it shows.
+        {os::Value::object({{"type", "pageTap"}, {"view", id(web)}, {"x", 250}, {"y", 405}}), true,
+         [&] { EXPECT_EQ(log.back(), "screen tapped"); }},
+        {os::Value::object({{"type", "pageTap"}, {"view", id(web)}, {"x", 60}, {"y", 90}}), false, [] {}},
+        {os::Value::object({{"type", "pageTap"}, {"view", id(button)}, {"x", 60}, {"y", 90}}), false, [] {}},
         // Views that are gone, hidden or of another kind take nothing.
         {os::Value::object({{"type", "slide"}, {"view", 999999}, {"value", 0.1}}), false, [] {}},
         {os::Value::object({{"type", "edit"}, {"view", id(title)}, {"start", 0}, {"insert", "x"}}), false, [] {}},
