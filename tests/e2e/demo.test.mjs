@@ -174,7 +174,7 @@ describe('the demo in the browser', () => {
     await page.waitForFunction(() => document.querySelector('[data-identifier="pageNumber"]').dataset.text === 'Page 1');
   });
 
-  test('when the app stops, the page says so in Chinese, first reconnecting, then stopped', async () => {
+  test('when the app stops, the page says so in Chinese', async () => {
     const said = page.evaluate(() => new Promise((resolve) => {
       const notices = [];
       new MutationObserver(() => {
@@ -185,7 +185,8 @@ describe('the demo in the browser', () => {
     }));
     await app.stop();
     const { notices, text } = await said;
-    assert.deepEqual(notices, ['reconnecting', 'stopped']);
+    // A stream the stopping app refused ends at once; an unanswered one after a few seconds.
+    assert.ok(['reconnecting,stopped', 'stopped'].includes(notices.join()), notices.join());
     assert.match(text, /^应用已停止/);
     await page.screenshot({ path: artifactPath('demo-stopped.png') });
   });
