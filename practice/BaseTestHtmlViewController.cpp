@@ -115,7 +115,7 @@ void BaseTestHtmlViewController::pageBuilt(PageBuild& build, const std::string& 
     ui::Color background = build.in.nightMode ? ui::Color::rgb255(26, 33, 49) : ui::Color::whiteColor();
     for (const auto& weak : {myWebView1, myWebView2, myWebView3})
         if (auto v = weak.lock()) v->scrollView().setBackgroundColor(background);
-    wv->loadHTMLString(html, bundleBaseURL());
+    wv->loadHTMLString(html, bundleBaseURL(), ui::WebPageForm::AppBuilt);
 }
 
 std::string BaseTestHtmlViewController::rowTable(const std::string& cell) {

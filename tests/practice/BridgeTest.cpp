@@ -277,6 +277,7 @@ TEST_F(BridgeTest, ThePictureBrowserOpensAndCloses) {
     ASSERT_TRUE(browser);
     EXPECT_EQ(browser->webhtml, "<img src='" + url + "' />");
     EXPECT_EQ(browser->imgWebView->page().html, browser->webhtml);
+    EXPECT_EQ(browser->imgWebView->page().form, ui::WebPageForm::NoScript);
     EXPECT_FALSE(browser->imgWebView->scrollView().bounces);
     auto& taps = browser->view()->gestureRecognizers();
     ASSERT_EQ(taps.size(), 1u);

@@ -43,6 +43,7 @@ TEST_F(PageTest, ThePageFollowsTheTemplateUnderItsPolicy) {
     load(0);
     const std::string html = htmlOf();
     EXPECT_EQ(screen->webViews[0]->page().baseURL, BaseTestHtmlViewController::bundleBaseURL());
+    EXPECT_EQ(screen->webViews[0]->page().form, ui::WebPageForm::AppBuilt);
     EXPECT_EQ(BaseTestHtmlViewController::bundleBaseURL().rfind("file://", 0), 0u);
     auto nonce = web::PagePolicy::nonceInPage(html);
     ASSERT_TRUE(nonce);
