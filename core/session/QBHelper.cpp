@@ -1,6 +1,5 @@
 #include "core/session/QBHelper.h"
 
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -9,6 +8,7 @@
 #include "core/session/ScreenRegistry.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/Device.h"
+#include "platform/os/Log.h"
 #include "platform/os/Paths.h"
 #include "platform/os/RunLoop.h"
 #include "platform/os/UserDefaults.h"
@@ -144,7 +144,7 @@ bool QBHelper::removeLocaDB() {
 
 std::optional<std::string> QBHelper::macaddress() {
     auto mac = os::Device::macAddress();
-    if (!mac) std::fprintf(stderr, "Error: if_nametoindex error\n");
+    if (!mac) os::log::error("if_nametoindex error");
     return mac;
 }
 

@@ -5,6 +5,7 @@
 #include "core/session/QBHelper.h"
 #include "platform/os/PropertyList.h"
 #include "platform/os/Reachability.h"
+#include "platform/os/RunLoop.h"
 
 namespace {
 
@@ -34,9 +35,24 @@ void QBLogHelper::appendSize(std::uint64_t bytes) {
     self.saveMon(month, bytes);
 }
 
+void QBLogHelper::flush() {
+    auto& self = sharedInstance();
+    std::lock_guard lock(self.mutex_);
+    if (self.unsaved_) self.writeLocked();
+}
+
+void QBLogHelper::writeLocked() {
+    // A failed write is ignored: the totals in memory stay right for the run.
+    os::PropertyList::write(logger_, loadedFrom_);
+    unsaved_ = false;
+    lastWrite_ = os::RunLoop::main().now();
+}
+
 void QBLogHelper::followHomeLocked() {
     std::string path = QBHelper::logPath();
     if (path == loadedFrom_) return;
+    if (unsaved_) writeLocked();  // the totals of the home left behind
+    lastWrite_ = -1;
     loadedFrom_ = path;
     auto list = os::PropertyList::read(path);
     logger_ = list && list->isObject() ? *list : os::Value::object();
@@ -48,8 +64,9 @@ void QBLogHelper::save(const char* table, const std::string& key, std::uint64_t 
     followHomeLocked();
     auto& entry = logger_.member(table).member(key);
     entry = os::Value(static_cast<long long>(static_cast<std::uint64_t>(entry.intValue()) + bytes));
-    // A failed write is ignored: the totals in memory stay right for the run.
-    os::PropertyList::write(logger_, loadedFrom_);
+    unsaved_ = true;
+    double now = os::RunLoop::main().now();
+    if (lastWrite_ < 0 || now < lastWrite_ || now - lastWrite_ >= 1.0) writeLocked();
 }
 
 std::uint64_t QBLogHelper::get(const char* table, const std::string& key) {

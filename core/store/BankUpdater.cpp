@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -13,13 +12,14 @@
 #include "core/store/OtherContentDAO.h"
 #include "core/store/TestAlterDAO.h"
 #include "platform/os/Database.h"
+#include "platform/os/Log.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 bool fail(const std::string& why) {
-    std::fprintf(stderr, "qbank bank: %s\n", why.c_str());
+    os::log::error("bank: " + why);
     return false;
 }
 

@@ -1,9 +1,9 @@
 #include "core/store/OtherContentDAO.h"
 
-#include <cstdio>
 #include <filesystem>
 
 #include "core/session/QBHelper.h"
+#include "platform/os/Log.h"
 
 bool OtherContentDAO::upgradeDB(const std::string& patchPath) {
     auto destination = getDBPathUpdate(QBHelper::getSubjectEName() + ".db");
@@ -31,7 +31,7 @@ bool OtherContentDAO::deleteOtherContent(const std::string& destinationDBPath) {
             return false;
         },
         &error);
-    if (!operateSuccess) std::fprintf(stderr, "qbank patch: auxiliary rows not deleted: %s\n", error.c_str());
+    if (!operateSuccess) os::log::error("patch: auxiliary rows not deleted: " + error);
     return operateSuccess;
 }
 
@@ -54,7 +54,7 @@ bool OtherContentDAO::insertOtherContent(const std::string& patchPath, const std
             return true;
         },
         &error);
-    if (!operateSuccess) std::fprintf(stderr, "qbank patch: auxiliary rows not added: %s\n", error.c_str());
+    if (!operateSuccess) os::log::error("patch: auxiliary rows not added: " + error);
     return operateSuccess;
 }
 

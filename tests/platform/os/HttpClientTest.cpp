@@ -280,6 +280,72 @@ TEST_F(HttpClientTest, TimeOutCountsSilenceNotTheWholeTransfer) {
     EXPECT_EQ(got.body, "xxxxxx");
 }
 
+TEST_F(HttpClientTest, TotalLimitEndsAReplyThatKeepsTrickling) {
+    // Never silent for 0.2 s, but a whole second in all.
+    server_.Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+            if (offset >= 6) {
+                sink.done();
+                return true;
+            }
+            if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            sink.write("x", 1);
+            return true;
+        });
+    });
+    for (bool async : {true, false}) {
+        SCOPED_TRACE(async ? "async" : "sync");
+        auto req = HttpRequest::get(url("/trickle")).setTotalTimeout(0.5);
+        auto began = std::chrono::steady_clock::now();
+        HttpReply got = async ? startAndWait(req) : client_.perform(req);
+        EXPECT_EQ(got.error, HttpError::Timeout) << got.errorText;
+        EXPECT_NE(got.errorText.find("whole reply"), std::string::npos) << got.errorText;
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(950));
+    }
+    EXPECT_TRUE(client_.perform(HttpRequest::get(url("/trickle")).setTotalTimeout(5)).ok());
+}
+
+TEST_F(HttpClientTest, BodyCapRefusesLongerReplies) {
+    const std::string big = pattern(100000);
+    server_.Get("/sized", [&](const httplib::Request&, httplib::Response& res) { res.set_content(big, "text/plain"); });
+    server_.Get("/chunked", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [&](size_t offset, httplib::DataSink& sink) {
+            if (offset >= big.size()) {
+                sink.done();
+                return true;
+            }
+            sink.write(big.data() + offset, std::min<size_t>(4096, big.size() - offset));
+            return true;
+        });
+    });
+    struct Case {
+        const char* name;
+        std::string path;
+        std::uint64_t cap;
+        HttpError want;
+    };
+    const Case cases[] = {
+        {.name = "declared length past the cap", .path = "/sized", .cap = 99999, .want = HttpError::TooLarge},
+        {.name = "no length, body past the cap", .path = "/chunked", .cap = 50000, .want = HttpError::TooLarge},
+        {.name = "exactly the cap", .path = "/chunked", .cap = 100000, .want = HttpError::None},
+        {.name = "no cap", .path = "/sized", .cap = 0, .want = HttpError::None},
+    };
+    for (const auto& c : cases) {
+        for (bool async : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (async ? " async" : " sync"));
+            auto req = HttpRequest::get(url(c.path)).setMaxBodyBytes(c.cap);
+            HttpReply got = async ? startAndWait(req) : client_.perform(req);
+            EXPECT_EQ(got.error, c.want) << got.errorText;
+            EXPECT_EQ(got.body, c.want == HttpError::None ? big : "");
+        }
+    }
+    // A download goes to its file: the cap is for bodies held in memory.
+    os::TempDir dir;
+    auto got = client_.perform(HttpRequest::download(url("/sized"), dir.path() / "f").setMaxBodyBytes(10));
+    ASSERT_TRUE(got.ok()) << got.errorText;
+    EXPECT_EQ(readFile(dir.path() / "f"), big);
+}
+
 TEST_F(HttpClientTest, CookiesRoundTripByDomainAndPath) {
     server_.Get("/login", [](const httplib::Request&, httplib::Response& res) {
         res.set_header("Set-Cookie", "sid=abc; Path=/; HttpOnly");
