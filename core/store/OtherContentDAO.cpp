@@ -2,16 +2,15 @@
 
 #include <filesystem>
 
-#include "core/session/QBHelper.h"
 #include "platform/os/Log.h"
 
 bool OtherContentDAO::upgradeDB(const std::string& patchPath) {
-    auto destination = getDBPathUpdate(QBHelper::getSubjectEName() + ".db");
+    auto destination = getDBPathUpdate("");  // the subject's Value in its download folder
     if (!destination) {
         dbUpdateName = std::filesystem::path(patchPath).filename().string();
         return operateSuccess = false;
     }
-    return upgradeDB(patchPath, *destination);
+    return upgradeDB(patchPath, *destination + ".db");
 }
 
 bool OtherContentDAO::upgradeDB(const std::string& patchPath, const std::string& destinationDBPath) {
