@@ -6,8 +6,10 @@
 // a download's chunks do not each rewrite it. Safe from any thread: one lock of the instance
 // guards every count and query.
 #include <cstdint>
+#include <initializer_list>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "platform/os/Value.h"
 
@@ -32,7 +34,8 @@ public:
 
 private:
     QBLogHelper() = default;
-    void save(const char* table, const std::string& key, std::uint64_t bytes);
+    // Adds bytes to each (table, key); writes the file when the last write is a second old.
+    void save(std::initializer_list<std::pair<const char*, std::string>> entries, std::uint64_t bytes);
     std::uint64_t get(const char* table, const std::string& key);
     // Loads the totals of the current app home (again, after a change of home).
     void followHomeLocked();

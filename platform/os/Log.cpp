@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 
 #include "platform/os/AtomicFile.h"
+#include "platform/os/LocalTime.h"
 #include "platform/os/Paths.h"
 
 namespace os::log {
@@ -31,22 +31,13 @@ const char* name(Level level) {
 
 std::string program() { return program_invocation_short_name ? program_invocation_short_name : "qbank"; }
 
-std::string timestamp() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S ", &tm);
-    return buf;
-}
-
 void appendToFile(const std::string& line) {
     fs::path path = filePath();
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     if (fs::file_size(path, ec) > kMaxFileBytes && !ec) fs::rename(path, fs::path(path) += ".1", ec);
     if (FileHandle f{std::fopen(path.c_str(), "a")}) {
-        std::string stamped = timestamp() + line;
+        std::string stamped = localTimeText("%Y-%m-%d %H:%M:%S ") + line;
         std::fwrite(stamped.data(), 1, stamped.size(), f.get());
     }
 }

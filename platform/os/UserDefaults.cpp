@@ -1,7 +1,6 @@
 #include "platform/os/UserDefaults.h"
 
-#include <ctime>
-
+#include "platform/os/LocalTime.h"
 #include "platform/os/Log.h"
 #include "platform/os/Paths.h"
 #include "platform/os/PropertyList.h"
@@ -22,16 +21,12 @@ namespace {
 
 // A settings file that cannot be read is kept aside under a name of its own, never overwritten.
 void keepAside(const fs::path& path) {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    std::string stamp = localTimeText("%Y%m%d-%H%M%S");
     fs::path aside = path;
-    aside += std::string(".unreadable-") + stamp;
+    aside += ".unreadable-" + stamp;
     for (int n = 2; fs::exists(aside); ++n) {
         aside = path;
-        aside += std::string(".unreadable-") + stamp + "-" + std::to_string(n);
+        aside += ".unreadable-" + stamp + "-" + std::to_string(n);
     }
     std::error_code ec;
     fs::rename(path, aside, ec);

@@ -109,6 +109,21 @@ protected:
         RunLoop::main().reset(true);
     }
 
+    // "/trickle": six bytes 0.2 s apart, a second in all but never silent for long.
+    void serveTrickle() {
+        server_.Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+                if (offset >= 6) {
+                    sink.done();
+                    return true;
+                }
+                if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                sink.write("x", 1);
+                return true;
+            });
+        });
+    }
+
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
     // Handlers that must hold a request open wait here until the test lets them go.
@@ -264,17 +279,7 @@ TEST_F(HttpClientTest, FailuresReportTheirKind) {
 
 TEST_F(HttpClientTest, TimeOutCountsSilenceNotTheWholeTransfer) {
     // Six pieces 0.2 s apart: longer in all than the time-out, never silent that long.
-    server_.Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
-            if (offset >= 6) {
-                sink.done();
-                return true;
-            }
-            if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            sink.write("x", 1);
-            return true;
-        });
-    });
+    serveTrickle();
     auto got = client_.perform(HttpRequest::get(url("/trickle")).setTimeout(0.7));
     ASSERT_TRUE(got.ok()) << got.errorText;
     EXPECT_EQ(got.body, "xxxxxx");
@@ -282,17 +287,7 @@ TEST_F(HttpClientTest, TimeOutCountsSilenceNotTheWholeTransfer) {
 
 TEST_F(HttpClientTest, TotalLimitEndsAReplyThatKeepsTrickling) {
     // Never silent for 0.2 s, but a whole second in all.
-    server_.Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
-            if (offset >= 6) {
-                sink.done();
-                return true;
-            }
-            if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            sink.write("x", 1);
-            return true;
-        });
-    });
+    serveTrickle();
     for (bool async : {true, false}) {
         SCOPED_TRACE(async ? "async" : "sync");
         auto req = HttpRequest::get(url("/trickle")).setTotalTimeout(0.5);
