@@ -294,7 +294,9 @@ bool binaryHasNulInUtf16(std::string_view s) {
 std::optional<Value> PropertyList::parse(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > UINT32_MAX) return std::nullopt;
     bool binary = bytes.starts_with("bplist00");
-    if (binary ? !binaryShapeWithinLimits(bytes) || binaryHasNulInUtf16(bytes) : !xmlNestingWithinLimit(bytes))
+    // XML text may not hold NUL at all, and libplist aborts on a key or string holding one.
+    if (binary ? !binaryShapeWithinLimits(bytes) || binaryHasNulInUtf16(bytes)
+               : !xmlNestingWithinLimit(bytes) || bytes.find('\0') != std::string_view::npos)
         return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);

@@ -147,6 +147,9 @@ TEST(PropertyListTest, MalformedInputGivesNothing) {
         {"binary header only", "bplist00"},
         {"binary with bad trailer", badTrailer},
         {"nesting too deep", deepXml},
+        // libplist aborts on a key or string holding NUL (found by fuzzing).
+        {"NUL in an XML key", std::string("<plist><dict><key>a\0b</key><string>x</string></dict></plist>", 60)},
+        {"NUL in an XML string", std::string("<plist><dict><key>a</key><string>x\0y</string></dict></plist>", 60)},
     };
     for (auto& c : cases) EXPECT_FALSE(PropertyList::parse(c.bytes)) << c.what;
 }
