@@ -1,7 +1,5 @@
 // Zip extraction: whatever the archive says, nothing is written outside the target folder and
 // no link is made inside it.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -9,20 +7,19 @@
 #include <string_view>
 
 #include "platform/os/AtomicFile.h"
+#include "platform/os/Paths.h"
 #include "platform/os/Zip.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// One folder for the whole run: the archive, the target folder "out" and nothing else.
+// One folder for the whole run (removed at exit): the archive, the target folder "out" and
+// nothing else.
 const fs::path& scratch() {
-    static const fs::path dir = [] {
-        std::string t = (fs::temp_directory_path() / "qbank-fuzz-zip-XXXXXX").string();
-        if (!::mkdtemp(t.data())) std::abort();
-        return fs::path(t);
-    }();
-    return dir;
+    static const os::TempDir dir("qbank-fuzz-zip-");
+    if (dir.path().empty()) std::abort();
+    return dir.path();
 }
 
 }  // namespace
