@@ -131,3 +131,16 @@ TEST(LogTest, OneLineAPrefixAndTheFileOfTheHome) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PathsTest, AHomeThatCannotBeWrittenIsKnownAtStart) {
+    os::TempHome home;
+    EXPECT_TRUE(os::Paths::isHomeWritable());
+    // Below a plain file no folder can be made, whoever runs the test (root ignores modes).
+    ASSERT_TRUE(os::writeFileAtomically(home.path() / "file", "x"));
+    os::Paths::setHome(home.path() / "file" / "home");
+    EXPECT_FALSE(os::Paths::isHomeWritable());
+}
+
+}  // namespace
