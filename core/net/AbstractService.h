@@ -76,9 +76,11 @@ public:
     // ---- Hooks, installed once by the session at start-up. Main thread only.
     // Runs for an asynchronous reply whose "LoginState" is 2, in place of the finished block.
     static void setForcedLogoutHook(std::function<void()> hook);
-    // Counts the bytes of every chunk an asynchronous request sends or receives, and is called
-    // with 0 when the request has ended (so the counter can write its totals then).
+    // Counts the bytes of every chunk an asynchronous request sends or receives.
     static void setChunkCounter(std::function<void(std::uint64_t bytes)> counter);
+    // Runs as each asynchronous request ends, whatever its outcome, before the finished block
+    // (the counter may then write what it counted).
+    static void setTransferEndHook(std::function<void()> hook);
 
 private:
     os::HttpRequest headers(os::HttpRequest request, bool synchronous) const;

@@ -54,12 +54,8 @@ void countSqlError() {
 
 void installSessionHooks() {
     AbstractService::setForcedLogoutHook(forcedLogout);
-    AbstractService::setChunkCounter([](std::uint64_t bytes) {
-        if (bytes)
-            QBLogHelper::appendSize(bytes);
-        else
-            QBLogHelper::flush();  // a transfer ended
-    });
+    AbstractService::setChunkCounter([](std::uint64_t bytes) { QBLogHelper::appendSize(bytes); });
+    AbstractService::setTransferEndHook([] { QBLogHelper::flush(); });  // the totals, once per request
     ui::ViewController::setAppearanceHook(pageView);
     BaseDAO::setSqlErrorCounter(countSqlError);
 }
