@@ -102,6 +102,13 @@ TEST_F(UiServerTest, FilesOfTheHomeAndBundleAnswerRangesStreamed) {
         EXPECT_EQ(r->get_header_value("Accept-Ranges"), "bytes");
         EXPECT_TRUE(r->body == content.substr(cs.from, cs.length)) << r->body.size();
     }
+    // A page of another origin (or a sandboxed frame) gets no part of it, a range or not.
+    for (const char* site : {"cross-site", "same-site"}) {
+        auto r = c.Get("/home/Documents/clip.mp4", {{"Cookie", page.cookie()}, {"Sec-Fetch-Site", site}, {"Range", "bytes=0-99"}});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 403) << site;
+        EXPECT_EQ(r->body.find(content.substr(0, 50)), std::string::npos);
+    }
     // Nothing outside the folders, nothing missing; pages are still whole.
     EXPECT_EQ(get("/home/Documents/none.mp4", "bytes=0-1")->status, 404);
     EXPECT_EQ(get("/home/..%2f..%2fetc%2fpasswd", "bytes=0-1")->status, 403);
