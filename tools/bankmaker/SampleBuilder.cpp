@@ -454,6 +454,9 @@ void buildInto(const fs::path& src, const fs::path& out) {
     manifest.set("announcements", catalog["announcements"]);
     manifest.set("notes", catalog["notes"].isArray() ? catalog["notes"] : Value::array());
     save(out / "server.json", manifest.toJson(true));
+
+    // The maker's web site as the server shows it under /site/: pages, share stand-ins, videos.
+    if (fs::is_directory(src / "site")) fs::copy(src / "site", out / "site", fs::copy_options::recursive);
 }
 
 }  // namespace
