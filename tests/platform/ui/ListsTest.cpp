@@ -208,6 +208,7 @@ TEST_F(ListsTest, PagingDragSnapsAndReportsInOrder) {
     };
     auto stopper = std::make_shared<Stopper>();
     sv->setDelegate(stopper);
+    sv->setContentOffset({0, 0});
     t::drag(*sv, {400, 0});
     EXPECT_EQ(int(sv->contentOffset().x), 320);
     EXPECT_EQ(stopper->log, (std::vector<std::string>{"begin", "end still at 320"}));

@@ -14,6 +14,7 @@
 #include "core/net/AbstractService.h"
 #include "core/net/ServerApi.h"
 #include "core/session/AppDelegate.h"
+#include "core/session/QBHelper.h"
 #include "core/session/ScreenRegistry.h"
 #include "core/session/SessionHooks.h"
 #include "core/store/BaseDAO.h"
