@@ -71,6 +71,10 @@ std::int64_t DatabaseRow::integer(size_t index) const {
     return leadingInteger(text(index));
 }
 
+std::int64_t DatabaseRow::integerOf(const std::optional<std::string>& text) {
+    return leadingInteger(text);
+}
+
 bool DatabaseRow::hasColumn(std::string_view name) const {
     return find(name).has_value();
 }
