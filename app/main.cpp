@@ -12,6 +12,7 @@
 #include "core/choice/ChoiceScreens.h"
 #include "core/net/ServerApi.h"
 #include "core/session/AppDelegate.h"
+#include "dictionary/DictionaryScreens.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/Device.h"
 #include "platform/os/Paths.h"
@@ -40,6 +41,7 @@ ui::UserInterfaceIdiom idiom(os::Device::Idiom i) {
 void registerScreens() {
     registerBankScreens();
     registerChoiceScreens();
+    registerDictionaryScreens();
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #include "platform/os/AudioPlayer.h"
 
 #include <atomic>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 
 #include "platform/os/RunLoop.h"
 
@@ -55,10 +54,15 @@ AudioPlayer::AudioPlayer(std::string bytes)
     : id_(nextId()), bytes_(std::make_shared<const std::string>(std::move(bytes))), duration_(waveDuration(*bytes_)) {}
 
 std::shared_ptr<AudioPlayer> AudioPlayer::withContentsOfFile(const std::filesystem::path& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
+    // C streams: a read error (a folder, a failing disk) is a result here, never an exception.
     std::string bytes;
-    if (in) bytes.assign(std::istreambuf_iterator<char>(in), {});
-    if (!in.good() && !in.eof()) bytes.clear();
+    std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (in) {
+        char buffer[65536];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) bytes.append(buffer, n);
+        if (std::ferror(in.get())) bytes.clear();
+    }
     if (bytes.empty()) {
         if (error) *error = "no sound in " + path.string();
         return nullptr;
