@@ -118,7 +118,7 @@ std::vector<WordRow> generateWordList(size_t count, std::uint32_t seed) {
     // every choice below is taken from its raw numbers.
     std::mt19937 rng(seed);
     auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
-    static const char* onsets[] = {"b", "c", "d", "f", "g", "h", "j", "k", "l", "m", "n", "p", "qu", "r", "s",
+    static const char* onsets[] = {"", "", "", "b", "c", "d", "f", "g", "h", "j", "k", "l", "m", "n", "p", "qu", "r", "s",
                                    "t", "v", "w", "x", "y", "z", "br", "cl", "dr", "fl", "gr", "pl", "sh", "st", "th", "tr"};
     static const char* vowels[] = {"a", "e", "i", "o", "u", "ai", "ea", "ee", "oo", "ou", "y"};
     static const char* codas[] = {"", "", "", "n", "r", "s", "t", "l", "m", "ck", "nd", "st", "ng"};
