@@ -11,8 +11,9 @@
 // open-URL handler (http(s) and mailto URLs open in a new browser tab). Every request needs the
 // token (the page keeps it in a cookie after the first load); without it the answer is 403.
 // Served: the page (/, /app/), its events (/events), input (/input, /script), the pictures and
-// fonts on screen (/img/, /fonts/), the bundle (/bundle/), the app home read-only (/home/), and
-// http(s) pages the app's web views load (/net/, only origins the app itself loaded).
+// fonts on screen (/img/, /fonts/), the bundle (/bundle/), the app home read-only (/home/), the
+// sounds the app plays (/audio/<id>, PageAudio) and http(s) pages the app's web views load (/net/,
+// only origins the app itself loaded).
 // With no page connected the app runs exactly as headless.
 #include <cstdint>
 #include <filesystem>
