@@ -86,7 +86,8 @@ void EnglishDictionaryViewController::viewDidLoad() {
     makeViews();
     if (tarnwellDictionary_) return;
     // Reading the list blocks the main thread; the overlay says so.
-    auto window = QBHelper::getAppdelegate()->window();
+    auto app = QBHelper::getAppdelegate();
+    auto window = app ? app->window() : nullptr;
     if (!window) return;
     hudView_ = std::make_shared<ui::HUD>(*window);
     window->addSubview(hudView_);
