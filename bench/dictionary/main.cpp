@@ -99,12 +99,21 @@ struct Figure {
     double target;
 };
 
-// Runs both sides in turn (warm-up rounds not counted), checks each round, prints the figure.
-bool measure(Figure& f, int runs, int warmup, const std::function<bool(double&, double&)>& round) {
+// Runs both sides in turn, in alternating order (warm-up rounds not counted), checks that each
+// round did the same work on both sides, prints the figure.
+bool measure(Figure& f, int runs, int warmup, const std::function<double()>& ours, const std::function<double()>& floor,
+             const std::function<bool(double, double)>& same) {
     for (int i = 0; i < runs + warmup; ++i) {
-        double a = 0, b = 0;
-        if (!round(a, b)) {
-            std::fprintf(stderr, "%s: round %d gave different work\n", f.name, i);
+        double a = 0, b = 0, resultA = 0, resultB = 0;
+        if (i % 2) {
+            b = seconds([&] { resultB = floor(); });
+            a = seconds([&] { resultA = ours(); });
+        } else {
+            a = seconds([&] { resultA = ours(); });
+            b = seconds([&] { resultB = floor(); });
+        }
+        if (!same(resultA, resultB)) {
+            std::fprintf(stderr, "%s: round %d gave different work (%g, %g)\n", f.name, i, resultA, resultB);
             return false;
         }
         if (i >= warmup) {
@@ -149,30 +158,28 @@ int main(int argc, char** argv) {
     const WordArray& all = *lists[WordLists::kAllWordArr];
 
     Figure read{"read", {}, {}, 1.5};
-    missed += !measure(read, runs, 3, [&](double& a, double& b) {
-        size_t ours = 0, bare = 0;
-        a = seconds([&] { ours = EdictionaryDAO().getWordArr()[WordLists::kAllWordArr]->size(); });
-        b = seconds([&] { bare = bareRead(dbPath); });
-        return ours == 20000 && bare == 20000;
-    });
+    missed += !measure(
+        read, runs, 3, [&] { return static_cast<double>(EdictionaryDAO().getWordArr()[WordLists::kAllWordArr]->size()); },
+        [&] { return static_cast<double>(bareRead(dbPath)); }, [](double a, double b) { return a == 20000 && b == 20000; });
 
     // The search: a letter, two and four, as a user types a word out.
     std::vector<std::string> keywords = {"a", "ea", "stea"};
     sqlite3* db = nullptr;
     sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     Figure search{"search", {}, {}, 0.5};
-    missed += !measure(search, runs, 3, [&](double& a, double& b) {
-        size_t ours = 0, bare = 0;
-        a = seconds([&] {
-            for (const auto& k : keywords) ours += searchWords(all, k).size();
-        });
-        b = seconds([&] { bare = bareSearch(db, keywords); });
-        // The walk lists an exact match twice; the query once.
-        size_t exact = 0;
-        for (const auto& k : keywords)
-            for (const auto& w : all) exact += w->headword() == k;
-        return ours > 0 && ours == bare + exact;
-    });
+    // The walk lists an exact match twice; the query once.
+    size_t exact = 0;
+    for (const auto& k : keywords)
+        for (const auto& w : all) exact += w->headword() == k;
+    missed += !measure(
+        search, runs, 3,
+        [&] {
+            size_t found = 0;
+            for (const auto& k : keywords) found += searchWords(all, k).size();
+            return static_cast<double>(found);
+        },
+        [&] { return static_cast<double>(bareSearch(db, keywords)); },
+        [&](double a, double b) { return a > 0 && a == b + static_cast<double>(exact); });
     sqlite3_close(db);
 
     // The letter whose matches come nearest half the words.
@@ -195,9 +202,10 @@ int main(int argc, char** argv) {
     std::printf("results: keyword \"%s\", %zu rows\n", half.c_str(), results.size());
     auto allWords = lists[WordLists::kAllWordArr];
     Figure screen{"results", {}, {}, 1.5};
-    missed += !measure(screen, std::max(3, runs / 3), 1, [&](double& a, double& b) {
-        double lastRow = 0, heights = 0;
-        a = seconds([&] {
+    ui::Size box{WordRows::textWidth(ui::Screen::bounds().width()), 1000};
+    missed += !measure(
+        screen, std::max(3, runs / 3), 1,
+        [&] {
             auto vc = std::make_shared<FindWordListViewController>();
             vc->setFindWordArr(results);
             vc->setFindWord(half);
@@ -205,14 +213,14 @@ int main(int argc, char** argv) {
             vc->view();
             auto& table = *vc->wordListTableView();
             table.layoutIfNeeded();
-            lastRow = table.rectForRowAtIndexPath({0, static_cast<int>(results.size()) - 1}).maxY();
-        });
-        ui::Size box{WordRows::textWidth(ui::Screen::bounds().width()), 1000};
-        b = seconds([&] {
+            return table.rectForRowAtIndexPath({0, static_cast<int>(results.size()) - 1}).maxY();
+        },
+        [&] {
+            double heights = 34.0 * static_cast<double>(results.size());
             for (const auto& t : texts) heights += ui::TextMeasure::sizeWithFont(t, font, box).height;
-        });
-        return lastRow > 0 && std::abs(lastRow - (heights + 34.0 * static_cast<double>(results.size()))) < 1;
-    });
+            return heights;
+        },
+        [](double a, double b) { return a > 0 && std::abs(a - b) < 1; });
 
     // Speech of one word, each side with the same voice and prosody.
     SpeechEngine engine;
@@ -223,16 +231,20 @@ int main(int argc, char** argv) {
     feat_set_float(voice->features, "duration_stretch", 0.8f);
     fs::path bareWav = os::Paths::tmp() / "bare.wav";
     Figure speech{"speech", {}, {}, 1.2};
-    missed += !measure(speech, runs, 2, [&](double& a, double& b) {
-        bool wrote = false;
-        a = seconds([&] { engine.speak("examination"); });
-        b = seconds([&] {
+    missed += !measure(
+        speech, runs, 2,
+        [&] {
+            engine.speak("examination");
+            return engine.audioPlayer() ? engine.audioPlayer()->duration() : 0.0;
+        },
+        [&] {
             cst_wave* w = flite_text_to_wave("examination", voice);
-            wrote = w && cst_wave_save_riff(w, bareWav.c_str()) == CST_OK_FORMAT;
+            bool wrote = w && cst_wave_save_riff(w, bareWav.c_str()) == CST_OK_FORMAT;
+            double length = wrote ? static_cast<double>(w->num_samples) / w->sample_rate : 0.0;
             delete_wave(w);
-        });
-        return wrote && engine.audioPlayer() && engine.audioPlayer()->duration() > 0;
-    });
+            return length;
+        },
+        [](double a, double b) { return a > 0 && std::abs(a - b) < 1e-6; });
 
     os::Bundle::setResourcePath(original);
     return missed ? 1 : 0;

@@ -145,7 +145,7 @@ std::vector<WordRow> generateWordList(size_t count, std::uint32_t seed) {
                       meanings[pick(std::size(meanings))];
         size_t example = pick(100);
         if (example < 7) {
-            r[kExampleEn] = example < 4 ? "imgpg1.bmp" : "imgpg2.bmp";
+            r[kExampleEn] = std::string("imgpg") + (example < 4 ? "1" : "2") + ".bmp";
         } else if (example >= 19) {
             r[kExampleEn] = "We talked about the " + w + " after class.";
             r[kExampleCn] = "下课后我们谈论了" + std::string(meanings[pick(std::size(meanings))]) + "。";
