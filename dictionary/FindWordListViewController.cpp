@@ -9,7 +9,7 @@
 
 void FindWordListViewController::setFindWordArr(WordArray words) {
     findWordArr_ = std::move(words);
-    rows_.reset();
+    if (rows_) rows_->reset();
     if (wordListTableView_) wordListTableView_->reloadData();
 }
 
@@ -18,7 +18,9 @@ void FindWordListViewController::viewDidLoad() {
     auto v = view();
     v->setBackgroundColor(ui::Color::rgb255(238, 241, 244));
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    rows_ = WordRows(QBHelper::FontSize());
+    rows_ = std::make_shared<WordRows>(
+        QBHelper::FontSize(), [this]() -> const WordArray& { return findWordArr_; }, weak,
+        [this](ui::Button& star) { rowStar(star); });
 
     findTextField_ = std::make_shared<ui::TextField>(ui::Rect{10, 72, 226, 32});
     findTextField_->setBorderStyle(ui::TextField::BorderStyle::RoundedRect);
@@ -36,8 +38,8 @@ void FindWordListViewController::viewDidLoad() {
     wordListTableView_ = std::make_shared<ui::TableView>(ui::Rect{0, top, v->bounds().width(), v->bounds().height() - top});
     wordListTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     wordListTableView_->setIdentifier("wordListTableView");
-    wordListTableView_->setDataSource(self<ui::TableViewDataSource>());
-    wordListTableView_->setDelegate(self<ui::TableViewDelegate>());
+    wordListTableView_->setDataSource(rows_);
+    wordListTableView_->setDelegate(rows_);
     v->addSubview(wordListTableView_);
 }
 
@@ -57,7 +59,7 @@ void FindWordListViewController::findWordAction() {
     view()->endEditing(true);
     findWordArr_ = allWordArr_ ? searchWords(*allWordArr_, keyword) : WordArray();
     if (findWordArr_.empty()) QBNetworkHelper::hudPrompt("没有查到相关单词");
-    rows_.reset();
+    rows_->reset();
     wordListTableView_->reloadData();
 }
 
@@ -69,19 +71,4 @@ void FindWordListViewController::rowStar(ui::Button& star) {
 bool FindWordListViewController::textFieldShouldReturn(ui::TextField& tf) {
     tf.resignFirstResponder();
     return true;
-}
-
-int FindWordListViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(findWordArr_.size()); }
-
-std::shared_ptr<ui::TableViewCell> FindWordListViewController::cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
-    return rows_.cell(tv, findWordArr_, ip.row, weak_from_this(), [this](ui::Button& star) { rowStar(star); });
-}
-
-std::optional<double> FindWordListViewController::heightForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
-    return rows_.height(tv, findWordArr_, ip.row);
-}
-
-void FindWordListViewController::didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
-    tv.deselectRowAtIndexPath(ip, true);
-    if (auto star = WordRows::starOf(tv, ip.row)) rowStar(*star);
 }

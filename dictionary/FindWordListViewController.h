@@ -12,10 +12,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 
-class FindWordListViewController : public ui::ViewController,
-                                   public ui::TableViewDataSource,
-                                   public ui::TableViewDelegate,
-                                   public ui::TextFieldDelegate {
+class FindWordListViewController : public ui::ViewController, public ui::TextFieldDelegate {
 public:
     static constexpr const char* kIdentifier = "findWordList";
 
@@ -34,11 +31,6 @@ public:
     void rowStar(ui::Button& star);
     bool textFieldShouldReturn(ui::TextField& tf) override;
 
-    int numberOfRowsInSection(ui::TableView& tv, int section) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
-    void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
-
     const std::shared_ptr<ui::TextField>& findTextField() const { return findTextField_; }
     const std::shared_ptr<ui::TableView>& wordListTableView() const { return wordListTableView_; }
 
@@ -46,7 +38,7 @@ private:
     WordArray findWordArr_;
     std::string findWord_;
     WordArrayPtr allWordArr_;
-    WordRows rows_{18};
+    std::shared_ptr<WordRows> rows_;  // the table's data source and delegate
     std::shared_ptr<ui::TextField> findTextField_;
     std::shared_ptr<ui::Button> btn_findWord_;
     std::shared_ptr<ui::TableView> wordListTableView_;

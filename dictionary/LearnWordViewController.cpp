@@ -141,8 +141,6 @@ void LearnWordViewController::viewDidLoad() {
     lab_notWord_->setHidden(true);
     isCardMode_ = true;
     wordTableView_->setHidden(true);
-    wordTableView_->setDataSource(self<ui::TableViewDataSource>());
-    wordTableView_->setDelegate(self<ui::TableViewDelegate>());
 
     fliteEngine_ = std::make_unique<SpeechEngine>();
     fliteEngine_->selectVoice(SpeechEngine::kVoice);
@@ -152,7 +150,10 @@ void LearnWordViewController::viewDidLoad() {
     wordSlider_->setContinuous(true);
     wordSlider_->addTarget(weak, ui::ValueChanged, [this](ui::Control&) { sliderChange(); });
     dicFontSize_ = QBHelper::FontSize();
-    rows_ = WordRows(dicFontSize_);
+    rows_ = std::make_shared<WordRows>(
+        dicFontSize_, [this]() -> const WordArray& { return courseArr_; }, weak, [this](ui::Button& star) { listfavorite(star); });
+    wordTableView_->setDataSource(rows_);
+    wordTableView_->setDelegate(rows_);
 
     btn_last_->setEnabled(false);
     switch (wordModule_) {
@@ -338,7 +339,7 @@ void LearnWordViewController::didOption(const std::string& option, int row) {
     btn_option_->setTitle("  " + option);
     lab_notWord_->setHidden(true);
     btn_last_->setEnabled(false);
-    rows_.reset();
+    rows_->reset();
     if (courseArr_.empty()) {
         wordLearnView_->setHidden(true);
         wordTableView_->setHidden(true);
@@ -363,19 +364,4 @@ void LearnWordViewController::favoriteAction() {
 void LearnWordViewController::listfavorite(ui::Button& star) {
     auto row = static_cast<size_t>(star.tag());
     if (row < courseArr_.size()) WordBook::toggleRow(*courseArr_[row], star);
-}
-
-int LearnWordViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(courseArr_.size()); }
-
-std::shared_ptr<ui::TableViewCell> LearnWordViewController::cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
-    return rows_.cell(tv, courseArr_, ip.row, weak_from_this(), [this](ui::Button& star) { listfavorite(star); });
-}
-
-std::optional<double> LearnWordViewController::heightForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
-    return rows_.height(tv, courseArr_, ip.row);
-}
-
-void LearnWordViewController::didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
-    tv.deselectRowAtIndexPath(ip, true);
-    if (auto star = WordRows::starOf(tv, ip.row)) listfavorite(*star);
 }

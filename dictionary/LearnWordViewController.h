@@ -22,10 +22,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
-class LearnWordViewController : public ui::ViewController,
-                                public ui::TableViewDataSource,
-                                public ui::TableViewDelegate,
-                                public optionDelegate {
+class LearnWordViewController : public ui::ViewController, public optionDelegate {
 public:
     static constexpr const char* kIdentifier = "learnWord";
     static constexpr const char* kEmptyHeadword = "please input something that you want to speak.";
@@ -63,11 +60,6 @@ public:
     void favoriteAction();
     void listfavorite(ui::Button& star);
     void didOption(const std::string& option, int row) override;
-
-    int numberOfRowsInSection(ui::TableView& tv, int section) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
-    void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
 
     // Outlets, for tests.
     const std::shared_ptr<WordCard>& wordLearnView() const { return wordLearnView_; }
@@ -108,7 +100,7 @@ private:
     double dicFontSize_ = 18;
     std::unique_ptr<SpeechEngine> fliteEngine_;
     std::shared_ptr<WordOptionViewController> wordOptionVC_;
-    WordRows rows_{18};
+    std::shared_ptr<WordRows> rows_;  // the list's data source and delegate
 
     std::shared_ptr<WordCard> wordLearnView_;
     std::shared_ptr<ui::Label> lab_number_, lab_option_, lab_notWord_;

@@ -42,14 +42,21 @@ const WordRows::Measured& WordRows::measure(ui::TableView& table, const WordArra
     return m;
 }
 
-double WordRows::height(ui::TableView& table, const WordArray& words, int row) {
-    const Measured& m = measure(table, words, row);
+int WordRows::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(words_().size()); }
+
+std::optional<double> WordRows::heightForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) {
+    const Measured& m = measure(table, words_(), ip.row);
     return m.title + m.subtitle + 34;
 }
 
-std::shared_ptr<ui::TableViewCell> WordRows::cell(ui::TableView& table, const WordArray& words, int row,
-                                                  const std::weak_ptr<const void>& owner,
-                                                  const std::function<void(ui::Button& star)>& onStar) {
+void WordRows::didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) {
+    table.deselectRowAtIndexPath(ip, true);
+    if (auto star = starOf(table, ip.row); star && !owner_.expired()) onStar_(*star);
+}
+
+std::shared_ptr<ui::TableViewCell> WordRows::cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) {
+    const WordArray& words = words_();
+    int row = ip.row;
     auto cell = table.dequeueReusableCellWithIdentifier(kReuseIdentifier);
     ui::Font font = ui::Font::systemFontOfSize(fontSize_);
     if (!cell) {
@@ -66,7 +73,7 @@ std::shared_ptr<ui::TableViewCell> WordRows::cell(ui::TableView& table, const Wo
         }
         auto star = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect{0, 0, kStarSize, kStarSize});
         star->setIdentifier("btn_rowStar");
-        star->addTarget(owner, ui::TouchUpInside, [onStar](ui::Control& c) { onStar(static_cast<ui::Button&>(c)); });
+        star->addTarget(owner_, ui::TouchUpInside, [onStar = onStar_](ui::Control& c) { onStar(static_cast<ui::Button&>(c)); });
         cell->setAccessoryView(star);
     }
     const Edictionary& word = *words[static_cast<size_t>(row)];

@@ -1,9 +1,7 @@
 // A browser test's way into the dictionary while the home screen that opens it lives on another
 // branch: the dictionary home in a navigation controller as the window's root, drawn in the page.
 //   qbank-e2e-dictionary [--ui-port <n>] [--home <dir>] [--resources <dir>]
-#include <csignal>
 #include <cstdio>
-#include <thread>
 
 #include "core/session/AppDelegate.h"
 #include "dictionary/DictionaryScreens.h"
@@ -17,12 +15,6 @@
 #include "platform/web/UiServer.h"
 
 int main(int argc, char** argv) {
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
     os::RunLoop::main();
     os::Paths::configure(argc, argv);
     os::Bundle::configure(argc, argv);
@@ -38,13 +30,7 @@ int main(int argc, char** argv) {
     auto window = std::make_shared<ui::Window>();
     window->setRootViewController(std::make_shared<ui::NavigationController>(std::make_shared<EnglishDictionaryViewController>()));
     window->makeKeyAndVisible();
-
-    std::thread([stopSignals] {
-        int sig = 0;
-        sigwait(&stopSignals, &sig);
-        os::RunLoop::main().post([] { os::RunLoop::main().stop(); });
-    }).detach();
+    // Runs until the test ends it with a signal.
     os::RunLoop::main().run();
-    server.stop();
     return 0;
 }
