@@ -27,9 +27,9 @@ WordLists EdictionaryDAO::getWordArr() {
         dictionaryLog("the word list cannot be read: " + error);
         return WordLists();
     }
-    auto all = std::make_shared<WordArray>(), dg = std::make_shared<WordArray>(), gp = std::make_shared<WordArray>(),
-         bb = std::make_shared<WordArray>();
-    // Columns by name, found once; each value is moved out of its row, so it is copied only once.
+    // The records live in one block, read row by row; every list points into it (a record shared
+    // by the lists it is in, the block kept while any of them lives).
+    auto store = std::make_shared<std::vector<Edictionary>>();
     std::array<std::optional<size_t>, Edictionary::kColumns.size()> index;
     bool first = true;
     bool ok = db->eachTaking("select * from Word", {}, [&](os::DatabaseRow& row) {
@@ -37,22 +37,29 @@ WordLists EdictionaryDAO::getWordArr() {
             for (size_t i = 0; i < index.size(); ++i) index[i] = row.indexOf(Edictionary::kColumns[i].first);
             first = false;
         }
-        auto word = std::make_shared<Edictionary>();
+        Edictionary& word = store->emplace_back();
+        // Each value is moved out of its row, so it is copied only once.
         for (size_t i = 0; i < index.size(); ++i)
-            if (index[i]) (*word).*Edictionary::kColumns[i].second = row.take(*index[i]);
-        std::int64_t g = word->gradeValue();
-        if (g >= 1 && g <= 3) {
-            dg->push_back(word);
-            if (word->freqValue() == 1) gp->push_back(word);
-        } else if (g >= 11 && g <= 15) {
-            bb->push_back(word);
-        }
-        all->push_back(std::move(word));
+            if (index[i]) word.*Edictionary::kColumns[i].second = row.take(*index[i]);
         return true;
     });
     if (!ok) {
         dictionaryLog("the word list cannot be read: " + db->lastError());
         return emptyLists();
+    }
+    auto all = std::make_shared<WordArray>(), dg = std::make_shared<WordArray>(), gp = std::make_shared<WordArray>(),
+         bb = std::make_shared<WordArray>();
+    all->reserve(store->size());
+    for (const Edictionary& word : *store) {
+        Edictionary::Ptr record(store, &word);
+        std::int64_t g = word.gradeValue();
+        if (g >= 1 && g <= 3) {
+            dg->push_back(record);
+            if (word.freqValue() == 1) gp->push_back(record);
+        } else if (g >= 11 && g <= 15) {
+            bb->push_back(record);
+        }
+        all->push_back(std::move(record));
     }
     WordLists lists;
     lists.set(WordLists::kAllWordArr, std::move(all));
