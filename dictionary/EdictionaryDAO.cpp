@@ -1,8 +1,8 @@
 #include "dictionary/EdictionaryDAO.h"
 
 #include "core/session/QBHelper.h"
-#include "dictionary/DictionaryLog.h"
 #include "platform/os/Database.h"
+#include "platform/os/Log.h"
 
 namespace {
 
@@ -18,13 +18,13 @@ WordLists emptyLists() {
 WordLists EdictionaryDAO::getWordArr() {
     auto path = QBHelper::rootDirectoryFilePath("english", "db");
     if (!path) {
-        dictionaryLog("the word list english.db is missing from the bundle");
+        os::log::warning("dictionary: the word list english.db is missing from the bundle");
         return emptyLists();
     }
     std::string error;
     auto db = os::Database::open(*path, os::Database::Mode::ReadOnly, &error);
     if (!db) {
-        dictionaryLog("the word list cannot be read: " + error);
+        os::log::warning("dictionary: the word list cannot be read: " + error);
         return WordLists();
     }
     // The records live in one block, read row by row; every list points into it (a record shared
@@ -44,7 +44,7 @@ WordLists EdictionaryDAO::getWordArr() {
         return true;
     });
     if (!ok) {
-        dictionaryLog("the word list cannot be read: " + db->lastError());
+        os::log::warning("dictionary: the word list cannot be read: " + db->lastError());
         return emptyLists();
     }
     auto all = std::make_shared<WordArray>(), dg = std::make_shared<WordArray>(), gp = std::make_shared<WordArray>(),

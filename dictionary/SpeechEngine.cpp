@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "dictionary/DictionaryLog.h"
+#include "platform/os/Log.h"
 #include "platform/os/Paths.h"
 
 // The voice's library ships no header declaring it.
@@ -62,7 +62,7 @@ void SpeechEngine::speak(const std::string& text) {
     if (!gVoice) return;
     Wave wave(flite_text_to_wave(synthesisText(text).c_str(), gVoice));
     if (!wave) {
-        dictionaryLog("speech: no sound for the text");
+        os::log::warning("dictionary: speech: no sound for the text");
         return;
     }
     auto file = os::Paths::documents() / kTempFile;
@@ -73,7 +73,7 @@ void SpeechEngine::speak(const std::string& text) {
     if (saved) player_ = os::AudioPlayer::withContentsOfFile(file, &error);
     else error = "cannot write " + file.string();
     if (player_) player_->play();
-    else dictionaryLog("speech: " + error);
+    else os::log::warning("dictionary: speech: " + error);
     std::error_code ec;
     if (std::filesystem::is_regular_file(file, ec)) std::filesystem::remove(file, ec);
 }

@@ -8,7 +8,8 @@
 //           rows included, against measuring those texts once with ui::TextMeasure;
 //  speech:  SpeechEngine speaking a word (file, player and all) against a bare flite_text_to_wave
 //           and cst_wave_save_riff.
-// Prints each figure's median, its floor, the ratio and the target. Usage: bench_dictionary [--runs N]
+// Prints each figure's median, its floor, the ratio and the target.
+//   bench_dictionary [--runs <n>] [--resources <dir>]
 #include <flite/flite.h>
 #include <sqlite3.h>
 
@@ -29,6 +30,8 @@
 #include "dictionary/WordRows.h"
 #include "dictionary/WordSearch.h"
 #include "platform/os/Bundle.h"
+#include "platform/os/CommandLine.h"
+#include "platform/os/Log.h"
 #include "platform/os/Paths.h"
 #include "platform/os/RunLoop.h"
 #include "platform/ui/Screen.h"
@@ -113,7 +116,8 @@ bool measure(Figure& f, int runs, int warmup, const std::function<double()>& our
             b = seconds([&] { resultB = floor(); });
         }
         if (!same(resultA, resultB)) {
-            std::fprintf(stderr, "%s: round %d gave different work (%g, %g)\n", f.name, i, resultA, resultB);
+            os::log::error(std::string(f.name) + ": round " + std::to_string(i) + " gave different work (" +
+                           std::to_string(resultA) + ", " + std::to_string(resultB) + ")");
             return false;
         }
         if (i >= warmup) {
@@ -132,11 +136,16 @@ bool measure(Figure& f, int runs, int warmup, const std::function<double()>& our
 
 int main(int argc, char** argv) {
     int runs = 15;
-    for (int i = 1; i + 1 < argc; i += 2)
-        if (std::string(argv[i]) == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+    std::optional<fs::path> resources;
+    os::CommandLine cl("bench_dictionary");
+    cl.option("--runs", "<n>", "rounds of each figure (default 15)", os::CommandLine::number(runs, 10000))
+        .option("--resources", "<dir>", "the resource folder", os::CommandLine::text(resources));
+    if (auto outcome = cl.parse(argc, argv); outcome != os::CommandLine::Outcome::Run)
+        return os::CommandLine::exitStatus(outcome);
+    runs = std::max(runs, 1);
 
     os::RunLoop::main().reset(true);
-    os::Bundle::configure(argc, argv);
+    if (resources) os::Bundle::setResourcePath(*resources);
     ui::testing::Environment env;  // a temporary app home and a window, headless
 
     // A bundle of our own: the program's, with the generated word list.
@@ -147,7 +156,7 @@ int main(int argc, char** argv) {
     fs::path dbPath = bundle.path() / "english.db";
     std::string error;
     if (!bankmaker::writeDictionary(dbPath, bankmaker::generateWordList(20000), &error)) {
-        std::fprintf(stderr, "bench_dictionary: %s\n", error.c_str());
+        os::log::error(error);
         return 1;
     }
     os::Bundle::setResourcePath(bundle.path());

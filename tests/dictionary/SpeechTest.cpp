@@ -3,6 +3,7 @@
 #include "dictionary/LearnWordViewController.h"
 #include "dictionary/SpeechEngine.h"
 #include "dictionary/WordMemoryViewController.h"
+#include "platform/os/Log.h"
 #include "platform/os/Paths.h"
 #include "tests/dictionary/DictionaryFixture.h"
 
@@ -77,21 +78,20 @@ TEST_F(SpeechTest, AFailedSpeechLeavesNoFileAndIsLogged) {
     auto docs = os::Paths::documents();
     std::filesystem::remove_all(docs);
     std::ofstream(docs) << "a file";
-    testing::internal::CaptureStderr();
-    engine.speak("word");
-    std::string log = testing::internal::GetCapturedStderr();
+    {
+        os::log::Capture log;
+        engine.speak("word");
+        EXPECT_EQ(log.count("dictionary: speech"), 1u);
+    }
     EXPECT_FALSE(engine.audioPlayer()) << "nothing heard";
     EXPECT_FALSE(before->isPlaying());
-    EXPECT_NE(log.find("speech"), std::string::npos) << log;
     std::filesystem::remove(docs);
     std::filesystem::create_directories(docs);
     EXPECT_FALSE(std::filesystem::exists(tempWav()));
 
     // A temp.wav the app did not make (a folder) stays.
     std::filesystem::create_directory(tempWav());
-    testing::internal::CaptureStderr();
     engine.speak("word");
-    testing::internal::GetCapturedStderr();
     EXPECT_FALSE(engine.audioPlayer());
     EXPECT_TRUE(std::filesystem::is_directory(tempWav()));
 }

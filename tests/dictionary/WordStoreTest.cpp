@@ -4,6 +4,7 @@
 
 #include "dictionary/EdictionaryDAO.h"
 #include "dictionary/WordBook.h"
+#include "platform/os/Log.h"
 #include "platform/ui/Button.h"
 #include "tests/dictionary/DictionaryFixture.h"
 
@@ -106,14 +107,14 @@ TEST_F(WordStoreTest, BrokenWordListsGiveEmptyListsAndOneLogLine) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(wordListPath());
         c.make(wordListPath());
-        testing::internal::CaptureStderr();
+        os::log::Capture log;
         WordLists lists = EdictionaryDAO().getWordArr();
-        std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(lists.empty(), !c.anyList);
         EXPECT_EQ(lists.has(WordLists::kBbGradeArr), c.anyList);
         for (const char* key : {WordLists::kAllWordArr, WordLists::kDgGradeArr, WordLists::kGpGradeArr, WordLists::kBbGradeArr})
             EXPECT_TRUE(lists[key]->empty());
-        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.count("dictionary: "), 1u);
     }
 }
 

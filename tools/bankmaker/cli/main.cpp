@@ -4,42 +4,39 @@
 //   Builds the dictionary's word list from its source table.
 // qbank-bankmaker dictionary --generate <count> <english.db>
 //   Writes count made-up words with the spread of our list (the benchmark's database).
-#include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "platform/os/CommandLine.h"
+#include "platform/os/Log.h"
 #include "tools/bankmaker/Dictionary.h"
 #include "tools/bankmaker/SampleBuilder.h"
 
-namespace {
-
-int usage(const char* program) {
-    std::fprintf(stderr,
-                 "usage: %s sample <source folder> <output folder>\n"
-                 "       %s dictionary <word list> <english.db>\n"
-                 "       %s dictionary --generate <count> <english.db>\n",
-                 program, program, program);
-    return 2;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    std::string command = argc > 1 ? argv[1] : "";
+    std::optional<int> generate;
+    os::CommandLine cl("qbank-bankmaker",
+                       "sample <source folder> <output folder> | dictionary <word list> <english.db> | "
+                       "dictionary --generate <count> <english.db>");
+    cl.option("--generate", "<count>", "made-up words instead of a word list (dictionary)", [&](std::string_view v) {
+        generate = os::CommandLine::parseCount(v);
+        return generate && *generate > 0;
+    });
+    if (auto outcome = cl.parse(argc, argv); outcome != os::CommandLine::Outcome::Run)
+        return os::CommandLine::exitStatus(outcome);
+    const auto& args = cl.operands();
+    std::string command = args.empty() ? "" : args[0];
     std::string error;
     bool ok;
-    if (command == "sample" && argc == 4) {
-        ok = bankmaker::buildSampleData(argv[2], argv[3], &error);
-    } else if (command == "dictionary" && argc == 4) {
-        ok = bankmaker::buildDictionary(argv[2], argv[3], &error);
-    } else if (command == "dictionary" && argc == 5 && std::string(argv[2]) == "--generate") {
-        char* end = nullptr;
-        unsigned long count = std::strtoul(argv[3], &end, 10);
-        if (!end || *end || count == 0) return usage(argv[0]);
-        ok = bankmaker::writeDictionary(argv[4], bankmaker::generateWordList(count), &error);
+    if (command == "sample" && args.size() == 3 && !generate) {
+        ok = bankmaker::buildSampleData(args[1], args[2], &error);
+    } else if (command == "dictionary" && args.size() == 3 && !generate) {
+        ok = bankmaker::buildDictionary(args[1], args[2], &error);
+    } else if (command == "dictionary" && args.size() == 2 && generate) {
+        ok = bankmaker::writeDictionary(args[1], bankmaker::generateWordList(static_cast<size_t>(*generate)), &error);
     } else {
-        return usage(argv[0]);
+        os::log::error("expected: " + cl.help());
+        return 2;
     }
-    if (!ok) std::fprintf(stderr, "qbank-bankmaker: %s\n", error.c_str());
+    if (!ok) os::log::error(error);
     return ok ? 0 : 1;
 }
