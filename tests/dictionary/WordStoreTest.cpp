@@ -1,5 +1,10 @@
 // The word list as getWordArr reads it (membership by Grade and Freq, order, shared records,
 // broken files) and the word book's operations.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "dictionary/EdictionaryDAO.h"
@@ -197,6 +202,40 @@ TEST_F(WordStoreTest, StoredValuesThatAreNoListOfTexts) {
     ui::Button star;
     WordBook::toggleRow(word, star);
     EXPECT_EQ(defaults().objectForKey(WordBook::kDefaultsKey), os::Value::array({"1"})) << "a change writes a list";
+}
+
+TEST_F(WordStoreTest, AWriterKilledMidWriteLeavesTheBookAsItWas) {
+    os::Value list = os::Value::array();
+    for (int i = 0; i < 2000; ++i) list.push_back("id-" + std::to_string(i));
+    defaults().setObject(list, WordBook::kDefaultsKey);
+    ASSERT_TRUE(defaults().synchronize());
+    auto size = std::filesystem::file_size(os::UserDefaults::filePath());
+
+    // A child stars a word, and the system kills it (file size limit) halfway through the write.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit noCore{0, 0}, half{size / 2, size / 2};
+        setrlimit(RLIMIT_CORE, &noCore);
+        setrlimit(RLIMIT_FSIZE, &half);
+        signal(SIGXFSZ, SIG_DFL);
+        Edictionary word;
+        word.wordId = "extra";
+        ui::Button star;
+        WordBook::setMember(word, true, star);
+        _exit(0);  // the write went through: it was never cut
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "killed in the write, status " << status;
+
+    defaults().reload();
+    Edictionary extra;
+    extra.wordId = "extra";
+    EXPECT_EQ(WordBook::count(), 2000u) << "the book before the change, whole";
+    EXPECT_FALSE(WordBook::contains(extra));
+    for (const auto& e : std::filesystem::directory_iterator(os::UserDefaults::filePath().parent_path()))
+        EXPECT_EQ(e.path().filename().string().find(".unreadable"), std::string::npos) << "kept aside: " << e.path();
 }
 
 }  // namespace

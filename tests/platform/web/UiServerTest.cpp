@@ -263,6 +263,12 @@ TEST_F(UiServerTest, SoundsAreServedByNumberOnlyWhileAPageIsThere) {
     EXPECT_EQ(part->status, 206);
     EXPECT_EQ(part->body, "RIFF");
     EXPECT_EQ(c.Get(path.c_str())->status, 403) << "the token";
+    // A page of another origin holding the cookie (another local server's, a sandboxed frame's)
+    // neither plays nor reads the sound.
+    EXPECT_EQ(get(path, {{"Origin", "http://127.0.0.1:1"}, {"Sec-Fetch-Site", "same-site"}})->status, 403);
+    EXPECT_EQ(get(path, {{"Origin", "null"}, {"Sec-Fetch-Site", "cross-site"}})->status, 403);
+    EXPECT_EQ(get(path, {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Dest", "audio"}})->status, 403);
+    EXPECT_EQ(get(path, {{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "audio"}})->status, 200);
     for (const std::string& other : std::vector<std::string>{"/audio/", "/audio/999999", path + "x", "/audio/-1", "/audio/0x1",
                               "/audio/..%2fbundle%2fInfo.plist", "/audio/" + std::string(40, '9')})
         EXPECT_NE(get(other)->status, 200) << other;
