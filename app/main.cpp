@@ -19,6 +19,7 @@
 #include "platform/os/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/web/UiServer.h"
+#include "practice/PracticeScreens.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ void registerScreens() {
     registerBankScreens();
     registerChoiceScreens();
     registerDictionaryScreens();
+    registerPracticeScreens();
 }
 
 }  // namespace
