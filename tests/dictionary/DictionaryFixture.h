@@ -23,7 +23,7 @@
 
 // One row of Word: columns by name, nothing for NULL.
 struct WordRow {
-    std::optional<std::string> WordId, Word, Phonetic, Explain, Example_en, Example_cn, Grade, Freq;
+    std::optional<std::string> WordId{}, Word{}, Phonetic{}, Explain{}, Example_en{}, Example_cn{}, Grade{}, Freq{};
 };
 
 class DictionaryFixture : public CoreFixture {

@@ -103,7 +103,7 @@ TEST_F(HomeSearchTest, SearchFromTheHome) {
     struct Case {
         std::string keyword;
         std::vector<std::string> results;  // none: stays on the home with the toast
-        const char* toast;
+        const char* toast = "";
     };
     const Case cases[] = {
         {.keyword = "a", .results = {"a", "cat", "a", "bad", "apple", "a lot of"}},
@@ -232,7 +232,7 @@ TEST_F(HomeSearchTest, NoWordListEverythingReadsEmpty) {
 TEST_F(HomeSearchTest, DictionarySettings) {
     struct Case {
         const char* name;
-        os::Value fontSize, browseTime;  // None: absent
+        os::Value fontSize{}, browseTime{};  // None: absent
         const char* marked;              // identifier, or "" for none
         double slider;
         const char* label;

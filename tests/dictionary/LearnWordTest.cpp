@@ -148,7 +148,9 @@ TEST_F(LearnWordTest, CategoriesByRowAndThePickerMarks) {
         SCOPED_TRACE(r.module);
         auto options = WordOptionViewController::optionRows(r.module);
         EXPECT_EQ(options.size(), r.count);
-        if (r.count) EXPECT_EQ(options.front(), r.first);
+        if (r.count) {
+            EXPECT_EQ(options.front(), r.first);
+        }
     }
 }
 
@@ -212,7 +214,7 @@ TEST_F(LearnWordTest, NoWordToShowDisablesEveryMove) {
 TEST_F(LearnWordTest, AutoBrowseCountsDownFromBrowseTime) {
     struct Case {
         const char* name;
-        os::Value browseTime;
+        os::Value browseTime{};
         std::vector<int> changes;  // seconds after the start at which the word moves on
         const char* firstTitle;
     };

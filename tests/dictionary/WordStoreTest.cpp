@@ -31,8 +31,8 @@ protected:
 TEST_F(WordStoreTest, GradeAndFreqDecideTheLists) {
     struct Case {
         const char* name;
-        std::optional<std::string> grade, freq;
-        bool dg, gp, bb;
+        std::optional<std::string> grade{}, freq{};
+        bool dg = false, gp = false, bb = false;
     };
     const Case cases[] = {
         {.name = "syllabus, frequent", .grade = "2", .freq = "1", .dg = true, .gp = true},
