@@ -10,6 +10,7 @@
 #include "core/choice/ChoiceScreens.h"
 #include "core/net/ServerApi.h"
 #include "core/session/AppDelegate.h"
+#include "home/ContentScreens.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/CommandLine.h"
 #include "platform/os/Device.h"
@@ -66,6 +67,7 @@ void registerScreens() {
     registerBankScreens();
     registerChoiceScreens();
     registerPracticeScreens();
+    registerContentScreens();
 }
 
 }  // namespace
