@@ -10,6 +10,7 @@
 #include "core/choice/ChoiceScreens.h"
 #include "core/net/ServerApi.h"
 #include "core/session/AppDelegate.h"
+#include "dictionary/DictionaryScreens.h"
 #include "home/ContentScreens.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/CommandLine.h"
@@ -66,6 +67,7 @@ ui::UserInterfaceIdiom idiom(os::Device::Idiom i) {
 void registerScreens() {
     registerBankScreens();
     registerChoiceScreens();
+    registerDictionaryScreens();
     registerPracticeScreens();
     registerContentScreens();
 }
