@@ -238,6 +238,8 @@ void NavigationBar::describe(os::Value& out) const {
     View::describe(out);
     out.set("barStyle", static_cast<int>(style_));
     out.set("translucent", translucent_);
+    // The back button is drawn with the phone's pointed left edge.
+    if (backButton_) out.set("backButton", static_cast<unsigned long long>(backButton_->viewId()));
 }
 
 }  // namespace ui

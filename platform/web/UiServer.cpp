@@ -189,6 +189,17 @@ fs::path programDir() {
     return ec ? fs::path() : exe.parent_path();
 }
 
+const char* transitionName(ui::TransitionStyle s) {
+    switch (s) {
+        case ui::TransitionStyle::Push: return "push";
+        case ui::TransitionStyle::Pop: return "pop";
+        case ui::TransitionStyle::Present: return "present";
+        case ui::TransitionStyle::Dismiss: return "dismiss";
+        case ui::TransitionStyle::None: break;
+    }
+    return "none";
+}
+
 ui::WebViewNavigationType navigationType(const std::string& t) {
     if (t == "link") return ui::WebViewNavigationType::LinkClicked;
     if (t == "form") return ui::WebViewNavigationType::FormSubmitted;
@@ -605,6 +616,13 @@ void UiServer::Impl::sendTree(ui::Window& w) {
          {"root", std::move(root)},
          {"kept", std::move(keptNodes)}});
     if (ui::Keyboard::isVisible()) msg.set("keyboard", ui::describeRect(ui::Keyboard::frame()));
+    // Screens that came and went animated since the last tree: the page slides or raises them.
+    os::Value transitions = os::Value::array();
+    for (auto& t : w.takeTransitions())
+        transitions.push_back(os::Value::object({{"style", transitionName(t.style)},
+                                                 {"from", static_cast<unsigned long long>(t.from)},
+                                                 {"to", static_cast<unsigned long long>(t.to)}}));
+    if (!transitions.empty()) msg.set("transitions", std::move(transitions));
     std::string json = msg.toJson();
     if (inputArrived) {
         lastInputToTree = std::chrono::duration<double>(std::chrono::steady_clock::now() - *inputArrived).count();
@@ -629,7 +647,11 @@ void UiServer::Impl::onTurn() {
         window = w;
         force = true;
     }
-    if (!w || !channel.isOpen()) return;
+    if (!w) return;
+    if (!channel.isOpen()) {
+        w->takeTransitions();  // nobody to draw them
+        return;
+    }
     if (w->isDirty() || force)
         sendTree(*w);
     else

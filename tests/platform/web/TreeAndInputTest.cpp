@@ -264,3 +264,29 @@ TEST_F(Screen, InputIsAppliedInOrderAsFingerAndKeyboardWould) {
     slider->setHidden(true);
     EXPECT_FALSE(input.apply(env.window(), os::Value::object({{"type", "slide"}, {"view", id(slider)}, {"value", 0.2}})));
 }
+
+// A paging view the finger left between pages: the tree says where it is gliding to, so the page
+// can glide there while the app decelerates; once it rests the target is gone.
+TEST_F(Screen, APagingViewTellsThePageWhereItGlides) {
+    auto pager = std::make_shared<ui::ScrollView>(ui::Rect{0, 0, 320, 100});
+    pager->pagingEnabled = true;
+    pager->setContentSize({960, 100});
+    vc->view()->addSubview(pager);
+    web::Assets assets;
+    web::TreeWriter writer(assets);
+    writer.write(env.window());
+    web::InputApplier input([&](std::uint64_t id) { return writer.view(id); });
+    const long long id = static_cast<long long>(pager->viewId());
+    ASSERT_TRUE(input.apply(env.window(), os::Value::object({{"type", "drag"}, {"view", id}, {"phase", "begin"}, {"x", 160}, {"y", 50}})));
+    ASSERT_TRUE(input.apply(env.window(), os::Value::object({{"type", "drag"}, {"view", id}, {"phase", "move"}, {"dx", 200}, {"dy", 0}})));
+    ASSERT_TRUE(input.apply(env.window(), os::Value::object({{"type", "drag"}, {"view", id}, {"phase", "end"}, {"vx", 0}, {"vy", 0}})));
+
+    os::Value gliding = *findNode(writer.write(env.window()), pager->viewId());
+    EXPECT_TRUE(gliding["paging"].boolValue());
+    EXPECT_EQ(gliding["boundsOrigin"].at(0).doubleValue(), 200);
+    EXPECT_EQ(gliding["decelerationTarget"], os::Value::array({320.0, 0.0}));
+    t::wait(ui::ScrollView::kDecelerationTime);
+    os::Value resting = *findNode(writer.write(env.window()), pager->viewId());
+    EXPECT_EQ(resting["boundsOrigin"].at(0).doubleValue(), 320);
+    EXPECT_FALSE(resting.contains("decelerationTarget"));
+}
