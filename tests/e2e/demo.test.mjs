@@ -41,7 +41,7 @@ describe('the demo in the browser', () => {
     // The page moved the token from its address into a cookie.
     assert.equal(new URL(page.url()).search, '');
     const cookie = { Cookie: `qbank_token_${app.port}=${app.token}` };
-    for (const p of ['/', '/events', '/app/renderer.js', `/home/Library/Caches/demo/picture.png`]) {
+    for (const p of ['/', '/events', '/app/main.js', `/home/Library/Caches/demo/picture.png`]) {
       assert.equal((await rawGet(app.port, p)).status, 403, p);
     }
     assert.equal((await rawGet(app.port, `/?token=${app.token.replace(/.$/, 'x')}`)).status, 403);
@@ -119,7 +119,8 @@ describe('the demo in the browser', () => {
     await button(page, 'Notes').click();
     await label(page, 'Form').waitFor();
     await page.locator('[data-identifier="backButton"]').click();
-    await label(page, 'Web page').waitFor();
+    // The web view is back on screen (the back button of the screen over it says "Web page" too).
+    await view(page, 'page').waitFor();
     assert.equal(await doc.evaluate(() => window.marker), 'kept');
     assert.equal(await frame.locator('#c2').isChecked(), true);
 

@@ -181,7 +181,7 @@ protected:
 TEST_F(UiServerTest, EveryRequestNeedsTheTokenWhichMovesIntoACookie) {
     httplib::Client c("127.0.0.1", server->port());
     std::string cookie = "qbank_token_" + std::to_string(server->port()) + "=" + server->token();
-    for (const char* path : {"/", "/events", "/app/renderer.js", "/bundle/Info.plist", "/input"})
+    for (const char* path : {"/", "/events", "/app/main.js", "/bundle/Info.plist", "/input"})
         EXPECT_EQ(c.Get(path)->status, 403) << path;
     EXPECT_EQ(c.Post("/input", "{\"events\":[]}", "application/json")->status, 403);
     EXPECT_EQ(c.Get("/", {{"Cookie", "qbank_token_1=" + server->token()}})->status, 403);  // another port's cookie
@@ -194,7 +194,7 @@ TEST_F(UiServerTest, EveryRequestNeedsTheTokenWhichMovesIntoACookie) {
 
     auto page = c.Get("/", {{"Cookie", "other=1; " + cookie}});
     EXPECT_EQ(page->status, 200);
-    EXPECT_NE(page->body.find("renderer.js"), std::string::npos);
+    EXPECT_NE(page->body.find("/app/main.js"), std::string::npos);
     EXPECT_NE(page->get_header_value("Content-Security-Policy").find("script-src 'self'"), std::string::npos);
     EXPECT_EQ(c.Get("/bundle/Info.plist", {{"Cookie", cookie}})->status, 200);
     EXPECT_EQ(c.Get("/bundle/..%2fweb%2fdevice.html", {{"Cookie", cookie}})->status, 403);

@@ -1,0 +1,185 @@
+// Pointer input on the screen, one finger at a time: a press becomes a tap, a long press, a drag
+// of the scroll view under it or a swipe. In a web view's page the page takes its own taps; a
+// sideways drag there moves a scroll view around the web view (the pages of a paging view).
+import { send } from './input.js';
+import { findNode, page } from './state.js';
+
+const screenEl = document.getElementById('screen');
+const keyboardEl = document.getElementById('keyboard');
+
+// A point of the browser window in window points of the app.
+export function windowPoint(e) {
+  const r = screenEl.getBoundingClientRect();
+  return { x: (e.clientX - r.left) / page.scale, y: (e.clientY - r.top) / page.scale };
+}
+
+function scrollViewsAt(target) {
+  const out = [];
+  for (let el = target; el && el !== screenEl; el = el.parentElement) {
+    const rec = el._rec;
+    if (rec && (rec.kind === 'ScrollView' || rec.kind === 'TableView')) out.push(rec);
+  }
+  return out;
+}
+
+function canScroll(rec, dx, dy) {
+  const n = findNode(rec.id);
+  if (!n) return false;
+  const [, , w, h] = n.frame;
+  const [cw, ch] = n.contentSize || [0, 0];
+  const horizontal = Math.abs(dx) > Math.abs(dy);
+  return horizontal ? cw > w : ch > h || n.kind === 'TableView';
+}
+
+let gesture = null;
+
+function startGesture(p, target, frame) {
+  gesture = { start: p, last: p, target, frame, drag: null, samples: [], long: null, done: false, moved: false };
+  if (frame) return;
+  gesture.long = setTimeout(() => {
+    if (gesture && !gesture.drag && !gesture.moved) {
+      gesture.done = true;
+      send({ type: 'longPress', x: p.x, y: p.y });
+    }
+  }, 500);
+}
+
+function moveGesture(p) {
+  const g = gesture;
+  if (!g || g.done) return;
+  const dx = p.x - g.start.x, dy = p.y - g.start.y;
+  if (!g.moved && Math.hypot(dx, dy) > 6) {
+    g.moved = true;
+    clearTimeout(g.long);
+    const sideways = Math.abs(dx) > Math.abs(dy);
+    const sv = g.frame && !sideways ? null : scrollViewsAt(g.target).find((r) => canScroll(r, dx, dy));
+    if (sv) {
+      g.drag = sv;
+      if (g.frame) g.frame.grab();
+      send({ type: 'drag', view: sv.id, phase: 'begin', x: g.start.x, y: g.start.y });
+    }
+  }
+  if (g.drag) {
+    const mx = p.x - g.last.x, my = p.y - g.last.y;
+    // The finger moves the content; the offset moves the other way.
+    send({ type: 'drag', view: g.drag.id, phase: 'move', dx: -mx, dy: -my });
+    g.samples.push({ t: performance.now(), x: p.x, y: p.y });
+    if (g.samples.length > 8) g.samples.shift();
+  }
+  g.last = p;
+}
+
+function endGesture(p) {
+  const g = gesture;
+  gesture = null;
+  setTimeout(() => { page.pointerInDevice = false; }, 0);
+  if (!g) return;
+  clearTimeout(g.long);
+  if (g.frame) g.frame.release(!!g.drag);
+  if (g.done) return;
+  if (g.drag) {
+    let vx = 0, vy = 0;
+    const s = g.samples;
+    if (s.length >= 2) {
+      const a = s[0], b = s[s.length - 1];
+      const dt = (b.t - a.t) / 1000;
+      if (dt > 0 && performance.now() - b.t < 100) {
+        vx = -(b.x - a.x) / dt;
+        vy = -(b.y - a.y) / dt;
+      }
+    }
+    send({ type: 'drag', view: g.drag.id, phase: 'end', vx, vy });
+    return;
+  }
+  if (g.frame) return;
+  if (g.moved) {
+    const dx = p.x - g.start.x, dy = p.y - g.start.y;
+    if (Math.max(Math.abs(dx), Math.abs(dy)) > 30) {
+      const direction = Math.abs(dx) > Math.abs(dy) ? (dx > 0 ? 'right' : 'left') : (dy > 0 ? 'down' : 'up');
+      send({ type: 'swipe', x: g.start.x, y: g.start.y, direction });
+    }
+    return;
+  }
+  send({ type: 'tap', x: g.start.x, y: g.start.y });
+}
+
+function cancelGesture() {
+  if (gesture && gesture.drag) send({ type: 'drag', view: gesture.drag.id, phase: 'end', vx: 0, vy: 0 });
+  if (gesture) clearTimeout(gesture.long);
+  if (gesture && gesture.frame) gesture.frame.release(false);
+  gesture = null;
+  page.pointerInDevice = false;
+}
+
+// The same for the pointer inside a web view's page (a new document after every load).
+export function watchFrameGestures(rec, w) {
+  const d = w.document;
+  const point = (e) => {
+    const r = rec.iframe.getBoundingClientRect();
+    return windowPoint({ clientX: r.left + e.clientX * page.scale, clientY: r.top + e.clientY * page.scale });
+  };
+  let suppressClick = false;
+  d.addEventListener('pointerdown', (e) => {
+    if (e.button !== 0) return;
+    const root = d.documentElement;
+    startGesture(point(e), rec.el, {
+      grab() {
+        // The page neither selects text nor sees the drag as its own.
+        root.setPointerCapture(e.pointerId);
+        root.style.userSelect = 'none';
+        if (w.getSelection) w.getSelection().removeAllRanges();
+      },
+      release(dragged) {
+        root.style.userSelect = '';
+        suppressClick = dragged;
+      },
+    });
+  }, true);
+  d.addEventListener('pointermove', (e) => moveGesture(point(e)), true);
+  d.addEventListener('pointerup', (e) => endGesture(point(e)), true);
+  d.addEventListener('pointercancel', cancelGesture, true);
+  d.addEventListener('click', (e) => {
+    if (!suppressClick) return;
+    suppressClick = false;
+    e.preventDefault();
+    e.stopPropagation();
+  }, true);
+}
+
+export function watchScreen() {
+  screenEl.addEventListener('pointerdown', (e) => {
+    if (e.button !== 0) return;
+    page.pointerInDevice = true;
+    // Sliders, pickers and segments send their own events.
+    if (e.target.closest('input[type=range], select, .segments')) return;
+    startGesture(windowPoint(e), e.target, null);
+  });
+  window.addEventListener('pointerup', () => setTimeout(() => { page.pointerInDevice = false; }, 0), true);
+  window.addEventListener('pointermove', (e) => moveGesture(windowPoint(e)));
+  window.addEventListener('pointerup', (e) => endGesture(windowPoint(e)));
+  window.addEventListener('pointercancel', cancelGesture);
+
+  // The wheel scrolls like a short drag.
+  let wheel = null;
+  screenEl.addEventListener('wheel', (e) => {
+    if (e.target.closest('textarea, select')) return;
+    e.preventDefault();
+    const dx = e.deltaX / page.scale, dy = e.deltaY / page.scale;
+    if (!wheel) {
+      const sv = scrollViewsAt(e.target).find((r) => canScroll(r, dx, dy));
+      if (!sv) return;
+      wheel = { sv, timer: 0 };
+      const p = windowPoint(e);
+      send({ type: 'drag', view: sv.id, phase: 'begin', x: p.x, y: p.y });
+    }
+    send({ type: 'drag', view: wheel.sv.id, phase: 'move', dx, dy });
+    clearTimeout(wheel.timer);
+    wheel.timer = setTimeout(() => {
+      send({ type: 'drag', view: wheel.sv.id, phase: 'end', vx: 0, vy: 0 });
+      wheel = null;
+    }, 150);
+  }, { passive: false });
+
+  // The keyboard area takes taps, as the phone's keyboard covers what is under it.
+  keyboardEl.addEventListener('pointerdown', (e) => e.stopPropagation());
+}

@@ -1,0 +1,43 @@
+// Input to the app: one POST at a time, so the app gets events in the order they happened.
+let seq = 0;
+const outbox = [];
+let sending = false;
+
+// Queues an event; consecutive moves of one drag fold into one. Gives the event's sequence number.
+export function send(event) {
+  const last = outbox[outbox.length - 1];
+  if (event.type === 'drag' && event.phase === 'move' && last && last.type === 'drag' &&
+      last.phase === 'move' && last.view === event.view) {
+    last.dx += event.dx;
+    last.dy += event.dy;
+    return last.seq;
+  }
+  event.seq = ++seq;
+  outbox.push(event);
+  flush();
+  return event.seq;
+}
+
+async function flush() {
+  if (sending || outbox.length === 0) return;
+  sending = true;
+  const batch = outbox.splice(0, outbox.length);
+  try {
+    await fetch('/input', {
+      method: 'POST', headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ events: batch }), credentials: 'same-origin',
+    });
+  } catch (e) {
+    // The app is gone; the notice says so.
+  }
+  sending = false;
+  flush();
+}
+
+// The answer to a script call of the app.
+export function answerScript(id, result) {
+  fetch('/script', {
+    method: 'POST', headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ id, result }), credentials: 'same-origin',
+  }).catch(() => {});
+}

@@ -1,0 +1,99 @@
+// Draws the app's window from the trees the app sends (server-sent events) and sends input back
+// (POST /input). Frames, texts broken into lines and fonts all come measured from the app; this
+// page only places them. The parts: tree.js and views/ draw, text.js, frames.js and gestures.js
+// take input, input.js sends it.
+import { evaluate } from './frames.js';
+import { watchScreen } from './gestures.js';
+import { page } from './state.js';
+import { syncFocus } from './text.js';
+import { dropUnseen, placeChildren, renderChildren, renderNode } from './tree.js';
+
+const screenEl = document.getElementById('screen');
+const deviceEl = document.getElementById('device');
+const statusEl = document.getElementById('statusbar');
+const clockEl = document.getElementById('clock');
+const keyboardEl = document.getElementById('keyboard');
+const noticeEl = document.getElementById('notice');
+const keptEl = document.getElementById('kept');
+
+let screenSize = { width: 320, height: 480 };
+
+function layoutDevice(screen) {
+  screenSize = screen;
+  deviceEl.style.width = screen.width + 'px';
+  deviceEl.style.height = screen.height + 'px';
+  const margin = 40;
+  let scale = Math.min((window.innerWidth - margin) / screen.width, (window.innerHeight - margin) / screen.height);
+  scale = Math.max(0.25, Math.min(scale, 3));
+  page.scale = scale;
+  deviceEl.style.transform = `scale(${scale})`;
+}
+
+function render(msg) {
+  page.tree = msg;
+  page.ack = msg.ack;
+  layoutDevice(msg.screen);
+  const seen = new Set();
+  const root = renderNode(msg.root, null, seen);
+  if (root.el.parentNode !== screenEl) screenEl.appendChild(root.el);
+  renderChildren(root, msg.root, seen);
+  // Web views out of the window keep their iframes here, out of sight.
+  placeChildren(keptEl, (msg.kept || []).map((n) => renderNode(n, null, seen).el));
+  dropUnseen(seen);
+  statusEl.hidden = !!msg.statusBar.hidden;
+  statusEl.classList.toggle('dark', msg.statusBar.style !== 0);
+  if (msg.keyboard) {
+    const [x, y, w, h] = msg.keyboard;
+    keyboardEl.hidden = false;
+    Object.assign(keyboardEl.style, { left: x + 'px', top: y + 'px', width: w + 'px', height: h + 'px' });
+  } else {
+    keyboardEl.hidden = true;
+  }
+  syncFocus();
+  document.body.dataset.ack = msg.ack;
+}
+
+watchScreen();
+window.addEventListener('resize', () => { if (page.tree) layoutDevice(screenSize); });
+
+function tick() {
+  const d = new Date();
+  clockEl.textContent = `${d.getHours()}:${String(d.getMinutes()).padStart(2, '0')}`;
+}
+tick();
+setInterval(tick, 10000);
+
+function notice(text, link) {
+  noticeEl.textContent = text;
+  if (link) {
+    const a = document.createElement('a');
+    a.href = link;
+    a.target = '_blank';
+    a.rel = 'noopener noreferrer';
+    a.textContent = link;
+    noticeEl.append(' ', a);
+  }
+  noticeEl.hidden = !text;
+}
+
+// ---- The app's events. ----
+const events = new EventSource('/events');
+events.addEventListener('tree', (e) => {
+  notice('');
+  render(JSON.parse(e.data));
+  document.body.dataset.ready = '1';
+});
+events.addEventListener('eval', (e) => evaluate(JSON.parse(e.data)));
+events.addEventListener('openURL', (e) => {
+  const { url } = JSON.parse(e.data);
+  const w = window.open(url, '_blank', 'noopener,noreferrer');
+  if (!w) notice('The app opens:', url);
+});
+events.addEventListener('bye', () => {
+  events.close();
+  notice('The app is open in another tab. Reload to use it here.');
+});
+events.addEventListener('error', () => {
+  if (events.readyState === EventSource.CLOSED) notice('The app has stopped. Start it again and open the address it prints.');
+  else notice('Reconnecting to the app…');
+});

@@ -1,0 +1,123 @@
+// Text: the font files the app measured with, its measured lines, and the inputs of text fields
+// and text views (the app owns the text; typing goes to it as edits in code points).
+import { cssColor } from './draw.js';
+import { send } from './input.js';
+import { page } from './state.js';
+
+const fonts = new Map();
+
+function fontFamily(file) {
+  if (!file) return 'sans-serif';
+  let fam = fonts.get(file);
+  if (!fam) {
+    fam = 'qb-' + file.replace(/[^A-Za-z0-9]/g, '-');
+    fonts.set(file, fam);
+    const face = new FontFace(fam, `url(/fonts/${encodeURIComponent(file)})`);
+    document.fonts.add(face);
+    face.load().catch(() => {});
+  }
+  return `"${fam}", "WenQuanYi Micro Hei", sans-serif`;
+}
+
+export function applyFont(el, f) {
+  if (!f) return;
+  el.style.fontFamily = fontFamily(f.file);
+  el.style.fontSize = f.size + 'px';
+  // A real bold face comes as its own file; only a synthesised bold asks the browser for one.
+  el.style.fontWeight = (f.syntheticBold || (f.bold && f.syntheticBold === undefined)) ? 'bold' : 'normal';
+}
+
+// Measured lines of text in a box: vertically centred unless top is given.
+export function drawLines(holder, lines, font, color, alignment, box, top) {
+  const lh = font.lineHeight || font.size * 1.2;
+  holder.textContent = '';
+  applyFont(holder, font);
+  holder.style.color = cssColor(color) || '#000';
+  const total = lines.length * lh;
+  const y0 = top !== undefined ? top : Math.round((box.h - total) / 2);
+  lines.forEach((line, i) => {
+    const d = document.createElement('div');
+    d.className = 'line';
+    d.textContent = line.text;
+    d.style.top = (y0 + i * lh) + 'px';
+    d.style.height = lh + 'px';
+    d.style.lineHeight = lh + 'px';
+    let x = 0;
+    if (alignment === 1) x = (box.w - line.width) / 2;
+    else if (alignment === 2) x = box.w - line.width;
+    d.style.left = (box.x || 0) + x + 'px';
+    holder.appendChild(d);
+  });
+}
+
+export const alignments = ['left', 'center', 'right', 'justify'];
+
+function codePoints(s) { return Array.from(s); }
+
+function diff(before, after) {
+  const a = codePoints(before), b = codePoints(after);
+  let start = 0;
+  while (start < a.length && start < b.length && a[start] === b[start]) start++;
+  let ea = a.length, eb = b.length;
+  while (ea > start && eb > start && a[ea - 1] === b[eb - 1]) { ea--; eb--; }
+  return { start, remove: ea - start, insert: b.slice(start, eb).join('') };
+}
+
+let programmaticFocus = false;
+
+// Makes an input or text area send its typing to the app.
+export function wireText(rec, input) {
+  rec.value = '';
+  rec.editSeq = 0;
+  rec.composing = false;
+  const edited = () => {
+    if (rec.composing) return;
+    const d = diff(rec.value, input.value);
+    rec.value = input.value;
+    if (d.remove === 0 && d.insert === '') return;
+    rec.editSeq = send({ type: 'edit', view: rec.id, start: d.start, remove: d.remove, insert: d.insert });
+  };
+  input.addEventListener('compositionstart', () => { rec.composing = true; });
+  input.addEventListener('compositionend', () => { rec.composing = false; edited(); });
+  input.addEventListener('input', edited);
+  input.addEventListener('keydown', (e) => {
+    if (e.key === 'Enter' && input.tagName === 'INPUT' && !e.isComposing) {
+      e.preventDefault();
+      send({ type: 'return', view: rec.id });
+    } else if (e.key === 'Escape') {
+      input.blur();
+    }
+  });
+  // A pointer in the device is a tap the app judges; focus by keyboard asks the app directly.
+  input.addEventListener('focus', () => {
+    if (!programmaticFocus && !page.pointerInDevice && !rec.editing) send({ type: 'focus', view: rec.id });
+  });
+  input.addEventListener('blur', () => {
+    if (!programmaticFocus && !page.pointerInDevice && rec.editing) send({ type: 'blur', view: rec.id });
+  });
+}
+
+// The app's text, unless edits still on their way would be lost by it.
+export function syncValue(rec, input, text) {
+  if (page.ack < rec.editSeq || rec.composing) return;
+  if (input.value !== text) {
+    const atEnd = input.selectionStart === input.value.length;
+    input.value = text;
+    if (atEnd && document.activeElement === input) input.setSelectionRange(text.length, text.length);
+  }
+  rec.value = text;
+}
+
+// The app says which field has the keyboard; the page's focus follows.
+export function syncFocus() {
+  let want = null;
+  for (const rec of page.records.values()) if (rec.editing && rec.parts.input && !rec.el.closest('.hidden')) want = rec.parts.input;
+  const active = document.activeElement;
+  programmaticFocus = true;
+  try {
+    if (want && active !== want) want.focus({ preventScroll: true });
+    if (!want && active && active.closest && active.closest('#screen') && (active.tagName === 'INPUT' || active.tagName === 'TEXTAREA') && active.type !== 'range') active.blur();
+  } finally {
+    programmaticFocus = false;
+  }
+}

@@ -1,0 +1,6 @@
+// A table: the grouped style's background; its cells are subviews.
+export function create() {}
+
+export function update(rec, n) {
+  rec.el.classList.toggle('grouped', n.style === 1 && !n.background);
+}

@@ -1,0 +1,26 @@
+// The view kinds the page draws beyond a plain box: kind -> {create(rec, node, part), update(rec,
+// node, {parent, box}), leaf (no subviews)}. Kinds not listed (plain views, scroll views, alerts)
+// are boxes with subviews, styled by their kind's class.
+import * as ActivityIndicatorView from './ActivityIndicatorView.js';
+import * as Bar from './Bar.js';
+import * as Button from './Button.js';
+import * as DatePicker from './DatePicker.js';
+import * as HUD from './HUD.js';
+import * as ImageView from './ImageView.js';
+import * as Label from './Label.js';
+import * as PickerView from './PickerView.js';
+import * as ProgressView from './ProgressView.js';
+import * as SegmentedControl from './SegmentedControl.js';
+import * as Slider from './Slider.js';
+import * as Switch from './Switch.js';
+import * as TableView from './TableView.js';
+import * as TableViewCell from './TableViewCell.js';
+import * as TextField from './TextField.js';
+import * as TextView from './TextView.js';
+import * as WebView from './WebView.js';
+
+export const kinds = {
+  ActivityIndicatorView, Button, DatePicker, HUD, ImageView, Label, PickerView, ProgressView,
+  SegmentedControl, Slider, Switch, TableView, TableViewCell, TextField, TextView, WebView,
+  NavigationBar: Bar, Toolbar: Bar,
+};
