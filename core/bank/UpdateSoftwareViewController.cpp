@@ -8,6 +8,7 @@
 
 #include "core/session/QBHelper.h"
 #include "core/session/QBLogHelper.h"
+#include "core/subject/SubjectHolder.h"
 #include "platform/os/Dispatch.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -29,18 +30,11 @@ bool exists(const std::string& path) {
     return std::filesystem::exists(path, ec);
 }
 
-// The chosen subject's folders, as the session knows them now.
-PackageInstaller::Folders chosenSubjectFolders() {
-    PackageInstaller::Folders folders;
-    folders.appName = QBHelper::getQBAppName();
-    folders.value = QBHelper::getSubjectEName();
-    folders.appFolder = QBHelper::downloadSoftware();
-    if (folders.value.empty()) return folders;
-    folders.subjectFolder = QBHelper::downloadCacheDirectoryUpdate().value_or("");
-    folders.importFolder = QBHelper::downloadCacheDirectory().value_or("");
-    folders.bankPath = QBHelper::dbSavePath() + "/" + folders.value + ".db";
-    folders.pictureFolder = QBHelper::imageSavePath().value_or("");
-    return folders;
+// An installer for the subject chosen now, its download folders made.
+std::unique_ptr<PackageInstaller> installerForChosenSubject() {
+    Subject subject = SubjectHolder::current();
+    if (subject.chosen()) QBHelper::createDirectory(subject.downloadFolder);
+    return std::make_unique<PackageInstaller>(std::move(subject), QBHelper::downloadSoftware());
 }
 
 // A vertical gradient from white to black.
@@ -122,7 +116,7 @@ void UpdateSoftwareViewController::viewDidLoad() {
 }
 
 void UpdateSoftwareViewController::starDownloadr() {
-    installer_ = std::make_unique<PackageInstaller>(chosenSubjectFolders());
+    installer_ = installerForChosenSubject();
     if (networkQueue) networkQueue->cancelAll();
     networkQueue = std::make_unique<os::HttpQueue>(4, os::HttpClient::shared());
     networkQueue->setCancelAllOnFailure(true);
