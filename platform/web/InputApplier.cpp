@@ -6,6 +6,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TextInput.h"
+#include "platform/ui/WebView.h"
 
 namespace web {
 
@@ -111,6 +112,7 @@ bool InputApplier::apply(ui::Window& window, const os::Value& e) {
         return false;
     }
     if (!touchable(window, *view, e)) return false;
+    if (type == "pageTap") return as<ui::WebView>(view) && tap(window, pointOf(e));
     if (type == "slide") {
         auto s = as<ui::Slider>(view);
         if (!s || !s->isEnabled()) return false;

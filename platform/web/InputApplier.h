@@ -9,6 +9,8 @@
 //   {"type":"drag","view":id,"phase":"begin"|"move"|"end","dx":..,"dy":..,"vx":..,"vy":..}
 //                                                a scroll view's offset moved by dx, dy; the flick speed at
 //                                                the end; "x", "y" of the begin: where the finger went down
+//   {"type":"pageTap","view":id,"x":..,"y":..}    a tap a web view's page took: the tap recognisers
+//                                                around the web view see it (only where it shows)
 //   {"type":"slide","view":id,"value":v}  {"type":"segment","view":id,"index":i}
 //   {"type":"pick","view":id,"component":c,"row":r}  {"type":"date","view":id,"seconds":s}
 // An event whose view is gone, hidden or covered where the finger is, or that the view cannot

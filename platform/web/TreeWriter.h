@@ -23,26 +23,48 @@
 
 namespace web {
 
-// What the server may hand out for the tree: pictures by id, font files by name. Any thread.
+// What the server may hand out for the tree: pictures by content, font files by name. A picture
+// stays for as long as the page may still ask for it: those of the last two trees always, older
+// ones until the cache outgrows its bound (least recently drawn first). Any thread.
 class Assets {
 public:
-    std::shared_ptr<const ui::Image> image(std::uint64_t id) const;
+    explicit Assets(std::size_t pictureBytes = 64u << 20) : bound_(pictureBytes) {}
+
+    struct Picture {
+        std::shared_ptr<const std::string> bytes;
+        ui::Image::Format format = ui::Image::Format::Unknown;
+    };
+    // A picture by the key its address names ("/img/<key>").
+    std::optional<Picture> picture(const std::string& key) const;
     struct FontRef {
         std::filesystem::path path;
         int faceIndex = 0;
     };
     std::optional<FontRef> font(const std::string& fileName) const;
 
-    // Main thread, while writing a tree.
+    // Main thread, while writing a tree. addImage gives the picture's address (empty when it has
+    // no bytes).
     void beginTree();
-    void addImage(const std::shared_ptr<const ui::Image>& image);
+    std::string addImage(const std::shared_ptr<const ui::Image>& image);
     void addFont(const ui::Font& font);
     void endTree();
 
 private:
+    struct Entry {
+        Picture picture;
+        std::uint64_t lastTree = 0;
+    };
     mutable std::mutex mutex_;
-    // The pictures of the last two trees: the page may still fetch the older one's.
-    std::unordered_map<std::uint64_t, std::shared_ptr<const ui::Image>> current_, previous_, building_;
+    std::size_t bound_;
+    std::size_t bytes_ = 0;
+    std::uint64_t tree_ = 0;
+    std::unordered_map<std::string, Entry> pictures_;
+    // Main thread: the content key of each picture object seen (pictures never change).
+    struct Known {
+        std::weak_ptr<const ui::Image> image;
+        std::string key;
+    };
+    std::unordered_map<std::uint64_t, Known> keys_;
     std::map<std::string, FontRef> fonts_;
 };
 

@@ -9,10 +9,12 @@
 // It installs itself as the shared web engine, as the main loop's turn observer (the window's
 // tree goes to the page at most once per loop turn, when it changed) and as the application's
 // open-URL handler (http(s) and mailto URLs open in a new browser tab). Every request needs the
-// token (the page keeps it in a cookie after the first load); without it the answer is 403.
+// token (the page keeps it in a cookie after the first load) and this server's own host name;
+// whatever changes the app's state must come from the page's own origin and current tab.
 // Served: the page (/, /app/), its events (/events), input (/input, /script), the pictures and
 // fonts on screen (/img/, /fonts/), the bundle (/bundle/), the app home read-only (/home/), and
-// http(s) pages the app's web views load (/net/, only origins the app itself loaded).
+// http(s) pages the app's web views load (/net/, only origins the app itself loaded); isolated
+// web views' pages load the same below /sandbox/<key>/, read only and without the cookie.
 // With no page connected the app runs exactly as headless.
 #include <cstdint>
 #include <filesystem>

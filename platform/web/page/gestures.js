@@ -1,6 +1,7 @@
 // Pointer input on the screen, one finger at a time: a press becomes a tap, a long press, a drag
-// of the scroll view under it or a swipe. In a web view's page the page takes its own taps; a
-// sideways drag there moves a scroll view around the web view (the pages of a paging view).
+// of the scroll view under it or a swipe. In a web view's page the page takes its own taps (and
+// the app's tap recognisers around the web view see them too); a sideways drag there moves a
+// scroll view around the web view (the pages of a paging view).
 import { send } from './input.js';
 import { findNode, page } from './state.js';
 
@@ -91,7 +92,11 @@ function endGesture(p) {
     send({ type: 'drag', view: g.drag.id, phase: 'end', vx, vy });
     return;
   }
-  if (g.frame) return;
+  if (g.frame) {
+    // The page had its click; the recognisers around the web view get the tap.
+    if (!g.moved) send({ type: 'pageTap', view: g.frame.view, x: g.start.x, y: g.start.y });
+    return;
+  }
   if (g.moved) {
     const dx = p.x - g.start.x, dy = p.y - g.start.y;
     if (Math.max(Math.abs(dx), Math.abs(dy)) > 30) {
@@ -123,6 +128,7 @@ export function watchFrameGestures(rec, w) {
     if (e.button !== 0) return;
     const root = d.documentElement;
     startGesture(point(e), rec.el, {
+      view: rec.id,
       grab() {
         // The page neither selects text nor sees the drag as its own.
         root.setPointerCapture(e.pointerId);
@@ -144,6 +150,27 @@ export function watchFrameGestures(rec, w) {
     e.preventDefault();
     e.stopPropagation();
   }, true);
+}
+
+// The same for an isolated page, whose bridge reports its pointer: its points stay inside its
+// frame, and it hears about a drag by a message.
+export function framePointer(rec, m) {
+  const r = rec.iframe.getBoundingClientRect();
+  const clamp = (v, max) => Math.min(Math.max(Number(v) || 0, 0), max);
+  const p = windowPoint({ clientX: r.left + clamp(m.x, r.width / page.scale) * page.scale,
+    clientY: r.top + clamp(m.y, r.height / page.scale) * page.scale });
+  if (m.phase === 'down') {
+    const frame = rec.iframe.contentWindow;
+    startGesture(p, rec.el, {
+      view: rec.id,
+      grab() { frame.postMessage({ type: 'grab' }, '*'); },
+      release() {},
+    });
+  } else if (gesture && gesture.frame && gesture.frame.view === rec.id) {
+    if (m.phase === 'move') moveGesture(p);
+    else if (m.phase === 'up') endGesture(p);
+    else if (m.phase === 'cancel') cancelGesture();
+  }
 }
 
 export function watchScreen() {
