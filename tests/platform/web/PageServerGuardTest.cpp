@@ -73,11 +73,11 @@ TEST_F(PageServerGuardTest, OnlyThePagesOwnOriginAndTabDriveTheApp) {
         const char* name;
         std::string method = "POST";
         std::string path = "/input";
-        std::string host;                  // the server's own when empty
+        std::string host{};                // the server's own when empty
         std::string cookie = "own";        // "own", "none" or the header itself
-        std::string origin;                // the page's own when empty; "-" for none
+        std::string origin{};              // the page's own when empty; "-" for none
         std::string site = "same-origin";  // Sec-Fetch-Site; "" for none
-        std::string body;                  // the tap when empty
+        std::string body{};                // the tap when empty
         int status;
         bool tapped = false;
     };
@@ -135,7 +135,9 @@ TEST_F(PageServerGuardTest, OnlyThePagesOwnOriginAndTabDriveTheApp) {
         ASSERT_TRUE(r) << httplib::to_string(r.error());
         EXPECT_EQ(r->status, c.status);
         // Refused connections end at once: they hold no thread of the server.
-        if (r->status == 403) EXPECT_EQ(r->get_header_value("Connection"), "close");
+        if (r->status == 403) {
+            EXPECT_EQ(r->get_header_value("Connection"), "close");
+        }
         if (c.tapped) os::RunLoop::main().runUntil([&] { return taps > before; }, 10);
         t::pump();
         EXPECT_EQ(taps > before, c.tapped);
@@ -158,7 +160,7 @@ TEST_F(PageServerGuardTest, EachPageFormIsServedOnlyAsItMayRun) {
         ui::WebPageForm form;
         std::string named;     // as the tree names it
         bool isolated;         // served below the sandbox root, with the bridge
-        std::string sandbox;   // the sandbox its policy header asks for ("" for none)
+        std::string sandbox{};  // the sandbox its policy header asks for ("" for none)
     };
     const std::vector<Case> cases = {
         {.name = "server html", .html = served, .form = ui::WebPageForm::Isolated, .named = "isolated", .isolated = true,
@@ -195,11 +197,15 @@ TEST_F(PageServerGuardTest, EachPageFormIsServedOnlyAsItMayRun) {
         ASSERT_EQ(r->status, 200);
         const std::string csp = r->get_header_value("Content-Security-Policy");
         EXPECT_EQ(csp.find("sandbox") != std::string::npos, !c.sandbox.empty()) << csp;
-        if (!c.sandbox.empty()) EXPECT_EQ(csp.rfind(c.sandbox, 0), 0u) << csp;
+        if (!c.sandbox.empty()) {
+            EXPECT_EQ(csp.rfind(c.sandbox, 0), 0u) << csp;
+        }
         // ... with its bridge first in its head, speaking to the UI page's origin as it was opened.
         const auto bridge = r->body.find("(\"http://localhost:" + std::to_string(server->port()) + "\");</script>");
         EXPECT_EQ(bridge != std::string::npos, c.isolated);
-        if (c.isolated) EXPECT_EQ(r->body.find("<HEAD><script>("), served.find("<HEAD>"));
+        if (c.isolated) {
+            EXPECT_EQ(r->body.find("<HEAD><script>("), served.find("<HEAD>"));
+        }
         // ... and never where the other form would load it.
         const std::string elsewhere = c.isolated ? src.substr(below) : knownRoot + src;
         EXPECT_EQ(page.get(elsewhere)->status, 404) << elsewhere;
