@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -16,6 +15,7 @@
 #include "platform/os/Bundle.h"
 #include "platform/os/Crypto.h"
 #include "platform/os/HttpClient.h"
+#include "platform/os/Log.h"
 #include "platform/os/Zip.h"
 
 namespace fs = std::filesystem;
@@ -36,7 +36,7 @@ void removeAll(const std::string& path) {
 }
 
 bool fail(const std::string& why) {
-    std::fprintf(stderr, "qbank install: %s\n", why.c_str());
+    os::log::error("install: " + why);
     return false;
 }
 

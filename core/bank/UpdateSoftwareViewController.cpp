@@ -10,6 +10,7 @@
 #include "core/session/QBLogHelper.h"
 #include "core/subject/SubjectHolder.h"
 #include "platform/os/Dispatch.h"
+#include "platform/os/Log.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
@@ -163,6 +164,7 @@ void UpdateSoftwareViewController::setDownloadRequests(const os::Value& item) {
         if (auto self = weak.lock()) self->didReceiveBytes(bytes);
     };
     downloadRequest = networkQueue->add(std::move(request), [weak](const os::HttpReply& reply) {
+        QBLogHelper::flush();  // the download's byte counts
         auto self = weak.lock();
         if (!self) return;
         if (reply.ok())
@@ -208,7 +210,7 @@ void UpdateSoftwareViewController::didReceiveBytes(std::uint64_t bytes) {
 void UpdateSoftwareViewController::requestFinished(const os::HttpReply&) {}
 
 void UpdateSoftwareViewController::requestFailed(const os::HttpReply& reply) {
-    std::fprintf(stderr, "update download failed: %s\n", reply.errorText.c_str());
+    os::log::warning("update download failed: " + reply.errorText);
     stopDownloads();
 }
 

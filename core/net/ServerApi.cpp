@@ -29,23 +29,6 @@ void set(std::optional<std::string>& slot, std::string url) {
 
 }  // namespace
 
-void ServerApi::configure(int argc, char** argv) {
-    struct Option {
-        std::string_view name;
-        void (*apply)(std::string);
-    };
-    const Option options[] = {{"--api-url", setApiBaseUrl}, {"--update-url", setUpdateBaseUrl}, {"--verify-url", setVerifyBaseUrl}};
-    for (int i = 1; i < argc; ++i) {
-        std::string_view a = argv[i];
-        for (const auto& o : options) {
-            if (a.size() > o.name.size() && a.substr(0, o.name.size()) == o.name && a[o.name.size()] == '=')
-                o.apply(std::string(a.substr(o.name.size() + 1)));
-            else if (a == o.name && i + 1 < argc)
-                o.apply(argv[++i]);
-        }
-    }
-}
-
 std::string ServerApi::apiBaseUrl() {
     std::lock_guard lock(gMutex);
     return pick(gApi, kApiBaseKey, "http://127.0.0.1:8090/api/");

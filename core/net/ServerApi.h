@@ -1,7 +1,7 @@
 #pragma once
 // Where the servers are: the API server, the update centre and the verification server. Their
-// base URLs are settings: the bundle's information list gives them, the command line (or a test)
-// overrides them. Arguments enter URLs one path segment or query value at a time, percent-encoded,
+// base URLs are settings: the bundle's information list gives them, the program's options (or a
+// test) override them. Arguments enter URLs one path segment or query value at a time, percent-encoded,
 // so that a "/" or "?" inside a value never changes the request.
 #include <initializer_list>
 #include <string>
@@ -13,9 +13,6 @@ public:
     static constexpr const char* kApiBaseKey = "QBApiBaseURL";
     static constexpr const char* kUpdateBaseKey = "QBUpdateBaseURL";
     static constexpr const char* kVerifyBaseKey = "QBVerifyBaseURL";
-
-    // Reads --api-url, --update-url and --verify-url (as "--opt=value" or "--opt value").
-    static void configure(int argc, char** argv);
 
     // The API server's base, ending in "api/"; the update centre's, ending in "api/"; the
     // verification server's, ending in "/". An override wins over the bundle's value.

@@ -18,6 +18,7 @@
 
 #include "platform/os/ListenThread.h"
 #include "platform/os/Bundle.h"
+#include "platform/os/Encoding.h"
 #include "platform/os/HttpClient.h"
 #include "platform/os/Paths.h"
 #include "platform/os/RunLoop.h"
@@ -138,10 +139,9 @@ size_t bridgePlace(const std::string& html) {
 
 std::string randomToken() {
     std::random_device rd;
-    static const char* hex = "0123456789abcdef";
-    std::string t;
-    for (int i = 0; i < 32; ++i) t += hex[rd() & 15];
-    return t;
+    std::string bytes;
+    for (int i = 0; i < 16; ++i) bytes += static_cast<char>(rd() & 0xFF);
+    return os::hexString(bytes);
 }
 
 bool sameText(const std::string& a, const std::string& b) {
@@ -198,23 +198,6 @@ ui::WebViewNavigationType navigationType(const std::string& t) {
 }
 
 }  // namespace
-
-UiServerOptions UiServerOptions::fromArguments(int argc, char** argv) {
-    UiServerOptions o;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        std::string value;
-        if (a == "--ui-port" && i + 1 < argc) value = argv[++i];
-        else if (a.rfind("--ui-port=", 0) == 0) value = a.substr(10);
-        else continue;
-        try {
-            o.port = std::stoi(value);
-        } catch (...) {
-            o.port = -1;  // start() reports it
-        }
-    }
-    return o;
-}
 
 struct UiServer::Impl : std::enable_shared_from_this<UiServer::Impl> {
     UiServerOptions opt;

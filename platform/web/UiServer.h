@@ -2,7 +2,7 @@
 // The browser renderer's server: the app's window drawn in a web page that the app serves on
 // loopback, like a local notebook server. Start one on the main thread before running the loop:
 //
-//   web::UiServer ui(web::UiServerOptions::fromArguments(argc, argv));   // --ui-port <n>
+//   web::UiServer ui(options);   // options.port from the program's --ui-port
 //   if (!ui.start(&error)) ...;   // prints "qbank: open http://127.0.0.1:<port>/?token=<token>"
 //   os::RunLoop::main().run();
 //
@@ -30,9 +30,6 @@ struct UiServerOptions {
     std::string token;                 // empty: a random one
     double scriptTimeout = 2.0;        // seconds a script call waits for the page
     bool printAddress = true;          // "qbank: open <address>" on standard output
-
-    // --ui-port <n> or --ui-port=<n>; the rest as defaults.
-    static UiServerOptions fromArguments(int argc, char** argv);
 };
 
 class UiServer {

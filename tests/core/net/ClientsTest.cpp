@@ -101,9 +101,8 @@ TEST(ServerApiTest, BaseUrlsComeFromTheBundleUnlessOverridden) {
     ServerApi::reset();
     EXPECT_EQ(ServerApi::apiBaseUrl(), "http://127.0.0.1:8090/api/");
     EXPECT_EQ(ServerApi::verifyBaseUrl(), "http://127.0.0.1:8117/");
-    const char* argv[] = {"qbank", "--api-url=http://10.0.0.2:8090/api", "--update-url", "http://10.0.0.3/api/",
-                          "--home", "/tmp/x"};
-    ServerApi::configure(6, const_cast<char**>(argv));
+    ServerApi::setApiBaseUrl("http://10.0.0.2:8090/api");
+    ServerApi::setUpdateBaseUrl("http://10.0.0.3/api/");
     EXPECT_EQ(ServerApi::apiBaseUrl(), "http://10.0.0.2:8090/api/");
     EXPECT_EQ(ServerApi::updateBaseUrl(), "http://10.0.0.3/api/");
     EXPECT_EQ(ServerApi::apiUrl("1.0/json/sys/Quote"), "http://10.0.0.2:8090/api/1.0/json/sys/Quote");
