@@ -134,7 +134,7 @@ std::string NavigationBar::backButtonTitle() const {
     NavigationItem* back = backItem();
     if (!back) return "";
     if (back->backBarButtonItem()) return back->backBarButtonItem()->title();
-    return back->title().empty() ? "Back" : back->title();
+    return back->title().empty() ? "返回" : back->title();  // the phone's word, in Chinese
 }
 
 View::Ptr NavigationBar::viewForItem(const BarButtonItem* item) const {

@@ -73,11 +73,11 @@ TEST_F(PageServerGuardTest, OnlyThePagesOwnOriginAndTabDriveTheApp) {
         const char* name;
         std::string method = "POST";
         std::string path = "/input";
-        std::string host = "";             // the server's own when empty
+        std::string host{};                // the server's own when empty
         std::string cookie = "own";        // "own", "none" or the header itself
-        std::string origin = "";           // the page's own when empty; "-" for none
+        std::string origin{};              // the page's own when empty; "-" for none
         std::string site = "same-origin";  // Sec-Fetch-Site; "" for none
-        std::string body = "";             // the tap when empty
+        std::string body{};                // the tap when empty
         int status;
         bool tapped = false;
     };
@@ -160,7 +160,7 @@ TEST_F(PageServerGuardTest, EachPageFormIsServedOnlyAsItMayRun) {
         ui::WebPageForm form;
         std::string named;     // as the tree names it
         bool isolated;         // served below the sandbox root, with the bridge
-        std::string sandbox = "";  // the sandbox its policy header asks for ("" for none)
+        std::string sandbox{};  // the sandbox its policy header asks for ("" for none)
     };
     const std::vector<Case> cases = {
         {.name = "server html", .html = served, .form = ui::WebPageForm::Isolated, .named = "isolated", .isolated = true,
