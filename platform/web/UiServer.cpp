@@ -393,6 +393,15 @@ void UiServer::Impl::serveEvents(const httplib::Request& req, httplib::Response&
         res.set_header("Connection", "close");
         return;
     }
+    // Only the page's EventSource asks for a stream. Content shown in the UI's origin without
+    // script (bank HTML) can still name this address in a picture or a frame, which would take
+    // the app from the page; such requests cannot ask for an event stream.
+    if (req.get_header_value("Accept").find("text/event-stream") == std::string::npos) {
+        res.status = 403;
+        res.set_header("Connection", "close");
+        res.set_content("Forbidden: only the page's event stream may open here.\n", "text/plain");
+        return;
+    }
     // One stream at a time: this one ends the one before; its connection ends with it.
     auto gen = channel.open(tab);
     res.set_header("Connection", "close");

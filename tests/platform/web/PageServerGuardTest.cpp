@@ -78,6 +78,7 @@ TEST_F(PageServerGuardTest, OnlyThePagesOwnOriginAndTabDriveTheApp) {
         std::string origin{};              // the page's own when empty; "-" for none
         std::string site = "same-origin";  // Sec-Fetch-Site; "" for none
         std::string body{};                // the tap when empty
+        std::string accept{};              // Accept; "" for none
         int status;
         bool tapped = false;
     };
@@ -111,6 +112,13 @@ TEST_F(PageServerGuardTest, OnlyThePagesOwnOriginAndTabDriveTheApp) {
          .status = 409},
         {.name = "the events of another local server's page", .method = "GET", .path = "/events?tab=another-tab",
          .origin = "-", .site = "same-site", .status = 403},
+        // Bank HTML shown without script lives in the page's origin: a picture or frame of it
+        // naming the stream would take the app from the page.
+        {.name = "a picture naming the event stream", .method = "GET", .path = "/events?tab=picture-tab", .origin = "-",
+         .accept = "image/avif,image/webp,*/*", .status = 403},
+        {.name = "a frame naming the event stream", .method = "GET", .path = "/events?tab=frame-tab", .origin = "-",
+         .accept = "text/html,application/xhtml+xml,*/*;q=0.8", .status = 403},
+        {.name = "the page, still driving the app", .status = 204, .tapped = true},
         {.name = "a file for another site", .method = "GET", .path = "/bundle/Info.plist", .origin = "-",
          .site = "cross-site", .status = 403},
         {.name = "a file for the page", .method = "GET", .path = "/bundle/Info.plist", .origin = "-", .status = 200},
@@ -127,11 +135,17 @@ TEST_F(PageServerGuardTest, OnlyThePagesOwnOriginAndTabDriveTheApp) {
         else if (c.cookie != "none") headers.emplace("Cookie", c.cookie);
         if (c.origin != "-") headers.emplace("Origin", c.origin.empty() ? ownOrigin : c.origin);
         if (!c.site.empty()) headers.emplace("Sec-Fetch-Site", c.site);
+        if (!c.accept.empty()) headers.emplace("Accept", c.accept);
         httplib::Client client("127.0.0.1", server->port());
         client.set_read_timeout(10, 0);
         int before = taps;
-        auto r = c.method == "GET" ? client.Get(c.path.c_str(), headers)
-                                   : client.Post(c.path.c_str(), headers, c.body.empty() ? tap : c.body, "application/json");
+        // A stream that opened would never end: the request stops at its headers (and fails).
+        auto r = c.method == "GET"
+                     ? client.Get(
+                           c.path.c_str(), headers,
+                           [](const httplib::Response& res) { return res.get_header_value("Content-Type") != "text/event-stream"; },
+                           [](const char*, size_t) { return true; })
+                     : client.Post(c.path.c_str(), headers, c.body.empty() ? tap : c.body, "application/json");
         ASSERT_TRUE(r) << httplib::to_string(r.error());
         EXPECT_EQ(r->status, c.status);
         // Refused connections end at once: they hold no thread of the server.
@@ -239,7 +253,7 @@ TEST_F(PageServerGuardTest, EachPageFormIsServedOnlyAsItMayRun) {
 
 TEST_F(PageServerGuardTest, HeldAndSlowConnectionsLeaveTheServerToThePage) {
     const std::string request = "GET /events?tab=held-tab-%d HTTP/1.1\r\nHost: " + own() + "\r\nCookie: " + cookie() +
-                                "\r\nSec-Fetch-Site: same-origin\r\n\r\n";
+                                "\r\nSec-Fetch-Site: same-origin\r\nAccept: text/event-stream\r\n\r\n";
     // Twenty connections that never finish their headers.
     std::vector<std::unique_ptr<RawConnection>> slow;
     for (int i = 0; i < 20; ++i) {
