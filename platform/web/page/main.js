@@ -1,7 +1,8 @@
 // Draws the app's window from the trees the app sends (server-sent events) and sends input back
 // (POST /input). Frames, texts broken into lines and fonts all come measured from the app; this
 // page only places them. The parts: tree.js and views/ draw, transitions.js moves screens that
-// come and go, text.js, frames.js and gestures.js take input, input.js sends it.
+// come and go, text.js, frames.js and gestures.js take input, input.js sends it, audio.js plays.
+import { audio } from './audio.js';
 import { evaluate } from './frames.js';
 import { watchScreen } from './gestures.js';
 import { tab } from './input.js';
@@ -109,6 +110,7 @@ events.addEventListener('tree', (e) => {
   document.body.dataset.ready = '1';
 });
 events.addEventListener('eval', (e) => evaluate(JSON.parse(e.data)));
+events.addEventListener('audio', (e) => audio(JSON.parse(e.data)));
 events.addEventListener('openURL', (e) => {
   const { url } = JSON.parse(e.data);
   // "noopener" would make window.open answer null even when the tab opens: the new tab's way
