@@ -407,19 +407,21 @@ std::optional<std::string> UiServer::Impl::fontBytes(const Assets::FontRef& font
 }
 
 void UiServer::Impl::serveEvents(const httplib::Request& req, httplib::Response& res) {
+    // Only the page's own event source opens a stream. A picture or a frame of a page shown as
+    // content that points here (it is of the page's origin, so it sends the cookie) would take
+    // the app away from the page: such a request names another destination, and no element can
+    // ask for an event stream.
+    const std::string dest = req.get_header_value("Sec-Fetch-Dest");
+    if ((!dest.empty() && dest != "empty") || req.get_header_value("Accept").find("text/event-stream") == std::string::npos) {
+        res.status = 403;
+        res.set_header("Connection", "close");
+        res.set_content("Forbidden: only the page's event stream may open here.\n", "text/plain");
+        return;
+    }
     const std::string tab = req.get_param_value("tab");
     if (!isTabName(tab)) {
         res.status = 400;
         res.set_header("Connection", "close");
-        return;
-    }
-    // Only the page's EventSource asks for a stream. Content shown in the UI's origin without
-    // script (bank HTML) can still name this address in a picture or a frame, which would take
-    // the app from the page; such requests cannot ask for an event stream.
-    if (req.get_header_value("Accept").find("text/event-stream") == std::string::npos) {
-        res.status = 403;
-        res.set_header("Connection", "close");
-        res.set_content("Forbidden: only the page's event stream may open here.\n", "text/plain");
         return;
     }
     // One stream at a time: this one ends the one before; its connection ends with it.

@@ -77,6 +77,7 @@ TEST_F(PageServerGuardTest, OnlyThePagesOwnOriginAndTabDriveTheApp) {
         std::string cookie = "own";        // "own", "none" or the header itself
         std::string origin{};              // the page's own when empty; "-" for none
         std::string site = "same-origin";  // Sec-Fetch-Site; "" for none
+        std::string dest{};                // Sec-Fetch-Dest; none when empty
         std::string body{};                // the tap when empty
         std::string accept{};              // Accept; "" for none
         int status;
@@ -113,11 +114,16 @@ TEST_F(PageServerGuardTest, OnlyThePagesOwnOriginAndTabDriveTheApp) {
         {.name = "the events of another local server's page", .method = "GET", .path = "/events?tab=another-tab",
          .origin = "-", .site = "same-site", .status = 403},
         // Bank HTML shown without script lives in the page's origin: a picture or frame of it
-        // naming the stream would take the app from the page.
+        // naming the stream would take the app from the page. Each is known by what it asks for
+        // and by the destination it names.
         {.name = "a picture naming the event stream", .method = "GET", .path = "/events?tab=picture-tab", .origin = "-",
          .accept = "image/avif,image/webp,*/*", .status = 403},
         {.name = "a frame naming the event stream", .method = "GET", .path = "/events?tab=frame-tab", .origin = "-",
          .accept = "text/html,application/xhtml+xml,*/*;q=0.8", .status = 403},
+        {.name = "a picture of a page shown as content pointing at the events", .method = "GET",
+         .path = "/events?tab=another-tab", .origin = "-", .dest = "image", .accept = "text/event-stream", .status = 403},
+        {.name = "a frame of a page shown as content pointing at the events", .method = "GET",
+         .path = "/events?tab=another-tab", .origin = "-", .dest = "iframe", .accept = "text/event-stream", .status = 403},
         {.name = "the page, still driving the app", .status = 204, .tapped = true},
         {.name = "a file for another site", .method = "GET", .path = "/bundle/Info.plist", .origin = "-",
          .site = "cross-site", .status = 403},
@@ -135,6 +141,7 @@ TEST_F(PageServerGuardTest, OnlyThePagesOwnOriginAndTabDriveTheApp) {
         else if (c.cookie != "none") headers.emplace("Cookie", c.cookie);
         if (c.origin != "-") headers.emplace("Origin", c.origin.empty() ? ownOrigin : c.origin);
         if (!c.site.empty()) headers.emplace("Sec-Fetch-Site", c.site);
+        if (!c.dest.empty()) headers.emplace("Sec-Fetch-Dest", c.dest);
         if (!c.accept.empty()) headers.emplace("Accept", c.accept);
         httplib::Client client("127.0.0.1", server->port());
         client.set_read_timeout(10, 0);
