@@ -530,6 +530,10 @@ void ExammingViewController::setNavigationBarHidden() {
         wv->scrollView().setContentInset({h + s, 0, 0, 0});
         wv->scrollView().setContentOffset({0, -ui::NavigationBar::kHeight - s});
     }
+    // The pages rest at their top: the next scroll counts from there. (A page's content size is
+    // known only once it has loaded, so the offset set above is not counted as seen; a browser's
+    // first turn of the wheel would otherwise go by without the bar.)
+    lastOffsetY = -ui::NavigationBar::kHeight - s;
     if (!nav) return;
     auto& bar = nav->navigationBar();
     bar.setBackgroundColor(ui::Color::blackColor());

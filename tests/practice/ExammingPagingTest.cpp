@@ -202,8 +202,9 @@ TEST_F(ExammingTest, TheBarFollowsALongPageAndRestsAfterEveryMove) {
     page.setContentOffset({0, 40});
     EXPECT_EQ(bar.frame().y(), 20);
 
+    // From the top it rests at, the first scroll down moves the bar.
     page.setContentSize({320, 2000});
-    vc->lastOffsetY = -64;
+    EXPECT_EQ(vc->lastOffsetY, -64);
     page.setContentOffset({0, -44});
     EXPECT_EQ(bar.frame().y(), 0) << "up by the distance scrolled";
     page.setContentOffset({0, 100});
@@ -217,6 +218,7 @@ TEST_F(ExammingTest, TheBarFollowsALongPageAndRestsAfterEveryMove) {
     press(true);
     EXPECT_EQ(bar.frame().y(), 20);
     EXPECT_EQ(vc->myWebView1()->scrollView().contentOffset().y, -64);
+    EXPECT_EQ(vc->lastOffsetY, -64);
 }
 
 TEST_F(ExammingTest, EachStyleIsToastedOnceWithTheRangeOfItsQuestions) {
