@@ -33,6 +33,7 @@
 #include "platform/os/Value.h"
 #include "qbank_config.h"
 #include "tools/bankmaker/BankWriter.h"
+#include "tools/bankmaker/Synthetic.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -51,34 +52,6 @@ double seconds(Fn fn) {
     auto began = Clock::now();
     fn();
     return std::chrono::duration<double>(Clock::now() - began).count();
-}
-
-// Text of about n characters, Chinese and Latin mixed, as question texts are.
-std::string text(std::mt19937& rng, int n) {
-    static const char* pieces[] = {"题目", "阅读", "下列", "选项", "正确", "the ", "answer ", "which ", "句子", "意思"};
-    std::string s;
-    while (static_cast<int>(s.size()) < n) s += pieces[rng() % 10];
-    return s;
-}
-
-Value questionObject(std::mt19937& rng, std::int64_t aid, const std::string& tag) {
-    Value items = Value::array();
-    for (char c = 'A'; c <= 'D'; ++c)
-        items.push_back(Value::object({{"Name", std::string(1, c)}, {"Text", text(rng, 40)}}));
-    return Value::object({{"AID", aid},
-                          {"ID", aid},
-                          {"SortID", aid},
-                          {"Title", tag + text(rng, 200)},
-                          {"Items", items},
-                          {"ItemNum", 4},
-                          {"Answer", "B"},
-                          {"Explain", text(rng, 300)}});
-}
-
-std::string prefix(std::int64_t batch) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "B%04d", static_cast<int>(batch));
-    return buf;
 }
 
 std::string sqlText(const std::string& s) {
@@ -193,23 +166,15 @@ int main(int argc, char** argv) {
                                                        "saveAppName");
     fs::path bankPath = BaseDAO().getDBPath("").value();
     fs::path work = home.path() / "bench";
+    fs::create_directories(bankPath.parent_path());
     fs::create_directories(work);
 
     // A 5,000-question Version 3 bank; one question in five was last written by a patch.
     std::mt19937 rng(11);
-    bankmaker::Bank bank;
-    bank.versions = {{3, bankmaker::versionTime(kKey, 3, "Kx9aQ").value(), 1}};
-    for (std::int64_t aid = 1; aid <= kQuestions; ++aid) {
-        std::string sealed = bankmaker::encipher(questionObject(rng, aid, "").toJson(), kKey).value();
-        std::optional<std::int64_t> pid;
-        if (aid % 5 == 0) {
-            pid = 2;
-            sealed = prefix(2) + sealed;
-        }
-        bank.questions.push_back({aid, "g" + std::to_string(aid), "ATEST", aid, pid, 0, sealed});
-    }
-    bank.otherContent = {{1, "Chapter", 1, "ChapterList", R"({"Body":[{"ID":1,"Name":"一","Total":5000}]})"}};
-    bank.chapters = {{1, "一", "v", "<p>handout</p>"}};
+    bankmaker::SyntheticOptions made;
+    made.questions = kQuestions;
+    made.key = kKey;
+    bankmaker::Bank bank = bankmaker::syntheticBank(made);
     fs::path pristine = work / "pristine.db";
     if (!bankmaker::writeBank(pristine, bank)) return 1;
     std::printf("bank: %d questions, %.1f MB\n", kQuestions, fs::file_size(pristine) / 1048576.0);
@@ -254,16 +219,7 @@ int main(int argc, char** argv) {
     }
 
     // ---- patch: 5,000 rows (2,500 changes, 2,500 additions), 100 deletions, new contents
-    bankmaker::Patch patch;
-    patch.versions = {{3, bank.versions[0].time, 3}};
-    for (std::int64_t aid = 1; aid <= 100; ++aid) patch.deleteAids.push_back(aid * 7);
-    for (std::int64_t k = 0; k < 5000; ++k) {
-        std::int64_t aid = k < 2500 ? 1 + k * 2 : kQuestions + k;
-        std::string sealed = prefix(3) + bankmaker::encipher(questionObject(rng, aid, "改 ").toJson(), kKey).value();
-        patch.questions.push_back({aid, "p" + std::to_string(aid) + "'s", "ATEST", aid, std::nullopt, 3, sealed});
-    }
-    patch.otherContent = {{1, "Chapter", 1, "ChapterList", R"({"Body":[{"ID":1,"Name":"一","Total":7400}]})"},
-                          {2, "TestInfo", 2, "TestInfoList", R"({"Body":[]})"}};
+    bankmaker::Patch patch = bankmaker::syntheticPatch(made, 5000, 100);
     fs::path patchPath = work / "patch.db";
     if (!bankmaker::writePatch(patchPath, patch)) return 1;
 
@@ -301,7 +257,7 @@ int main(int argc, char** argv) {
         bool ok = false;
         double ta = seconds([&] { ok = BankUpdater::applyPatch(patchPath.string()); });
         double tb = cliRun(cliBank, script);
-        auto rows = TestDAO().getTestListWithType("ATEST", std::to_string(kQuestions + 4999) + ",1,14");
+        auto rows = TestDAO().getTestListWithType("ATEST", std::to_string(kQuestions + 2500) + ",1,14");
         if (!ok || tb < 0 || rows.size() != 2) {
             os::log::error("patch run " + std::to_string(i) + " failed");
             ++failures;
