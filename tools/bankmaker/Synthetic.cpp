@@ -1,5 +1,6 @@
 #include "tools/bankmaker/Synthetic.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -78,8 +79,10 @@ Patch syntheticPatch(const SyntheticOptions& o, int rows, int deletions) {
     patch.versions = {{3, versionTime(o.key, 3, "Kx9aQ").value(), 3}};
     for (std::int64_t k = 1; k <= deletions; ++k) patch.deleteAids.push_back(k * 7);
     const int changes = rows / 2;
+    // Additions above every AID the bank or the changes use, so that no AID comes twice.
+    const std::int64_t above = std::max<std::int64_t>(o.questions, 2 * changes);
     for (std::int64_t k = 0; k < rows; ++k) {
-        std::int64_t aid = k < changes ? 1 + k * 2 : o.questions + 1 + (k - changes);
+        std::int64_t aid = k < changes ? 1 + k * 2 : above + 1 + (k - changes);
         std::string sealed = batchPrefix(3) + encipher(question(rng, aid, "改 ", o), o.key).value();
         patch.questions.push_back({aid, "p" + std::to_string(aid) + "'s", "ATEST", aid, std::nullopt, 3, std::move(sealed)});
     }

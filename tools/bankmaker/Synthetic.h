@@ -22,7 +22,7 @@ struct SyntheticOptions {
 Bank syntheticBank(const SyntheticOptions& options);
 
 // A patch of batch 3 over syntheticBank(options): rows changes of existing questions (every other
-// AID from 1) and additions (AIDs above the bank's), half each; deletes every seventh AID up to
+// AID from 1; those past the bank's last are additions too) and additions (AIDs above both), half each; deletes every seventh AID up to
 // 7 * deletions; replaces the chapter list.
 Patch syntheticPatch(const SyntheticOptions& options, int rows, int deletions);
 
