@@ -1,11 +1,13 @@
-// Two figures of the question bank, each against its floors, on banks made by the bank maker:
+// Three figures of the question bank, each against its floors, on banks made by the bank maker:
 //  read:  100 questions by id from a 5,000-question bank, TestDAO against a bare loop in this
 //         program (sqlite3 statement, nettle Base64 and DES, nlohmann JSON parse of the same rows)
 //         and against a tight floor (the same with no copies: one buffer, DES in place);
 //  patch: a 5,000-row patch applied to that bank by BankUpdater (working copy, transactions,
 //         checked replacement) against the sqlite3 command line running the equivalent
 //         statements in one transaction, and against the floor: copy the bank, SQL reading the
-//         attached patch in one transaction, fsync, rename.
+//         attached patch in one transaction, fsync, rename;
+//  install: a full bank put in place by BankUpdater::replaceBank (copy, check, fsync, rename)
+//         against copy, fsync, rename.
 // Each round alternates which side runs first; the first patch round checks all three banks are
 // the same. Prints each figure's median, the ratios and their targets.
 // Usage: bench_bank [--runs N] [--questions N (default 5,000, at least 1,000)]
@@ -93,10 +95,8 @@ std::string desDecrypt(const std::string& in, const std::string& key) {
     return out.substr(0, out.find('\0'));
 }
 
-// Opens the bank, derives the key, reads and parses the rows of the ids, closes the bank.
-size_t bareRead(const std::string& path, const std::vector<std::int64_t>& ids) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 0;
+// The bank's content key, from its version record.
+std::string contentKey(sqlite3* db) {
     sqlite3_stmt* st = nullptr;
     std::string key;
     sqlite3_prepare_v2(db, "select Version, Time from DBVersion limit 1", -1, &st, nullptr);
@@ -106,12 +106,27 @@ size_t bareRead(const std::string& path, const std::vector<std::int64_t>& ids) {
         key = desDecrypt(base64Decode(v3 ? time.substr(5) : time), v3 ? QBANK_VERSION_RECORD_KEY_V3 : QBANK_VERSION_RECORD_KEY);
     }
     sqlite3_finalize(st);
+    return key;
+}
 
-    std::string sql = "select * from Test where AID in (";
+// "select <columns> from Test where AID in (...)" with the ids bound.
+sqlite3_stmt* selectIds(sqlite3* db, const char* columns, const std::vector<std::int64_t>& ids) {
+    std::string sql = std::string("select ") + columns + " from Test where AID in (";
     for (size_t i = 0; i < ids.size(); ++i) sql += i ? ",?" : "?";
     sql += ")";
+    sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
     for (size_t i = 0; i < ids.size(); ++i) sqlite3_bind_int64(st, static_cast<int>(i + 1), ids[i]);
+    return st;
+}
+
+// Opens the bank, derives the key, reads and parses the rows of the ids, closes the bank.
+size_t bareRead(const std::string& path, const std::vector<std::int64_t>& ids) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 0;
+    std::string key = contentKey(db);
+
+    sqlite3_stmt* st = selectIds(db, "*", ids);
     int pidColumn = -1, contentColumn = -1;
     for (int c = 0; c < sqlite3_column_count(st); ++c) {
         std::string name = sqlite3_column_name(st, c);
@@ -137,15 +152,7 @@ size_t bareRead(const std::string& path, const std::vector<std::int64_t>& ids) {
 size_t tightRead(const std::string& path, const std::vector<std::int64_t>& ids) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 0;
-    sqlite3_stmt* st = nullptr;
-    std::string key;
-    sqlite3_prepare_v2(db, "select Version, Time from DBVersion limit 1", -1, &st, nullptr);
-    if (sqlite3_step(st) == SQLITE_ROW) {
-        std::string time = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-        bool v3 = sqlite3_column_int(st, 0) == 3;
-        key = desDecrypt(base64Decode(v3 ? time.substr(5) : time), v3 ? QBANK_VERSION_RECORD_KEY_V3 : QBANK_VERSION_RECORD_KEY);
-    }
-    sqlite3_finalize(st);
+    std::string key = contentKey(db);
     if (key.size() < 8) {
         sqlite3_close(db);
         return 0;
@@ -153,11 +160,7 @@ size_t tightRead(const std::string& path, const std::vector<std::int64_t>& ids) 
     des_ctx ctx;
     des_set_key(&ctx, reinterpret_cast<const uint8_t*>(key.data()));
 
-    std::string sql = "select PID, TestContent from Test where AID in (";
-    for (size_t i = 0; i < ids.size(); ++i) sql += i ? ",?" : "?";
-    sql += ")";
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-    for (size_t i = 0; i < ids.size(); ++i) sqlite3_bind_int64(st, static_cast<int>(i + 1), ids[i]);
+    sqlite3_stmt* st = selectIds(db, "PID, TestContent", ids);
     std::vector<uint8_t> buffer;
     std::vector<nlohmann::json> out;
     auto open = [&](const char* text, size_t n, nlohmann::json& j) {
@@ -320,6 +323,46 @@ int main(int argc, char** argv) {
                     bankQuestions, readRuns, median(ours) * 1e3, median(bare) * 1e3, median(ours) / median(bare),
                     median(tight) * 1e3, median(ours) / median(tight));
     }
+
+    // ---- install: a full bank in place of the subject's, against copy, fsync, rename
+    std::vector<double> ourInstall, floorInstall;
+    fs::path installCopy = work / "install-copy.db", installTarget = work / "install-target.db";
+    for (int i = 0; i < runs + 1; ++i) {  // one warm-up round, not counted
+        bool ok = false, floorOk = false;
+        double ta = 0, tb = 0;
+        auto runOurs = [&] { ta = seconds([&] { ok = BankUpdater::replaceBank(pristine.string()); }); };
+        auto runFloor = [&] {
+            tb = seconds([&] {
+                std::error_code ec;
+                floorOk = fs::copy_file(pristine, installCopy, fs::copy_options::overwrite_existing, ec);
+                int fd = ::open(installCopy.c_str(), O_RDONLY | O_CLOEXEC);
+                floorOk = floorOk && fd >= 0 && ::fsync(fd) == 0;
+                if (fd >= 0) ::close(fd);
+                fs::rename(installCopy, installTarget, ec);
+                floorOk = floorOk && !ec;
+            });
+        };
+        if (i % 2) {
+            runFloor();
+            runOurs();
+        } else {
+            runOurs();
+            runFloor();
+        }
+        if (!ok || !floorOk || fs::file_size(bankPath) != fs::file_size(installTarget)) {
+            os::log::error("install run " + std::to_string(i) + " failed");
+            ++failures;
+            break;
+        }
+        if (i >= 1) {
+            ourInstall.push_back(ta);
+            floorInstall.push_back(tb);
+        }
+    }
+    if (!ourInstall.empty())
+        std::printf("install a %.1f MB bank (%d runs): BankUpdater %.1f ms; floor (copy, fsync, rename) %.1f ms, ratio %.2f\n",
+                    fs::file_size(pristine) / 1048576.0, runs, median(ourInstall) * 1e3, median(floorInstall) * 1e3,
+                    median(ourInstall) / median(floorInstall));
 
     // ---- patch: 5,000 rows (2,500 changes, 2,500 additions), 100 deletions, new contents
     bankmaker::Patch patch = bankmaker::syntheticPatch(made, 5000, 100);
