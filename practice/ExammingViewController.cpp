@@ -432,6 +432,9 @@ void ExammingViewController::leftSlide(int n) {
 void ExammingViewController::scrollViewWillBeginDragging(ui::ScrollView& sv) {
     if (&sv != myScrollView.get()) return;
     currentX = static_cast<int>(sv.contentOffset().x);
+    // A button move's own ticks pass the swipe limit too: their mark must not make this drag's
+    // end load its pages at once and again when it settles.
+    isDidScroll = false;
     view()->setUserInteractionEnabled(false);
 }
 
@@ -439,9 +442,10 @@ void ExammingViewController::scrollViewDidScroll(ui::ScrollView& sv) {
     if (&sv != myScrollView.get()) return pageScrolled(sv);
     double moved = sv.contentOffset().x - currentX;
     if (std::abs(moved) > kSwipeLimit && !isFirstHud_ && !isIntoNote) {
+        // Marked first: turning scrolling off ends the drag at once, and its end reads the mark.
+        isDidScroll = true;
         view()->setUserInteractionEnabled(false);
         sv.setScrollEnabled(false);
-        isDidScroll = true;
     } else if (sv.isDragging() && std::abs(moved) >= kPageWidth) {
         // Without the limit a drag still moves one question at most, and completes as one move.
         sv.setContentOffset({currentX + (moved > 0 ? kPageWidth : -kPageWidth), sv.contentOffset().y});
