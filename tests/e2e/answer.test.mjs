@@ -66,7 +66,7 @@ const replyLogs = (app) => app.stdout().split('\n').filter((l) => l.startsWith('
 // The frame showing question n (from 1) of the run: in place over the paging view, loaded with its
 // script, nothing loading any more, the screen still. (A page the app is about to replace may
 // match too: the caller waits for the change it expects first.)
-async function questionFrame(page, n) {
+async function questionFrame(page, n, tries = 3) {
   await page.waitForFunction((prefix) => {
     // Nothing loading: no HUD but the style notice's.
     const notices = document.querySelector('[data-identifier="styleLayer"]') ? 1 : 0;
@@ -96,7 +96,28 @@ async function questionFrame(page, n) {
     }, [`${n}/`, box.x]).catch(() => false);
     if (here) return f;
   }
+  // Its page was being replaced meanwhile (a new mode): wait for it again.
+  if (tries > 0) return questionFrame(page, n, tries - 1);
   throw new Error(`question ${n} left the screen`);
+}
+
+// The answer card from the options panel; a number turns the screen to its question (the wheel
+// brings later numbers into view first).
+async function cardJump(page, n, wheel = 0) {
+  await page.locator('.k-NavigationBar .k-Button:not(.back)').click();
+  await byId(page, 'btnCard').click();
+  await button(page, '1').waitFor();
+  await settled(page);
+  if (wheel) {
+    const card = await page.locator('.k-TableView').last().boundingBox();
+    await page.mouse.move(card.x + card.width / 2, card.y + card.height / 2);
+    await page.mouse.wheel(0, wheel);
+    await button(page, String(n)).waitFor();
+    await settled(page);
+    await applied(page);
+  }
+  await button(page, String(n)).click();
+  return questionFrame(page, n);
 }
 
 // The style notice comes with a question of a style not seen yet, in the same tree that shows it;
@@ -178,16 +199,7 @@ describe('practice', () => {
     await shot(page, 'practice-favourite');
 
     // The card: its table scrolls under the wheel; number 23 (a page longer than the screen) turns the screen.
-    await page.locator('.k-NavigationBar .k-Button:not(.back)').click();
-    await byId(page, 'btnCard').click();
-    await button(page, '1').waitFor();
-    await settled(page);
-    await shot(page, 'practice-card');
-    const card = await page.locator('.k-TableView').last().boundingBox();
-    await page.mouse.move(card.x + card.width / 2, card.y + card.height / 2);
-    await page.mouse.wheel(0, 300);
-    await button(page, '23').click();
-    f = await questionFrame(page, 23);
+    f = await cardJump(page, 23, 300);
     // Leaving the card for a question of a style not seen yet.
     if (await byId(page, 'styleLayer').count()) await closeNotice(page, true);
 
@@ -207,10 +219,8 @@ describe('practice', () => {
 
     // Back by the card to a short page, whose 批阅 is clear of the buttons: it submits in practice
     // mode, the result shows, then reading mode from question 1.
-    await page.locator('.k-NavigationBar .k-Button:not(.back)').click();
-    await byId(page, 'btnCard').click();
-    await button(page, '4').click();
-    f = await questionFrame(page, 4);
+    f = await cardJump(page, 4);
+    await shot(page, 'practice-card');
     await f.click('input[name="批阅"]');
     // 26 questions unanswered: the app asks first.
     await byId(page, 'alertMessage').waitFor();
