@@ -275,6 +275,12 @@ std::string placeholders(std::string_view prefix, size_t count, std::string_view
 }
 
 std::optional<std::string> dropCharacters(const std::string& text, size_t n) {
+    auto rest = dropCharacters(std::string_view(text), n);
+    if (!rest) return std::nullopt;
+    return std::string(*rest);
+}
+
+std::optional<std::string_view> dropCharacters(std::string_view text, size_t n) {
     size_t i = 0;
     for (size_t k = 0; k < n; ++k) {
         if (i >= text.size()) return std::nullopt;
