@@ -44,6 +44,13 @@ bool syncPath(const fs::path& path, int flags) {
 // How many questions the check deciphers, spread over the table.
 constexpr std::uint64_t kSampledQuestions = 32;
 
+// The i-th of kSampledQuestions rowids spread evenly from first to first + span (every row of a
+// table of fewer rows), without overflowing on any span.
+std::int64_t spreadRowid(std::uint64_t first, std::uint64_t span, std::uint64_t i) {
+    const std::uint64_t parts = kSampledQuestions - 1;
+    return static_cast<std::int64_t>(first + span / parts * i + span % parts * i / parts);
+}
+
 // The content key derives and the sampled questions decipher to objects under it.
 bool questionsDecipher(os::Database& db, std::string* why) {
     auto key = BaseDAO::contentKey(db);
@@ -60,10 +67,9 @@ bool questionsDecipher(os::Database& db, std::string* why) {
     // Evenly spread rowids, from the first row to the last (rows a patch adds come last).
     const auto first = static_cast<std::uint64_t>(range->front().integer(size_t{0}));
     const auto span = static_cast<std::uint64_t>(range->front().integer(size_t{1})) - first;
-    const std::uint64_t step = span / (kSampledQuestions - 1);
     std::int64_t next = static_cast<std::int64_t>(first);  // the least rowid not yet checked
     for (std::uint64_t i = 0; i < kSampledQuestions; ++i) {
-        auto target = static_cast<std::int64_t>(first + (i + 1 == kSampledQuestions ? span : step * i));
+        auto target = spreadRowid(first, span, i);
         if (target < next) continue;
         auto rows = db.query("select rowid, PID, TestContent from Test where rowid >= ? order by rowid limit 1",
                              {static_cast<long long>(target)});
@@ -85,41 +91,53 @@ bool questionsDecipher(os::Database& db, std::string* why) {
     return true;
 }
 
-// The questions a patch wrote, sampled as questionsDecipher samples the bank: the rows of up to
-// kSampledQuestions of its AIDs, spread from its first row to its last, each decipher to an object.
+// The questions a patch wrote, sampled as questionsDecipher samples the bank: the AIDs of up to
+// kSampledQuestions rows of the patch, spread by rowid from its first row to its last, are looked
+// up in the bank and must decipher to objects.
 bool patchedQuestionsDecipher(os::Database& db, const std::string& patchPath, std::string* why) {
     auto patch = os::Database::open(patchPath, os::Database::Mode::ReadOnly, why);
     if (!patch) return false;
-    std::vector<std::int64_t> aids;
-    if (!patch->each("select AID from Test", {}, [&](const os::Database::Row& row) {
-            if (auto aid = row.text(size_t{0})) aids.push_back(os::DatabaseRow::integerOf(aid));
-            return true;
-        })) {
+    auto range = patch->query("select min(rowid), max(rowid) from Test");
+    if (!range || range->empty()) {
         *why = patch->lastError();
         return false;
     }
-    if (aids.empty()) return true;
+    if (!range->front().text(size_t{0})) return true;  // no questions
     auto key = BaseDAO::contentKey(db);
     if (!key) {
         *why = "no content key";
         return false;
     }
-    const size_t n = aids.size(), samples = std::min<size_t>(n, kSampledQuestions);
-    for (size_t i = 0; i < samples; ++i) {
-        std::int64_t aid = aids[samples == 1 ? 0 : (n - 1) * i / (samples - 1)];
+    const auto first = static_cast<std::uint64_t>(range->front().integer(size_t{0}));
+    const auto span = static_cast<std::uint64_t>(range->front().integer(size_t{1})) - first;
+    std::int64_t next = static_cast<std::int64_t>(first);  // the least rowid not yet taken
+    for (std::uint64_t i = 0; i < kSampledQuestions; ++i) {
+        auto target = spreadRowid(first, span, i);
+        if (target < next) continue;
+        auto picked = patch->query("select rowid, AID from Test where rowid >= ? order by rowid limit 1",
+                                   {static_cast<long long>(target)});
+        if (!picked) {
+            *why = patch->lastError();
+            return false;
+        }
+        if (picked->empty()) break;
+        const std::int64_t aid = picked->front().integer(size_t{1});
         auto rows = db.query("select PID, TestContent from Test where AID = ? limit 1", {static_cast<long long>(aid)});
         if (!rows) {
             *why = db.lastError();
             return false;
         }
-        if (rows->empty()) continue;  // an AID the bank does not keep as that number
-        const auto& row = rows->front();
-        auto content = row.text("TestContent");
-        auto question = content ? TestDAO::questionOf(*content, !row.isNull("PID"), *key) : std::nullopt;
-        if (!question || !question->isObject()) {
-            *why = "question " + std::to_string(aid) + " of the patch does not decipher";
-            return false;
+        if (!rows->empty()) {  // else an AID the bank does not keep as that number
+            const auto& row = rows->front();
+            auto content = row.text("TestContent");
+            auto question = content ? TestDAO::questionOf(*content, !row.isNull("PID"), *key) : std::nullopt;
+            if (!question || !question->isObject()) {
+                *why = "question " + std::to_string(aid) + " of the patch does not decipher";
+                return false;
+            }
         }
+        if (picked->front().integer(size_t{0}) == INT64_MAX) break;
+        next = picked->front().integer(size_t{0}) + 1;
     }
     return true;
 }
