@@ -58,7 +58,7 @@ bool questionsDecipher(os::Database& db, std::string* why) {
         *why = "no content key";
         return false;
     }
-    auto range = db.query("select min(rowid), max(rowid) from Test");
+    auto range = db.query("select (select min(rowid) from Test), (select max(rowid) from Test)");
     if (!range || range->empty()) {
         *why = db.lastError();
         return false;
@@ -97,7 +97,7 @@ bool questionsDecipher(os::Database& db, std::string* why) {
 bool patchedQuestionsDecipher(os::Database& db, const std::string& patchPath, std::string* why) {
     auto patch = os::Database::open(patchPath, os::Database::Mode::ReadOnly, why);
     if (!patch) return false;
-    auto range = patch->query("select min(rowid), max(rowid) from Test");
+    auto range = patch->query("select (select min(rowid) from Test), (select max(rowid) from Test)");
     if (!range || range->empty()) {
         *why = patch->lastError();
         return false;
