@@ -1,9 +1,27 @@
 #include "practice/PracticeScreens.h"
 
 #include "core/session/ScreenRegistry.h"
+#include "practice/ChaptListViewController.h"
+#include "practice/ExamSettingViewControllers.h"
+#include "practice/FastLearnViewControllers.h"
+#include "practice/FindTestViewController.h"
 #include "practice/ImageBrowserViewController.h"
+#include "practice/SimulateExamsViewController.h"
+
+namespace {
+template <class T>
+void add(const char* identifier) {
+    ScreenRegistry::registerScreen(identifier, [] { return std::make_shared<T>(); });
+}
+}  // namespace
 
 void registerPracticeScreens() {
-    ScreenRegistry::registerScreen(ImageBrowserViewController::kIdentifier,
-                                   [] { return std::make_shared<ImageBrowserViewController>(); });
+    add<ImageBrowserViewController>(ImageBrowserViewController::kIdentifier);
+    add<ChaptListViewController>(ChaptListViewController::kIdentifier);
+    add<ExamSetting1ViewController>(ExamSetting1ViewController::kIdentifier);
+    add<ExamSetting2ViewController>(ExamSetting2ViewController::kIdentifier);
+    add<FindTestViewController>(FindTestViewController::kIdentifier);
+    add<FastLearnViewController>(FastLearnViewController::kIdentifier);
+    add<FastLearnDetailViewController>(FastLearnDetailViewController::kIdentifier);
+    add<SimulateExamsViewController>(SimulateExamsViewController::kIdentifier);
 }

@@ -1,3 +1,4 @@
 #pragma once
-// The practice engine's screens in the storyboards: "imageBrowser".
+// The practice engine's screens in the storyboards: "imageBrowser", "chaptList1", "examSetting1",
+// "examSetting2", "findTest", "fastLearnList", "fastLearnDetail", "simulateExam".
 void registerPracticeScreens();

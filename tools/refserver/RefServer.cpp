@@ -217,6 +217,7 @@ struct RefServer::Impl {
     int faultCount = 0;
     PictureFault pictureFault = PictureFault::None;
     int pictureFaultCount = 0;
+    std::vector<std::pair<std::string, std::string>> nextReplies;  // path suffix, text
     std::condition_variable stallCv;
     std::uint64_t stallGeneration = 0;
     bool stopping = false;
@@ -254,6 +255,10 @@ struct RefServer::Impl {
     void serveApi(const httplib::Request& req, httplib::Response& res) {
         auto segs = segmentsOf(req.target);
         record("api", req, segs.value_or(std::vector<std::string>{}));
+        if (auto text = takeNextReply(req.target)) {
+            res.set_content(*text, "application/json; charset=utf-8");
+            return;
+        }
         auto user = sessionUser(req);
         ApiReply reply;
         try {
@@ -284,6 +289,19 @@ struct RefServer::Impl {
         res.status = reply.status;
         if (!reply.setCookie.empty()) res.set_header("Set-Cookie", reply.setCookie);
         res.set_content(env.toJson(), "application/json; charset=utf-8");
+    }
+
+    std::optional<std::string> takeNextReply(const std::string& target) {
+        std::string path = target.substr(0, target.find('?'));
+        std::lock_guard lock(m);
+        for (auto it = nextReplies.begin(); it != nextReplies.end(); ++it)
+            if (path.size() >= it->first.size() &&
+                path.compare(path.size() - it->first.size(), it->first.size(), it->first) == 0) {
+                std::string text = std::move(it->second);
+                nextReplies.erase(it);
+                return text;
+            }
+        return std::nullopt;
     }
 
     // A question picture, or what the picture switch says instead.
@@ -336,6 +354,11 @@ struct RefServer::Impl {
             if (matches(s, {"user", "AppInfo", "*"}) || matches(s, {"user", "SoftInfo", "*"})) return appInfo(s[2]);
             if (matches(s, {"exam", "GetRandomTest", "*", "*"})) return randomTest(s[2], s[3]);
             if (matches(s, {"exam", "*", "Chapter", "Test", "*"})) return chapterTest(s[1], s[4]);
+            if (matches(s, {"exam", "*", "Navigation"})) return navigation(s[1]);
+            if (matches(s, {"exam", "*", "GetInscribeTraining"})) {
+                if (!data->subject(s[1])) return refuse("没有该科目");
+                return ok(Value::array());
+            }
             if (matches(s, {"exam", "SbjsStyle", "*", "*"})) return subjectStyles(s[2], s[3]);
             if (matches(s, {"user", "GetPersonalDetails"})) return personalDetails(user);
             if (matches(s, {"sys", "GetAnnouncement", "*", "*"})) return announcements(s[3]);
@@ -395,6 +418,12 @@ struct RefServer::Impl {
         pool.resize(std::min<size_t>(pool.size(), static_cast<size_t>(*count)));
         std::sort(pool.begin(), pool.end(), [](auto* a, auto* b) { return a->aid < b->aid; });
         return ok(DataSet::testPaper(*s, pool, 0, "随机练习", 1));
+    }
+
+    ApiReply navigation(const std::string& value) {
+        const Subject* s = data->subject(value);
+        if (!s) return refuse("没有该科目");
+        return ok(s->chapters);
     }
 
     ApiReply chapterTest(const std::string& value, const std::string& chapterText) {
@@ -758,6 +787,11 @@ void RefServer::setPictureFault(PictureFault fault, int count) {
     std::lock_guard lock(impl_->m);
     impl_->pictureFault = fault;
     impl_->pictureFaultCount = count;
+}
+
+void RefServer::setNextReply(const std::string& pathSuffix, std::string text) {
+    std::lock_guard lock(impl_->m);
+    impl_->nextReplies.emplace_back(pathSuffix, std::move(text));
 }
 
 void RefServer::releaseStalls() {

@@ -79,6 +79,9 @@ public:
     void setDownloadFault(DownloadFault fault, int count = 1);  // for the next count package downloads
     void setPictureFault(PictureFault fault, int count = 1);    // for the next count pictures found
     void releaseStalls();
+    // The next API request whose path (before any query) ends with pathSuffix is answered with
+    // text as it stands (status 200), in place of what the server would answer; once.
+    void setNextReply(const std::string& pathSuffix, std::string text);
 
     // What it kept, oldest first.
     std::vector<Request> requests() const;
