@@ -142,6 +142,33 @@ TEST_F(ChapterListTest, ServerGoneGivesTheNoDataAlertAndAReplyAfterTheListLeftIs
     EXPECT_EQ(t::visibleAlert(), nullptr);
 }
 
+// Not used by any screen: the tree and the training list from the server.
+struct ChapterRecorder : ChapterDelegate, CallLog {
+    void didGetNavigation(bool ok, const Value& json) override { add("navigation", ok, json); }
+    void didGetInscribeTraining(bool ok, const Value& json) override { add("training", ok, json); }
+};
+
+TEST_F(ChapterListTest, TheServersTreeAndTrainingList) {
+    startServer();
+    auto log = std::make_shared<ChapterRecorder>();
+    auto client = std::make_shared<Chapter>();
+    client->setDelegate(log);
+    client->getNavigation("quenlowcore");
+    const auto& tree = nextCall(*log);
+    EXPECT_TRUE(tree.ok);
+    EXPECT_EQ(tree.json["Body"].at(0)["Name"], Value("词汇与语法"));
+    client->getGetInscribeTraining("quenlowcore");
+    ASSERT_TRUE(waitFor([&] { return log->calls.size() == 2; }));
+    EXPECT_EQ(log->calls[1].callback, "training");
+    EXPECT_FALSE(log->calls[1].ok) << "an empty list";
+    EXPECT_TRUE(log->calls[1].json["Body"].isArray());
+    server->stop();
+    client->getNavigation("..");
+    ASSERT_TRUE(waitFor([&] { return log->calls.size() == 3; }));
+    EXPECT_FALSE(log->calls[2].ok);
+    EXPECT_TRUE(log->calls[2].json.isNone());
+}
+
 TEST_F(ChapterListTest, NoBankOrNoTreeAlertsAndListsNothing) {
     fs::remove(bankPath());
     auto list = open<ChaptListViewController>("chaptList1");
