@@ -4,7 +4,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Storyboard.h"
 #include "practice/ImageBrowserViewController.h"
-#include "practice/PageCommand.h"
+#include "practice/text/PageCommand.h"
 #include "tests/practice/PracticeFixture.h"
 #include "tools/bankmaker/Pictures.h"
 

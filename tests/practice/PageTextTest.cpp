@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "practice/PageText.h"
+#include "practice/text/PageText.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "practice/PageText.h"
+#include "practice/text/PageText.h"
 
 #include <array>
 #include <cstdio>
