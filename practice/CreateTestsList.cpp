@@ -1,8 +1,9 @@
 #include "practice/CreateTestsList.h"
 
-#include <cctype>
 #include <limits>
 #include <string_view>
+
+#include "practice/text/PageText.h"
 
 using os::Value;
 
@@ -39,45 +40,17 @@ std::string answerText(const Questions& q) {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-// The length of the picture ending ".ext]" at i, or 0.
-size_t endingAt(const std::string& s, size_t i) {
-    static constexpr std::string_view kExtensions[] = {"gif", "jpg", "jpeg", "png", "bmp"};
-    if (s[i] != '.') return 0;
-    for (auto ext : kExtensions) {
-        size_t end = i + 1 + ext.size();
-        if (end >= s.size() || s[end] != ']') continue;
-        bool same = true;
-        for (size_t k = 0; k < ext.size() && same; ++k)
-            same = std::tolower(static_cast<unsigned char>(s[i + 1 + k])) == ext[k];
-        if (same) return ext.size() + 2;
-    }
-    return 0;
-}
-
 }  // namespace
 
 std::string CreateTestsList::changeString(const std::string& s) {
-    constexpr size_t kNone = std::numeric_limits<size_t>::max();
-    const size_t n = s.size();
-    // From each position: the next picture ending and the next blank.
-    std::vector<size_t> nextEnding(n + 1, kNone), nextBlank(n + 1, kNone);
-    for (size_t i = n; i-- > 0;) {
-        nextEnding[i] = endingAt(s, i) ? i : nextEnding[i + 1];
-        nextBlank[i] = isBlank(s[i]) ? i : nextBlank[i + 1];
-    }
     std::string out;
-    out.reserve(n);
-    for (size_t i = 0; i < n;) {
-        if (s[i] == '[') {
-            size_t dot = nextEnding[i + 1];
-            if (dot != kNone && (nextBlank[i + 1] == kNone || nextBlank[i + 1] > dot)) {
-                out += "[图]";
-                i = dot + endingAt(s, dot);
-                continue;
-            }
-        }
-        out += s[i++];
+    size_t from = 0;
+    for (const auto& token : pagetext::pictureTokens(s)) {
+        out.append(s, from, token.begin - from);
+        out += "[图]";
+        from = token.end;
     }
+    out.append(s, from);
     return out;
 }
 

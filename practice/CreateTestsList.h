@@ -14,7 +14,7 @@ public:
     // The "Text" of the first option named name; empty when none is.
     static std::string analysisAnswerText(const std::string& name, const std::vector<Item>& items);
     // Every picture token ("[" non-blank characters ".gif|jpg|jpeg|png|bmp]", any case) replaced
-    // by "[图]": the shortest token from the leftmost "[" that starts one. One linear pass.
+    // by "[图]", in one linear pass.
     static std::string changeString(const std::string& text);
 };
 
