@@ -21,6 +21,41 @@ namespace {
 constexpr const char* kCheckAll = "全选";
 constexpr const char* kUncheckAll = "取消全选";
 constexpr const char* kMockExam = "模拟考试";
+
+// The view of a step: its table, and a button at each side below it (left first).
+struct StepViews {
+    std::shared_ptr<ui::TableView> table;
+    std::shared_ptr<ui::Button> left, right;
+};
+
+template <class Screen>
+StepViews makeStepViews(Screen& screen, const char* tableId, const char* leftTitle, const char* leftId,
+                        void (Screen::*leftAction)(), const char* rightTitle, const char* rightId,
+                        void (Screen::*rightAction)()) {
+    screen.setTitle(kMockExam);
+    auto v = screen.view();
+    v->setBackgroundColor(ui::Color::whiteColor());
+    double w = v->bounds().width(), h = v->bounds().height();
+    StepViews out;
+    out.table = std::make_shared<ui::TableView>(ui::Rect(0, 64, w, h - 64 - 50));
+    out.table->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    out.table->setIdentifier(tableId);
+    out.table->setDataSource(screen.template self<ui::TableViewDataSource>());
+    out.table->setDelegate(screen.template self<ui::TableViewDelegate>());
+    v->addSubview(out.table);
+    std::weak_ptr<ui::ViewController> weak = screen.weak_from_this();
+    auto button = [&](const char* title, const char* id, double x, void (Screen::*action)()) {
+        auto b = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(x, h - 45, 140, 40));
+        b->setTitle(title);
+        b->setIdentifier(id);
+        b->addTarget(weak, ui::TouchUpInside, [&screen, action](ui::Control&) { (screen.*action)(); });
+        v->addSubview(b);
+        return b;
+    };
+    out.left = button(leftTitle, leftId, 10, leftAction);
+    out.right = button(rightTitle, rightId, w - 150, rightAction);
+    return out;
+}
 }  // namespace
 
 // ---- Step 1
@@ -34,28 +69,10 @@ std::shared_ptr<Chapter> ExamSetting1ViewController::chapterBll() {
 }
 
 void ExamSetting1ViewController::viewDidLoad() {
-    setTitle(kMockExam);
-    auto v = view();
-    v->setBackgroundColor(ui::Color::whiteColor());
-    double w = v->bounds().width(), h = v->bounds().height();
-    mytableview_ = std::make_shared<ui::TableView>(ui::Rect(0, 64, w, h - 64 - 50));
-    mytableview_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    mytableview_->setIdentifier("subjectTable");
-    mytableview_->setDataSource(self<ui::TableViewDataSource>());
-    mytableview_->setDelegate(self<ui::TableViewDelegate>());
-    v->addSubview(mytableview_);
-
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    btnSelect_ = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(10, h - 45, 140, 40));
-    btnSelect_->setTitle(kUncheckAll);
-    btnSelect_->setIdentifier("btnSelect");
-    btnSelect_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { cancelCheckAll(); });
-    v->addSubview(btnSelect_);
-    auto next = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(w - 150, h - 45, 140, 40));
-    next->setTitle("下一步");
-    next->setIdentifier("btnNext");
-    next->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { nextSetting(); });
-    v->addSubview(next);
+    auto views = makeStepViews(*this, "subjectTable", kUncheckAll, "btnSelect", &ExamSetting1ViewController::cancelCheckAll,
+                               "下一步", "btnNext", &ExamSetting1ViewController::nextSetting);
+    mytableview_ = views.table;
+    btnSelect_ = views.left;
 
     didDeselect_ = 0;
     navigationItem().setBackBarButtonItem(std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Plain));
@@ -147,32 +164,14 @@ std::shared_ptr<SimulationExam> ExamSetting2ViewController::simulationExamBll() 
 }
 
 void ExamSetting2ViewController::viewDidLoad() {
-    setTitle(kMockExam);
-    auto v = view();
-    v->setBackgroundColor(ui::Color::whiteColor());
-    double w = v->bounds().width(), h = v->bounds().height();
-    mytableview_ = std::make_shared<ui::TableView>(ui::Rect(0, 64, w, h - 64 - 50));
-    mytableview_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    mytableview_->setIdentifier("styleTable");
-    mytableview_->setDataSource(self<ui::TableViewDataSource>());
-    mytableview_->setDelegate(self<ui::TableViewDelegate>());
-    v->addSubview(mytableview_);
-
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto back = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(10, h - 45, 140, 40));
-    back->setTitle("上一步");
-    back->setIdentifier("btnPrevious");
-    back->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { previous(); });
-    v->addSubview(back);
-    auto start = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(w - 150, h - 45, 140, 40));
-    start->setTitle("开始考试");
-    start->setIdentifier("btnStart");
-    start->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { startExam(); });
-    v->addSubview(start);
+    mytableview_ = makeStepViews(*this, "styleTable", "上一步", "btnPrevious", &ExamSetting2ViewController::previous,
+                                 "开始考试", "btnStart", &ExamSetting2ViewController::startExam)
+                       .table;
 
     simulationExamBll()->getSbjsStyle(mockexam::joined(mockexam::checkedIds(sbjArr)));
 
     // A tap on the table ends editing; the rows still get their taps.
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
     auto tap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
         if (auto self = weak.lock()) self->view()->endEditing(true);
     });

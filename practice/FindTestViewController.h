@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/net/FavoriteService.h"
 #include "platform/os/Value.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
@@ -47,6 +48,7 @@ private:
     void postFindInfo(const std::string& keyword, std::int64_t page, bool newSearch = false);
     void pageArrived(const std::string& keyword, std::int64_t page, bool newSearch, bool ok, const os::Value& reply);
     void postAddfavour();
+    void didAddfavour(const os::Value& reply);
 
     std::shared_ptr<ui::SearchBar> findContentField_;
     std::shared_ptr<ui::Label> lblHint_;
@@ -56,4 +58,5 @@ private:
     os::Value testsCount_;
     std::optional<ui::IndexPath> longPressRow_;
     std::shared_ptr<SearchTest> searchTestBll_;
+    std::shared_ptr<FavoriteService> favoriteService_;
 };

@@ -3,7 +3,10 @@
 //  run:  a 100-question run of all seven types built by TestBuilder from its description,
 //        against TestDAO reading the same id lists (one read per session, as the builder does);
 //  page: one question page's HTML (texts cleaned, picture tokens, one cached picture, the
-//        policy and the template), against one TestDAO read of that question.
+//        policy and the template), against one TestDAO read of that question;
+//  quick: quick practice on a 2,000-question chapter, from the reply to the first page's rows
+//        (every question built, every row made, the page cut), against the bare read loop
+//        (sqlite3, nettle, nlohmann JSON) of the same questions.
 // Prints each figure's median, the ratio and the target. Usage: bench_practice [--runs N]
 #include <algorithm>
 #include <chrono>
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BareRead.h"
 #include "bench/Stats.h"
 #include "core/session/QBHelper.h"
 #include "core/store/BaseDAO.h"
@@ -24,6 +28,7 @@
 #include "platform/os/UserDefaults.h"
 #include "platform/os/Value.h"
 #include "practice/ATestHtmlViewController.h"
+#include "practice/CreateTestsList.h"
 #include "practice/TestBuilder.h"
 #include "tools/bankmaker/BankWriter.h"
 #include "tools/bankmaker/Pictures.h"
@@ -31,6 +36,7 @@
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using os::Value;
+using bench::bareRead;
 using bench::median;
 
 namespace {
@@ -191,5 +197,42 @@ int main(int argc, char** argv) {
     if (!pages.empty())
         std::printf("one page's HTML with one cached picture (%d runs): %.3f ms, one TestDAO read %.3f ms, ratio %.2f (target <= 1.0)\n",
                     pageRuns, median(pages) * 1e3, median(reads) * 1e3, median(pages) / median(reads));
+
+    // ---- quick practice: a chapter of the 2,000 single questions
+    std::string chapterIds;
+    std::vector<std::int64_t> ids;
+    for (std::int64_t id = 1; id <= 2000; ++id) {
+        chapterIds += (chapterIds.empty() ? "" : ",") + std::to_string(id);
+        ids.push_back(id);
+    }
+    Value chapter = Value::object(
+        {{"Sessions", Value::array({Value::object({{"Type", "ATEST"}, {"StyleID", 1}, {"Description", "说明"}, {"ATestid", chapterIds}})})}});
+    const std::string bankPath = BaseDAO().getDBPath("").value();
+    std::vector<double> quick, bare;
+    for (int i = 0; i < runs + 2; ++i) {
+        size_t rows = 0, shown = 0, objects = 0;
+        double tq = seconds([&] {
+            auto tests = TestBuilder::changeJSonToTestArrayByDB(chapter).value_or(TestBuilder::QuestionList{});
+            Value::Array all;
+            for (const auto& q : tests) all.push_back(CreateTestsList::analysisListItem(*q));
+            auto [first, end] = paging::pageRange(all.size(), 1);
+            Value::Array page(all.begin() + static_cast<std::ptrdiff_t>(first), all.begin() + static_cast<std::ptrdiff_t>(end));
+            rows = all.size();
+            shown = page.size();
+        });
+        double tb = seconds([&] { objects = bareRead(bankPath, ids); });
+        if (rows != 2000 || shown != 20 || objects != 2000) {
+            std::fprintf(stderr, "quick run %d: %zu rows, %zu shown, %zu objects\n", i, rows, shown, objects);
+            ++failures;
+            break;
+        }
+        if (i >= 2) {
+            quick.push_back(tq);
+            bare.push_back(tb);
+        }
+    }
+    if (!quick.empty())
+        std::printf("quick practice on 2,000 questions to the first page's rows (%d runs): %.3f ms, bare read loop %.3f ms, ratio %.2f (target <= 1.5)\n",
+                    runs, median(quick) * 1e3, median(bare) * 1e3, median(quick) / median(bare));
     return failures ? 1 : 0;
 }

@@ -92,15 +92,15 @@ TEST_F(ChapterListTest, FailuresOfTheTestRequest) {
         std::string alert;
     };
     const Case cases[] = {
-        {"refused", [&] { server->setNextReply("/Test/1011", R"({"Body":null,"Message":"该章节暂无试题"})"); },
+        {"refused", [&] { server->setRawReply("exam/quenlowcore/Chapter/Test/1011", R"({"Body":null,"Message":"该章节暂无试题"})"); },
          "提示|该章节暂无试题"},
-        {"refused without a message", [&] { server->setNextReply("/Test/1011", R"({"Body":null,"Message":""})"); },
+        {"refused without a message", [&] { server->setRawReply("exam/quenlowcore/Chapter/Test/1011", R"({"Body":null,"Message":""})"); },
          "提示|暂无相关数据！"},
-        {"not JSON", [&] { server->setNextReply("/Test/1011", "<html>busy</html>"); }, "提示|暂无相关数据！"},
-        {"sessions of the wrong shape", [&] { server->setNextReply("/Test/1011", R"({"Body":{"Sessions":"x"},"Message":""})"); },
+        {"not JSON", [&] { server->setRawReply("exam/quenlowcore/Chapter/Test/1011", "<html>busy</html>"); }, "提示|暂无相关数据！"},
+        {"sessions of the wrong shape", [&] { server->setRawReply("exam/quenlowcore/Chapter/Test/1011", R"({"Body":{"Sessions":"x"},"Message":""})"); },
          "提示|暂无相关数据！"},
         {"questions not in the bank",
-         [&] { server->setNextReply("/Test/1011", R"({"Body":{"Sessions":[{"Type":"ATEST","ATestid":"999999"}]},"Message":"ok"})"); },
+         [&] { server->setRawReply("exam/quenlowcore/Chapter/Test/1011", R"({"Body":{"Sessions":[{"Type":"ATEST","ATestid":"999999"}]},"Message":"ok"})"); },
          "提示|ok"},
         {"offline when the reply comes", [&] { app->setIsReachable(0); }, "|网络连接失败，请检查您的网络设置后重试。"},
     };
@@ -264,13 +264,13 @@ TEST_F(ChapterListTest, MockExamFailures) {
         std::string alert;
     };
     const Case cases[] = {
-        {"refused", [&] { server->setNextReply("/VirtualExam", R"({"Body":null,"Message":"没有符合条件的试题"})"); },
+        {"refused", [&] { server->setRawReply("exam/VirtualExam", R"({"Body":null,"Message":"没有符合条件的试题"})"); },
          "模拟考试|没有符合条件的试题"},
-        {"refused without a message", [&] { server->setNextReply("/VirtualExam", R"({"Body":null,"Message":""})"); },
+        {"refused without a message", [&] { server->setRawReply("exam/VirtualExam", R"({"Body":null,"Message":""})"); },
          "模拟考试|暂无相关数据！"},
-        {"not JSON", [&] { server->setNextReply("/VirtualExam", "busy"); }, "模拟考试|请求失败，请稍后再试！"},
+        {"not JSON", [&] { server->setRawReply("exam/VirtualExam", "busy"); }, "模拟考试|请求失败，请稍后再试！"},
         {"no question in the bank",
-         [&] { server->setNextReply("/VirtualExam", R"({"Body":{"Sessions":[]},"Message":""})"); }, "模拟考试|暂无相关数据！"},
+         [&] { server->setRawReply("exam/VirtualExam", R"({"Body":{"Sessions":[]},"Message":""})"); }, "模拟考试|暂无相关数据！"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,7 +296,7 @@ TEST_F(ChapterListTest, MockExamFailures) {
     };
     for (const auto& [reply, alert] : styleCases) {
         SCOPED_TRACE(reply);
-        server->setNextReply("/SbjsStyle/quenlowcore/101", reply);
+        server->setRawReply("exam/SbjsStyle/quenlowcore/101", reply);
         auto step2 = open<ExamSetting2ViewController>("examSetting2", [](ExamSetting2ViewController& vc) {
             vc.sbjArr = {Value::object({{"subjectId", 101}, {"subjectName", "x"}, {"isChecked", 1}})};
         });

@@ -1,5 +1,9 @@
 // The exam menu: each entry's bank check, study function, usage event, resume offer and screen.
+#include <atomic>
+#include <thread>
+
 #include "core/bank/QBHelperUpdate.h"
+#include "platform/os/Bundle.h"
 #include "platform/os/HttpClient.h"
 #include "practice/ChaptListViewController.h"
 #include "practice/ExamSettingViewControllers.h"
@@ -190,6 +194,39 @@ TEST_F(ExamMenuTest, WithoutABankEveryEntryStartsTheDownloadAndOpensNothing) {
         EXPECT_FALSE(app->downSession().boolForKey("isHavefileName"));
         EXPECT_FALSE(app->downSession().boolForKey("isEvenMore"));
     }
+}
+
+}  // namespace
+}  // namespace practicetest
+
+namespace practicetest {
+namespace {
+
+TEST_F(ExamMenuTest, TheDownloadsCompletionQueriesAgainWithoutTheMenu) {
+    startServer();
+    fs::remove(bankPath());
+    {
+        auto menu = openMenu();
+        enter(*menu, "toExamSetting1");
+        EXPECT_EQ(waitForAlert(), "提示|" + os::Bundle::localizedString("libraryDwonMess"));
+        EXPECT_EQ(requestsTo("/1.0/json/query").size(), 1u);
+        EXPECT_FALSE(app->downSession().boolForKey("isHavefileName"));
+        ASSERT_TRUE(app->downSession().completeBlock);
+        dismissAlert("取消");
+        env.show(std::make_shared<ui::ViewController>());  // the menu is gone
+        nav.reset();
+    }
+    app->downSession().set("jsonObject", Value());
+    auto complete = app->downSession().completeBlock;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        complete(true);
+        done = true;
+    });
+    EXPECT_TRUE(waitFor([&] { return done.load(); }));
+    worker.join();
+    EXPECT_EQ(requestsTo("/1.0/json/query").size(), 2u);
+    EXPECT_TRUE(app->downSession()["jsonObject"]["update_list"].isArray());
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST_F(QuestionListsTest, SearchPagesThroughTheHitsAndKeepsThePageOnDisplayWhenA
     dismissAlert("OK");
 
     // A failed previous page: page 2 stays on display, and "next" still knows it is the last.
-    server->setNextReply("/exam/findTest", "busy");
+    server->setRawReply("exam/findTest", "busy");
     vc->previousPage();
     waitForSearch(3);
     EXPECT_EQ(waitForAlert(), "查找试题|请求失败，请稍后再试！");
@@ -147,7 +147,7 @@ TEST_F(QuestionListsTest, SearchReplyShapesAndTheLongPress) {
     size_t n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply ? c.reply : "the server's own");
-        if (c.reply) server->setNextReply("/exam/findTest", c.reply);
+        if (c.reply) server->setRawReply("exam/findTest", c.reply);
         searchFor(*vc, "in");
         waitForSearch(++n);
         if (!c.alert.empty()) {
@@ -168,6 +168,32 @@ TEST_F(QuestionListsTest, SearchReplyShapesAndTheLongPress) {
     EXPECT_EQ(vc->longPressRow(), (ui::IndexPath{0, 0}));
     t::pressActionSheetButton("取消");
     t::settle();
+    EXPECT_TRUE(requestsTo("/favour/addfavour").empty());
+
+    // "收藏本题" favours the pressed row's question.
+    struct Favour {
+        const char* reply;  // nullptr: the server is gone
+        std::string alert;
+    };
+    const Favour favours[] = {
+        {R"({"Body":false,"Message":"收藏成功"})", "收藏本题|收藏成功"},
+        {R"({"Body":null,"Message":"请先登录"})", "收藏本题|暂无相关数据！"},
+        {"busy", "收藏本题|请求失败，请稍后再试！"},
+    };
+    for (const auto& f : favours) {
+        SCOPED_TRACE(f.reply);
+        server->clearRecords();
+        server->setRawReply("favour/addfavour", f.reply);
+        t::longPress(*t::cellAt(*vc->tableView(), 1));
+        t::pressActionSheetButton("收藏本题");
+        EXPECT_EQ(waitForAlert(), f.alert);
+        dismissAlert("OK");
+        auto posted = requestsTo("/favour/addfavour");
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_EQ(Value::parseJson(posted[0].body).value(),
+                  Value::object({{"AppEName", "quenlowcore"}, {"AllTestID", vc->findTestsArray()[1]["AID"]},
+                                 {"StarNum", "3"}, {"FavTypeID", "1"}}));
+    }
     ui::LongPressGestureRecognizer* press = nullptr;
     for (auto& g : vc->tableView()->gestureRecognizers())
         if (auto* lp = dynamic_cast<ui::LongPressGestureRecognizer*>(g.get())) press = lp;
@@ -184,7 +210,7 @@ TEST_F(QuestionListsTest, HostileKeywordAndNamesStayText) {
     startServer();
     auto vc = open<FindTestViewController>("findTest");
     std::string huge(1 << 20, 'w');
-    server->setNextReply("/exam/findTest", R"({"Body":{"Sessions":[{"Type":"ATEST","ATestid":"1"}]},"Message":"<b>1</b>"})");
+    server->setRawReply("exam/findTest", R"({"Body":{"Sessions":[{"Type":"ATEST","ATestid":"1"}]},"Message":"<b>1</b>"})");
     searchFor(*vc, "<script>alert(1)</script>" + huge);
     waitForSearch(1);
     EXPECT_EQ(vc->title(), "“<script>alert(1)</script>" + huge + "”查找到<b>1</b>题");
@@ -243,7 +269,7 @@ TEST_F(QuickPracticeTest, TreeLevelsLeadToAChaptersQuestionList) {
 TEST_F(QuickPracticeTest, PagesOfTwentyRowsAndQuestionsCutAlikeAndThePageGoesToTheAnsweringScreen) {
     startServer();
     Value whole = wholeBank();
-    server->setNextReply("/Chapter/Test/1021", whole.toJson());
+    server->setRawReply("exam/quenlowcore/Chapter/Test/1021", whole.toJson());
     auto detail = openDetail("1021", "动词");
     ASSERT_TRUE(detail->isLoaded());
     const size_t n = detail->testsList().size();
@@ -311,10 +337,10 @@ TEST_F(QuickPracticeTest, FailuresLeaveTheListEmptyAndTheToolbarIdle) {
         std::string alert;
     };
     const Case cases[] = {
-        {"refused", [&] { server->setNextReply("/Test/1021", R"({"Body":null,"Message":"no"})"); }, "动词|暂无相关数据！"},
-        {"not JSON", [&] { server->setNextReply("/Test/1021", "busy"); }, "动词|请求失败，请稍后再试！"},
+        {"refused", [&] { server->setRawReply("exam/quenlowcore/Chapter/Test/1021", R"({"Body":null,"Message":"no"})"); }, "动词|暂无相关数据！"},
+        {"not JSON", [&] { server->setRawReply("exam/quenlowcore/Chapter/Test/1021", "busy"); }, "动词|请求失败，请稍后再试！"},
         {"no question in the bank",
-         [&] { server->setNextReply("/Test/1021", R"({"Body":{"Sessions":[{"Type":"ATEST","ATestid":"999999"}]}})"); },
+         [&] { server->setRawReply("exam/quenlowcore/Chapter/Test/1021", R"({"Body":{"Sessions":[{"Type":"ATEST","ATestid":"999999"}]}})"); },
          "快速学习|暂无相关数据！"},
         {"offline when the reply comes", [&] { app->setIsReachable(0); }, "|网络连接失败，请检查您的网络设置后重试。"},
     };

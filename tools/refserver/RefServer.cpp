@@ -217,7 +217,12 @@ struct RefServer::Impl {
     int faultCount = 0;
     PictureFault pictureFault = PictureFault::None;
     int pictureFaultCount = 0;
-    std::vector<std::pair<std::string, std::string>> nextReplies;  // path suffix, text
+    struct RawReply {
+        std::vector<std::string> path;
+        std::string text;
+        int count = 0;
+    };
+    std::vector<RawReply> rawReplies;
     std::condition_variable stallCv;
     std::uint64_t stallGeneration = 0;
     bool stopping = false;
@@ -255,9 +260,11 @@ struct RefServer::Impl {
     void serveApi(const httplib::Request& req, httplib::Response& res) {
         auto segs = segmentsOf(req.target);
         record("api", req, segs.value_or(std::vector<std::string>{}));
-        if (auto text = takeNextReply(req.target)) {
-            res.set_content(*text, "application/json; charset=utf-8");
-            return;
+        if (segs && segs->size() >= 3 && (*segs)[0] == "api" && (*segs)[1] == "1.0" && (*segs)[2] == "json") {
+            if (auto raw = takeRawReply(std::vector<std::string>(segs->begin() + 3, segs->end()))) {
+                res.set_content(*raw, "application/json; charset=utf-8");
+                return;
+            }
         }
         auto user = sessionUser(req);
         ApiReply reply;
@@ -291,15 +298,14 @@ struct RefServer::Impl {
         res.set_content(env.toJson(), "application/json; charset=utf-8");
     }
 
-    std::optional<std::string> takeNextReply(const std::string& target) {
-        std::string path = target.substr(0, target.find('?'));
+    // The raw text set for an operation path, used up by one request.
+    std::optional<std::string> takeRawReply(const std::vector<std::string>& operation) {
         std::lock_guard lock(m);
-        for (auto it = nextReplies.begin(); it != nextReplies.end(); ++it)
-            if (path.size() >= it->first.size() &&
-                path.compare(path.size() - it->first.size(), it->first.size(), it->first) == 0) {
-                std::string text = std::move(it->second);
-                nextReplies.erase(it);
-                return text;
+        for (auto& r : rawReplies)
+            if (r.count > 0 && operation.size() >= r.path.size() &&
+                std::equal(r.path.begin(), r.path.end(), operation.begin())) {
+                --r.count;
+                return r.text;
             }
         return std::nullopt;
     }
@@ -789,9 +795,18 @@ void RefServer::setPictureFault(PictureFault fault, int count) {
     impl_->pictureFaultCount = count;
 }
 
-void RefServer::setNextReply(const std::string& pathSuffix, std::string text) {
+void RefServer::setRawReply(const std::string& path, std::string text, int count) {
+    std::vector<std::string> segs;
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) segs.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
     std::lock_guard lock(impl_->m);
-    impl_->nextReplies.emplace_back(pathSuffix, std::move(text));
+    auto& list = impl_->rawReplies;
+    std::erase_if(list, [&](const Impl::RawReply& r) { return r.path == segs; });
+    if (count > 0) list.push_back({segs, std::move(text), count});
 }
 
 void RefServer::releaseStalls() {

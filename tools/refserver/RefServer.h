@@ -79,9 +79,11 @@ public:
     void setDownloadFault(DownloadFault fault, int count = 1);  // for the next count package downloads
     void setPictureFault(PictureFault fault, int count = 1);    // for the next count pictures found
     void releaseStalls();
-    // The next API request whose path (before any query) ends with pathSuffix is answered with
-    // text as it stands (status 200), in place of what the server would answer; once.
-    void setNextReply(const std::string& pathSuffix, std::string text);
+    // For the next count requests to an API operation whose path (after "api/1.0/json/", decoded
+    // segment by segment) begins with the segments of path, e.g. "sys/GetAnnouncement", the reply
+    // is text as it stands (status 200, a JSON type): bad JSON, "Body" null or missing, another
+    // shape. A later call for the same path replaces the earlier one; count 0 removes it.
+    void setRawReply(const std::string& path, std::string text, int count = 1);
 
     // What it kept, oldest first.
     std::vector<Request> requests() const;

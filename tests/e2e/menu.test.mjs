@@ -1,0 +1,114 @@
+// The exam menu and the screens it opens, in Chromium through the real page: qbank-menu-host
+// shows the menu over the sample bank; in place of the answering screen a label says what it
+// was handed ("mode … redo … state … questions … at … name …").
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { afterEach, describe, test } from 'node:test';
+
+import { artifactPath, bin, openAppPage, startApp } from './harness.mjs';
+
+for (const program of ['qbank-menu-host', 'sampledata']) {
+  if (!existsSync(path.join(bin, program))) {
+    console.log(`skipped: ${program} is missing`);
+    process.exit(77);
+  }
+}
+if (!existsSync('/usr/bin/chromium')) {
+  console.log('skipped: /usr/bin/chromium is missing');
+  process.exit(77);
+}
+
+const view = (page, identifier) => page.locator(`[data-identifier="${identifier}"]`);
+const label = (page, text) => page.locator(`.k-Label[data-text="${text}"]`).first();
+const button = (page, title) => page.locator(`.k-Button[data-title="${title}"]`).first();
+
+async function handedOver(page, part) {
+  await page.waitForFunction((p) => {
+    const el = document.querySelector('[data-identifier="handover"]');
+    return el && el.dataset.text.includes(p);
+  }, part);
+}
+
+describe('the exam menu in the browser', () => {
+  let host;
+
+  async function openHost() {
+    const app = await startApp('qbank-menu-host');
+    const { browser, page } = await openAppPage(app);
+    assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    host = { app, browser, page, errors };
+    await view(page, 'toChapterPratice').waitFor();
+    return page;
+  }
+
+  afterEach(async () => {
+    if (!host) return;
+    await host.browser.close();
+    const status = await host.app.stop();
+    assert.ok(status.code === 0 || status.signal === 'SIGTERM', `${JSON.stringify(status)}\n${host.app.stderr()}`);
+    assert.deepEqual(host.errors, []);
+    host = null;
+  });
+
+  test('chapter practice: two levels down, a leaf opens its test in practice mode', async () => {
+    const page = await openHost();
+    await page.screenshot({ path: artifactPath('menu-home.png') });
+    await view(page, 'toChapterPratice').click();
+    await label(page, '词汇与语法').click();
+    await label(page, '名词与冠词').click();
+    await label(page, '冠词用法').waitFor();
+    await page.screenshot({ path: artifactPath('menu-chapters.png') });
+    await label(page, '冠词用法').click();
+    await handedOver(page, 'mode 0 redo 0 state 1 questions 7 at 1 name 冠词用法');
+    await page.screenshot({ path: artifactPath('menu-chapter-run.png') });
+  });
+
+  test('mock exam: a subject unchecked, two counts typed with the keyboard up, start in test mode', async () => {
+    const page = await openHost();
+    await view(page, 'toExamSetting1').click();
+    await label(page, '(词汇与语法)名词与冠词').click();
+    await button(page, '全选').waitFor();
+    await page.screenshot({ path: artifactPath('menu-exam-step1.png') });
+    await view(page, 'btnNext').click();
+    await view(page, 'count0').waitFor();
+    await view(page, 'count0').locator('input').click();
+    await page.keyboard.type('3x');
+    await view(page, 'count1').locator('input').click();
+    await page.keyboard.type('2');
+    await page.locator('#keyboard').waitFor();
+    await page.screenshot({ path: artifactPath('menu-exam-step2.png') });
+    await view(page, 'btnStart').click();
+    await handedOver(page, 'mode 1 redo 0 state 2 questions');
+    await handedOver(page, 'name 模拟考试');
+    await page.screenshot({ path: artifactPath('menu-exam-run.png') });
+  });
+
+  test('quick practice and the search open their pages in reading mode', async () => {
+    const page = await openHost();
+    await view(page, 'toFastLearning').click();
+    await label(page, '词汇与语法').click();
+    await label(page, '动词时态').click();
+    await label(page, '一般现在时').click();
+    await button(page, '1/1页').waitFor();
+    await page.screenshot({ path: artifactPath('menu-quick-list.png') });
+    await button(page, '浏览').click();
+    await handedOver(page, 'mode 2 redo 1 state 0');
+    await handedOver(page, 'at 1 name 快速学习');
+
+    for (let i = 0; i < 5; i++) await view(page, 'backButton').click();
+    await button(page, '查找').click();
+    await page.locator('.k-SearchBar input').click();
+    await page.keyboard.type('in');
+    await page.keyboard.press('Enter');
+    await button(page, '1/2页').waitFor();
+    await page.screenshot({ path: artifactPath('menu-search.png') });
+    await button(page, '下一页').click();
+    await button(page, '2/2页').waitFor();
+    await button(page, '浏览').click();
+    await handedOver(page, 'mode 2 redo 0 state 6 questions');
+    await handedOver(page, 'name 试题查找');
+  });
+});
