@@ -98,7 +98,14 @@ describe('the exam menu in the browser', () => {
     await handedOver(page, 'mode 2 redo 1 state 0');
     await handedOver(page, 'at 1 name 快速学习');
 
-    for (let i = 0; i < 5; i++) await view(page, 'backButton').click();
+    // Back to the menu, one screen at a time.
+    for (const shown of ['浏览', '一般现在时', '动词时态', '词汇与语法']) {
+      await view(page, 'backButton').click();
+      await page.locator(`[data-title="${shown}"], .k-Label[data-text="${shown}"]`).first().waitFor();
+    }
+    await view(page, 'backButton').click();
+    await view(page, 'toFastLearning').waitFor();
+    await page.locator('[data-identifier="backButton"]').waitFor({ state: 'detached' });
     await button(page, '查找').click();
     await page.locator('.k-SearchBar input').click();
     await page.keyboard.type('in');

@@ -1,6 +1,6 @@
 #pragma once
-// The reference server: the API server and the update centre the app talks to, answering from a
-// sample data folder on loopback. A test starts one in-process:
+// The reference server: the API server (with the maker's web site under /site/) and the update
+// centre the app talks to, answering from a sample data folder on loopback. A test starts one in-process:
 //
 //   refserver::RefServer server({QBANK_SAMPLEDATA_DIR});
 //   ASSERT_TRUE(server.start());
@@ -73,6 +73,9 @@ public:
     std::string apiRoot() const;        // "http://127.0.0.1:<api port>": pictures and head photos
     std::string apiBaseUrl() const;     // apiRoot() + "/api/"
     std::string updateBaseUrl() const;  // "http://127.0.0.1:<update port>/api/"
+    // The maker's web site, the data folder's "site" (pages, share stand-ins, videos answering
+    // Range): apiRoot() + "/site/".
+    std::string siteUrl() const;
 
     // Switches.
     void setForceLogout(bool on);  // every API reply carries "LoginState" 2
