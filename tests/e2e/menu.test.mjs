@@ -1,6 +1,6 @@
 // The exam menu and the screens it opens, in Chromium through the real page: qbank-menu-host
 // shows the menu over the sample bank; in place of the answering screen a label says what it
-// was handed ("mode … redo … state … questions … at … name …").
+// was handed.
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
@@ -23,11 +23,13 @@ const view = (page, identifier) => page.locator(`[data-identifier="${identifier}
 const label = (page, text) => page.locator(`.k-Label[data-text="${text}"]`).first();
 const button = (page, title) => page.locator(`.k-Button[data-title="${title}"]`).first();
 
-async function handedOver(page, part) {
-  await page.waitForFunction((p) => {
-    const el = document.querySelector('[data-identifier="handover"]');
-    return el && el.dataset.text.includes(p);
-  }, part);
+// What the answering screen was handed: mode, redo mode and state; length and position; name.
+async function handedOver(page, expected) {
+  await view(page, 'handover').waitFor();
+  const seen = {};
+  for (const [key, id] of [['modes', 'handover'], ['run', 'handoverRun'], ['name', 'handoverName']])
+    if (key in expected) seen[key] = await view(page, id).getAttribute('data-text');
+  assert.deepEqual(seen, expected);
 }
 
 describe('the exam menu in the browser', () => {
@@ -62,7 +64,7 @@ describe('the exam menu in the browser', () => {
     await label(page, '冠词用法').waitFor();
     await page.screenshot({ path: artifactPath('menu-chapters.png') });
     await label(page, '冠词用法').click();
-    await handedOver(page, 'mode 0 redo 0 state 1 questions 7 at 1 name 冠词用法');
+    await handedOver(page, { modes: 'mode 0 redo 0 state 1', run: 'questions 7 at 1', name: 'name 冠词用法' });
     await page.screenshot({ path: artifactPath('menu-chapter-run.png') });
   });
 
@@ -80,9 +82,10 @@ describe('the exam menu in the browser', () => {
     await page.keyboard.type('2');
     await page.locator('#keyboard').waitFor();
     await page.screenshot({ path: artifactPath('menu-exam-step2.png') });
+    await page.keyboard.press('Enter');
+    await page.locator('#keyboard').waitFor({ state: 'hidden' });
     await view(page, 'btnStart').click();
-    await handedOver(page, 'mode 1 redo 0 state 2 questions');
-    await handedOver(page, 'name 模拟考试');
+    await handedOver(page, { modes: 'mode 1 redo 0 state 2', name: 'name 模拟考试' });
     await page.screenshot({ path: artifactPath('menu-exam-run.png') });
   });
 
@@ -95,8 +98,7 @@ describe('the exam menu in the browser', () => {
     await button(page, '1/1页').waitFor();
     await page.screenshot({ path: artifactPath('menu-quick-list.png') });
     await button(page, '浏览').click();
-    await handedOver(page, 'mode 2 redo 1 state 0');
-    await handedOver(page, 'at 1 name 快速学习');
+    await handedOver(page, { modes: 'mode 2 redo 1 state 0', run: 'questions 4 at 1', name: 'name 快速学习' });
 
     // Back to the menu, one screen at a time.
     for (const shown of ['浏览', '一般现在时', '动词时态', '词汇与语法']) {
@@ -115,7 +117,6 @@ describe('the exam menu in the browser', () => {
     await button(page, '下一页').click();
     await button(page, '2/2页').waitFor();
     await button(page, '浏览').click();
-    await handedOver(page, 'mode 2 redo 0 state 6 questions');
-    await handedOver(page, 'name 试题查找');
+    await handedOver(page, { modes: 'mode 2 redo 0 state 6', run: 'questions 9 at 1', name: 'name 试题查找' });
   });
 });

@@ -1,7 +1,8 @@
 // The exam menu, the chapter list, the mock exam, quick practice and the search in the browser,
 // for the browser tests: the menu over the sample bank with the reference server in-process. In
-// place of the answering screen a screen shows in one label what it was handed (identifier
-// "handover"); a bar button on the menu opens the search.
+// place of the answering screen a screen shows what it was handed (labels "handover": mode, redo
+// mode and state; "handoverRun": length and position; "handoverName"; "handoverQuestion"); a bar
+// button on the menu opens the search.
 //
 //   qbank-menu-host --home <dir> [--ui-port <n>]
 #include <csignal>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/net/ServerApi.h"
 #include "core/session/ScreenRegistry.h"
@@ -44,23 +46,26 @@ public:
         const auto& run = s.testPager->testArray;
         for (size_t i = 0; i < run.size(); ++i)
             if (run[i] == s.testPager->currentTest) at = i;
-        text_ = "mode " + std::to_string(s.originalMode) + " redo " + std::to_string(s.redoMode) + " state " +
-                std::to_string(s.functionState) + " questions " + std::to_string(run.size()) + " at " +
-                std::to_string(at + 1) + " name " + s.chapterName;
-        if (!run.empty()) text_ += "\n" + run[at]->MainTitle.value_or("");
+        lines_ = {"mode " + std::to_string(s.originalMode) + " redo " + std::to_string(s.redoMode) + " state " +
+                      std::to_string(s.functionState),
+                  "questions " + std::to_string(run.size()) + " at " + std::to_string(at + 1), "name " + s.chapterName,
+                  run.empty() ? "" : run[at]->MainTitle.value_or("")};
     }
     void viewDidLoad() override {
         setTitle("examming");
         view()->setBackgroundColor(ui::Color::whiteColor());
-        auto label = std::make_shared<ui::Label>(ui::Rect{10, 80, 300, 200});
-        label->setNumberOfLines(0);
-        label->setIdentifier("handover");
-        label->setText(text_);
-        view()->addSubview(label);
+        const char* ids[] = {"handover", "handoverRun", "handoverName", "handoverQuestion"};
+        for (size_t i = 0; i < lines_.size(); ++i) {
+            auto label = std::make_shared<ui::Label>(ui::Rect{10, 80 + 30.0 * static_cast<double>(i), 300, i < 3 ? 24 : 120});
+            label->setNumberOfLines(i < 3 ? 1 : 0);
+            label->setIdentifier(ids[i]);
+            label->setText(lines_[i]);
+            view()->addSubview(label);
+        }
     }
 
 private:
-    std::string text_;
+    std::vector<std::string> lines_;
 };
 
 }  // namespace
