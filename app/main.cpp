@@ -10,6 +10,7 @@
 #include "core/choice/ChoiceScreens.h"
 #include "core/net/ServerApi.h"
 #include "core/session/AppDelegate.h"
+#include "dictionary/DictionaryScreens.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/CommandLine.h"
 #include "platform/os/Device.h"
@@ -65,6 +66,7 @@ ui::UserInterfaceIdiom idiom(os::Device::Idiom i) {
 void registerScreens() {
     registerBankScreens();
     registerChoiceScreens();
+    registerDictionaryScreens();
     registerPracticeScreens();
 }
 
