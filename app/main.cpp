@@ -11,6 +11,7 @@
 #include "core/net/ServerApi.h"
 #include "core/session/AppDelegate.h"
 #include "dictionary/DictionaryScreens.h"
+#include "home/ContentScreens.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/CommandLine.h"
 #include "platform/os/Device.h"
@@ -68,6 +69,7 @@ void registerScreens() {
     registerChoiceScreens();
     registerDictionaryScreens();
     registerPracticeScreens();
+    registerContentScreens();
 }
 
 }  // namespace

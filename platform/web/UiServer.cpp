@@ -396,6 +396,15 @@ std::optional<std::string> UiServer::Impl::fontBytes(const Assets::FontRef& font
 }
 
 void UiServer::Impl::serveEvents(const httplib::Request& req, httplib::Response& res) {
+    // Only the page's own event source opens a stream. A picture or a frame of a page shown as
+    // content that points here (it is of the page's origin, so it sends the cookie) would take
+    // the app away from the page.
+    const std::string dest = req.get_header_value("Sec-Fetch-Dest");
+    if (!dest.empty() && dest != "empty") {
+        res.status = 403;
+        res.set_header("Connection", "close");
+        return;
+    }
     const std::string tab = req.get_param_value("tab");
     if (!isTabName(tab)) {
         res.status = 400;

@@ -77,6 +77,7 @@ TEST_F(PageServerGuardTest, OnlyThePagesOwnOriginAndTabDriveTheApp) {
         std::string cookie = "own";        // "own", "none" or the header itself
         std::string origin;                // the page's own when empty; "-" for none
         std::string site = "same-origin";  // Sec-Fetch-Site; "" for none
+        std::string dest;                  // Sec-Fetch-Dest; none when empty
         std::string body;                  // the tap when empty
         int status;
         bool tapped = false;
@@ -111,6 +112,10 @@ TEST_F(PageServerGuardTest, OnlyThePagesOwnOriginAndTabDriveTheApp) {
          .status = 409},
         {.name = "the events of another local server's page", .method = "GET", .path = "/events?tab=another-tab",
          .origin = "-", .site = "same-site", .status = 403},
+        {.name = "a picture of a page shown as content pointing at the events", .method = "GET",
+         .path = "/events?tab=another-tab", .origin = "-", .dest = "image", .status = 403},
+        {.name = "a frame of a page shown as content pointing at the events", .method = "GET",
+         .path = "/events?tab=another-tab", .origin = "-", .dest = "iframe", .status = 403},
         {.name = "a file for another site", .method = "GET", .path = "/bundle/Info.plist", .origin = "-",
          .site = "cross-site", .status = 403},
         {.name = "a file for the page", .method = "GET", .path = "/bundle/Info.plist", .origin = "-", .status = 200},
@@ -127,6 +132,7 @@ TEST_F(PageServerGuardTest, OnlyThePagesOwnOriginAndTabDriveTheApp) {
         else if (c.cookie != "none") headers.emplace("Cookie", c.cookie);
         if (c.origin != "-") headers.emplace("Origin", c.origin.empty() ? ownOrigin : c.origin);
         if (!c.site.empty()) headers.emplace("Sec-Fetch-Site", c.site);
+        if (!c.dest.empty()) headers.emplace("Sec-Fetch-Dest", c.dest);
         httplib::Client client("127.0.0.1", server->port());
         client.set_read_timeout(10, 0);
         int before = taps;
