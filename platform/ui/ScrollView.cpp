@@ -129,6 +129,7 @@ void ScrollView::endDragNow(Point velocity, bool cancelled) {
     if (!decelerate) return;
     decelerating_ = true;
     decelerationTarget_ = target;
+    changed();
     auto id = ++decelerationId_;
     if (auto d = delegate()) d->scrollViewWillBeginDecelerating(*this);
     std::weak_ptr<View> weak = weak_from_this();
@@ -151,6 +152,9 @@ void ScrollView::describe(os::Value& out) const {
     out.set("contentSize", os::Value::array({contentSize_.width, contentSize_.height}));
     out.set("contentOffset", os::Value::array({contentOffset().x, contentOffset().y}));
     out.set("contentInset", os::Value::array({inset_.top, inset_.left, inset_.bottom, inset_.right}));
+    if (pagingEnabled) out.set("paging", true);
+    // Where a deceleration under way ends, so that a renderer can glide there meanwhile.
+    if (decelerating_) out.set("decelerationTarget", os::Value::array({decelerationTarget_.x, decelerationTarget_.y}));
 }
 
 }  // namespace ui

@@ -140,3 +140,10 @@ export function artifactPath(name) {
   mkdirSync(artifacts, { recursive: true });
   return path.join(artifacts, name);
 }
+
+// Until the page's screen transitions (slides, rises) and glides have ended: a finger waits for
+// the screen to stand still before it drags.
+export async function settled(page) {
+  await page.waitForFunction(() => !document.querySelector('.leaving') && document.getAnimations().every((a) =>
+    a.playState !== 'running' || a.effect.getComputedTiming().iterations === Infinity));
+}

@@ -116,7 +116,7 @@ TEST_F(BridgeTest, JudgingByClass) {
         QuestionSpec question;
         int mode;
         std::vector<Step> steps;
-        std::string textArea;
+        std::string textArea{};
     };
     const Strings save = {"saveToLastLearningRecord"};
     const Strings wrong = {"markExamPapers:YES", "saveToLastLearningRecord"};

@@ -202,7 +202,7 @@ TEST_F(PageTest, ValuesAreEscapedAndTextsCleaned) {
     struct Case {
         const char* name;
         QuestionSpec question;
-        std::optional<std::string> reply;
+        std::optional<std::string> reply{};
         std::vector<std::string> present, absent;
     };
     const Case cases[] = {

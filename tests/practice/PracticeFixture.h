@@ -42,7 +42,7 @@ struct QuestionSpec {
     std::vector<std::pair<std::string, std::string>> options = {{"A", "yes"}, {"B", "no"}};
     std::string answer = "A";
     std::optional<std::string> explain = "Because.";
-    std::optional<std::string> front;
+    std::optional<std::string> front{};
     bool first = false;
     bool fav = false;
 };

@@ -1,13 +1,14 @@
 // Draws the app's window from the trees the app sends (server-sent events) and sends input back
 // (POST /input). Frames, texts broken into lines and fonts all come measured from the app; this
-// page only places them. The parts: tree.js and views/ draw, text.js, frames.js and gestures.js
-// take input, input.js sends it.
+// page only places them. The parts: tree.js and views/ draw, transitions.js moves screens that
+// come and go, text.js, frames.js and gestures.js take input, input.js sends it, audio.js plays.
 import { audio } from './audio.js';
 import { evaluate } from './frames.js';
 import { watchScreen } from './gestures.js';
 import { tab } from './input.js';
 import { page } from './state.js';
 import { syncFocus } from './text.js';
+import { prepareTransitions, runTransitions } from './transitions.js';
 import { dropUnseen, placeChildren, renderChildren, renderNode } from './tree.js';
 
 const screenEl = document.getElementById('screen');
@@ -39,8 +40,10 @@ function render(msg) {
   const root = renderNode(msg.root, null, seen);
   if (root.el.parentNode !== screenEl) screenEl.appendChild(root.el);
   renderChildren(root, msg.root, seen);
+  const transitions = prepareTransitions(msg.transitions, seen);
   // Web views out of the window keep their iframes here, out of sight.
   placeChildren(keptEl, (msg.kept || []).map((n) => renderNode(n, null, seen).el));
+  runTransitions(transitions);
   dropUnseen(seen);
   statusEl.hidden = !!msg.statusBar.hidden;
   statusEl.classList.toggle('dark', msg.statusBar.style !== 0);
