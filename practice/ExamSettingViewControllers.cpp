@@ -168,7 +168,7 @@ void ExamSetting2ViewController::viewDidLoad() {
                                  "开始考试", "btnStart", &ExamSetting2ViewController::startExam)
                        .table;
 
-    simulationExamBll()->getSbjsStyle(mockexam::joined(mockexam::checkedIds(sbjArr)));
+    simulationExamBll()->getSbjsStyle(QBHelper::getSubjectEName(), mockexam::joined(mockexam::checkedIds(sbjArr)));
 
     // A tap on the table ends editing; the rows still get their taps.
     std::weak_ptr<ui::ViewController> weak = weak_from_this();

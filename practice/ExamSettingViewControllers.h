@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/net/SimulationExam.h"
 #include "platform/os/Value.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"

@@ -3,6 +3,7 @@
 // does so. The answering screen implements ExammingEntry; the openers (chapter list, mock exam,
 // search, quick practice, exam menu) fill an ExammingSetup and call pushExamming.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/os/Value.h"
@@ -14,8 +15,8 @@ struct ExammingSetup {
     std::shared_ptr<TestPager> testPager;
     int originalMode = 0;  // 0 practice, 1 test, 2 reading
     int redoMode = 0;      // the mode a redo switches to
-    std::string chapterName;
-    std::string chapterID;
+    std::optional<std::string> chapterName;
+    std::optional<std::string> chapterID;  // none: the answer log names chapter "-1"
     os::Value testsJSON;    // the reply the run was built from; None when not given
     int functionState = 0;  // 1, 9 chapter practice and test, 2 mock exam, 6 search; 0 the rest
     bool isAllow = false;   // a learning record is saved when the run is left

@@ -1,6 +1,5 @@
 #include "practice/FindTestViewController.h"
 
-#include "core/net/ServerApi.h"
 #include "core/net/ServerReply.h"
 #include "core/session/QBHelper.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -73,18 +72,14 @@ void FindTestViewController::postAddfavour() {
                                 {"AllTestID", rows()[static_cast<size_t>(longPressRow_->row)]["AID"]},
                                 {"StarNum", "3"},
                                 {"FavTypeID", "1"}});
-    favoriteService_ = std::make_shared<FavoriteService>();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    favoriteService_->setFinishedBlock([weak](AbstractService&, const Value& reply) {
-        if (auto self = std::static_pointer_cast<FindTestViewController>(weak.lock())) self->didAddfavour(reply);
-    });
-    favoriteService_->doPostAddfavour(ServerApi::apiUrl("1.0/json/favour/addfavour"), body.toJson());
+    if (!myFavoriteBll_) {
+        myFavoriteBll_ = std::make_shared<MyFavorite>();
+        myFavoriteBll_->setDelegate(self<MyFavoriteDelegate>());
+    }
+    myFavoriteBll_->addfavour(body.toJson());
 }
 
-void FindTestViewController::didAddfavour(const Value& reply) {
-    // Adding answers "Body" false for success; a reply without "Body" succeeds too.
-    const Value& b = reply["Body"];
-    bool ok = !reply.isNone() && (b.isNone() || (!b.isNull() && !b.boolValue()));
+void FindTestViewController::didAddfavour(bool ok, const Value& reply) {
     if (ok) return showAlert("收藏本题", ServerReply::message(reply));
     showAlert("收藏本题", practicealerts::text(reply.isNone() ? "requestFaile" : "nodataMessage"));
 }

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/net/FavoriteService.h"
+#include "core/net/MyFavorite.h"
 #include "platform/os/Value.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
@@ -15,7 +15,8 @@
 #include "practice/QuestionListScreen.h"
 #include "practice/SearchTest.h"
 
-class FindTestViewController : public QuestionListScreen, public ui::SearchBarDelegate, public ui::ActionSheetDelegate {
+class FindTestViewController : public QuestionListScreen, public ui::SearchBarDelegate, public ui::ActionSheetDelegate,
+                               public MyFavoriteDelegate {
 public:
     static constexpr const char* kIdentifier = "findTest";
     static constexpr double kLongPress = 1.0;
@@ -38,6 +39,7 @@ public:
     void browsePage() override;
     void hideKeyBoard();
     void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
+    void didAddfavour(bool ok, const os::Value& reply) override;
 
 protected:
     void pushToExamingVC(const Questions::Ptr& question) override;
@@ -48,7 +50,6 @@ private:
     void postFindInfo(const std::string& keyword, std::int64_t page, bool newSearch = false);
     void pageArrived(const std::string& keyword, std::int64_t page, bool newSearch, bool ok, const os::Value& reply);
     void postAddfavour();
-    void didAddfavour(const os::Value& reply);
 
     std::shared_ptr<ui::SearchBar> findContentField_;
     std::shared_ptr<ui::Label> lblHint_;
@@ -58,5 +59,5 @@ private:
     os::Value testsCount_;
     std::optional<ui::IndexPath> longPressRow_;
     std::shared_ptr<SearchTest> searchTestBll_;
-    std::shared_ptr<FavoriteService> favoriteService_;
+    std::shared_ptr<MyFavorite> myFavoriteBll_;
 };

@@ -6,18 +6,6 @@
 
 using os::Value;
 
-void SimulationExam::getSbjsStyle(const std::string& ids) {
-    examService = std::make_shared<ExamService>();
-    examService->setFinishedBlock(report(&SimulationExamDelegate::didGetSbjsStyle, ServerReply::bodyHasItems));
-    examService->getSbjsStyle(ServerApi::apiUrl("1.0/json/exam/SbjsStyle/%@/%@", {QBHelper::getSubjectEName(), ids}));
-}
-
-void SimulationExam::replylog(const std::string& json) {
-    examService = std::make_shared<ExamService>();
-    examService->setFinishedBlock([](AbstractService&, const Value&) {});
-    examService->doPostReplylog(ServerApi::apiUrl("1.0/json/exam/%@/replylog", {QBHelper::getSubjectEName()}), json);
-}
-
 namespace mockexam {
 
 bool acceptsCount(const std::string& resulting, const std::string& replacement) {

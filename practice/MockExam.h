@@ -1,32 +1,13 @@
 #pragma once
-// The mock exam's server side: the client of the question styles and the answer log, the
-// request that composes an exam, and the builder that posts it.
+// The mock exam's request that composes an exam, and the builder that posts it.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/net/ApiClient.h"
 #include "core/net/ExamService.h"
 #include "platform/os/Value.h"
 #include "practice/TestBuilder.h"
-
-class SimulationExamDelegate {
-public:
-    virtual ~SimulationExamDelegate() = default;
-    // The styles ([{"StyleID", "Style1", ...}]); ok when "Body" is neither null nor empty.
-    virtual void didGetSbjsStyle(bool ok, const os::Value& json) {}
-};
-
-class SimulationExam : public ApiClient<SimulationExamDelegate> {
-public:
-    std::shared_ptr<ExamService> examService;
-
-    // "1.0/json/exam/SbjsStyle/<subject>/<ids>" without the overlay; ids joined with ",".
-    void getSbjsStyle(const std::string& ids);
-    // Posts an answer log to "1.0/json/exam/<subject>/replylog"; nobody hears of the reply.
-    void replylog(const std::string& json);
-};
 
 // One element of "KeyWord": a style and how many of its questions.
 struct StyleCount {

@@ -3,10 +3,13 @@
 #include "core/session/ScreenRegistry.h"
 #include "practice/ChaptListViewController.h"
 #include "practice/ExamSettingViewControllers.h"
+#include "practice/ExammingViewController.h"
 #include "practice/FastLearnViewControllers.h"
 #include "practice/FindTestViewController.h"
 #include "practice/ImageBrowserViewController.h"
+#include "practice/QuestionCardViewController.h"
 #include "practice/SimulateExamsViewController.h"
+#include "practice/TestResultViewController.h"
 
 namespace {
 template <class T>
@@ -17,6 +20,9 @@ void add(const char* identifier) {
 
 void registerPracticeScreens() {
     add<ImageBrowserViewController>(ImageBrowserViewController::kIdentifier);
+    add<ExammingViewController>(ExammingViewController::kIdentifier);
+    add<QuestionCardViewController>(QuestionCardViewController::kIdentifier);
+    add<TestResultViewController>(TestResultViewController::kIdentifier);
     add<ChaptListViewController>(ChaptListViewController::kIdentifier);
     add<ExamSetting1ViewController>(ExamSetting1ViewController::kIdentifier);
     add<ExamSetting2ViewController>(ExamSetting2ViewController::kIdentifier);

@@ -123,7 +123,7 @@ void SimulateExamsViewController::pushToExamingVC(const PracticeResumeDict& dict
     if (!valid) setup.testPager->currentTest = dict.TestsList.front();
     setup.originalMode = valid ? static_cast<int>(m) : 0;
     setup.redoMode = 1;
-    setup.chapterName = dict.ReplyRecordDict["ChapterName"].stringValue();
+    if (const auto& name = dict.ReplyRecordDict["ChapterName"]; name.isString()) setup.chapterName = name.stringValue();
     setup.testsJSON = dict.JsonObject;
     pushExamming(*this, setup);
 }

@@ -103,6 +103,9 @@ Point ScrollView::pageTarget(Point p, Point velocity) const {
         double k = std::round(pos / size);
         if (v > 0) k = std::max(k, std::floor(start / size) + 1);
         if (v < 0) k = std::min(k, std::ceil(start / size) - 1);
+        // A drag pages at most one page from where it began: one input event of the browser
+        // can carry a finger further than the phone's screen would let it travel.
+        k = std::clamp(k, std::floor(start / size) - 1, std::ceil(start / size) + 1);
         return std::clamp(k * size, lo, hi);
     };
     Point lo = minimumOffset(), hi = maximumOffset();

@@ -644,6 +644,7 @@ void UiServer::Impl::sendTree(ui::Window& w) {
          {"idiom", app.userInterfaceIdiom() == ui::UserInterfaceIdiom::Pad ? "pad" : "phone"},
          {"statusBar", os::Value::object({{"hidden", app.isStatusBarHidden()},
                                           {"style", static_cast<int>(app.statusBarStyle())}})},
+         {"idleTimerDisabled", app.isIdleTimerDisabled()},
          {"root", std::move(root)},
          {"kept", std::move(keptNodes)}});
     if (ui::Keyboard::isVisible()) msg.set("keyboard", ui::describeRect(ui::Keyboard::frame()));

@@ -177,7 +177,7 @@ TEST_F(ContentTest, TheAnnouncementListTakesEveryBadReply) {
         const char* name;
         std::optional<std::string> raw;  // none: the server is gone
         bool picture;
-        std::vector<std::string> texts;
+        std::vector<std::string> texts{};
     };
     const Case cases[] = {
         {.name = "no reply", .raw = std::nullopt, .picture = true},
@@ -203,7 +203,7 @@ TEST_F(ContentTest, TheAnnouncementListTakesEveryBadReply) {
         if (c.raw) ASSERT_TRUE(answered("GetAnnouncement/" + os::Bundle::buildVersion().substr(0, 3) + "/quenlowcore", ++asked));
         else ASSERT_TRUE(waitFor([&] { return list->noInformView() != nullptr; }));
         EXPECT_EQ(list->noInformView() != nullptr, c.picture);
-        std::vector<std::string> texts;
+        std::vector<std::string> texts{};
         for (auto& card : list->msgArr()) texts.push_back(static_cast<ui::Label&>(*t::findByIdentifier("cardText", card.get())).text());
         EXPECT_TRUE(texts == c.texts) << texts.size();
         ServerApi::setApiBaseUrl(server->apiBaseUrl());
@@ -313,8 +313,8 @@ TEST_F(GuideTest, ALeafOpensItsArticleAndBadArticlesSayWhy) {
                                {"乱", "{not json"}});
     struct Case {
         const char* title;
-        std::string html;     // shown, or
-        std::string message;  // the alert's
+        std::string html{};     // shown, or
+        std::string message{};  // the alert's
     };
     const Case cases[] = {
         {.title = "考场须知", .html = "<p>Don't panic</p><script>parent.x=1</script><img src=x onerror=alert(1)>"},
@@ -331,9 +331,13 @@ TEST_F(GuideTest, ALeafOpensItsArticleAndBadArticlesSayWhy) {
         ASSERT_TRUE(a);
         EXPECT_EQ(a->title(), c.title);
         EXPECT_EQ(a->contentWebView()->page().html, c.html);
-        if (!c.html.empty()) EXPECT_EQ(a->contentWebView()->page().form, ui::WebPageForm::NoScript);
+        if (!c.html.empty()) {
+            EXPECT_EQ(a->contentWebView()->page().form, ui::WebPageForm::NoScript);
+        }
         EXPECT_EQ(alertMessages(), c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
-        if (!c.message.empty()) EXPECT_EQ(t::visibleAlert()->title(), "考试指南");
+        if (!c.message.empty()) {
+            EXPECT_EQ(t::visibleAlert()->title(), "考试指南");
+        }
         dismissAlerts();
         t::tapBack();
         t::settle();
@@ -437,13 +441,15 @@ TEST_F(ContentTest, TheAboutPageLoadsByFileAddressAndAMissingFileStaysBlank) {
         EXPECT_EQ(vc->title(), "关于软件");
         EXPECT_EQ(os::percentDecode(vc->helpWebView()->page().url), c.url);
         EXPECT_TRUE(vc->helpWebView()->page().html.empty());
-        if (!c.url.empty()) EXPECT_EQ(vc->helpWebView()->page().form, ui::WebPageForm::NoScript);
+        if (!c.url.empty()) {
+            EXPECT_EQ(vc->helpWebView()->page().form, ui::WebPageForm::NoScript);
+        }
     }
 }
 
 TEST_F(ContentTest, SharingOpensTheMailProgramAndTheShareServicesWithEveryValueWhole) {
     // A site whose address holds "&" and "#" cannot cut the texts or the link.
-    for (const std::string site : {server->siteUrl(), std::string("http://shop.example/a&b=c#d/")}) {
+    for (const std::string& site : {server->siteUrl(), std::string("http://shop.example/a&b=c#d/")}) {
         SCOPED_TRACE(site);
         ServerApi::setSiteBaseUrl(site);
         const std::string download = site + "download.html";

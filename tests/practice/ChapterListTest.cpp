@@ -65,12 +65,12 @@ TEST_F(ChapterListTest, TwoLevelsDownALeafOpensItsTestWithWhatEachFeatureHandsOv
         EXPECT_EQ(list->navigationItem().backBarButtonItem()->title(), "返回");
         chooseChapter("名词与冠词");
         chooseChapter("冠词用法");
-        auto answering = waitForTop<HandedOver>();
+        auto answering = waitForTop<ExammingViewController>();
         ASSERT_TRUE(answering);
         auto requests = requestsTo("/Chapter/Test/1012");
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].segments[4], "quenlowcore");
-        const auto& s = answering->setup;
+        const auto s = handedOver(*answering);
         ASSERT_TRUE(s.testPager);
         EXPECT_EQ(s.testPager->testArray.size(), 7u);
         EXPECT_EQ(s.testPager->currentTest, s.testPager->testArray.front());
@@ -138,7 +138,7 @@ TEST_F(ChapterListTest, ServerGoneGivesTheNoDataAlertAndAReplyAfterTheListLeftIs
     EXPECT_TRUE(waitFor([&] { return requestsTo("/Test/202").size() == 1; }));
     t::wait(0.5);
     waitFor([] { return false; }, 0.5);
-    EXPECT_FALSE(topAs<HandedOver>());
+    EXPECT_FALSE(topAs<ExammingViewController>());
     EXPECT_EQ(t::visibleAlert(), nullptr);
 }
 
@@ -232,7 +232,7 @@ TEST_F(ChapterListTest, MockExamChecksSubjectsTakesCountsAndStartsInTestMode) {
     t::type(*field1, "2");
     t::wait(0.3);
     step2->startExam();
-    auto answering = waitForTop<HandedOver>();
+    auto answering = waitForTop<ExammingViewController>();
     ASSERT_TRUE(answering);
     auto posted = requestsTo("/VirtualExam");
     ASSERT_EQ(posted.size(), 1u);
@@ -243,7 +243,7 @@ TEST_F(ChapterListTest, MockExamChecksSubjectsTakesCountsAndStartsInTestMode) {
     EXPECT_EQ(body["KeyWord"].at(0)["Value"], Value(7));
     EXPECT_EQ(body["KeyWord"].at(1)["Value"], Value(2));
     EXPECT_EQ(body["KeyWord"].at(0)["Key"], Value(step2->styleList()[0]["StyleID"].stringValue()));
-    const auto& s = answering->setup;
+    const auto s = handedOver(*answering);
     EXPECT_EQ(s.originalMode, 1);
     EXPECT_EQ(s.functionState, 2);
     EXPECT_EQ(s.chapterName, "模拟考试");

@@ -5,6 +5,7 @@
 #include "core/bank/QBHelperUpdate.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/HttpClient.h"
+#include "platform/ui/HUD.h"
 #include "practice/ChaptListViewController.h"
 #include "practice/ExamSettingViewControllers.h"
 #include "practice/FastLearnViewControllers.h"
@@ -91,7 +92,7 @@ TEST_F(ExamMenuTest, EachEntryWritesItsModuleAndOpensItsScreen) {
         {"toChapter", 9, "否", 9, {}, chapterList(1, "章节测试")},
         {"toExamSetting1", 2, "否", 2, {}, is((ExamSetting1ViewController*)nullptr)},
         {"toChapterPratice", 9, nullptr, 1, {}, chapterList(0, "章节练习")},
-        {"toChapterPratice", 1, "是", 1, {}, is((HandedOver*)nullptr)},
+        {"toChapterPratice", 1, "是", 1, {}, is((ExammingViewController*)nullptr)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.entry) + " saved " + std::to_string(c.savedModule));
@@ -151,9 +152,9 @@ TEST_F(ExamMenuTest, AResumedRunOpensWhereItWasLeftAndAPointThatDoesNotFitOpensA
         auto menu = openMenu();
         enter(*menu, "toChapter");
         dismissAlert("是");
-        auto answering = waitForTop<HandedOver>();
+        auto answering = waitForTop<ExammingViewController>();
         ASSERT_TRUE(answering);
-        const auto& s = answering->setup;
+        const auto s = handedOver(*answering);
         EXPECT_EQ(s.testPager->testArray, home->dict.TestsList);
         EXPECT_EQ(s.testPager->currentTest, home->dict.TestsList[c.opensAt]);
         EXPECT_EQ(s.originalMode, c.originalMode);
@@ -163,6 +164,10 @@ TEST_F(ExamMenuTest, AResumedRunOpensWhereItWasLeftAndAPointThatDoesNotFitOpensA
         EXPECT_EQ(s.functionState, 0);
         EXPECT_FALSE(s.isAllow);
         EXPECT_EQ(app->currentModule(), 9);
+        // The screen's overlays cover the window, the next menu's too: let them go.
+        waitFor([&] { return answering->loadNumber == 0 && !answering->isFirstHud(); });
+        answering->hideStyleHud();
+        t::wait(ui::HUD::kAnimation + 0.1);
     }
 }
 

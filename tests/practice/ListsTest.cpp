@@ -81,7 +81,7 @@ TEST(ChapterTreeTest, AChapterWhoseChildrenAllDropBecomesALeafAndTheStoredTreeSt
 TEST(QuestionRowTest, RowsSayTheQuestionAndItsAnswerInWords) {
     struct Case {
         const char* name;
-        QuestionSpec q;
+        SampleQuestion q;
         bool noOptions = false;
         std::string title, answer;
     };

@@ -1,7 +1,7 @@
 #pragma once
 // A test world for the practice menus and lists: the core's (manual clock, delegate, reference
 // server), the subject "quenlowcore" chosen with its sample bank, the practice screens
-// registered, and in place of the answering screen a screen that keeps what it was handed.
+// registered, the answering screen among them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +17,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "practice/ExammingHandOver.h"
+#include "practice/ExammingViewController.h"
 #include "practice/PracticeScreens.h"
 #include "practice/TestPager.h"
 #include "tests/core/session/CoreFixture.h"
@@ -26,12 +27,19 @@ namespace practicetest {
 namespace fs = std::filesystem;
 using os::Value;
 
-// Stands where the answering screen will: it keeps its hand-over.
-class HandedOver : public ui::ViewController, public ExammingEntry {
-public:
-    void setUp(const ExammingSetup& s) override { setup = s; }
-    ExammingSetup setup;
-};
+// What the answering screen was handed, read back from its fields.
+inline ExammingSetup handedOver(const ExammingViewController& vc) {
+    return {.testPager = vc.testPager(),
+            .originalMode = vc.originalMode,
+            .redoMode = vc.redoMode,
+            .chapterName = vc.chapterName,
+            .chapterID = vc.chapterID,
+            .testsJSON = vc.testsJSON,
+            .functionState = vc.functionState,
+            .isAllow = vc.isAllow,
+            .isChapterTest = vc.isChapterTest,
+            .isFindIn = vc.isFindIn};
+}
 
 class MenuTest : public CoreFixture {
 protected:
@@ -41,7 +49,6 @@ protected:
                                                            "saveAppName");
         installSampleBank();
         registerPracticeScreens();
-        ScreenRegistry::registerScreen("examming", [] { return std::make_shared<HandedOver>(); });
         app->setIsReachable(1);
         os::Analytics::reset();
         os::Analytics::startWithAppKey("test", 0, "test");

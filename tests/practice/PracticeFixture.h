@@ -35,7 +35,7 @@ inline size_t count(const std::string& html, const std::string& part) {
 }
 
 // A question record as the builder makes them.
-struct QuestionSpec {
+struct SampleQuestion {
     std::string type = "ATEST";
     std::string aid = "1";
     std::string title = "Question";
@@ -47,7 +47,7 @@ struct QuestionSpec {
     bool fav = false;
 };
 
-inline Questions::Ptr makeQuestion(const QuestionSpec& s) {
+inline Questions::Ptr makeQuestion(const SampleQuestion& s) {
     auto q = Questions::make();
     q->type = s.type;
     q->AllTestID = s.aid;
@@ -102,9 +102,9 @@ protected:
 
     // The run, in order.
     void setRun(std::vector<Questions::Ptr> run) { screen->pager = std::make_shared<TestPager>(std::move(run)); }
-    void setRun(const std::vector<QuestionSpec>& specs) {
+    void setRun(const std::vector<SampleQuestion>& samples) {
         std::vector<Questions::Ptr> run;
-        for (const auto& s : specs) run.push_back(makeQuestion(s));
+        for (const auto& s : samples) run.push_back(makeQuestion(s));
         setRun(std::move(run));
     }
 

@@ -113,9 +113,9 @@ TEST_F(QuestionListsTest, SearchPagesThroughTheHitsAndKeepsThePageOnDisplayWhenA
 
     // A row opens the page in reading mode at that row.
     t::chooseRow(*vc->tableView(), 2);
-    auto answering = waitForTop<HandedOver>();
+    auto answering = waitForTop<ExammingViewController>();
     ASSERT_TRUE(answering);
-    const auto& s = answering->setup;
+    const auto s = handedOver(*answering);
     EXPECT_EQ(s.testPager->testArray, vc->testsList());
     EXPECT_EQ(s.testPager->currentTest, vc->testsList()[2]);
     EXPECT_EQ(s.originalMode, 2);
@@ -306,9 +306,9 @@ TEST_F(QuickPracticeTest, PagesOfTwentyRowsAndQuestionsCutAlikeAndThePageGoesToT
     detail->fastPaging();
     jumpTo("2");
     t::chooseRow(*detail->tableView(), 2);
-    auto answering = waitForTop<HandedOver>();
+    auto answering = waitForTop<ExammingViewController>();
     ASSERT_TRUE(answering);
-    const auto& s = answering->setup;
+    const auto s = handedOver(*answering);
     std::vector<Questions::Ptr> page2(detail->testsList().begin() + 20, detail->testsList().begin() + 40);
     EXPECT_EQ(s.testPager->testArray, page2);
     EXPECT_EQ(s.testPager->currentTest, page2[2]);

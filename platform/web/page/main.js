@@ -55,8 +55,44 @@ function render(msg) {
     keyboardEl.hidden = true;
   }
   syncFocus();
+  syncWakeLock(!!msg.idleTimerDisabled);
   document.body.dataset.ack = msg.ack;
 }
+
+// While the app keeps its idle timer off (the answering screen's always-lit setting), the page
+// holds a screen wake lock; the browser may refuse it or drop it when the tab is hidden.
+let wakeLock = null;
+let wantWakeLock = false;
+async function syncWakeLock(want) {
+  document.body.dataset.wakeLock = want ? '1' : '0';
+  if (want === wantWakeLock) return;
+  wantWakeLock = want;
+  if (!want) {
+    if (wakeLock) wakeLock.release().catch(() => {});
+    wakeLock = null;
+    return;
+  }
+  if (!navigator.wakeLock) {
+    console.warn('qbank: this browser has no screen wake lock');
+    return;
+  }
+  try {
+    const lock = await navigator.wakeLock.request('screen');
+    if (!wantWakeLock) {
+      lock.release().catch(() => {});
+      return;
+    }
+    wakeLock = lock;
+    lock.addEventListener('release', () => { if (wakeLock === lock) wakeLock = null; });
+  } catch (e) {
+    console.warn(`qbank: the screen wake lock was refused (${e && e.message ? e.message : e})`);
+  }
+}
+document.addEventListener('visibilitychange', () => {
+  if (document.visibilityState !== 'visible' || !wantWakeLock || wakeLock) return;
+  wantWakeLock = false;
+  syncWakeLock(true);
+});
 
 watchScreen();
 window.addEventListener('resize', () => { if (page.tree) layoutDevice(screenSize); });

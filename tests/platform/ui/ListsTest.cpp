@@ -232,7 +232,9 @@ TEST_F(ListsTest, PagingDragSnapsAndReportsInOrder) {
         {200, 0, 320, {"begin", "end decelerating at 200", "stopped at 320"}},
         {100, 0, 320, {"begin", "end decelerating at 420", "stopped at 320"}},
         {60, 500, 640, {"begin", "end decelerating at 380", "stopped at 640"}},
-        {-2000, 0, 0, {"begin", "end still at 0"}},
+        // However far a drag goes, it pages one page from its start (640).
+        {-2000, 0, 320, {"begin", "end decelerating at 0", "stopped at 320"}},
+        {2000, 3000, 640, {"begin", "end decelerating at 1280", "stopped at 640"}},
     };
     for (const auto& c : cases) {
         pager->log.clear();
@@ -248,6 +250,7 @@ TEST_F(ListsTest, PagingDragSnapsAndReportsInOrder) {
     };
     auto stopper = std::make_shared<Stopper>();
     sv->setDelegate(stopper);
+    sv->setContentOffset({0, 0});
     t::drag(*sv, {400, 0});
     EXPECT_EQ(int(sv->contentOffset().x), 320);
     EXPECT_EQ(stopper->log, (std::vector<std::string>{"begin", "end still at 320"}));

@@ -48,7 +48,7 @@ public:
             if (run[i] == s.testPager->currentTest) at = i;
         lines_ = {"mode " + std::to_string(s.originalMode) + " redo " + std::to_string(s.redoMode) + " state " +
                       std::to_string(s.functionState),
-                  "questions " + std::to_string(run.size()) + " at " + std::to_string(at + 1), "name " + s.chapterName,
+                  "questions " + std::to_string(run.size()) + " at " + std::to_string(at + 1), "name " + s.chapterName.value_or(""),
                   run.empty() ? "" : run[at]->MainTitle.value_or("")};
     }
     void viewDidLoad() override {
