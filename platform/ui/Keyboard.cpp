@@ -63,6 +63,10 @@ void Keyboard::setVisible(bool visible) {
     });
 }
 
-void Keyboard::reset() { state() = State{.generation = state().generation + 1}; }
+void Keyboard::reset() {
+    unsigned next = state().generation + 1;
+    state() = State{};
+    state().generation = next;
+}
 
 }  // namespace ui
