@@ -15,6 +15,7 @@
 
 namespace bench {
 
+
 inline std::string base64Decode(const std::string& in) {
     base64_decode_ctx ctx;
     base64_decode_init(&ctx);
@@ -36,10 +37,8 @@ inline std::string desDecrypt(const std::string& in, const std::string& key) {
     return out.substr(0, out.find('\0'));
 }
 
-// Opens the bank, derives the key, reads and parses the rows of the ids, closes the bank.
-inline size_t bareRead(const std::string& path, const std::vector<std::int64_t>& ids) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 0;
+// The bank's content key, from its version record.
+inline std::string contentKey(sqlite3* db) {
     sqlite3_stmt* st = nullptr;
     std::string key;
     sqlite3_prepare_v2(db, "select Version, Time from DBVersion limit 1", -1, &st, nullptr);
@@ -49,12 +48,27 @@ inline size_t bareRead(const std::string& path, const std::vector<std::int64_t>&
         key = desDecrypt(base64Decode(v3 ? time.substr(5) : time), v3 ? QBANK_VERSION_RECORD_KEY_V3 : QBANK_VERSION_RECORD_KEY);
     }
     sqlite3_finalize(st);
+    return key;
+}
 
-    std::string sql = "select * from Test where AID in (";
+// "select <columns> from Test where AID in (...)" with the ids bound.
+inline sqlite3_stmt* selectIds(sqlite3* db, const char* columns, const std::vector<std::int64_t>& ids) {
+    std::string sql = std::string("select ") + columns + " from Test where AID in (";
     for (size_t i = 0; i < ids.size(); ++i) sql += i ? ",?" : "?";
     sql += ")";
+    sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
     for (size_t i = 0; i < ids.size(); ++i) sqlite3_bind_int64(st, static_cast<int>(i + 1), ids[i]);
+    return st;
+}
+
+// Opens the bank, derives the key, reads and parses the rows of the ids, closes the bank.
+inline size_t bareRead(const std::string& path, const std::vector<std::int64_t>& ids) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 0;
+    std::string key = contentKey(db);
+
+    sqlite3_stmt* st = selectIds(db, "*", ids);
     int pidColumn = -1, contentColumn = -1;
     for (int c = 0; c < sqlite3_column_count(st); ++c) {
         std::string name = sqlite3_column_name(st, c);
