@@ -37,12 +37,12 @@ void SimulateExamsViewController::viewDidLoad() {
 }
 
 void SimulateExamsViewController::viewWillAppear(bool) {
-    if (auto source = resumeSource()) source->getLastLearningRecordByUser();
+    if (auto home = homeScreen()) home->getLastLearningRecordByUser();
 }
 
-std::shared_ptr<PracticeResumeSource> SimulateExamsViewController::resumeSource() {
+std::shared_ptr<HomeScreen> SimulateExamsViewController::homeScreen() {
     auto app = QBHelper::getAppdelegate();
-    return app ? std::dynamic_pointer_cast<PracticeResumeSource>(app->mainInterfaceVC()) : nullptr;
+    return app ? std::dynamic_pointer_cast<HomeScreen>(app->mainInterfaceVC()) : nullptr;
 }
 
 void SimulateExamsViewController::toChapterPratice() { chapterEntry(false); }
@@ -55,7 +55,7 @@ void SimulateExamsViewController::chapterEntry(bool test) {
     isChapterOnExam_ = 0;
     int module = test ? AppDelegate::kChapterTest : AppDelegate::kChapterPractice;
     if (auto app = QBHelper::getAppdelegate()) app->setCurrentModule(module);
-    if (auto source = resumeSource(); source && source->isHaveRecord(module)) return alertViewBlock(ChaptListViewController::kIdentifier);
+    if (auto home = homeScreen(); home && home->isHaveRecord(module)) return alertViewBlock(ChaptListViewController::kIdentifier);
     if (test) QBAppStatistics::logEvent("ChapterExam");
     pushChapterList(test);
 }
@@ -76,7 +76,7 @@ void SimulateExamsViewController::toExamSetting1() {
     if (!QBHelperUpdate::isHavefileName()) return downLibrary();
     if (auto app = QBHelper::getAppdelegate()) app->setCurrentModule(AppDelegate::kMockExam);
     isChapterOnExam_ = 1;
-    if (auto source = resumeSource(); source && source->isHaveRecord(AppDelegate::kMockExam))
+    if (auto home = homeScreen(); home && home->isHaveRecord(AppDelegate::kMockExam))
         return alertViewBlock(ExamSetting1ViewController::kIdentifier);
     QBAppStatistics::logEvent("SimulationExam");
     pushScreen(ExamSetting1ViewController::kIdentifier);
@@ -98,7 +98,7 @@ void SimulateExamsViewController::alertViewBlock(const std::string& identifier) 
             auto self = std::static_pointer_cast<SimulateExamsViewController>(weak.lock());
             if (!self) return;
             if (!cancelled) {
-                if (auto source = resumeSource()) self->pushToExamingVC(source->processingData());
+                if (auto home = homeScreen()) self->pushToExamingVC(home->processingData());
             } else if (self->isChapterOnExam_ != 0) {
                 self->pushScreen(identifier);
             } else {

@@ -8,7 +8,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
-#include "practice/PracticeResume.h"
+#include "core/session/SessionScreens.h"
 
 class SimulateExamsViewController : public ui::ViewController {
 public:
@@ -34,7 +34,7 @@ public:
 
 private:
     // The home screen's resume point, when there is a home screen that keeps one.
-    static std::shared_ptr<PracticeResumeSource> resumeSource();
+    static std::shared_ptr<HomeScreen> homeScreen();
     void chapterEntry(bool test);
     void pushChapterList(bool test);
     void pushScreen(const std::string& identifier);

@@ -3,13 +3,13 @@
 #include <thread>
 
 #include "core/bank/QBHelperUpdate.h"
+#include "core/session/SessionScreens.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/HttpClient.h"
 #include "platform/ui/HUD.h"
 #include "practice/ChaptListViewController.h"
 #include "practice/ExamSettingViewControllers.h"
 #include "practice/FastLearnViewControllers.h"
-#include "practice/PracticeResume.h"
 #include "practice/SimulateExamsViewController.h"
 #include "practice/TestBuilder.h"
 #include "tests/practice/MenuFixture.h"
@@ -20,11 +20,12 @@ namespace {
 namespace t = ui::testing;
 
 // The home screen's side of the resume point: a saved run of one module.
-class TestHome : public ui::ViewController, public PracticeResumeSource {
+class TestHome : public ui::ViewController, public HomeScreen {
 public:
     void getLastLearningRecordByUser() override { ++reads; }
     bool isHaveRecord(int m) override { return savedModule == m && !dict.TestsList.empty(); }
     PracticeResumeDict processingData() override { return dict; }
+    void setIsUnLogon(bool) override {}
     int savedModule = 0;
     int reads = 0;
     PracticeResumeDict dict;
