@@ -146,7 +146,7 @@ TEST_F(RefServerRecordsTest, ARemovalTakesOnlyTheUsersOwnItems) {
         EXPECT_EQ(r["Body"].boolValue(), c.removed);
     }
     EXPECT_EQ(server->favourites("demo", "quenlowcore"), (Ids{1, 2, 5, 6, 11, 13, 16, 21, 25, 26, 31, 43}));
-    EXPECT_EQ(server->favourites("student1", "quenlowcore"), (Ids{1, 2, 43}));
+    EXPECT_TRUE(server->favourites("student1", "quenlowcore").empty());
     auto bySubject = get("exam/errortest/subjectinfolist/quenlowcore", demo)["Body"];
     EXPECT_EQ(bySubject.at(0)["TestNum"].intValue(), 7) << "101 keeps 2 and 5 to 10";
     EXPECT_EQ(get("favour/CancelToFavIDs/quenlowcore/1,x", demo)["Body"].isNull(), true);
@@ -181,10 +181,19 @@ TEST_F(RefServerRecordsTest, WrongAnswersComeFromTheAnswerLogs) {
 }
 
 TEST_F(RefServerRecordsTest, RankingsCoverEveryUserMostFirstWithoutASession) {
-    auto favourites = get("favour/GetFavourRank/quenlowcore")["Body"];
-    Ids top = ids(favourites);
+    std::string other = login("student1", "Pass1234");
+    for (const char* id : {"43", "\"43\"", "9999"}) {
+        auto r = api->Post("/api/1.0/json/favour/addfavour", {{"Cookie", other}},
+                           std::string(R"({"AllTestID":)") + id + R"(,"AppEName":"quenlowcore","FavTypeID":1,"StarNum":3})",
+                           "application/json");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(Value::parseJson(r->body).value_or(Value())["Body"], Value(false)) << "false also when kept already";
+    }
+    EXPECT_TRUE(Value::parseJson(api->Post("/api/1.0/json/favour/addfavour", R"({"AllTestID":1,"AppEName":"quenlowcore"})",
+                                           "application/json")->body).value_or(Value())["Body"].isNull());
+    Ids top = ids(get("favour/GetFavourRank/quenlowcore")["Body"]);
     ASSERT_GE(top.size(), 3u);
-    EXPECT_EQ(Ids(top.begin(), top.begin() + 3), (Ids{1, 2, 43}));
+    EXPECT_EQ(Ids(top.begin(), top.begin() + 3), (Ids{43, 1, 2})) << "9999 is in no bank";
     auto missed = ids(get("exam/GetErrorTestRank/quenlowcore")["Body"]);
     ASSERT_GE(missed.size(), 3u);
     EXPECT_EQ(Ids(missed.begin(), missed.begin() + 3), (Ids{2, 11, 14}));
