@@ -209,22 +209,7 @@ void AllNoteViewController::didGetAllNoteByAID(bool ok, const os::Value& reply) 
 
 void AllNoteViewController::merge(const std::vector<Note>& notes) {
     isDelete = false;
-    // The reply's notes take the place of its page's listed notes (at the end when none is
-    // listed); a note listed under another page leaves it, so each is listed once.
-    std::set<std::int64_t> incoming;
-    for (const auto& n : notes) incoming.insert(n.NID);
-    std::vector<Note> out;
-    bool placed = false;
-    for (const auto& n : noteArray) {
-        if (n.indexPage == updatePage) {
-            if (!placed) out.insert(out.end(), notes.begin(), notes.end());
-            placed = true;
-        } else if (!incoming.count(n.NID)) {
-            out.push_back(n);
-        }
-    }
-    if (!placed) out.insert(out.end(), notes.begin(), notes.end());
-    noteArray = std::move(out);
+    noteArray = NoteRows::mergePage(noteArray, notes, updatePage);
     rebuildRows();
     reloadTable();
 }

@@ -1,6 +1,7 @@
 #include "records/NoteRows.h"
 
 #include <algorithm>
+#include <set>
 
 #include "core/session/QBHelper.h"
 #include "platform/os/Dispatch.h"
@@ -26,6 +27,23 @@ Time timeOf(const std::optional<std::string>& noteTime, const std::string& daySu
     t.month = std::to_string(parts["month"].intValue()) + "月";
     t.day = std::to_string(parts["day"].intValue()) + daySuffix;
     return t;
+}
+
+std::vector<Note> mergePage(const std::vector<Note>& listed, const std::vector<Note>& page, int pageNumber) {
+    std::set<std::int64_t> incoming;
+    for (const auto& n : page) incoming.insert(n.NID);
+    std::vector<Note> out;
+    bool placed = false;
+    for (const auto& n : listed) {
+        if (n.indexPage == pageNumber) {
+            if (!placed) out.insert(out.end(), page.begin(), page.end());
+            placed = true;
+        } else if (!incoming.count(n.NID)) {
+            out.push_back(n);
+        }
+    }
+    if (!placed) out.insert(out.end(), page.begin(), page.end());
+    return out;
 }
 
 ui::View::Ptr noNotesView(double height) {

@@ -4,9 +4,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/net/MyNote.h"
 #include "platform/ui/View.h"
+#include "records/Note.h"
 
 namespace NoteRows {
 
@@ -18,6 +20,11 @@ struct Time {
     std::string month, day;
 };
 Time timeOf(const std::optional<std::string>& noteTime, const std::string& daySuffix);
+
+// The listed notes after a page reply: the reply's notes take the place of that page's listed
+// notes (at the end when none is listed), and a note listed under another page leaves it, so
+// each note is listed once.
+std::vector<Note> mergePage(const std::vector<Note>& listed, const std::vector<Note>& page, int pageNumber);
 
 // The row shown when there are no notes: as wide as the screen, height high.
 ui::View::Ptr noNotesView(double height);
