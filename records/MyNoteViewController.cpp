@@ -39,6 +39,8 @@ std::shared_ptr<ui::Button> stripButton(const std::string& title, ui::Rect frame
 
 void MyNoteViewController::viewDidLoad() {
     auto v = view();
+    // A row of the list: its height is the row's, not the cell's.
+    v->setAutoresizingMask(ui::AutoresizingNone);
     v->setFrame({0, 0, 320, 200});
     v->setBackgroundColor(ui::Color::whiteColor());
     std::weak_ptr<ViewController> owner = weak_from_this();

@@ -23,9 +23,19 @@ if (!existsSync('/usr/bin/chromium')) {
 const shot = (page, name) => page.screenshot({ path: artifactPath(`notes-${name}.png`) });
 const byId = (page, id) => page.locator(`[data-identifier="${id}"]`);
 const tapTitle = (page, title) => page.locator(`.k-Button[data-title="${title}"]`).first().click();
-// A label showing exactly text (texts with quotes compared by the page, not by a selector).
+// A label showing exactly text, whatever lines it is broken into (texts with quotes compared by
+// the page, not by a selector).
 const waitForLabel = (page, text) => page.waitForFunction(
-  (t) => [...document.querySelectorAll('.k-Label')].some((e) => e.dataset.text === t), text, { timeout: 20000 });
+  (t) => [...document.querySelectorAll('.k-Label')].some((e) => (e.dataset.text || '').replace(/\s/g, '') === t.replace(/\s/g, '')), text, { timeout: 20000 });
+
+// Closes the answering screen's style notice (a tap on its dark layer) when it shows.
+async function closeNotice(page) {
+  const layer = byId(page, 'styleLayer');
+  if (!(await layer.count())) return;
+  const box = await layer.boundingBox();
+  if (box) await page.mouse.click(box.x + 20, box.y + 40);
+  await layer.waitFor({ state: 'detached' });
+}
 
 // The question page's notes button, clicked inside its frame.
 async function tapNotesButton(page) {
@@ -61,6 +71,8 @@ describe('notes', () => {
 
   test('a question\'s notes: markup as text, a note added, more pulled up', async () => {
     await tapTitle(page, '练习第11题');
+    await byId(page, 'styleLayer').waitFor();
+    await closeNotice(page);
     await tapNotesButton(page);
     await waitForLabel(page, '<script>document.title=\'pwned\'</script>带脚本的笔记');
     await waitForLabel(page, '<img src="x" onerror="document.title=\'pwned\'">带标记的笔记');
@@ -110,7 +122,7 @@ describe('notes', () => {
     await tapTitle(page, '选项');
     await tapTitle(page, '删除');
     await page.locator('.k-AlertView .k-Button[data-title="确定"]').click();
-    await page.waitForFunction(() => ![...document.querySelectorAll('.k-Label')].some((e) => e.dataset.text === '在浏览器里改过'));
+    await page.waitForFunction(() => ![...document.querySelectorAll('.k-Label')].some((e) => (e.dataset.text || '').replace(/\n/g, '') === '在浏览器里改过'));
     await settled(page);
     await shot(page, 'my-notes-deleted');
     assert.deepEqual(errors, []);
