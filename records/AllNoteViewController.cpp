@@ -1,14 +1,12 @@
 #include "records/AllNoteViewController.h"
 
 #include <algorithm>
-#include <cmath>
 #include <set>
 
 #include "core/session/QBHelper.h"
 #include "core/session/QBNetworkHelper.h"
 #include "core/session/ScreenRegistry.h"
 #include "platform/os/Bundle.h"
-#include "platform/os/Dispatch.h"
 #include "records/MyNoteViewController.h"
 #include "records/NoteBuilder.h"
 #include "records/NoteRows.h"
@@ -18,14 +16,6 @@ namespace {
 
 constexpr double kTop = 64;  // under the status and navigation bars
 constexpr int kSeparatorTag = 77;
-
-os::Value withoutRepeats(const os::Value& body) {
-    os::Value out = os::Value::array();
-    std::set<std::int64_t> seen;
-    for (const auto& item : body.items())
-        if (seen.insert(item["ID"].intValue()).second) out.push_back(item);
-    return out;
-}
 
 }  // namespace
 
@@ -157,7 +147,7 @@ void AllNoteViewController::getAllNoteByAID(int page) {
 void AllNoteViewController::didGetMyNote(bool, const os::Value& reply) {
     ++loadNumber;
     const os::Value& body = reply["Body"];
-    if (!body.isNull()) myNoteJson = withoutRepeats(body);
+    if (!body.isNull()) myNoteJson = NoteRows::withoutRepeats(body);
     if (isFirstView && loadNumber == 2) {
         loadNumber = 0;
         isFirstView = 0;
@@ -168,35 +158,14 @@ void AllNoteViewController::didGetMyNote(bool, const os::Value& reply) {
 void AllNoteViewController::didGetAllNoteByAID(bool ok, const os::Value& reply) {
     ++loadNumber;
     bool waiting = isFirstView != 0;
-    if (loadMoreFooterView && loadMoreFooterView->state() == LoadMoreFooterView::kLoading)
-        loadMoreFooterView->loadMoreshScrollViewDataSourceDidFinishedLoading(*myTabelView_);
-    if (ok) {
-        json = reply["Body"];
-        auto notes = NoteBuilder::getNoteArr(json, updatePage, NoteSession::userID());
-        if (isNextPage) {
-            std::erase_if(notes, [&](const Note& n) {
-                return std::any_of(noteArray.begin(), noteArray.end(), [&](const Note& l) { return l.NID == n.NID; });
-            });
-        }
-        if (!notes.empty() || !isNextPage) {
-            if (isNextPage) ++nextPage;
-            currentLoadNoteArray = notes;
-            if (!waiting) merge(notes);
-        } else {
-            QBNetworkHelper::hudPrompt("没数据了");
-        }
-    } else {
-        // A load-more is known by the request, not by where the list has bounced back to since.
-        if (reply.isNone()) {
-            firstPageFailed_ = waiting;
-            if (!waiting) QBNetworkHelper::hudPrompt(os::Bundle::localizedString("requestFaile"));
-        } else if (isNextPage) {
-            QBNetworkHelper::hudPrompt("没数据了");
-        } else if (!waiting && reply["Body"].isArray()) {
-            // The page came back empty: its listed notes are gone.
-            merge({});
-        }
-        json = os::Value();
+    NoteRows::fetchEnded(loadMoreFooterView.get(), *myTabelView_);
+    auto page = NoteRows::readPageReply(ok, reply, updatePage, isNextPage, waiting, noteArray);
+    json = ok ? reply["Body"] : os::Value();
+    if (page.noReply) firstPageFailed_ = waiting;
+    if (page.nextPageListed) ++nextPage;
+    if (page.replace) {
+        currentLoadNoteArray = page.notes;
+        if (!waiting) merge(page.notes);
     }
     if (isFirstView && loadNumber == 2) {
         loadNumber = 0;
@@ -215,15 +184,7 @@ void AllNoteViewController::merge(const std::vector<Note>& notes) {
 }
 
 void AllNoteViewController::loadMoreTableFooterDidTriggerRefresh(LoadMoreFooterView& footer) {
-    if (!isLoading) {
-        // Nothing fetched: the footer goes back once it has settled.
-        std::weak_ptr<ViewController> owner = weak_from_this();
-        os::dispatch::mainAsync([this, owner] {
-            if (owner.lock() && loadMoreFooterView && loadMoreFooterView->state() == LoadMoreFooterView::kLoading)
-                loadMoreFooterView->loadMoreshScrollViewDataSourceDidFinishedLoading(*myTabelView_);
-        });
-        return;
-    }
+    if (!isLoading) return NoteRows::fetchEndedLater(loadMoreFooterView, myTabelView_);
     isHaveMore = true;
     updatePage = nextPage + 1;
     isNextPage = true;
@@ -233,13 +194,7 @@ void AllNoteViewController::loadMoreTableFooterDidTriggerRefresh(LoadMoreFooterV
 int AllNoteViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(viewArr.size()); }
 
 std::shared_ptr<ui::TableViewCell> AllNoteViewController::cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
-    static const std::string kCell = "allNoteCell";
-    auto cell = tv.dequeueReusableCellWithIdentifier(kCell);
-    if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kCell);
-    cell->selectionStyle = ui::TableViewCell::SelectionStyle::None;
-    for (auto& sub : std::vector<ui::View::Ptr>(cell->contentView().subviews())) sub->removeFromSuperview();
-    if (ip.row >= 0 && static_cast<size_t>(ip.row) < viewArr.size()) cell->contentView().addSubview(viewArr[static_cast<size_t>(ip.row)]);
-    return cell;
+    return NoteRows::rowCell(tv, "allNoteCell", viewArr, ip.row);
 }
 
 std::optional<double> AllNoteViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {
@@ -257,7 +212,7 @@ void AllNoteViewController::didSelectRowAtIndexPath(ui::TableView& tv, const ui:
 }
 
 void AllNoteViewController::scrollViewDidScroll(ui::ScrollView& sv) {
-    isLoading = std::floor(sv.contentOffset().y) + sv.frame().height() > sv.contentSize().height + 40;
+    isLoading = NoteRows::pulledPastEnd(sv);
     if (loadMoreFooterView) loadMoreFooterView->loadMoreScrollViewDidScroll(sv);
 }
 

@@ -1,7 +1,6 @@
 #include "records/MainNoteViewController.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
@@ -9,7 +8,6 @@
 #include "core/session/ScreenRegistry.h"
 #include "core/session/UIAlertViewBlock.h"
 #include "platform/os/Bundle.h"
-#include "platform/os/Dispatch.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "practice/ExammingViewController.h"
@@ -201,38 +199,19 @@ void MainNoteViewController::GetMyNotes(int page) {
 }
 
 void MainNoteViewController::didGetMyNotes(bool ok, const os::Value& reply) {
-    if (loadMoreFooterView && loadMoreFooterView->state() == LoadMoreFooterView::kLoading)
-        loadMoreFooterView->loadMoreshScrollViewDataSourceDidFinishedLoading(*myTableView_);
     bool waiting = isFirstInToView;
-    auto merge = [&](const std::vector<Note>& notes) {
-        *noteArray = NoteRows::mergePage(*noteArray, notes, updatePage);
-        rebuildRows();
-        reloadTable();
-    };
-    if (ok) {
-        json = reply["Body"];
-        auto notes = NoteBuilder::getNoteArr(json, updatePage, NoteSession::userID());
-        if (isNextPage)
-            std::erase_if(notes, [&](const Note& n) {
-                return std::any_of(noteArray->begin(), noteArray->end(), [&](const Note& l) { return l.NID == n.NID; });
-            });
-        if (!notes.empty() || !isNextPage) {
-            if (isNextPage) ++nextPage;
-            currentLoadNoteArray = notes;
-            if (!waiting) merge(notes);
-        } else {
-            QBNetworkHelper::hudPrompt("没数据了");
+    NoteRows::fetchEnded(loadMoreFooterView.get(), *myTableView_);
+    auto page = NoteRows::readPageReply(ok, reply, updatePage, isNextPage, waiting, *noteArray);
+    json = ok ? reply["Body"] : os::Value();
+    if (page.noReply) firstPageFailed_ = waiting;
+    if (page.nextPageListed) ++nextPage;
+    if (page.replace) {
+        currentLoadNoteArray = page.notes;
+        if (!waiting) {
+            *noteArray = NoteRows::mergePage(*noteArray, page.notes, updatePage);
+            rebuildRows();
+            reloadTable();
         }
-    } else {
-        if (reply.isNone()) {
-            firstPageFailed_ = waiting;
-            if (!waiting) QBNetworkHelper::hudPrompt(os::Bundle::localizedString("requestFaile"));
-        } else if (isNextPage) {
-            QBNetworkHelper::hudPrompt("没数据了");
-        } else if (!waiting && reply["Body"].isArray()) {
-            merge({});
-        }
-        json = os::Value();
     }
     if (isFirstInToView) {
         isFirstInToView = false;
@@ -243,14 +222,7 @@ void MainNoteViewController::didGetMyNotes(bool ok, const os::Value& reply) {
 }
 
 void MainNoteViewController::loadMoreTableFooterDidTriggerRefresh(LoadMoreFooterView&) {
-    if (!isLoading) {
-        std::weak_ptr<ViewController> owner = weak_from_this();
-        os::dispatch::mainAsync([this, owner] {
-            if (owner.lock() && loadMoreFooterView && loadMoreFooterView->state() == LoadMoreFooterView::kLoading)
-                loadMoreFooterView->loadMoreshScrollViewDataSourceDidFinishedLoading(*myTableView_);
-        });
-        return;
-    }
+    if (!isLoading) return NoteRows::fetchEndedLater(loadMoreFooterView, myTableView_);
     updatePage = nextPage + 1;
     isNextPage = true;
     NoteRows::requestPage(self<MyNoteDelegate>(), subject_, "", updatePage);
@@ -355,13 +327,7 @@ void MainNoteViewController::didFTbyAID(bool ok, const os::Value& reply) {
 int MainNoteViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(viewArr.size()); }
 
 std::shared_ptr<ui::TableViewCell> MainNoteViewController::cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
-    static const std::string kCell = "mainNoteCell";
-    auto cell = tv.dequeueReusableCellWithIdentifier(kCell);
-    if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kCell);
-    cell->selectionStyle = ui::TableViewCell::SelectionStyle::None;
-    for (auto& sub : std::vector<ui::View::Ptr>(cell->contentView().subviews())) sub->removeFromSuperview();
-    if (ip.row >= 0 && static_cast<size_t>(ip.row) < viewArr.size()) cell->contentView().addSubview(viewArr[static_cast<size_t>(ip.row)]);
-    return cell;
+    return NoteRows::rowCell(tv, "mainNoteCell", viewArr, ip.row);
 }
 
 std::optional<double> MainNoteViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {
@@ -378,7 +344,7 @@ void MainNoteViewController::didSelectRowAtIndexPath(ui::TableView& tv, const ui
 }
 
 void MainNoteViewController::scrollViewDidScroll(ui::ScrollView& sv) {
-    isLoading = std::floor(sv.contentOffset().y) + sv.frame().height() > sv.contentSize().height + 40;
+    isLoading = NoteRows::pulledPastEnd(sv);
     if (loadMoreFooterView) loadMoreFooterView->loadMoreScrollViewDidScroll(sv);
 }
 

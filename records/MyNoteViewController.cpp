@@ -11,6 +11,7 @@
 #include "platform/os/Bundle.h"
 #include "records/AllNoteViewController.h"
 #include "records/NoteBuilder.h"
+#include "records/NoteRows.h"
 #include "records/NoteSession.h"
 #include "records/UpdateNoteViewController.h"
 
@@ -18,15 +19,6 @@ namespace {
 
 const ui::Color kStrip = ui::Color::rgb255(67, 67, 67);
 const ui::Color kOrange = ui::Color::rgb255(255, 140, 0);
-
-// The items of a list without repeated "ID".
-os::Value withoutRepeats(const os::Value& body) {
-    os::Value out = os::Value::array();
-    std::set<std::int64_t> seen;
-    for (const auto& item : body.items())
-        if (seen.insert(item["ID"].intValue()).second) out.push_back(item);
-    return out;
-}
 
 std::shared_ptr<ui::Button> stripButton(const std::string& title, ui::Rect frame) {
     auto b = std::make_shared<ui::Button>(ui::Button::Type::Custom, frame);
@@ -192,7 +184,7 @@ void MyNoteViewController::didGetMyNote(bool ok, const os::Value& reply) {
         QBNetworkHelper::hudPrompt("笔记未能及时更新");
         return;
     }
-    json = withoutRepeats(reply["Body"]);
+    json = NoteRows::withoutRepeats(reply["Body"]);
     isOne = false;
     view()->endEditing(true);
     noteTextView_->setText(kHint);

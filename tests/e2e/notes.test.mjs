@@ -1,7 +1,7 @@
 // The notes screens in Chromium through the real page (qbank-notes-host): from a practice
 // question's notes button, a note added, the list pulled up for more with the wheel, and the
-// seeded markup and script shown as text with nothing run; from my notes, a note edited and
-// deleted.
+// seeded markup and script shown as text with nothing run, the user's own note deleted and a new
+// one added; from my notes, a note edited and deleted.
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
@@ -23,6 +23,10 @@ if (!existsSync('/usr/bin/chromium')) {
 const shot = (page, name) => page.screenshot({ path: artifactPath(`notes-${name}.png`) });
 const byId = (page, id) => page.locator(`[data-identifier="${id}"]`);
 const tapTitle = (page, title) => page.locator(`.k-Button[data-title="${title}"]`).first().click();
+// A button in the list row whose texts hold text.
+const tapInRow = (page, text, title) => page.locator('.k-TableViewCell')
+  .filter({ has: page.locator('.k-Label', { hasText: text }) }).locator(`.k-Button[data-title="${title}"]`).first().click();
+const confirm = (page) => page.locator('.k-AlertView .k-Button[data-title="确定"]').click();
 // A label showing exactly text, whatever lines it is broken into (texts with quotes compared by
 // the page, not by a selector).
 const waitForLabel = (page, text) => page.waitForFunction(
@@ -69,7 +73,7 @@ describe('notes', () => {
     if (app) await app.stop();
   });
 
-  test('a question\'s notes: markup as text, a note added, more pulled up', async () => {
+  test('a question\'s notes: markup as text, a note deleted and one added, more pulled up', async () => {
     await tapTitle(page, '练习第11题');
     await byId(page, 'styleLayer').waitFor();
     await closeNotice(page);
@@ -81,6 +85,14 @@ describe('notes', () => {
     assert.notEqual(await page.title(), 'pwned');
     assert.equal(await page.evaluate(() => document.querySelectorAll('.k-Label img, .k-Label script, .k-Label b').length), 0);
 
+    // The own note goes; the add form takes its place.
+    await tapTitle(page, '选项');
+    await settled(page);
+    await tapTitle(page, '删除');
+    await settled(page);
+    await confirm(page);
+    await byId(page, 'addNoteText').waitFor();
+    await settled(page);
     await byId(page, 'addNoteText').click();
     await page.keyboard.type('浏览器里写的笔记 <i>x</i>');
     await tapTitle(page, '添加笔记');
@@ -109,8 +121,10 @@ describe('notes', () => {
     await settled(page);
     await shot(page, 'my-notes');
 
-    await tapTitle(page, '选项');
-    await tapTitle(page, '编辑');
+    await tapInRow(page, '定语从句', '选项');
+    await settled(page);
+    await tapInRow(page, '定语从句', '编辑');
+    await settled(page);
     await byId(page, 'updateNoteText').click();
     await page.keyboard.press('Control+A');
     await page.keyboard.type('在浏览器里改过');
@@ -119,10 +133,12 @@ describe('notes', () => {
     await settled(page);
     await shot(page, 'my-notes-edited');
 
-    await tapTitle(page, '选项');
-    await tapTitle(page, '删除');
-    await page.locator('.k-AlertView .k-Button[data-title="确定"]').click();
-    await page.waitForFunction(() => ![...document.querySelectorAll('.k-Label')].some((e) => (e.dataset.text || '').replace(/\n/g, '') === '在浏览器里改过'));
+    await tapInRow(page, '在浏览器里改过', '选项');
+    await settled(page);
+    await tapInRow(page, '在浏览器里改过', '删除');
+    await settled(page);
+    await confirm(page);
+    await page.waitForFunction(() => ![...document.querySelectorAll('.k-Label')].some((e) => (e.dataset.text || '') === '在浏览器里改过'));
     await settled(page);
     await shot(page, 'my-notes-deleted');
     assert.deepEqual(errors, []);

@@ -31,6 +31,18 @@ protected:
         ASSERT_TRUE(cell);
         ui::testing::tap(*ui::testing::findByText(title, cell.get()));
     }
+    // The answering screen opened from a note, once its pages have loaded, without its style notice.
+    std::shared_ptr<ExammingViewController> answeringScreen() {
+        std::shared_ptr<ExammingViewController> exam;
+        EXPECT_TRUE(waitFor([&] {
+            exam = std::dynamic_pointer_cast<ExammingViewController>(nav->topViewController());
+            return exam && exam->isViewLoaded() && exam->loadNumber == 0 && !exam->isFirstHud();
+        })) << "the question did not open";
+        ui::testing::settle();
+        if (exam) exam->hideStyleHud();
+        ui::testing::wait(ui::HUD::kAnimation + 0.1);
+        return exam;
+    }
     size_t pageRequests(int page) { return requestsTo("/GetMyNotes/quenlowcore/" + std::to_string(page)).size(); }
 };
 
@@ -77,10 +89,8 @@ TEST_F(MainNoteTest, ANoteChangedOnItsQuestionShowsOnReturnWithoutARequest) {
     auto vc = openMyNotes();
     ASSERT_EQ(vc->noteArray->at(8).NID, 625);
     ui::testing::tap(*textOf(*vc, 8));
-    std::shared_ptr<ExammingViewController> exam;
-    ASSERT_TRUE(waitFor([&] { return (exam = std::dynamic_pointer_cast<ExammingViewController>(nav->topViewController())) != nullptr; }));
-    ui::testing::settle();
-    exam->hideStyleHud();
+    auto exam = answeringScreen();
+    ASSERT_TRUE(exam);
     EXPECT_TRUE(exam->unSaveRecord);
     EXPECT_FALSE(exam->isAllow);
     EXPECT_EQ(exam->testPager()->currentTest->AllTestID, "13");
@@ -109,9 +119,8 @@ TEST_F(MainNoteTest, ANoteChangedOnItsQuestionShowsOnReturnWithoutARequest) {
 
     // Deleted there: gone here.
     ui::testing::tap(*textOf(*vc, 8));
-    ASSERT_TRUE(waitFor([&] { return (exam = std::dynamic_pointer_cast<ExammingViewController>(nav->topViewController())) != nullptr; }));
-    ui::testing::settle();
-    exam->hideStyleHud();
+    exam = answeringScreen();
+    ASSERT_TRUE(exam);
     exam->openMyNote();
     ASSERT_TRUE(waitFor([&] {
         notes = std::dynamic_pointer_cast<AllNoteViewController>(nav->topViewController());
