@@ -356,6 +356,11 @@ struct RefServer::Impl {
             if (matches(s, {"user", "AppInfo", "*"}) || matches(s, {"user", "SoftInfo", "*"})) return appInfo(s[2]);
             if (matches(s, {"exam", "GetRandomTest", "*", "*"})) return randomTest(s[2], s[3]);
             if (matches(s, {"exam", "*", "Chapter", "Test", "*"})) return chapterTest(s[1], s[4]);
+            if (matches(s, {"exam", "*", "Navigation"})) return navigation(s[1]);
+            if (matches(s, {"exam", "*", "GetInscribeTraining"})) {
+                if (!data->subject(s[1])) return refuse("没有该科目");
+                return ok(Value::array());
+            }
             if (matches(s, {"exam", "SbjsStyle", "*", "*"})) return subjectStyles(s[2], s[3]);
             if (matches(s, {"user", "GetPersonalDetails"})) return personalDetails(user);
             if (matches(s, {"sys", "GetAnnouncement", "*", "*"})) return announcements(s[3]);
@@ -434,6 +439,12 @@ struct RefServer::Impl {
         pool.resize(std::min<size_t>(pool.size(), static_cast<size_t>(*count)));
         std::sort(pool.begin(), pool.end(), [](auto* a, auto* b) { return a->aid < b->aid; });
         return ok(DataSet::testPaper(*s, pool, 0, "随机练习", 1));
+    }
+
+    ApiReply navigation(const std::string& value) {
+        const Subject* s = data->subject(value);
+        if (!s) return refuse("没有该科目");
+        return ok(s->chapters);
     }
 
     ApiReply chapterTest(const std::string& value, const std::string& chapterText) {
