@@ -19,7 +19,7 @@ TEST_F(ExammingTest, PagingMovesTheCurrentQuestionAndRecyclesTheFarView) {
         int current;
         std::vector<double> xs;               // views 1, 2, 3
         std::vector<std::string> questions;   // what each view was last built for
-        std::string toast;
+        std::string toast{};
     };
     const Case cases[] = {
         {.name = "one question loads only view 1; both ends refuse",
