@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <condition_variable>
 #include <fstream>
@@ -218,6 +219,13 @@ struct RefServer::Impl {
     std::condition_variable stallCv;
     std::uint64_t stallGeneration = 0;
     bool stopping = false;
+    struct PathFault {
+        std::vector<std::string> path;
+        ReplyFault fault = ReplyFault::None;
+        int count = 0;
+    };
+    std::vector<PathFault> replyFaults;
+    double slowDelay = 3;
 
     explicit Impl(Options o) : opt(std::move(o)), rng(opt.seed) {}
 
@@ -249,17 +257,60 @@ struct RefServer::Impl {
 
     // ---- API server
 
+    // The fault set for an operation path, used up by one request.
+    ReplyFault takeFault(const std::vector<std::string>& operation) {
+        std::lock_guard lock(m);
+        for (auto& f : replyFaults)
+            if (f.count > 0 && operation.size() >= f.path.size() &&
+                std::equal(f.path.begin(), f.path.end(), operation.begin())) {
+                --f.count;
+                return f.fault;
+            }
+        return ReplyFault::None;
+    }
+
+    // Holds a slow reply back for the delay, or until released or stopped.
+    void waitSlow() {
+        std::unique_lock lock(m);
+        std::uint64_t generation = stallGeneration;
+        stallCv.wait_for(lock, std::chrono::duration<double>(slowDelay),
+                         [&] { return stopping || stallGeneration != generation; });
+    }
+
+    static void wrongShape(ApiReply& reply) {
+        if (reply.body.isObject() || reply.body.isArray())
+            reply.body = Value("形状不对");
+        else
+            reply.body = Value::object({{"unexpected", true}});
+    }
+
     void serveApi(const httplib::Request& req, httplib::Response& res) {
         auto segs = segmentsOf(req.target);
         record("api", req, segs.value_or(std::vector<std::string>{}));
         auto user = sessionUser(req);
         ApiReply reply;
+        ReplyFault fault = ReplyFault::None;
         try {
             if (!segs) {
                 reply = malformed("请求路径格式错误");
             } else if (segs->size() >= 3 && (*segs)[0] == "api" && (*segs)[1] == "1.0" && (*segs)[2] == "json") {
                 std::vector<std::string> rest(segs->begin() + 3, segs->end());
-                reply = route(req.method, rest, req.body, user);
+                fault = takeFault(rest);
+                switch (fault) {
+                    case ReplyFault::NoReply:
+                        // Headers promising a body that never comes: the client sees a broken transfer.
+                        res.set_content_provider(64, "application/json",
+                                                 [](size_t, size_t, httplib::DataSink&) { return false; });
+                        return;
+                    case ReplyFault::NotJson:
+                        res.status = 502;
+                        res.set_content("<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html");
+                        return;
+                    case ReplyFault::NullBody: reply = refuse("服务器暂时无法处理该请求"); break;
+                    default: reply = route(req.method, rest, req.body, user); break;
+                }
+                if (fault == ReplyFault::WrongShape) wrongShape(reply);
+                if (fault == ReplyFault::Slow) waitSlow();
             } else if (req.method == "GET" && segs->size() == 3 && (*segs)[0] == "tk_img" &&
                        (*segs)[1].rfind("imgdir_", 0) == 0) {
                 if (serveFile(res, data->dir() / "tk_img" / (*segs)[1], (*segs)[2])) return;
@@ -718,6 +769,25 @@ void RefServer::setDownloadFault(DownloadFault fault, int count) {
     std::lock_guard lock(impl_->m);
     impl_->fault = fault;
     impl_->faultCount = count;
+}
+
+void RefServer::setReplyFault(const std::string& path, ReplyFault fault, int count) {
+    std::vector<std::string> segs;
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) segs.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    std::lock_guard lock(impl_->m);
+    auto& list = impl_->replyFaults;
+    std::erase_if(list, [&](const Impl::PathFault& f) { return f.path == segs; });
+    if (fault != ReplyFault::None && count > 0) list.push_back({segs, fault, count});
+}
+
+void RefServer::setSlowDelay(double seconds) {
+    std::lock_guard lock(impl_->m);
+    impl_->slowDelay = seconds;
 }
 
 void RefServer::releaseStalls() {
