@@ -1,20 +1,20 @@
 #pragma once
 // The update screen "updateSoftware": laid over the whole window, it downloads the offered
-// packages four at a time into resumable files, shows the progress, and installs them one after
-// another on a worker thread: database patches (1), picture archives (3), full banks (6) and
-// patches with pictures (8) for the chosen subject; an application package (4) is verified and
-// then reported as not installable on this platform; other types are downloaded and left.
+// packages four at a time into resumable files, shows the progress, and has them installed one
+// after another on a worker thread by a PackageInstaller fixed to the subject chosen when the
+// downloads start. The screen shows and forwards; what installing means is the installer's.
 //
-// Installation stops at the first package that fails; the bank's batch is raised for the last
-// package installed; the completion callback (on the worker) hears whether all were installed.
-// Stop or a failed download keeps complete packages and partial ".temp" files for the next run.
+// Installation stops at the first package that fails (its alert; the screen closes); the bank's
+// batch is raised for the last package installed; the completion callback (on the worker) hears
+// whether all were installed. Stop or a failed download keeps complete packages and partial
+// ".temp" files for the next run.
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/bank/PackageInstaller.h"
 #include "platform/os/HttpClient.h"
 #include "platform/os/Value.h"
 #include "platform/ui/Button.h"
@@ -69,30 +69,17 @@ public:
     void runUpdate();  // worker thread
     // Every package but the application packages in list order, then the last application package.
     static os::Value arraySequence(const os::Value& list);
-
-    // The file name a package is kept under: the last path component of its URL, decoded.
-    // Nothing when that name could leave its folder or would take the name of a file the
-    // installation makes there ("<value>.db", "ImgDir_<value>.zip", "DBImagePacket").
-    static std::optional<std::string> packageFileName(const os::Value& item, const std::string& value);
-
-    // Application packages: accepted only when their SHA-256 digest equals the one configured
-    // ("QBAppPackageSHA256" of the bundle's information list, or the test override).
-    static bool verifyAppPackage(const std::string& path);
-    static void setTrustedAppPackageDigestForTesting(std::optional<std::string> sha256Hex);
+    // The end of a run on the main thread: the batch raised to stepInfo's package (None: none),
+    // the import and download folders deleted.
+    void removeCacheDirectory(const os::Value& stepInfo);
+    // Alert "提示" with message and "确定".
+    static void createAlert(const std::string& message);
 
 private:
-    struct Folders;
-    struct Step;
-    bool operateUpdate(Step& step, const Folders& folders);
-    bool operateDBUpPacket(const Step& step, const Folders& folders);
-    bool operateDBImagePacket(const Step& step, const Folders& folders);
-    bool operateDBNewPacket(const Step& step, const Folders& folders);
-    bool operateUpdateDBImagePacket(Step& step, const Folders& folders);
-    bool updateSoftware(const Step& step);
-    void removeCacheDirectory(const Folders& folders, const Step* installed);
     void stopDownloads();
     void closeScreen();
     void startWorker();
 
-    std::vector<std::string> requestedPaths_;  // the files this run downloads
+    std::unique_ptr<PackageInstaller> installer_;  // fixed when the downloads start
+    std::vector<std::string> requestedPaths_;      // the files this run downloads
 };

@@ -3,15 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include "core/session/QBHelper.h"
 #include "core/store/BaseDAO.h"
 #include "core/store/DBVersionDAO.h"
 #include "core/store/OtherContentDAO.h"
 #include "core/store/TestAlterDAO.h"
+#include "core/store/TestDAO.h"
 #include "platform/os/Database.h"
 
 namespace fs = std::filesystem;
@@ -38,18 +39,60 @@ bool syncPath(const fs::path& path, int flags) {
     return ok;
 }
 
+// How many questions the check deciphers, spread over the table.
+constexpr std::uint64_t kSampledQuestions = 32;
+
+// The content key derives and the sampled questions decipher to objects under it.
+bool questionsDecipher(os::Database& db, std::string* why) {
+    auto key = BaseDAO::contentKey(db);
+    if (!key) {
+        *why = "no content key";
+        return false;
+    }
+    auto range = db.query("select min(rowid), max(rowid) from Test");
+    if (!range || range->empty()) {
+        *why = db.lastError();
+        return false;
+    }
+    if (!range->front().text(size_t{0})) return true;  // no questions
+    // Evenly spread rowids, from the first row to the last (rows a patch adds come last).
+    const auto first = static_cast<std::uint64_t>(range->front().integer(size_t{0}));
+    const auto span = static_cast<std::uint64_t>(range->front().integer(size_t{1})) - first;
+    const std::uint64_t step = span / (kSampledQuestions - 1);
+    std::int64_t next = static_cast<std::int64_t>(first);  // the least rowid not yet checked
+    for (std::uint64_t i = 0; i < kSampledQuestions; ++i) {
+        auto target = static_cast<std::int64_t>(first + (i + 1 == kSampledQuestions ? span : step * i));
+        if (target < next) continue;
+        auto rows = db.query("select rowid, PID, TestContent from Test where rowid >= ? order by rowid limit 1",
+                             {static_cast<long long>(target)});
+        if (!rows) {
+            *why = db.lastError();
+            return false;
+        }
+        if (rows->empty()) break;
+        const auto& row = rows->front();
+        auto content = row.text("TestContent");
+        auto question = content ? TestDAO::questionOf(*content, !row.isNull("PID"), *key) : std::nullopt;
+        if (!question || !question->isObject()) {
+            *why = "question at row " + row.text(size_t{0}).value_or("?") + " does not decipher";
+            return false;
+        }
+        if (row.integer(size_t{0}) == INT64_MAX) break;
+        next = row.integer(size_t{0}) + 1;
+    }
+    return true;
+}
+
 struct BankFiles {
     std::string working, bank;
 };
 
 std::optional<BankFiles> chosenSubjectPaths() {
-    std::string value = QBHelper::getSubjectEName();
-    if (value.empty()) return std::nullopt;
     BaseDAO dao;
     auto bank = dao.getDBPath("");
-    auto working = dao.getDBPathUpdate(value + ".db");
+    auto working = dao.getDBPathUpdate("");  // the subject's Value in its download folder
     if (!bank || !working) return std::nullopt;
-    return BankFiles{*working, *bank};
+    return BankFiles{*working + ".db", *bank};
 }
 
 }  // namespace
@@ -100,13 +143,21 @@ bool BankUpdater::replaceBank(const std::string& newBankPath, const std::string&
     } else {
         fs::rename(incoming, bank, ec);
         if (!ec) {
-            syncPath(bank.parent_path(), O_RDONLY | O_DIRECTORY);
+            // The rename lasts only once the folder is written out.
+            if (!syncFolderOf(bank.string())) std::fprintf(stderr, "qbank bank: cannot sync the folder of %s\n", bankPath.c_str());
             return true;
         }
         why = "cannot rename " + incoming.string() + ": " + ec.message();
     }
     removeDatabaseFile(incoming);
     return fail(why);
+}
+
+bool BankUpdater::syncFolderOf(const std::string& path) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(path, ec);
+    if (ec) return false;
+    return syncPath(absolute.parent_path(), O_RDONLY | O_DIRECTORY);
 }
 
 bool BankUpdater::isUsableBank(const std::string& path, std::string* why) {
@@ -123,5 +174,7 @@ bool BankUpdater::isUsableBank(const std::string& path, std::string* why) {
     if (!check) return refuse(db->lastError());
     if (check->empty() || check->front().text(size_t{0}) != "ok")
         return refuse("quick_check: " + (check->empty() ? std::string("no answer") : check->front().text(size_t{0}).value_or("")));
+    std::string undeciphered;
+    if (!questionsDecipher(*db, &undeciphered)) return refuse(undeciphered);
     return true;
 }

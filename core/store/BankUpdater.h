@@ -24,6 +24,12 @@ public:
     static bool replaceBank(const std::string& newBankPath, const std::string& bankPath);
 
     // A file the readers can use: it opens as a database, has the tables Test, DBVersion,
-    // OtherContent and Chapter, and passes "PRAGMA quick_check". why tells what failed.
+    // OtherContent and Chapter, passes "PRAGMA quick_check", its content key derives, and a
+    // sample of its questions (32, spread from the first row to the last) each decipher to an
+    // object. why tells what failed.
     static bool isUsableBank(const std::string& path, std::string* why = nullptr);
+
+    // Writes out the folder holding path (relative paths are taken from the working folder), so
+    // that a rename into it lasts. False when it cannot.
+    static bool syncFolderOf(const std::string& path);
 };

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 
-#include "core/session/QBHelper.h"
 
 namespace {
 
@@ -11,15 +11,20 @@ std::string lastPathComponent(const std::string& path) {
     return std::filesystem::path(path).filename().string();
 }
 
+bool isRegularFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
 }  // namespace
 
 bool DBVersionDAO::upgradeDB(const std::string& patchPath) {
-    auto destination = getDBPathUpdate(QBHelper::getSubjectEName() + ".db");
+    auto destination = getDBPathUpdate("");  // the subject's Value in its download folder
     if (!destination) {
         dbUpdateName = lastPathComponent(patchPath);
         return operateSuccess = false;
     }
-    return upgradeDB(patchPath, *destination);
+    return upgradeDB(patchPath, *destination + ".db");
 }
 
 bool DBVersionDAO::upgradeDB(const std::string& patchPath, const std::string& destinationDBPath) {
@@ -69,9 +74,13 @@ bool DBVersionDAO::insertDBVersion(const std::vector<DBVersion>& rows, const std
 }
 
 std::int32_t DBVersionDAO::getMaxBatchID() {
-    auto source = getDataSource("");
-    if (!source) return 0;
-    auto db = source->open(os::Database::Mode::ReadWrite);
+    auto bank = getDBPath("");
+    return bank ? getBankMaxBatchID(*bank) : 0;
+}
+
+std::int32_t DBVersionDAO::getBankMaxBatchID(const std::string& bankPath) {
+    if (!isRegularFile(bankPath)) return 0;
+    auto db = openFile(bankPath, os::Database::Mode::ReadWrite);
     if (!db) return 0;
     bool missing = false;
     db->each("select * from DBVersion", {}, [&](const os::Database::Row& row) {
@@ -94,17 +103,25 @@ std::int32_t DBVersionDAO::getMaxBatchID(const std::string& path) {
 }
 
 void DBVersionDAO::updateMaxBatchid(const os::Value& stepInfo) {
+    if (auto bank = getDBPath("")) updateMaxBatchid(stepInfo, *bank);
+}
+
+void DBVersionDAO::updateMaxBatchid(const os::Value& stepInfo, const std::string& bankPath) {
     auto n = static_cast<std::int32_t>(stepInfo["updateItem"]["max_batchid"].intValue());
-    if (getMaxBatchID() < n) updateDBVersion(n);
+    if (getBankMaxBatchID(bankPath) < n) updateDBVersion(n, bankPath);
 }
 
 bool DBVersionDAO::updateDBVersion(std::int32_t n) {
-    auto source = getDataSource("");
-    if (!source) return operateSuccess = true;
-    auto db = source->open(os::Database::Mode::ReadWrite);
-    if (!db) return operateSuccess = true;
-    auto rows = db->query("SELECT MAX(BatchID) FROM DBVersion");
+    auto bank = getDBPath("");
+    return bank ? updateDBVersion(n, *bank) : (operateSuccess = true);
+}
+
+bool DBVersionDAO::updateDBVersion(std::int32_t n, const std::string& bankPath) {
     operateSuccess = true;
+    if (!isRegularFile(bankPath)) return operateSuccess;
+    auto db = openFile(bankPath, os::Database::Mode::ReadWrite);
+    if (!db) return operateSuccess;
+    auto rows = db->query("SELECT MAX(BatchID) FROM DBVersion");
     if (rows && !rows->empty() && !db->execute("update DBVersion set BatchID=?", {n})) {
         std::fprintf(stderr, "qbank bank: %s\n", db->lastError().c_str());
         operateSuccess = false;

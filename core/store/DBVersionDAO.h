@@ -40,4 +40,9 @@ public:
     void updateMaxBatchid(const os::Value& stepInfo);
     // Gives every version row of the bank the batch n. False only when the statement fails.
     bool updateDBVersion(std::int32_t n);
+
+    // The same three on the bank at bankPath instead of the chosen subject's.
+    std::int32_t getBankMaxBatchID(const std::string& bankPath);
+    void updateMaxBatchid(const os::Value& stepInfo, const std::string& bankPath);
+    bool updateDBVersion(std::int32_t n, const std::string& bankPath);
 };

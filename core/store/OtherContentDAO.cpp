@@ -3,15 +3,14 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/session/QBHelper.h"
 
 bool OtherContentDAO::upgradeDB(const std::string& patchPath) {
-    auto destination = getDBPathUpdate(QBHelper::getSubjectEName() + ".db");
+    auto destination = getDBPathUpdate("");  // the subject's Value in its download folder
     if (!destination) {
         dbUpdateName = std::filesystem::path(patchPath).filename().string();
         return operateSuccess = false;
     }
-    return upgradeDB(patchPath, *destination);
+    return upgradeDB(patchPath, *destination + ".db");
 }
 
 bool OtherContentDAO::upgradeDB(const std::string& patchPath, const std::string& destinationDBPath) {

@@ -5,21 +5,14 @@
 
 #include "core/store/DESEncrypt.h"
 
-namespace {
-
-// A row's question text: with PID set, first without the five characters a patch may put in
-// front, then whole.
-std::optional<std::string> decipherRow(const os::Database::Row& row, const std::string& key) {
-    auto content = row.text("TestContent");
-    if (!content) return std::nullopt;
+std::optional<os::Value> TestDAO::questionOf(std::string_view testContent, bool pidSet, std::string_view key) {
     std::optional<std::string> plain;
-    if (!row.isNull("PID"))
-        if (auto rest = bankdao::dropCharacters(*content, 5)) plain = DESEncrypt::decypte(*rest, key);
-    if (!plain) plain = DESEncrypt::decypte(*content, key);
-    return plain;
+    if (pidSet)
+        if (auto rest = bankdao::dropCharacters(std::string(testContent), 5)) plain = DESEncrypt::decypte(*rest, key);
+    if (!plain) plain = DESEncrypt::decypte(testContent, key);
+    if (!plain) return std::nullopt;
+    return os::Value::parseJson(bankdao::cutAtNul(std::move(*plain)));
 }
-
-}  // namespace
 
 std::vector<os::Value> TestDAO::getTestListWithType(std::string_view, std::string_view testIds) const {
     std::vector<os::Value> list;
@@ -39,8 +32,8 @@ std::vector<os::Value> TestDAO::getTestListWithType(std::string_view, std::strin
         for (size_t i = from; i < from + count; ++i) params.emplace_back(static_cast<long long>((*ids)[i]));
         bool ok = db->each(bankdao::placeholders("select * from Test where AID in (", count, ")"), params,
                            [&](const os::Database::Row& row) {
-                               if (auto plain = decipherRow(row, *key))
-                                   if (auto object = os::Value::parseJson(bankdao::cutAtNul(std::move(*plain))))
+                               if (auto content = row.text("TestContent"))
+                                   if (auto object = questionOf(*content, !row.isNull("PID"), *key))
                                        list.push_back(std::move(*object));
                                return true;
                            });

@@ -50,6 +50,26 @@ bool writeFile(const fs::path& path, const std::string& bytes, std::string* erro
     return true;
 }
 
+bool breakEntryChecksum(const fs::path& zip, size_t index, std::string* error) {
+    auto bytes = readFile(zip);
+    if (!bytes) return fail(error, "cannot read " + zip.string());
+    // The CRC-32 stands in the entry's local header (at 14) and in its central directory record
+    // (at 16); the reader checks the latter, both are changed.
+    auto flip = [&](const std::string& signature, size_t crcOffset) {
+        size_t at = 0;
+        for (size_t n = 0;; ++n, ++at) {
+            at = bytes->find(signature, at);
+            if (at == std::string::npos || at + crcOffset + 4 > bytes->size()) return false;
+            if (n == index) break;
+        }
+        (*bytes)[at + crcOffset] = static_cast<char>((*bytes)[at + crcOffset] ^ 0x5a);
+        return true;
+    };
+    if (!flip(std::string("PK\x03\x04", 4), 14) || !flip(std::string("PK\x01\x02", 4), 16))
+        return fail(error, zip.string() + " has no entry " + std::to_string(index));
+    return writeFile(zip, *bytes, error);
+}
+
 bool writePictureArchive(const fs::path& zip, const std::vector<NamedBytes>& pictures, std::string* error) {
     std::vector<os::Zip::Entry> entries;
     for (const auto& [name, bytes] : pictures) entries.push_back({name, bytes});

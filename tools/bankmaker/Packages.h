@@ -26,6 +26,10 @@ bool writePatchWithPicturesPackage(const std::filesystem::path& zip, const std::
                                    const std::filesystem::path& patch, const std::string& archiveName,
                                    const std::filesystem::path& pictureArchive, std::string* error = nullptr);
 
+// A hostile package for tests: the archive with the stored CRC-32 of entry index (in archive
+// order) changed, so that this entry unpacks to its end and then fails its check.
+bool breakEntryChecksum(const std::filesystem::path& zip, size_t index, std::string* error = nullptr);
+
 std::optional<std::string> readFile(const std::filesystem::path& path);
 bool writeFile(const std::filesystem::path& path, const std::string& bytes, std::string* error = nullptr);
 

@@ -60,7 +60,7 @@ protected:
         for (auto& alert : ui::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
         ui::testing::pump();
         ui::SidePanelController::setDidLoadHook(nullptr);
-        UpdateSoftwareViewController::setTrustedAppPackageDigestForTesting(std::nullopt);
+        PackageInstaller::setTrustedAppPackageDigestForTesting(std::nullopt);
         CoreFixture::TearDown();
     }
 

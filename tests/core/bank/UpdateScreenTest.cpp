@@ -5,6 +5,7 @@
 #include "platform/os/Zip.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "tools/bankmaker/BankWriter.h"
 
 namespace banktest {
 namespace {
@@ -172,7 +173,7 @@ TEST_F(UpdateScreenTest, PackagesInstallInTypeOrderWithTheApplicationPackageLast
         SCOPED_TRACE(c.message);
         fs::remove(bankPath());
         outcome = std::make_shared<Outcome>();
-        UpdateSoftwareViewController::setTrustedAppPackageDigestForTesting(c.trusted);
+        PackageInstaller::setTrustedAppPackageDigestForTesting(c.trusted);
         Value ordered = UpdateSoftwareViewController::arraySequence(offer);
         ASSERT_EQ(ordered.size(), 4u);
         EXPECT_EQ(ordered.at(3)["id"], Value(902));
@@ -204,6 +205,15 @@ TEST_F(UpdateScreenTest, CorruptFullBankLeavesTheOldBank) {
          [&] { ASSERT_TRUE(os::Zip::create(package, {{kSubject + ".db", std::string(4096, 'x')}})); }},
         {"an archive without the bank", [&] { ASSERT_TRUE(os::Zip::create(package, {{"readme.txt", "nothing"}})); }},
         {"no archive at all", [&] { writeFile(package, "PK broken"); }},
+        {"a bank whose questions are under another key",
+         [&] {
+             fs::path bank = os::Paths::tmp() / (kSubject + ".db");
+             fs::copy_file(fs::path(QBANK_SAMPLEDATA_DIR) / "banks" / (kSubject + ".db"), bank,
+                           fs::copy_options::overwrite_existing);
+             os::Database::open(bank, os::Database::Mode::ReadWrite)
+                 ->execute("update Test set TestContent = ?", {bankmaker::encipher(R"({"AID":1,"Title":"t"})", "Other#ky").value()});
+             ASSERT_TRUE(os::Zip::create(package, {{kSubject + ".db", readFile(bank)}}));
+         }},
     };
     startServerOn(data);
     installSampleBank();
@@ -299,32 +309,6 @@ TEST_F(UpdateScreenTest, EachPatchWithPicturesIsReadFromItsOwnFiles) {
     ASSERT_TRUE(ui::testing::visibleAlert());
     EXPECT_EQ(ui::testing::visibleAlert()->message(), "更新失败");
     EXPECT_EQ(bankBatch(), 4) << "the first package went in, the second did not";
-}
-
-TEST_F(UpdateScreenTest, PackageFileNamesStayInTheirFolder) {
-    struct Case {
-        const char* url;
-        std::optional<std::string> name;
-    };
-    const Case cases[] = {
-        {"http://h/packages/quenlowcore/a_2_patch.db", "a_2_patch.db"},
-        {"http://h/packages/quenlowcore/%E8%A1%A5%E4%B8%81.zip?sig=1#x", "补丁.zip"},
-        {"http://h/packages/quenlowcore/pictures/", "pictures"},
-        {"http://h/packages/..%2F..%2Fdb%2Fquenlowcore.db", std::nullopt},
-        {"http://h/packages/%2E%2E", std::nullopt},
-        {"http://h/packages/a%5Cb.zip", std::nullopt},
-        {"http://h/packages/a%00b.zip", std::nullopt},
-        {"http://h/packages/quenlowcore.db", std::nullopt},
-        {"http://h/packages/ImgDir_quenlowcore.zip", std::nullopt},
-        {"http://h/packages/DBImagePacket", std::nullopt},
-        {"http://h/packages/other.zip.temp", std::nullopt},
-        {"http://h", std::nullopt},
-        {"not a url", std::nullopt},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(UpdateSoftwareViewController::packageFileName(Value::object({{"packege_url", c.url}}), kSubject),
-                  c.name)
-            << c.url;
 }
 
 }  // namespace

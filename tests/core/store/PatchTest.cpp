@@ -5,6 +5,7 @@
 #include "core/store/BankUpdater.h"
 #include "core/store/ChapterDAO.h"
 #include "core/store/DBVersionDAO.h"
+#include "core/store/OtherContentDAO.h"
 #include "core/store/TestDAO.h"
 #include "platform/os/Zip.h"
 #include "tests/core/store/StoreFixture.h"
@@ -164,6 +165,12 @@ TEST_F(PatchTest, FailedPatchLeavesTheBankAsItWas) {
         {"no OtherContent table (after the old ones were deleted)", dropTable("OtherContent")},
         {"an insert that fails halfway through the questions", [](const fs::path&) {},
          [](os::Database& d) { d.execute("create unique index OneGuid on Test(GUID)"); }},
+        {"questions enciphered under another key",
+         [](const fs::path& p) {
+             os::Database::open(p, os::Database::Mode::ReadWrite)
+                 ->execute("update Test set TestContent = ?", {seal(question(2).toJson(), "Other#ky")});
+         },
+         nullptr, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,6 +228,30 @@ TEST_F(PatchTest, BankIsReplacedOnlyByACheckedFile) {
              p.versions = {versionRow(3, kKey, 2)};
              ASSERT_TRUE(bankmaker::writePatch(candidate, p));
          }},
+        {"no version row",
+         [&] {
+             auto bank = bankOf({sealedRow(1)});
+             bank.versions.clear();
+             ASSERT_TRUE(bankmaker::writeBank(candidate, bank));
+         }},
+        {"a version record whose Time does not decipher",
+         [&] {
+             auto bank = bankOf({sealedRow(1)});
+             bank.versions.front().time = kPrefix + seal(kKey, "NotOurs1");
+             ASSERT_TRUE(bankmaker::writeBank(candidate, bank));
+         }},
+        {"a content key shorter than eight bytes",
+         [&] { ASSERT_TRUE(bankmaker::writeBank(candidate, bankOf({sealedRow(1)}, 3, "short"))); }},
+        {"every question under another key",
+         [&] { ASSERT_TRUE(bankmaker::writeBank(candidate, bankOf({sealedRow(1, "Other#ky"), sealedRow(2, "Other#ky")}))); }},
+        {"the last question (where a patch adds) under another key",
+         [&] {
+             std::vector<bankmaker::QuestionRow> rows;
+             for (std::int64_t aid = 1; aid <= 400; ++aid) rows.push_back(sealedRow(aid, aid == 400 ? "Other#ky" : kKey));
+             ASSERT_TRUE(bankmaker::writeBank(candidate, bankOf(rows)));
+         }},
+        {"a question that deciphers to no object",
+         [&] { ASSERT_TRUE(bankmaker::writeBank(candidate, bankOf({sealedRow(1), row(2, seal("[1,2]"))}))); }},
         {"a damaged page",
          [&] {
              bigBank();
@@ -241,13 +272,65 @@ TEST_F(PatchTest, BankIsReplacedOnlyByACheckedFile) {
         EXPECT_TRUE(strays().empty());
     }
 
-    bigBank();
+    // No questions at all is still a bank.
+    ASSERT_TRUE(bankmaker::writeBank(candidate, bankOf({})));
     std::string why;
+    EXPECT_TRUE(BankUpdater::isUsableBank(candidate.string(), &why)) << why;
+
+    bigBank();
     EXPECT_TRUE(BankUpdater::isUsableBank(candidate.string(), &why)) << why;
     ASSERT_TRUE(BankUpdater::replaceBank(candidate.string()));
     EXPECT_EQ(readFile(bankPath()), readFile(candidate));
     EXPECT_EQ(TestDAO().getTestListWithType("ATEST", "400").size(), 1u);
     EXPECT_TRUE(strays().empty());
+}
+
+// The rename into the bank folder lasts only once the folder is written out; a relative bank
+// path names a folder too (the working folder, or one below it).
+TEST_F(PatchTest, BankFolderIsSyncedForRelativePaths) {
+    const fs::path before = fs::current_path();
+    fs::path work = downloadDir() / "cwd";
+    fs::create_directories(work / "db");
+    fs::current_path(work);
+    struct Case {
+        std::string path;
+        bool synced;
+    };
+    const Case cases[] = {
+        {"bank.db", true},
+        {"db/bank.db", true},
+        {"./db/../bank.db", true},
+        {(work / "db" / "bank.db").string(), true},
+        {"missing/bank.db", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BankUpdater::syncFolderOf(c.path), c.synced) << c.path;
+
+    // A replacement through relative paths puts the bank where they point.
+    ASSERT_TRUE(bankmaker::writeBank("new.db", bankOf({sealedRow(1)})));
+    ASSERT_TRUE(BankUpdater::replaceBank("new.db", "db/bank.db"));
+    EXPECT_EQ(readFile(work / "db" / "bank.db"), readFile(work / "new.db"));
+    fs::current_path(before);
+}
+
+// The steps without a destination work on the chosen subject's working copy; without a subject
+// there is none, and they fail.
+TEST_F(PatchTest, StepsFindTheChosenSubjectsWorkingCopy) {
+    installBank(bankOf({sealedRow(1)}));
+    bankmaker::Patch patch;
+    patch.versions = {versionRow(3, kKey, 5)};
+    patch.otherContent = {{7, "TestInfo", 1, "TestInfoList", R"({"Body":[]})"}};
+    const fs::path file = writePatch("p5.db", patch);
+    fs::copy_file(bankPath(), workingCopyPath());
+    EXPECT_TRUE(DBVersionDAO().upgradeDB(file.string()));
+    EXPECT_TRUE(OtherContentDAO().upgradeDB(file.string()));
+    EXPECT_EQ(rowsOf(workingCopyPath(), "select max(BatchID) from DBVersion"), (Rows{{"5"}}));
+    EXPECT_EQ(rowsOf(workingCopyPath(), "select ID from OtherContent"), (Rows{{"7"}}));
+
+    choose("no subject");
+    DBVersionDAO versions;
+    EXPECT_FALSE(versions.upgradeDB(file.string()));
+    EXPECT_EQ(versions.dbUpdateName, "p5.db");
+    EXPECT_FALSE(OtherContentDAO().upgradeDB(file.string()));
 }
 
 TEST_F(PatchTest, BatchIsReadAndRaised) {
@@ -292,7 +375,7 @@ TEST_F(PatchTest, BatchIsReadAndRaised) {
 
 TEST_F(PatchTest, DeletionsSplitAtTheParameterLimit) {
     std::vector<bankmaker::QuestionRow> rows;
-    for (std::int64_t aid = 1; aid <= 1600; ++aid) rows.push_back(row(aid, "x"));
+    for (std::int64_t aid = 1; aid <= 1600; ++aid) rows.push_back(sealedRow(aid));
     installBank(bankOf(std::move(rows)));
     BaseDAO::setParameterLimitForTesting(999);
     bankmaker::Patch patch;

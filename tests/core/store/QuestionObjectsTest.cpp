@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <type_traits>
+
 #include "core/store/ChapterDAO.h"
 #include "core/store/QuestionObjects.h"
 #include "core/store/Questions.h"
@@ -58,6 +61,57 @@ TEST(QuestionObjectsTest, ShapesReadTheirKeysAndLeaveMissingOnesEmpty) {
     EXPECT_EQ(b.Items->front().BTestID, "40");
     EXPECT_EQ(b.Items->front().ID, "4001");
     EXPECT_EQ(BTest::fromValue(json(R"({"ChoiseItems":null})")).ChoiseItems, std::nullopt);
+}
+
+// Every key of a shape's table fills its own member: an object whose texts name their keys reads
+// back with each text member holding its key and each list member its one element.
+template <class Shape>
+void expectEveryKeyInItsMember(const char* shapeName) {
+    SCOPED_TRACE(shapeName);
+    Value v = Value::object();
+    std::set<std::string> keys;
+    std::apply(
+        [&](const auto&... field) {
+            auto put = [&](const auto& f) {
+                EXPECT_TRUE(keys.insert(f.key).second) << "listed twice: " << f.key;
+                using Member = std::remove_reference_t<decltype(std::declval<Shape&>().*(f.member))>;
+                if constexpr (std::is_same_v<Member, std::optional<std::string>>)
+                    v.set(f.key, f.key);
+                else
+                    v.set(f.key, Value::array({Value::object()}));
+            };
+            (put(field), ...);
+        },
+        Shape::fields());
+    const Shape shape = Shape::fromValue(v);
+    std::apply(
+        [&](const auto&... field) {
+            auto check = [&](const auto& f) {
+                const auto& member = shape.*(f.member);
+                ASSERT_TRUE(member) << f.key;
+                if constexpr (std::is_same_v<std::decay_t<decltype(member)>, std::optional<std::string>>)
+                    EXPECT_EQ(*member, f.key);
+                else
+                    EXPECT_EQ(member->size(), 1u) << f.key;
+            };
+            (check(field), ...);
+        },
+        Shape::fields());
+}
+
+TEST(QuestionObjectsTest, EveryShapeReadsEachKeyOfItsTable) {
+    expectEveryKeyInItsMember<Item>("Item");
+    expectEveryKeyInItsMember<ATest>("ATest");
+    expectEveryKeyInItsMember<JDTest>("JDTest");
+    expectEveryKeyInItsMember<A3TestItem>("A3TestItem");
+    expectEveryKeyInItsMember<A3Test>("A3Test");
+    expectEveryKeyInItsMember<BTestItem>("BTestItem");
+    expectEveryKeyInItsMember<BTest>("BTest");
+    // Not an object: every member stays nothing.
+    for (const char* text : {"null", "[1,2]", "\"AID\"", "7"}) {
+        auto a = ATest::fromValue(json(text));
+        EXPECT_FALSE(a.AID || a.Title || a.Items) << text;
+    }
 }
 
 TEST(QuestionObjectsTest, ChapterTreeLeavesAndTotals) {
