@@ -53,6 +53,11 @@ std::optional<std::string> gTrustedDigestOverride;
 
 PackageInstaller::PackageInstaller(Folders folders) : folders_(std::move(folders)) {}
 
+std::mutex& PackageInstaller::installationLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 // ---- Files
 
 std::optional<std::string> PackageInstaller::packageFileName(const os::Value& item, const std::string& value) {

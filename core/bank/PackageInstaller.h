@@ -13,6 +13,7 @@
 // Pictures are unpacked into a staging folder and moved into the picture folder only once the
 // whole archive has unpacked, and before the bank changes: a package that fails leaves the bank
 // and the pictures as they were.
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,11 @@ public:
     };
 
     explicit PackageInstaller(Folders folders);
+
+    // Held by whatever installs into a subject's bank and folders (an update run, the offline
+    // import) from its start to its end, so the two never overlap. Worker threads only: the
+    // main thread never waits for it.
+    static std::mutex& installationLock();
     const Folders& folders() const { return folders_; }
 
     // ---- Files
