@@ -1,25 +1,53 @@
 #pragma once
-// The world of the home screens: the core's test world with the home screens registered and a
-// few helpers to show a screen, read a table and see what the window shows.
+// The world of the home screens: the core's test world, online, with the home and account
+// screens registered, stand-ins for the screens of other subsystems the home screen opens, and
+// helpers to build the main screen, read tables and wait for the reference server's answers.
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "account/AccountScreens.h"
+#include "account/AccountSession.h"
+#include "core/session/QBAppStatistics.h"
 #include "core/session/ScreenRegistry.h"
+#include "home/EvenMoreViewController.h"
 #include "home/HomeScreens.h"
+#include "home/MainInterfaceViewController1.h"
+#include "platform/os/Analytics.h"
+#include "platform/os/Keychain.h"
 #include "platform/os/UserDefaults.h"
+#include "platform/ui/HUD.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SidePanelController.h"
 #include "platform/ui/TableView.h"
 #include "tests/core/session/CoreFixture.h"
 
+// A screen another subsystem provides.
+struct StandIn : ui::ViewController {};
+
 class HomeFixture : public CoreFixture {
 protected:
+    // What the home screen and the side menu open that other subsystems provide.
+    static inline const std::vector<std::string> kOtherScreens = {
+        "simulateExam", "examSetting1", "examGuideList", "fastLearnList", "myFavorites", "errorRedoList",
+        "mainLearningRecord", "testsRank", "findTest", "statistics", "mainNote", "VideoFreeListVC",
+        "VideoContentListVC", "englishDictionary", "lectureTeach", "chaptList1", "examming", "examinfo",
+        "personalData", "register2", "feedback", "softShare", "myCenter", "softUsingHelpContent", "selectSubject"};
+
     void SetUp() override {
         CoreFixture::SetUp();
+        app->setIsReachable(1);
+        os::Analytics::reset();
+        QBAppStatistics::startUsageTracking();
         registerHomeScreens();
+        registerAccountScreens();
+        for (const auto& id : kOtherScreens) ScreenRegistry::registerScreen(id, [] { return std::make_shared<StandIn>(); });
     }
 
     static os::UserDefaults& defaults() { return os::UserDefaults::standardUserDefaults(); }
+    static void chooseSubject(const std::string& value = "quenlowcore") {
+        defaults().setObject(os::Value::object({{"Key", value}, {"Value", value}}), "saveAppName");
+    }
 
     // The screen of identifier as its class, shown as the root of a navigation controller.
     template <class T>
@@ -27,6 +55,18 @@ protected:
         auto vc = ScreenRegistry::instantiateAs<T>(identifier);
         env.show(std::make_shared<ui::NavigationController>(vc));
         return vc;
+    }
+    // The main screen built as the app builds it; its home screen.
+    std::shared_ptr<MainInterfaceViewController1> showMain() {
+        QBHelper::showMainVC();
+        ui::testing::settle();
+        return home();
+    }
+    std::shared_ptr<MainInterfaceViewController1> home() const {
+        return std::dynamic_pointer_cast<MainInterfaceViewController1>(app->mainInterfaceVC());
+    }
+    std::shared_ptr<EvenMoreViewController> menu() const {
+        return std::dynamic_pointer_cast<EvenMoreViewController>(app->evenMoreVC());
     }
 
     // The top screen of the navigation controller that holds vc.
@@ -42,5 +82,43 @@ protected:
         for (int r = 0; r < table.numberOfRowsInSection(section); ++r)
             out.push_back(ui::testing::cellAt(table, r, section)->textLabel().text());
         return out;
+    }
+
+    static std::vector<std::string> alertMessages() {
+        std::vector<std::string> out;
+        for (auto& a : ui::AlertView::visibleAlerts()) out.push_back(a->message());
+        return out;
+    }
+    // Answers every alert on screen with its first button.
+    static void dismissAlerts() {
+        for (auto& a : ui::AlertView::visibleAlerts()) a->pressButtonAtIndex(0);
+        ui::testing::settle();
+    }
+    static std::vector<std::string> events() {
+        std::vector<std::string> out;
+        for (const auto& r : os::Analytics::records())
+            if (r.kind == "event") out.push_back(r.label.empty() ? r.name : r.name + "/" + r.label);
+        return out;
+    }
+
+    static bool overlayShown() {
+        return !ui::testing::findAll([](const ui::View& v) {
+                    auto* hud = dynamic_cast<const ui::HUD*>(&v);
+                    return hud && hud->isShowing() && hud->mode != ui::HUD::Mode::Text;
+                }).empty();
+    }
+    // Until the server has had count requests to suffix and the app has taken the last reply in.
+    bool answered(const std::string& suffix, size_t count = 1) {
+        bool ok = waitFor([&] { return requestsTo(suffix).size() >= count && !overlayShown(); });
+        waitFor([] { return false; }, 0.05);
+        return ok;
+    }
+    // A signed-in user as the sign-in leaves it, without the server.
+    void signedIn(const std::string& name = "demo", std::int64_t loginCount = 3) {
+        app->userSession().set("userInfo", os::Value::object({{"UserName", name},
+                                                              {"Pwd", "demo1234"},
+                                                              {"ID", 1003},
+                                                              {"LoginCount", loginCount},
+                                                              {"NickName", "演示用户"}}));
     }
 };
