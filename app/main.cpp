@@ -8,10 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "account/AccountScreens.h"
 #include "core/bank/BankScreens.h"
 #include "core/choice/ChoiceScreens.h"
 #include "core/net/ServerApi.h"
 #include "core/session/AppDelegate.h"
+#include "home/HomeScreens.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/Device.h"
 #include "platform/os/Paths.h"
@@ -40,6 +42,8 @@ ui::UserInterfaceIdiom idiom(os::Device::Idiom i) {
 void registerScreens() {
     registerBankScreens();
     registerChoiceScreens();
+    registerHomeScreens();
+    registerAccountScreens();
 }
 
 }  // namespace

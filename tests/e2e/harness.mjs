@@ -19,9 +19,10 @@ export function tempDir(prefix) {
   return mkdtempSync(path.join(tmpdir(), prefix));
 }
 
-// Starts a program that prints "qbank: open <address>" and resolves with that address.
-export function startApp(program, args = [], { timeoutMs = 20000 } = {}) {
-  const home = tempDir('qbank-e2e-home-');
+// Starts a program that prints "qbank: open <address>" and resolves with that address. It runs
+// in a fresh app home, or in the one given (which stop() then leaves in place, for a restart).
+export function startApp(program, args = [], { timeoutMs = 20000, home: keptHome = null } = {}) {
+  const home = keptHome || tempDir('qbank-e2e-home-');
   const child = spawn(path.join(bin, program), ['--ui-port', '0', '--home', home, ...args], {
     stdio: ['ignore', 'pipe', 'pipe'],
     env: { ...process.env, ASAN_OPTIONS: 'detect_leaks=0' },
@@ -45,7 +46,7 @@ export function startApp(program, args = [], { timeoutMs = 20000 } = {}) {
         async stop() {
           if (child.exitCode === null) child.kill('SIGTERM');
           const status = await exited;
-          rmSync(home, { recursive: true, force: true });
+          if (!keptHome) rmSync(home, { recursive: true, force: true });
           return status;
         },
       });
@@ -133,4 +134,53 @@ export async function openAppPage(app) {
 export function artifactPath(name) {
   mkdirSync(artifacts, { recursive: true });
   return path.join(artifacts, name);
+}
+
+// ---- The page: views by identifier and labels by text, and gestures a user makes.
+
+export const view = (page, identifier) => page.locator(`[data-identifier="${identifier}"]`);
+export const label = (page, text) => page.locator(`.k-Label[data-text="${text}"]`);
+
+// A finger drag from right to left over most of a view's width, held still before it lifts so
+// that no flick carries the paging further than the nearest page.
+export async function swipeLeft(page, locator) {
+  const box = await locator.boundingBox();
+  const y = box.y + box.height / 2;
+  await page.mouse.move(box.x + box.width * 0.8, y);
+  await page.mouse.down();
+  for (let i = 1; i <= 10; i++) await page.mouse.move(box.x + box.width * (0.8 - i * 0.055), y);
+  await page.waitForTimeout(200);
+  await page.mouse.up();
+}
+
+// A machine without a network interface counts as offline: the app then shows its network alert
+// at start and when the introduction ends (the reference server on loopback still answers).
+export async function closeNetworkAlerts(page) {
+  const cancel = page.locator('.k-AlertView:has([data-identifier="alertTitle"][data-text="断网提示"]) .k-Button[data-title="取消"]');
+  while (await cancel.count()) {
+    await cancel.first().click();
+    await page.waitForTimeout(100);
+  }
+}
+
+// Until the picture lies at the left edge of the introduction: its page is the one shown.
+export async function pageShown(page, identifier) {
+  await page.waitForFunction((id) => {
+    const intro = document.querySelector('[data-identifier="introPages"]').getBoundingClientRect();
+    const picture = document.querySelector(`[data-identifier="${id}"]`).getBoundingClientRect();
+    return Math.abs(picture.left - intro.left) < 1;
+  }, identifier);
+}
+
+// Through the introduction pages to the subjects of the built-in series.
+export async function passIntroduction(page) {
+  const intro = view(page, 'introPages');
+  await intro.waitFor();
+  await closeNetworkAlerts(page);
+  for (const next of ['introduce2', 'introduce3']) {
+    await swipeLeft(page, intro);
+    await pageShown(page, next);
+  }
+  await swipeLeft(page, intro);
+  await intro.waitFor({ state: 'detached' });
 }
