@@ -7,11 +7,18 @@ function(qbank_library name folder)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# Every test program reuses one precompiled header of GoogleTest and the standard library: parsing
-# them again in each test source was most of the sanitizer build's time.
+# Every test program reuses one precompiled header of GoogleTest and the standard library, built
+# with the test sources' own flags (a flag that differs, such as -pthread, makes gcc skip it).
+# Test sources are compiled without UBSan's checks: the code under test keeps them, and in the
+# tests' assertion templates they doubled the sanitizer build's time.
 include(GoogleTest)
+set(QBANK_TEST_COMPILE_OPTIONS -pthread)
+if(QBANK_SANITIZE)
+  list(APPEND QBANK_TEST_COMPILE_OPTIONS -fno-sanitize=undefined)
+endif()
 add_library(qbank_test_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/test_pch.cpp)
 target_link_libraries(qbank_test_pch PUBLIC GTest::gtest GTest::gmock)
+target_compile_options(qbank_test_pch PRIVATE ${QBANK_TEST_COMPILE_OPTIONS})
 target_precompile_headers(qbank_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/test_pch.h)
 
 # qbank_test(<name> SOURCES ... LIBS ... [LABELS ...] [LOCKS ...]): a GoogleTest program registered
@@ -21,6 +28,7 @@ function(qbank_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_options(${name} PRIVATE ${QBANK_TEST_COMPILE_OPTIONS})
   target_precompile_headers(${name} REUSE_FROM qbank_test_pch)
   add_dependencies(${name} bundle)
   if(NOT ARG_LABELS)

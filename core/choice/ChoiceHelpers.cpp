@@ -2,6 +2,7 @@
 
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
+#include "core/session/QBUncaughtExceptionHandler.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/UserDefaults.h"
 #include "platform/ui/AlertView.h"
@@ -54,6 +55,29 @@ void storeInDefaults(const std::string& key, const os::Value& value) {
     defaults.synchronize();
 }
 
-bool isReachable() { return QBHelper::getAppdelegate()->isReachable() != 0; }
+void saveSubject(const os::Value& record, bool remember) {
+    if (remember) {
+        storeInDefaults("saveAppName", record);
+        // The session hears of its own entries; the defaults' subject it is told of.
+        QBUncaughtExceptionHandler::updateReportFields();
+        return;
+    }
+    if (auto app = QBHelper::getAppdelegate()) app->userSession().set("saveAppName", record);
+    auto& defaults = os::UserDefaults::standardUserDefaults();
+    if (!defaults.objectForKey("saveAppName").isNone()) {
+        defaults.removeObjectForKey("saveAppName");
+        defaults.synchronize();
+        QBUncaughtExceptionHandler::updateReportFields();
+    }
+}
+
+bool isReachable() {
+    auto app = QBHelper::getAppdelegate();
+    return app && app->isReachable() != 0;
+}
+
+void networkAlert() {
+    if (auto app = QBHelper::getAppdelegate()) app->networkAlert(os::Bundle::localizedString("alertNetwork"));
+}
 
 }  // namespace choice

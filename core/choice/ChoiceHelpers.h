@@ -1,6 +1,7 @@
 #pragma once
 // What the three choice screens share: the row icons by series type, the alert of a failed
-// subject list and the writing of records into the user defaults.
+// subject list, the writing of records into the user defaults and the storing of the chosen
+// subject.
 #include <string>
 
 #include "platform/os/Value.h"
@@ -23,7 +24,14 @@ void showListFailure(const os::Value& reply);
 void storeInDefaults(const std::string& key, const os::Value& value);
 os::Value withoutNulls(const os::Value& value);
 
+// Stores the chosen subject: remembered, in the user defaults as "saveAppName"; otherwise in the
+// session for this run only, and a remembered one is forgotten. Either way the session's crash
+// report names it from now on.
+void saveSubject(const os::Value& record, bool remember);
+
 // The session's connection flag.
 bool isReachable();
+// The session's network alert with the localized "alertNetwork".
+void networkAlert();
 
 }  // namespace choice

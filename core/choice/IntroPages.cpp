@@ -4,34 +4,47 @@
 
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
+#include "platform/os/UserDefaults.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
 
-std::shared_ptr<ui::ScrollView> IntroPages::show(ui::Rect bounds, const std::shared_ptr<ui::ScrollViewDelegate>& delegate) {
+std::shared_ptr<IntroPages> IntroPages::show(ui::Rect bounds, std::function<void()> onEnd) {
+    auto intro = std::make_shared<IntroPages>();
+    intro->onEnd_ = std::move(onEnd);
     auto sv = std::make_shared<ui::ScrollView>(bounds);
     sv->setIdentifier("introPages");
     sv->setContentSize({kPageWidth * kPages, bounds.height()});
     sv->pagingEnabled = true;
     sv->showsHorizontalScrollIndicator = false;
     sv->bounces = false;
-    sv->setDelegate(delegate);
+    sv->setDelegate(intro);
     for (int i = 0; i < kPages - 1; ++i) {
         auto page = std::make_shared<ui::ImageView>(ui::Rect(kPageWidth * i, 0, kPageWidth, bounds.height()));
         page->setImage(ui::Image::imageNamed("introduce" + std::to_string(i + 1) + ".png"));
         page->setIdentifier("introduce" + std::to_string(i + 1));
         sv->addSubview(page);
     }
-    auto window = QBHelper::getAppdelegate()->window();
-    if (!window) window = ui::Window::keyWindow();
-    if (window) window->addSubview(sv);
-    return sv;
+    auto app = QBHelper::getAppdelegate();
+    if (auto window = app ? app->window() : ui::Window::keyWindow()) window->addSubview(sv);
+    intro->scrollView_ = std::move(sv);
+    return intro;
 }
 
-bool IntroPages::reachedLastPage(const ui::ScrollView& sv) {
-    return static_cast<int>(sv.contentOffset().x / kPageWidth) == kPages - 1;
+void IntroPages::scrollViewDidScroll(ui::ScrollView& sv) {
+    // The empty last page has been reached.
+    if (static_cast<int>(sv.contentOffset().x / kPageWidth) == kPages - 1) end();
 }
 
-void IntroPages::hide(ui::ScrollView& sv) {
-    sv.setHidden(true);
-    sv.removeFromSuperview();
+void IntroPages::end() {
+    if (ended_) return;
+    ended_ = true;
+    auto& defaults = os::UserDefaults::standardUserDefaults();
+    defaults.setBool(true, "isFirstOpen");
+    defaults.synchronize();
+    if (auto sv = std::exchange(scrollView_, nullptr)) {
+        sv->setHidden(true);
+        sv->removeFromSuperview();
+    }
+    auto keep = shared_from_this();
+    if (auto onEnd = std::exchange(onEnd_, nullptr)) onEnd();
 }

@@ -1,8 +1,8 @@
 #include "core/choice/QuoteProduct.h"
 
-#include "core/session/QBHelper.h"
+#include "core/subject/SubjectHolder.h"
 
-bool QuoteProduct::isOffered() const { return dict.isObject() && QBHelper::isSafeSubjectName(Value()); }
+bool QuoteProduct::isOffered() const { return dict.isObject() && SubjectHolder::isSafeName(Value()); }
 
 std::vector<QuoteProduct> QuoteProduct::offered(const os::Value& list) {
     std::vector<QuoteProduct> out;

@@ -2,7 +2,6 @@
 
 #include "core/choice/ChoiceHelpers.h"
 #include "core/choice/SelectSubjectViewController.h"
-#include "core/session/QBAppStatistics.h"
 #include "platform/ui/BarButtonItem.h"
 
 void SelectProvinceViewController::viewDidLoad() {
@@ -20,10 +19,6 @@ void SelectProvinceViewController::viewDidLoad() {
     provinces_ = provincesArray_;
     tableView_->reloadData();
 }
-
-void SelectProvinceViewController::viewWillAppear(bool) { QBAppStatistics::pageviewStartWithViewController(*this); }
-
-void SelectProvinceViewController::viewWillDisappear(bool) { QBAppStatistics::pageviewEndWithViewController(*this); }
 
 int SelectProvinceViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(provinces_.size()); }
 

@@ -1,7 +1,6 @@
 #include "core/choice/SelectSeriesViewController.h"
 
 #include "core/choice/ChoiceHelpers.h"
-#include "core/choice/IntroPages.h"
 #include "core/choice/SelectProvinceViewController.h"
 #include "core/choice/SelectSubjectViewController.h"
 #include "core/session/AppDelegate.h"
@@ -16,8 +15,6 @@
 namespace {
 
 os::UserDefaults& defaults() { return os::UserDefaults::standardUserDefaults(); }
-
-void networkAlert() { QBHelper::getAppdelegate()->networkAlert(os::Bundle::localizedString("alertNetwork")); }
 
 }  // namespace
 
@@ -62,10 +59,6 @@ void SelectSeriesViewController::viewDidLoad() {
         experienceAnimation();
 }
 
-void SelectSeriesViewController::viewWillAppear(bool) { QBAppStatistics::pageviewStartWithViewController(*this); }
-
-void SelectSeriesViewController::viewWillDisappear(bool) { QBAppStatistics::pageviewEndWithViewController(*this); }
-
 void SelectSeriesViewController::showSeries(std::vector<QuoteName> list) {
     // Every series shown is of type 4.
     for (auto& record : list) record.setSeriesType(4);
@@ -79,21 +72,18 @@ void SelectSeriesViewController::tableReady() {
 }
 
 void SelectSeriesViewController::experienceAnimation() {
-    scrollView_ = IntroPages::show(view()->bounds(), self<ui::ScrollViewDelegate>());
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    intro_ = IntroPages::show(view()->bounds(), [weak] {
+        if (auto self = std::dynamic_pointer_cast<SelectSeriesViewController>(weak.lock())) self->introEnded();
+    });
     tableView_->setScrollEnabled(false);
 }
 
-void SelectSeriesViewController::scrollViewDidScroll(ui::ScrollView& sv) {
-    if (&sv != scrollView_.get() || introEnded_) return;
-    if (IntroPages::reachedLastPage(sv)) startClick();
+void SelectSeriesViewController::startClick() {
+    if (intro_) intro_->end();
 }
 
-void SelectSeriesViewController::startClick() {
-    if (introEnded_) return;
-    introEnded_ = true;
-    defaults().setBool(true, "isFirstOpen");
-    defaults().synchronize();
-    if (scrollView_) IntroPages::hide(*scrollView_);
+void SelectSeriesViewController::introEnded() {
     tableReady();
     // The built-in series at once, as if it had been tapped.
     if (!series_.empty()) {
@@ -101,7 +91,7 @@ void SelectSeriesViewController::startClick() {
         requestProvinces(series_.front());
     }
     if (!choice::isReachable()) {
-        networkAlert();
+        choice::networkAlert();
         setRefreshTool();
     }
 }
@@ -122,13 +112,12 @@ void SelectSeriesViewController::setRefreshTool() {
 
 void SelectSeriesViewController::refresh(ui::Button&) {
     if (!choice::isReachable()) {
-        networkAlert();
+        choice::networkAlert();
         setRefreshTool();
         return;
     }
-    auto client = std::make_shared<System>();
-    client->setDelegate(self<SystemDelegate>());
-    client->getQuote();
+    // A slow server must not freeze the app: the list comes under the overlay.
+    systemBll()->getQuoteAsynchronous();
 }
 
 void SelectSeriesViewController::didGetQuote(bool ok, const os::Value& json) {
@@ -172,7 +161,7 @@ void SelectSeriesViewController::didSelectRowAtIndexPath(ui::TableView& tv, cons
         // A subject found by the search: chosen for this session only. It is no series, so it
         // is not stored as one.
         auto keep = shared_from_this();
-        QBHelper::getAppdelegate()->setSessionSubject(record.dict);
+        choice::saveSubject(record.dict, false);
         QBNetworkHelper::getAppInfo(record.Value());
         QBHelper::showMainVC();
         return;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/choice/IntroPages.h"
 #include "core/choice/ProvinceEntry.h"
 #include "core/choice/QuoteName.h"
 #include "core/net/System.h"
@@ -42,18 +43,19 @@ public:
     const std::shared_ptr<ui::SearchBar>& find_SearchBar() const { return find_SearchBar_; }
     // Made the first time the series list cannot be fetched.
     const std::shared_ptr<ui::Button>& btnRefresh() const { return btnRefresh_; }
-    const std::shared_ptr<ui::ScrollView>& scrollView() const { return scrollView_; }
-    // The client of the provinces and the subject search, made on first use.
+    // The introduction's pages while they are shown, else null.
+    std::shared_ptr<ui::ScrollView> scrollView() const { return intro_ ? intro_->scrollView() : nullptr; }
+    // The client of the series list, the provinces and the subject search, made on first use.
     std::shared_ptr<System> systemBll();
 
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
 
+    // The introduction pages; startClick ends them (as reaching the empty page does).
     void experienceAnimation();
     void startClick();
     // The refresh button, shown over the top of the list.
     void setRefreshTool();
+    // Asks for the series list again, with the progress overlay (not blocking the screen).
     void refresh(ui::Button& sender);
 
     // Table.
@@ -61,7 +63,6 @@ public:
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
     std::optional<double> heightForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
     void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
-    void scrollViewDidScroll(ui::ScrollView& sv) override;
 
     // Search.
     void searchBarTextDidBeginEditing(ui::SearchBar& sb) override;
@@ -76,6 +77,8 @@ public:
 
 private:
     void makeViews();
+    // What the end of the introduction does here.
+    void introEnded();
     // Refresh button hidden, scrolling on, rows reloaded.
     void tableReady();
     void showSeries(std::vector<QuoteName> list);
@@ -87,10 +90,9 @@ private:
     bool isFindSuccess_ = false;
     // Set by cancel: the answer to a search still under way is not wanted.
     bool findCancelled_ = false;
-    bool introEnded_ = false;
     std::shared_ptr<ui::TableView> tableView_;
     std::shared_ptr<ui::SearchBar> find_SearchBar_;
     std::shared_ptr<ui::Button> btnRefresh_;
-    std::shared_ptr<ui::ScrollView> scrollView_;
+    std::shared_ptr<IntroPages> intro_;
     std::shared_ptr<System> systemBll_;
 };

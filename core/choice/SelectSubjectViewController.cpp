@@ -1,9 +1,7 @@
 #include "core/choice/SelectSubjectViewController.h"
 
 #include "core/choice/ChoiceHelpers.h"
-#include "core/choice/IntroPages.h"
 #include "core/session/AppDelegate.h"
-#include "core/session/QBAppStatistics.h"
 #include "core/session/QBHelper.h"
 #include "core/session/QBNetworkHelper.h"
 #include "core/session/ScreenRegistry.h"
@@ -83,7 +81,8 @@ void SelectSubjectViewController::makeViews() {
 void SelectSubjectViewController::viewDidLoad() {
     makeViews();
     // Offline the screen shows what its opener gave and nothing more.
-    auto reach = QBHelper::getAppdelegate()->hostReach();
+    auto app = QBHelper::getAppdelegate();
+    auto reach = app ? app->hostReach() : nullptr;
     bool reachable = reach ? reach->isReachable() : os::Reachability::currentStatus() != os::Reachability::NotReachable;
     if (!reachable) return;
 
@@ -97,10 +96,6 @@ void SelectSubjectViewController::viewDidLoad() {
     isSaveSubject_ = defaults().boolForKey("isSaveSubject");
     saveSwitch_->setOn(isSaveSubject_);
 }
-
-void SelectSubjectViewController::viewWillAppear(bool) { QBAppStatistics::pageviewStartWithViewController(*this); }
-
-void SelectSubjectViewController::viewWillDisappear(bool) { QBAppStatistics::pageviewEndWithViewController(*this); }
 
 void SelectSubjectViewController::reload() {
     if (tableView_) tableView_->reloadData();
@@ -134,16 +129,8 @@ void SelectSubjectViewController::didSelectRowAtIndexPath(ui::TableView& tv, con
     auto keep = shared_from_this();
     QuoteProduct record = array_[static_cast<size_t>(ip.row)];
     QBNetworkHelper::getAppInfo(record.Value());
-    if (isSaveSubject_) {
-        if (quoteName_) choice::storeInDefaults("saveQuoteName", quoteName_->dict);
-        choice::storeInDefaults("saveAppName", record.dict);
-    } else {
-        QBHelper::getAppdelegate()->setSessionSubject(record.dict);
-        if (!defaults().objectForKey("saveAppName").isNone()) {
-            defaults().removeObjectForKey("saveAppName");
-            defaults().synchronize();
-        }
-    }
+    if (isSaveSubject_ && quoteName_) choice::storeInDefaults("saveQuoteName", quoteName_->dict);
+    choice::saveSubject(record.dict, isSaveSubject_);
     QBHelper::showMainVC();
 }
 
@@ -195,22 +182,19 @@ void SelectSubjectViewController::didGetQuoteProduct(bool ok, const os::Value& j
 }
 
 void SelectSubjectViewController::experienceAnimation() {
-    scrollView_ = IntroPages::show(view()->bounds(), self<ui::ScrollViewDelegate>());
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    intro_ = IntroPages::show(view()->bounds(), [weak] {
+        if (auto self = std::dynamic_pointer_cast<SelectSubjectViewController>(weak.lock())) self->introEnded();
+    });
     if (tableView_) tableView_->setScrollEnabled(false);
 }
 
-void SelectSubjectViewController::scrollViewDidScroll(ui::ScrollView& sv) {
-    if (&sv != scrollView_.get() || introEnded_) return;
-    if (IntroPages::reachedLastPage(sv)) startClick();
+void SelectSubjectViewController::startClick() {
+    if (intro_) intro_->end();
 }
 
-void SelectSubjectViewController::startClick() {
-    if (introEnded_) return;
-    introEnded_ = true;
-    defaults().setBool(true, "isFirstOpen");
-    defaults().synchronize();
-    if (scrollView_) IntroPages::hide(*scrollView_);
+void SelectSubjectViewController::introEnded() {
     tableView_->setScrollEnabled(true);
     reload();
-    if (!choice::isReachable()) QBHelper::getAppdelegate()->networkAlert(os::Bundle::localizedString("alertNetwork"));
+    if (!choice::isReachable()) choice::networkAlert();
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/choice/IntroPages.h"
 #include "core/choice/ProvinceEntry.h"
 #include "core/choice/QuoteName.h"
 #include "core/choice/QuoteProduct.h"
@@ -55,17 +56,15 @@ public:
     const std::shared_ptr<ui::View>& bottomView() const { return bottomView_; }
     const std::shared_ptr<ui::SearchBar>& find_SearchBar() const { return find_SearchBar_; }
     // The introduction pages once shown.
-    const std::shared_ptr<ui::ScrollView>& scrollView() const { return scrollView_; }
+    std::shared_ptr<ui::ScrollView> scrollView() const { return intro_ ? intro_->scrollView() : nullptr; }
     // The client of the subject lists, made on first use.
     std::shared_ptr<System> systemBll();
 
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
 
     // The remember switch's value-changed action.
     void saveSwitch(ui::Switch& sender);
-    // The introduction pages and their end.
+    // The introduction pages; startClick ends them (as reaching the empty page does).
     void experienceAnimation();
     void startClick();
 
@@ -74,7 +73,6 @@ public:
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
     std::optional<double> heightForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
     void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
-    void scrollViewDidScroll(ui::ScrollView& sv) override;
 
     // Search.
     void searchBarTextDidBeginEditing(ui::SearchBar& sb) override;
@@ -88,16 +86,17 @@ public:
 private:
     void makeViews();
     void reload();
+    // What the end of the introduction does here.
+    void introEnded();
 
     std::shared_ptr<ui::TableView> tableView_;
     std::shared_ptr<ui::Switch> saveSwitch_;
     std::shared_ptr<ui::View> bottomView_;
     std::shared_ptr<ui::SearchBar> find_SearchBar_;
-    std::shared_ptr<ui::ScrollView> scrollView_;
+    std::shared_ptr<IntroPages> intro_;
     std::shared_ptr<System> systemBll_;
     std::vector<QuoteProduct> array_, arraycopy_;
     int seriesType_ = 0;
     std::optional<QuoteName> quoteName_;
     bool isSaveSubject_ = false;
-    bool introEnded_ = false;
 };

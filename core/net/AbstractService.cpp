@@ -1,15 +1,26 @@
 #include "core/net/AbstractService.h"
 
-#include "core/session/AppDelegate.h"
-#include "core/session/QBHelper.h"
-#include "core/session/QBLogHelper.h"
-#include "core/session/ScreenRegistry.h"
-#include "core/session/SessionScreens.h"
-#include "core/session/UIAlertViewBlock.h"
 #include "platform/os/Bundle.h"
 #include "platform/ui/HUD.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+
+namespace {
+
+std::function<void()>& forcedLogoutHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+std::function<void(std::uint64_t)>& chunkCounter() {
+    static std::function<void(std::uint64_t)> counter;
+    return counter;
+}
+
+}  // namespace
+
+void AbstractService::setForcedLogoutHook(std::function<void()> hook) { forcedLogoutHook() = std::move(hook); }
+
+void AbstractService::setChunkCounter(std::function<void(std::uint64_t)> counter) { chunkCounter() = std::move(counter); }
 
 AbstractService::~AbstractService() {
     if (hudView_) hudView_->removeFromSuperview();
@@ -65,7 +76,9 @@ void AbstractService::start(os::HttpRequest request, bool showHud) {
         request.onStarted = [weak] {
             if (auto self = weak.lock()) self->showHudView();
         };
-    request.onChunk = [](os::HttpDirection, std::uint64_t bytes) { QBLogHelper::appendSize(bytes); };
+    request.onChunk = [](os::HttpDirection, std::uint64_t bytes) {
+        if (auto& count = chunkCounter()) count(bytes);
+    };
     httpRequest_ = request;
     // The completion holds the service until the request has ended.
     auto self = shared_from_this();
@@ -82,12 +95,14 @@ void AbstractService::finish(const os::HttpReply& reply) {
         closeHudView();
         return;
     }
-    if (!reply.body.empty() && Remotelogin(reply.body)) {
+    // Parsed once, here: the forced-logout check and the caller read the same value.
+    os::Value decoded = decodeReply(reply.body);
+    if (Remotelogin(decoded)) {
         closeHudView();
         httpRequest_.reset();
         return;
     }
-    if (block) block(*this, decodeReply(reply.body));
+    if (block) block(*this, decoded);
     httpRequest_.reset();
     closeHudView();
 }
@@ -107,27 +122,14 @@ os::Value AbstractService::doPostSynchronousRequest(const std::string& url, cons
     return perform(headers(os::HttpRequest::postJson(url, json), true));
 }
 
-bool AbstractService::Remotelogin(const std::string& replyText) {
-    auto reply = os::Value::parseJson(replyText);
-    if (!reply || !reply->isObject() || (*reply)["LoginState"].intValue() != 2) return false;
-    auto app = QBHelper::getAppdelegate();
-    app->userSession().erase("userInfo");
-    auto alert = std::make_shared<UIAlertViewBlock>(
-        "警告", "您的帐号已被抢登！请重新登录",
-        [](bool, int) {
-            auto app = QBHelper::getAppdelegate();
-            if (auto menu = std::dynamic_pointer_cast<EvenMoreMenu>(app->evenMoreVC())) menu->userLogout();
-            auto login = ScreenRegistry::instantiate("login");
-            if (auto screen = std::dynamic_pointer_cast<LoginScreen>(login)) screen->setIsStolen(true);
-            if (auto window = app->window()) window->setRootViewController(std::make_shared<ui::NavigationController>(login));
-        },
-        std::nullopt, std::vector<std::string>{"确定"});
-    alert->show();
+bool AbstractService::Remotelogin(const os::Value& reply) {
+    if (!reply.isObject() || reply["LoginState"].intValue() != 2) return false;
+    if (auto& hook = forcedLogoutHook()) hook();
     return true;
 }
 
 void AbstractService::showHudView() {
-    auto window = QBHelper::getAppdelegate()->window();
+    auto window = ui::Window::keyWindow();
     if (!window) return;
     if (hudView_) hudView_->removeFromSuperview();
     hudView_ = std::make_shared<ui::HUD>(*window);

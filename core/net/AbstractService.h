@@ -1,12 +1,15 @@
 #pragma once
 // The one transport of server calls: GET, or POST of JSON text, to a full URL, asynchronously
 // with a finished block or synchronously with the reply as result. It adds the fixed headers,
-// shows the progress overlay while an asynchronous request runs when asked to, feeds every chunk
-// of an asynchronous request to the mobile-data counter, and turns a reply that reports a login
-// elsewhere ("LoginState" 2) into a forced logout.
+// shows the progress overlay over the key window while an asynchronous request runs when asked to,
+// feeds every chunk of an asynchronous request to the mobile-data counter, and turns a reply that
+// reports a login elsewhere ("LoginState" 2) into a forced logout. The counter and what a forced
+// logout does belong to the session, which installs them as hooks at start-up: the transport
+// knows nothing above the platform.
 //
 // A fresh service serves one request. Make it with std::make_shared: an asynchronous request
 // keeps its service (and so the finished block and what the block holds) alive until it ends.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,9 +57,9 @@ public:
     os::Value doGetSynchronousRequest(const std::string& url);
     os::Value doPostSynchronousRequest(const std::string& url, const std::string& json);
 
-    // YES when the raw reply text is a JSON object whose "LoginState" is 2: the user is logged out
-    // and told so; dismissing the alert ends the login and shows the login screen as the root.
-    bool Remotelogin(const std::string& replyText);
+    // YES when the decoded reply's "LoginState" is 2: the forced-logout hook runs (the session
+    // ends the login, tells the user and shows the login screen).
+    bool Remotelogin(const os::Value& reply);
 
     void showHudView();
     void closeHudView();
@@ -66,6 +69,12 @@ public:
     // Escapes what may not stand in a URL (bytes outside printable ASCII, spaces, quotes, angle
     // brackets, braces, "|", "\", "^", "`"); everything else, "%" included, stays as it is.
     static std::string escapeIllegal(std::string_view url);
+
+    // ---- Hooks, installed once by the session at start-up. Main thread only.
+    // Runs for an asynchronous reply whose "LoginState" is 2, in place of the finished block.
+    static void setForcedLogoutHook(std::function<void()> hook);
+    // Counts the bytes of every chunk an asynchronous request sends or receives.
+    static void setChunkCounter(std::function<void(std::uint64_t bytes)> counter);
 
 private:
     os::HttpRequest headers(os::HttpRequest request, bool synchronous) const;

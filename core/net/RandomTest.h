@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "core/net/ApiClient.h"
 #include "core/net/RandomTestService.h"
 #include "platform/os/Value.h"
 
@@ -12,17 +13,11 @@ public:
     virtual void didGetRandomTest(bool ok, const os::Value& json) {}
 };
 
-class RandomTest : public std::enable_shared_from_this<RandomTest> {
+class RandomTest : public ApiClient<RandomTestDelegate> {
 public:
     std::shared_ptr<RandomTestService> randomTestService;
-
-    std::shared_ptr<RandomTestDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(const std::shared_ptr<RandomTestDelegate>& d) { delegate_ = d; }
 
     // GET "1.0/json/exam/GetRandomTest/<subject>/<count>" with the overlay; reports
     // didGetRandomTest (YES unless "Body" is JSON null; NO and no reply without a reply).
     void getRandomTest(const std::string& subject, const std::string& count);
-
-private:
-    std::weak_ptr<RandomTestDelegate> delegate_;
 };

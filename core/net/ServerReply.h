@@ -7,6 +7,12 @@
 
 namespace ServerReply {
 
+// A success rule: whether a reply that came counts as success.
+using Rule = bool (*)(const os::Value& reply);
+
+// Any reply that came is a success (the update centre's query).
+inline bool anyReply(const os::Value&) { return true; }
+
 // The usual success rule: "Body" is not JSON null (a missing "Body" passes).
 inline bool bodyNotNull(const os::Value& reply) { return !reply["Body"].isNull(); }
 // "Body" is not JSON null and reads as true.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/net/ApiClient.h"
 #include "core/net/SystemService.h"
 #include "platform/os/Value.h"
 
@@ -21,12 +22,9 @@ public:
     virtual void didQuery(bool ok, const os::Value& json) {}
 };
 
-class System : public std::enable_shared_from_this<System> {
+class System : public ApiClient<SystemDelegate> {
 public:
     std::shared_ptr<SystemService> systemService;
-
-    std::shared_ptr<SystemDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(const std::shared_ptr<SystemDelegate>& d) { delegate_ = d; }
 
     // The exam series: GET "1.0/json/sys/Quote". Synchronous (didGetQuote is called before the
     // call returns) or asynchronous with the overlay. YES when "Body" is neither null nor empty.
@@ -64,7 +62,6 @@ public:
     static os::Value normalizeUpdateList(os::Value reply);
 
 private:
-    void requestQuoteProduct(const std::string& series, const int* seriesType);
-    std::weak_ptr<SystemDelegate> delegate_;
+    void requestQuoteProduct(const std::string& series, Adapt adapt);
     std::uint64_t findSerial_ = 0;
 };

@@ -1,13 +1,16 @@
 #include "core/session/AppDelegate.h"
 
 #include <cmath>
+#include <utility>
 
-#include "core/net/User.h"
+#include "core/session/User.h"
 #include "core/session/QBAppStatistics.h"
 #include "core/session/QBHelper.h"
 #include "core/session/QBUncaughtExceptionHandler.h"
 #include "core/session/ScreenRegistry.h"
+#include "core/session/SessionHooks.h"
 #include "core/session/UIAlertViewBlock.h"
+#include "core/subject/SubjectHolder.h"
 #include "platform/os/Application.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/Dispatch.h"
@@ -33,7 +36,28 @@ AffineTransform AffineTransform::rotation(double angle) {
 
 AffineTransform AffineTransform::scaled(double sx, double sy) const { return {a * sx, b * sx, c * sy, d * sy, tx, ty}; }
 
-AppDelegate::AppDelegate() = default;
+void UserSession::set(const std::string& key, os::Value v) {
+    values_.set(key, std::move(v));
+    if (changed_) changed_(key);
+}
+
+void UserSession::erase(const std::string& key) {
+    if (!values_.contains(key)) return;
+    values_.erase(key);
+    if (changed_) changed_(key);
+}
+
+void UserSession::clear() {
+    os::Value old = std::exchange(values_, os::Value::object());
+    if (changed_)
+        for (const auto& [key, value] : old.members()) changed_(key);
+}
+
+AppDelegate::AppDelegate() {
+    userSession_.changed_ = [this](const std::string& key) { sessionChanged(key); };
+    // A new session has no subject of its own.
+    SubjectHolder::setSessionSubject({});
+}
 
 AppDelegate::~AppDelegate() {
     if (reachToken_) os::NotificationCenter::defaultCenter().removeObserver(reachToken_);
@@ -47,8 +71,10 @@ bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& app, const os::
         window_->makeKeyAndVisible();
     }
 
-    // 1. HTTP client settings: no network-activity indicator.
+    // 1. HTTP client settings: no network-activity indicator. The libraries below the session
+    // (transport, page views, bank updates) report to it through hooks.
     app.setNetworkActivityIndicatorVisible(false);
+    installSessionHooks();
     // 2. Usage reporting.
     QBAppStatistics::startUsageTracking();
     // 3. Crash capture (and the report a crashed previous run left).
@@ -76,7 +102,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& app, const os::
     }
     // 7. The session.
     isFirstOpenMain_ = true;
-    userSession_ = os::Value::object();
+    userSession_.clear();
     downSession_ = DownSession{};
     // 8. Until the introduction is completed, every start seeds the settings and clears the login.
     if (!os::UserDefaults::standardUserDefaults().boolForKey("isFirstOpen")) seedDefaultSettings();
@@ -203,13 +229,8 @@ ui::NavigationItem* AppDelegate::mainNavigationItem() const {
 
 void AppDelegate::setMainNavigationItem(ui::ViewController& owner) { mainNavigationOwner_ = owner.weak_from_this(); }
 
-void AppDelegate::setSessionSubject(const os::Value& subject) {
-    userSession_.set("saveAppName", subject);
-    std::lock_guard lock(subjectMutex_);
-    sessionSubject_ = subject;
-}
-
-os::Value AppDelegate::sessionSubject() const {
-    std::lock_guard lock(subjectMutex_);
-    return sessionSubject_;
+void AppDelegate::sessionChanged(const std::string& key) {
+    if (key == "saveAppName") SubjectHolder::setSessionSubject(userSession_["saveAppName"]);
+    // A crash report names the user and the subject of the run that crashed.
+    if (key == "saveAppName" || key == "userInfo") QBUncaughtExceptionHandler::updateReportFields();
 }

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "platform/os/NotificationCenter.h"
@@ -16,6 +15,25 @@
 #include "platform/ui/SidePanelController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
+
+// The user session, key by key ("userInfo", "appInfo", "saveAppName", ...). Main thread only.
+// The delegate hears of every change of a key, so what other libraries and threads read of the
+// session (the chosen subject, the crash report's user) follows it.
+class UserSession {
+public:
+    const os::Value& operator[](const std::string& key) const { return values_[key]; }
+    bool contains(const std::string& key) const { return values_.contains(key); }
+    void set(const std::string& key, os::Value v);
+    void erase(const std::string& key);
+    // Every entry, as one object.
+    const os::Value& values() const { return values_; }
+
+private:
+    friend class AppDelegate;
+    void clear();
+    std::function<void(const std::string& key)> changed_;
+    os::Value values_ = os::Value::object();
+};
 
 // The question-bank download state, key by key: the flags and replies under their keys in
 // values, the three callbacks of the download under way and the side menu's table by name.
@@ -82,11 +100,9 @@ public:
     void setWindow(std::shared_ptr<ui::Window> w) { window_ = std::move(w); }
     ui::ViewController::Ptr viewController() const { return viewController_; }
     void setViewController(ui::ViewController::Ptr vc) { viewController_ = std::move(vc); }
-    os::Value& userSession() { return userSession_; }
-    // The session's "saveAppName", written on the main thread through this setter and readable
-    // from any thread: the bank is opened for the chosen subject on worker threads too.
-    void setSessionSubject(const os::Value& subject);
-    os::Value sessionSubject() const;
+    // "saveAppName" here is the subject chosen for this run only; every thread reads it through
+    // the subject holder (core/subject), which follows this entry.
+    UserSession& userSession() { return userSession_; }
     DownSession& downSession() { return downSession_; }
     std::shared_ptr<os::Reachability> hostReach() const { return hostReach_; }
     int status() const { return status_; }
@@ -117,12 +133,11 @@ public:
 private:
     void seedDefaultSettings();
     void showFirstScreen();
+    void sessionChanged(const std::string& key);
 
     std::shared_ptr<ui::Window> window_;
     ui::ViewController::Ptr viewController_;
-    os::Value userSession_ = os::Value::object();
-    mutable std::mutex subjectMutex_;
-    os::Value sessionSubject_;
+    UserSession userSession_;
     DownSession downSession_;
     std::shared_ptr<os::Reachability> hostReach_;
     os::NotificationCenter::Token reachToken_;

@@ -1,5 +1,6 @@
 #include "core/session/QBHelper.h"
 
+#include <cassert>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -7,6 +8,7 @@
 
 #include "core/session/AppDelegate.h"
 #include "core/session/ScreenRegistry.h"
+#include "core/subject/SubjectHolder.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/Device.h"
 #include "platform/os/Paths.h"
@@ -29,45 +31,24 @@ namespace {
 std::string caches() { return os::Paths::caches().string(); }
 std::string documents() { return os::Paths::documents().string(); }
 
-std::optional<std::string> withValue(const std::string& prefix, const std::string& suffix = "") {
-    std::string value = QBHelper::getSubjectEName();
-    if (value.empty()) return std::nullopt;
-    return QBHelper::createDirectory(caches() + prefix + value + suffix);
+// A folder of the chosen subject, made on demand; nothing without a subject.
+std::optional<std::string> subjectFolder(std::string Subject::*folder) {
+    Subject subject = SubjectHolder::current();
+    if (!subject.chosen()) return std::nullopt;
+    return QBHelper::createDirectory(subject.*folder);
 }
 
 }  // namespace
 
 std::shared_ptr<AppDelegate> QBHelper::getAppdelegate() {
-    auto& app = ui::Application::sharedApplication();
-    if (auto d = std::dynamic_pointer_cast<AppDelegate>(app.delegate())) return d;
-    auto d = std::make_shared<AppDelegate>();
-    app.setDelegate(d);
-    return d;
+    assert(os::RunLoop::isMainThread() && "the session belongs to the main thread");
+    if (!os::RunLoop::isMainThread()) return nullptr;
+    return std::dynamic_pointer_cast<AppDelegate>(ui::Application::sharedApplication().delegate());
 }
 
-bool QBHelper::isSafeSubjectName(std::string_view name) {
-    if (name.empty()) return false;
-    for (char c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
-            return false;
-    return true;
-}
+os::Value QBHelper::getQBAppName() { return SubjectHolder::current().record; }
 
-os::Value QBHelper::getQBAppName() {
-    os::Value subject = os::UserDefaults::standardUserDefaults().objectForKey("saveAppName");
-    if (subject.isNone()) {
-        // The session itself belongs to the main thread; other threads read its guarded copy.
-        auto app = getAppdelegate();
-        subject = os::RunLoop::isMainThread() ? app->userSession()["saveAppName"] : app->sessionSubject();
-    }
-    if (!subject.isObject() || !isSafeSubjectName(subject["Value"].stringValue())) return {};
-    return subject;
-}
-
-std::string QBHelper::getSubjectEName() {
-    auto subject = getQBAppName();
-    return subject.isNone() ? std::string() : subject["Value"].stringValue();
-}
+std::string QBHelper::getSubjectEName() { return SubjectHolder::current().value; }
 
 std::string QBHelper::getDirectory(const std::string& suffix) { return caches() + suffix; }
 
@@ -78,13 +59,11 @@ std::string QBHelper::createDirectory(const std::string& path) {
 }
 
 std::string QBHelper::dbSavePath() { return createDirectory(caches() + "/db"); }
-std::optional<std::string> QBHelper::downloadCacheDirectory() { return withValue("/downloadCache/"); }
-std::optional<std::string> QBHelper::downloadCacheDirectoryUpdate() { return withValue("/downloadCache/Update_"); }
-std::optional<std::string> QBHelper::downloadUpdateDBImagePacket() {
-    return withValue("/downloadCache/Update_", "/DBImagePacket");
-}
+std::optional<std::string> QBHelper::downloadCacheDirectory() { return subjectFolder(&Subject::importFolder); }
+std::optional<std::string> QBHelper::downloadCacheDirectoryUpdate() { return subjectFolder(&Subject::downloadFolder); }
+std::optional<std::string> QBHelper::downloadUpdateDBImagePacket() { return subjectFolder(&Subject::packetFolder); }
 std::string QBHelper::downloadSoftware() { return createDirectory(caches() + "/downloadCache/iphone"); }
-std::optional<std::string> QBHelper::imageSavePath() { return withValue("/imgcache/"); }
+std::optional<std::string> QBHelper::imageSavePath() { return subjectFolder(&Subject::pictureFolder); }
 std::string QBHelper::learningRecordSavePath() { return createDirectory(documents() + "/lr"); }
 std::string QBHelper::lastLearningRecordSavePath() { return createDirectory(documents() + "/la"); }
 std::string QBHelper::recordSavePath() { return createDirectory(documents() + "/yizuo"); }
@@ -137,9 +116,8 @@ bool QBHelper::removeFile(const std::string& path) {
 }
 
 bool QBHelper::removeLocaDB() {
-    std::string value = getSubjectEName();
-    if (value.empty()) return false;
-    return removeFile(dbSavePath() + "/" + value + ".db");
+    Subject subject = SubjectHolder::current();
+    return subject.chosen() && removeFile(subject.bankPath);
 }
 
 std::optional<std::string> QBHelper::macaddress() {

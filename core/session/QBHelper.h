@@ -2,14 +2,13 @@
 // Helpers every subsystem shares: the application delegate and the chosen subject, the folders
 // and files of the app home, a few interface and text helpers, and date texts.
 //
-// The subject's "Value" (its English name) comes from a server and names the bank file, the
-// picture and download folders: only a safe name (letters, digits, "_" and "-") is taken. A
-// subject with any other "Value" counts as no subject, and helpers whose path holds the Value
-// give nothing while there is none.
+// The chosen subject and its folders come from the subject holder (core/subject), readable from
+// any thread; these helpers read it and make the folders. Only a subject whose "Value" is a safe
+// name counts (SubjectHolder::isSafeName), and helpers whose path holds the Value give nothing
+// while there is none.
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "platform/os/Value.h"
 
@@ -20,17 +19,16 @@ class AppDelegate;
 
 class QBHelper {
 public:
-    // The session holder; made (not launched) when the application has none yet.
+    // The application's delegate, the holder of the session; null while the application has none.
+    // The session belongs to the main thread: other threads read the subject holder instead.
     static std::shared_ptr<AppDelegate> getAppdelegate();
 
     // The chosen subject ({"Key": display name, "Value": English name}): the user defaults'
     // "saveAppName" when it holds anything, else the session's; None when neither holds a subject
-    // with a safe "Value".
+    // with a safe "Value". Any thread.
     static os::Value getQBAppName();
-    // Its "Value", or the empty text.
+    // Its "Value", or the empty text. Any thread.
     static std::string getSubjectEName();
-    // Letters, digits, "_" and "-", at least one.
-    static bool isSafeSubjectName(std::string_view name);
 
     // Paths. The caches root followed by suffix (nothing created).
     static std::string getDirectory(const std::string& suffix);

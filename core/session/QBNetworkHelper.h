@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "core/net/User.h"
+#include "core/session/User.h"
 
 class QBNetworkHelper : public UserDelegate {
 public:

@@ -40,6 +40,10 @@ std::terminate_handler gPreviousTerminate = nullptr;
 bool gInstalled = false;
 
 // What the signal handler writes, prepared while allocating is still allowed.
+// The body's fields as one line of JSON, in two buffers: the one not in use is written, then
+// made current, so that a handler always reads a whole line.
+char gFields[2][1024];
+std::atomic<int> gFieldsCurrent{0};
 char gModel[128];
 char gOsVersion[128];
 char gReasonPrefix[256];
@@ -161,6 +165,8 @@ void InstallUncaughtExceptionHandler() {
     void* warm[4];
     ::backtrace(warm, 4);  // loads the unwinder before any signal needs it
 
+    QBUncaughtExceptionHandler::updateReportFields();
+
     // The reports a crashed run left, then this run's file.
     QBUncaughtExceptionHandler::sendPendingReports();
     int fd = ::open(QBUncaughtExceptionHandler::reportFilePath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -225,6 +231,9 @@ void QBUncaughtExceptionHandler::signalHook(int signal) {
     }
     int fd = gReportFd.load();
     if (fd >= 0) {
+        const char* fields = gFields[gFieldsCurrent.load()];
+        writeAll(fd, fields, std::strlen(fields));
+        writeAll(fd, "\n", 1);
         Buffer b;
         b.add("=============Signal崩溃报告=============\nexceptionDate:");
         addDate(b);
@@ -324,30 +333,60 @@ std::string QBUncaughtExceptionHandler::reportText(const FaultRecord& record) {
                       os::Reachability::currentStatus());
 }
 
-os::Value QBUncaughtExceptionHandler::errorLogBody(const std::string& content) {
-    const os::Value& user = QBHelper::getAppdelegate()->userSession()["userInfo"];
+os::Value QBUncaughtExceptionHandler::reportFields(const os::Value& userInfo) {
     // The login keeps the nickname under "NickName"; "NiCheng" is the older key.
-    std::string nick = user["NickName"].stringValue();
-    if (nick.empty()) nick = user["NiCheng"].stringValue();
-    os::Value body = os::Value::object({{"UserName", nick.empty() ? std::string("游客") : nick},
-                                        {"AppVersion", "越狱版" + os::Bundle::buildVersion()},
-                                        {"Content", content}});
+    std::string nick = userInfo["NickName"].stringValue();
+    if (nick.empty()) nick = userInfo["NiCheng"].stringValue();
+    os::Value fields = os::Value::object({{"UserName", nick.empty() ? std::string("游客") : nick},
+                                          {"AppVersion", "越狱版" + os::Bundle::buildVersion()}});
     std::string subject = QBHelper::getSubjectEName();
-    if (!subject.empty()) body.set("AppEName", subject);
+    if (!subject.empty()) fields.set("AppEName", subject);
+    return fields;
+}
+
+namespace {
+
+os::Value currentUser() {
+    auto app = QBHelper::getAppdelegate();
+    return app ? app->userSession()["userInfo"] : os::Value();
+}
+
+}  // namespace
+
+os::Value QBUncaughtExceptionHandler::errorLogBody(const std::string& content) {
+    os::Value body = reportFields(currentUser());
+    body.set("Content", content);
     return body;
 }
 
-std::vector<std::string> QBUncaughtExceptionHandler::pendingReports() {
+void QBUncaughtExceptionHandler::updateReportFields() {
+    std::string line = reportFields(currentUser()).toJson();
+    // A line that does not fit is left out: the report then goes with the next run's fields.
+    if (line.size() >= sizeof gFields[0]) line.clear();
+    int spare = 1 - gFieldsCurrent.load();
+    copyTo(gFields[spare], sizeof gFields[spare], line);
+    gFieldsCurrent = spare;
+}
+
+std::vector<QBUncaughtExceptionHandler::PendingReport> QBUncaughtExceptionHandler::pendingReports() {
     std::ifstream in(reportFilePath(), std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     std::string all = ss.str();
-    std::vector<std::string> out;
+    std::vector<PendingReport> out;
     size_t start = 0;
     for (size_t at; (at = all.find(kSeparator, start)) != std::string::npos; start = at + 2) {
         std::string report = all.substr(start, at - start);
         if (!report.empty() && report.back() == '\n') report.pop_back();
-        if (!report.empty()) out.push_back(std::move(report));
+        // The first line holds the fields of the run (JSON never spans lines), the text follows.
+        PendingReport pending;
+        if (size_t eol = report.find('\n'); eol != std::string::npos && report.compare(0, 13, "=============") != 0) {
+            if (auto fields = os::Value::parseJson(std::string_view(report).substr(0, eol)); fields && fields->isObject())
+                pending.fields = std::move(*fields);
+            report.erase(0, eol + 1);
+        }
+        pending.text = std::move(report);
+        if (!pending.text.empty()) out.push_back(std::move(pending));
     }
     return out;
 }
@@ -358,7 +397,11 @@ void QBUncaughtExceptionHandler::sendPendingReports() {
     fs::resize_file(reportFilePath(), 0, ec);
     if (reports.empty()) return;
     std::vector<std::string> bodies;
-    for (const auto& r : reports) bodies.push_back(errorLogBody(r).toJson());
+    for (const auto& r : reports) {
+        os::Value body = r.fields.isObject() ? r.fields : reportFields(currentUser());
+        body.set("Content", r.text);
+        bodies.push_back(body.toJson());
+    }
     // Sent in the background: a server that does not answer must not hold up the start.
     os::dispatch::globalAsync([bodies = std::move(bodies)] {
         for (const auto& b : bodies) std::make_shared<System>()->sentErrorLog(b);

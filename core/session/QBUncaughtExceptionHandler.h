@@ -5,6 +5,10 @@
 // handler appends the report to a file opened at start-up and raises the signal again, and the
 // next start sends what the crashed run left. SIGPIPE is ignored: a closed socket ends nothing.
 // At most ten faults are handled per run.
+//
+// A report the next start sends must name the run that crashed: the fields of its body other than
+// the text (user, subject, version) are kept pre-formatted, updated whenever the session's user
+// or subject changes, and the signal handler writes them with the report.
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -55,6 +59,11 @@ public:
     // The body for System::sentErrorLog: "UserName" (nickname or "游客"), "AppEName" (left out
     // without a subject), "AppVersion" ("越狱版<build>"), "Content".
     static os::Value errorLogBody(const std::string& content);
+    // The same without "Content", for the user (the session's "userInfo") and the chosen subject.
+    static os::Value reportFields(const os::Value& userInfo);
+    // Takes the application delegate's user and the chosen subject into the fields the signal
+    // handler writes. Called by the session when either changes; main thread.
+    static void updateReportFields();
 
     // The hook of uncaught exceptions (set as the terminate handler) and of the signals.
     static void exceptionHook();
@@ -64,7 +73,13 @@ public:
 
     // The file the signal handler appends to; the reports of a crashed run until the next start.
     static std::filesystem::path reportFilePath();
-    static std::vector<std::string> pendingReports();
+    // A report a crashed run left: its text and the fields of that run (None when the file did
+    // not hold them; the body then takes this run's).
+    struct PendingReport {
+        std::string text;
+        os::Value fields;
+    };
+    static std::vector<PendingReport> pendingReports();
     // Sends every report the file holds (on a global queue), then empties the file.
     static void sendPendingReports();
 

@@ -36,7 +36,10 @@ std::vector<ui::ViewController::Ptr>& overlays() {
     return list;
 }
 
-std::shared_ptr<ui::Window> appWindow() { return QBHelper::getAppdelegate()->window(); }
+std::shared_ptr<ui::Window> appWindow() {
+    auto app = QBHelper::getAppdelegate();
+    return app ? app->window() : ui::Window::keyWindow();
+}
 
 }  // namespace
 
@@ -76,12 +79,9 @@ ui::ViewController::Ptr ScreenRegistry::instantiate(const std::string& identifie
 
 ui::ViewController::Ptr ScreenRegistry::instantiateInitial() {
     auto b = storyboard();
-    try {
-        return b->instantiateInitialViewController();
-    } catch (const std::logic_error&) {
-        showMissing("first screen");
-        return std::make_shared<MissingScreenViewController>("first screen");
-    }
+    if (b->hasScreen(b->initialScreen())) return b->instantiateViewControllerWithIdentifier(b->initialScreen());
+    showMissing("first screen");
+    return std::make_shared<MissingScreenViewController>("first screen");
 }
 
 bool ScreenRegistry::isStandIn(const ui::ViewController::Ptr& vc) {

@@ -83,24 +83,12 @@ bool questionsDecipher(os::Database& db, std::string* why) {
     return true;
 }
 
-struct BankFiles {
-    std::string working, bank;
-};
-
-std::optional<BankFiles> chosenSubjectPaths() {
-    BaseDAO dao;
-    auto bank = dao.getDBPath("");
-    auto working = dao.getDBPathUpdate("");  // the subject's Value in its download folder
-    if (!bank || !working) return std::nullopt;
-    return BankFiles{*working + ".db", *bank};
-}
-
 }  // namespace
 
 bool BankUpdater::applyPatch(const std::string& patchPath) {
-    auto paths = chosenSubjectPaths();
+    auto paths = BaseDAO::patchFiles();
     if (!paths) return fail("no subject chosen: patch not applied");
-    return applyPatch(patchPath, paths->working, paths->bank);
+    return applyPatch(patchPath, paths->workingCopy, paths->bank);
 }
 
 bool BankUpdater::applyPatch(const std::string& patchPath, const std::string& workingCopyPath,
@@ -122,7 +110,7 @@ bool BankUpdater::applyPatch(const std::string& patchPath, const std::string& wo
 }
 
 bool BankUpdater::replaceBank(const std::string& newBankPath) {
-    auto paths = chosenSubjectPaths();
+    auto paths = BaseDAO::patchFiles();
     if (!paths) return fail("no subject chosen: bank not replaced");
     return replaceBank(newBankPath, paths->bank);
 }

@@ -8,9 +8,8 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "core/session/AppDelegate.h"
-#include "core/session/QBHelper.h"
 #include "core/store/DESEncrypt.h"
+#include "core/subject/SubjectHolder.h"
 #include "platform/os/Dispatch.h"
 #include "qbank_config.h"
 
@@ -19,6 +18,11 @@ namespace fs = std::filesystem;
 namespace {
 
 std::atomic<int> testParameterLimit{0};
+
+std::function<void()>& sqlErrorCounter() {
+    static std::function<void()> counter;
+    return counter;
+}
 
 bool isRegularFile(const std::string& path) {
     std::error_code ec;
@@ -36,12 +40,12 @@ std::optional<os::Database> BaseDAO::DataSource::open(os::Database::Mode mode) c
 BaseDAO::BaseDAO(std::string name) : name_(std::move(name)) {}
 
 std::optional<std::string> BaseDAO::getDBPath(const std::string& name) const {
-    std::string file = name;
-    if (file.empty()) {
-        file = QBHelper::getSubjectEName();
-        if (file.empty()) return std::nullopt;
+    Subject subject = SubjectHolder::current();
+    if (name.empty()) {
+        if (!subject.chosen()) return std::nullopt;
+        return subject.bankPath;
     }
-    return QBHelper::dbSavePath() + "/" + file + ".db";
+    return subject.bankFolder + "/" + name + ".db";
 }
 
 std::optional<BaseDAO::DataSource> BaseDAO::getDataSource(const std::string& name) const {
@@ -51,9 +55,19 @@ std::optional<BaseDAO::DataSource> BaseDAO::getDataSource(const std::string& nam
 }
 
 std::optional<std::string> BaseDAO::getDBPathUpdate(const std::string& fileName) const {
-    auto folder = QBHelper::downloadCacheDirectoryUpdate();
-    if (!folder) return std::nullopt;
-    return *folder + "/" + (fileName.empty() ? QBHelper::getSubjectEName() : fileName);
+    Subject subject = SubjectHolder::current();
+    if (!subject.chosen()) return std::nullopt;
+    std::error_code ec;
+    fs::create_directories(subject.downloadFolder, ec);
+    return subject.downloadFolder + "/" + (fileName.empty() ? subject.value : fileName);
+}
+
+std::optional<BaseDAO::PatchFiles> BaseDAO::patchFiles() {
+    Subject subject = SubjectHolder::current();
+    if (!subject.chosen()) return std::nullopt;
+    std::error_code ec;
+    fs::create_directories(subject.downloadFolder, ec);
+    return PatchFiles{subject.workingCopyPath, subject.bankPath};
 }
 
 std::optional<BaseDAO::DataSource> BaseDAO::getDataSourceUpdate(const std::string& fileName) const {
@@ -93,6 +107,8 @@ std::optional<std::string> BaseDAO::contentKey(os::Database& db) {
 void BaseDAO::setParameterLimitForTesting(int limit) {
     testParameterLimit = limit;
 }
+
+void BaseDAO::setSqlErrorCounter(std::function<void()> counter) { sqlErrorCounter() = std::move(counter); }
 
 std::optional<os::Database> BaseDAO::openBank() const {
     auto source = getDataSource(name_);
@@ -148,10 +164,9 @@ bool BaseDAO::inWorkingCopyTransaction(const std::string& path, const std::funct
 
 void BaseDAO::raiseSqlErrorNumber(const std::string& why) {
     std::fprintf(stderr, "qbank patch: %s\n", why.c_str());
-    // The delegate belongs to the main thread; patches run on the installation worker.
+    // The counter belongs to the main thread; patches run on the installation worker.
     os::dispatch::mainAsync([] {
-        auto app = QBHelper::getAppdelegate();
-        app->setSqlErrorNumber(app->SqlErrorNumber() + 1);
+        if (auto& count = sqlErrorCounter()) count();
     });
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The root of the question bank's data-access objects. An object holds no open connection: each
-// call opens the bank of the subject chosen at that moment, runs its statements and closes it.
-// The bank is opened for reading only and never created; the patch classes write a working copy
-// in the subject's download folder.
+// call opens the bank of the subject chosen at that moment (a snapshot of the subject holder, so
+// any thread may call), runs its statements and closes it. The bank is opened for reading only
+// and never created; the patch classes write a working copy in the subject's download folder.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -32,9 +32,18 @@ public:
     std::optional<std::string> getDBPath(const std::string& name) const;
     // A handle on that path when a file exists there; nothing otherwise.
     std::optional<DataSource> getDataSource(const std::string& name) const;
-    // fileName in the subject's download folder (with the empty name, the subject's Value).
+    // fileName in the subject's download folder, made on demand (with the empty name, the
+    // subject's Value). Nothing while no subject is chosen.
     std::optional<std::string> getDBPathUpdate(const std::string& fileName) const;
     std::optional<DataSource> getDataSourceUpdate(const std::string& fileName) const;
+
+    // The files a patch of the chosen subject works on, from one look at the subject: the working
+    // copy "<Value>.db" in its download folder (made on demand) and the bank. Nothing without a
+    // subject.
+    struct PatchFiles {
+        std::string workingCopy, bank;
+    };
+    static std::optional<PatchFiles> patchFiles();
 
     // The bank's content key, or nothing. batch (the batch of the row being read) is not used.
     std::optional<std::string> getDBTime(int batch) const;
@@ -46,6 +55,10 @@ public:
     // Tests of statements split at the parameter limit: every connection of the data-access
     // objects is opened with at most this many parameters per statement (0: the database's own).
     static void setParameterLimitForTesting(int limit);
+
+    // Counts a failed patch read or statement: installed by the session (the delegate's
+    // SqlErrorNumber); set on the main thread, runs on the main queue.
+    static void setSqlErrorCounter(std::function<void()> counter);
 
 protected:
     // The bank this object reads (getDataSource with its name), opened for reading.
@@ -62,7 +75,7 @@ protected:
     // are not synced and its journal stays in memory; a failed transaction still rolls back.
     static bool inWorkingCopyTransaction(const std::string& path, const std::function<bool(os::Database&)>& fn,
                                          std::string* error);
-    // Counts a failed patch read or statement on the application delegate (main thread).
+    // Logs a failed patch read or statement and counts it (setSqlErrorCounter) on the main queue.
     static void raiseSqlErrorNumber(const std::string& why);
 
     std::string name_;

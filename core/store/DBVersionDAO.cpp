@@ -19,12 +19,12 @@ bool isRegularFile(const std::string& path) {
 }  // namespace
 
 bool DBVersionDAO::upgradeDB(const std::string& patchPath) {
-    auto destination = getDBPathUpdate("");  // the subject's Value in its download folder
-    if (!destination) {
+    auto files = patchFiles();
+    if (!files) {
         dbUpdateName = lastPathComponent(patchPath);
         return operateSuccess = false;
     }
-    return upgradeDB(patchPath, *destination + ".db");
+    return upgradeDB(patchPath, files->workingCopy);
 }
 
 bool DBVersionDAO::upgradeDB(const std::string& patchPath, const std::string& destinationDBPath) {

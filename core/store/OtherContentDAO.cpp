@@ -5,12 +5,12 @@
 
 
 bool OtherContentDAO::upgradeDB(const std::string& patchPath) {
-    auto destination = getDBPathUpdate("");  // the subject's Value in its download folder
-    if (!destination) {
+    auto files = patchFiles();
+    if (!files) {
         dbUpdateName = std::filesystem::path(patchPath).filename().string();
         return operateSuccess = false;
     }
-    return upgradeDB(patchPath, *destination + ".db");
+    return upgradeDB(patchPath, files->workingCopy);
 }
 
 bool OtherContentDAO::upgradeDB(const std::string& patchPath, const std::string& destinationDBPath) {

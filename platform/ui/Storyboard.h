@@ -27,6 +27,8 @@ public:
     const std::string& name() const { return name_; }
     void registerScreen(const std::string& identifier, Factory factory);
     void setInitialScreen(const std::string& identifier);
+    // The identifier of the first screen; empty when none is set.
+    const std::string& initialScreen() const { return initial_; }
     bool hasScreen(const std::string& identifier) const;
     std::vector<std::string> identifiers() const;
 

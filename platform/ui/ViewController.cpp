@@ -15,6 +15,15 @@
 
 namespace ui {
 
+namespace {
+ViewController::AppearanceHook& appearanceHook() {
+    static ViewController::AppearanceHook hook;
+    return hook;
+}
+}  // namespace
+
+void ViewController::setAppearanceHook(AppearanceHook hook) { appearanceHook() = std::move(hook); }
+
 ViewController::ViewController() { assert(os::RunLoop::isMainThread() && "controllers belong to the main thread"); }
 
 ViewController::~ViewController() {
@@ -116,11 +125,13 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
         appearance_ = Appearance::Appearing;
         appearAnimated_ = animated;
         viewWillAppear(animated);
+        if (auto& hook = appearanceHook()) hook(*this, true);
     } else {
         if (appearance_ == Appearance::Disappearing || appearance_ == Appearance::Disappeared) return;
         appearance_ = Appearance::Disappearing;
         appearAnimated_ = animated;
         viewWillDisappear(animated);
+        if (auto& hook = appearanceHook()) hook(*this, false);
     }
     for (auto* c : visibleChildren()) c->beginAppearanceTransition(appearing, animated);
 }

@@ -86,6 +86,12 @@ public:
 
     bool hidesBottomBarWhenPushed = false;
 
+    // What every controller does as it is shown and hidden, whatever its class (the app's page
+    // views): runs right after each controller's own viewWillAppear (appearing) and
+    // viewWillDisappear (not appearing). One hook per process; main thread.
+    using AppearanceHook = std::function<void(ViewController& vc, bool appearing)>;
+    static void setAppearanceHook(AppearanceHook hook);
+
     // Appearance state: between will-appear and did-disappear the controller counts as shown.
     bool isAppearing() const { return appearance_ == Appearance::Appearing || appearance_ == Appearance::Appeared; }
     bool hasAppeared() const { return appearance_ == Appearance::Appeared; }

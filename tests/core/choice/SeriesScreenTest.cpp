@@ -1,5 +1,11 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "platform/os/Bundle.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/HUD.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
 #include "tests/core/choice/ChoiceFixture.h"
@@ -23,6 +29,20 @@ protected:
         ui::testing::chooseRow(*vc.tableView(), row);
         ASSERT_TRUE(answered(vc.systemBll()));
         ui::testing::settle();
+    }
+
+    bool overlayShown() {
+        for (auto& v : env.window().subviews())
+            if (dynamic_cast<ui::HUD*>(v.get())) return true;
+        return false;
+    }
+
+    // Taps the refresh button and waits for the series list.
+    void refresh(SelectSeriesViewController& vc) {
+        ui::testing::tap(*vc.btnRefresh());
+        ASSERT_TRUE(answered(vc.systemBll()));
+        ui::testing::settle();
+        EXPECT_FALSE(overlayShown());
     }
 
     static int findEvents() {
@@ -74,7 +94,7 @@ TEST_F(SeriesScreenTest, FirstStartShowsTheIntroductionThenTheEditionSubjects) {
     EXPECT_EQ(subjects->seriesType(), 4);
     EXPECT_FALSE(subjects->scrollView()) << "the introduction is over";
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty()) << testing::PrintToString(alertMessages());
-    vc->scrollViewDidScroll(*intro);
+    vc->startClick();
     EXPECT_EQ(requestsTo("/GetQuoteProductByCounts/quenlowexam").size(), 2u) << "the introduction ends once";
 
     // Back on the series screen its list is as it was.
@@ -113,7 +133,7 @@ TEST_F(SeriesScreenTest, ProvinceThenSubjectThenTheRememberedChoice) {
     ASSERT_TRUE(vc);
     // The server's series list comes only through the refresh button.
     vc->setRefreshTool();
-    ui::testing::tap(SelectSeriesViewController::kRefreshTitle);
+    refresh(*vc);
     EXPECT_EQ(rows(*vc->tableView()), (std::vector<std::string>{"Quenlow", "行业英语"}));
     EXPECT_TRUE(vc->btnRefresh()->isHidden());
 
@@ -197,18 +217,48 @@ TEST_F(SeriesScreenTest, OfflineIntroductionEndAndRefresh) {
     os::Reachability::setTestStatus(os::Reachability::ReachableViaOther);
     ui::testing::pump();
     ASSERT_EQ(app->isReachable(), 1);
-    ui::testing::tap(*vc->btnRefresh());
+    refresh(*vc);
     EXPECT_TRUE(ui::testing::isVisible(*vc->btnRefresh()));
     EXPECT_EQ(rows(*vc->tableView()), std::vector<std::string>{"Quenlow"});
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
 
     // With the server back the list is the server's and the button goes.
     startServer();
-    ui::testing::tap(*vc->btnRefresh());
+    refresh(*vc);
     EXPECT_FALSE(ui::testing::isVisible(*vc->btnRefresh()));
     EXPECT_EQ(values(QuoteName::toList(vc->series())), (std::vector<std::string>{"quenlowexam", "tradeexam"}));
     EXPECT_EQ(values(defaults().arrayForKey("saveSeriesArr")), std::vector<std::string>{"quenlowexam"})
         << "kept: the key was there";
+}
+
+TEST_F(SeriesScreenTest, ASlowServerDoesNotFreezeTheRefresh) {
+    // A server that takes the connection and never answers.
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), len), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ServerApi::setApiBaseUrl("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/api/");
+
+    auto vc = launchAfterIntro();
+    ASSERT_TRUE(vc);
+    vc->setRefreshTool();
+    ui::testing::tap(*vc->btnRefresh());
+    // The tap has returned with the request under way: the loop goes on, the overlay shows.
+    bool ticked = false;
+    os::RunLoop::main().post([&] { ticked = true; });
+    ASSERT_TRUE(waitFor([&] { return ticked && overlayShown(); }));
+    EXPECT_EQ(rows(*vc->tableView()), std::vector<std::string>{"Quenlow"});
+
+    // The server gives up: the overlay goes, the refresh button stays for another try.
+    ::close(fd);
+    ASSERT_TRUE(waitFor([&] { return !overlayShown(); }));
+    ui::testing::settle();
+    EXPECT_TRUE(ui::testing::isVisible(*vc->btnRefresh()));
+    EXPECT_EQ(rows(*vc->tableView()), std::vector<std::string>{"Quenlow"});
 }
 
 TEST_F(SeriesScreenTest, SubjectFoundBySearchIsChosenForThisSessionOnly) {

@@ -1,3 +1,6 @@
+#include <csignal>
+#include <filesystem>
+
 #include "platform/os/Bundle.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ScrollView.h"
@@ -136,11 +139,17 @@ TEST_F(SubjectScreenTest, RepliesToTheEditionRequest) {
 TEST_F(SubjectScreenTest, TheSwitchDecidesWhereTheChoiceIsKept) {
     startServer();
     struct Case {
-        bool remember;
-        bool withSeries;
-        bool savedBefore;
+        bool remember = false;
+        bool withSeries = false;
+        bool savedBefore = false;
     };
-    const Case cases[] = {{true, true, false}, {true, false, true}, {false, true, true}, {false, false, false}};
+    const Case cases[] = {{.remember = true, .withSeries = true},
+                          {.remember = true, .savedBefore = true},
+                          {.withSeries = true, .savedBefore = true},
+                          {}};
+    // A crash from now on names the chosen subject, wherever it is kept.
+    QBUncaughtExceptionHandler::setRaisesAgain(false);
+    InstallUncaughtExceptionHandler();
     const QuoteName series(Value::object({{"Key", "行业英语"}, {"Value", "tradeexam"}, {"seriesType", "4"}}));
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "remember " << c.remember << ", series " << c.withSeries << ", saved before "
@@ -172,6 +181,13 @@ TEST_F(SubjectScreenTest, TheSwitchDecidesWhereTheChoiceIsKept) {
         EXPECT_EQ(defaults().dictionaryForKey("saveQuoteName")["Value"].str(),
                   c.remember && c.withSeries ? "tradeexam" : "");
         EXPECT_EQ(QBHelper::getSubjectEName(), "quenloworal");
+        std::error_code ec;
+        std::filesystem::resize_file(QBUncaughtExceptionHandler::reportFilePath(), 0, ec);
+        QBUncaughtExceptionHandler::resetFaultCount();
+        QBUncaughtExceptionHandler::signalHook(SIGFPE);
+        auto reports = QBUncaughtExceptionHandler::pendingReports();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].fields["AppEName"].str(), "quenloworal");
         ASSERT_TRUE(waitFor([&] { return !app->userSession()["appInfo"].isNone(); }));
 
         // The switch's state is read back as the screen loads.

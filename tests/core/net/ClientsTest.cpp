@@ -1,13 +1,12 @@
 #include "core/net/RandomTest.h"
 #include "core/net/System.h"
-#include "core/net/User.h"
-#include "tests/core/session/CoreFixture.h"
+#include "tests/core/net/NetFixture.h"
 
 using os::Value;
 
 namespace {
 
-struct Recorder : RandomTestDelegate, UserDelegate {
+struct Recorder : RandomTestDelegate {
     struct Call {
         std::string callback;
         bool ok;
@@ -15,14 +14,12 @@ struct Recorder : RandomTestDelegate, UserDelegate {
     };
     std::vector<Call> calls;
     void didGetRandomTest(bool ok, const Value& json) override { calls.push_back({"didGetRandomTest", ok, json}); }
-    void didLogin(bool ok, const Value& json) override { calls.push_back({"didLogin", ok, json}); }
-    void didAppInfo(bool ok, const Value& json) override { calls.push_back({"didAppInfo", ok, json}); }
 };
 
-class ClientsTest : public CoreFixture {
+class ClientsTest : public NetFixture {
 protected:
     void SetUp() override {
-        CoreFixture::SetUp();
+        NetFixture::SetUp();
         startServer();
         recorder = std::make_shared<Recorder>();
     }
@@ -49,42 +46,30 @@ TEST_F(ClientsTest, RandomTestAsksForTheCountOfTheSubject) {
     EXPECT_FALSE(next().ok) << "Body null";
 }
 
-TEST_F(ClientsTest, LoginReportsTheUserOrTheRefusal) {
-    struct Case {
-        const char* body;
-        bool ok;
-    };
-    const Case cases[] = {
-        {R"({"AppEName":"","Group":0,"ID":0,"LoginCheckCode":"","LoginCount":0,"Pwd":"Pass1234","UserName":"student1"})", true},
-        {R"({"Pwd":"wrong","UserName":"student1"})", false},
-    };
-    for (const auto& c : cases) {
-        recorder->calls.clear();
-        auto user = std::make_shared<User>();
-        user->setDelegate(recorder);
-        user->login(c.body);
-        const auto& call = next();
-        EXPECT_EQ(call.callback, "didLogin");
-        EXPECT_EQ(call.ok, c.ok) << c.body;
-        if (c.ok)
-            EXPECT_EQ(call.json["Body"]["UserName"].str(), "student1");
-        else
-            EXPECT_EQ(call.json["Message"].str(), "用户名或密码错误");
+TEST_F(ClientsTest, AReportReachesOnlyALivingDelegate) {
+    // The caller keeps neither the client nor, in the second run, the delegate.
+    std::weak_ptr<RandomTest> gone;
+    {
+        auto client = std::make_shared<RandomTest>();
+        gone = client;
+        client->setDelegate(recorder);
+        client->getRandomTest("quenlowcore", "20");
     }
-    EXPECT_EQ(requestsTo("/User/login").size(), 2u);
-}
+    EXPECT_FALSE(gone.expired()) << "the request keeps its client";
+    next();
+    EXPECT_TRUE(waitFor([&] { return gone.expired(); })) << "and lets it go once reported";
 
-TEST_F(ClientsTest, AppInfoAsksForSoftInfoWhileLoggedIn) {
-    auto user = std::make_shared<User>();
-    user->setDelegate(recorder);
-    user->appInfo("quenlowcore");
-    EXPECT_TRUE(next().ok);
-    EXPECT_FALSE(recorder->calls.back().json["Body"]["Name"].str().empty());
-    app->userSession().set("userInfo", Value::object({{"UserName", "student1"}}));
-    user->appInfo("quenlowcore");
-    ASSERT_TRUE(waitFor([&] { return recorder->calls.size() == 2; }));
-    EXPECT_EQ(requestsTo("/user/AppInfo/quenlowcore").size(), 1u);
-    EXPECT_EQ(requestsTo("/user/SoftInfo/quenlowcore").size(), 1u);
+    // A delegate that went before the reply hears nothing (and nothing reaches for it).
+    {
+        auto delegate = std::make_shared<Recorder>();
+        auto client = std::make_shared<RandomTest>();
+        gone = client;
+        client->setDelegate(delegate);
+        client->getRandomTest("quenlowcore", "20");
+    }
+    EXPECT_TRUE(waitFor([&] { return gone.expired(); }));
+    EXPECT_EQ(requestsTo("/GetRandomTest/quenlowcore/20").size(), 2u);
+    EXPECT_EQ(recorder->calls.size(), 1u);
 }
 
 TEST_F(ClientsTest, ErrorLogIsPostedSynchronously) {

@@ -5,15 +5,11 @@
 #include <thread>
 
 #include "core/net/AbstractService.h"
-#include "platform/os/ListenThread.h"
 #include "core/net/RandomTest.h"
-#include "core/net/User.h"
-#include "core/session/QBLogHelper.h"
-#include "core/session/ScreenRegistry.h"
 #include "platform/os/Bundle.h"
+#include "platform/os/ListenThread.h"
 #include "platform/ui/HUD.h"
-#include "platform/ui/NavigationController.h"
-#include "tests/core/session/CoreFixture.h"
+#include "tests/core/net/NetFixture.h"
 
 using os::Value;
 
@@ -25,11 +21,9 @@ struct Call {
     Value json;
 };
 
-struct Recorder : RandomTestDelegate, UserDelegate {
+struct Recorder : RandomTestDelegate {
     std::vector<Call> calls;
     void didGetRandomTest(bool ok, const Value& json) override { calls.push_back({"didGetRandomTest", ok, json}); }
-    void didLogin(bool ok, const Value& json) override { calls.push_back({"didLogin", ok, json}); }
-    void didAppInfo(bool ok, const Value& json) override { calls.push_back({"didAppInfo", ok, json}); }
 };
 
 // Answers every request with a canned status and body: the replies the reference server never
@@ -91,7 +85,7 @@ private:
     int received_ = 0;
 };
 
-class TransportTest : public CoreFixture {
+class TransportTest : public NetFixture {
 protected:
     bool windowHasHud() {
         for (auto& v : env.window().subviews())
@@ -155,12 +149,12 @@ TEST_F(TransportTest, FixedHeadersAndTimeOutByKindOfRequest) {
 
 TEST_F(TransportTest, CookiesGoOutThroughTheJarByDomain) {
     startServer();
-    auto recorder = std::make_shared<Recorder>();
-    auto user = std::make_shared<User>();
-    user->setDelegate(recorder);
-    user->login(R"({"UserName":"student1","Pwd":"Pass1234"})");
-    ASSERT_TRUE(waitFor([&] { return !recorder->calls.empty(); }));
-    ASSERT_TRUE(recorder->calls[0].ok);
+    auto login = std::make_shared<AbstractService>();
+    Value loggedIn;
+    login->setFinishedBlock([&](AbstractService&, const Value& reply) { loggedIn = reply; });
+    login->doPostRequest(ServerApi::apiUrl("1.0/json/User/login"), R"({"UserName":"student1","Pwd":"Pass1234"})", false);
+    ASSERT_TRUE(waitFor([&] { return !loggedIn.isNone(); }));
+    ASSERT_FALSE(loggedIn["Body"].isNull()) << loggedIn.toJson();
     // A cookie of another host must stay with that host.
     os::HttpClient::shared().cookies().setFromHeader("ELSEWHERE=1; Path=/", "http://other.example/");
 
@@ -263,19 +257,19 @@ TEST_F(TransportTest, TransferFailureReportsNoWithoutReply) {
     EXPECT_TRUE(AbstractService().doGetSynchronousRequest(ServerApi::apiUrl("1.0/json/sys/Quote")).isNone());
 }
 
-TEST_F(TransportTest, AsynchronousLoginStateTwoLogsOutAndShowsTheStolenLoginScreen) {
+TEST_F(TransportTest, AsynchronousLoginStateTwoGoesToTheHookNotToTheCaller) {
     startServer();
-    ScreenRegistry::registerScreen("login", [] { return std::make_shared<TestLoginScreen>(); });
-    auto menu = std::make_shared<TestSideMenu>();
-    app->setEvenMoreVC(menu);
-    app->userSession().set("userInfo", Value::object({{"UserName", "student1"}, {"Pwd", "Pass1234"}}));
+    int forcedLogouts = 0;
+    AbstractService::setForcedLogoutHook([&] {
+        ++forcedLogouts;
+        EXPECT_TRUE(windowHasHud()) << "the overlay closes after the hook has run";
+    });
     server->setForceLogout(true);
 
     // A synchronous reply with LoginState 2 goes to its caller like any other.
     auto reply = AbstractService().doGetSynchronousRequest(ServerApi::apiUrl("1.0/json/sys/Quote"));
     EXPECT_EQ(reply["LoginState"].intValue(), 2);
-    EXPECT_TRUE(app->userSession().contains("userInfo"));
-    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+    EXPECT_EQ(forcedLogouts, 0);
 
     auto recorder = std::make_shared<Recorder>();
     auto client = std::make_shared<RandomTest>();
@@ -283,23 +277,14 @@ TEST_F(TransportTest, AsynchronousLoginStateTwoLogsOutAndShowsTheStolenLoginScre
     client->getRandomTest("quenlowcore", "20");
     ASSERT_TRUE(waitFor([&] { return !client->randomTestService->httpRequest(); }));
     EXPECT_TRUE(recorder->calls.empty()) << "the caller never hears of it";
-    EXPECT_FALSE(app->userSession().contains("userInfo"));
+    EXPECT_EQ(forcedLogouts, 1);
     EXPECT_FALSE(windowHasHud());
-    auto alert = ui::testing::visibleAlert();
-    ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->title(), "警告");
-    EXPECT_EQ(alert->message(), "您的帐号已被抢登！请重新登录");
-    EXPECT_EQ(menu->logouts, 0);
 
-    ui::testing::pressAlertButton("确定");
-    ui::testing::pump();
-    ui::testing::settle();
-    EXPECT_EQ(menu->logouts, 1);
-    auto nav = std::dynamic_pointer_cast<ui::NavigationController>(env.window().rootViewController());
-    ASSERT_TRUE(nav);
-    auto login = std::dynamic_pointer_cast<TestLoginScreen>(nav->topViewController());
-    ASSERT_TRUE(login);
-    EXPECT_TRUE(login->stolen);
+    // Without a hook the caller still hears nothing.
+    AbstractService::setForcedLogoutHook({});
+    client->getRandomTest("quenlowcore", "20");
+    ASSERT_TRUE(waitFor([&] { return !client->randomTestService->httpRequest(); }));
+    EXPECT_TRUE(recorder->calls.empty());
 }
 
 TEST_F(TransportTest, ArgumentsAreEncodedOneSegmentAtATime) {
@@ -331,33 +316,24 @@ TEST(EscapeIllegal, OnlyWhatCannotStandInAUrl) {
     for (const auto& c : cases) EXPECT_EQ(AbstractService::escapeIllegal(c.in), c.out) << c.in;
 }
 
-TEST_F(TransportTest, BytesAreCountedOffWiFiForAsynchronousRequestsOnly) {
+TEST_F(TransportTest, EveryChunkOfAnAsynchronousRequestGoesToTheCounter) {
     CannedServer canned;
     ServerApi::setApiBaseUrl(canned.base());
     const std::string replyBody = R"({"Body":true,"Message":"提交成功"})";
     const std::string requestBody = R"({"Content":"x"})";
     canned.answer(200, replyBody);
-    auto today = [] { return QBLogHelper::sharedInstance().getDayBytes(QBLogHelper::dayKey()); };
-    auto month = [] { return QBLogHelper::sharedInstance().getMonBytes(QBLogHelper::monthKey()); };
-    auto post = [&] {
-        auto service = std::make_shared<AbstractService>();
-        bool done = false;
-        service->setFinishedBlock([&](AbstractService&, const Value&) { done = true; });
-        service->doPostRequest(ServerApi::apiUrl("1.0/json/sys/Log"), requestBody, false);
-        EXPECT_TRUE(waitFor([&] { return done; }));
-    };
+    std::uint64_t counted = 0;
+    AbstractService::setChunkCounter([&](std::uint64_t bytes) { counted += bytes; });
 
-    os::Reachability::setTestStatus(os::Reachability::ReachableViaWiFi);
-    post();
-    EXPECT_EQ(today(), 0u);
-
-    os::Reachability::setTestStatus(os::Reachability::ReachableViaOther);
-    post();
-    EXPECT_EQ(today(), requestBody.size() + replyBody.size());
-    EXPECT_EQ(month(), today());
+    auto service = std::make_shared<AbstractService>();
+    bool done = false;
+    service->setFinishedBlock([&](AbstractService&, const Value&) { done = true; });
+    service->doPostRequest(ServerApi::apiUrl("1.0/json/sys/Log"), requestBody, false);
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(counted, requestBody.size() + replyBody.size());
 
     AbstractService().doPostSynchronousRequest(ServerApi::apiUrl("1.0/json/sys/Log"), requestBody);
-    EXPECT_EQ(today(), requestBody.size() + replyBody.size()) << "synchronous requests are not counted";
+    EXPECT_EQ(counted, requestBody.size() + replyBody.size()) << "synchronous requests are not counted";
 }
 
 }  // namespace

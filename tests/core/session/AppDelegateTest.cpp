@@ -61,7 +61,7 @@ TEST_F(AppDelegateTest, StartUpWithoutSubjectShowsTheFirstScreen) {
     EXPECT_EQ(app->isReachable(), 1);
     EXPECT_EQ(app->status(), 0) << "no change reported yet";
     EXPECT_TRUE(app->isFirstOpenMain());
-    EXPECT_EQ(app->userSession(), Value::object());
+    EXPECT_EQ(app->userSession().values(), Value::object());
     EXPECT_TRUE(app->downSession().values.empty());
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
     // The default settings were copied over what was there.

@@ -1,79 +1,39 @@
 #pragma once
-// A test world for the core: the headless environment (manual clock, temporary home, key
-// window), a fresh application delegate holding that window, the network reachable but not
-// over Wi-Fi, and, when a test asks, the reference server on loopback as API server and update
-// centre.
-#include <gtest/gtest.h>
-
-#include <functional>
+// A test world for the core: the transport's world (tests/core/net/NetFixture.h) with a fresh
+// application delegate holding the test window and the session's hooks installed, as the
+// delegate's launch installs them.
 #include <memory>
-#include <optional>
-#include <string>
-#include <vector>
 
-#include "core/net/ServerApi.h"
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
 #include "core/session/QBUncaughtExceptionHandler.h"
+#include "core/session/SessionHooks.h"
 #include "core/session/SessionScreens.h"
-#include "platform/os/HttpClient.h"
-#include "platform/os/Reachability.h"
-#include "platform/os/RunLoop.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Testing.h"
-#include "qbank_config.h"
-#include "tools/refserver/RefServer.h"
+#include "core/store/BaseDAO.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
+#include "tests/core/net/NetFixture.h"
 
-class CoreFixture : public ::testing::Test {
+class CoreFixture : public NetFixture {
 protected:
     void SetUp() override {
-        os::Reachability::setTestStatus(os::Reachability::ReachableViaOther);
-        os::HttpClient::shared().clearCookies();
-        app = QBHelper::getAppdelegate();
+        NetFixture::SetUp();
+        installSessionHooks();
+        app = std::make_shared<AppDelegate>();
+        ui::Application::sharedApplication().setDelegate(app);
         app->setWindow(env.windowPtr());
     }
     void TearDown() override {
         app->stopAutoLoginTimer();
         QBUncaughtExceptionHandler::uninstall();
-        ServerApi::reset();
-        os::Reachability::setTestStatus(std::nullopt);
-        os::HttpClient::shared().clearCookies();
-        if (server) server->stop();
+        QBUncaughtExceptionHandler::setRaisesAgain(true);
+        QBUncaughtExceptionHandler::resetFaultCount();
+        ui::ViewController::setAppearanceHook({});
+        BaseDAO::setSqlErrorCounter({});
+        NetFixture::TearDown();
     }
 
-    void startServer() {
-        server = std::make_unique<refserver::RefServer>(refserver::Options{QBANK_SAMPLEDATA_DIR});
-        std::string error;
-        ASSERT_TRUE(server->start(&error)) << error;
-        ServerApi::setApiBaseUrl(server->apiBaseUrl());
-        ServerApi::setUpdateBaseUrl(server->updateBaseUrl());
-    }
-
-    // Runs the main loop (HTTP completions included) until pred holds, for at most seconds.
-    static bool waitFor(const std::function<bool()>& pred, double seconds = 10) {
-        return os::RunLoop::main().runUntil(pred, seconds);
-    }
-
-    // The requests the server received whose path ends with suffix.
-    std::vector<refserver::Request> requestsTo(const std::string& suffix) const {
-        std::vector<refserver::Request> out;
-        for (auto& r : server->requests()) {
-            auto path = r.target.substr(0, r.target.find('?'));
-            if (path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
-                out.push_back(r);
-        }
-        return out;
-    }
-
-    static std::vector<std::string> alertTitles() {
-        std::vector<std::string> out;
-        for (auto& a : ui::AlertView::visibleAlerts()) out.push_back(a->title());
-        return out;
-    }
-
-    ui::testing::Environment env;
     std::shared_ptr<AppDelegate> app;
-    std::unique_ptr<refserver::RefServer> server;
 };
 
 // Stand-ins for the side menu and the login screen, which later subsystems provide.

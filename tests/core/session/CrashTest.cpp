@@ -1,4 +1,6 @@
 #include <csignal>
+#include <filesystem>
+#include <functional>
 #include <regex>
 #include <stdexcept>
 
@@ -85,18 +87,21 @@ TEST_F(CrashTest, ErrorLogBody) {
     }
 }
 
-TEST_F(CrashTest, SignalLeavesAReportThatTheNextStartSends) {
+TEST_F(CrashTest, SignalLeavesAReportThatTheNextStartSendsWithTheCrashedRunsFields) {
     ::testing::FLAGS_gtest_death_test_style = "fast";
+    const Value subject = Value::object({{"Key", "英语"}, {"Value", "quenlowcore"}});
     EXPECT_EXIT(
         {
             InstallUncaughtExceptionHandler();
             Handler::setNetworkStatus(2);
+            app->userSession().set("userInfo", Value::object({{"UserName", "student1"}, {"NickName", "小林"}}));
+            app->userSession().set("saveAppName", subject);
             std::raise(SIGSEGV);
         },
         ::testing::KilledBySignal(SIGSEGV), "");
     auto reports = Handler::pendingReports();
     ASSERT_EQ(reports.size(), 1u);
-    const auto& text = reports[0];
+    const auto& text = reports[0].text;
     std::string reason = loc("Signal %d was raised.");
     reason.replace(reason.find("%d"), 2, std::to_string(SIGSEGV));
     EXPECT_TRUE(std::regex_search(text, std::regex("^=============Signal崩溃报告=============\n"
@@ -107,8 +112,9 @@ TEST_F(CrashTest, SignalLeavesAReportThatTheNextStartSends) {
     EXPECT_NE(text.find("\nreason:" + reason + "\ncallStackSymbols:\n"), std::string::npos) << text;
     EXPECT_NE(text.back(), '\n');
 
+    // The next run has another user and no subject: the report still names the crashed run's.
     startServer();
-    app->userSession().set("userInfo", Value::object({{"NickName", "小林"}}));
+    app->userSession().set("userInfo", Value::object({{"NickName", "阿诚"}}));
     Handler::sendPendingReports();
     EXPECT_TRUE(Handler::pendingReports().empty());
     ASSERT_TRUE(waitFor([&] { return !server->errorLogs().empty(); }));
@@ -116,6 +122,42 @@ TEST_F(CrashTest, SignalLeavesAReportThatTheNextStartSends) {
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(logs[0]["Content"].str(), text);
     EXPECT_EQ(logs[0]["UserName"].str(), "小林");
+    EXPECT_EQ(logs[0]["AppEName"].str(), "quenlowcore");
+    EXPECT_EQ(logs[0]["AppVersion"].str(), "越狱版" + os::Bundle::buildVersion());
+}
+
+TEST_F(CrashTest, ReportFieldsFollowTheUserAndTheSubject) {
+    Handler::setRaisesAgain(false);
+    InstallUncaughtExceptionHandler();
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        Value expected;  // the fields a signal now would write
+    };
+    const std::string version = "越狱版" + os::Bundle::buildVersion();
+    const Step steps[] = {
+        {"a guest without a subject", [] {}, Value::object({{"UserName", "游客"}, {"AppVersion", version}})},
+        {"a login", [&] { app->userSession().set("userInfo", Value::object({{"NickName", "小林"}})); },
+         Value::object({{"UserName", "小林"}, {"AppVersion", version}})},
+        {"a subject for this run", [&] { app->userSession().set("saveAppName", Value::object({{"Value", "quenloworal"}})); },
+         Value::object({{"UserName", "小林"}, {"AppEName", "quenloworal"}, {"AppVersion", version}})},
+        {"a logout", [&] { app->userSession().erase("userInfo"); },
+         Value::object({{"UserName", "游客"}, {"AppEName", "quenloworal"}, {"AppVersion", version}})},
+        {"a nickname too long to keep leaves the fields to the next run",
+         [&] { app->userSession().set("userInfo", Value::object({{"NickName", std::string(2000, 'x')}})); }, Value()},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        std::error_code ec;
+        std::filesystem::resize_file(Handler::reportFilePath(), 0, ec);
+        Handler::resetFaultCount();
+        Handler::signalHook(SIGFPE);
+        auto reports = Handler::pendingReports();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].fields, step.expected);
+        EXPECT_EQ(reports[0].text.rfind("=============Signal崩溃报告=============\n", 0), 0u);
+    }
 }
 
 TEST_F(CrashTest, AtMostTenFaultsPerRun) {

@@ -33,35 +33,37 @@ protected:
     }
 };
 
-TEST_F(QBHelperTest, ChosenSubjectPrefersTheDefaultsAndTakesOnlySafeNames) {
-    struct Case {
-        const char* name;
-        Value defaults, session;
-        std::string expected;  // "" for no subject
-    };
-    const Case cases[] = {
-        {"both set: the defaults win", subject("quenlowcore"), subject("quenlowlisten"), "quenlowcore"},
-        {"only the session", Value(), subject("quenlowlisten"), "quenlowlisten"},
-        {"neither", Value(), Value(), ""},
-        {"a path in the defaults is no subject", subject("../../etc"), subject("quenlowlisten"), ""},
-        {"a slash in the session", Value(), subject("a/b"), ""},
-        {"a space", Value(), subject("a b"), ""},
-        {"a dot", Value(), subject("a.b"), ""},
-        {"Chinese", Value(), subject("英语"), ""},
-        {"empty", Value(), subject(""), ""},
-        {"letters, digits, underscore and hyphen", Value(), subject("Quen_low-2"), "Quen_low-2"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        os::UserDefaults::standardUserDefaults().setObject(c.defaults, "saveAppName");
-        app->setSessionSubject(c.session);
-        EXPECT_EQ(QBHelper::getSubjectEName(), c.expected);
-        std::string fromWorker;  // the bank is opened on worker threads too
-        std::thread([&] { fromWorker = QBHelper::getSubjectEName(); }).join();
-        EXPECT_EQ(fromWorker, c.expected);
-        EXPECT_EQ(QBHelper::getQBAppName().isNone(), c.expected.empty());
-        EXPECT_EQ(QBHelper::downloadCacheDirectory().has_value(), !c.expected.empty());
-    }
+TEST_F(QBHelperTest, TheSessionsSubjectReachesEveryThreadThroughTheHolder) {
+    // The precedence and the safe names are the holder's (tests/core/subject); here, that the
+    // session's entry is what the holder, and so every thread, sees.
+    app->userSession().set("saveAppName", subject("quenlowlisten"));
+    EXPECT_EQ(QBHelper::getSubjectEName(), "quenlowlisten");
+    std::string fromWorker;
+    std::thread([&] { fromWorker = QBHelper::getSubjectEName(); }).join();
+    EXPECT_EQ(fromWorker, "quenlowlisten");
+    EXPECT_EQ(QBHelper::getQBAppName(), subject("quenlowlisten"));
+
+    choose("quenlowcore");
+    EXPECT_EQ(QBHelper::getSubjectEName(), "quenlowcore") << "the defaults win";
+    os::UserDefaults::standardUserDefaults().removeObjectForKey("saveAppName");
+    app->userSession().erase("saveAppName");
+    EXPECT_TRUE(QBHelper::getQBAppName().isNone());
+    EXPECT_EQ(QBHelper::getSubjectEName(), "");
+    EXPECT_FALSE(QBHelper::downloadCacheDirectory());
+    EXPECT_FALSE(QBHelper::imageSavePath());
+
+    // A new run's session starts without the old one's subject.
+    app->userSession().set("saveAppName", subject("quenlowlisten"));
+    auto next = std::make_shared<AppDelegate>();
+    ui::Application::sharedApplication().setDelegate(next);
+    EXPECT_EQ(QBHelper::getSubjectEName(), "");
+}
+
+TEST_F(QBHelperTest, TheDelegateIsTheApplicationsOrNone) {
+    EXPECT_EQ(QBHelper::getAppdelegate(), app);
+    ui::Application::sharedApplication().setDelegate(nullptr);
+    EXPECT_EQ(QBHelper::getAppdelegate(), nullptr) << "none is made where there is none";
+    EXPECT_EQ(ui::Application::sharedApplication().delegate(), nullptr);
 }
 
 TEST_F(QBHelperTest, FoldersUnderTheHomeAreMadeOnDemand) {

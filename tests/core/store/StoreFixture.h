@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
 #include "core/store/BaseDAO.h"
 #include "platform/os/Database.h"
@@ -103,17 +102,21 @@ inline std::vector<std::vector<std::optional<std::string>>> rowsOf(const fs::pat
 
 class StoreTest : public ::testing::Test {
 protected:
-    void SetUp() override { choose("quenlowcore"); }
-    void TearDown() override { BaseDAO::setParameterLimitForTesting(0); }
+    void SetUp() override {
+        choose("quenlowcore");
+        BaseDAO::setSqlErrorCounter([this] { ++sqlErrorCount_; });
+    }
+    void TearDown() override {
+        BaseDAO::setParameterLimitForTesting(0);
+        BaseDAO::setSqlErrorCounter({});
+    }
 
     static void choose(const std::string& value) {
         os::UserDefaults::standardUserDefaults().setObject(Value::object({{"Key", "科目"}, {"Value", value}}),
                                                            "saveAppName");
     }
     static fs::path bankPath() { return BaseDAO().getDBPath("").value(); }
-    static fs::path workingCopyPath() {
-        return BaseDAO().getDBPathUpdate(QBHelper::getSubjectEName() + ".db").value();
-    }
+    static fs::path workingCopyPath() { return BaseDAO::patchFiles().value().workingCopy; }
     static void installBank(const bankmaker::Bank& bank) {
         std::string error;
         ASSERT_TRUE(bankmaker::writeBank(bankPath(), bank, &error)) << error;
@@ -122,12 +125,14 @@ protected:
         fs::create_directories(bankPath().parent_path());
         fs::copy_file(sampleDir() / "banks" / (value + ".db"), bankPath(), fs::copy_options::overwrite_existing);
     }
-    static int sqlErrors() {
+    // Failed patch reads and statements counted so far (the session counts them on its delegate).
+    int sqlErrors() {
         os::RunLoop::main().drain();
-        return QBHelper::getAppdelegate()->SqlErrorNumber();
+        return sqlErrorCount_;
     }
 
     ui::testing::Environment env;
+    int sqlErrorCount_ = 0;
 };
 
 }  // namespace storetest

@@ -1,10 +1,12 @@
 #pragma once
 // The account client. Each operation reports to the delegate's callback of the same name with a
 // success flag and the reply (NO and no reply when no reply came); a reply that forced a logout
-// is never reported. The client stays alive until its request has ended.
+// is never reported. The client stays alive until its request has ended. It lives with the
+// session because it reads it (whether a user is logged in).
 #include <memory>
 #include <string>
 
+#include "core/net/ApiClient.h"
 #include "core/net/UserService.h"
 #include "platform/os/Value.h"
 
@@ -25,12 +27,9 @@ public:
     virtual void didGetPrimary(bool ok, const os::Value& json) {}
 };
 
-class User : public std::enable_shared_from_this<User> {
+class User : public ApiClient<UserDelegate> {
 public:
     std::shared_ptr<UserService> userService;
-
-    std::shared_ptr<UserDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(const std::shared_ptr<UserDelegate>& d) { delegate_ = d; }
 
     // POST of the login body to "1.0/json/User/login" with the overlay; didLogin: YES unless
     // "Body" is JSON null.
@@ -38,10 +37,4 @@ public:
     // GET "1.0/json/user/AppInfo/<name>", or ".../SoftInfo/<name>" while a user is logged in, with
     // the overlay; didAppInfo: YES unless "Body" is JSON null.
     void appInfo(const std::string& name);
-
-private:
-    // A finished block that holds the client and reports through callback with rule.
-    AbstractService::FinishedBlock report(void (UserDelegate::*callback)(bool, const os::Value&),
-                                          bool (*rule)(const os::Value&));
-    std::weak_ptr<UserDelegate> delegate_;
 };

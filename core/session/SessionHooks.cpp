@@ -1,0 +1,60 @@
+#include "core/session/SessionHooks.h"
+
+#include "core/net/AbstractService.h"
+#include "core/session/AppDelegate.h"
+#include "core/session/QBAppStatistics.h"
+#include "core/session/QBHelper.h"
+#include "core/session/QBLogHelper.h"
+#include "core/session/ScreenRegistry.h"
+#include "core/session/SessionScreens.h"
+#include "core/session/UIAlertViewBlock.h"
+#include "core/store/BaseDAO.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SidePanelController.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+void forcedLogout() {
+    auto app = QBHelper::getAppdelegate();
+    if (app) app->userSession().erase("userInfo");
+    auto alert = std::make_shared<UIAlertViewBlock>(
+        "警告", "您的帐号已被抢登！请重新登录",
+        [](bool, int) {
+            auto app = QBHelper::getAppdelegate();
+            if (!app) return;
+            if (auto menu = std::dynamic_pointer_cast<EvenMoreMenu>(app->evenMoreVC())) menu->userLogout();
+            auto login = ScreenRegistry::instantiate("login");
+            if (auto screen = std::dynamic_pointer_cast<LoginScreen>(login)) screen->setIsStolen(true);
+            if (auto window = app->window()) window->setRootViewController(std::make_shared<ui::NavigationController>(login));
+        },
+        std::nullopt, std::vector<std::string>{"确定"});
+    alert->show();
+}
+
+bool isContainer(const ui::ViewController& vc) {
+    return dynamic_cast<const ui::NavigationController*>(&vc) || dynamic_cast<const ui::TabBarController*>(&vc) ||
+           dynamic_cast<const ui::SidePanelController*>(&vc);
+}
+
+void pageView(ui::ViewController& vc, bool appearing) {
+    if (isContainer(vc)) return;
+    if (appearing)
+        QBAppStatistics::pageviewStartWithViewController(vc);
+    else
+        QBAppStatistics::pageviewEndWithViewController(vc);
+}
+
+void countSqlError() {
+    if (auto app = QBHelper::getAppdelegate()) app->setSqlErrorNumber(app->SqlErrorNumber() + 1);
+}
+
+}  // namespace
+
+void installSessionHooks() {
+    AbstractService::setForcedLogoutHook(forcedLogout);
+    AbstractService::setChunkCounter([](std::uint64_t bytes) { QBLogHelper::appendSize(bytes); });
+    ui::ViewController::setAppearanceHook(pageView);
+    BaseDAO::setSqlErrorCounter(countSqlError);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// A test world for the transport and the clients: the headless environment (manual clock,
+// temporary home, key window), the network reachable but not over Wi-Fi, no cookies, and, when a
+// test asks, the reference server on loopback as API server and update centre. Nothing of the
+// session: the transport's hooks are the test's to install.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/net/AbstractService.h"
+#include "core/net/ServerApi.h"
+#include "platform/os/HttpClient.h"
+#include "platform/os/Reachability.h"
+#include "platform/os/RunLoop.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Testing.h"
+#include "qbank_config.h"
+#include "tools/refserver/RefServer.h"
+
+class NetFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        os::Reachability::setTestStatus(os::Reachability::ReachableViaOther);
+        os::HttpClient::shared().clearCookies();
+    }
+    void TearDown() override {
+        AbstractService::setForcedLogoutHook({});
+        AbstractService::setChunkCounter({});
+        ServerApi::reset();
+        os::Reachability::setTestStatus(std::nullopt);
+        os::HttpClient::shared().clearCookies();
+        if (server) server->stop();
+    }
+
+    void startServer() {
+        server = std::make_unique<refserver::RefServer>(refserver::Options{QBANK_SAMPLEDATA_DIR});
+        std::string error;
+        ASSERT_TRUE(server->start(&error)) << error;
+        ServerApi::setApiBaseUrl(server->apiBaseUrl());
+        ServerApi::setUpdateBaseUrl(server->updateBaseUrl());
+    }
+
+    // Runs the main loop (HTTP completions included) until pred holds, for at most seconds.
+    static bool waitFor(const std::function<bool()>& pred, double seconds = 10) {
+        return os::RunLoop::main().runUntil(pred, seconds);
+    }
+
+    // The requests the server received whose path ends with suffix.
+    std::vector<refserver::Request> requestsTo(const std::string& suffix) const {
+        std::vector<refserver::Request> out;
+        for (auto& r : server->requests()) {
+            auto path = r.target.substr(0, r.target.find('?'));
+            if (path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
+                out.push_back(r);
+        }
+        return out;
+    }
+
+    static std::vector<std::string> alertTitles() {
+        std::vector<std::string> out;
+        for (auto& a : ui::AlertView::visibleAlerts()) out.push_back(a->title());
+        return out;
+    }
+
+    ui::testing::Environment env;
+    std::unique_ptr<refserver::RefServer> server;
+};
