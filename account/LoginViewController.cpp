@@ -18,7 +18,6 @@
 #include "platform/ui/HUD.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/SidePanelController.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -264,10 +263,9 @@ void LoginViewController::didAppInfo(bool ok, const os::Value& json) {
 }
 
 void LoginViewController::closeLoginViewController() {
-    if (isStolen_)
-        rebuildMainScreen(true);
-    else
-        leave();
+    if (!isStolen_) return leave();
+    auto keep = shared_from_this();  // rebuilding the root releases this screen
+    QBHelper::showMainVC(true);
 }
 
 void LoginViewController::leave() {
@@ -277,20 +275,4 @@ void LoginViewController::leave() {
         return;
     }
     if (presentingViewController()) dismissViewControllerAnimated(true);
-}
-
-void LoginViewController::rebuildMainScreen(bool unLogon) {
-    auto keep = shared_from_this();
-    auto app = QBHelper::getAppdelegate();
-    auto board = ScreenRegistry::storyboard();
-    auto container = std::make_shared<ui::SidePanelController>();
-    app->setSidePanelVC(container);
-    auto home = ScreenRegistry::instantiate("sidebar", board);
-    if (auto screen = std::dynamic_pointer_cast<HomeScreen>(home)) screen->setIsUnLogon(unLogon);
-    app->setMainInterfaceVC(home);
-    auto menu = ScreenRegistry::instantiate("evenmore", board);
-    app->setEvenMoreVC(menu);
-    container->setCenterPanel(std::make_shared<ui::NavigationController>(home));
-    container->setLeftPanel(menu);
-    if (auto window = app->window()) window->setRootViewController(container);
 }

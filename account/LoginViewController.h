@@ -13,7 +13,7 @@
 #include <string>
 
 #include "account/Center.h"
-#include "core/net/User.h"
+#include "core/session/User.h"
 #include "core/session/SessionScreens.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -92,7 +92,6 @@ private:
     void makeViews();
     // Pops or dismisses this screen, whichever way it was shown.
     void leave();
-    void rebuildMainScreen(bool unLogon);
     void loginSucceeded(const os::Value& body);
 
     std::weak_ptr<LoginDelegate> delegate_;
