@@ -5,6 +5,7 @@
 #include "core/bank/QBHelperUpdate.h"
 #include "core/session/QBHelper.h"
 #include "core/store/BankUpdater.h"
+#include "core/subject/SubjectHolder.h"
 #include "platform/os/Dispatch.h"
 #include "platform/os/Paths.h"
 
@@ -23,14 +24,15 @@ OfflineImport::OfflineImport(PackageInstaller::Folders folders, std::string docu
     : installer_(std::move(folders)), documents_(std::move(documentsFolder)) {}
 
 std::optional<OfflineImport> OfflineImport::forChosenSubject() {
+    Subject subject = SubjectHolder::current();
+    if (!subject.chosen()) return std::nullopt;
     PackageInstaller::Folders folders;
-    folders.value = QBHelper::getSubjectEName();
-    if (folders.value.empty()) return std::nullopt;
-    folders.appName = QBHelper::getQBAppName();
-    folders.subjectFolder = QBHelper::downloadCacheDirectoryUpdate().value_or("");
-    folders.importFolder = QBHelper::downloadCacheDirectory().value_or("");
-    folders.bankPath = QBHelper::dbSavePath() + "/" + folders.value + ".db";
-    folders.pictureFolder = QBHelper::imageSavePath().value_or("");
+    folders.value = subject.value;
+    folders.appName = subject.record;
+    folders.subjectFolder = subject.downloadFolder;
+    folders.importFolder = subject.importFolder;
+    folders.bankPath = subject.bankPath;
+    folders.pictureFolder = subject.pictureFolder;
     return OfflineImport(std::move(folders), os::Paths::documents().string());
 }
 
