@@ -16,11 +16,18 @@ std::function<void(std::uint64_t)>& chunkCounter() {
     return counter;
 }
 
+std::function<void()>& transferEndHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 }  // namespace
 
 void AbstractService::setForcedLogoutHook(std::function<void()> hook) { forcedLogoutHook() = std::move(hook); }
 
 void AbstractService::setChunkCounter(std::function<void(std::uint64_t)> counter) { chunkCounter() = std::move(counter); }
+
+void AbstractService::setTransferEndHook(std::function<void()> hook) { transferEndHook() = std::move(hook); }
 
 AbstractService::~AbstractService() {
     if (hudView_) hudView_->removeFromSuperview();
@@ -86,6 +93,7 @@ void AbstractService::start(os::HttpRequest request, bool showHud) {
 }
 
 void AbstractService::finish(const os::HttpReply& reply) {
+    if (auto& ended = transferEndHook()) ended();
     // The block runs once; dropping it afterwards releases what it holds (its client).
     auto block = std::move(finishedBlock_);
     finishedBlock_ = nullptr;

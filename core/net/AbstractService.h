@@ -75,6 +75,9 @@ public:
     static void setForcedLogoutHook(std::function<void()> hook);
     // Counts the bytes of every chunk an asynchronous request sends or receives.
     static void setChunkCounter(std::function<void(std::uint64_t bytes)> counter);
+    // Runs as each asynchronous request ends, whatever its outcome, before the finished block
+    // (the counter may then write what it counted).
+    static void setTransferEndHook(std::function<void()> hook);
 
 private:
     os::HttpRequest headers(os::HttpRequest request, bool synchronous) const;

@@ -61,18 +61,10 @@ TEST(ChoiceRecordsTest, NullIsLeftOutOfStoredRecords) {
               Value::parseJson(R"({"Key": "综合英语", "Value": "quenlowcore", "Tags": ["a", {"c": 1}]})")->toJson());
 }
 
-struct Recorder : SystemDelegate {
-    struct Call {
-        std::string callback;
-        bool ok;
-        Value json;
-    };
-    std::vector<Call> calls;
-    void didGetQuote(bool ok, const Value& json) override { calls.push_back({"didGetQuote", ok, json}); }
-    void didGetAppENameAndQuoteEName(bool ok, const Value& json) override {
-        calls.push_back({"didGetAppENameAndQuoteEName", ok, json});
-    }
-    void didGetQuoteProduct(bool ok, const Value& json) override { calls.push_back({"didGetQuoteProduct", ok, json}); }
+struct Recorder : CallLog, SystemDelegate {
+    void didGetQuote(bool ok, const Value& json) override { add("didGetQuote", ok, json); }
+    void didGetAppENameAndQuoteEName(bool ok, const Value& json) override { add("didGetAppENameAndQuoteEName", ok, json); }
+    void didGetQuoteProduct(bool ok, const Value& json) override { add("didGetQuoteProduct", ok, json); }
 };
 
 class SystemClientTest : public ChoiceFixture {

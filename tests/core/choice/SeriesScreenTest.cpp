@@ -5,7 +5,6 @@
 
 #include "platform/os/Bundle.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/HUD.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
 #include "tests/core/choice/ChoiceFixture.h"
@@ -29,12 +28,6 @@ protected:
         ui::testing::chooseRow(*vc.tableView(), row);
         ASSERT_TRUE(answered(vc.systemBll()));
         ui::testing::settle();
-    }
-
-    bool overlayShown() {
-        for (auto& v : env.window().subviews())
-            if (dynamic_cast<ui::HUD*>(v.get())) return true;
-        return false;
     }
 
     // Taps the refresh button and waits for the series list.

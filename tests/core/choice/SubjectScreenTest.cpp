@@ -1,6 +1,3 @@
-#include <csignal>
-#include <filesystem>
-
 #include "platform/os/Bundle.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ScrollView.h"
@@ -181,13 +178,7 @@ TEST_F(SubjectScreenTest, TheSwitchDecidesWhereTheChoiceIsKept) {
         EXPECT_EQ(defaults().dictionaryForKey("saveQuoteName")["Value"].str(),
                   c.remember && c.withSeries ? "tradeexam" : "");
         EXPECT_EQ(QBHelper::getSubjectEName(), "quenloworal");
-        std::error_code ec;
-        std::filesystem::resize_file(QBUncaughtExceptionHandler::reportFilePath(), 0, ec);
-        QBUncaughtExceptionHandler::resetFaultCount();
-        QBUncaughtExceptionHandler::signalHook(SIGFPE);
-        auto reports = QBUncaughtExceptionHandler::pendingReports();
-        ASSERT_EQ(reports.size(), 1u);
-        EXPECT_EQ(reports[0].fields["AppEName"].str(), "quenloworal");
+        EXPECT_EQ(reportOfASignalNow().fields["AppEName"].str(), "quenloworal");
         ASSERT_TRUE(waitFor([&] { return !app->userSession()["appInfo"].isNone(); }));
 
         // The switch's state is read back as the screen loads.

@@ -6,14 +6,8 @@ using os::Value;
 
 namespace {
 
-struct Recorder : RandomTestDelegate {
-    struct Call {
-        std::string callback;
-        bool ok;
-        Value json;
-    };
-    std::vector<Call> calls;
-    void didGetRandomTest(bool ok, const Value& json) override { calls.push_back({"didGetRandomTest", ok, json}); }
+struct Recorder : CallLog, RandomTestDelegate {
+    void didGetRandomTest(bool ok, const Value& json) override { add("didGetRandomTest", ok, json); }
 };
 
 class ClientsTest : public NetFixture {
@@ -23,11 +17,7 @@ protected:
         startServer();
         recorder = std::make_shared<Recorder>();
     }
-    const Recorder::Call& next() {
-        EXPECT_TRUE(waitFor([&] { return !recorder->calls.empty(); }));
-        if (recorder->calls.empty()) recorder->calls.push_back({"none", false, {}});
-        return recorder->calls.back();
-    }
+    const CallLog::Call& next() { return nextCall(*recorder); }
     std::shared_ptr<Recorder> recorder;
 };
 

@@ -17,9 +17,22 @@
 #include "platform/os/Reachability.h"
 #include "platform/os/RunLoop.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/HUD.h"
 #include "platform/ui/Testing.h"
 #include "qbank_config.h"
 #include "tools/refserver/RefServer.h"
+
+// What a test delegate heard, in order: a recorder derives from it and from the delegate
+// interfaces it listens on, and each callback it overrides calls add.
+struct CallLog {
+    struct Call {
+        std::string callback;
+        bool ok = false;
+        os::Value json;
+    };
+    std::vector<Call> calls;
+    void add(std::string callback, bool ok, const os::Value& json) { calls.push_back({std::move(callback), ok, json}); }
+};
 
 class NetFixture : public ::testing::Test {
 protected:
@@ -30,6 +43,7 @@ protected:
     void TearDown() override {
         AbstractService::setForcedLogoutHook({});
         AbstractService::setChunkCounter({});
+        AbstractService::setTransferEndHook({});
         ServerApi::reset();
         os::Reachability::setTestStatus(std::nullopt);
         os::HttpClient::shared().clearCookies();
@@ -58,6 +72,20 @@ protected:
                 out.push_back(r);
         }
         return out;
+    }
+
+    // The last call the log holds, once one has come (a call named "none" when none came).
+    static const CallLog::Call& nextCall(CallLog& log) {
+        EXPECT_TRUE(waitFor([&] { return !log.calls.empty(); }));
+        if (log.calls.empty()) log.add("none", false, {});
+        return log.calls.back();
+    }
+
+    // The progress overlay lies on the window.
+    bool overlayShown() {
+        for (auto& v : env.window().subviews())
+            if (dynamic_cast<ui::HUD*>(v.get())) return true;
+        return false;
     }
 
     static std::vector<std::string> alertTitles() {

@@ -15,15 +15,8 @@ using os::Value;
 
 namespace {
 
-struct Call {
-    std::string callback;
-    bool ok = false;
-    Value json;
-};
-
-struct Recorder : RandomTestDelegate {
-    std::vector<Call> calls;
-    void didGetRandomTest(bool ok, const Value& json) override { calls.push_back({"didGetRandomTest", ok, json}); }
+struct Recorder : CallLog, RandomTestDelegate {
+    void didGetRandomTest(bool ok, const Value& json) override { add("didGetRandomTest", ok, json); }
 };
 
 // Answers every request with a canned status and body: the replies the reference server never
@@ -85,14 +78,7 @@ private:
     int received_ = 0;
 };
 
-class TransportTest : public NetFixture {
-protected:
-    bool windowHasHud() {
-        for (auto& v : env.window().subviews())
-            if (dynamic_cast<ui::HUD*>(v.get())) return true;
-        return false;
-    }
-};
+class TransportTest : public NetFixture {};
 
 TEST_F(TransportTest, FixedHeadersAndTimeOutByKindOfRequest) {
     startServer();
@@ -221,7 +207,7 @@ TEST_F(TransportTest, RepliesAsTheCallerGetsThem) {
             EXPECT_EQ(recorder->calls[0].json, *Value::parseJson(c.body));
         }
         ui::testing::settle();
-        EXPECT_FALSE(windowHasHud());
+        EXPECT_FALSE(overlayShown());
     }
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
 }
@@ -236,11 +222,11 @@ TEST_F(TransportTest, OverlayShowsWhileTheRequestRuns) {
     client->setDelegate(recorder);
     client->getRandomTest("quenlowcore", "20");
     ASSERT_TRUE(waitFor([&] { return client->randomTestService->hudView() != nullptr; }));
-    EXPECT_TRUE(windowHasHud());
+    EXPECT_TRUE(overlayShown());
     EXPECT_EQ(client->randomTestService->hudView()->labelText, os::Bundle::localizedString("alertMessage"));
     canned.release();
     ASSERT_TRUE(waitFor([&] { return !recorder->calls.empty(); }));
-    EXPECT_FALSE(windowHasHud());
+    EXPECT_FALSE(overlayShown());
     EXPECT_EQ(client->randomTestService->hudView(), nullptr);
 }
 
@@ -253,7 +239,7 @@ TEST_F(TransportTest, TransferFailureReportsNoWithoutReply) {
     ASSERT_TRUE(waitFor([&] { return !recorder->calls.empty(); }));
     EXPECT_FALSE(recorder->calls[0].ok);
     EXPECT_TRUE(recorder->calls[0].json.isNone());
-    EXPECT_FALSE(windowHasHud());
+    EXPECT_FALSE(overlayShown());
     EXPECT_TRUE(AbstractService().doGetSynchronousRequest(ServerApi::apiUrl("1.0/json/sys/Quote")).isNone());
 }
 
@@ -262,7 +248,7 @@ TEST_F(TransportTest, AsynchronousLoginStateTwoGoesToTheHookNotToTheCaller) {
     int forcedLogouts = 0;
     AbstractService::setForcedLogoutHook([&] {
         ++forcedLogouts;
-        EXPECT_TRUE(windowHasHud()) << "the overlay closes after the hook has run";
+        EXPECT_TRUE(overlayShown()) << "the overlay closes after the hook has run";
     });
     server->setForceLogout(true);
 
@@ -278,7 +264,7 @@ TEST_F(TransportTest, AsynchronousLoginStateTwoGoesToTheHookNotToTheCaller) {
     ASSERT_TRUE(waitFor([&] { return !client->randomTestService->httpRequest(); }));
     EXPECT_TRUE(recorder->calls.empty()) << "the caller never hears of it";
     EXPECT_EQ(forcedLogouts, 1);
-    EXPECT_FALSE(windowHasHud());
+    EXPECT_FALSE(overlayShown());
 
     // Without a hook the caller still hears nothing.
     AbstractService::setForcedLogoutHook({});
@@ -316,14 +302,19 @@ TEST(EscapeIllegal, OnlyWhatCannotStandInAUrl) {
     for (const auto& c : cases) EXPECT_EQ(AbstractService::escapeIllegal(c.in), c.out) << c.in;
 }
 
-TEST_F(TransportTest, EveryChunkOfAnAsynchronousRequestGoesToTheCounter) {
+TEST_F(TransportTest, EveryChunkOfAnAsynchronousRequestGoesToTheCounterThenItsEnd) {
     CannedServer canned;
     ServerApi::setApiBaseUrl(canned.base());
     const std::string replyBody = R"({"Body":true,"Message":"提交成功"})";
     const std::string requestBody = R"({"Content":"x"})";
     canned.answer(200, replyBody);
     std::uint64_t counted = 0;
+    int ends = 0;
     AbstractService::setChunkCounter([&](std::uint64_t bytes) { counted += bytes; });
+    AbstractService::setTransferEndHook([&] {
+        ++ends;
+        EXPECT_EQ(counted, requestBody.size() + replyBody.size()) << "every chunk is in before the end";
+    });
 
     auto service = std::make_shared<AbstractService>();
     bool done = false;
@@ -331,6 +322,7 @@ TEST_F(TransportTest, EveryChunkOfAnAsynchronousRequestGoesToTheCounter) {
     service->doPostRequest(ServerApi::apiUrl("1.0/json/sys/Log"), requestBody, false);
     ASSERT_TRUE(waitFor([&] { return done; }));
     EXPECT_EQ(counted, requestBody.size() + replyBody.size());
+    EXPECT_EQ(ends, 1);
 
     AbstractService().doPostSynchronousRequest(ServerApi::apiUrl("1.0/json/sys/Log"), requestBody);
     EXPECT_EQ(counted, requestBody.size() + replyBody.size()) << "synchronous requests are not counted";

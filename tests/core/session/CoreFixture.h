@@ -2,6 +2,8 @@
 // A test world for the core: the transport's world (tests/core/net/NetFixture.h) with a fresh
 // application delegate holding the test window and the session's hooks installed, as the
 // delegate's launch installs them.
+#include <csignal>
+#include <filesystem>
 #include <memory>
 
 #include "core/session/AppDelegate.h"
@@ -31,6 +33,18 @@ protected:
         ui::ViewController::setAppearanceHook({});
         BaseDAO::setSqlErrorCounter({});
         NetFixture::TearDown();
+    }
+
+    // The report a fatal signal would leave now, alone in the file (install the handler with
+    // setRaisesAgain(false) first). Its text when none was written.
+    static QBUncaughtExceptionHandler::PendingReport reportOfASignalNow() {
+        std::error_code ec;
+        std::filesystem::resize_file(QBUncaughtExceptionHandler::reportFilePath(), 0, ec);
+        QBUncaughtExceptionHandler::resetFaultCount();
+        QBUncaughtExceptionHandler::signalHook(SIGFPE);
+        auto reports = QBUncaughtExceptionHandler::pendingReports();
+        EXPECT_EQ(reports.size(), 1u);
+        return reports.empty() ? QBUncaughtExceptionHandler::PendingReport{"none", {}} : reports[0];
     }
 
     std::shared_ptr<AppDelegate> app;

@@ -149,14 +149,9 @@ TEST_F(CrashTest, ReportFieldsFollowTheUserAndTheSubject) {
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         step.change();
-        std::error_code ec;
-        std::filesystem::resize_file(Handler::reportFilePath(), 0, ec);
-        Handler::resetFaultCount();
-        Handler::signalHook(SIGFPE);
-        auto reports = Handler::pendingReports();
-        ASSERT_EQ(reports.size(), 1u);
-        EXPECT_EQ(reports[0].fields, step.expected);
-        EXPECT_EQ(reports[0].text.rfind("=============Signal崩溃报告=============\n", 0), 0u);
+        auto report = reportOfASignalNow();
+        EXPECT_EQ(report.fields, step.expected);
+        EXPECT_EQ(report.text.rfind("=============Signal崩溃报告=============\n", 0), 0u);
     }
 }
 

@@ -6,7 +6,6 @@
 #include "core/session/QBLogHelper.h"
 #include "core/session/ScreenRegistry.h"
 #include "platform/os/Analytics.h"
-#include "platform/ui/HUD.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SidePanelController.h"
 #include "tests/core/session/CoreFixture.h"
@@ -29,14 +28,7 @@ struct Titled : ui::ViewController {
     explicit Titled(std::string t) { setTitle(std::move(t)); }
 };
 
-class SessionHooksTest : public CoreFixture {
-protected:
-    bool windowHasHud() {
-        for (auto& v : env.window().subviews())
-            if (dynamic_cast<ui::HUD*>(v.get())) return true;
-        return false;
-    }
-};
+class SessionHooksTest : public CoreFixture {};
 
 TEST_F(SessionHooksTest, ForcedLogoutEndsTheLoginAndShowsTheStolenLoginScreen) {
     startServer();
@@ -53,7 +45,7 @@ TEST_F(SessionHooksTest, ForcedLogoutEndsTheLoginAndShowsTheStolenLoginScreen) {
     ASSERT_TRUE(waitFor([&] { return !client->randomTestService->httpRequest(); }));
     EXPECT_EQ(quiet->calls, 0) << "the caller never hears of it";
     EXPECT_FALSE(app->userSession().contains("userInfo"));
-    EXPECT_FALSE(windowHasHud());
+    EXPECT_FALSE(overlayShown());
     auto alert = ui::testing::visibleAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), "警告");

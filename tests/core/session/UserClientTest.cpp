@@ -5,15 +5,9 @@ using os::Value;
 
 namespace {
 
-struct Recorder : UserDelegate {
-    struct Call {
-        std::string callback;
-        bool ok;
-        Value json;
-    };
-    std::vector<Call> calls;
-    void didLogin(bool ok, const Value& json) override { calls.push_back({"didLogin", ok, json}); }
-    void didAppInfo(bool ok, const Value& json) override { calls.push_back({"didAppInfo", ok, json}); }
+struct Recorder : CallLog, UserDelegate {
+    void didLogin(bool ok, const Value& json) override { add("didLogin", ok, json); }
+    void didAppInfo(bool ok, const Value& json) override { add("didAppInfo", ok, json); }
 };
 
 class UserClientTest : public CoreFixture {
@@ -23,11 +17,7 @@ protected:
         startServer();
         recorder = std::make_shared<Recorder>();
     }
-    const Recorder::Call& next() {
-        EXPECT_TRUE(waitFor([&] { return !recorder->calls.empty(); }));
-        if (recorder->calls.empty()) recorder->calls.push_back({"none", false, {}});
-        return recorder->calls.back();
-    }
+    const CallLog::Call& next() { return nextCall(*recorder); }
     std::shared_ptr<Recorder> recorder;
 };
 
