@@ -20,6 +20,7 @@
 #include "platform/os/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/web/UiServer.h"
+#include "practice/PracticeScreens.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ ui::UserInterfaceIdiom idiom(os::Device::Idiom i) {
 void registerScreens() {
     registerBankScreens();
     registerChoiceScreens();
+    registerPracticeScreens();
     registerHomeScreens();
     registerAccountScreens();
 }

@@ -61,6 +61,8 @@ struct HttpRequest {
     std::string body;
     // Seconds without any byte moving (connecting included) after which the request fails.
     double timeout = 180;
+    // Seconds for the whole request, however busy it keeps (0: no limit).
+    double totalTimeout = 0;
     // Download target. The body goes to "<destination>.temp", which a later request resumes with
     // Range; it becomes the destination only once complete.
     std::filesystem::path destination;

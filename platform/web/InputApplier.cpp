@@ -7,6 +7,7 @@
 #include "platform/ui/Switch.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/WebView.h"
 
 namespace web {
 
@@ -112,6 +113,10 @@ bool InputApplier::apply(ui::Window& window, const os::Value& e) {
             return true;
         }
         return false;
+    }
+    if (type == "pageTap") {
+        if (!as<ui::WebView>(view) || !touchable(window, *view, e)) return false;
+        return window.deliverTap(pointOf(e), true);
     }
     if (type == "drag") {
         auto sv = as<ui::ScrollView>(view);

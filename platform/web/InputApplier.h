@@ -2,6 +2,8 @@
 // Input from the page, applied to the window on the main thread, one event at a time, as a
 // finger and the keyboard would deliver it on the phone:
 //   {"type":"tap","x":..,"y":..}                 a tap at a window point (controls, rows, recognisers)
+//   {"type":"pageTap","view":id,"x":..,"y":..}   a click the page of a web view took: the tap
+//                                                recognisers of the web view and its ancestors hear it
 //   {"type":"longPress","x":..,"y":..}           {"type":"swipe","x":..,"y":..,"direction":"left"}
 //   {"type":"edit","view":id,"start":n,"remove":n,"insert":"…"}   text typed into a field or text view
 //                                                (characters counted in code points)

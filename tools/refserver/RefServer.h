@@ -40,6 +40,12 @@ enum class ReplyFault {
     NotJson,     // the reply text is not JSON
     WrongShape,  // "Body" is of another kind than usual (an object or list becomes a text)
     Slow,        // the usual reply, held back for the slow delay or until releaseStalls()
+// What the next question pictures (/tk_img/) get instead of the file.
+enum class PictureFault {
+    None,
+    Stall,        // the first half, then a hang until releaseStalls() or stop(), then close
+    Drop,         // the first half, then the connection closes
+    NotAPicture,  // 200 with a body that is no picture
 };
 
 // One request as it arrived.
@@ -85,6 +91,7 @@ public:
     void setReplyFault(const std::string& path, ReplyFault fault, int count = 1);
     void setSlowDelay(double seconds);  // 3 s unless set
     // Lets stalled downloads go on (they close) and slow replies be sent at once.
+    void setPictureFault(PictureFault fault, int count = 1);    // for the next count pictures found
     void releaseStalls();
 
     // What it kept, oldest first.

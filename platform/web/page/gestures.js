@@ -1,6 +1,7 @@
 // Pointer input on the screen, one finger at a time: a press becomes a tap, a long press, a drag
-// of the scroll view under it or a swipe. In a web view's page the page takes its own taps; a
-// sideways drag there moves a scroll view around the web view (the pages of a paging view).
+// of the scroll view under it or a swipe. In a web view's page the page takes its own taps (and
+// the tap recognisers around the web view hear them); a sideways drag there moves a scroll view
+// around the web view (the pages of a paging view).
 import { send } from './input.js';
 import { findNode, page } from './state.js';
 
@@ -91,7 +92,11 @@ function endGesture(p) {
     send({ type: 'drag', view: g.drag.id, phase: 'end', vx, vy });
     return;
   }
-  if (g.frame) return;
+  if (g.frame) {
+    // The page took the click; the app's tap recognisers around the web view hear it too.
+    if (!g.moved) send({ type: 'pageTap', view: g.frame.view, x: g.start.x, y: g.start.y });
+    return;
+  }
   if (g.moved) {
     const dx = p.x - g.start.x, dy = p.y - g.start.y;
     if (Math.max(Math.abs(dx), Math.abs(dy)) > 30) {
@@ -123,6 +128,7 @@ export function watchFrameGestures(rec, w) {
     if (e.button !== 0) return;
     const root = d.documentElement;
     startGesture(point(e), rec.el, {
+      view: rec.id,
       grab() {
         // The page neither selects text nor sees the drag as its own.
         root.setPointerCapture(e.pointerId);

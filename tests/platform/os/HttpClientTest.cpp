@@ -278,6 +278,11 @@ TEST_F(HttpClientTest, TimeOutCountsSilenceNotTheWholeTransfer) {
     auto got = client_.perform(HttpRequest::get(url("/trickle")).setTimeout(0.7));
     ASSERT_TRUE(got.ok()) << got.errorText;
     EXPECT_EQ(got.body, "xxxxxx");
+    // A limit on the whole request stops the same transfer.
+    auto whole = HttpRequest::get(url("/trickle")).setTimeout(0.7);
+    whole.totalTimeout = 0.5;
+    auto stopped = client_.perform(whole);
+    EXPECT_EQ(stopped.error, HttpError::Timeout);
 }
 
 TEST_F(HttpClientTest, CookiesRoundTripByDomainAndPath) {

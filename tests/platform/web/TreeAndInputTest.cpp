@@ -222,3 +222,32 @@ TEST_F(Screen, InputIsAppliedInOrderAsFingerAndKeyboardWould) {
     slider->setHidden(true);
     EXPECT_FALSE(input.apply(env.window(), os::Value::object({{"type", "slide"}, {"view", id(slider)}, {"value", 0.2}})));
 }
+
+TEST_F(Screen, AClickInAPageReachesTheTapRecognisersAroundIt) {
+    web::Assets assets;
+    web::TreeWriter writer(assets);
+    writer.write(env.window());
+    web::InputApplier input([&](std::uint64_t id) { return writer.view(id); });
+    auto id = [](const std::shared_ptr<ui::View>& v) { return static_cast<long long>(v->viewId()); };
+    auto around = std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) { log.push_back("tapped around"); });
+    around->setCancelsTouchesInView(false);
+    vc->view()->addGestureRecognizer(around);
+    struct Touches : ui::View {
+        using ui::View::View;
+        void touchesEnded(const ui::Touches&) override { ++ended; }
+        int ended = 0;
+    };
+    auto inner = std::make_shared<Touches>(web->bounds());
+    web->addSubview(inner);
+
+    auto pageTap = [&](long long view, double x, double y) {
+        return input.apply(env.window(), os::Value::object({{"type", "pageTap"}, {"view", view}, {"x", x}, {"y", y}}));
+    };
+    EXPECT_TRUE(pageTap(id(web), 250, 400));
+    EXPECT_EQ(log, std::vector<std::string>{"tapped around"});
+    EXPECT_EQ(inner->ended, 0) << "the page had the click; the views under it get no touch";
+    // Only for a web view, and only where it is.
+    EXPECT_FALSE(pageTap(id(button), 60, 90));
+    EXPECT_FALSE(pageTap(id(web), 60, 90));
+    EXPECT_EQ(log.size(), 1u);
+}
