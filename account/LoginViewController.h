@@ -67,6 +67,7 @@ public:
     void findPasswordClick();
     void savePwdClick();
     void autoLoginClick();
+    // Ends editing in the form (the keyboard goes down).
     void hidekeyboard();
     // "返回": a stolen screen rebuilds the main screen without the automatic sign-in; a pushed
     // one pops itself; a presented one is dismissed.

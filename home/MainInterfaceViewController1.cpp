@@ -85,7 +85,9 @@ std::shared_ptr<ui::Button> MainInterfaceViewController1::button(int tag) const 
 void MainInterfaceViewController1::makeViews() {
     auto v = view();
     v->setBackgroundColor(ui::Color::rgb255(236, 239, 243));
-    theScroller_ = std::make_shared<ui::ScrollView>(v->bounds());
+    // Below the navigation bar, which lies over the top of the view.
+    ui::Rect b = v->bounds();
+    theScroller_ = std::make_shared<ui::ScrollView>(ui::Rect(0, 64, b.width(), b.height() - 64));
     theScroller_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     theScroller_->setIdentifier("theScroller");
     v->addSubview(theScroller_);

@@ -35,12 +35,59 @@ async function openSideMenu(page) {
   await view(page, 'evenMoreTable').waitFor();
 }
 
-// The wheel over the home screen's grid, down to the buttons under it.
-async function scrollGrid(page) {
-  const box = await view(page, 'theScroller').boundingBox();
-  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-  await page.mouse.wheel(0, 400);
-  await page.waitForTimeout(300);
+// A finger drag up the home screen's grid until the button of identifier lies whole inside it,
+// then a tap where it shows. Each drag goes no further than the button needs, so the grid never
+// passes its end (and springs back), and the finger rests before it lifts (no flick).
+async function tapInGrid(page, identifier) {
+  const grid = await view(page, 'theScroller').boundingBox();
+  const under = (p) => document.elementFromPoint(p.x, p.y)?.closest(`[data-identifier="${p.id}"]`) != null;
+  for (let i = 0; i < 5; i++) {
+    const box = await view(page, identifier).boundingBox();
+    const p = { x: box.x + box.width / 2, y: box.y + box.height / 2, id: identifier };
+    const need = box.y + box.height + 10 - (grid.y + grid.height);
+    if (need <= 0 && box.y >= grid.y && (await page.evaluate(under, p))) {
+      await page.mouse.click(p.x, p.y);
+      return;
+    }
+    const x = grid.x + grid.width / 2, y = grid.y + grid.height - 20;
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    for (let k = 1; k <= 10; k++) await page.mouse.move(x, y - (Math.max(need, 0) * k) / 10);
+    await page.waitForTimeout(200);
+    await page.mouse.up();
+    await page.waitForTimeout(500);
+  }
+  throw new Error(`${identifier} never came into the grid`);
+}
+
+// A tap on a text field, then, once its caret shows, the text in place of what it held.
+async function typeInto(page, identifier, text) {
+  await view(page, identifier).click();
+  await page.waitForFunction((id) => document.activeElement?.closest(`[data-identifier="${id}"]`), identifier);
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type(text);
+}
+
+// The sign-in form filled in. The browser moves the caret at the click, the app a moment later
+// when it has taken the tap: typing in between can land in the field left. A user sees that and
+// types again; so does this, until the name field holds the name alone.
+async function fillSignIn(page, name, password) {
+  for (let i = 0; i < 5; i++) {
+    await typeInto(page, 'usernameField', name);
+    await typeInto(page, 'pwdField', password);
+    await page.waitForTimeout(500);
+    if ((await view(page, 'usernameField').getAttribute('data-text')) === name) return;
+  }
+  throw new Error('the sign-in form never held the name alone');
+}
+
+// The announcements lie over the window once per launch: read, then closed.
+async function closeAnnouncements(page, shot) {
+  await view(page, 'informOverlay').waitFor();
+  await label(page, '题库更新通知').waitFor();
+  if (shot) await page.screenshot({ path: artifactPath(shot) });
+  await view(page, 'informClose').click();
+  await view(page, 'informOverlay').waitFor({ state: 'detached' });
 }
 
 async function waitForFile(file, present, timeoutMs = 20000) {
@@ -90,6 +137,7 @@ describe('the main road in the browser', () => {
     await label(page, '综合英语').click();
     await view(page, 'btn_chapter_practice').waitFor();
     await closeNetworkAlerts(page);
+    await closeAnnouncements(page, 'home-announcements.png');
     await page.screenshot({ path: artifactPath('home-first.png') });
 
     // No bank yet: the grid offers the download, which the update screen runs.
@@ -97,18 +145,14 @@ describe('the main road in the browser', () => {
     await button(page, '下载').click();
     await waitForFile(path.join(home, 'Library/Caches/db/quenlowcore.db'), true, 60000);
     await page.screenshot({ path: artifactPath('home-downloaded.png') });
+    await button(page, '停止下载').waitFor({ state: 'detached', timeout: 60000 });
 
     // Sign in from the home screen's button; the pushed sign-in screen pops itself.
-    await scrollGrid(page);
-    await view(page, 'home_登录').click();
+    await tapInGrid(page, 'home_登录');
     await view(page, 'usernameField').waitFor();
     await page.screenshot({ path: artifactPath('home-login.png') });
-    await view(page, 'usernameField').click();
-    await page.keyboard.press('Control+A');
-    await page.keyboard.type('demo');
-    await view(page, 'pwdField').click();
-    await page.keyboard.press('Control+A');
-    await page.keyboard.type('demo1234');
+    await fillSignIn(page, 'demo', 'demo1234');
+    await page.keyboard.press('Enter');  // the keyboard goes down
     const dots = await view(page, 'pwdField').getAttribute('data-text');
     assert.ok(!dots || !dots.includes('demo1234'), 'the page gets dots, never the password');
     await view(page, 'loginButton').click();
@@ -125,6 +169,7 @@ describe('the main road in the browser', () => {
     await start();
     await view(page, 'btn_chapter_practice').waitFor();
     await closeNetworkAlerts(page);
+    await closeAnnouncements(page);
     await waitForFile(archive, false);
     await waitForFile(path.join(home, 'Library/Caches/downloadCache/quenlowcore'), false);
 
@@ -133,9 +178,9 @@ describe('the main road in the browser', () => {
     assert.ok(await view(page, 'hasLoggedonView').isVisible());
     await page.screenshot({ path: artifactPath('home-restart-menu.png') });
     await page.locator('.k-NavigationBar .k-Button').first().click();
+    await view(page, 'evenMoreTable').waitFor({ state: 'hidden' });
 
-    await scrollGrid(page);
-    await view(page, 'home_注销').click();
+    await tapInGrid(page, 'home_注销');
     await button(page, '确定').click();
     await openSideMenu(page);
     await view(page, 'menuLoginButton').waitFor();

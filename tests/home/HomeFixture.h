@@ -69,6 +69,15 @@ protected:
         return std::dynamic_pointer_cast<EvenMoreViewController>(app->evenMoreVC());
     }
 
+    // Scrolls the home screen's grid to the button of tag and taps it.
+    void tapGrid(int tag) {
+        auto& grid = *home()->theScroller();
+        auto button = home()->button(tag);
+        double most = std::max(0.0, grid.contentSize().height - grid.bounds().height());
+        grid.setContentOffset({0, std::clamp(button->frame().y() - 10, 0.0, most)});
+        ui::testing::tap(*button);
+    }
+
     // The top screen of the navigation controller that holds vc.
     static ui::ViewController::Ptr topOf(ui::ViewController& vc) {
         auto* nav = vc.navigationController();
@@ -107,10 +116,12 @@ protected:
                     return hud && hud->isShowing() && hud->mode != ui::HUD::Mode::Text;
                 }).empty();
     }
-    // Until the server has had count requests to suffix and the app has taken the last reply in.
+    // Until the server has had count requests to suffix and the app has taken the last reply in
+    // (and the overlays' fading has ended).
     bool answered(const std::string& suffix, size_t count = 1) {
         bool ok = waitFor([&] { return requestsTo(suffix).size() >= count && !overlayShown(); });
         waitFor([] { return false; }, 0.05);
+        ui::testing::settle();
         return ok;
     }
     // A signed-in user as the sign-in leaves it, without the server.

@@ -1,6 +1,8 @@
 #include <filesystem>
 
 #include "home/InformViewController.h"
+#include "home/SettingViewController.h"
+#include "platform/os/AtomicFile.h"
 #include "platform/os/Bundle.h"
 #include "platform/ui/TextView.h"
 #include "tests/home/GeneratedBank.h"
@@ -29,7 +31,7 @@ protected:
         return vc && vc != home() ? vc->storyboardIdentifier() : "";
     }
     void tapTag(int tag) {
-        ui::testing::tap(*home()->button(tag));
+        tapGrid(tag);
         ui::testing::settle();
     }
 };
@@ -92,9 +94,11 @@ TEST_F(HomeScreenTest, GatesDecideWhatATagOpens) {
         EXPECT_EQ(alertMessages() == prompt, c.prompt);
         auto& down = app->downSession();
         EXPECT_EQ(static_cast<bool>(down.completeBlock), c.downloadOffer);
-        if (c.downloadOffer)
+        if (c.downloadOffer) {
             for (const char* flag : {"isFirstOpenMain", "isEvenMore", "isHavefileName", "Main", "isUpdateDB"})
                 EXPECT_FALSE(down.boolForKey(flag)) << flag;
+            EXPECT_TRUE(answered("json/query")) << "the update centre is asked";
+        }
         EXPECT_EQ(topIdentifier(), c.screen);
         if (!c.title.empty()) EXPECT_EQ(topOf(*h)->title(), c.title);
         dismissAlerts();
@@ -102,18 +106,20 @@ TEST_F(HomeScreenTest, GatesDecideWhatATagOpens) {
     }
 
     // The login prompt's "登录" presents the sign-in screen in a navigation controller with "返回".
-    signedIn();
+    withBank();
     app->userSession().erase("userInfo");
     auto h = showMain();
+    dismissAlerts();
     tapTag(9);
     ui::testing::pressAlertButton("登录");
     ui::testing::settle();
     auto modal = h->currentModalViewController();
     ASSERT_TRUE(modal);
     EXPECT_EQ(modal->topViewController()->storyboardIdentifier(), "login");
+    EXPECT_EQ(h->presentedViewController(), modal);
     ui::testing::tap(*modal->topViewController()->navigationItem().leftBarButtonItem());
     ui::testing::settle();
-    EXPECT_FALSE(h->currentModalViewController());
+    EXPECT_FALSE(h->presentedViewController()) << "返回 closes it";
 }
 
 TEST_F(HomeScreenTest, ARunSavedForTheFunctionIsOfferedBeforeItsList) {
@@ -308,6 +314,8 @@ TEST_F(HomeScreenTest, TheSideMenuRowsHeaderAndBadge) {
     // The search: without a bank, the download; signed out, the prompt.
     ui::testing::chooseRow(table, 2, 0);
     EXPECT_TRUE(app->downSession().completeBlock);
+    ASSERT_TRUE(answered("json/query"));
+    dismissAlerts();  // the download offer
     fs::create_directories(QBHelper::dbSavePath());
     fs::copy_file(fs::path(QBANK_SAMPLEDATA_DIR) / "banks/quenlowcore.db", fs::path(QBHelper::dbSavePath()) / "quenlowcore.db");
     ui::testing::chooseRow(table, 2, 0);

@@ -100,6 +100,9 @@ TEST_F(ImportTest, AnArchiveInDocumentsBecomesTheBankOnlyWhenAllOfItIsSound) {
         SCOPED_TRACE(c.name);
         fs::remove_all(importFolder("quenlowcore"));
         fs::copy_file(kData / "banks/quenlowcore.db", bankPath("quenlowcore"), fs::copy_options::overwrite_existing);
+        fs::remove_all(pictures("quenlowcore"));
+        fs::create_directories(pictures("quenlowcore"));
+        os::writeFileAtomically(pictures("quenlowcore") / "old.png", "old");
         c.place();
         auto import = OfflineImport::forChosenSubject();
         ASSERT_TRUE(import);

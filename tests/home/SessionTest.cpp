@@ -88,24 +88,25 @@ TEST_F(SessionTest, TheHomeScreenSignsInAutomaticallyOnlyWhenEverythingAgrees) {
 TEST_F(SessionTest, EachLogoutEndsTheSessionAndOnlyTheSideMenusStopsTheNextAutomaticSignIn) {
     struct Case {
         const char* name;
-        std::function<void(SessionTest&)> logout;
+        std::function<void()> logout;
         bool isUserLogout;
         bool nextSignsIn;
     };
     const Case cases[] = {
         {"注销 on the home screen",
-         [](SessionTest& t) {
-             t.home()->theScroller()->setContentOffset({0, 200});
+         [this] {
+             auto& grid = *home()->theScroller();
+             grid.setContentOffset({0, grid.contentSize().height - grid.bounds().height()});
              auto button = std::dynamic_pointer_cast<ui::Button>(ui::testing::findByIdentifier("home_注销"));
              ui::testing::tap(*button);
              ui::testing::pressAlertButton("确定");
              ui::testing::settle();
          },
          false, true},
-        {"the side menu's", [](SessionTest& t) { t.menu()->userLogout(); }, true, false},
+        {"the side menu's", [this] { menu()->userLogout(); }, true, false},
         {"the personal centre's (through the side menu)",
-         [](SessionTest& t) {
-             if (auto m = std::dynamic_pointer_cast<EvenMoreMenu>(t.app->evenMoreVC())) m->userLogout();
+         [this] {
+             if (auto m = std::dynamic_pointer_cast<EvenMoreMenu>(app->evenMoreVC())) m->userLogout();
          },
          true, false},
     };
@@ -124,7 +125,7 @@ TEST_F(SessionTest, EachLogoutEndsTheSessionAndOnlyTheSideMenusStopsTheNextAutom
         app->sidePanelVC()->showCenterPanelAnimated(false);
         ui::testing::settle();
 
-        c.logout(*this);
+        c.logout();
         EXPECT_FALSE(AccountSession::isLoggedIn());
         EXPECT_FALSE(AppDelegate::hasAutoLoginTimer());
         EXPECT_TRUE(os::HttpClient::shared().cookies().cookies().empty());
@@ -167,22 +168,22 @@ TEST_F(SessionTest, TheTenHourTickPostsNameAndPassword) {
 TEST_F(SessionTest, AForcedLogoutEndsOnTheLoginScreenAsTheRoot) {
     struct Case {
         const char* name;
-        std::function<void(SessionTest&)> trigger;
+        std::function<void()> trigger;
     };
     const Case cases[] = {
         {"a random-practice reply",
-         [](SessionTest& t) {
+         [this] {
              std::filesystem::create_directories(QBHelper::dbSavePath());
              std::filesystem::copy_file(std::filesystem::path(QBANK_SAMPLEDATA_DIR) / "banks/quenlowcore.db",
                                         std::filesystem::path(QBHelper::dbSavePath()) / "quenlowcore.db",
                                         std::filesystem::copy_options::overwrite_existing);
-             ui::testing::tap(*t.home()->button(4));
-             ASSERT_TRUE(t.answered("GetRandomTest/quenlowcore/20"));
+             tapGrid(4);
+             ASSERT_TRUE(answered("GetRandomTest/quenlowcore/20"));
          }},
         {"the ten-hour tick",
-         [](SessionTest& t) {
+         [this] {
              ui::testing::wait(AppDelegate::kAutoLoginInterval);
-             ASSERT_TRUE(t.answered("User/login"));
+             ASSERT_TRUE(answered("User/login"));
          }},
     };
     for (const auto& c : cases) {
@@ -194,7 +195,7 @@ TEST_F(SessionTest, AForcedLogoutEndsOnTheLoginScreenAsTheRoot) {
         ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
         server->clearRecords();
         server->setForceLogout(true);
-        c.trigger(*this);
+        c.trigger();
         server->setForceLogout(false);
         EXPECT_FALSE(AccountSession::isLoggedIn());
         EXPECT_EQ(alertMessages(), std::vector<std::string>{"您的帐号已被抢登！请重新登录"});

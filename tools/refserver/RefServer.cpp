@@ -822,6 +822,8 @@ void RefServer::setReplyFault(const std::string& path, ReplyFault fault, int cou
 void RefServer::setSlowDelay(double seconds) {
     std::lock_guard lock(impl_->m);
     impl_->slowDelay = seconds;
+}
+
 void RefServer::setPictureFault(PictureFault fault, int count) {
     std::lock_guard lock(impl_->m);
     impl_->pictureFault = fault;

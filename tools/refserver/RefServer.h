@@ -40,6 +40,8 @@ enum class ReplyFault {
     NotJson,     // the reply text is not JSON
     WrongShape,  // "Body" is of another kind than usual (an object or list becomes a text)
     Slow,        // the usual reply, held back for the slow delay or until releaseStalls()
+};
+
 // What the next question pictures (/tk_img/) get instead of the file.
 enum class PictureFault {
     None,
@@ -90,8 +92,8 @@ public:
     // "sys/GetAnnouncement". A later call for the same path replaces the earlier one.
     void setReplyFault(const std::string& path, ReplyFault fault, int count = 1);
     void setSlowDelay(double seconds);  // 3 s unless set
-    // Lets stalled downloads go on (they close) and slow replies be sent at once.
     void setPictureFault(PictureFault fault, int count = 1);    // for the next count pictures found
+    // Lets stalled downloads and pictures go on (they close) and slow replies be sent at once.
     void releaseStalls();
 
     // What it kept, oldest first.
