@@ -1,11 +1,9 @@
 // The entry point: reads the options, registers the screens of every subsystem, starts the
-// browser renderer and runs the application loop with AppDelegate.
-//
-//   qbank [--home <dir>] [--resources <dir>] [--idiom phone|pad|unspecified] [--ui-port <n>]
-//         [--api-url <url>] [--update-url <url>] [--verify-url <url>]
-#include <cstdio>
-#include <cstring>
+// browser renderer and runs the application loop with AppDelegate. `qbank --help` lists the
+// options.
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "account/AccountScreens.h"
@@ -13,9 +11,12 @@
 #include "core/choice/ChoiceScreens.h"
 #include "core/net/ServerApi.h"
 #include "core/session/AppDelegate.h"
+#include "dictionary/DictionaryScreens.h"
 #include "home/HomeScreens.h"
 #include "platform/os/Bundle.h"
+#include "platform/os/CommandLine.h"
 #include "platform/os/Device.h"
+#include "platform/os/Log.h"
 #include "platform/os/Paths.h"
 #include "platform/os/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -24,10 +25,34 @@
 
 namespace {
 
-void usage() {
-    std::printf(
-        "usage: qbank [--home <dir>] [--resources <dir>] [--idiom phone|pad|unspecified] [--ui-port <n>]\n"
-        "             [--api-url <url>] [--update-url <url>] [--verify-url <url>]\n");
+// What the command line chose; applied only once every option was accepted.
+struct Settings {
+    std::optional<std::filesystem::path> home;
+    std::optional<std::filesystem::path> resources;
+    os::Device::Idiom idiom = os::Device::Idiom::Phone;
+    std::optional<std::string> apiUrl, updateUrl, verifyUrl, siteUrl;
+    web::UiServerOptions ui;
+};
+
+os::CommandLine options(Settings& s) {
+    using os::CommandLine;
+    CommandLine cl("qbank");
+    cl.option("--home", "<dir>", "the app home (default $QBANK_HOME, else ~/.local/share/qbank)", CommandLine::text(s.home))
+        .option("--resources", "<dir>", "the resource folder (default $QBANK_RESOURCES, else next to the program)",
+                CommandLine::text(s.resources))
+        .option("--idiom", "phone|pad|unspecified", "the device idiom (default phone)",
+                [&s](std::string_view v) {
+                    auto idiom = os::Device::idiomNamed(v);
+                    if (idiom) s.idiom = *idiom;
+                    return idiom.has_value();
+                })
+        .option("--ui-port", "<n>", "the browser page's port (default 0: any free port)",
+                CommandLine::number(s.ui.port, 65535))
+        .option("--api-url", "<url>", "the API server's base URL", CommandLine::text(s.apiUrl))
+        .option("--update-url", "<url>", "the update centre's base URL", CommandLine::text(s.updateUrl))
+        .option("--verify-url", "<url>", "the verification server's base URL", CommandLine::text(s.verifyUrl))
+        .option("--site-url", "<url>", "the maker's web site (pages, videos)", CommandLine::text(s.siteUrl));
+    return cl;
 }
 
 ui::UserInterfaceIdiom idiom(os::Device::Idiom i) {
@@ -43,6 +68,7 @@ ui::UserInterfaceIdiom idiom(os::Device::Idiom i) {
 void registerScreens() {
     registerBankScreens();
     registerChoiceScreens();
+    registerDictionaryScreens();
     registerPracticeScreens();
     registerHomeScreens();
     registerAccountScreens();
@@ -51,24 +77,32 @@ void registerScreens() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            usage();
-            return 0;
-        }
+    Settings settings;
+    auto cl = options(settings);
+    if (auto outcome = cl.parse(argc, argv); outcome != os::CommandLine::Outcome::Run)
+        return os::CommandLine::exitStatus(outcome);
+
     os::RunLoop::main();  // this thread is the main thread
-    os::Paths::configure(argc, argv);
-    os::Bundle::configure(argc, argv);
-    os::Device::configure(argc, argv);
-    ServerApi::configure(argc, argv);
+    os::Paths::setHome(settings.home.value_or(os::Paths::home()));
+    if (os::Paths::isHomeWritable())
+        os::log::setFileEnabled(true);
+    else
+        os::log::error("the app home " + os::Paths::home().string() +
+                       " cannot be written: settings, downloads and question banks will not be kept");
+    if (settings.resources) os::Bundle::setResourcePath(*settings.resources);
+    os::Device::setUserInterfaceIdiom(settings.idiom);
+    if (settings.apiUrl) ServerApi::setApiBaseUrl(*settings.apiUrl);
+    if (settings.updateUrl) ServerApi::setUpdateBaseUrl(*settings.updateUrl);
+    if (settings.verifyUrl) ServerApi::setVerifyBaseUrl(*settings.verifyUrl);
+    if (settings.siteUrl) ServerApi::setSiteBaseUrl(*settings.siteUrl);
 
     auto& app = ui::Application::sharedApplication();
     app.setUserInterfaceIdiom(idiom(os::Device::userInterfaceIdiom()));
     registerScreens();
     // The browser page draws the window; without it the app runs headless.
-    web::UiServer renderer(web::UiServerOptions::fromArguments(argc, argv));
+    web::UiServer renderer(settings.ui);
     std::string error;
-    if (!renderer.start(&error)) std::fprintf(stderr, "qbank: no browser page (%s); running headless\n", error.c_str());
+    if (!renderer.start(&error)) os::log::warning("no browser page (" + error + "); running headless");
 
     app.setDelegate(std::make_shared<AppDelegate>());
     app.launch();

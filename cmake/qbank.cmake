@@ -40,3 +40,29 @@ function(qbank_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
+
+# qbank_fuzz(<target> LIBS <libs>): the fuzz target tests/fuzz/<target>.cpp, which defines
+# LLVMFuzzerTestOneInput. Every build makes `fuzz_replay_<target>` and the ctest test
+# `fuzz_<target>`, which runs the function over each file of tests/fuzz/corpus/<target>/ (the
+# seeds and every input that once failed). With QBANK_FUZZ (clang, `./dev fuzz`) it makes the
+# libFuzzer program `fuzz_<target>` instead.
+function(qbank_fuzz name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  set(src ${CMAKE_SOURCE_DIR}/tests/fuzz/${name}.cpp)
+  set(corpus ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name})
+  if(QBANK_FUZZ)
+    add_executable(fuzz_${name} ${src})
+    target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(fuzz_targets fuzz_${name})
+    set_property(GLOBAL APPEND PROPERTY QBANK_FUZZ_TARGETS ${name})
+    get_property(all GLOBAL PROPERTY QBANK_FUZZ_TARGETS)
+    list(JOIN all "\n" lines)
+    file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${lines}\n")
+  else()
+    add_executable(fuzz_replay_${name} ${src} ${CMAKE_SOURCE_DIR}/tests/fuzz/replay.cpp)
+    target_link_libraries(fuzz_replay_${name} PRIVATE ${ARG_LIBS} qb_os)
+    add_test(NAME fuzz_${name} COMMAND fuzz_replay_${name} ${corpus})
+    set_tests_properties(fuzz_${name} PROPERTIES LABELS "unit;fuzz" TIMEOUT 300)
+  endif()
+endfunction()

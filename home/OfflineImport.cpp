@@ -20,20 +20,13 @@ bool exists(const std::string& path) {
 
 }  // namespace
 
-OfflineImport::OfflineImport(PackageInstaller::Folders folders, std::string documentsFolder)
-    : installer_(std::move(folders)), documents_(std::move(documentsFolder)) {}
+OfflineImport::OfflineImport(Subject subject, std::string documentsFolder)
+    : installer_(std::move(subject)), documents_(std::move(documentsFolder)) {}
 
 std::optional<OfflineImport> OfflineImport::forChosenSubject() {
     Subject subject = SubjectHolder::current();
     if (!subject.chosen()) return std::nullopt;
-    PackageInstaller::Folders folders;
-    folders.value = subject.value;
-    folders.appName = subject.record;
-    folders.subjectFolder = subject.downloadFolder;
-    folders.importFolder = subject.importFolder;
-    folders.bankPath = subject.bankPath;
-    folders.pictureFolder = subject.pictureFolder;
-    return OfflineImport(std::move(folders), os::Paths::documents().string());
+    return OfflineImport(std::move(subject), os::Paths::documents().string());
 }
 
 void OfflineImport::start() {
@@ -45,15 +38,15 @@ void OfflineImport::start() {
     });
 }
 
-std::string OfflineImport::archiveInDocuments() const { return documents_ + "/" + installer_.folders().value + ".zip"; }
+std::string OfflineImport::archiveInDocuments() const { return documents_ + "/" + installer_.subject().value + ".zip"; }
 
 std::string OfflineImport::movedArchive() const {
-    return installer_.folders().importFolder + "/" + installer_.folders().value + ".zip";
+    return installer_.subject().importFolder + "/" + installer_.subject().value + ".zip";
 }
 
 bool OfflineImport::examineExam() {
-    const auto& folders = installer_.folders();
-    if (folders.value.empty() || folders.importFolder.empty() || !exists(archiveInDocuments())) return false;
+    const Subject& subject = installer_.subject();
+    if (!subject.chosen() || !exists(archiveInDocuments())) return false;
     std::unique_lock installing(PackageInstaller::installationLock(), std::try_to_lock);
     if (!installing.owns_lock()) return false;
     if (!moveZipFile()) return false;
@@ -72,26 +65,26 @@ bool OfflineImport::moveZipFile() {
     std::string source = archiveInDocuments();
     if (!exists(source)) return false;
     std::error_code ec;
-    fs::create_directories(installer_.folders().importFolder, ec);
+    fs::create_directories(installer_.subject().importFolder, ec);
     return QBHelper::moveFileAtPath(source, movedArchive());
 }
 
 std::optional<std::string> OfflineImport::operateZipFile() {
-    const auto& folders = installer_.folders();
-    const std::string folder = folders.importFolder;
-    const std::string bank = folder + "/" + folders.value + ".db";
-    const std::string pictures = folder + "/ImgDir_" + folders.value + ".zip";
+    const Subject& subject = installer_.subject();
+    const std::string folder = subject.importFolder;
+    const std::string bank = folder + "/" + subject.value + ".db";
+    const std::string pictures = folder + "/ImgDir_" + subject.value + ".zip";
     // Files an earlier import left must not pass for this archive's.
     std::error_code ec;
     fs::remove(bank, ec);
     fs::remove(pictures, ec);
     if (!QBHelper::unZip(movedArchive(), folder)) return "题库导入失败：压缩包无法解压";
-    if (!exists(bank)) return "题库导入失败：压缩包中没有题库文件 " + folders.value + ".db";
+    if (!exists(bank)) return "题库导入失败：压缩包中没有题库文件 " + subject.value + ".db";
     if (!BankUpdater::isUsableBank(bank)) return "题库导入失败：题库文件已损坏";
     bool withPictures = exists(pictures);
-    if (withPictures && (folders.pictureFolder.empty() || !installer_.stagePictures(pictures)))
+    if (withPictures && (subject.pictureFolder.empty() || !installer_.stagePictures(pictures)))
         return "题库导入失败：图片包无法解压";
-    if (!BankUpdater::replaceBank(bank, folders.bankPath)) {
+    if (!BankUpdater::replaceBank(bank, subject.bankPath)) {
         fs::remove_all(installer_.pictureStaging(), ec);
         return "题库导入失败：题库无法替换";
     }

@@ -19,7 +19,7 @@ class OfflineImport {
 public:
     // The chosen subject's import; nothing without a subject.
     static std::optional<OfflineImport> forChosenSubject();
-    OfflineImport(PackageInstaller::Folders folders, std::string documentsFolder);
+    OfflineImport(Subject subject, std::string documentsFolder);
 
     // Main thread: the chosen subject's import on a detached thread, unless one is running.
     static void start();

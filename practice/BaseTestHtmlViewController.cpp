@@ -21,8 +21,8 @@
 #include "platform/ui/Storyboard.h"
 #include "practice/ExammingScreen.h"
 #include "practice/ImageBrowserViewController.h"
-#include "practice/PageCommand.h"
-#include "practice/PageText.h"
+#include "practice/text/PageCommand.h"
+#include "practice/text/PageText.h"
 #include "practice/PictureFetch.h"
 #include "practice/TestPageTemplate.h"
 #include "practice/TestPager.h"
@@ -115,7 +115,7 @@ void BaseTestHtmlViewController::pageBuilt(PageBuild& build, const std::string& 
     ui::Color background = build.in.nightMode ? ui::Color::rgb255(26, 33, 49) : ui::Color::whiteColor();
     for (const auto& weak : {myWebView1, myWebView2, myWebView3})
         if (auto v = weak.lock()) v->scrollView().setBackgroundColor(background);
-    wv->loadHTMLString(html, bundleBaseURL());
+    wv->loadHTMLString(html, bundleBaseURL(), ui::WebPageForm::AppBuilt);
 }
 
 std::string BaseTestHtmlViewController::rowTable(const std::string& cell) {
@@ -300,6 +300,9 @@ bool BaseTestHtmlViewController::shouldStartLoadWithRequest(ui::WebView& wv, con
     myWebView = std::static_pointer_cast<ui::WebView>(wv.sharedSelf());
     auto command = PageCommand::decode(request.url);
     if (!command) return true;
+    // Only the page built here speaks for the question. A page the web view was led to from it
+    // (a link in a bank text) is of another origin: its commands are refused unheard.
+    if (wv.page().form != ui::WebPageForm::AppBuilt) return false;
     auto keep = shared_from_this();
     perform(*command, wv);
     return false;

@@ -13,7 +13,8 @@ void ImageBrowserViewController::loadView() {
 
 void ImageBrowserViewController::viewDidLoad() {
     imgWebView->scrollView().bounces = false;
-    imgWebView->loadHTMLString(webhtml, "");
+    // One picture: nothing in it needs script.
+    imgWebView->loadHTMLString(webhtml, "", ui::WebPageForm::NoScript);
     std::weak_ptr<ImageBrowserViewController> weak = std::static_pointer_cast<ImageBrowserViewController>(shared_from_this());
     auto tap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
         if (auto self = weak.lock()) self->dismissViewControllerAnimated(true);

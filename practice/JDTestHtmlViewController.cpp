@@ -1,6 +1,6 @@
 #include "practice/JDTestHtmlViewController.h"
 
-#include "practice/PageText.h"
+#include "practice/text/PageText.h"
 
 std::string JDTestHtmlViewController::loadReplyAreaHtml(PageBuild& b) const {
     std::string reply = b.in.question.reply.value_or("");

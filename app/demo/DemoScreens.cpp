@@ -156,9 +156,9 @@ public:
             navigationController()->pushViewController(std::make_shared<FormScreen>(), true);
         });
         v->addSubview(notes);
-        readout_ = label({10, kTop + 370, 220, 40}, "", "readout", 13);
+        readout_ = label({10, kTop + 370, 220, 24}, "", "readout", 13);
         v->addSubview(readout_);
-        pageNumber_ = label({240, kTop + 370, 70, 40}, "Page 1", "pageNumber", 13);
+        pageNumber_ = label({240, kTop + 370, 70, 24}, "Page 1", "pageNumber", 13);
         v->addSubview(pageNumber_);
         navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
             "Read", ui::BarButtonItem::Style::Bordered, [this](ui::BarButtonItem&) {
@@ -166,8 +166,13 @@ public:
                 readout_->setText("Read: " + text);
             }));
         std::string base = "file://" + os::Bundle::resourcePath().string() + "/";
-        web_->loadHTMLString(webPageHtml(writeHomePicture()), base);
-        second->loadHTMLString("<!DOCTYPE html><p style=\"font:17px sans-serif\">The second page.</p>", base);
+        // The question-like page is the app's own; the second stands for server HTML, fenced off.
+        web_->loadHTMLString(webPageHtml(writeHomePicture()), base, ui::WebPageForm::AppBuilt);
+        second_ = second;
+        second->setDelegate(self<ui::WebViewDelegate>());
+        second->loadHTMLString(isolatedPageHtml(), base);
+        secondTitle_ = label({10, kTop + 394, 300, 20}, "", "secondTitle", 13);
+        v->addSubview(secondTitle_);
     }
 
     bool shouldStartLoadWithRequest(ui::WebView&, const ui::URLRequest& request, ui::WebViewNavigationType) override {
@@ -176,7 +181,12 @@ public:
         urls_->setText(received_);
         return false;
     }
-    void webViewDidFinishLoad(ui::WebView&) override {
+    void webViewDidFinishLoad(ui::WebView& wv) override {
+        if (&wv == second_.get()) {
+            // A script call into the isolated page goes through its bridge.
+            secondTitle_->setText("Second: " + wv.stringByEvaluatingJavaScriptFromString("document.title"));
+            return;
+        }
         ++loads_;
         readout_->setText("Loaded " + std::to_string(loads_));
     }
@@ -185,8 +195,8 @@ public:
     }
 
 private:
-    std::shared_ptr<ui::WebView> web_;
-    std::shared_ptr<ui::Label> urls_, readout_, pageNumber_;
+    std::shared_ptr<ui::WebView> web_, second_;
+    std::shared_ptr<ui::Label> urls_, readout_, pageNumber_, secondTitle_;
     std::string received_;
     int loads_ = 0;
 };
@@ -337,6 +347,23 @@ std::string writeHomePicture() {
         out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
     }
     return "file://" + file.string();
+}
+
+// Server HTML as another page would send it: its script tries to read the UI page and to post
+// input to the app, and writes what came of it into the page.
+std::string isolatedPageHtml() {
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>second page</title></head>"
+           "<body style=\"font:15px sans-serif\"><p>The second page.</p>"
+           "<p id=\"parent\"></p><p id=\"post\"></p>"
+           "<p><a id=\"isolatedLink\" href=\"qbprotocol://isolated/link\">an isolated link</a></p>"
+           "<script>"
+           "let seen; try { seen = 'read the UI: ' + window.parent.document.title; } catch (e) { seen = 'UI closed'; }"
+           "document.getElementById('parent').textContent = seen;"
+           "fetch('/input', {method: 'POST', credentials: 'include', headers: {'Content-Type': 'text/plain'},"
+           " body: JSON.stringify({events: [{type: 'tap', x: 275, y: 389}]})})"
+           ".then((r) => 'input answered ' + r.status, () => 'input refused')"
+           ".then((t) => { document.getElementById('post').textContent = t; });"
+           "</script></body></html>";
 }
 
 std::string webPageHtml(const std::string& pictureFileUrl) {

@@ -15,6 +15,8 @@ namespace demo {
 // whose markup must not run, a picture of the app home (fileUrl), a link and a button that go to
 // "qbprotocol://" URLs, check boxes and the text area the app reads.
 std::string webPageHtml(const std::string& pictureFileUrl);
+// Server HTML shown isolated: its script tries to reach the UI page and the app.
+std::string isolatedPageHtml();
 
 // Writes the picture the web page shows into the app home; its file URL.
 std::string writeHomePicture();

@@ -26,6 +26,7 @@
 #include "core/store/BaseDAO.h"
 #include "core/store/TestDAO.h"
 #include "platform/os/Database.h"
+#include "platform/os/Log.h"
 #include "platform/os/Paths.h"
 #include "platform/os/RunLoop.h"
 #include "platform/os/UserDefaults.h"
@@ -182,7 +183,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2)
         if (std::string(argv[i]) == "--runs") runs = std::atoi(argv[i + 1]);
     if (std::system("sqlite3 -version > /dev/null") != 0) {
-        std::fprintf(stderr, "the sqlite3 command line is needed (apt-get install sqlite3)\n");
+        os::log::error("the sqlite3 command line is needed (apt-get install sqlite3)");
         return 1;
     }
 
@@ -236,7 +237,7 @@ int main(int argc, char** argv) {
         double ta = seconds([&] { a = TestDAO().getTestListWithType("ATEST", idList).size(); });
         double tb = seconds([&] { b = bareRead(bankPath.string(), ids); });
         if (a != 100 || b != 100) {
-            std::fprintf(stderr, "read run %d: %zu and %zu questions\n", i, a, b);
+            os::log::error("read run " + std::to_string(i) + ": " + std::to_string(a) + " and " + std::to_string(b) + " questions");
             ++failures;
             break;
         }
@@ -302,12 +303,12 @@ int main(int argc, char** argv) {
         double tb = cliRun(cliBank, script);
         auto rows = TestDAO().getTestListWithType("ATEST", std::to_string(kQuestions + 4999) + ",1,14");
         if (!ok || tb < 0 || rows.size() != 2) {
-            std::fprintf(stderr, "patch run %d failed\n", i);
+            os::log::error("patch run " + std::to_string(i) + " failed");
             ++failures;
             break;
         }
         if (i == 0 && contents(bankPath) != contents(cliBank)) {
-            std::fprintf(stderr, "the command line's statements do not give the same bank\n");
+            os::log::error("the command line's statements do not give the same bank");
             ++failures;
             break;
         }

@@ -17,6 +17,7 @@
 #include "bench/Stats.h"
 #include "platform/os/HttpClient.h"
 #include "platform/os/ListenThread.h"
+#include "platform/os/Log.h"
 #include "platform/os/RunLoop.h"
 
 namespace fs = std::filesystem;
@@ -141,6 +142,6 @@ int main(int argc, char** argv) {
     serverThread.join();
     std::error_code ec;
     fs::remove_all(dir, ec);
-    if (failures) std::fprintf(stderr, "%d runs failed\n", failures);
+    if (failures) os::log::error(std::to_string(failures) + " runs failed");
     return failures ? 1 : 0;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/Stats.h"
+#include "platform/os/Log.h"
 #include "platform/os/Paths.h"
 #include "platform/os/RunLoop.h"
 #include "platform/ui/Button.h"
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
     web::UiServer server(opt);
     std::string error;
     if (!server.start(&error)) {
-        std::fprintf(stderr, "bench_web: %s\n", error.c_str());
+        os::log::error(error);
         return 1;
     }
 

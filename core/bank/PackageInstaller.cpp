@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -16,6 +15,7 @@
 #include "platform/os/Bundle.h"
 #include "platform/os/Crypto.h"
 #include "platform/os/HttpClient.h"
+#include "platform/os/Log.h"
 #include "platform/os/Zip.h"
 
 namespace fs = std::filesystem;
@@ -36,7 +36,7 @@ void removeAll(const std::string& path) {
 }
 
 bool fail(const std::string& why) {
-    std::fprintf(stderr, "qbank install: %s\n", why.c_str());
+    os::log::error("install: " + why);
     return false;
 }
 
@@ -51,7 +51,8 @@ std::optional<std::string> gTrustedDigestOverride;
 
 }  // namespace
 
-PackageInstaller::PackageInstaller(Folders folders) : folders_(std::move(folders)) {}
+PackageInstaller::PackageInstaller(Subject subject, std::string appFolder)
+    : subject_(std::move(subject)), appFolder_(std::move(appFolder)) {}
 
 std::mutex& PackageInstaller::installationLock() {
     static std::mutex lock;
@@ -82,18 +83,16 @@ std::optional<std::string> PackageInstaller::packageFileName(const os::Value& it
 
 std::optional<std::string> PackageInstaller::packagePath(const os::Value& item) const {
     bool app = item["packe_type"].intValue() == 4;
-    const std::string& folder = app ? folders_.appFolder : folders_.subjectFolder;
-    auto name = packageFileName(item, folders_.value);
-    if (folders_.value.empty() || folder.empty() || !name) return std::nullopt;
+    const std::string& folder = app ? appFolder_ : subject_.downloadFolder;
+    auto name = packageFileName(item, subject_.value);
+    if (!subject_.chosen() || folder.empty() || !name) return std::nullopt;
     return folder + "/" + *name;
 }
 
-std::string PackageInstaller::workingCopyPath() const { return folders_.subjectFolder + "/" + folders_.value + ".db"; }
 std::string PackageInstaller::imageZipPath() const {
-    return folders_.subjectFolder + "/ImgDir_" + folders_.value + ".zip";
+    return subject_.downloadFolder + "/ImgDir_" + subject_.value + ".zip";
 }
-std::string PackageInstaller::dbImagePacket() const { return folders_.subjectFolder + "/" + kDBImagePacket; }
-std::string PackageInstaller::pictureStaging() const { return folders_.subjectFolder + "/" + kPictureStaging; }
+std::string PackageInstaller::pictureStaging() const { return subject_.downloadFolder + "/" + kPictureStaging; }
 
 // ---- A run
 
@@ -127,25 +126,24 @@ PackageInstaller::Report PackageInstaller::install(const os::Value& packages) {
 }
 
 void PackageInstaller::removeCacheDirectory(const os::Value& stepInfo) {
-    if (!stepInfo.isNone() && !folders_.bankPath.empty()) DBVersionDAO().updateMaxBatchid(stepInfo, folders_.bankPath);
-    removeAll(folders_.importFolder);
-    removeAll(folders_.subjectFolder);
+    if (!stepInfo.isNone() && subject_.chosen()) DBVersionDAO().updateMaxBatchid(stepInfo, subject_.bankPath);
+    removeAll(subject_.importFolder);
+    removeAll(subject_.downloadFolder);
 }
 
 // ---- One package
 
 os::Value PackageInstaller::stepInfo(const os::Value& item, size_t index) const {
-    bool subject = !folders_.value.empty();
     return os::Value::object({{"index", std::to_string(index)},
                               {"packe_type", std::to_string(item["packe_type"].intValue())},
                               {"updateItem", item},
                               {"packege_url", item["packege_url"]},
-                              {"fileName", packageFileName(item, folders_.value).value_or("")},
+                              {"fileName", packageFileName(item, subject_.value).value_or("")},
                               {"downloadPath", packagePath(item).value_or("")},
-                              {"destinationDBPath", subject ? workingCopyPath() : ""},
-                              {"localDBPath", folders_.bankPath},
-                              {"appName", folders_.appName},
-                              {"imageZipPath", subject ? imageZipPath() : ""}});
+                              {"destinationDBPath", subject_.workingCopyPath},
+                              {"localDBPath", subject_.bankPath},
+                              {"appName", subject_.record},
+                              {"imageZipPath", subject_.chosen() ? imageZipPath() : ""}});
 }
 
 PackageInstaller::Outcome PackageInstaller::operateUpdate(const os::Value& stepInfo) {
@@ -183,28 +181,28 @@ PackageInstaller::Outcome PackageInstaller::operateUpdate(const os::Value& stepI
 
 bool PackageInstaller::operateDBUpPacket(const os::Value& stepInfo) {
     std::string package = stepInfo["downloadPath"].stringValue();
-    if (!exists(package) || folders_.value.empty() || folders_.bankPath.empty()) return false;
-    return BankUpdater::applyPatch(package, workingCopyPath(), folders_.bankPath);
+    if (!exists(package) || !subject_.chosen()) return false;
+    return BankUpdater::applyPatch(package, subject_.workingCopyPath, subject_.bankPath);
 }
 
 bool PackageInstaller::operateDBImagePacket(const os::Value& stepInfo) {
     std::string package = stepInfo["downloadPath"].stringValue();
-    if (!exists(package) || folders_.pictureFolder.empty()) return false;
+    if (!exists(package) || !subject_.chosen()) return false;
     return installPictures(package);
 }
 
 bool PackageInstaller::operateDBNewPacket(const os::Value& stepInfo) {
     std::string package = stepInfo["downloadPath"].stringValue();
-    if (!exists(package) || folders_.value.empty() || folders_.bankPath.empty()) return false;
+    if (!exists(package) || !subject_.chosen()) return false;
     // What an earlier package of the run left under these names must not pass for this bank.
     std::error_code ec;
-    fs::remove(workingCopyPath(), ec);
+    fs::remove(subject_.workingCopyPath, ec);
     fs::remove(imageZipPath(), ec);
-    if (!unZip(package, folders_.subjectFolder)) return false;
-    if (!exists(workingCopyPath())) return fail(package + " holds no " + folders_.value + ".db");
+    if (!unZip(package, subject_.downloadFolder)) return false;
+    if (!exists(subject_.workingCopyPath)) return fail(package + " holds no " + subject_.value + ".db");
     bool pictures = exists(imageZipPath());
-    if (pictures && (folders_.pictureFolder.empty() || !stagePictures(imageZipPath()))) return false;
-    if (!BankUpdater::replaceBank(workingCopyPath(), folders_.bankPath)) {
+    if (pictures && !stagePictures(imageZipPath())) return false;
+    if (!BankUpdater::replaceBank(subject_.workingCopyPath, subject_.bankPath)) {
         removeAll(pictureStaging());
         return false;
     }
@@ -214,9 +212,9 @@ bool PackageInstaller::operateDBNewPacket(const os::Value& stepInfo) {
 bool PackageInstaller::operateUpdateDBImagePacket(const os::Value& stepInfo, bool* heldPictures) {
     *heldPictures = false;
     std::string package = stepInfo["downloadPath"].stringValue();
-    if (!exists(package) || folders_.value.empty() || folders_.bankPath.empty()) return false;
+    if (!exists(package) || !subject_.chosen()) return false;
     // A fresh folder: files of an earlier package must not be taken for this one's.
-    const std::string folder = dbImagePacket();
+    const std::string folder = subject_.packetFolder;
     removeAll(folder);
     if (!unZip(package, folder)) return false;
     std::vector<std::string> names;
@@ -230,8 +228,8 @@ bool PackageInstaller::operateUpdateDBImagePacket(const os::Value& stepInfo, boo
     }
     if (patch.empty()) return fail(package + " holds no patch");
     bool withPictures = !pictures.empty() && exists(pictures);
-    if (withPictures && (folders_.pictureFolder.empty() || !stagePictures(pictures))) return false;
-    if (!BankUpdater::applyPatch(patch, workingCopyPath(), folders_.bankPath)) {
+    if (withPictures && !stagePictures(pictures)) return false;
+    if (!BankUpdater::applyPatch(patch, subject_.workingCopyPath, subject_.bankPath)) {
         removeAll(pictureStaging());
         return false;
     }
@@ -253,7 +251,7 @@ std::string PackageInstaller::updateSoftware(const os::Value& stepInfo) {
 // ---- Pictures
 
 bool PackageInstaller::stagePictures(const std::string& archive) {
-    if (folders_.subjectFolder.empty()) return false;
+    if (!subject_.chosen()) return false;
     removeAll(pictureStaging());
     if (unZip(archive, pictureStaging())) return true;
     removeAll(pictureStaging());
@@ -261,7 +259,7 @@ bool PackageInstaller::stagePictures(const std::string& archive) {
 }
 
 bool PackageInstaller::movePicturesIn() {
-    const fs::path staging = pictureStaging(), target = folders_.pictureFolder;
+    const fs::path staging = pictureStaging(), target = subject_.pictureFolder;
     std::error_code ec;
     // What goes where, checked whole before anything moves.
     std::vector<std::pair<fs::path, fs::path>> files;

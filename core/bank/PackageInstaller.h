@@ -1,7 +1,7 @@
 #pragma once
-// Installing the update centre's packages for one subject, with no screen. The subject's folders
-// are given when the installer is made and stay fixed, so a run installs into the subject it
-// began with. Runs on the caller's thread (the update screen's worker, the offline import), one
+// Installing the update centre's packages for one subject, with no screen. The subject and its
+// folders are given when the installer is made and stay fixed, so a run installs into the subject
+// it began with. Runs on the caller's thread (the update screen's worker, the offline import), one
 // package after another; it shows nothing: a failure comes back as the text the caller shows.
 //
 // By package type: 1 a patch file, applied to a working copy that then replaces the bank; 3 a
@@ -17,27 +17,21 @@
 #include <optional>
 #include <string>
 
+#include "core/subject/SubjectHolder.h"
 #include "platform/os/Value.h"
 
 class PackageInstaller {
 public:
-    struct Folders {
-        std::string value;          // the subject's Value; empty: no subject, nothing installs
-        os::Value appName;          // the subject record, carried in each step record
-        std::string subjectFolder;  // the subject's downloads (caches "/downloadCache/Update_<Value>")
-        std::string appFolder;      // application packages (caches "/downloadCache/iphone")
-        std::string importFolder;   // the offline import's (caches "/downloadCache/<Value>")
-        std::string bankPath;       // the live bank
-        std::string pictureFolder;  // the question pictures
-    };
-
-    explicit PackageInstaller(Folders folders);
+    // subject: the subject the run installs into and its folders (a SubjectHolder snapshot, taken
+    // once); appFolder: where application packages are downloaded (caches "/downloadCache/iphone").
+    // Without a chosen subject nothing installs.
+    explicit PackageInstaller(Subject subject, std::string appFolder = "");
+    const Subject& subject() const { return subject_; }
 
     // Held by whatever installs into a subject's bank and folders (an update run, the offline
     // import) from its start to its end, so the two never overlap. Worker threads only: the
     // main thread never waits for it.
     static std::mutex& installationLock();
-    const Folders& folders() const { return folders_; }
 
     // ---- Files
     // The name a package's file is kept under: the last path component of its "packege_url",
@@ -48,10 +42,10 @@ public:
     // subject folder. Nothing without a subject or a usable name.
     std::optional<std::string> packagePath(const os::Value& item) const;
     // What the installation makes in the subject folder.
-    std::string workingCopyPath() const;  // "<Value>.db": a patch's working copy, a full bank unpacked
-    std::string imageZipPath() const;     // "ImgDir_<Value>.zip": a full bank's pictures
-    std::string dbImagePacket() const;    // "DBImagePacket": a patch with pictures unpacked
-    std::string pictureStaging() const;   // "PictureStaging": pictures before they move in
+    // "<Value>.db" (the patch's working copy, a full bank unpacked) and "DBImagePacket" (a patch
+    // with pictures unpacked) are the subject's workingCopyPath and packetFolder; besides them:
+    std::string imageZipPath() const;    // "ImgDir_<Value>.zip": a full bank's pictures
+    std::string pictureStaging() const;  // "PictureStaging": pictures before they move in
 
     // ---- A run
     // Every package but the application packages in list order, then the last application package.
@@ -103,5 +97,6 @@ public:
     static void setTrustedAppPackageDigestForTesting(std::optional<std::string> sha256Hex);
 
 private:
-    Folders folders_;
+    Subject subject_;
+    std::string appFolder_;
 };

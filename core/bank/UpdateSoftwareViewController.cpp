@@ -8,7 +8,9 @@
 
 #include "core/session/QBHelper.h"
 #include "core/session/QBLogHelper.h"
+#include "core/subject/SubjectHolder.h"
 #include "platform/os/Dispatch.h"
+#include "platform/os/Log.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
@@ -29,18 +31,11 @@ bool exists(const std::string& path) {
     return std::filesystem::exists(path, ec);
 }
 
-// The chosen subject's folders, as the session knows them now.
-PackageInstaller::Folders chosenSubjectFolders() {
-    PackageInstaller::Folders folders;
-    folders.appName = QBHelper::getQBAppName();
-    folders.value = QBHelper::getSubjectEName();
-    folders.appFolder = QBHelper::downloadSoftware();
-    if (folders.value.empty()) return folders;
-    folders.subjectFolder = QBHelper::downloadCacheDirectoryUpdate().value_or("");
-    folders.importFolder = QBHelper::downloadCacheDirectory().value_or("");
-    folders.bankPath = QBHelper::dbSavePath() + "/" + folders.value + ".db";
-    folders.pictureFolder = QBHelper::imageSavePath().value_or("");
-    return folders;
+// An installer for the subject chosen now, its download folders made.
+std::unique_ptr<PackageInstaller> installerForChosenSubject() {
+    Subject subject = SubjectHolder::current();
+    if (subject.chosen()) QBHelper::createDirectory(subject.downloadFolder);
+    return std::make_unique<PackageInstaller>(std::move(subject), QBHelper::downloadSoftware());
 }
 
 // A vertical gradient from white to black.
@@ -122,7 +117,7 @@ void UpdateSoftwareViewController::viewDidLoad() {
 }
 
 void UpdateSoftwareViewController::starDownloadr() {
-    installer_ = std::make_unique<PackageInstaller>(chosenSubjectFolders());
+    installer_ = installerForChosenSubject();
     if (networkQueue) networkQueue->cancelAll();
     networkQueue = std::make_unique<os::HttpQueue>(4, os::HttpClient::shared());
     networkQueue->setCancelAllOnFailure(true);
@@ -169,6 +164,7 @@ void UpdateSoftwareViewController::setDownloadRequests(const os::Value& item) {
         if (auto self = weak.lock()) self->didReceiveBytes(bytes);
     };
     downloadRequest = networkQueue->add(std::move(request), [weak](const os::HttpReply& reply) {
+        QBLogHelper::flush();  // the download's byte counts
         auto self = weak.lock();
         if (!self) return;
         if (reply.ok())
@@ -214,7 +210,7 @@ void UpdateSoftwareViewController::didReceiveBytes(std::uint64_t bytes) {
 void UpdateSoftwareViewController::requestFinished(const os::HttpReply&) {}
 
 void UpdateSoftwareViewController::requestFailed(const os::HttpReply& reply) {
-    std::fprintf(stderr, "update download failed: %s\n", reply.errorText.c_str());
+    os::log::warning("update download failed: " + reply.errorText);
     stopDownloads();
 }
 

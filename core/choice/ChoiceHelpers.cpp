@@ -33,25 +33,9 @@ void showListFailure(const os::Value& reply) {
     alert->show();
 }
 
-os::Value withoutNulls(const os::Value& value) {
-    if (value.isArray()) {
-        os::Value out = os::Value::array();
-        for (const auto& item : value.items())
-            if (!item.isNull()) out.push_back(withoutNulls(item));
-        return out;
-    }
-    if (value.isObject()) {
-        os::Value out = os::Value::object();
-        for (const auto& [key, member] : value.members())
-            if (!member.isNull()) out.set(key, withoutNulls(member));
-        return out;
-    }
-    return value;
-}
-
 void storeInDefaults(const std::string& key, const os::Value& value) {
     auto& defaults = os::UserDefaults::standardUserDefaults();
-    defaults.setObject(withoutNulls(value), key);
+    defaults.setObject(value, key);
     defaults.synchronize();
 }
 

@@ -19,10 +19,9 @@ ui::Image::Ptr categoryIcon(int seriesType);
 // "requestFaile" when none came; no title, one button "确定".
 void showListFailure(const os::Value& reply);
 
-// Writes a record (or a list of them) under key and synchronises at once. JSON null, which a
-// property list cannot hold, is left out: one null would keep every setting from being saved.
+// Writes a record (or a list of them) under key and synchronises at once (the user defaults
+// leave out JSON null).
 void storeInDefaults(const std::string& key, const os::Value& value);
-os::Value withoutNulls(const os::Value& value);
 
 // Stores the chosen subject: remembered, in the user defaults as "saveAppName"; otherwise in the
 // session for this run only, and a remembered one is forgotten. Either way the session's crash

@@ -40,22 +40,7 @@ os::Value AbstractService::decodeReply(std::string_view text) {
     return *v;
 }
 
-std::string AbstractService::escapeIllegal(std::string_view url) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    static constexpr std::string_view kIllegal = " \"<>\\^`{|}";
-    std::string out;
-    out.reserve(url.size());
-    for (unsigned char c : url) {
-        if (c <= 0x20 || c >= 0x7f || kIllegal.find(static_cast<char>(c)) != std::string_view::npos) {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
+std::string AbstractService::escapeIllegal(std::string_view url) { return os::percentEncode(url, os::kUrlWhole); }
 
 os::HttpRequest AbstractService::headers(os::HttpRequest request, bool synchronous) const {
     request.setHeader("User-Agent", kUserAgent);
@@ -65,7 +50,9 @@ os::HttpRequest AbstractService::headers(os::HttpRequest request, bool synchrono
     std::string type = post && !synchronous && !clientType_.empty() ? clientType_ : kClientType;
     request.setHeader("Client-Type", type);
     // Cookies go out through the client's jar, matched by domain and path.
-    request.setTimeout(kTimeout);
+    // The whole reply must come within the time-out; a reply longer than any real one is refused.
+    request.setTotalTimeout(kTimeout);
+    request.setMaxBodyBytes(kMaxReplyBytes);
     return request;
 }
 

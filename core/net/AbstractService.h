@@ -29,7 +29,10 @@ public:
     // or not a JSON object. Runs on the main thread.
     using FinishedBlock = std::function<void(AbstractService& service, const os::Value& reply)>;
 
+    // Seconds for the whole reply of a request, and the longest reply kept (a longer one counts
+    // as a failed transfer).
     static constexpr double kTimeout = 180;
+    static constexpr std::uint64_t kMaxReplyBytes = std::uint64_t{32} << 20;
     static constexpr const char* kUserAgent = "iphone";
     static constexpr const char* kClientType = "iphone";
 

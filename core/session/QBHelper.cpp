@@ -1,7 +1,6 @@
 #include "core/session/QBHelper.h"
 
 #include <cassert>
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <iterator>
@@ -13,6 +12,7 @@
 #include "core/subject/SubjectHolder.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/Device.h"
+#include "platform/os/Log.h"
 #include "platform/os/Paths.h"
 #include "platform/os/RunLoop.h"
 #include "platform/os/UserDefaults.h"
@@ -126,7 +126,7 @@ bool QBHelper::removeLocaDB() {
 
 std::optional<std::string> QBHelper::macaddress() {
     auto mac = os::Device::macAddress();
-    if (!mac) std::fprintf(stderr, "Error: if_nametoindex error\n");
+    if (!mac) os::log::error("if_nametoindex error");
     return mac;
 }
 

@@ -1,55 +1,58 @@
 #include "core/session/QBLogHelper.h"
 
-#include <ctime>
-
 #include "core/session/QBHelper.h"
+#include "platform/os/LocalTime.h"
 #include "platform/os/PropertyList.h"
 #include "platform/os/Reachability.h"
-
-namespace {
-
-std::string today(const char* format) {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, format, &tm);
-    return buf;
-}
-
-}  // namespace
+#include "platform/os/RunLoop.h"
 
 QBLogHelper& QBLogHelper::sharedInstance() {
     static QBLogHelper* instance = new QBLogHelper();
     return *instance;
 }
 
-std::string QBLogHelper::dayKey() { return today("%Y%m%d"); }
-std::string QBLogHelper::monthKey() { return today("%Y%m"); }
+std::string QBLogHelper::dayKey() { return os::localTimeText("%Y%m%d"); }
+std::string QBLogHelper::monthKey() { return os::localTimeText("%Y%m"); }
 
 void QBLogHelper::appendSize(std::uint64_t bytes) {
     auto day = dayKey(), month = monthKey();
+    sharedInstance().save({{"DayBytes", day}, {"MonBytes", month}}, bytes);
+}
+
+void QBLogHelper::flush() {
     auto& self = sharedInstance();
-    self.saveDay(day, bytes);
-    self.saveMon(month, bytes);
+    std::lock_guard lock(self.mutex_);
+    if (self.unsaved_) self.writeLocked();
+}
+
+void QBLogHelper::writeLocked() {
+    // A failed write is ignored: the totals in memory stay right for the run.
+    os::PropertyList::write(logger_, loadedFrom_);
+    unsaved_ = false;
+    lastWrite_ = os::RunLoop::main().now();
 }
 
 void QBLogHelper::followHomeLocked() {
     std::string path = QBHelper::logPath();
     if (path == loadedFrom_) return;
+    if (unsaved_) writeLocked();  // the totals of the home left behind
+    lastWrite_ = -1;
     loadedFrom_ = path;
     auto list = os::PropertyList::read(path);
     logger_ = list && list->isObject() ? *list : os::Value::object();
 }
 
-void QBLogHelper::save(const char* table, const std::string& key, std::uint64_t bytes) {
+void QBLogHelper::save(std::initializer_list<std::pair<const char*, std::string>> entries, std::uint64_t bytes) {
     if (bytes == 0 || os::Reachability::currentStatus() == os::Reachability::ReachableViaWiFi) return;
     std::lock_guard lock(mutex_);
     followHomeLocked();
-    auto& entry = logger_.member(table).member(key);
-    entry = os::Value(static_cast<long long>(static_cast<std::uint64_t>(entry.intValue()) + bytes));
-    // A failed write is ignored: the totals in memory stay right for the run.
-    os::PropertyList::write(logger_, loadedFrom_);
+    for (const auto& [table, key] : entries) {
+        auto& entry = logger_.member(table).member(key);
+        entry = os::Value(static_cast<long long>(static_cast<std::uint64_t>(entry.intValue()) + bytes));
+    }
+    unsaved_ = true;
+    double now = os::RunLoop::main().now();
+    if (lastWrite_ < 0 || now < lastWrite_ || now - lastWrite_ >= 1.0) writeLocked();
 }
 
 std::uint64_t QBLogHelper::get(const char* table, const std::string& key) {
@@ -58,8 +61,8 @@ std::uint64_t QBLogHelper::get(const char* table, const std::string& key) {
     return static_cast<std::uint64_t>(logger_[table][key].intValue());
 }
 
-void QBLogHelper::saveDay(const std::string& day, std::uint64_t bytes) { save("DayBytes", day, bytes); }
-void QBLogHelper::saveMon(const std::string& month, std::uint64_t bytes) { save("MonBytes", month, bytes); }
+void QBLogHelper::saveDay(const std::string& day, std::uint64_t bytes) { save({{"DayBytes", day}}, bytes); }
+void QBLogHelper::saveMon(const std::string& month, std::uint64_t bytes) { save({{"MonBytes", month}}, bytes); }
 std::uint64_t QBLogHelper::getDayBytes(const std::string& day) { return get("DayBytes", day); }
 std::uint64_t QBLogHelper::getMonBytes(const std::string& month) { return get("MonBytes", month); }
 

@@ -19,6 +19,7 @@
 #include "platform/os/Bundle.h"
 #include "platform/os/Device.h"
 #include "platform/os/Dispatch.h"
+#include "platform/os/LocalTime.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Reachability.h"
 #include "platform/os/RunLoop.h"
@@ -124,14 +125,7 @@ std::string demangled(const char* name) {
     return out;
 }
 
-std::string localDate() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d %H:%M:%S", &tm);
-    return buf;
-}
+std::string localDate() { return os::localTimeText("%Y%m%d %H:%M:%S"); }
 
 std::string signalReason(int signal) {
     std::string format = os::Bundle::localizedString("Signal %d was raised.");

@@ -55,6 +55,7 @@ void countSqlError() {
 void installSessionHooks() {
     AbstractService::setForcedLogoutHook(forcedLogout);
     AbstractService::setChunkCounter([](std::uint64_t bytes) { QBLogHelper::appendSize(bytes); });
+    AbstractService::setTransferEndHook([] { QBLogHelper::flush(); });  // the totals, once per request
     ui::ViewController::setAppearanceHook(pageView);
     BaseDAO::setSqlErrorCounter(countSqlError);
 }

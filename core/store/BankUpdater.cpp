@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -14,13 +13,14 @@
 #include "core/store/TestAlterDAO.h"
 #include "core/store/TestDAO.h"
 #include "platform/os/Database.h"
+#include "platform/os/Log.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 bool fail(const std::string& why) {
-    std::fprintf(stderr, "qbank bank: %s\n", why.c_str());
+    os::log::error("bank: " + why);
     return false;
 }
 
@@ -132,7 +132,7 @@ bool BankUpdater::replaceBank(const std::string& newBankPath, const std::string&
         fs::rename(incoming, bank, ec);
         if (!ec) {
             // The rename lasts only once the folder is written out.
-            if (!syncFolderOf(bank.string())) std::fprintf(stderr, "qbank bank: cannot sync the folder of %s\n", bankPath.c_str());
+            if (!syncFolderOf(bank.string())) os::log::error("bank: cannot sync the folder of " + bankPath);
             return true;
         }
         why = "cannot rename " + incoming.string() + ": " + ec.message();

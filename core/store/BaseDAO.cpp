@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -11,6 +10,7 @@
 #include "core/store/DESEncrypt.h"
 #include "core/subject/SubjectHolder.h"
 #include "platform/os/Dispatch.h"
+#include "platform/os/Log.h"
 #include "qbank_config.h"
 
 namespace fs = std::filesystem;
@@ -84,7 +84,7 @@ std::optional<std::string> BaseDAO::getDBTime(int) const {
 
 std::optional<std::string> BaseDAO::contentKey(os::Database& db) {
     auto rows = db.query("select * from DBVersion limit 1");
-    if (!rows) std::fprintf(stderr, "qbank bank: %s\n", db.lastError().c_str());
+    if (!rows) os::log::error("bank: " + db.lastError());
     if (!rows || rows->empty()) return std::nullopt;
     const auto& row = rows->front();
     auto time = row.text("Time");
@@ -126,7 +126,7 @@ os::Value BaseDAO::firstDocument(const char* sql, const os::Database::Params& pa
         content = row.text("Content");
         return false;
     });
-    if (!ok) std::fprintf(stderr, "qbank bank: %s\n", db->lastError().c_str());
+    if (!ok) os::log::error("bank: " + db->lastError());
     if (!ok || !any || !content) return {};
     auto parsed = os::Value::parseJson(*content);
     return parsed ? std::move(*parsed) : os::Value();
@@ -136,7 +136,7 @@ std::optional<os::Database> BaseDAO::openFile(const std::string& path, os::Datab
     std::string error;
     auto db = os::Database::open(path, mode, &error);
     if (!db) {
-        std::fprintf(stderr, "qbank bank: %s\n", error.c_str());
+        os::log::error("bank: " + error);
         return std::nullopt;
     }
     applyParameterLimit(*db);
@@ -163,7 +163,7 @@ bool BaseDAO::inWorkingCopyTransaction(const std::string& path, const std::funct
 }
 
 void BaseDAO::raiseSqlErrorNumber(const std::string& why) {
-    std::fprintf(stderr, "qbank patch: %s\n", why.c_str());
+    os::log::error("patch: " + why);
     // The counter belongs to the main thread; patches run on the installation worker.
     os::dispatch::mainAsync([] {
         if (auto& count = sqlErrorCounter()) count();

@@ -1,9 +1,9 @@
 #include "core/store/DBVersionDAO.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/os/Log.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ bool DBVersionDAO::insertDBVersion(const std::vector<DBVersion>& rows, const std
             return true;
         },
         &error);
-    if (!committed) std::fprintf(stderr, "qbank patch: version rows not added: %s\n", error.c_str());
+    if (!committed) os::log::error("patch: version rows not added: " + error);
     return operateSuccess = committed;
 }
 
@@ -88,7 +88,7 @@ std::int32_t DBVersionDAO::getBankMaxBatchID(const std::string& bankPath) {
         return !missing;
     });
     if (missing && !db->execute("alter table DBVersion add BatchID int default 1"))
-        std::fprintf(stderr, "qbank bank: %s\n", db->lastError().c_str());
+        os::log::error("bank: " + db->lastError());
     auto rows = db->query("SELECT MAX(BatchID) FROM DBVersion");
     if (!rows || rows->empty()) return 0;
     return static_cast<std::int32_t>(rows->front().integer(size_t{0}));
@@ -123,7 +123,7 @@ bool DBVersionDAO::updateDBVersion(std::int32_t n, const std::string& bankPath) 
     if (!db) return operateSuccess;
     auto rows = db->query("SELECT MAX(BatchID) FROM DBVersion");
     if (rows && !rows->empty() && !db->execute("update DBVersion set BatchID=?", {n})) {
-        std::fprintf(stderr, "qbank bank: %s\n", db->lastError().c_str());
+        os::log::error("bank: " + db->lastError());
         operateSuccess = false;
     }
     return operateSuccess;

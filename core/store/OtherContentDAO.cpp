@@ -1,8 +1,8 @@
 #include "core/store/OtherContentDAO.h"
 
-#include <cstdio>
 #include <filesystem>
 
+#include "platform/os/Log.h"
 
 bool OtherContentDAO::upgradeDB(const std::string& patchPath) {
     auto files = patchFiles();
@@ -30,7 +30,7 @@ bool OtherContentDAO::deleteOtherContent(const std::string& destinationDBPath) {
             return false;
         },
         &error);
-    if (!operateSuccess) std::fprintf(stderr, "qbank patch: auxiliary rows not deleted: %s\n", error.c_str());
+    if (!operateSuccess) os::log::error("patch: auxiliary rows not deleted: " + error);
     return operateSuccess;
 }
 
@@ -53,7 +53,7 @@ bool OtherContentDAO::insertOtherContent(const std::string& patchPath, const std
             return true;
         },
         &error);
-    if (!operateSuccess) std::fprintf(stderr, "qbank patch: auxiliary rows not added: %s\n", error.c_str());
+    if (!operateSuccess) os::log::error("patch: auxiliary rows not added: " + error);
     return operateSuccess;
 }
 

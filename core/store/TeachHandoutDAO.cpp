@@ -1,6 +1,6 @@
 #include "core/store/TeachHandoutDAO.h"
 
-#include <cstdio>
+#include "platform/os/Log.h"
 
 std::vector<TeachHandout> TeachHandoutDAO::getTeachHandoutList() const {
     std::vector<TeachHandout> list;
@@ -8,7 +8,7 @@ std::vector<TeachHandout> TeachHandoutDAO::getTeachHandoutList() const {
     if (!db) return list;
     auto rows = db->query("select * FROM Chapter WHERE length(Teachfile)>0");
     if (!rows) {
-        std::fprintf(stderr, "qbank bank: %s\n", db->lastError().c_str());
+        os::log::error("bank: " + db->lastError());
         return list;
     }
     for (const auto& row : *rows)

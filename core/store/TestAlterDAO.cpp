@@ -1,12 +1,12 @@
 #include "core/store/TestAlterDAO.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <unordered_set>
 #include <variant>
 
 #include "core/store/DBVersionDAO.h"
+#include "platform/os/Log.h"
 
 bool TestAlterDAO::upgradeDB(const std::string& patchPath, const std::string& destinationDBPath) {
     dbUpdateName = std::filesystem::path(patchPath).filename().string();
@@ -61,7 +61,7 @@ bool TestAlterDAO::deleteTest(const std::string& destinationDBPath,
             return true;
         },
         &error);
-    if (!operateSuccess) std::fprintf(stderr, "qbank patch: questions not deleted: %s\n", error.c_str());
+    if (!operateSuccess) os::log::error("patch: questions not deleted: " + error);
     return operateSuccess;
 }
 
@@ -129,6 +129,6 @@ bool TestAlterDAO::updateTestAlter(const std::vector<TestAlter>& rows, const std
             return true;
         },
         &error);
-    if (!operateSuccess) std::fprintf(stderr, "qbank patch: questions not changed: %s\n", error.c_str());
+    if (!operateSuccess) os::log::error("patch: questions not changed: " + error);
     return operateSuccess;
 }

@@ -1,9 +1,9 @@
 #include "core/store/TestDAO.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "core/store/DESEncrypt.h"
+#include "platform/os/Log.h"
 
 std::optional<os::Value> TestDAO::questionOf(std::string_view testContent, bool pidSet, std::string_view key) {
     std::optional<std::string> plain;
@@ -38,7 +38,7 @@ std::vector<os::Value> TestDAO::getTestListWithType(std::string_view, std::strin
                                return true;
                            });
         if (!ok) {
-            std::fprintf(stderr, "qbank bank: %s\n", db->lastError().c_str());
+            os::log::error("bank: " + db->lastError());
             return {};
         }
     }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "platform/os/LocalTime.h"
 #include "platform/os/Paths.h"
 
 namespace os {
@@ -26,14 +27,7 @@ std::string field(const std::string& s) {
     return out;
 }
 
-std::string nowText() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-    return buf;
-}
+std::string nowText() { return localTimeText("%Y-%m-%dT%H:%M:%S"); }
 
 void recordLocked(Analytics::Record r) {
     if (!gStarted) return;

@@ -1,6 +1,5 @@
 #include "platform/os/Bundle.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -8,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/os/AtomicFile.h"
+#include "platform/os/Log.h"
 #include "platform/os/PropertyList.h"
 
 namespace os {
@@ -37,8 +37,7 @@ std::shared_ptr<const Tables> tables() {
         if (auto table = Bundle::parseStringsTable(*text))
             t->strings = std::move(*table);
         else
-            std::fprintf(stderr, "qbank: %s is malformed; showing keys instead\n",
-                         (dir / "Localizable.strings").c_str());
+            log::warning((dir / "Localizable.strings").string() + " is malformed; showing keys instead");
     }
     gTables = t;
     return t;
@@ -185,16 +184,6 @@ fs::path defaultResources() {
     return fs::current_path(ec) / "resources";
 }
 }  // namespace
-
-void Bundle::configure(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        std::string_view a = argv[i];
-        if (a.rfind("--resources=", 0) == 0)
-            setResourcePath(std::string(a.substr(12)));
-        else if (a == "--resources" && i + 1 < argc)
-            setResourcePath(argv[++i]);
-    }
-}
 
 void Bundle::setResourcePath(const fs::path& dir) {
     std::lock_guard lock(gMutex);

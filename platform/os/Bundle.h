@@ -1,6 +1,6 @@
 #pragma once
-// The app bundle: the resource folder next to the binary ("resources/"), or set by
-// --resources <dir> / QBANK_RESOURCES; its information list and localized strings table.
+// The app bundle: the resource folder next to the binary ("resources/"), or the one the program
+// sets (qbank --resources) or QBANK_RESOURCES; its information list and localized strings table.
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -13,7 +13,6 @@ namespace os {
 
 class Bundle {
 public:
-    static void configure(int argc, char** argv);
     static void setResourcePath(const std::filesystem::path& dir);
     static std::filesystem::path resourcePath();
     // The file "<name>.<ext>" (or "<name>" when ext is empty) in the resource folder, if it exists.

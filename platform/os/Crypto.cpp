@@ -5,19 +5,15 @@
 #include <nettle/md5.h>
 #include <nettle/sha2.h>
 
+#include "platform/os/Encoding.h"
+
 namespace os {
 
 namespace {
 
 template <size_t N>
 std::string hex(const uint8_t (&digest)[N]) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (uint8_t b : digest) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
+    return hexString(std::string_view(reinterpret_cast<const char*>(digest), N));
 }
 
 std::optional<std::string> des(std::string_view in, std::string_view key, bool encrypt) {
@@ -51,13 +47,7 @@ std::string Crypto::md5Hex(std::string_view bytes) {
     md5_update(&ctx, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
     uint8_t digest[MD5_DIGEST_SIZE];
     md5_digest(&ctx, sizeof digest, digest);
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (uint8_t b : digest) {
-        out += hex[b >> 4];
-        out += hex[b & 15];
-    }
-    return out;
+    return hex(digest);
 }
 
 std::string Crypto::base64Encode(std::string_view bytes) {

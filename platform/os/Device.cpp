@@ -6,7 +6,6 @@
 #include <linux/if_packet.h>
 #include <map>
 #include <net/if.h>
-#include <string_view>
 #include <sys/utsname.h>
 
 namespace os {
@@ -21,17 +20,11 @@ utsname systemInfo() {
 }
 }  // namespace
 
-void Device::configure(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        std::string_view a = argv[i];
-        std::string_view value;
-        if (a.rfind("--idiom=", 0) == 0) value = a.substr(8);
-        else if (a == "--idiom" && i + 1 < argc) value = argv[++i];
-        else continue;
-        if (value == "pad") setUserInterfaceIdiom(Idiom::Pad);
-        else if (value == "unspecified") setUserInterfaceIdiom(Idiom::Unspecified);
-        else setUserInterfaceIdiom(Idiom::Phone);
-    }
+std::optional<Device::Idiom> Device::idiomNamed(std::string_view name) {
+    if (name == "phone") return Idiom::Phone;
+    if (name == "pad") return Idiom::Pad;
+    if (name == "unspecified") return Idiom::Unspecified;
+    return std::nullopt;
 }
 
 Device::Idiom Device::userInterfaceIdiom() { return gIdiom.load(); }

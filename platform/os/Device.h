@@ -1,8 +1,9 @@
 #pragma once
-// Facts about the device: the interface idiom (phone or pad, chosen by --idiom), the machine
+// Facts about the device: the interface idiom (phone or pad, chosen by qbank --idiom), the machine
 // and system, and a hardware address in the phone's "%02X:%02X:..." form.
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace os {
 
@@ -11,8 +12,8 @@ public:
     // Unspecified: a device that cannot tell its idiom.
     enum class Idiom { Unspecified = -1, Phone = 0, Pad = 1 };
 
-    // Reads --idiom=phone|pad|unspecified (or --idiom <value>); phone when absent or unknown.
-    static void configure(int argc, char** argv);
+    // "phone", "pad" or "unspecified"; nothing for another name.
+    static std::optional<Idiom> idiomNamed(std::string_view name);
     static Idiom userInterfaceIdiom();
     static void setUserInterfaceIdiom(Idiom idiom);
 

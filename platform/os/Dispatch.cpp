@@ -100,18 +100,17 @@ struct SerialQueue::State {
     std::deque<Task> q;
     bool stopping = false;
     std::thread worker;
-    std::thread::id workerId;
 };
 
-SerialQueue::SerialQueue() : state_(new State) {
+SerialQueue::SerialQueue() : state_(std::make_shared<State>()) {
+    // The thread holds the state too, so a queue destroyed by its own task leaves nothing behind.
     state_->worker = std::thread([s = state_] {
-        s->workerId = std::this_thread::get_id();
         for (;;) {
             Task t;
             {
                 std::unique_lock lock(s->m);
-                s->cv.wait(lock, [s] { return s->stopping || !s->q.empty(); });
-                if (s->q.empty()) return;
+                s->cv.wait(lock, [&s] { return s->stopping || !s->q.empty(); });
+                if (s->q.empty()) break;
                 t = std::move(s->q.front());
                 s->q.pop_front();
             }
@@ -126,13 +125,10 @@ SerialQueue::~SerialQueue() {
         state_->stopping = true;
     }
     state_->cv.notify_all();
-    if (state_->worker.get_id() == std::this_thread::get_id()) {
-        // Destroyed by its own last task: the worker still needs its state, so it is left behind.
+    if (state_->worker.get_id() == std::this_thread::get_id())
         state_->worker.detach();
-        return;
-    }
-    state_->worker.join();
-    delete state_;
+    else
+        state_->worker.join();
 }
 
 void SerialQueue::async(Task task) {

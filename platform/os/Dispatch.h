@@ -2,6 +2,7 @@
 // Queues in the manner of the phone's dispatch library: the main queue is the main run loop;
 // global queues run on a small thread pool. Work of other threads reaches views only via main.
 #include <functional>
+#include <memory>
 
 namespace os::dispatch {
 
@@ -21,7 +22,9 @@ void detach(Task task);
 // Waits until every global-queue task queued so far has finished (tests).
 void waitForGlobalIdle();
 
-// A serial queue: tasks run one at a time, in order, on the thread pool.
+// A serial queue: tasks run one at a time, in order, on a thread of the queue's own (not the
+// pool). Destroying it lets the tasks already queued finish; destroyed from one of its own
+// tasks, it returns at once and its thread ends after that task and the rest of the queue.
 class SerialQueue {
 public:
     SerialQueue();
@@ -34,7 +37,7 @@ public:
 
 private:
     struct State;
-    State* state_;
+    std::shared_ptr<State> state_;  // shared with the thread, which may outlive the queue
 };
 
 }  // namespace os::dispatch

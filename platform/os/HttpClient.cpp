@@ -15,6 +15,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/os/AtomicFile.h"
 #include "platform/os/Dispatch.h"
 #include "platform/os/Value.h"
 
@@ -24,6 +25,19 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+struct EasyFree {
+    void operator()(CURL* e) const { curl_easy_cleanup(e); }
+};
+struct MultiFree {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+struct SlistFree {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyFree>;
+using MultiHandle = std::unique_ptr<CURLM, MultiFree>;
+using SlistHandle = std::unique_ptr<curl_slist, SlistFree>;
 
 void ensureCurl() {
     static std::once_flag once;
@@ -154,12 +168,14 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
     std::atomic<bool> cancelled{false};
     bool delivered = false;  // main thread only
 
-    CURL* easy = nullptr;
-    CURLM* multi = nullptr;
-    curl_slist* headerList = nullptr;
+    EasyHandle easy;
+    CURLM* multi = nullptr;  // the driver's, while easy is added to it
+    SlistHandle headerList;
     char errbuf[CURL_ERROR_SIZE] = {};
+    Clock::time_point startedAt;
     Clock::time_point lastActivity;
     bool timedOut = false;
+    bool overdue = false;  // the time-out was the total limit, not silence
 
     // The response being received.
     long status = 0;
@@ -171,7 +187,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
 
     // Download state.
     std::string tempPath;
-    FILE* file = nullptr;
+    FileHandle file;
     bool rangeSent = false;
     bool restart = false;    // the server's answer to Range means starting the file over
     bool restarted = false;  // it was started over once already
@@ -196,70 +212,63 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
     }
 
     void release() {
-        if (file) {
-            std::fclose(file);
-            file = nullptr;
-        }
-        if (easy) {
-            if (multi) curl_multi_remove_handle(multi, easy);
-            curl_easy_cleanup(easy);
-            easy = nullptr;
-        }
-        if (headerList) {
-            curl_slist_free_all(headerList);
-            headerList = nullptr;
-        }
+        file.reset();
+        if (easy && multi) curl_multi_remove_handle(multi, easy.get());
+        easy.reset();
+        headerList.reset();
     }
 
     // Builds the curl handle and adds it to m. False when curl could not make a handle.
     bool start(CURLM* m) {
         multi = m;
-        easy = curl_easy_init();
-        if (!easy) return false;
-        curl_easy_setopt(easy, CURLOPT_URL, req.url.c_str());
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 128L * 1024);
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onWrite);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onXferInfo);
-        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-        if (req.totalTimeout > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(req.totalTimeout * 1000));
+        easy.reset(curl_easy_init());
+        CURL* e = easy.get();
+        if (!e) return false;
+        curl_easy_setopt(e, CURLOPT_URL, req.url.c_str());
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 128L * 1024);
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onWrite);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::onXferInfo);
+        curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
         if (req.method == HttpRequest::Method::Post) {
-            curl_easy_setopt(easy, CURLOPT_POST, 1L);
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, req.body.data());
+            curl_easy_setopt(e, CURLOPT_POST, 1L);
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS, req.body.data());
         } else {
-            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
         }
 
+        curl_slist* list = nullptr;
         bool ownCookie = false;
         for (auto& [name, value] : req.headers) {
             ownCookie = ownCookie || equalsNoCase(name, "Cookie");
             // "Name:" would make curl drop the header; "Name;" sends it empty.
             std::string line = value.empty() ? name + ";" : name + ": " + value;
-            headerList = curl_slist_append(headerList, line.c_str());
+            list = curl_slist_append(list, line.c_str());
         }
-        headerList = curl_slist_append(headerList, "Expect:");
+        list = curl_slist_append(list, "Expect:");
         // A body goes with the Content-Type its caller gave, or none (curl would call it a form).
         if (req.method == HttpRequest::Method::Post &&
             std::none_of(req.headers.begin(), req.headers.end(),
                          [](auto& h) { return equalsNoCase(h.first, "Content-Type"); }))
-            headerList = curl_slist_append(headerList, "Content-Type:");
+            list = curl_slist_append(list, "Content-Type:");
         if (!ownCookie) {
             std::string cookie = jar->headerFor(req.url);
-            if (!cookie.empty()) headerList = curl_slist_append(headerList, ("Cookie: " + cookie).c_str());
+            if (!cookie.empty()) list = curl_slist_append(list, ("Cookie: " + cookie).c_str());
         }
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
+        headerList.reset(list);
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
 
         if (!req.destination.empty()) {
             tempPath = req.destination.string() + ".temp";
@@ -268,11 +277,12 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
             if (!ec && size > 0 && !restarted) {
                 resumeFrom = size;
                 rangeSent = true;
-                curl_easy_setopt(easy, CURLOPT_RANGE, (std::to_string(size) + "-").c_str());
+                curl_easy_setopt(e, CURLOPT_RANGE, (std::to_string(size) + "-").c_str());
             }
         }
         touch();
-        if (curl_multi_add_handle(multi, easy) != CURLM_OK) return false;
+        startedAt = lastActivity;
+        if (curl_multi_add_handle(multi, e) != CURLM_OK) return false;
         if (req.onStarted) emit([self = shared_from_this()] { self->req.onStarted(); });
         return true;
     }
@@ -297,7 +307,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
         std::string value(trim(line.substr(colon + 1)));
         if (equalsNoCase(name, "Set-Cookie")) {
             char* url = nullptr;
-            curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &url);
+            curl_easy_getinfo(t->easy.get(), CURLINFO_EFFECTIVE_URL, &url);
             t->jar->setFromHeader(value, url ? std::string_view(url) : std::string_view(t->req.url));
         }
         t->headers.emplace_back(std::move(name), std::move(value));
@@ -345,16 +355,20 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
                 failureText = "the server answered " + std::to_string(status);
             }
             if (failure == HttpError::None) {
-                file = std::fopen(tempPath.c_str(), base > 0 ? "ab" : "wb");
+                file.reset(std::fopen(tempPath.c_str(), base > 0 ? "ab" : "wb"));
                 if (!file) {
                     failure = HttpError::File;
                     failureText = "cannot write " + tempPath;
                     return false;
                 }
                 static constexpr size_t kFileBuffer = 256 * 1024;
-                std::setvbuf(file, nullptr, _IOFBF, kFileBuffer);
+                std::setvbuf(file.get(), nullptr, _IOFBF, kFileBuffer);
             }
         } else if (auto length = parseNumber(headerValue("Content-Length").value_or(""))) {
+            if (req.maxBodyBytes && *length > req.maxBodyBytes) {
+                tooLarge();
+                return false;
+            }
             body.reserve(std::min<std::uint64_t>(*length, 256ull << 20));
         }
         if (req.onResponse) {
@@ -366,18 +380,29 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
         return true;
     }
 
+    void tooLarge() {
+        failure = HttpError::TooLarge;
+        failureText = "the reply is longer than " + std::to_string(req.maxBodyBytes) + " bytes";
+        body.clear();
+        body.shrink_to_fit();
+    }
+
     static size_t onWrite(char* data, size_t size, size_t n, void* user) {
         auto* t = static_cast<Transfer*>(user);
         size_t len = size * n;
         t->touch();
         if (!t->responseHandled && !t->handleResponse()) return 0;
         if (t->file) {
-            if (std::fwrite(data, 1, len, t->file) != len) {
+            if (std::fwrite(data, 1, len, t->file.get()) != len) {
                 t->failure = HttpError::File;
                 t->failureText = "cannot write " + t->tempPath;
                 return 0;
             }
         } else {
+            if (t->req.maxBodyBytes && t->body.size() + len > t->req.maxBodyBytes) {
+                t->tooLarge();
+                return 0;
+            }
             t->body.append(data, len);
         }
         t->received += len;
@@ -410,15 +435,14 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
     Outcome complete(CURLcode rc) {
         if (rc == CURLE_OK && !responseHandled && !timedOut) handleResponse();
         if (file) {
-            bool closed = std::fclose(file) == 0;
-            file = nullptr;
+            bool closed = std::fclose(file.release()) == 0;
             if (!closed && failure == HttpError::None) {
                 failure = HttpError::File;
                 failureText = "cannot write " + tempPath;
             }
         }
         if (restart && !restarted && !timedOut && !cancelled) {
-            curl_multi_remove_handle(multi, easy);
+            curl_multi_remove_handle(multi, easy.get());
             std::error_code ec;
             fs::remove(tempPath, ec);
             restarted = true;
@@ -432,9 +456,9 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
             failure = HttpError::None;
             failureText.clear();
             errbuf[0] = 0;
-            curl_easy_setopt(easy, CURLOPT_RANGE, static_cast<char*>(nullptr));
+            curl_easy_setopt(easy.get(), CURLOPT_RANGE, static_cast<char*>(nullptr));
             touch();
-            if (curl_multi_add_handle(multi, easy) == CURLM_OK) return Outcome::Restarted;
+            if (curl_multi_add_handle(multi, easy.get()) == CURLM_OK) return Outcome::Restarted;
             rc = CURLE_FAILED_INIT;
         }
 
@@ -445,10 +469,11 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
         reply.bytesSent = sent;
         reply.bytesReceived = received;
         long osErrno = 0;
-        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+        curl_easy_getinfo(easy.get(), CURLINFO_OS_ERRNO, &osErrno);
         if (timedOut) {
             reply.error = HttpError::Timeout;
-            reply.errorText = "no data for " + std::to_string(req.timeout) + " s";
+            reply.errorText = overdue ? "no whole reply within " + std::to_string(req.totalTimeout) + " s"
+                                      : "no data for " + std::to_string(req.timeout) + " s";
         } else if (failure != HttpError::None) {
             reply.error = failure;
             reply.errorText = failureText;
@@ -517,22 +542,21 @@ public:
     Driver() : multi_(curl_multi_init()) {}
     ~Driver() {
         for (auto& [easy, t] : active_) t->release();
-        curl_multi_cleanup(multi_);
     }
-    CURLM* multi() const { return multi_; }
+    CURLM* multi() const { return multi_.get(); }
 
     void activate(const std::shared_ptr<Transfer>& t) {
         if (t->queue) ++t->queue->active;
-        if (!t->start(multi_)) {
+        if (!t->start(multi_.get())) {
             t->complete(CURLE_FAILED_INIT);
             if (t->queue) --t->queue->active;
             return;
         }
-        active_[t->easy] = t;
+        active_[t->easy.get()] = t;
     }
 
     void abandon(const std::shared_ptr<Transfer>& t) {
-        active_.erase(t->easy);
+        active_.erase(t->easy.get());
         t->release();
         if (t->queue) --t->queue->active;
     }
@@ -541,10 +565,10 @@ public:
     // for sockets (or a wake-up) at most maxWaitMs.
     void step(int maxWaitMs) {
         int running = 0;
-        curl_multi_perform(multi_, &running);
+        curl_multi_perform(multi_.get(), &running);
         bool ended = false;
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+        while (CURLMsg* msg = curl_multi_info_read(multi_.get(), &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             auto it = active_.find(msg->easy_handle);
             if (it == active_.end()) continue;
@@ -556,12 +580,19 @@ public:
         std::vector<std::shared_ptr<Transfer>> stalled;
         for (auto& [easy, t] : active_) {
             double idle = std::chrono::duration<double>(now - t->lastActivity).count();
-            if (idle >= t->req.timeout) {
-                stalled.push_back(t);
-            } else {
-                double left = (t->req.timeout - idle) * 1000 + 1;
-                if (left < wait) wait = static_cast<int>(left);
+            double left = t->req.timeout - idle;
+            t->overdue = false;
+            if (t->req.totalTimeout > 0) {
+                double total = t->req.totalTimeout - std::chrono::duration<double>(now - t->startedAt).count();
+                if (total < left) {
+                    left = total;
+                    t->overdue = true;
+                }
             }
+            if (left <= 0)
+                stalled.push_back(t);
+            else if (left * 1000 + 1 < wait)
+                wait = static_cast<int>(left * 1000 + 1);
         }
         for (auto& t : stalled) {
             t->timedOut = true;
@@ -570,20 +601,20 @@ public:
         }
         // Something ended: let the caller look before waiting (a restart is already running).
         if (ended) return;
-        curl_multi_poll(multi_, nullptr, 0, std::max(wait, 0), nullptr);
+        curl_multi_poll(multi_.get(), nullptr, 0, std::max(wait, 0), nullptr);
     }
 
     std::unordered_map<CURL*, std::shared_ptr<Transfer>>& active() { return active_; }
 
 private:
     void finish(std::shared_ptr<Transfer> t, CURLcode rc) {
-        CURL* easy = t->easy;
+        CURL* easy = t->easy.get();
         if (t->complete(rc) == Transfer::Outcome::Restarted) return;
         active_.erase(easy);
         if (t->queue) --t->queue->active;
     }
 
-    CURLM* multi_;
+    MultiHandle multi_;
     std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_;
 };
 
@@ -695,6 +726,7 @@ std::string_view describe(HttpError e) {
         case HttpError::Transfer: return "transfer broke off";
         case HttpError::Status: return "unexpected status";
         case HttpError::File: return "file error";
+        case HttpError::TooLarge: return "reply too large";
     }
     return "unknown";
 }
@@ -827,46 +859,5 @@ void HttpQueue::cancelAll() { detail::cancelQueue(*state_); }
 std::size_t HttpQueue::outstanding() const { return state_->outstanding; }
 
 int HttpQueue::maxConcurrent() const { return state_->limit; }
-
-std::optional<std::string> percentDecode(std::string_view text) {
-    auto hex = [](char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        int hi = hex(text[i + 1]), lo = hex(text[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
-    return out;
-}
-
-std::string percentEncode(std::string_view value) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(value.size() * 3);
-    for (unsigned char c : value) {
-        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
 
 }  // namespace os

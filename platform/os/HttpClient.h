@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/Encoding.h"  // percentEncode, for the callers that assemble URLs
 #include "platform/os/HttpCookieJar.h"
 
 namespace os {
@@ -22,7 +23,7 @@ using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 enum class HttpError {
     None,
-    Timeout,            // nothing moved for the request's time-out
+    Timeout,            // nothing moved for the request's time-out, or no whole reply by its total limit
     ConnectionRefused,  // the host answered the connect with a refusal
     ConnectionFailed,   // no connection for another reason (unreachable, reset while connecting)
     HostNotFound,
@@ -31,6 +32,7 @@ enum class HttpError {
     Transfer,           // the connection dropped or the reply broke off
     Status,             // downloads only: the server answered other than 2xx, nothing was written
     File,               // downloads only: the file could not be written or moved into place
+    TooLarge,           // the reply body passed the request's cap (nothing of it is kept)
 };
 std::string_view describe(HttpError e);
 
@@ -56,13 +58,18 @@ struct HttpRequest {
     enum class Method { Get, Post };
 
     Method method = Method::Get;
-    std::string url;  // used as given: encode values with percentEncode before assembling it
+    std::string url;  // used as given: encode values with os::percentEncode before assembling it
     HttpHeaders headers;
     std::string body;
     // Seconds without any byte moving (connecting included) after which the request fails.
     double timeout = 180;
-    // Seconds for the whole request, however busy it keeps (0: no limit).
+    // Seconds from the start after which the request fails, however much moves; 0: none. Set for
+    // requests whose whole reply must come in time (API calls); a long download keeps only the
+    // silence rule above.
     double totalTimeout = 0;
+    // The longest reply body kept in memory; a longer one fails the request with TooLarge.
+    // 0: no cap. Downloads write to their file and ignore it.
+    std::uint64_t maxBodyBytes = 0;
     // Download target. The body goes to "<destination>.temp", which a later request resumes with
     // Range; it becomes the destination only once complete.
     std::filesystem::path destination;
@@ -87,6 +94,14 @@ struct HttpRequest {
     HttpRequest& setHeader(std::string name, std::string value);
     HttpRequest& setTimeout(double seconds) {
         timeout = seconds;
+        return *this;
+    }
+    HttpRequest& setTotalTimeout(double seconds) {
+        totalTimeout = seconds;
+        return *this;
+    }
+    HttpRequest& setMaxBodyBytes(std::uint64_t bytes) {
+        maxBodyBytes = bytes;
         return *this;
     }
 };
@@ -174,11 +189,5 @@ private:
     HttpClient& client_;
     std::shared_ptr<detail::QueueState> state_;
 };
-
-// Percent-encodes one path segment or one query value (UTF-8): everything but letters, digits
-// and "-._~" is escaped, so "/", "?", "#", "&" and "=" inside the value cannot change the request.
-std::string percentEncode(std::string_view value);
-// Undoes the escapes of one URL component; nothing when an escape is malformed.
-std::optional<std::string> percentDecode(std::string_view text);
 
 }  // namespace os

@@ -1,8 +1,11 @@
 #include "platform/os/Keychain.h"
 
-#include <cstdio>
 #include <libsecret/secret.h>
+
+#include <atomic>
 #include <mutex>
+
+#include "platform/os/Log.h"
 
 namespace os {
 
@@ -21,9 +24,21 @@ const SecretSchema* schema() {
 // libsecret's sync calls share one connection; one call at a time keeps them simple.
 std::mutex gMutex;
 
+// No session bus, or no Secret Service on it: a desktop without a keyring.
+bool noKeyring(const GError* error) {
+    return error && (error->domain == G_IO_ERROR || g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+                     g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER));
+}
+
 void report(const char* what, GError* error) {
+    if (noKeyring(error)) {
+        // Said once: every later call would only repeat it.
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true)) log::warning("no keyring is available, so the login will not be saved");
+        return;
+    }
     // The message names the failure only, never the account or the secret.
-    std::fprintf(stderr, "qbank: keychain %s failed: %s\n", what, error && error->message ? error->message : "unknown");
+    log::warning(std::string("keychain ") + what + " failed: " + (error && error->message ? error->message : "unknown"));
 }
 
 GHashTable* attributesFor(const std::string& service) {

@@ -1,7 +1,8 @@
 #pragma once
 // One saved item per service name (account and secret) in the desktop's Secret Service,
 // through libsecret; never in a plain file. Without a Secret Service (no D-Bus session, no
-// keyring daemon) reading finds nothing and writing fails.
+// keyring daemon) reading finds nothing and writing fails, and the log says once that no
+// keyring is available.
 #include <optional>
 #include <string>
 

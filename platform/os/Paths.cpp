@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 #include <mutex>
-#include <string_view>
+#include <unistd.h>
 
 namespace os {
 
@@ -20,18 +20,6 @@ fs::path defaultHome() {
 }
 }  // namespace
 
-void Paths::configure(int argc, char** argv) {
-    fs::path chosen;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view a = argv[i];
-        if (a.rfind("--home=", 0) == 0)
-            chosen = std::string(a.substr(7));
-        else if (a == "--home" && i + 1 < argc)
-            chosen = argv[++i];
-    }
-    setHome(chosen.empty() ? defaultHome() : chosen);
-}
-
 void Paths::setHome(const fs::path& home) {
     std::error_code ec;
     fs::path abs = fs::absolute(home, ec);
@@ -40,6 +28,15 @@ void Paths::setHome(const fs::path& home) {
         gHome = ec ? home : abs;
     }
     for (auto& p : {documents(), caches(), preferences(), tmp()}) fs::create_directories(p, ec);
+}
+
+bool Paths::isHomeWritable() {
+    std::string probe = (preferences() / ".write-test-XXXXXX").string();
+    int fd = ::mkstemp(probe.data());
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
 }
 
 fs::path Paths::home() {

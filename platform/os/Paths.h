@@ -1,6 +1,6 @@
 #pragma once
 // The app home: Documents, Library/Caches, Library/Preferences and tmp, as the phone's sandbox.
-// Set by --home or QBANK_HOME; by default $XDG_DATA_HOME/qbank (~/.local/share/qbank).
+// Chosen by the program (qbank --home), else QBANK_HOME, else $XDG_DATA_HOME/qbank (~/.local/share/qbank).
 #include <filesystem>
 #include <string>
 
@@ -8,9 +8,9 @@ namespace os {
 
 class Paths {
 public:
-    // Reads --home=<dir> / --home <dir> from the arguments, else QBANK_HOME, else the XDG default.
-    static void configure(int argc, char** argv);
     static void setHome(const std::filesystem::path& home);  // creates the folders
+    // Whether a file can be made in the home's Library (false for a read-only home).
+    static bool isHomeWritable();
     static std::filesystem::path home();
     static std::filesystem::path documents();
     static std::filesystem::path library();

@@ -258,12 +258,46 @@ bool binaryShapeWithinLimits(std::string_view s) {
     return true;
 }
 
+// libplist 2.2 asserts (aborts the process) on a UTF-16 string or key holding U+0000, so such a
+// list is refused here. ASCII strings with NUL pass through it safely.
+bool binaryHasNulInUtf16(std::string_view s) {
+    constexpr size_t kTrailer = 32;
+    size_t t = s.size() - kTrailer;  // the shape check made sure the trailer is there
+    size_t offsetSize = static_cast<unsigned char>(s[t + 6]);
+    std::uint64_t count = readBigEndian(s, t + 8, 8);
+    std::uint64_t table = readBigEndian(s, t + 24, 8);
+    for (std::uint64_t obj = 0; obj < count; ++obj) {
+        std::uint64_t off = readBigEndian(s, table + obj * offsetSize, offsetSize);
+        if (off < 8 || off >= t) continue;  // libplist refuses such a list by itself
+        unsigned marker = static_cast<unsigned char>(s[off]);
+        if ((marker >> 4) != 0x6) continue;
+        std::uint64_t n = marker & 0xF;
+        size_t at = off + 1;
+        if (n == 0xF) {
+            if (at >= t) continue;
+            unsigned intMarker = static_cast<unsigned char>(s[at]);
+            if ((intMarker >> 4) != 0x1 || (intMarker & 0xF) > 3) continue;
+            size_t width = size_t{1} << (intMarker & 0xF);
+            if (at + 1 + width > t) continue;
+            n = readBigEndian(s, at + 1, width);
+            at += 1 + width;
+        }
+        if (n > (t - at) / 2) continue;
+        for (std::uint64_t k = 0; k < n; ++k)
+            if (s[at + 2 * k] == 0 && s[at + 2 * k + 1] == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<Value> PropertyList::parse(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > UINT32_MAX) return std::nullopt;
     bool binary = bytes.starts_with("bplist00");
-    if (binary ? !binaryShapeWithinLimits(bytes) : !xmlNestingWithinLimit(bytes)) return std::nullopt;
+    // XML text may not hold NUL at all, and libplist aborts on a key or string holding one.
+    if (binary ? !binaryShapeWithinLimits(bytes) || binaryHasNulInUtf16(bytes)
+               : !xmlNestingWithinLimit(bytes) || bytes.find('\0') != std::string_view::npos)
+        return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
     PlistPtr guard(root);

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
-#include <filesystem>
+#include <chrono>
+#include <gio/gio.h>
 #include <ifaddrs.h>
 #include <map>
 #include <mutex>
@@ -14,18 +15,25 @@
 
 namespace os {
 
-namespace fs = std::filesystem;
-
 namespace {
 std::mutex gMutex;
 std::optional<Reachability::Status> gTestStatus;
 // Started monitors, so that a test status reaches them.
 std::vector<std::weak_ptr<Reachability>> gRunning;
 
-bool isWireless(const std::string& name) {
-    std::error_code ec;
-    fs::path dir = fs::path("/sys/class/net") / name;
-    return fs::exists(dir / "wireless", ec) || fs::exists(dir / "phy80211", ec);
+// The last answer of NetworkManager, and when it was asked.
+std::mutex gMeteredMutex;
+std::optional<unsigned> gMetered;
+std::optional<std::chrono::steady_clock::time_point> gMeteredAt;
+
+std::optional<unsigned> meteredNow() {
+    std::lock_guard lock(gMeteredMutex);
+    auto now = std::chrono::steady_clock::now();
+    if (!gMeteredAt || now - *gMeteredAt >= std::chrono::duration<double>(Reachability::kPollInterval)) {
+        gMetered = Reachability::networkManagerMetered();
+        gMeteredAt = now;
+    }
+    return gMetered;
 }
 }  // namespace
 
@@ -57,21 +65,42 @@ std::vector<Reachability::Interface> Reachability::readInterfaces() {
     }
     freeifaddrs(list);
     std::vector<Interface> out;
-    for (auto& [name, i] : byName) {
-        i.wireless = isWireless(name);
-        out.push_back(i);
-    }
+    for (auto& [name, i] : byName) out.push_back(i);
     return out;
 }
 
-Reachability::Status Reachability::statusFromInterfaces(const std::vector<Interface>& interfaces) {
-    Status best = NotReachable;
-    for (const auto& i : interfaces) {
-        if (!i.up || i.loopback || !i.hasAddress) continue;
-        if (i.wireless) return ReachableViaWiFi;
-        best = ReachableViaOther;
+std::optional<unsigned> Reachability::networkManagerMetered(Bus bus) {
+    GError* error = nullptr;
+    GDBusConnection* connection =
+        g_bus_get_sync(bus == Bus::System ? G_BUS_TYPE_SYSTEM : G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!connection) {
+        g_clear_error(&error);
+        return std::nullopt;
     }
-    return best;
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection, "org.freedesktop.NetworkManager", "/org/freedesktop/NetworkManager",
+        "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", "org.freedesktop.NetworkManager", "Metered"),
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000, nullptr, &error);
+    g_object_unref(connection);
+    if (!reply) {
+        g_clear_error(&error);
+        return std::nullopt;
+    }
+    std::optional<unsigned> out;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) out = g_variant_get_uint32(value);
+    if (value) g_variant_unref(value);
+    g_variant_unref(reply);
+    return out;
+}
+
+Reachability::Status Reachability::statusFrom(const std::vector<Interface>& interfaces, std::optional<unsigned> metered) {
+    bool usable = std::any_of(interfaces.begin(), interfaces.end(),
+                              [](const Interface& i) { return i.up && !i.loopback && i.hasAddress; });
+    if (!usable) return NotReachable;
+    constexpr unsigned kYes = 1, kGuessYes = 3;
+    return metered == kYes || metered == kGuessYes ? ReachableViaOther : ReachableViaWiFi;
 }
 
 Reachability::Status Reachability::currentStatus() {
@@ -79,7 +108,8 @@ Reachability::Status Reachability::currentStatus() {
         std::lock_guard lock(gMutex);
         if (gTestStatus) return *gTestStatus;
     }
-    return statusFromInterfaces(readInterfaces());
+    auto interfaces = readInterfaces();
+    return statusFrom(interfaces, meteredNow());
 }
 
 bool Reachability::startNotifier() {

@@ -1,8 +1,10 @@
 #pragma once
-// Network reachability read from the kernel's interfaces: none, Wi-Fi (a wireless interface is
-// up with an address) or reachable otherwise. A started monitor watches it by polling on the
-// main loop and posts kChangedNotification (sender: the monitor) on the main thread when the
-// status changes. Tests set the status with setTestStatus().
+// Network reachability: none when no interface but loopback is up with an address; else mobile
+// data (ReachableViaOther) when NetworkManager says the connection is metered, and Wi-Fi (any
+// connection that costs nothing per byte, wired too) when it says otherwise or does not answer.
+// A started monitor watches it by polling on the main loop and posts kChangedNotification
+// (sender: the monitor) on the main thread when the status changes. Tests set the status with
+// setTestStatus().
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,11 +42,16 @@ public:
         bool up = false;        // administratively up and running
         bool loopback = false;
         bool hasAddress = false;  // an IPv4 address or a global IPv6 address
-        bool wireless = false;
     };
     static std::vector<Interface> readInterfaces();
-    // Wi-Fi when a usable interface is wireless, other when one is usable, else none.
-    static Status statusFromInterfaces(const std::vector<Interface>& interfaces);
+
+    // NetworkManager's "Metered" property over D-Bus: 0 unknown, 1 yes, 2 no, 3 guess-yes,
+    // 4 guess-no; nothing when it does not answer (not running, no bus). The session bus is for
+    // tests. The app's readings are at most kPollInterval old.
+    enum class Bus { System, Session };
+    static std::optional<unsigned> networkManagerMetered(Bus bus = Bus::System);
+    // None without a usable interface; mobile data when metered is yes or guess-yes; else Wi-Fi.
+    static Status statusFrom(const std::vector<Interface>& interfaces, std::optional<unsigned> metered);
 
     // Tests: every status reading returns status until cleared with nothing. Started monitors
     // look again on the main loop's next turn and notify when it changed.

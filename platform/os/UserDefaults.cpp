@@ -1,5 +1,7 @@
 #include "platform/os/UserDefaults.h"
 
+#include "platform/os/LocalTime.h"
+#include "platform/os/Log.h"
 #include "platform/os/Paths.h"
 #include "platform/os/PropertyList.h"
 #include "platform/os/RunLoop.h"
@@ -15,6 +17,29 @@ UserDefaults& UserDefaults::standardUserDefaults() {
 
 fs::path UserDefaults::filePath() { return Paths::preferences() / "qbank.plist"; }
 
+namespace {
+
+// A settings file that cannot be read is kept aside under a name of its own, never overwritten.
+void keepAside(const fs::path& path) {
+    std::string stamp = localTimeText("%Y%m%d-%H%M%S");
+    fs::path aside = path;
+    aside += ".unreadable-" + stamp;
+    for (int n = 2; fs::exists(aside); ++n) {
+        aside = path;
+        aside += ".unreadable-" + stamp + "-" + std::to_string(n);
+    }
+    std::error_code ec;
+    fs::rename(path, aside, ec);
+    if (ec)
+        log::error("settings file " + path.string() + " cannot be read nor moved aside (" + ec.message() +
+                   "); starting from the defaults");
+    else
+        log::error("settings file " + path.string() + " cannot be read; kept as " + aside.filename().string() +
+                   ", starting from the defaults");
+}
+
+}  // namespace
+
 // The defaults belong to the app home of the moment: when the home changed (a test's fresh
 // home), what was loaded from the old one is dropped and the new file read.
 void UserDefaults::followHomeLocked() const {
@@ -22,7 +47,13 @@ void UserDefaults::followHomeLocked() const {
     if (path == loadedFrom_) return;
     loadedFrom_ = path;
     auto loaded = PropertyList::read(path);
-    values_ = loaded && loaded->isObject() ? std::move(*loaded) : Value::object();
+    std::error_code ec;
+    if (loaded && loaded->isObject())
+        values_ = std::move(*loaded);
+    else {
+        values_ = Value::object();
+        if (fs::exists(path, ec) || fs::is_symlink(path, ec)) keepAside(path);
+    }
     dirty_ = false;
 }
 
@@ -71,14 +102,34 @@ Value UserDefaults::dictionaryForKey(const std::string& key) const {
     return v.isObject() ? v : Value();
 }
 
+namespace {
+
+Value withoutNulls(const Value& value) {
+    if (value.isArray()) {
+        Value out = Value::array();
+        for (const auto& item : value.items())
+            if (!item.isNull()) out.push_back(withoutNulls(item));
+        return out;
+    }
+    if (value.isObject()) {
+        Value out = Value::object();
+        for (const auto& [key, member] : value.members())
+            if (!member.isNull()) out.set(key, withoutNulls(member));
+        return out;
+    }
+    return value;
+}
+
+}  // namespace
+
 void UserDefaults::setObject(Value value, const std::string& key) {
-    if (value.isNone()) {
+    if (value.isNone() || value.isNull()) {
         removeObjectForKey(key);
         return;
     }
     std::lock_guard lock(mutex_);
     followHomeLocked();
-    values_.set(key, std::move(value));
+    values_.set(key, withoutNulls(value));
     changedLocked();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // The app's settings: a property list "qbank.plist" under Library/Preferences of the app home.
+// A file that cannot be read is moved aside as "qbank.plist.unreadable-<time>" (and logged), and
+// the settings start from nothing, so a damaged file is never overwritten.
 // Values live in memory; synchronize() writes the file atomically, and every change also
 // schedules one write on the main loop's next turn, as the phone saves its defaults by itself.
 // Safe to call from any thread.
@@ -30,8 +32,9 @@ public:
     Value arrayForKey(const std::string& key) const;
     Value dictionaryForKey(const std::string& key) const;
 
-    // Setting None removes the key. A value that no property list can hold (JSON null) is
-    // kept in memory but makes synchronize() fail, as on the phone.
+    // Setting None removes the key. JSON null, which no property list can hold, is left out: a
+    // null value removes the key, null members and items inside the value are dropped (so one
+    // null never keeps every setting from being saved).
     void setObject(Value value, const std::string& key);
     void setBool(bool value, const std::string& key) { setObject(Value(value), key); }
     void setInteger(std::int64_t value, const std::string& key) { setObject(Value(static_cast<long long>(value)), key); }

@@ -4,6 +4,7 @@
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,11 @@
 #include <cstdio>
 #include <memory>
 #include <system_error>
+#include <variant>
+
+#include "platform/os/AtomicFile.h"
+#include "platform/os/Encoding.h"
+#include "platform/os/Log.h"
 
 namespace fs = std::filesystem;
 
@@ -51,18 +57,30 @@ void setError(std::string* error, std::string text) {
 }
 
 struct UnzCloser {
-    void operator()(void* f) const {
-        if (f) unzClose(f);
-    }
+    void operator()(void* f) const { unzClose(f); }
 };
 using UnzHandle = std::unique_ptr<void, UnzCloser>;
+struct ZipCloser {
+    void operator()(void* f) const { zipClose(f, nullptr); }
+};
+using ZipHandle = std::unique_ptr<void, ZipCloser>;
 
 // One entry as read from the central directory, judged before anything is written.
 struct Planned {
     std::string name;      // UTF-8, as stored (for messages)
     fs::path relative;     // below the target folder; empty for the folder itself
     bool folder = false;
+    std::uint64_t size = 0;  // declared expanded size
 };
+// An entry left out, and why.
+struct Skipped {
+    std::string why;
+};
+// An entry that makes the whole archive unusable.
+struct Refused {
+    std::string why;
+};
+using Judgement = std::variant<Planned, Skipped, Refused>;
 
 struct RawInfo {
     std::string rawName;
@@ -87,40 +105,23 @@ std::optional<std::string> decodeName(const RawInfo& r) {
     return gb18030ToUtf8(r.rawName);
 }
 
-// Checks one entry; the reason it is refused goes to why.
-std::optional<Planned> plan(const RawInfo& r, std::string& why) {
+// Judges one entry before anything is written.
+Judgement plan(const RawInfo& r) {
     auto name = decodeName(r);
-    if (!name) {
-        why = "entry name is not valid text";
-        return std::nullopt;
-    }
+    if (!name) return Skipped{"entry whose name is not text (bytes " + hexString(r.rawName) + ")"};
     Planned p;
     p.name = *name;
+    p.size = r.info.uncompressed_size;
     std::string n = *name;
     std::replace(n.begin(), n.end(), '\\', '/');
-    if (n.empty()) {
-        why = "entry without a name";
-        return std::nullopt;
-    }
-    if (n.front() == '/') {
-        why = "absolute entry \"" + p.name + "\"";
-        return std::nullopt;
-    }
-    if (n.find('\0') != std::string::npos) {
-        why = "entry name holds a NUL";
-        return std::nullopt;
-    }
+    if (n.empty()) return Skipped{"entry without a name"};
+    if (n.front() == '/') return Skipped{"absolute entry \"" + p.name + "\""};
+    if (n.find('\0') != std::string::npos) return Skipped{"entry name holds a NUL"};
     unsigned host = static_cast<unsigned>(r.info.version >> 8);
     unsigned mode = static_cast<unsigned>(r.info.external_fa >> 16);
     bool unixAttrs = host == kHostUnix || host == kHostMac;
-    if (unixAttrs && (mode & S_IFMT) == S_IFLNK) {
-        why = "link entry \"" + p.name + "\"";
-        return std::nullopt;
-    }
-    if (r.info.flag & kFlagEncrypted) {
-        why = "encrypted entry \"" + p.name + "\"";
-        return std::nullopt;
-    }
+    if (unixAttrs && (mode & S_IFMT) == S_IFLNK) return Skipped{"link entry \"" + p.name + "\""};
+    if (r.info.flag & kFlagEncrypted) return Refused{"encrypted entry \"" + p.name + "\""};
     p.folder = n.back() == '/' || (unixAttrs && (mode & S_IFMT) == S_IFDIR) ||
                (!unixAttrs && (r.info.external_fa & 0x10));
     size_t start = 0;
@@ -128,17 +129,12 @@ std::optional<Planned> plan(const RawInfo& r, std::string& why) {
         size_t end = n.find('/', start);
         if (end == std::string::npos) end = n.size();
         std::string part = n.substr(start, end - start);
-        if (part == "..") {
-            why = "entry \"" + p.name + "\" climbs out of the folder";
-            return std::nullopt;
-        }
+        if (part == "..") return Skipped{"entry \"" + p.name + "\" climbs out of the folder"};
         if (!part.empty() && part != ".") p.relative /= part;
         start = end + 1;
     }
-    if (p.relative.empty() && !p.folder) {
-        why = "entry \"" + p.name + "\" names no file";
-        return std::nullopt;
-    }
+    if (p.relative.empty() && !p.folder) return Skipped{"entry \"" + p.name + "\" names no file"};
+    if (p.folder) p.size = 0;
     return p;
 }
 
@@ -167,20 +163,23 @@ bool makeFolderBelow(const fs::path& root, const fs::path& dir, std::string& why
 
 std::atomic<unsigned> tempCounter{0};
 
-bool extractFile(unzFile zf, const fs::path& target, std::string& why) {
+// Writes the current entry to target through a temporary file. budget: the bytes the archive
+// may still write; the entry may write no more than it declared either.
+bool extractFile(unzFile zf, const fs::path& target, std::uint64_t declared, std::uint64_t& budget, std::string& why) {
     if (unzOpenCurrentFile(zf) != UNZ_OK) {
         why = "cannot open entry";
         return false;
     }
     fs::path temp = target;
     temp += ".unzip-" + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++);
-    FILE* out = std::fopen(temp.c_str(), "wb");
+    FileHandle out(std::fopen(temp.c_str(), "wb"));
     if (!out) {
         unzCloseCurrentFile(zf);
         why = "cannot create " + target.string();
         return false;
     }
     char buf[65536];
+    std::uint64_t written = 0;
     bool ok = true;
     for (;;) {
         int n = unzReadCurrentFile(zf, buf, sizeof buf);
@@ -190,13 +189,19 @@ bool extractFile(unzFile zf, const fs::path& target, std::string& why) {
             break;
         }
         if (n == 0) break;
-        if (std::fwrite(buf, 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) {
+        written += static_cast<std::uint64_t>(n);
+        if (written > declared || written > budget) {
+            why = written > declared ? "expands past its declared size" : "expands past the size limit";
+            ok = false;
+            break;
+        }
+        if (std::fwrite(buf, 1, static_cast<size_t>(n), out.get()) != static_cast<size_t>(n)) {
             why = "cannot write " + target.string();
             ok = false;
             break;
         }
     }
-    if (std::fclose(out) != 0 && ok) {
+    if (std::fclose(out.release()) != 0 && ok) {
         why = "cannot write " + target.string();
         ok = false;
     }
@@ -215,7 +220,15 @@ bool extractFile(unzFile zf, const fs::path& target, std::string& why) {
         }
     }
     if (!ok) fs::remove(temp, ec);
+    if (ok) budget -= written;
     return ok;
+}
+
+// Bytes free for an unprivileged writer on the file system holding dir; nothing when unknown.
+std::optional<std::uint64_t> freeSpace(const fs::path& dir) {
+    struct statvfs st {};
+    if (::statvfs(dir.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
 }
 
 std::optional<std::vector<RawInfo>> listRaw(const fs::path& archive) {
@@ -246,7 +259,7 @@ std::optional<std::string> utf8ToGb18030(const std::string& text) {
     return convert("GB18030", "UTF-8", text);
 }
 
-bool Zip::extract(const fs::path& archive, const fs::path& folder, std::string* error) {
+bool Zip::extract(const fs::path& archive, const fs::path& folder, std::string* error, const Limits& limits) {
     UnzHandle zf(unzOpen64(archive.c_str()));
     if (!zf) {
         setError(error, "not a zip archive: " + archive.string());
@@ -258,9 +271,10 @@ bool Zip::extract(const fs::path& archive, const fs::path& folder, std::string* 
         return false;
     }
 
-    // Judge every entry before writing anything, so a hostile archive leaves no trace.
-    std::vector<Planned> plans;
-    std::string why;
+    // Judge every entry before writing anything, so a hostile archive leaves no trace. A null
+    // plan is an entry that is skipped.
+    std::vector<std::optional<Planned>> plans;
+    std::uint64_t declared = 0;
     int rc = gi.number_entry == 0 ? UNZ_END_OF_LIST_OF_FILE : unzGoToFirstFile(zf.get());
     while (rc == UNZ_OK) {
         auto info = currentInfo(zf.get());
@@ -268,16 +282,28 @@ bool Zip::extract(const fs::path& archive, const fs::path& folder, std::string* 
             setError(error, "unreadable entry information");
             return false;
         }
-        auto p = plan(*info, why);
-        if (!p) {
-            setError(error, why);
+        auto judged = plan(*info);
+        if (auto* refused = std::get_if<Refused>(&judged)) {
+            setError(error, refused->why);
             return false;
         }
-        plans.push_back(std::move(*p));
+        if (auto* skipped = std::get_if<Skipped>(&judged)) {
+            log::warning("zip " + archive.filename().string() + ": skipped " + skipped->why);
+            plans.emplace_back();
+        } else {
+            auto& p = std::get<Planned>(judged);
+            declared += std::min<std::uint64_t>(p.size, limits.maxBytes + 1);
+            plans.emplace_back(std::move(p));
+        }
         rc = unzGoToNextFile(zf.get());
     }
     if (rc != UNZ_END_OF_LIST_OF_FILE) {
         setError(error, "corrupt central directory");
+        return false;
+    }
+    if (declared > limits.maxBytes) {
+        setError(error, "the entries expand to " + std::to_string(declared) + " bytes, more than the limit of " +
+                            std::to_string(limits.maxBytes));
         return false;
     }
 
@@ -288,14 +314,24 @@ bool Zip::extract(const fs::path& archive, const fs::path& folder, std::string* 
         setError(error, "cannot create folder " + folder.string());
         return false;
     }
+    if (auto free = freeSpace(root); free && (*free < limits.keepFree || *free - limits.keepFree < declared)) {
+        setError(error, "not enough free space for " + std::to_string(declared) + " bytes");
+        return false;
+    }
+    std::uint64_t budget = declared;
+    std::string why;
     rc = plans.empty() ? UNZ_END_OF_LIST_OF_FILE : unzGoToFirstFile(zf.get());
     for (const auto& p : plans) {
         if (rc != UNZ_OK) {
             setError(error, "corrupt central directory");
             return false;
         }
-        fs::path target = root / p.relative;
-        if (p.folder) {
+        if (!p) {
+            rc = unzGoToNextFile(zf.get());
+            continue;
+        }
+        fs::path target = root / p->relative;
+        if (p->folder) {
             if (!makeFolderBelow(root, target, why)) {
                 setError(error, why);
                 return false;
@@ -305,8 +341,8 @@ bool Zip::extract(const fs::path& archive, const fs::path& folder, std::string* 
                 setError(error, why);
                 return false;
             }
-            if (!extractFile(zf.get(), target, why)) {
-                setError(error, p.name + ": " + why);
+            if (!extractFile(zf.get(), target, p->size, budget, why)) {
+                setError(error, p->name + ": " + why);
                 return false;
             }
         }
@@ -318,7 +354,7 @@ bool Zip::extract(const fs::path& archive, const fs::path& folder, std::string* 
 bool Zip::create(const fs::path& archive, const std::vector<Entry>& entries, std::string* error) {
     fs::path temp = archive;
     temp += ".zip-" + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++);
-    zipFile zf = zipOpen64(temp.c_str(), APPEND_STATUS_CREATE);
+    ZipHandle zf(zipOpen64(temp.c_str(), APPEND_STATUS_CREATE));
     if (!zf) {
         setError(error, "cannot create " + archive.string());
         return false;
@@ -350,18 +386,18 @@ bool Zip::create(const fs::path& archive, const std::vector<Entry>& entries, std
         } else if (!e.name.empty() && e.name.back() == '/') {
             zi.external_fa = 0x10;
         }
-        if (zipOpenNewFileInZip4_64(zf, stored.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+        if (zipOpenNewFileInZip4_64(zf.get(), stored.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                     Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, madeBy,
                                     flag, 0) != ZIP_OK ||
             (!e.data.empty() &&
-             zipWriteInFileInZip(zf, e.data.data(), static_cast<unsigned>(e.data.size())) != ZIP_OK) ||
-            zipCloseFileInZip(zf) != ZIP_OK) {
+             zipWriteInFileInZip(zf.get(), e.data.data(), static_cast<unsigned>(e.data.size())) != ZIP_OK) ||
+            zipCloseFileInZip(zf.get()) != ZIP_OK) {
             setError(error, "cannot write entry " + e.name);
             ok = false;
             break;
         }
     }
-    if (zipClose(zf, nullptr) != ZIP_OK && ok) {
+    if (zipClose(zf.release(), nullptr) != ZIP_OK && ok) {
         setError(error, "cannot finish " + archive.string());
         ok = false;
     }

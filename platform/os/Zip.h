@@ -10,15 +10,29 @@
 
 namespace os {
 
+// Bounds on what one archive may write.
+struct ZipLimits {
+    // The entries' expanded sizes added up: from the sizes the archive declares, and again from
+    // the bytes written (an entry may not write more than it declares).
+    std::uint64_t maxBytes = std::uint64_t{2} << 30;
+    // Free space the target's file system must keep after the declared sizes.
+    std::uint64_t keepFree = std::uint64_t{64} << 20;
+};
+
 class Zip {
 public:
+    using Limits = ZipLimits;
+
     // Extracts every entry of archive below folder (created when missing), overwriting files that
-    // exist. A back-slash in a name separates folders. The call fails, and writes nothing, when any
-    // entry is absolute, has a ".." component, is a link or is encrypted; it fails when the archive
-    // or an entry cannot be read (entries extracted before that stay, but no file is ever left
-    // half-written under its final name). A file that is not an archive creates nothing.
+    // exist. A back-slash in a name separates folders. An entry it will not write (an absolute
+    // name, a ".." component, a link, a name that is not text or names no file) is skipped and
+    // logged; the others are extracted. The call fails, and writes nothing, when an entry is
+    // encrypted or the declared sizes pass the limits or the free space; it fails when the
+    // archive or an entry cannot be read or an entry writes more than it declared (entries
+    // extracted before that stay, but no file is ever left half-written under its final name).
+    // A file that is not an archive creates nothing.
     static bool extract(const std::filesystem::path& archive, const std::filesystem::path& folder,
-                        std::string* error = nullptr);
+                        std::string* error = nullptr, const Limits& limits = {});
 
     struct Entry {
         std::string name;  // UTF-8; a name ending in "/" is a folder

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstdio>
 
+#include "platform/os/Log.h"
 #include "platform/os/RunLoop.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/NavigationController.h"
@@ -173,11 +173,11 @@ void ViewController::presentViewController(const Ptr& vc, bool animated, std::fu
     while (p->presented_) p = p->presented_.get();
     Window* window = p->isViewLoaded() ? p->view_->window() : nullptr;
     if (!window) {
-        std::fprintf(stderr, "ui: a controller whose view is not in the window presents nothing\n");
+        os::log::warning("ui: a controller whose view is not in the window presents nothing");
         return;
     }
     if (vc->presenting_ || vc->parent_) {
-        std::fprintf(stderr, "ui: a controller that is already shown cannot be presented\n");
+        os::log::warning("ui: a controller that is already shown cannot be presented");
         return;
     }
     p->presented_ = vc;

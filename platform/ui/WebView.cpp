@@ -69,17 +69,17 @@ void WebView::start(WebPage page) {
     engine().load(*this, page_);
 }
 
-void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
+void WebView::loadHTMLString(const std::string& html, const std::string& baseURL, WebPageForm form) {
     auto keep = sharedSelf();
     if (auto d = delegate(); d && !d->shouldStartLoadWithRequest(*this, {baseURL.empty() ? "about:blank" : baseURL}, WebViewNavigationType::Other))
         return;
-    start({0, html, baseURL, ""});
+    start({0, html, baseURL, "", form});
 }
 
-void WebView::loadRequest(const URLRequest& request) {
+void WebView::loadRequest(const URLRequest& request, WebPageForm form) {
     auto keep = sharedSelf();
     if (auto d = delegate(); d && !d->shouldStartLoadWithRequest(*this, request, WebViewNavigationType::Other)) return;
-    start({0, "", "", request.url});
+    start({0, "", "", request.url, form == WebPageForm::AppBuilt ? WebPageForm::Isolated : form});
 }
 
 void WebView::stopLoading() {
@@ -120,7 +120,7 @@ void WebView::engineDidFail(std::uint64_t loadId, const std::string& error) {
 bool WebView::engineRequestsNavigation(const std::string& url, WebViewNavigationType type) {
     auto keep = sharedSelf();
     if (auto d = delegate(); d && !d->shouldStartLoadWithRequest(*this, {url}, type)) return false;
-    start({0, "", "", url});
+    start({0, "", "", url, page_.form == WebPageForm::NoScript ? WebPageForm::NoScript : WebPageForm::Isolated});
     return true;
 }
 

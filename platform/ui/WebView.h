@@ -31,12 +31,23 @@ public:
     virtual void didFailLoadWithError(WebView& wv, const std::string& error) {}
 };
 
+// How far a page is trusted, said by the screen that loads it. The browser renderer draws an
+// app-built page in the UI's own origin; any other page in a sandboxed frame of an opaque origin
+// that reaches the app only through checked messages; a no-script page in a sandbox that runs no
+// script at all. Headless, all three load alike.
+enum class WebPageForm {
+    Isolated,  // the default: remote pages, server or bank HTML shown as a page (script runs, fenced off)
+    AppBuilt,  // HTML the app builds itself under a web::PagePolicy (the question pages)
+    NoScript,  // server or bank HTML shown as content: no script runs; script calls answer ""
+};
+
 // What a web view shows: an HTML text with its base URL, or a URL.
 struct WebPage {
     std::uint64_t loadId = 0;
     std::string html;     // empty for a URL load
     std::string baseURL;  // for HTML
     std::string url;      // for a URL load
+    WebPageForm form = WebPageForm::Isolated;
 };
 
 class WebEngine {
@@ -75,8 +86,9 @@ public:
     explicit WebView(Rect frame);
     WebView(const WebView& other);
 
-    void loadHTMLString(const std::string& html, const std::string& baseURL = "");
-    void loadRequest(const URLRequest& request);
+    void loadHTMLString(const std::string& html, const std::string& baseURL = "", WebPageForm form = WebPageForm::Isolated);
+    // A URL is never app-built: AppBuilt loads it as Isolated.
+    void loadRequest(const URLRequest& request, WebPageForm form = WebPageForm::Isolated);
     void stopLoading();
     void reload();
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
@@ -95,7 +107,8 @@ public:
     void engineDidStart(std::uint64_t loadId);
     void engineDidFinish(std::uint64_t loadId);
     void engineDidFail(std::uint64_t loadId, const std::string& error);
-    // A navigation the page started: asks the delegate, and loads the URL when allowed.
+    // A navigation the page started: asks the delegate, and loads the URL when allowed (a
+    // no-script page's links stay no-script; any other page's become Isolated).
     bool engineRequestsNavigation(const std::string& url, WebViewNavigationType type);
 
     void layoutSubviews() override;

@@ -5,6 +5,15 @@
 
 namespace web {
 
+const char* formName(ui::WebPageForm form) {
+    switch (form) {
+        case ui::WebPageForm::AppBuilt: return "app";
+        case ui::WebPageForm::NoScript: return "noscript";
+        case ui::WebPageForm::Isolated: break;
+    }
+    return "isolated";
+}
+
 BrowserEngine::BrowserEngine(Channel& channel, const UrlMap& map) : channel_(channel), map_(map) {}
 
 void BrowserEngine::finishHeadless(ui::WebView& wv, std::uint64_t loadId, const std::string& error) {
@@ -22,23 +31,27 @@ void BrowserEngine::finishHeadless(ui::WebView& wv, std::uint64_t loadId, const 
 
 void BrowserEngine::load(ui::WebView& wv, const ui::WebPage& page) {
     const auto id = wv.viewId();
-    PageEntry entry{page.loadId, page.html, page.baseURL, std::nullopt};
+    PageEntry entry{page.loadId, page.html, page.baseURL, std::nullopt, page.form};
     std::string source;
     std::optional<std::string> origin;
+    if (!page.html.empty()) entry.nonce = PagePolicy::nonceInPage(page.html);
+    // Only HTML under its own page policy stays in the UI's origin.
+    if (entry.form == ui::WebPageForm::AppBuilt && !entry.nonce) entry.form = ui::WebPageForm::Isolated;
+    const bool isolated = entry.form == ui::WebPageForm::Isolated;
     if (!page.html.empty()) {
-        entry.nonce = PagePolicy::nonceInPage(page.html);
-        source = map_.htmlSource(page.baseURL, id, page.loadId);
+        source = map_.htmlSource(page.baseURL, id, page.loadId, isolated);
         origin = UrlMap::originOf(page.baseURL);
     } else {
-        source = map_.urlSource(page.url);
+        source = map_.urlSource(page.url, isolated);
         origin = UrlMap::originOf(page.url);
     }
+    const ui::WebPageForm form = entry.form;
     {
         std::lock_guard lock(mutex_);
         pages_[id] = std::move(entry);
         if (origin) origins_.insert(*origin);
     }
-    sources_[id] = source;
+    sources_[id] = {source, form};
     known_[id] = wv.weak_from_this();
     pending_.erase(id);
     if (source.empty()) {
@@ -56,6 +69,8 @@ void BrowserEngine::stop(ui::WebView& wv) { pending_.erase(wv.viewId()); }
 
 std::string BrowserEngine::evaluate(ui::WebView& wv, const std::string& script) {
     if (!channel_.isOpen() || !isDrawn || !isDrawn(wv.viewId())) return "";
+    // A page that must not run script runs none of the app's either.
+    if (formOf(wv.viewId()) == ui::WebPageForm::NoScript) return "";
     std::optional<std::string> nonce;
     {
         std::lock_guard lock(mutex_);
@@ -72,7 +87,12 @@ std::string BrowserEngine::evaluate(ui::WebView& wv, const std::string& script) 
 
 std::string BrowserEngine::sourceOf(std::uint64_t viewId) const {
     auto it = sources_.find(viewId);
-    return it == sources_.end() ? "" : it->second;
+    return it == sources_.end() ? "" : it->second.src;
+}
+
+ui::WebPageForm BrowserEngine::formOf(std::uint64_t viewId) const {
+    auto it = sources_.find(viewId);
+    return it == sources_.end() ? ui::WebPageForm::Isolated : it->second.form;
 }
 
 void BrowserEngine::pageLoaded(ui::WebView& wv, std::uint64_t loadId, const std::string& error) {

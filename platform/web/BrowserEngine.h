@@ -26,7 +26,12 @@ struct PageEntry {
     std::string html;      // empty for a URL load
     std::string baseURL;
     std::optional<std::string> nonce;  // of the page's own policy
+    // As shown: a page is app-built only when its HTML carries a page policy.
+    ui::WebPageForm form = ui::WebPageForm::Isolated;
 };
+
+// The form as the tree names it ("form" of a web view): "app", "isolated" or "noscript".
+const char* formName(ui::WebPageForm form);
 
 class BrowserEngine : public ui::WebEngine {
 public:
@@ -40,8 +45,10 @@ public:
     // Whether the page draws a view (it was in the last tree sent).
     std::function<bool(std::uint64_t viewId)> isDrawn;
 
-    // Main thread. The page's address for a web view's current load (empty when it has none).
+    // Main thread. The page's address for a web view's current load (empty when it has none),
+    // and the form it is shown in.
     std::string sourceOf(std::uint64_t viewId) const;
+    ui::WebPageForm formOf(std::uint64_t viewId) const;
     // The page reports an iframe's load ended.
     void pageLoaded(ui::WebView& wv, std::uint64_t loadId, const std::string& error);
     // After each loop turn (and tree): loads of web views the page does not draw finish as headless.
@@ -66,7 +73,11 @@ private:
         std::uint64_t loadId;
     };
     std::map<std::uint64_t, Pending> pending_;
-    std::map<std::uint64_t, std::string> sources_;
+    struct Source {
+        std::string src;
+        ui::WebPageForm form = ui::WebPageForm::Isolated;
+    };
+    std::map<std::uint64_t, Source> sources_;
     std::map<std::uint64_t, std::weak_ptr<ui::View>> known_;
     // Shared with the server's threads.
     mutable std::mutex mutex_;

@@ -2,9 +2,10 @@
 
 namespace web {
 
-std::uint64_t Channel::open() {
+std::uint64_t Channel::open(const std::string& tab) {
     std::lock_guard lock(mutex_);
     ++generation_;
+    tab_ = tab;
     open_ = !shutdown_;
     queue_.clear();
     cv_.notify_all();
@@ -20,6 +21,11 @@ void Channel::close(std::uint64_t generation) {
     for (auto& [id, answer] : calls_)
         if (!answer) answer = std::string();
     cv_.notify_all();
+}
+
+bool Channel::isCurrentTab(const std::string& tab) const {
+    std::lock_guard lock(mutex_);
+    return open_ && tab == tab_;
 }
 
 bool Channel::isOpen() const {

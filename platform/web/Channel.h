@@ -1,7 +1,8 @@
 #pragma once
 // The line to the one page that draws the app: events for it wait in a queue that the server's
-// stream thread sends, and script calls wait here for the page's answers. A page that connects
-// takes over from the one before (which is told "bye"). Any thread.
+// stream thread sends, and script calls wait here for the page's answers. One stream at a time:
+// a page that connects ends the stream before, which is told "bye". Only the input of the tab
+// whose stream is open counts. Any thread.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -15,8 +16,10 @@ namespace web {
 
 class Channel {
 public:
-    // A page connected: its stream's generation.
-    std::uint64_t open();
+    // A tab's page connected: its stream's generation.
+    std::uint64_t open(const std::string& tab = "");
+    // Whether tab is the tab of the open stream.
+    bool isCurrentTab(const std::string& tab) const;
     // Its stream ended.
     void close(std::uint64_t generation);
     bool isOpen() const;
@@ -45,6 +48,7 @@ private:
     std::condition_variable cv_;
     std::deque<Item> queue_;
     std::uint64_t generation_ = 0;
+    std::string tab_;
     bool open_ = false, shutdown_ = false;
     std::uint64_t nextCall_ = 1;
     std::map<std::uint64_t, std::optional<std::string>> calls_;

@@ -115,6 +115,7 @@ bool InputApplier::apply(ui::Window& window, const os::Value& e) {
         return false;
     }
     if (type == "pageTap") {
+        // The page had the click itself: only the recognisers hear it.
         if (!as<ui::WebView>(view) || !touchable(window, *view, e)) return false;
         return window.deliverTap(pointOf(e), true);
     }

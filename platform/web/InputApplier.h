@@ -2,8 +2,6 @@
 // Input from the page, applied to the window on the main thread, one event at a time, as a
 // finger and the keyboard would deliver it on the phone:
 //   {"type":"tap","x":..,"y":..}                 a tap at a window point (controls, rows, recognisers)
-//   {"type":"pageTap","view":id,"x":..,"y":..}   a click the page of a web view took: the tap
-//                                                recognisers of the web view and its ancestors hear it
 //   {"type":"longPress","x":..,"y":..}           {"type":"swipe","x":..,"y":..,"direction":"left"}
 //   {"type":"edit","view":id,"start":n,"remove":n,"insert":"…"}   text typed into a field or text view
 //                                                (characters counted in code points)
@@ -11,8 +9,12 @@
 //   {"type":"drag","view":id,"phase":"begin"|"move"|"end","dx":..,"dy":..,"vx":..,"vy":..}
 //                                                a scroll view's offset moved by dx, dy; the flick speed at
 //                                                the end; "x", "y" of the begin: where the finger went down
+//   {"type":"pageTap","view":id,"x":..,"y":..}    a tap a web view's page took: the tap recognisers
+//                                                around the web view see it (only where it shows)
 //   {"type":"slide","view":id,"value":v}  {"type":"segment","view":id,"index":i}
 //   {"type":"pick","view":id,"component":c,"row":r}  {"type":"date","view":id,"seconds":s}
+// (The UI server itself takes "loaded" and "navigate" of web views' pages and "media" of movie
+// views: {"type":"media","view":id,"event":"error","src":"<what it played>","error":"…"}.)
 // An event whose view is gone, hidden or covered where the finger is, or that the view cannot
 // take, is dropped (false).
 #include <cstdint>

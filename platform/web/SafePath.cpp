@@ -8,22 +8,7 @@ namespace web {
 namespace fs = std::filesystem;
 
 
-std::string percentEncodeSegment(std::string_view text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '@' || c == '+' || c == '!' ||
-            c == '$' || c == '&' || c == '\'' || c == '(' || c == ')' || c == '*' || c == ',' || c == ';' ||
-            c == '=' || c == ':') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
+std::string percentEncodeSegment(std::string_view text) { return os::percentEncode(text, os::kUrlPathSegment); }
 
 std::optional<std::vector<std::string>> splitUrlPath(std::string_view urlPath) {
     std::vector<std::string> out;

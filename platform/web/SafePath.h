@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/os/HttpClient.h"
+#include "platform/os/Encoding.h"
 
 namespace web {
 

@@ -1,5 +1,8 @@
 #include "platform/web/TreeWriter.h"
 
+#include <algorithm>
+
+#include "platform/os/Crypto.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HUD.h"
 #include "platform/ui/ImageView.h"
@@ -10,11 +13,11 @@
 
 namespace web {
 
-std::shared_ptr<const ui::Image> Assets::image(std::uint64_t id) const {
+std::optional<Assets::Picture> Assets::picture(const std::string& key) const {
     std::lock_guard lock(mutex_);
-    if (auto it = current_.find(id); it != current_.end()) return it->second;
-    if (auto it = previous_.find(id); it != previous_.end()) return it->second;
-    return nullptr;
+    auto it = pictures_.find(key);
+    if (it == pictures_.end()) return std::nullopt;
+    return it->second.picture;
 }
 
 std::optional<Assets::FontRef> Assets::font(const std::string& fileName) const {
@@ -24,10 +27,41 @@ std::optional<Assets::FontRef> Assets::font(const std::string& fileName) const {
     return it->second;
 }
 
-void Assets::beginTree() { building_.clear(); }
+void Assets::beginTree() {
+    std::lock_guard lock(mutex_);
+    ++tree_;
+}
 
-void Assets::addImage(const std::shared_ptr<const ui::Image>& image) {
-    if (image) building_.emplace(image->id(), image);
+std::string Assets::addImage(const std::shared_ptr<const ui::Image>& image) {
+    if (!image) return "";
+    auto known = keys_.find(image->id());
+    std::string key;
+    std::optional<Picture> fresh;
+    if (known != keys_.end() && !known->second.image.expired()) {
+        key = known->second.key;
+    } else {
+        // Once per picture object: its bytes, and their digest as the key.
+        auto data = image->data();
+        if (!data) return "";
+        auto bytes = std::make_shared<const std::string>(data->begin(), data->end());
+        key = os::Crypto::sha256Hex(*bytes).substr(0, 32);
+        keys_[image->id()] = {image, key};
+        fresh = Picture{std::move(bytes), image->format()};
+    }
+    std::lock_guard lock(mutex_);
+    auto [it, added] = pictures_.try_emplace(key);
+    if (added || !it->second.picture.bytes) {
+        if (!fresh) {
+            // Evicted while its picture object lived on: read it again.
+            auto data = image->data();
+            if (!data) return "";
+            fresh = Picture{std::make_shared<const std::string>(data->begin(), data->end()), image->format()};
+        }
+        it->second.picture = std::move(*fresh);
+        bytes_ += it->second.picture.bytes->size();
+    }
+    it->second.lastTree = tree_;
+    return "/img/" + key;
 }
 
 void Assets::addFont(const ui::Font& font) {
@@ -38,20 +72,34 @@ void Assets::addFont(const ui::Font& font) {
 }
 
 void Assets::endTree() {
-    std::unordered_map<std::uint64_t, std::shared_ptr<const ui::Image>> dropped;
+    std::vector<Picture> dropped;  // freed outside the lock
     {
         std::lock_guard lock(mutex_);
-        dropped.swap(previous_);
-        previous_.swap(current_);
-        current_.swap(building_);
+        if (bytes_ > bound_) {
+            // The pictures of the last two trees stay; older ones go, least recently drawn first.
+            std::vector<std::pair<std::uint64_t, std::string>> old;
+            for (auto& [key, e] : pictures_)
+                if (e.lastTree + 1 < tree_) old.emplace_back(e.lastTree, key);
+            std::sort(old.begin(), old.end());
+            for (auto& [tree, key] : old) {
+                if (bytes_ <= bound_) break;
+                auto it = pictures_.find(key);
+                bytes_ -= it->second.picture.bytes->size();
+                dropped.push_back(std::move(it->second.picture));
+                pictures_.erase(it);
+            }
+        }
     }
-    // The dropped pictures go outside the lock.
+    // Keys of picture objects that are gone are forgotten now and then.
+    if (keys_.size() > 2 * pictures_.size() + 64)
+        for (auto it = keys_.begin(); it != keys_.end();) it = it->second.image.expired() ? keys_.erase(it) : std::next(it);
 }
 
 namespace {
 
-os::Value imageRef(const std::shared_ptr<const ui::Image>& img) {
+os::Value imageRef(const std::shared_ptr<const ui::Image>& img, const std::string& src) {
     return os::Value::object({{"id", static_cast<unsigned long long>(img->id())},
+                              {"src", src},
                               {"size", os::Value::array({img->size().width, img->size().height})}});
 }
 
@@ -62,14 +110,15 @@ void TreeWriter::writeView(ui::View& view, os::Value& node) {
     views_[view.viewId()] = view.weak_from_this();
 
     if (auto pattern = view.backgroundColor().patternImage()) {
-        assets_.addImage(pattern);
-        node.set("background", os::Value::object({{"pattern", imageRef(pattern)}}));
+        node.set("background", os::Value::object({{"pattern", imageRef(pattern, assets_.addImage(pattern))}}));
     }
     if (auto* iv = dynamic_cast<ui::ImageView*>(&view)) {
         // The same choice describe() made.
-        assets_.addImage(iv->isHighlighted() && iv->highlightedImage() ? iv->highlightedImage() : iv->image());
+        auto src = assets_.addImage(iv->isHighlighted() && iv->highlightedImage() ? iv->highlightedImage() : iv->image());
+        if (node["image"].isObject()) node.member("image").set("src", src);
     } else if (auto* b = dynamic_cast<ui::Button*>(&view)) {
-        assets_.addImage(b->currentBackgroundImage());
+        auto src = assets_.addImage(b->currentBackgroundImage());
+        if (node["backgroundImage"].isObject()) node.member("backgroundImage").set("src", src);
     } else if (auto* l = dynamic_cast<ui::Label*>(&view)) {
         assets_.addFont(l->font());
     } else if (auto* f = dynamic_cast<ui::TextField*>(&view)) {
@@ -82,6 +131,10 @@ void TreeWriter::writeView(ui::View& view, os::Value& node) {
         assets_.addFont(h->detailsLabelFont);
     } else if (auto* c = dynamic_cast<ui::TableViewCell*>(&view)) {
         node.set("selectionStyle", static_cast<int>(c->selectionStyle));
+    } else if (auto* mv = dynamic_cast<ui::MovieView*>(&view)) {
+        // The page plays the address as it can load it, never the app's own.
+        node.erase("url");
+        if (movieHook_) movieHook_(*mv, node);
     } else if (auto* wv = dynamic_cast<ui::WebView*>(&view)) {
         // The page itself is loaded by address; its scroll view is the iframe's own.
         node.erase("html");

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -16,6 +18,8 @@
 
 #include "platform/os/ListenThread.h"
 #include "platform/os/Bundle.h"
+#include "platform/os/Encoding.h"
+#include "platform/os/FileRanges.h"
 #include "platform/os/HttpClient.h"
 #include "platform/os/Paths.h"
 #include "platform/os/RunLoop.h"
@@ -27,6 +31,8 @@
 #include "platform/web/Channel.h"
 #include "platform/web/FontFile.h"
 #include "platform/web/InputApplier.h"
+#include "platform/web/PageAudio.h"
+#include "platform/web/RequestGate.h"
 #include "platform/web/SafePath.h"
 #include "platform/web/TreeWriter.h"
 #include "platform/web/UrlMap.h"
@@ -44,14 +50,100 @@ namespace {
 // The page's own policy: its scripts and styles come from the server, frames only from it.
 constexpr const char* kPagePolicy =
     "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data: blob:; font-src 'self'; "
-    "frame-src 'self'; connect-src 'self'; object-src 'none'; base-uri 'none'; frame-ancestors 'none'";
+    "frame-src 'self'; connect-src 'self'; media-src 'self' http: https:; object-src 'none'; base-uri 'none'; frame-ancestors 'none'";
+
+// What one request may carry: the page sends a few events at a time, each flat.
+constexpr size_t kMaxBodyBytes = 1 << 20;
+constexpr size_t kMaxEventsPerRequest = 1000;
+constexpr int kMaxInputDepth = 4;
+// Loopback clients send at once: a read that waits longer is a connection holding a thread.
+constexpr time_t kReadTimeoutSeconds = 2;
+// Threads for connections, made as connections come: enough that slow or held connections leave
+// some for the page. Connections past them wait their turn.
+constexpr size_t kConnectionThreads = 64;
+
+// Isolated pages run in an opaque origin (no cookie reaches the server from them) and may submit
+// forms, which their bridge turns into navigations for the app.
+constexpr const char* kIsolatedPolicy = "sandbox allow-scripts allow-forms; frame-ancestors 'self'";
+// Anything else a web view shows from the server's folders or from the web runs no script, unless
+// it is an app-built page under its own policy.
+constexpr const char* kContentPolicy = "sandbox allow-same-origin; frame-ancestors 'self'";
+
+// A thread for each connection, up to a bound; idle threads wait for the next.
+class ConnectionPool : public httplib::TaskQueue {
+public:
+    explicit ConnectionPool(size_t maxThreads) : max_(maxThreads) {}
+    ~ConnectionPool() override { shutdown(); }
+
+    void enqueue(std::function<void()> fn) override {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(fn));
+        if (tasks_.size() > idle_ && threads_.size() < max_) threads_.emplace_back([this] { work(); });
+        cv_.notify_one();
+    }
+
+    void shutdown() override {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopped_) return;
+            stopped_ = true;
+        }
+        cv_.notify_all();
+        for (auto& t : threads_) t.join();
+    }
+
+private:
+    void work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ++idle_;
+            cv_.wait(lock, [this] { return stopped_ || !tasks_.empty(); });
+            --idle_;
+            if (tasks_.empty()) return;
+            auto fn = std::move(tasks_.front());
+            tasks_.pop_front();
+            lock.unlock();
+            fn();
+            lock.lock();
+        }
+    }
+
+    size_t max_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> tasks_;
+    std::vector<std::thread> threads_;
+    size_t idle_ = 0;
+    bool stopped_ = false;
+};
+
+// Where the bridge of an isolated page goes: first in its head, so it runs before the page's own
+// scripts.
+size_t bridgePlace(const std::string& html) {
+    auto find = [&](std::string_view tag) -> size_t {
+        for (size_t at = 0; (at = html.find('<', at)) != std::string::npos; ++at) {
+            if (at + 1 + tag.size() > html.size()) return std::string::npos;
+            bool same = true;
+            for (size_t i = 0; i < tag.size() && same; ++i)
+                same = std::tolower(static_cast<unsigned char>(html[at + 1 + i])) == tag[i];
+            char after = at + 1 + tag.size() < html.size() ? html[at + 1 + tag.size()] : '>';
+            if (same && (after == '>' || std::isspace(static_cast<unsigned char>(after)))) {
+                auto end = html.find('>', at);
+                return end == std::string::npos ? std::string::npos : end + 1;
+            }
+        }
+        return std::string::npos;
+    };
+    for (auto tag : {"head", "html", "!doctype"})
+        if (auto at = find(tag); at != std::string::npos) return at;
+    return 0;
+}
 
 std::string randomToken() {
     std::random_device rd;
-    static const char* hex = "0123456789abcdef";
-    std::string t;
-    for (int i = 0; i < 32; ++i) t += hex[rd() & 15];
-    return t;
+    std::string bytes;
+    for (int i = 0; i < 16; ++i) bytes += static_cast<char>(rd() & 0xFF);
+    return os::hexString(bytes);
 }
 
 bool sameText(const std::string& a, const std::string& b) {
@@ -70,7 +162,8 @@ std::string contentTypeOf(const fs::path& p) {
         {".js", "text/javascript; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
         {".png", "image/png"}, {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".gif", "image/gif"},
         {".bmp", "image/bmp"}, {".svg", "image/svg+xml"}, {".ico", "image/x-icon"},
-        {".wav", "audio/wav"}, {".mp3", "audio/mpeg"}, {".mp4", "video/mp4"},
+        {".wav", "audio/wav"}, {".mp3", "audio/mpeg"}, {".mp4", "video/mp4"}, {".m4v", "video/mp4"},
+        {".webm", "video/webm"},
         {".ttf", "font/ttf"}, {".ttc", "font/collection"}, {".otf", "font/otf"}, {".woff", "font/woff"},
         {".woff2", "font/woff2"}, {".json", "application/json"}, {".txt", "text/plain; charset=utf-8"},
         {".plist", "application/xml"}, {".xml", "application/xml"}};
@@ -109,27 +202,11 @@ ui::WebViewNavigationType navigationType(const std::string& t) {
 
 }  // namespace
 
-UiServerOptions UiServerOptions::fromArguments(int argc, char** argv) {
-    UiServerOptions o;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        std::string value;
-        if (a == "--ui-port" && i + 1 < argc) value = argv[++i];
-        else if (a.rfind("--ui-port=", 0) == 0) value = a.substr(10);
-        else continue;
-        try {
-            o.port = std::stoi(value);
-        } catch (...) {
-            o.port = -1;  // start() reports it
-        }
-    }
-    return o;
-}
-
 struct UiServer::Impl : std::enable_shared_from_this<UiServer::Impl> {
     UiServerOptions opt;
     std::string token;
     std::string cookieName;
+    std::string bridge;  // the isolated pages' bridge script, a function of the UI page's origin
     fs::path pageDir;
     httplib::Server svr;
     std::thread thread;
@@ -142,6 +219,7 @@ struct UiServer::Impl : std::enable_shared_from_this<UiServer::Impl> {
     TreeWriter writer{assets};
     InputApplier input{[this](std::uint64_t id) { return writer.view(id); }};
     std::shared_ptr<BrowserEngine> engine;
+    std::shared_ptr<PageAudio> audio = std::make_shared<PageAudio>(channel);
 
     // Main thread.
     std::weak_ptr<ui::Window> window;
@@ -164,13 +242,20 @@ struct UiServer::Impl : std::enable_shared_from_this<UiServer::Impl> {
         });
     }
 
-    bool authorized(const httplib::Request& req) const;
+    bool authorized(const httplib::Request& req, const std::string& path) const;
+    httplib::Server::HandlerResponse admit(const httplib::Request& req, httplib::Response& res);
     void routes();
     void serveGet(const httplib::Request& req, httplib::Response& res);
-    void serveEvents(httplib::Response& res);
-    void servePage(std::uint64_t view, std::uint64_t load, httplib::Response& res);
+    void serveEvents(const httplib::Request& req, httplib::Response& res);
+    // A web view's page and what it loads: below the sandbox root when isolated.
+    void serveWebContent(const httplib::Request& req, const std::string& target, bool isolated, httplib::Response& res);
+    void servePage(std::uint64_t view, std::uint64_t load, bool isolated, const std::string& host, httplib::Response& res);
     void serveFile(const fs::path& root, const std::string& rel, httplib::Response& res);
+    // A file of the bundle or the home: HTML read whole (an isolated page gets its bridge), any
+    // other file streamed, answering Range (a video seeks).
+    void serveFolderFile(const fs::path& root, const std::string& rel, const httplib::Request& req, httplib::Response& res);
     void serveNet(const std::string& target, httplib::Response& res);
+    std::string withBridge(std::string html, const std::string& host) const;
     std::optional<std::string> fontBytes(const Assets::FontRef& font);
 
     // The font files as the page loads them (a collection's face cut out once).
@@ -183,22 +268,45 @@ struct UiServer::Impl : std::enable_shared_from_this<UiServer::Impl> {
     void applyEvent(const os::Value& e);
 };
 
-bool UiServer::Impl::authorized(const httplib::Request& req) const {
-    if (req.has_param("token") && sameText(req.get_param_value("token"), token)) return true;
+bool UiServer::Impl::authorized(const httplib::Request& req, const std::string& path) const {
+    // The printed address carries the token once; after that only the cookie of this port does.
+    if (path == "/" && req.has_param("token")) return sameText(req.get_param_value("token"), token);
     for (size_t i = 0; i < req.get_header_value_count("Cookie"); ++i) {
-        std::string cookies = req.get_header_value("Cookie", i);
-        std::istringstream in(cookies);
-        std::string part;
-        while (std::getline(in, part, ';')) {
-            auto start = part.find_first_not_of(' ');
-            if (start == std::string::npos) continue;
-            part = part.substr(start);
-            auto eq = part.find('=');
-            if (eq != std::string::npos && part.substr(0, eq) == cookieName && sameText(part.substr(eq + 1), token))
-                return true;
-        }
+        const std::string header = req.get_header_value("Cookie", i);
+        for (auto value : cookieValues(header, cookieName))
+            if (sameText(std::string(value), token)) return true;
     }
     return false;
+}
+
+httplib::Server::HandlerResponse UiServer::Impl::admit(const httplib::Request& req, httplib::Response& res) {
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Referrer-Policy", "no-referrer");
+    res.set_header("Cache-Control", "no-store");
+    auto refuse = [&res](int status, const char* why) {
+        res.status = status;
+        res.set_header("Connection", "close");
+        res.set_content(why, "text/plain");
+        return httplib::Server::HandlerResponse::Handled;
+    };
+    // A rebound DNS name reaches this port too: only the server's own names count.
+    const std::string host = req.get_header_value("Host");
+    if (!isOwnHost(host, port)) return refuse(403, "Forbidden: not this server's address.\n");
+    const std::string path = req.target.substr(0, req.target.find('?'));
+    if (map->belowSandbox(path)) {
+        // What isolated pages load: read only, the key in the path standing for the cookie.
+        if (req.method != "GET") return refuse(405, "Only GET here.\n");
+        return httplib::Server::HandlerResponse::Unhandled;
+    }
+    if (!authorized(req, path)) return refuse(403, "Forbidden: open the address the app printed, with its token.\n");
+    // Cookies ignore ports: a page of another local server gets the token cookie too. Only the
+    // page's own origin may change the app's state (input, script answers, taking over the
+    // stream) or read what the server holds; the user opening the address is the one exception.
+    const std::string site = req.get_header_value("Sec-Fetch-Site");
+    const bool opened = site == "none" && req.method == "GET" && path == "/";
+    if (!opened && !fromOwnOrigin(req.get_header_value("Origin"), site, host, req.method != "GET"))
+        return refuse(403, "Forbidden: not from the app's page.\n");
+    return httplib::Server::HandlerResponse::Unhandled;
 }
 
 void UiServer::Impl::serveFile(const fs::path& root, const std::string& rel, httplib::Response& res) {
@@ -218,14 +326,39 @@ void UiServer::Impl::serveFile(const fs::path& root, const std::string& rel, htt
     res.set_content(std::move(*body), contentTypeOf(*file).c_str());
 }
 
-void UiServer::Impl::servePage(std::uint64_t view, std::uint64_t load, httplib::Response& res) {
+void UiServer::Impl::serveFolderFile(const fs::path& root, const std::string& rel, const httplib::Request& req,
+                                     httplib::Response& res) {
+    auto file = splitUrlPath(rel) ? resolveInside(root, rel) : std::nullopt;
+    const std::string type = file ? contentTypeOf(*file) : "";
+    if (!file || type.rfind("text/html", 0) == 0) return serveFile(root, rel, res);
+    if (!os::serveFileRanges(req, res, *file, type)) {
+        res.status = 404;
+        res.set_content("Not found\n", "text/plain");
+    }
+}
+
+std::string UiServer::Impl::withBridge(std::string html, const std::string& host) const {
+    std::string origin = os::Value(std::string("http://") + host).toJson();
+    html.insert(bridgePlace(html), "<script>" + bridge + "(" + origin + ");</script>");
+    return html;
+}
+
+void UiServer::Impl::servePage(std::uint64_t view, std::uint64_t load, bool isolated, const std::string& host,
+                               httplib::Response& res) {
     auto page = engine->page(view, load);
-    if (!page) {
+    // An isolated page never loads in the UI's origin, nor another page in the sandbox.
+    if (!page || isolated != (page->form == ui::WebPageForm::Isolated)) {
         res.status = 404;
         res.set_content("This page is gone.\n", "text/plain");
         return;
     }
-    res.set_content(map->rewriteFileUrls(page->html), "text/html; charset=utf-8");
+    // An app-built page runs under the policy in its head.
+    res.set_header("Content-Security-Policy", page->form == ui::WebPageForm::AppBuilt ? "frame-ancestors 'self'"
+                                              : isolated                                 ? kIsolatedPolicy
+                                                                                         : kContentPolicy);
+    std::string html = map->rewriteFileUrls(page->html, isolated);
+    if (isolated) html = withBridge(std::move(html), host);
+    res.set_content(std::move(html), "text/html; charset=utf-8");
 }
 
 void UiServer::Impl::serveNet(const std::string& target, httplib::Response& res) {
@@ -239,9 +372,11 @@ void UiServer::Impl::serveNet(const std::string& target, httplib::Response& res)
     auto reply = os::HttpClient::shared().perform(os::HttpRequest::get(url).setTimeout(30));
     if (!reply.ok()) {
         res.status = 502;
-        // The page reads the marker and reports the load as failed.
-        res.set_content("<!DOCTYPE html><meta name=\"qbank-load-error\" content=\"" +
-                            std::string(os::describe(reply.error)) + "\"><p>The page could not be loaded.</p>",
+        // The page reads the marker and reports the load as failed; the user reads the text.
+        res.set_content("<!DOCTYPE html><meta charset=\"utf-8\"><meta name=\"qbank-load-error\" content=\"" +
+                            std::string(os::describe(reply.error)) +
+                            "\"><p style=\"font:15px sans-serif;margin:20px\">无法打开该网页：网络不通，或网站没有响应。"
+                            "请检查网络后重试。</p>",
                         "text/html; charset=utf-8");
         return;
     }
@@ -260,8 +395,16 @@ std::optional<std::string> UiServer::Impl::fontBytes(const Assets::FontRef& font
     return bytes;
 }
 
-void UiServer::Impl::serveEvents(httplib::Response& res) {
-    auto gen = channel.open();
+void UiServer::Impl::serveEvents(const httplib::Request& req, httplib::Response& res) {
+    const std::string tab = req.get_param_value("tab");
+    if (!isTabName(tab)) {
+        res.status = 400;
+        res.set_header("Connection", "close");
+        return;
+    }
+    // One stream at a time: this one ends the one before; its connection ends with it.
+    auto gen = channel.open(tab);
+    res.set_header("Connection", "close");
     onMain([](Impl& s) {
         s.force = true;
         s.lastTree.clear();
@@ -304,9 +447,8 @@ void UiServer::Impl::serveGet(const httplib::Request& req, httplib::Response& re
     const std::string& target = req.target;
     std::string path = target.substr(0, target.find('?'));
     auto startsWith = [&](const char* p) { return path.rfind(p, 0) == 0; };
-    std::optional<std::pair<std::uint64_t, std::uint64_t>> page;
-    if (req.has_param("qbpage")) page = UrlMap::pageOfQuery(req.get_param_value("qbpage"));
 
+    if (map->belowSandbox(path)) return serveWebContent(req, target.substr(map->sandboxRoot().size()), true, res);
     if (path == "/") {
         if (req.has_param("token")) {
             // The token moves from the address into a cookie of this origin and port.
@@ -318,26 +460,31 @@ void UiServer::Impl::serveGet(const httplib::Request& req, httplib::Response& re
         serveFile(pageDir, "device.html", res);
         return;
     }
-    if (path == "/events") return serveEvents(res);
+    if (path == "/events") return serveEvents(req, res);
     if (startsWith("/app/")) {
         res.set_header("Content-Security-Policy", kPagePolicy);
         return serveFile(pageDir, path.substr(5), res);
     }
     if (startsWith("/img/")) {
-        std::uint64_t id = 0;
-        try {
-            id = std::stoull(path.substr(5));
-        } catch (...) {
-        }
-        auto img = assets.image(id);
-        auto data = img ? img->data() : std::nullopt;
-        if (!data) {
+        auto picture = assets.picture(path.substr(5));
+        if (!picture) {
             res.status = 404;
             return;
         }
+        // Named by its content: it never changes.
         res.headers.erase("Cache-Control");
-        res.set_header("Cache-Control", "private, max-age=3600");
-        res.set_content(std::string(data->begin(), data->end()), imageType(img->format()).c_str());
+        res.set_header("Cache-Control", "private, max-age=31536000, immutable");
+        res.set_content(*picture->bytes, imageType(picture->format).c_str());
+        return;
+    }
+    if (startsWith("/audio/")) {
+        auto id = PageAudio::idOfPath(path);
+        auto sound = id ? audio->sound(*id) : nullptr;
+        if (!sound) {
+            res.status = 404;
+            return;
+        }
+        res.set_content(*sound, "audio/wav");
         return;
     }
     if (startsWith("/fonts/")) {
@@ -353,53 +500,82 @@ void UiServer::Impl::serveGet(const httplib::Request& req, httplib::Response& re
         res.set_content(std::move(*body), "font/ttf");
         return;
     }
+    serveWebContent(req, target, false, res);
+}
+
+void UiServer::Impl::serveWebContent(const httplib::Request& req, const std::string& target, bool isolated,
+                                     httplib::Response& res) {
     // The web views' pages: their HTML at their base folder, the folders' files, fetched sites.
-    res.set_header("Content-Security-Policy", "frame-ancestors 'self'");
+    std::string path = target.substr(0, target.find('?'));
+    auto startsWith = [&](const char* p) { return path.rfind(p, 0) == 0; };
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> page;
+    if (req.has_param("qbpage")) page = UrlMap::pageOfQuery(req.get_param_value("qbpage"));
+    const std::string host = req.get_header_value("Host");
     res.set_header("X-Frame-Options", "SAMEORIGIN");
     if (page && (startsWith("/bundle/") || startsWith("/home/") || startsWith("/net/")))
-        return servePage(page->first, page->second, res);
-    if (startsWith("/bundle/")) return serveFile(map->bundle(), path.substr(8), res);
-    if (startsWith("/home/")) return serveFile(map->home(), path.substr(6), res);
-    if (startsWith("/net/")) return serveNet(target, res);
-    res.status = 404;
-    res.set_content("Not found\n", "text/plain");
+        return servePage(page->first, page->second, isolated, host, res);
+    res.set_header("Content-Security-Policy", isolated ? kIsolatedPolicy : kContentPolicy);
+    if (startsWith("/bundle/")) serveFolderFile(map->bundle(), path.substr(8), req, res);
+    else if (startsWith("/home/")) serveFolderFile(map->home(), path.substr(6), req, res);
+    else if (startsWith("/net/")) serveNet(target, res);
+    else {
+        res.status = 404;
+        res.set_content("Not found\n", "text/plain");
+        return;
+    }
+    // Every HTML page an isolated frame shows gets its bridge, an error page too (its marker then
+    // reports the failed load).
+    if (isolated && res.get_header_value("Content-Type").rfind("text/html", 0) == 0)
+        res.body = withBridge(std::move(res.body), host);
 }
 
 void UiServer::Impl::routes() {
-    svr.set_payload_max_length(8 << 20);
+    svr.set_payload_max_length(kMaxBodyBytes);
+    svr.set_read_timeout(kReadTimeoutSeconds, 0);
+    svr.set_keep_alive_timeout(kReadTimeoutSeconds);
+    svr.new_task_queue = [] { return new ConnectionPool(kConnectionThreads); };
     // Small event writes go out at once (Nagle's delay would hold each tree back).
     svr.set_tcp_nodelay(true);
-    svr.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        res.set_header("X-Content-Type-Options", "nosniff");
-        res.set_header("Referrer-Policy", "no-referrer");
-        res.set_header("Cache-Control", "no-store");
-        if (authorized(req)) return httplib::Server::HandlerResponse::Unhandled;
-        res.status = 403;
-        res.set_content("Forbidden: open the address the app printed, with its token.\n", "text/plain");
-        return httplib::Server::HandlerResponse::Handled;
-    });
+    svr.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) { return admit(req, res); });
     svr.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { serveGet(req, res); });
-    svr.Post("/input", [this](const httplib::Request& req, httplib::Response& res) {
-        auto body = os::Value::parseJson(req.body);
-        if (!body || !(*body)["events"].isArray()) {
+    // The page's input names its tab: only the tab whose stream is open drives the app.
+    auto readInput = [this](const httplib::Request& req, httplib::Response& res) -> std::optional<os::Value> {
+        auto body = jsonDepthWithin(req.body, kMaxInputDepth) ? os::Value::parseJson(req.body) : std::nullopt;
+        if (!body || !body->isObject()) {
             res.status = 400;
+            return std::nullopt;
+        }
+        if (!channel.isCurrentTab((*body)["tab"].str())) {
+            res.status = 409;
+            res.set_content("This tab no longer shows the app.\n", "text/plain");
+            return std::nullopt;
+        }
+        return body;
+    };
+    svr.Post("/input", [this, readInput](const httplib::Request& req, httplib::Response& res) {
+        auto body = readInput(req, res);
+        if (!body) return;
+        const os::Value& events = (*body)["events"];
+        if (!events.isArray()) {
+            res.status = 400;
+            return;
+        }
+        if (events.size() > kMaxEventsPerRequest) {
+            res.status = 413;
             return;
         }
         // One task per event, in the order sent: each is one turn of the loop, as on the phone.
         auto arrived = std::chrono::steady_clock::now();
-        for (auto& e : (*body)["events"].items())
+        for (auto& e : events.items())
             onMain([e, arrived](Impl& s) {
                 if (!s.inputArrived) s.inputArrived = arrived;
                 s.applyEvent(e);
             });
         res.status = 204;
     });
-    svr.Post("/script", [this](const httplib::Request& req, httplib::Response& res) {
-        auto body = os::Value::parseJson(req.body);
-        if (!body) {
-            res.status = 400;
-            return;
-        }
+    svr.Post("/script", [this, readInput](const httplib::Request& req, httplib::Response& res) {
+        auto body = readInput(req, res);
+        if (!body) return;
         channel.answerCall(static_cast<std::uint64_t>((*body)["id"].intValue()), (*body)["result"].stringValue());
         res.status = 204;
     });
@@ -414,6 +590,11 @@ void UiServer::Impl::applyEvent(const os::Value& e) {
             engine->pageLoaded(*wv, static_cast<std::uint64_t>(e["loadId"].intValue()), e["error"].stringValue());
         if (wv && type == "navigate")
             wv->engineRequestsNavigation(map->appUrl(e["url"].str()), navigationType(e["navigationType"].str()));
+    } else if (type == "media") {
+        // The browser could not play a video; a report about an address it no longer plays is old.
+        auto mv = std::dynamic_pointer_cast<ui::MovieView>(writer.view(static_cast<std::uint64_t>(e["view"].intValue())));
+        if (mv && e["event"].str() == "error" && e["src"].str() == map->mediaSource(mv->contentURL()))
+            mv->engineDidFail(e["error"].stringValue());
     } else if (w) {
         input.apply(*w, e);
     }
@@ -494,11 +675,23 @@ bool UiServer::start(std::string* error) {
         if (!fs::exists(d.pageDir / "device.html")) d.pageDir = QB_WEB_PAGE_DIR;
     }
     if (!fs::exists(d.pageDir / "device.html")) return fail("the page's files are missing in " + d.pageDir.string());
-    d.map = std::make_unique<UrlMap>(os::Bundle::resourcePath(), os::Paths::home());
+    auto bridge = readFile(d.pageDir / "bridge.js");
+    if (!bridge) return fail("the page's files are missing in " + d.pageDir.string());
+    // Its opening comment stays in the file.
+    size_t code = bridge->find("\n(");
+    d.bridge = code == std::string::npos ? std::move(*bridge) : bridge->substr(code + 1);
+    while (!d.bridge.empty() && std::isspace(static_cast<unsigned char>(d.bridge.back()))) d.bridge.pop_back();
+    d.map = std::make_unique<UrlMap>(os::Bundle::resourcePath(), os::Paths::home(), randomToken());
     d.engine = std::make_shared<BrowserEngine>(d.channel, *d.map);
     d.engine->scriptTimeout = d.opt.scriptTimeout;
     d.engine->isDrawn = [&d](std::uint64_t id) { return d.writer.contains(id); };
-    d.writer.setWebViewHook([&d](const ui::WebView& wv, os::Value& node) { node.set("src", d.engine->sourceOf(wv.viewId())); });
+    d.writer.setMovieViewHook([&d](const ui::MovieView& mv, os::Value& node) {
+        node.set("src", d.map->mediaSource(mv.contentURL()));
+    });
+    d.writer.setWebViewHook([&d](const ui::WebView& wv, os::Value& node) {
+        node.set("src", d.engine->sourceOf(wv.viewId()));
+        node.set("form", formName(d.engine->formOf(wv.viewId())));
+    });
     d.routes();
 
     d.port = d.opt.port == 0 ? d.svr.bind_to_any_port(d.opt.host) : (d.svr.bind_to_port(d.opt.host, d.opt.port) ? d.opt.port : -1);
@@ -508,6 +701,7 @@ bool UiServer::start(std::string* error) {
     d.running = true;
 
     ui::WebEngine::setShared(d.engine);
+    os::AudioPlayer::setOutput(d.audio);
     std::weak_ptr<Impl> weak = impl_;
     os::RunLoop::main().setTurnObserver([weak] {
         if (auto s = weak.lock(); s && s->running) s->onTurn();
@@ -535,6 +729,7 @@ void UiServer::stop() {
     d.svr.stop();
     if (d.thread.joinable()) d.thread.join();
     if (ui::WebEngine::shared() == d.engine) ui::WebEngine::setShared(nullptr);
+    if (os::AudioPlayer::output() == d.audio) os::AudioPlayer::setOutput(nullptr);
     os::RunLoop::main().setTurnObserver(nullptr);
     ui::Application::sharedApplication().setOpenURLHandler(nullptr);
     if (auto w = d.window.lock()) w->setChangeHandler(nullptr);

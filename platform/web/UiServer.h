@@ -2,17 +2,20 @@
 // The browser renderer's server: the app's window drawn in a web page that the app serves on
 // loopback, like a local notebook server. Start one on the main thread before running the loop:
 //
-//   web::UiServer ui(web::UiServerOptions::fromArguments(argc, argv));   // --ui-port <n>
+//   web::UiServer ui(options);   // options.port from the program's --ui-port
 //   if (!ui.start(&error)) ...;   // prints "qbank: open http://127.0.0.1:<port>/?token=<token>"
 //   os::RunLoop::main().run();
 //
 // It installs itself as the shared web engine, as the main loop's turn observer (the window's
 // tree goes to the page at most once per loop turn, when it changed) and as the application's
 // open-URL handler (http(s) and mailto URLs open in a new browser tab). Every request needs the
-// token (the page keeps it in a cookie after the first load); without it the answer is 403.
+// token (the page keeps it in a cookie after the first load) and this server's own host name;
+// whatever changes the app's state must come from the page's own origin and current tab.
 // Served: the page (/, /app/), its events (/events), input (/input, /script), the pictures and
-// fonts on screen (/img/, /fonts/), the bundle (/bundle/), the app home read-only (/home/), and
-// http(s) pages the app's web views load (/net/, only origins the app itself loaded).
+// fonts on screen (/img/, /fonts/), the bundle (/bundle/), the app home read-only (/home/), the
+// sounds the app plays (/audio/<id>, PageAudio) and http(s) pages the app's web views load (/net/,
+// only origins the app itself loaded); isolated web views' pages load the same below
+// /sandbox/<key>/, read only and without the cookie.
 // With no page connected the app runs exactly as headless.
 #include <cstdint>
 #include <filesystem>
@@ -28,9 +31,6 @@ struct UiServerOptions {
     std::string token;                 // empty: a random one
     double scriptTimeout = 2.0;        // seconds a script call waits for the page
     bool printAddress = true;          // "qbank: open <address>" on standard output
-
-    // --ui-port <n> or --ui-port=<n>; the rest as defaults.
-    static UiServerOptions fromArguments(int argc, char** argv);
 };
 
 class UiServer {

@@ -54,8 +54,10 @@ void replaceAll(std::string& s, const std::string& from, const std::string& to) 
 
 }  // namespace
 
-UrlMap::UrlMap(fs::path bundle, fs::path home)
-    : bundle_(std::move(bundle).lexically_normal()), home_(std::move(home).lexically_normal()) {
+UrlMap::UrlMap(fs::path bundle, fs::path home, std::string sandboxKey)
+    : bundle_(std::move(bundle).lexically_normal()),
+      home_(std::move(home).lexically_normal()),
+      sandboxRoot_("/sandbox/" + (sandboxKey.empty() ? std::string("-") : sandboxKey)) {
     // Without a trailing separator, so that a path and its folder compare alike.
     if (bundle_.has_filename() == false && bundle_.has_parent_path()) bundle_ = bundle_.parent_path();
     if (home_.has_filename() == false && home_.has_parent_path()) home_ = home_.parent_path();
@@ -98,7 +100,13 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> UrlMap::pageOfQuery(const
     return std::pair{std::stoull(value.substr(0, dot)), std::stoull(value.substr(dot + 1))};
 }
 
-std::string UrlMap::htmlSource(const std::string& baseURL, std::uint64_t viewId, std::uint64_t loadId) const {
+std::optional<std::string> UrlMap::belowSandbox(std::string_view path) const {
+    if (path.substr(0, sandboxRoot_.size()) != sandboxRoot_ || path.size() == sandboxRoot_.size() || path[sandboxRoot_.size()] != '/')
+        return std::nullopt;
+    return std::string(path.substr(sandboxRoot_.size()));
+}
+
+std::string UrlMap::htmlSource(const std::string& baseURL, std::uint64_t viewId, std::uint64_t loadId, bool isolated) const {
     std::string query = "?qbpage=" + std::to_string(viewId) + "." + std::to_string(loadId);
     std::string folder = "/bundle/";
     std::string rest;
@@ -115,26 +123,36 @@ std::string UrlMap::htmlSource(const std::string& baseURL, std::uint64_t viewId,
         fs::path d = dir ? *file : file->parent_path();
         if (auto p = serverPathOf(d, true)) folder = *p;
     }
-    return folder + query;
+    return (isolated ? sandboxRoot_ : "") + folder + query;
 }
 
-std::string UrlMap::urlSource(const std::string& url) const {
+std::string UrlMap::urlSource(const std::string& url, bool isolated) const {
     if (url == "about:blank") return url;
+    std::string prefix = isolated ? sandboxRoot_ : "";
     if (auto origin = originOf(url)) {
         std::string scheme = origin->substr(0, origin->find(':'));
         std::string rest = url.substr(origin->size());
         if (rest.empty() || rest[0] != '/') rest = "/" + rest;
-        return "/net/" + scheme + "/" + origin->substr(scheme.size() + 3) + rest;
+        return prefix + "/net/" + scheme + "/" + origin->substr(scheme.size() + 3) + rest;
     }
     std::string rest;
     if (auto file = filePathOf(url, rest)) {
         std::error_code ec;
-        if (auto p = serverPathOf(*file, fs::is_directory(*file, ec))) return *p + rest;
+        if (auto p = serverPathOf(*file, fs::is_directory(*file, ec))) return prefix + *p + rest;
     }
     return "";
 }
 
-std::string UrlMap::appUrl(const std::string& pageUrl) const {
+std::string UrlMap::mediaSource(const std::string& url) const {
+    if (originOf(url)) return url;
+    if (!startsWith(lower(url.substr(0, 8)), "file:///")) return "";
+    return urlSource(url);
+}
+
+std::string UrlMap::appUrl(const std::string& ownUrl) const {
+    // An isolated page's addresses stand below the sandbox root.
+    auto below = belowSandbox(ownUrl.substr(0, ownUrl.find_first_of("?#")));
+    const std::string pageUrl = below ? ownUrl.substr(sandboxRoot_.size()) : ownUrl;
     auto cut = pageUrl.find_first_of("?#");
     std::string path = pageUrl.substr(0, cut);
     std::string rest = cut == std::string::npos ? "" : pageUrl.substr(cut);
@@ -166,9 +184,11 @@ std::string UrlMap::appUrl(const std::string& pageUrl) const {
     return pageUrl;
 }
 
-std::string UrlMap::rewriteFileUrls(std::string html) const {
-    for (auto [root, prefix] : {std::pair{&home_, std::string("/home/")}, std::pair{&bundle_, std::string("/bundle/")}}) {
+std::string UrlMap::rewriteFileUrls(std::string html, bool isolated) const {
+    std::string start = isolated ? sandboxRoot_ : "";
+    for (auto [root, folder] : {std::pair{&home_, std::string("/home/")}, std::pair{&bundle_, std::string("/bundle/")}}) {
         if (root->empty()) continue;
+        std::string prefix = start + folder;
         std::string plain = "file://" + root->string() + "/";
         replaceAll(html, plain, prefix);
         std::string spaced = plain;

@@ -6,26 +6,37 @@
 //   the app home's files        /home/<path>
 //   an http(s) page             /net/<scheme>/<host[:port]>/<path>   (fetched by the server)
 //   the HTML a web view holds   <its base folder as above>/?qbpage=<view>.<load>
-// so relative resources of a page resolve where its base URL says.
+// so relative resources of a page resolve where its base URL says. Pages shown isolated (in a
+// sandboxed frame of an opaque origin, which is sent no cookie) load all this below
+// /sandbox/<key>/, the key standing in for the cookie, for reading only.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace web {
 
 class UrlMap {
 public:
-    UrlMap(std::filesystem::path bundle, std::filesystem::path home);
+    UrlMap(std::filesystem::path bundle, std::filesystem::path home, std::string sandboxKey = "");
 
     // Where the page loads the HTML a web view was given.
-    std::string htmlSource(const std::string& baseURL, std::uint64_t viewId, std::uint64_t loadId) const;
+    std::string htmlSource(const std::string& baseURL, std::uint64_t viewId, std::uint64_t loadId, bool isolated = false) const;
     // Where the page loads a URL a web view was given; empty when the page cannot show it.
-    std::string urlSource(const std::string& url) const;
+    std::string urlSource(const std::string& url, bool isolated = false) const;
+    // Where the page plays a video: http(s) addresses as they are (from their server), file URLs of
+    // the bundle and the home as the server's paths; empty for anything else.
+    std::string mediaSource(const std::string& url) const;
     // The app's URL for a URL a page navigated to (the server's own given from its path on).
     std::string appUrl(const std::string& pageUrl) const;
     // File URLs of the bundle and the home written in a page, as the page can load them.
-    std::string rewriteFileUrls(std::string html) const;
+    std::string rewriteFileUrls(std::string html, bool isolated = false) const;
+
+    // "/sandbox/<key>", the root of what isolated pages load.
+    const std::string& sandboxRoot() const { return sandboxRoot_; }
+    // The rest of a path below the sandbox root ("/bundle/…"), or nothing.
+    std::optional<std::string> belowSandbox(std::string_view path) const;
 
     // "scheme://host[:port]" of an http(s) URL, lower case; nothing for other URLs.
     static std::optional<std::string> originOf(const std::string& url);
@@ -39,6 +50,7 @@ private:
     // The server path of a file path below the bundle or the home; nothing elsewhere.
     std::optional<std::string> serverPathOf(const std::filesystem::path& file, bool directory) const;
     std::filesystem::path bundle_, home_;
+    std::string sandboxRoot_;
 };
 
 }  // namespace web

@@ -7,7 +7,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  artifactPath, bin, closeNetworkAlerts, label, openAppPage, pageShown, startApp, startRefServer, swipeLeft, view,
+  artifactPath, bin, closeNetworkAlerts, label, openAppPage, pageShown, serverArgs, startApp, startRefServer, swipeLeft,
+  view,
 } from './harness.mjs';
 
 for (const program of ['qbank', 'qbank-refserver', 'sampledata']) {
@@ -29,7 +30,7 @@ describe('the first start in the browser', () => {
 
   before(async () => {
     server = await startRefServer();
-    app = await startApp('qbank', ['--api-url', server.api, '--update-url', server.update]);
+    app = await startApp('qbank', serverArgs(server));
     ({ browser, page } = await openAppPage(app));
     assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
   });

@@ -134,4 +134,60 @@ describe('the demo in the browser', () => {
     await page.waitForFunction(() => document.querySelector('[data-identifier="pageNumber"]').dataset.text === 'Page 2');
     assert.equal(await doc.evaluate(() => window.marker), 'kept');
   });
+
+  test('an isolated page reaches neither the UI page nor the app, yet its links and script calls do', async () => {
+    // The second page stands for server HTML: a sandboxed frame of an opaque origin.
+    const isolated = page.locator('[data-identifier="secondPage"] iframe');
+    assert.equal(await isolated.getAttribute('sandbox'), 'allow-scripts allow-forms');
+    const frame = page.frameLocator('[data-identifier="secondPage"] iframe');
+    // A script call of the app went through its bridge.
+    await page.waitForFunction(() => document.querySelector('[data-identifier="secondTitle"]')?.dataset.text === 'Second: second page');
+    // Its own script could neither read the UI page nor post input (a tap on the Notes button).
+    await frame.locator('#parent').filter({ hasText: 'UI closed' }).waitFor();
+    await frame.locator('#post').filter({ hasText: 'input refused' }).waitFor();
+    assert.equal(await page.locator('.k-Label[data-text="Form"]').count(), 0);
+    const doc = page.frames().find((f) => f.url().includes('/sandbox/'));
+    assert.ok(doc, 'the isolated page has its own frame');
+    assert.equal(await doc.evaluate(() => self.origin), 'null');
+
+    // Its link asks the app's delegate, which refuses the app's scheme: the page stays. (The mouse
+    // goes where the link is drawn: the device is scaled, which Playwright's own click into a frame
+    // of another process misplaces.)
+    const frameBox = await isolated.boundingBox();
+    const link = await doc.evaluate(() => {
+      const r = document.getElementById('isolatedLink').getBoundingClientRect();
+      return { x: r.x + r.width / 2, y: r.y + r.height / 2, width: document.documentElement.clientWidth };
+    });
+    const scale = frameBox.width / link.width;
+    await page.mouse.click(frameBox.x + link.x * scale, frameBox.y + link.y * scale);
+    await page.waitForFunction(() => document.querySelector('[data-identifier="urls"]').dataset.text.endsWith('\nqbprotocol://isolated/link'));
+    assert.equal(await frame.locator('#parent').textContent(), 'UI closed');
+    await page.screenshot({ path: artifactPath('demo-isolated.png') });
+
+    // A sideways drag over it still turns the pages around it.
+    const box = await view(page, 'secondPage').boundingBox();
+    const y = box.y + box.height * 0.8;
+    await page.mouse.move(box.x + box.width * 0.2, y);
+    await page.mouse.down();
+    for (let i = 1; i <= 10; i++) await page.mouse.move(box.x + box.width * (0.2 + i * 0.06), y);
+    await page.mouse.up();
+    await page.waitForFunction(() => document.querySelector('[data-identifier="pageNumber"]').dataset.text === 'Page 1');
+  });
+
+  test('when the app stops, the page says so in Chinese', async () => {
+    const said = page.evaluate(() => new Promise((resolve) => {
+      const notices = [];
+      new MutationObserver(() => {
+        const n = document.body.dataset.notice;
+        if (n && notices[notices.length - 1] !== n) notices.push(n);
+        if (n === 'stopped') resolve({ notices, text: document.getElementById('notice').textContent });
+      }).observe(document.body, { attributes: true, attributeFilter: ['data-notice'] });
+    }));
+    await app.stop();
+    const { notices, text } = await said;
+    // A stream the stopping app refused ends at once; an unanswered one after a few seconds.
+    assert.ok(['reconnecting,stopped', 'stopped'].includes(notices.join()), notices.join());
+    assert.match(text, /^应用已停止/);
+    await page.screenshot({ path: artifactPath('demo-stopped.png') });
+  });
 });

@@ -8,7 +8,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  artifactPath, bin, closeNetworkAlerts, label, openAppPage, passIntroduction, startApp, startRefServer, tempDir, view,
+  artifactPath, bin, closeNetworkAlerts, label, openAppPage, passIntroduction, serverArgs, startApp, startRefServer, tempDir,
+  view,
 } from './harness.mjs';
 
 for (const program of ['qbank', 'qbank-refserver', 'sampledata']) {
@@ -106,7 +107,7 @@ describe('the main road in the browser', () => {
   let page;
 
   async function start() {
-    app = await startApp('qbank', ['--api-url', server.api, '--update-url', server.update], { home });
+    app = await startApp('qbank', serverArgs(server), { home });
     ({ browser, page } = await openAppPage(app));
     assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
   }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "practice/PageText.h"
+#include "practice/text/PageText.h"
 
 namespace {
 
@@ -67,6 +67,10 @@ TEST(PageTextTest, CleanedMarkupKeepsFormattingAndRunsNothing) {
         {"an unclosed comment takes the rest", "a<!-- b", "a"},
         {"quotes cannot break out of a value", "<a title='x\" onclick=\"y'>t</a>",
          "<a title=\"x&quot; onclick=&quot;y\">t</a>"},
+        {"nor a value out of a raw-text element", "<style><b title=\"</style><img src=x onerror=markClick(this)>\">",
+         "<style><b title=\"&lt;/style&gt;&lt;img src=x onerror=markClick(this)&gt;\"></style>"},
+        {"nor out of a text area", "<textarea><b title='</textarea><svg onload=favClick()>'>",
+         "<textarea><b title=\"&lt;/textarea&gt;&lt;svg onload=favClick()&gt;\"></textarea>"},
         {"a < that starts no tag is text", "1 < 2 <3 </ 4> 5", "1 &lt; 2 &lt;3  5"},
         {"an unclosed tag at the end goes", "a<img src=\"x", "a"},
         {"a raw-text element left open is closed", "<textarea>abc", "<textarea>abc</textarea>"},

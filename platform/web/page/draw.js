@@ -5,11 +5,12 @@ export function cssColor(c) {
   return '';
 }
 
-export function imageUrl(img) { return img && img.id ? `/img/${img.id}` : ''; }
+// The server names each picture by its content.
+export function imageUrl(img) { return (img && img.src) || ''; }
 
 // A picture stretched over a box; cap insets keep its edges (border-image).
 export function drawPicture(el, img, contentMode) {
-  if (!img || !img.id) {
+  if (!img || !img.src) {
     el.style.display = 'none';
     return;
   }

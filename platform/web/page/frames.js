@@ -1,10 +1,20 @@
-// Web views: an iframe each, kept across trees. The page's own navigations are refused and go
-// to the app first (its delegate decides); the app's script calls run in the page and their
-// answers go back; the app's scroll offset moves the page.
+// Web views: an iframe each, kept across trees, in one of three forms the app chose for the load:
+//   app       a page the app built under its own policy, in the UI's origin: the page watches its
+//             navigations (Navigation API), runs the app's script calls and sees its pointer;
+//   isolated  any other page, sandboxed in an opaque origin: it reaches the app only through the
+//             bridge the server added to it, by messages checked to come from its frame;
+//   noscript  content that runs no script (sandboxed, same origin): watched as an app page.
+// The page's own navigations are refused and go to the app first (its delegate decides); the
+// app's scroll offset moves the page.
 import { cssColor } from './draw.js';
-import { watchFrameGestures } from './gestures.js';
+import { framePointer, watchFrameGestures } from './gestures.js';
 import { answerScript, send } from './input.js';
 import { page } from './state.js';
+
+const sandboxOf = { isolated: 'allow-scripts allow-forms', noscript: 'allow-same-origin' };
+// How long an isolated page's load waits for its bridge (a page whose own policy refuses the
+// bridge's script reports its load without it).
+const kBridgeWaitMs = 1000;
 
 function absolute(src) { return new URL(src, location.href).href; }
 
@@ -12,13 +22,16 @@ export function createFrame(rec) {
   rec.loadId = -1;
   rec.src = '';
   rec.scroll = [0, 0];
+  rec.calls = new Set();
   // Made with the first tree that names its page, so that no blank document loads first.
 }
 
-function makeIframe(rec) {
+function makeIframe(rec, form) {
   const f = document.createElement('iframe');
   f.className = 'page';
   f.dataset.view = rec.id;
+  f.dataset.frame = form;
+  if (sandboxOf[form] !== undefined) f.setAttribute('sandbox', sandboxOf[form]);
   f.addEventListener('load', () => frameLoaded(rec));
   return f;
 }
@@ -26,16 +39,27 @@ function makeIframe(rec) {
 export function updateFrame(rec, n) {
   rec.el.dataset.loadId = n.loadId;
   const src = n.src || '';
+  const form = sandboxOf[n.form] !== undefined || n.form === 'app' ? n.form : 'isolated';
   if (n.loadId !== rec.loadId || src !== rec.src) {
     rec.loadId = n.loadId;
     rec.src = src;
     if (n.loadId === 0) {
-      if (rec.iframe) try { rec.iframe.contentWindow.stop(); } catch (e) { /* gone */ }
+      if (rec.iframe) try { rec.iframe.contentWindow.stop(); } catch (e) { /* another origin */ }
     } else if (src) {
       rec.pendingLoad = n.loadId;
       rec.allow = absolute(src);
+      rec.ready = null;
+      rec.loadSeen = false;
+      rec.calls.clear();
+      clearTimeout(rec.readyTimer);
+      // A frame's sandbox holds from its next load on: another form needs another frame.
+      if (rec.iframe && rec.form !== form) {
+        rec.iframe.remove();
+        rec.iframe = null;
+      }
+      rec.form = form;
       if (!rec.iframe) {
-        rec.iframe = makeIframe(rec);
+        rec.iframe = makeIframe(rec, form);
         rec.iframe.src = src;
         rec.el.appendChild(rec.iframe);
       } else {
@@ -52,9 +76,14 @@ export function updateFrame(rec, n) {
 }
 
 function scrollFrame(rec) {
+  if (!rec.iframe || !rec.iframe.contentWindow) return;
+  if (rec.form === 'isolated') {
+    rec.iframe.contentWindow.postMessage({ type: 'scroll', x: rec.scroll[0], y: rec.scroll[1] }, '*');
+    return;
+  }
   try {
-    if (rec.iframe && rec.iframe.contentWindow) rec.iframe.contentWindow.scrollTo(rec.scroll[0], rec.scroll[1]);
-  } catch (e) { /* another origin */ }
+    rec.iframe.contentWindow.scrollTo(rec.scroll[0], rec.scroll[1]);
+  } catch (e) { /* gone */ }
 }
 
 function navigationTypeOf(e) {
@@ -64,14 +93,42 @@ function navigationTypeOf(e) {
   return e.userInitiated ? 'link' : 'other';
 }
 
+// A navigation the page started goes to the app; the server's own addresses go as paths.
+function navigate(rec, url, navigationType) {
+  let u;
+  try {
+    u = new URL(url);
+  } catch (e) {
+    return;
+  }
+  const own = u.origin === location.origin;
+  send({ type: 'navigate', view: rec.id, url: own ? u.pathname + u.search + u.hash : u.href, navigationType });
+}
+
+function reportLoaded(rec, error) {
+  clearTimeout(rec.readyTimer);
+  if (!rec.pendingLoad) return;
+  const loadId = rec.pendingLoad;
+  rec.pendingLoad = 0;
+  send({ type: 'loaded', view: rec.id, loadId, error });
+}
+
 function frameLoaded(rec) {
+  rec.allow = null;
+  if (rec.form === 'isolated') {
+    // Fenced off: its bridge says how the load went.
+    rec.loadSeen = true;
+    scrollFrame(rec);
+    if (rec.ready) reportLoaded(rec, rec.ready.error);
+    else rec.readyTimer = setTimeout(() => reportLoaded(rec, ''), kBridgeWaitMs);
+    return;
+  }
   const w = rec.iframe.contentWindow;
   let error = '';
   try {
     const marker = w.document.querySelector('meta[name="qbank-load-error"]');
     if (marker) error = marker.content || 'load failed';
-  } catch (e) { /* another origin */ }
-  rec.allow = null;
+  } catch (e) { /* gone */ }
   // Each load is a new window: watch its navigations again.
   try {
     if (w.navigation) {
@@ -80,22 +137,45 @@ function frameLoaded(rec) {
         if (rec.allow && url === rec.allow) return;
         if (!e.cancelable) return;
         e.preventDefault();
-        const u = new URL(url);
-        const own = u.origin === location.origin;
-        send({ type: 'navigate', view: rec.id, url: own ? u.pathname + u.search + u.hash : url, navigationType: navigationTypeOf(e) });
+        navigate(rec, url, navigationTypeOf(e));
       });
     }
-  } catch (e) { /* another origin: its navigations go unseen */ }
+  } catch (e) { /* gone */ }
   try {
     watchFrameGestures(rec, w);
-  } catch (e) { /* another origin */ }
+  } catch (e) { /* gone */ }
   scrollFrame(rec);
-  if (rec.pendingLoad) {
-    const loadId = rec.pendingLoad;
-    rec.pendingLoad = 0;
-    send({ type: 'loaded', view: rec.id, loadId, error });
-  }
+  reportLoaded(rec, error);
 }
+
+// An isolated page's messages, from its bridge (or its own script: no more than a user could do).
+function frameOf(source) {
+  for (const rec of page.records.values()) if (rec.iframe && rec.iframe.contentWindow === source) return rec;
+  return null;
+}
+
+window.addEventListener('message', (e) => {
+  const rec = e.source ? frameOf(e.source) : null;
+  const m = e.data;
+  if (!rec || rec.form !== 'isolated' || e.origin !== 'null' || !m || typeof m !== 'object') return;
+  switch (m.type) {
+    case 'ready':
+      rec.ready = { error: typeof m.error === 'string' ? m.error : '' };
+      if (rec.loadSeen) reportLoaded(rec, rec.ready.error);
+      break;
+    case 'navigate':
+      if (typeof m.url === 'string' && m.url.length <= 8192) navigate(rec, m.url, m.navigationType === 'form' ? 'form' : 'link');
+      break;
+    case 'evalResult':
+      if (rec.calls.delete(m.id)) answerScript(m.id, typeof m.result === 'string' ? m.result : '');
+      break;
+    case 'pointer':
+      framePointer(rec, m);
+      break;
+    default:
+      break;
+  }
+});
 
 // A script of the app in a web view's page: its value as text ('' for none or a failure).
 function runScript(w, script, nonce) {
@@ -128,9 +208,15 @@ function runScript(w, script, nonce) {
 
 export function evaluate(msg) {
   const rec = page.records.get(msg.view);
+  if (rec && rec.iframe && rec.iframe.contentWindow && rec.form === 'isolated') {
+    // The bridge answers; the app gives up by itself when it does not.
+    rec.calls.add(msg.id);
+    rec.iframe.contentWindow.postMessage({ type: 'eval', id: msg.id, script: msg.script }, '*');
+    return;
+  }
   let result = '';
   try {
-    if (rec && rec.iframe && rec.iframe.contentWindow) result = runScript(rec.iframe.contentWindow, msg.script, msg.nonce);
+    if (rec && rec.iframe && rec.iframe.contentWindow && rec.form === 'app') result = runScript(rec.iframe.contentWindow, msg.script, msg.nonce);
   } catch (e) {
     result = '';
   }

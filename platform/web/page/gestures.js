@@ -1,7 +1,7 @@
 // Pointer input on the screen, one finger at a time: a press becomes a tap, a long press, a drag
 // of the scroll view under it or a swipe. In a web view's page the page takes its own taps (and
-// the tap recognisers around the web view hear them); a sideways drag there moves a scroll view
-// around the web view (the pages of a paging view).
+// the app's tap recognisers around the web view see them too); a sideways drag there moves a
+// scroll view around the web view (the pages of a paging view).
 import { send } from './input.js';
 import { findNode, page } from './state.js';
 
@@ -93,7 +93,7 @@ function endGesture(p) {
     return;
   }
   if (g.frame) {
-    // The page took the click; the app's tap recognisers around the web view hear it too.
+    // The page had its click; the recognisers around the web view get the tap.
     if (!g.moved) send({ type: 'pageTap', view: g.frame.view, x: g.start.x, y: g.start.y });
     return;
   }
@@ -152,12 +152,33 @@ export function watchFrameGestures(rec, w) {
   }, true);
 }
 
+// The same for an isolated page, whose bridge reports its pointer: its points stay inside its
+// frame, and it hears about a drag by a message.
+export function framePointer(rec, m) {
+  const r = rec.iframe.getBoundingClientRect();
+  const clamp = (v, max) => Math.min(Math.max(Number(v) || 0, 0), max);
+  const p = windowPoint({ clientX: r.left + clamp(m.x, r.width / page.scale) * page.scale,
+    clientY: r.top + clamp(m.y, r.height / page.scale) * page.scale });
+  if (m.phase === 'down') {
+    const frame = rec.iframe.contentWindow;
+    startGesture(p, rec.el, {
+      view: rec.id,
+      grab() { frame.postMessage({ type: 'grab' }, '*'); },
+      release() {},
+    });
+  } else if (gesture && gesture.frame && gesture.frame.view === rec.id) {
+    if (m.phase === 'move') moveGesture(p);
+    else if (m.phase === 'up') endGesture(p);
+    else if (m.phase === 'cancel') cancelGesture();
+  }
+}
+
 export function watchScreen() {
   screenEl.addEventListener('pointerdown', (e) => {
     if (e.button !== 0) return;
     page.pointerInDevice = true;
-    // Sliders, pickers and segments send their own events.
-    if (e.target.closest('input[type=range], select, .segments')) return;
+    // Sliders, pickers and segments send their own events; a video's controls are the browser's.
+    if (e.target.closest('input[type=range], select, .segments, video')) return;
     startGesture(windowPoint(e), e.target, null);
   });
   window.addEventListener('pointerup', () => setTimeout(() => { page.pointerInDevice = false; }, 0), true);

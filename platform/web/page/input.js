@@ -1,4 +1,7 @@
-// Input to the app: one POST at a time, so the app gets events in the order they happened.
+// Input to the app: one POST at a time, so the app gets events in the order they happened. Each
+// names this tab: once another tab has taken the app over, this one's input no longer counts.
+export const tab = Array.from(crypto.getRandomValues(new Uint8Array(16)), (b) => b.toString(16).padStart(2, '0')).join('');
+
 let seq = 0;
 const outbox = [];
 let sending = false;
@@ -25,7 +28,7 @@ async function flush() {
   try {
     await fetch('/input', {
       method: 'POST', headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ events: batch }), credentials: 'same-origin',
+      body: JSON.stringify({ tab, events: batch }), credentials: 'same-origin',
     });
   } catch (e) {
     // The app is gone; the notice says so.
@@ -38,6 +41,6 @@ async function flush() {
 export function answerScript(id, result) {
   fetch('/script', {
     method: 'POST', headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ id, result }), credentials: 'same-origin',
+    body: JSON.stringify({ tab, id, result }), credentials: 'same-origin',
   }).catch(() => {});
 }

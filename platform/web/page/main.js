@@ -2,8 +2,10 @@
 // (POST /input). Frames, texts broken into lines and fonts all come measured from the app; this
 // page only places them. The parts: tree.js and views/ draw, text.js, frames.js and gestures.js
 // take input, input.js sends it.
+import { audio } from './audio.js';
 import { evaluate } from './frames.js';
 import { watchScreen } from './gestures.js';
+import { tab } from './input.js';
 import { page } from './state.js';
 import { syncFocus } from './text.js';
 import { dropUnseen, placeChildren, renderChildren, renderNode } from './tree.js';
@@ -74,26 +76,73 @@ function notice(text, link) {
     noticeEl.append(' ', a);
   }
   noticeEl.hidden = !text;
+  if (!text) delete document.body.dataset.notice;
 }
 
 // ---- The app's events. ----
-const events = new EventSource('/events');
+// The browser reconnects by itself; when a few seconds pass without an answer the app has stopped
+// (Ctrl-C), and the page says so instead of reconnecting for ever in silence.
+const kStoppedAfterMs = 4000;
+const texts = {
+  reconnecting: '正在重新连接应用…',
+  stopped: '应用已停止。请重新启动应用，并打开它显示的地址。',
+  otherTab: '应用已在另一个标签页中打开。重新加载本页即可在这里使用。',
+  opens: '应用要打开：',
+};
+let stoppedTimer = 0;
+let stopped = false;
+
+function connected() {
+  clearTimeout(stoppedTimer);
+  stoppedTimer = 0;
+  stopped = false;
+}
+
+const events = new EventSource(`/events?tab=${tab}`);
+events.addEventListener('open', connected);
 events.addEventListener('tree', (e) => {
+  connected();
   notice('');
   render(JSON.parse(e.data));
   document.body.dataset.ready = '1';
 });
 events.addEventListener('eval', (e) => evaluate(JSON.parse(e.data)));
+events.addEventListener('audio', (e) => audio(JSON.parse(e.data)));
 events.addEventListener('openURL', (e) => {
   const { url } = JSON.parse(e.data);
-  const w = window.open(url, '_blank', 'noopener,noreferrer');
-  if (!w) notice('The app opens:', url);
+  // "noopener" would make window.open answer null even when the tab opens: the new tab's way
+  // back to this page is cut at once instead, and only a refused tab gets the notice. (No
+  // referrer goes: every answer of the page server says "no-referrer".)
+  const w = window.open(url, '_blank');
+  if (w) {
+    try { w.opener = null; } catch (err) { /* already another origin's */ }
+  } else {
+    notice(texts.opens, url);
+  }
 });
 events.addEventListener('bye', () => {
   events.close();
-  notice('The app is open in another tab. Reload to use it here.');
+  clearTimeout(stoppedTimer);
+  notice(texts.otherTab);
+  document.body.dataset.notice = 'otherTab';
 });
 events.addEventListener('error', () => {
-  if (events.readyState === EventSource.CLOSED) notice('The app has stopped. Start it again and open the address it prints.');
-  else notice('Reconnecting to the app…');
+  if (events.readyState === EventSource.CLOSED) {
+    // Refused for good (a server that no longer knows this page's token).
+    clearTimeout(stoppedTimer);
+    stopped = true;
+  }
+  if (stopped) {
+    notice(texts.stopped);
+    document.body.dataset.notice = 'stopped';
+    return;
+  }
+  if (stoppedTimer) return;
+  notice(texts.reconnecting);
+  document.body.dataset.notice = 'reconnecting';
+  stoppedTimer = setTimeout(() => {
+    stopped = true;
+    notice(texts.stopped);
+    document.body.dataset.notice = 'stopped';
+  }, kStoppedAfterMs);
 });

@@ -14,6 +14,7 @@
 #include "core/bank/PackageInstaller.h"
 #include "core/store/DBVersionDAO.h"
 #include "core/store/TestDAO.h"
+#include "core/subject/SubjectHolder.h"
 #include "platform/os/Crypto.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Zip.h"
@@ -60,18 +61,9 @@ class PackageInstallerTest : public ::testing::Test {
 protected:
     void TearDown() override { PackageInstaller::setTrustedAppPackageDigestForTesting(std::nullopt); }
 
-    static PackageInstaller::Folders folders() {
-        std::string caches = os::Paths::caches().string();
-        PackageInstaller::Folders f;
-        f.value = kSubject;
-        f.appName = Value::object({{"Key", "综合英语"}, {"Value", kSubject}});
-        f.subjectFolder = caches + "/downloadCache/Update_" + kSubject;
-        f.appFolder = caches + "/downloadCache/iphone";
-        f.importFolder = caches + "/downloadCache/" + kSubject;
-        f.bankPath = caches + "/db/" + kSubject + ".db";
-        f.pictureFolder = caches + "/imgcache/" + kSubject;
-        return f;
-    }
+    static Subject subject() { return SubjectHolder::of(Value::object({{"Key", "综合英语"}, {"Value", kSubject}})); }
+    static std::string appFolder() { return os::Paths::caches().string() + "/downloadCache/iphone"; }
+    static PackageInstaller installer() { return PackageInstaller(subject(), appFolder()); }
     static Value item(const Package& p) {
         return Value::object({{"packe_type", p.type},
                               {"packege_url", "http://127.0.0.1:1/packages/" + kSubject + "/" + p.file},
@@ -84,7 +76,7 @@ protected:
     }
     // The file of a package in the folder it is downloaded to.
     static fs::path downloaded(const std::string& file, int type = 1) {
-        return fs::path(type == 4 ? folders().appFolder : folders().subjectFolder) / file;
+        return fs::path(type == 4 ? appFolder() : subject().downloadFolder) / file;
     }
     static void putSample(const std::string& file) {
         fs::create_directories(downloaded(file).parent_path());
@@ -148,6 +140,7 @@ TEST_F(PackageInstallerTest, PackageListsAndWhatTheyLeave) {
         std::string failure{};
         int batchAfter;                          // the bank's batch after the run's end
         std::vector<std::string> newPictures{};  // pictures the run brings
+        std::vector<std::string> noPictures{};   // names that must not reach the picture folder
         bool bankKept = false;                   // the bank and the pictures as they were
     };
     const std::string full = kSubject + "_1_full.zip", patch = kSubject + "_2_patch.db",
@@ -205,6 +198,19 @@ TEST_F(PackageInstallerTest, PackageListsAndWhatTheyLeave) {
          .allInstalled = true,
          .batchAfter = 2,
          .newPictures = {"fig1.png"}},
+        {.name = "what a killed run left staged does not move in with the next package",
+         .prepare =
+             [=] {
+                 putSample(pictures);
+                 fs::path staging = fs::path(subject().downloadFolder) / "PictureStaging";
+                 fs::create_directories(staging);
+                 std::ofstream(staging / "stray.png") << "half a picture";
+             },
+         .packages = {{3, pictures, 5}},
+         .allInstalled = true,
+         .batchAfter = 5,
+         .newPictures = {"fig3.png", "图表3.png"},
+         .noPictures = {"stray.png"}},
         {.name = "a missing package file",
          .prepare = [] {},
          .packages = {{1, patch, 2}},
@@ -251,7 +257,7 @@ TEST_F(PackageInstallerTest, PackageListsAndWhatTheyLeave) {
          .prepare =
              [=] {
                  putSample(pictures);
-                 fs::create_directories(fs::path(folders().pictureFolder) / "图表3.png");
+                 fs::create_directories(fs::path(subject().pictureFolder) / "图表3.png");
              },
          .packages = {{3, pictures, 5}},
          .allInstalled = false,
@@ -261,37 +267,40 @@ TEST_F(PackageInstallerTest, PackageListsAndWhatTheyLeave) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PackageInstaller installer(folders());
+        PackageInstaller installer = PackageInstallerTest::installer();
         // Each case but the first starts from the sample's final bank and one old picture.
         fs::remove_all(os::Paths::caches());
-        fs::create_directories(folders().pictureFolder);
+        fs::create_directories(subject().pictureFolder);
         if (&c != &cases[0]) {
-            fs::create_directories(fs::path(folders().bankPath).parent_path());
-            fs::copy_file(sampleBank(true), folders().bankPath);
-            std::ofstream(fs::path(folders().pictureFolder) / "fig1.png") << "an old picture";
+            fs::create_directories(fs::path(subject().bankPath).parent_path());
+            fs::copy_file(sampleBank(true), subject().bankPath);
+            std::ofstream(fs::path(subject().pictureFolder) / "fig1.png") << "an old picture";
         }
         c.prepare();
-        const std::string bankBefore = readFile(folders().bankPath);
-        const auto picturesBefore = filesBelow(folders().pictureFolder);
+        const std::string bankBefore = readFile(subject().bankPath);
+        const auto picturesBefore = filesBelow(subject().pictureFolder);
 
         PackageInstaller::Report report = installer.install(list(c.packages));
         EXPECT_EQ(report.allInstalled, c.allInstalled);
         EXPECT_EQ(report.failure, c.failure);
         EXPECT_FALSE(fs::exists(installer.pictureStaging()));
         if (c.bankKept) {
-            EXPECT_EQ(readFile(folders().bankPath), bankBefore);
-            EXPECT_EQ(filesBelow(folders().pictureFolder), picturesBefore);
+            EXPECT_EQ(readFile(subject().bankPath), bankBefore);
+            EXPECT_EQ(filesBelow(subject().pictureFolder), picturesBefore);
         }
         for (const auto& picture : c.newPictures) {
-            fs::path file = fs::path(folders().pictureFolder) / picture;
+            fs::path file = fs::path(subject().pictureFolder) / picture;
             EXPECT_TRUE(fs::is_regular_file(file)) << picture;
             EXPECT_NE(readFile(file), "an old picture") << picture;
         }
 
+        for (const auto& picture : c.noPictures)
+            EXPECT_FALSE(fs::exists(fs::path(subject().pictureFolder) / picture)) << picture;
+
         installer.removeCacheDirectory(report.raise);
-        EXPECT_EQ(DBVersionDAO().getBankMaxBatchID(folders().bankPath), c.batchAfter);
-        EXPECT_FALSE(fs::exists(folders().subjectFolder));
-        EXPECT_FALSE(fs::exists(folders().importFolder));
+        EXPECT_EQ(DBVersionDAO().getBankMaxBatchID(subject().bankPath), c.batchAfter);
+        EXPECT_FALSE(fs::exists(subject().downloadFolder));
+        EXPECT_FALSE(fs::exists(subject().importFolder));
         EXPECT_FALSE(fs::exists(downloaded("new.ipa", 4))) << "an application package is deleted once looked at";
         EXPECT_EQ(fs::exists(downloaded("old.ipa", 4)), c.packages.front().file == "old.ipa");
     }
@@ -324,25 +333,26 @@ TEST_F(PackageInstallerTest, PackageFileNamesStayInTheirFolder) {
             << c.url;
 
     // The application package's file lies in its own folder; without a subject nothing has a place.
-    PackageInstaller installer(folders());
-    EXPECT_EQ(installer.packagePath(item({4, "app.ipa"})), folders().appFolder + "/app.ipa");
-    EXPECT_EQ(installer.packagePath(item({6, "full.zip"})), folders().subjectFolder + "/full.zip");
-    PackageInstaller::Folders none = folders();
-    none.value.clear();
-    EXPECT_EQ(PackageInstaller(none).packagePath(item({6, "full.zip"})), std::nullopt);
+    PackageInstaller installer = PackageInstallerTest::installer();
+    EXPECT_EQ(installer.packagePath(item({4, "app.ipa"})), appFolder() + "/app.ipa");
+    EXPECT_EQ(installer.packagePath(item({6, "full.zip"})), subject().downloadFolder + "/full.zip");
+    PackageInstaller none(SubjectHolder::of(Value::object({{"Value", "../db"}})), appFolder());
+    EXPECT_EQ(none.packagePath(item({6, "full.zip"})), std::nullopt);
+    EXPECT_EQ(none.packagePath(item({4, "app.ipa"})), std::nullopt);
 }
 
 TEST_F(PackageInstallerTest, StepRecordCarriesThePackageAndTheFiles) {
-    PackageInstaller installer(folders());
+    PackageInstaller installer = PackageInstallerTest::installer();
     Value step = installer.stepInfo(item({8, "p.zip", 4}), 2);
     EXPECT_EQ(step["index"].str(), "2");
     EXPECT_EQ(step["packe_type"].str(), "8");
     EXPECT_EQ(step["updateItem"]["max_batchid"].intValue(), 4);
     EXPECT_EQ(step["fileName"].str(), "p.zip");
-    EXPECT_EQ(step["downloadPath"].str(), folders().subjectFolder + "/p.zip");
-    EXPECT_EQ(step["destinationDBPath"].str(), folders().subjectFolder + "/" + kSubject + ".db");
-    EXPECT_EQ(step["localDBPath"].str(), folders().bankPath);
-    EXPECT_EQ(step["imageZipPath"].str(), folders().subjectFolder + "/ImgDir_" + kSubject + ".zip");
+    EXPECT_EQ(step["downloadPath"].str(), subject().downloadFolder + "/p.zip");
+    EXPECT_EQ(step["destinationDBPath"].str(), subject().downloadFolder + "/" + kSubject + ".db");
+    EXPECT_EQ(step["destinationDBPath"].str(), subject().workingCopyPath);
+    EXPECT_EQ(step["localDBPath"].str(), subject().bankPath);
+    EXPECT_EQ(step["imageZipPath"].str(), subject().downloadFolder + "/ImgDir_" + kSubject + ".zip");
     EXPECT_EQ(step["appName"]["Value"].str(), kSubject);
 }
 

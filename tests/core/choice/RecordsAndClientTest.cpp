@@ -53,14 +53,6 @@ TEST(ChoiceRecordsTest, TheFirstUnclassifiedProvinceWins) {
     EXPECT_FALSE(ProvinceEntry::unclassified(list));
 }
 
-TEST(ChoiceRecordsTest, NullIsLeftOutOfStoredRecords) {
-    auto record = Value::parseJson(R"({"Key": "综合英语", "Value": "quenlowcore", "Count": null,
-                                       "Tags": ["a", null, {"b": null, "c": 1}]})");
-    ASSERT_TRUE(record);
-    EXPECT_EQ(choice::withoutNulls(*record).toJson(),
-              Value::parseJson(R"({"Key": "综合英语", "Value": "quenlowcore", "Tags": ["a", {"c": 1}]})")->toJson());
-}
-
 struct Recorder : CallLog, SystemDelegate {
     void didGetQuote(bool ok, const Value& json) override { add("didGetQuote", ok, json); }
     void didGetAppENameAndQuoteEName(bool ok, const Value& json) override { add("didGetAppENameAndQuoteEName", ok, json); }

@@ -101,14 +101,37 @@ TEST(ServerApiTest, BaseUrlsComeFromTheBundleUnlessOverridden) {
     ServerApi::reset();
     EXPECT_EQ(ServerApi::apiBaseUrl(), "http://127.0.0.1:8090/api/");
     EXPECT_EQ(ServerApi::verifyBaseUrl(), "http://127.0.0.1:8117/");
-    const char* argv[] = {"qbank", "--api-url=http://10.0.0.2:8090/api", "--update-url", "http://10.0.0.3/api/",
-                          "--home", "/tmp/x"};
-    ServerApi::configure(6, const_cast<char**>(argv));
+    ServerApi::setApiBaseUrl("http://10.0.0.2:8090/api");
+    ServerApi::setUpdateBaseUrl("http://10.0.0.3/api/");
     EXPECT_EQ(ServerApi::apiBaseUrl(), "http://10.0.0.2:8090/api/");
     EXPECT_EQ(ServerApi::updateBaseUrl(), "http://10.0.0.3/api/");
     EXPECT_EQ(ServerApi::apiUrl("1.0/json/sys/Quote"), "http://10.0.0.2:8090/api/1.0/json/sys/Quote");
     ServerApi::reset();
     EXPECT_EQ(ServerApi::apiBaseUrl(), "http://127.0.0.1:8090/api/");
+}
+
+TEST(ServerApiTest, SiteAddressesWithoutASchemeLieBelowTheSite) {
+    ServerApi::reset();
+    EXPECT_EQ(ServerApi::siteBaseUrl(), "http://127.0.0.1:8090/site/");
+    ServerApi::setSiteBaseUrl("http://127.0.0.1:4711/site");
+    struct Case {
+        const char* address;
+        const char* url;
+    };
+    for (const Case& c : {
+             Case{"video/lesson.mp4", "http://127.0.0.1:4711/site/video/lesson.mp4"},
+             Case{"/news.html", "http://127.0.0.1:4711/site/news.html"},
+             Case{"http://example.org/a.mp4", "http://example.org/a.mp4"},
+             Case{"HTTPS://example.org/a", "HTTPS://example.org/a"},
+             Case{"mailto:a@b.example", "mailto:a@b.example"},
+             Case{"rtsp://example.org/a", "rtsp://example.org/a"},
+             Case{"1http://x", "http://127.0.0.1:4711/site/1http://x"},  // a scheme begins with a letter
+             Case{"a b:c", "http://127.0.0.1:4711/site/a b:c"},          // nor holds a space
+             Case{"", "http://127.0.0.1:4711/site/"},
+         }) {
+        EXPECT_EQ(ServerApi::siteUrl(c.address), c.url) << c.address;
+    }
+    ServerApi::reset();
 }
 
 }  // namespace

@@ -113,7 +113,8 @@ TEST_F(TransportTest, FixedHeadersAndTimeOutByKindOfRequest) {
         } else {
             c.post ? service->doPostRequest(postUrl, body, false) : service->doGetRequest(getUrl, false);
             ASSERT_TRUE(service->httpRequest());
-            EXPECT_EQ(service->httpRequest()->timeout, 180);
+            EXPECT_EQ(service->httpRequest()->totalTimeout, 180);  // the whole reply, not silence
+            EXPECT_EQ(service->httpRequest()->maxBodyBytes, AbstractService::kMaxReplyBytes);
             ASSERT_TRUE(waitFor([&] { return done; }));
             EXPECT_FALSE(service->httpRequest()) << "cleared when the request ends";
         }

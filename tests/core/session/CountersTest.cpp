@@ -36,6 +36,21 @@ TEST_F(CountersTest, NothingIsCountedOnWiFiOrForNothing) {
     EXPECT_EQ(file()["MonBytes"][QBLogHelper::monthKey()], Value(7));
 }
 
+TEST_F(CountersTest, TheFileIsWrittenAtMostOnceASecondAndAtTheEnd) {
+    auto onFile = [] { return file()["DayBytes"][QBLogHelper::dayKey()].intValue(); };
+    QBLogHelper::appendSize(1);
+    EXPECT_EQ(onFile(), 1) << "the first count is written";
+    for (int i = 0; i < 50; ++i) QBLogHelper::appendSize(2);  // the chunks of one transfer
+    EXPECT_EQ(onFile(), 1) << "not once per chunk";
+    EXPECT_EQ(log.getDayBytes(QBLogHelper::dayKey()), 101u) << "though all are counted";
+    os::RunLoop::main().advance(1.0);
+    QBLogHelper::appendSize(4);
+    EXPECT_EQ(onFile(), 105) << "a second later";
+    QBLogHelper::appendSize(8);
+    QBLogHelper::flush();  // the transfer ended
+    EXPECT_EQ(onFile(), 113);
+}
+
 TEST_F(CountersTest, DaysAndMonthsKeepTheirOwnTotals) {
     struct Add {
         const char* day;
@@ -55,6 +70,7 @@ TEST_F(CountersTest, DaysAndMonthsKeepTheirOwnTotals) {
     EXPECT_EQ(log.getDayBytes("20140201"), (6ull << 30) + 3);
     EXPECT_EQ(log.getMonBytes("201402"), (6ull << 30) + 3);
     EXPECT_EQ(log.getDayBytes("20140202"), 0u);
+    QBLogHelper::flush();
     auto saved = file();
     EXPECT_EQ(saved["DayBytes"]["20140131"].intValue(), 15);
     EXPECT_EQ(saved["DayBytes"]["20140201"].intValue(), static_cast<std::int64_t>((6ull << 30) + 3));
@@ -68,6 +84,7 @@ TEST_F(CountersTest, CountsFromManyThreadsAreNotLost) {
             for (int i = 0; i < 25; ++i) QBLogHelper::appendSize(1);
         });
     for (auto& t : threads) t.join();
+    QBLogHelper::flush();
     EXPECT_EQ(log.getDayBytes(QBLogHelper::dayKey()), 100u);
     EXPECT_EQ(file()["DayBytes"][QBLogHelper::dayKey()], Value(100));
 }

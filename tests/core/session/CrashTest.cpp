@@ -6,6 +6,7 @@
 
 #include "core/session/QBUncaughtExceptionHandler.h"
 #include "platform/os/Bundle.h"
+#include "platform/os/Log.h"
 #include "platform/os/UserDefaults.h"
 #include "tests/core/session/CoreFixture.h"
 
@@ -204,7 +205,7 @@ TEST_F(CrashTest, AnsweredExceptionEndsTheProcess) {
             InstallUncaughtExceptionHandler();
             os::RunLoop::main().post([this] {
                 if (auto a = ui::testing::visibleAlert()) {
-                    std::fprintf(stderr, "alert shown, reports sent: %zu\n", server->errorLogs().size());
+                    os::log::info("alert shown, reports sent: " + std::to_string(server->errorLogs().size()));
                     ui::testing::pressAlertButton(loc("quit"));
                 }
             });

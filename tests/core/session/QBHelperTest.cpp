@@ -136,7 +136,7 @@ TEST_F(QBHelperTest, FileOperations) {
     EXPECT_FALSE(QBHelper::removeLocaDB());
 }
 
-TEST_F(QBHelperTest, UnZipExtractsOrRefusesTheWholeArchive) {
+TEST_F(QBHelperTest, UnZipExtractsAllButTheEntriesItWillNotWrite) {
     const fs::path dir = home() + "/Library/Caches/zip";
     fs::create_directories(dir);
     write(dir / "not.zip", "this is not an archive");
@@ -150,9 +150,10 @@ TEST_F(QBHelperTest, UnZipExtractsOrRefusesTheWholeArchive) {
     EXPECT_EQ(read(dir / "out2" / "sub" / "two.txt"), "two");
 
     ASSERT_TRUE(os::Zip::create(dir / "escape.zip", {{"ok.txt", "ok"}, {"../escaped.txt", "x"}}));
-    EXPECT_FALSE(QBHelper::unZip((dir / "escape.zip").string(), (dir / "out3").string()));
+    // The entry that would land outside is skipped; the rest is installed.
+    EXPECT_TRUE(QBHelper::unZip((dir / "escape.zip").string(), (dir / "out3").string()));
     EXPECT_FALSE(fs::exists(dir / "escaped.txt"));
-    EXPECT_FALSE(fs::exists(dir / "out3" / "ok.txt"));
+    EXPECT_EQ(read(dir / "out3" / "ok.txt"), "ok");
 }
 
 TEST_F(QBHelperTest, FontSizeFromTheSetting) {

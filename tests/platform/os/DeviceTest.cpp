@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -16,27 +17,16 @@ using os::Analytics;
 using os::Application;
 using os::Device;
 
-TEST(DeviceTest, IdiomFromTheCommandLine) {
+TEST(DeviceTest, IdiomNames) {
     struct Case {
-        std::vector<std::string> args;
-        Device::Idiom want;
+        const char* name;
+        std::optional<Device::Idiom> want;
     };
-    Case cases[] = {
-        {{"qbank"}, Device::Idiom::Phone},
-        {{"qbank", "--idiom=pad"}, Device::Idiom::Pad},
-        {{"qbank", "--idiom", "pad", "--home", "/x"}, Device::Idiom::Pad},
-        {{"qbank", "--idiom=unspecified"}, Device::Idiom::Unspecified},
-        {{"qbank", "--idiom=watch"}, Device::Idiom::Phone},
-        {{"qbank", "--idiom"}, Device::Idiom::Phone},
+    const Case cases[] = {
+        {"phone", Device::Idiom::Phone}, {"pad", Device::Idiom::Pad},   {"unspecified", Device::Idiom::Unspecified},
+        {"watch", std::nullopt},         {"", std::nullopt},            {"Pad", std::nullopt},
     };
-    for (auto& c : cases) {
-        Device::setUserInterfaceIdiom(Device::Idiom::Phone);
-        std::vector<char*> argv;
-        for (auto& a : c.args) argv.push_back(a.data());
-        Device::configure(static_cast<int>(argv.size()), argv.data());
-        EXPECT_EQ(Device::userInterfaceIdiom(), c.want) << c.args.back();
-    }
-    Device::setUserInterfaceIdiom(Device::Idiom::Phone);
+    for (const auto& c : cases) EXPECT_EQ(Device::idiomNamed(c.name), c.want) << c.name;
 }
 
 TEST(DeviceTest, MachineFactsAndHardwareAddress) {

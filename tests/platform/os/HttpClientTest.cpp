@@ -109,6 +109,21 @@ protected:
         RunLoop::main().reset(true);
     }
 
+    // "/trickle": six bytes 0.2 s apart, a second in all but never silent for long.
+    void serveTrickle() {
+        server_.Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+                if (offset >= 6) {
+                    sink.done();
+                    return true;
+                }
+                if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                sink.write("x", 1);
+                return true;
+            });
+        });
+    }
+
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
     // Handlers that must hold a request open wait here until the test lets them go.
@@ -264,25 +279,66 @@ TEST_F(HttpClientTest, FailuresReportTheirKind) {
 
 TEST_F(HttpClientTest, TimeOutCountsSilenceNotTheWholeTransfer) {
     // Six pieces 0.2 s apart: longer in all than the time-out, never silent that long.
-    server_.Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
-            if (offset >= 6) {
-                sink.done();
-                return true;
-            }
-            if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            sink.write("x", 1);
-            return true;
-        });
-    });
+    serveTrickle();
     auto got = client_.perform(HttpRequest::get(url("/trickle")).setTimeout(0.7));
     ASSERT_TRUE(got.ok()) << got.errorText;
     EXPECT_EQ(got.body, "xxxxxx");
-    // A limit on the whole request stops the same transfer.
-    auto whole = HttpRequest::get(url("/trickle")).setTimeout(0.7);
-    whole.totalTimeout = 0.5;
-    auto stopped = client_.perform(whole);
-    EXPECT_EQ(stopped.error, HttpError::Timeout);
+}
+
+TEST_F(HttpClientTest, TotalLimitEndsAReplyThatKeepsTrickling) {
+    // Never silent for 0.2 s, but a whole second in all.
+    serveTrickle();
+    for (bool async : {true, false}) {
+        SCOPED_TRACE(async ? "async" : "sync");
+        auto req = HttpRequest::get(url("/trickle")).setTotalTimeout(0.5);
+        auto began = std::chrono::steady_clock::now();
+        HttpReply got = async ? startAndWait(req) : client_.perform(req);
+        EXPECT_EQ(got.error, HttpError::Timeout) << got.errorText;
+        EXPECT_NE(got.errorText.find("whole reply"), std::string::npos) << got.errorText;
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(950));
+    }
+    EXPECT_TRUE(client_.perform(HttpRequest::get(url("/trickle")).setTotalTimeout(5)).ok());
+}
+
+TEST_F(HttpClientTest, BodyCapRefusesLongerReplies) {
+    const std::string big = pattern(100000);
+    server_.Get("/sized", [&](const httplib::Request&, httplib::Response& res) { res.set_content(big, "text/plain"); });
+    server_.Get("/chunked", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [&](size_t offset, httplib::DataSink& sink) {
+            if (offset >= big.size()) {
+                sink.done();
+                return true;
+            }
+            sink.write(big.data() + offset, std::min<size_t>(4096, big.size() - offset));
+            return true;
+        });
+    });
+    struct Case {
+        const char* name;
+        std::string path;
+        std::uint64_t cap;
+        HttpError want;
+    };
+    const Case cases[] = {
+        {.name = "declared length past the cap", .path = "/sized", .cap = 99999, .want = HttpError::TooLarge},
+        {.name = "no length, body past the cap", .path = "/chunked", .cap = 50000, .want = HttpError::TooLarge},
+        {.name = "exactly the cap", .path = "/chunked", .cap = 100000, .want = HttpError::None},
+        {.name = "no cap", .path = "/sized", .cap = 0, .want = HttpError::None},
+    };
+    for (const auto& c : cases) {
+        for (bool async : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (async ? " async" : " sync"));
+            auto req = HttpRequest::get(url(c.path)).setMaxBodyBytes(c.cap);
+            HttpReply got = async ? startAndWait(req) : client_.perform(req);
+            EXPECT_EQ(got.error, c.want) << got.errorText;
+            EXPECT_EQ(got.body, c.want == HttpError::None ? big : "");
+        }
+    }
+    // A download goes to its file: the cap is for bodies held in memory.
+    os::TempDir dir;
+    auto got = client_.perform(HttpRequest::download(url("/sized"), dir.path() / "f").setMaxBodyBytes(10));
+    ASSERT_TRUE(got.ok()) << got.errorText;
+    EXPECT_EQ(readFile(dir.path() / "f"), big);
 }
 
 TEST_F(HttpClientTest, CookiesRoundTripByDomainAndPath) {

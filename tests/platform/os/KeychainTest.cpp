@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/os/Keychain.h"
+#include "platform/os/Log.h"
 
 using os::Keychain;
 
@@ -82,4 +83,22 @@ TEST(KeychainWithoutServiceTest, ReadFindsNothingAndWriteFails) {
         },
         ::testing::ExitedWithCode(0), "");
     GTEST_FLAG_SET(death_test_style, style);
+}
+
+TEST(KeychainWithoutKeyringTest, SaysOncePlainlyThatTheLoginWillNotBeSaved) {
+    // In a fresh process (libsecret keeps its connection), with no bus to reach.
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/qbank-no-bus", 1);
+            unsetenv("DISPLAY");
+            os::log::Capture log;
+            Keychain::read("qbank-test");
+            Keychain::write("qbank-test", "user", "secret");
+            Keychain::read("qbank-test");
+            bool plain = log.count("no keyring is available, so the login will not be saved") == 1 &&
+                         log.lines().size() == 1;
+            std::exit(plain ? 7 : 1);
+        },
+        ::testing::ExitedWithCode(7), "no keyring is available");
 }

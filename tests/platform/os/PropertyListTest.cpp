@@ -147,8 +147,39 @@ TEST(PropertyListTest, MalformedInputGivesNothing) {
         {"binary header only", "bplist00"},
         {"binary with bad trailer", badTrailer},
         {"nesting too deep", deepXml},
+        // libplist aborts on a key or string holding NUL (found by fuzzing).
+        {"NUL in an XML key", std::string("<plist><dict><key>a\0b</key><string>x</string></dict></plist>", 60)},
+        {"NUL in an XML string", std::string("<plist><dict><key>a</key><string>x\0y</string></dict></plist>", 60)},
     };
     for (auto& c : cases) EXPECT_FALSE(PropertyList::parse(c.bytes)) << c.what;
+}
+
+TEST(PropertyListTest, BinaryUtf16TextHoldingNulIsRefusedNotFatal) {
+    // Non-ASCII text is stored as UTF-16; libplist aborts on a U+0000 unit in it.
+    auto good = *PropertyList::serialize(Value::object({{"键k", Value("值v")}, {"list", Value::array({Value("文a")})}}),
+                                         PropertyList::Format::Binary);
+    ASSERT_TRUE(PropertyList::parse(good));
+    auto withNul = [&](std::string_view unit) {
+        std::string bytes = good;
+        auto at = bytes.find(unit);
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos) bytes.replace(at, 2, std::string(2, '\0'));
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"in a key", withNul("\x95\x2E")},          // 键
+        {"in a value", withNul("\x50\x3C")},        // 值
+        {"in an array item", withNul("\x65\x87")},  // 文
+    };
+    for (const auto& c : cases) EXPECT_FALSE(PropertyList::parse(c.bytes)) << c.what;
+    // NUL in ASCII text is harmless to libplist and stays readable.
+    auto ascii = PropertyList::serialize(Value::object({{"k", Value(std::string("a\0b", 3))}}), PropertyList::Format::Binary);
+    ASSERT_TRUE(ascii);
+    EXPECT_TRUE(PropertyList::parse(*ascii));
 }
 
 TEST(PropertyListTest, DeeplyNestedOrSharedBinaryObjectsAreRefused) {

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <gio/gio.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/os/NotificationCenter.h"
@@ -21,29 +28,127 @@ protected:
     }
 };
 
-TEST_F(ReachabilityTest, StatusFromTheInterfaces) {
+TEST_F(ReachabilityTest, StatusFromTheInterfacesAndTheMeteredFlag) {
     using I = Reachability::Interface;
-    I lo{"lo", true, true, true, false};
-    I eth{"eth0", true, false, true, false};
-    I ethDown{"eth1", false, false, true, false};
-    I ethNoAddress{"eth2", true, false, false, false};
-    I wlan{"wlan0", true, false, true, true};
-    I wlanDown{"wlan1", false, false, true, true};
+    I lo{"lo", true, true, true};
+    I eth{"eth0", true, false, true};
+    I ethDown{"eth1", false, false, true};
+    I ethNoAddress{"eth2", true, false, false};
     struct Case {
+        const char* name;
         std::vector<I> interfaces;
+        std::optional<unsigned> metered;
         Reachability::Status want;
     };
-    Case cases[] = {
-        {{}, Reachability::NotReachable},
-        {{lo}, Reachability::NotReachable},
-        {{lo, ethDown, ethNoAddress, wlanDown}, Reachability::NotReachable},
-        {{lo, eth}, Reachability::ReachableViaOther},
-        {{lo, wlan}, Reachability::ReachableViaWiFi},
-        {{eth, wlan}, Reachability::ReachableViaWiFi},
-        {{eth, wlanDown}, Reachability::ReachableViaOther},
+    const Case cases[] = {
+        {"nothing", {}, std::nullopt, Reachability::NotReachable},
+        {"loopback only", {lo}, 1u, Reachability::NotReachable},
+        {"nothing usable", {lo, ethDown, ethNoAddress}, 2u, Reachability::NotReachable},
+        {"no answer counts as Wi-Fi", {lo, eth}, std::nullopt, Reachability::ReachableViaWiFi},
+        {"unknown", {eth}, 0u, Reachability::ReachableViaWiFi},
+        {"metered", {eth}, 1u, Reachability::ReachableViaOther},
+        {"not metered", {eth}, 2u, Reachability::ReachableViaWiFi},
+        {"guessed metered", {eth}, 3u, Reachability::ReachableViaOther},
+        {"guessed not metered", {eth}, 4u, Reachability::ReachableViaWiFi},
+        {"a value NetworkManager never sends", {eth}, 9u, Reachability::ReachableViaWiFi},
     };
-    for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(Reachability::statusFromInterfaces(cases[i].interfaces), cases[i].want) << "case " << i;
+    for (const auto& c : cases) EXPECT_EQ(Reachability::statusFrom(c.interfaces, c.metered), c.want) << c.name;
+}
+
+// A stand-in for NetworkManager on the session bus: its "Metered" property, read through
+// org.freedesktop.DBus.Properties as the app reads the real one.
+class FakeNetworkManager {
+public:
+    explicit FakeNetworkManager(unsigned metered) : metered_(metered) {
+        context_ = g_main_context_new();
+        thread_ = std::thread([this] {
+            g_main_context_push_thread_default(context_);
+            loop_ = g_main_loop_new(context_, false);
+            serve();
+            g_main_loop_run(loop_);
+            g_main_context_pop_thread_default(context_);
+        });
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [this] { return ready_; });
+    }
+    ~FakeNetworkManager() {
+        g_main_context_invoke(context_, [](gpointer loop) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(loop));
+            return G_SOURCE_REMOVE;
+        }, loop_);
+        thread_.join();
+        if (owner_) g_bus_unown_name(owner_);
+        if (connection_) {
+            if (object_) g_dbus_connection_unregister_object(connection_, object_);
+            g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+            g_object_unref(connection_);
+        }
+        if (info_) g_dbus_node_info_unref(info_);
+        g_main_loop_unref(loop_);
+        g_main_context_unref(context_);
+    }
+    bool ok() const { return owned_; }
+
+private:
+    void serve() {
+        static const char* kXml =
+            "<node><interface name='org.freedesktop.NetworkManager'>"
+            "<property name='Metered' type='u' access='read'/></interface></node>";
+        static const GDBusInterfaceVTable vtable = {
+            nullptr,
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GError**,
+               gpointer self) -> GVariant* { return g_variant_new_uint32(static_cast<FakeNetworkManager*>(self)->metered_); },
+            nullptr, {}};
+        gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        if (address) {
+            connection_ = g_dbus_connection_new_for_address_sync(
+                address,
+                static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                nullptr, nullptr, nullptr);
+            g_free(address);
+        }
+        info_ = g_dbus_node_info_new_for_xml(kXml, nullptr);
+        if (connection_ && info_) {
+            object_ = g_dbus_connection_register_object(connection_, "/org/freedesktop/NetworkManager",
+                                                        info_->interfaces[0], &vtable, this, nullptr, nullptr);
+            owner_ = g_bus_own_name_on_connection(
+                connection_, "org.freedesktop.NetworkManager", G_BUS_NAME_OWNER_FLAGS_NONE,
+                [](GDBusConnection*, const gchar*, gpointer self) { static_cast<FakeNetworkManager*>(self)->settle(true); },
+                [](GDBusConnection*, const gchar*, gpointer self) { static_cast<FakeNetworkManager*>(self)->settle(false); },
+                this, nullptr);
+        } else {
+            settle(false);
+        }
+    }
+    void settle(bool owned) {
+        std::lock_guard lock(m_);
+        if (ready_) return;
+        owned_ = owned;
+        ready_ = true;
+        cv_.notify_all();
+    }
+
+    unsigned metered_;
+    GMainContext* context_ = nullptr;
+    GMainLoop* loop_ = nullptr;
+    GDBusConnection* connection_ = nullptr;
+    GDBusNodeInfo* info_ = nullptr;
+    guint object_ = 0, owner_ = 0;
+    std::thread thread_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool ready_ = false, owned_ = false;
+};
+
+TEST_F(ReachabilityTest, AsksNetworkManagerWhetherTheConnectionIsMetered) {
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no D-Bus session (./dev test starts one)";
+    EXPECT_EQ(Reachability::networkManagerMetered(Reachability::Bus::Session), std::nullopt) << "nobody answers";
+    for (unsigned metered : {1u, 4u}) {
+        FakeNetworkManager nm(metered);
+        ASSERT_TRUE(nm.ok());
+        EXPECT_EQ(Reachability::networkManagerMetered(Reachability::Bus::Session), metered);
+    }
 }
 
 TEST_F(ReachabilityTest, ReadsTheMachinesInterfaces) {
@@ -54,13 +159,12 @@ TEST_F(ReachabilityTest, ReadsTheMachinesInterfaces) {
         if (i.name == "lo") {
             sawLoopback = true;
             EXPECT_TRUE(i.loopback);
-            EXPECT_FALSE(i.wireless);
         }
     EXPECT_TRUE(sawLoopback);
     std::vector<Reachability::Interface> loopbackOnly;
     for (auto& i : list)
         if (i.loopback) loopbackOnly.push_back(i);
-    EXPECT_EQ(Reachability::statusFromInterfaces(loopbackOnly), Reachability::NotReachable);
+    EXPECT_EQ(Reachability::statusFrom(loopbackOnly, 1u), Reachability::NotReachable);
 }
 
 TEST_F(ReachabilityTest, ChangesAreNotifiedOnTheMainLoop) {

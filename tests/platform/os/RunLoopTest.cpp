@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,6 +127,22 @@ TEST_F(RunLoopTest, SerialQueueRunsInOrderOneAtATime) {
     EXPECT_FALSE(overlap);
     ASSERT_EQ(got.size(), 20u);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(got[i], i);
+}
+
+TEST_F(RunLoopTest, SerialQueueDestroyedByItsOwnTaskFinishesTheRest) {
+    // Run under the leak checker: the queue's state must go with its thread, not stay behind.
+    auto q = std::make_unique<os::dispatch::SerialQueue>();
+    auto sentinel = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = sentinel;
+    std::atomic<bool> later{false};
+    q->async([&q] { q.reset(); });
+    q->async([&later, s = std::move(sentinel)] { later = true; });
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!watch.expired() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(later);
+    EXPECT_TRUE(watch.expired());  // the queued task ran and was released
+    EXPECT_EQ(q, nullptr);
 }
 
 TEST_F(RunLoopTest, AsyncAfterUsesTheLoopClock) {

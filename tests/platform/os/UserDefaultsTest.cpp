@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/os/AtomicFile.h"
+#include "platform/os/Log.h"
 #include "platform/os/Paths.h"
 #include "platform/os/PropertyList.h"
 #include "platform/os/RunLoop.h"
@@ -104,17 +106,77 @@ TEST_F(UserDefaultsTest, UnwritableValueOrBrokenFileFailsCleanly) {
     ASSERT_TRUE(defaults.synchronize());
     std::string before = *os::PropertyList::serialize(*os::PropertyList::read(UserDefaults::filePath()));
 
-    // JSON null cannot go into a property list: the write fails and the file stays as it was.
-    defaults.setObject(Value::null(), "server");
+    // A value no property list can hold (a date past the binary format's range): the write
+    // fails and the file stays as it was.
+    defaults.setObject(Value(os::Date{1e300}), "server");
     EXPECT_FALSE(defaults.synchronize());
     EXPECT_EQ(*os::PropertyList::serialize(*os::PropertyList::read(UserDefaults::filePath())), before);
     defaults.removeObjectForKey("server");
     EXPECT_TRUE(defaults.synchronize());
 
-    // A damaged file reads as empty settings.
-    std::ofstream(UserDefaults::filePath()) << "<plist><dict><key>a</key>";
+}
+
+TEST_F(UserDefaultsTest, UnreadableFileIsKeptAsideAndTheDefaultsStart) {
+    // A binary list whose UTF-16 key holds U+0000 used to abort inside libplist on every start.
+    std::string nulKey = *os::PropertyList::serialize(Value::object({{"键", Value(1)}}), os::PropertyList::Format::Binary);
+    nulKey.replace(nulKey.find("\x95\x2E"), 2, std::string(2, '\0'));
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"truncated XML", "<plist><dict><key>a</key>"},
+        {"not a dictionary", *os::PropertyList::serialize(Value::array({Value(1)}))},
+        {"U+0000 in a binary key", nulKey},
+        {"empty", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        os::TempHome home;
+        ASSERT_TRUE(os::writeFileAtomically(UserDefaults::filePath(), c.bytes));
+        os::log::Capture log;
+        defaults.reload();
+        EXPECT_EQ(defaults.dictionaryRepresentation(), Value::object());
+        EXPECT_EQ(log.count("cannot be read; kept as qbank.plist.unreadable-"), 1u);
+        std::vector<fs::path> aside;
+        for (auto& e : fs::directory_iterator(UserDefaults::filePath().parent_path()))
+            if (e.path().filename().string().starts_with("qbank.plist.unreadable-")) aside.push_back(e.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(os::readWholeFile(aside[0]), c.bytes) << "kept as it was";
+        // The defaults are written afresh; the kept file stays.
+        defaults.setObject(Value("new"), "a");
+        ASSERT_TRUE(defaults.synchronize());
+        EXPECT_EQ((*os::PropertyList::read(UserDefaults::filePath()))["a"], Value("new"));
+        EXPECT_EQ(os::readWholeFile(aside[0]), c.bytes);
+    }
+    // A missing file is a first start, not a damaged one.
+    os::TempHome home;
+    os::log::Capture log;
     defaults.reload();
-    EXPECT_EQ(defaults.dictionaryRepresentation(), Value::object());
+    EXPECT_EQ(log.lines().size(), 0u);
+}
+
+TEST_F(UserDefaultsTest, JsonNullIsLeftOut) {
+    struct Case {
+        const char* json;
+        const char* stored;  // nothing: the key is removed
+    };
+    const Case cases[] = {
+        {.json = "null", .stored = nullptr},
+        {.json = R"({"Key": "综合英语", "Count": null, "Tags": ["a", null, {"b": null, "c": 1}]})",
+         .stored = R"({"Key": "综合英语", "Tags": ["a", {"c": 1}]})"},
+        {.json = "[null, [null], 2]", .stored = "[[], 2]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        defaults.setObject(Value("old"), "record");
+        defaults.setObject(*Value::parseJson(c.json), "record");
+        if (c.stored)
+            EXPECT_EQ(defaults.objectForKey("record").toJson(), Value::parseJson(c.stored)->toJson());
+        else
+            EXPECT_TRUE(defaults.objectForKey("record").isNone());
+        EXPECT_TRUE(defaults.synchronize());  // one null never keeps the settings from the file
+    }
 }
 
 TEST_F(UserDefaultsTest, SafeFromManyThreads) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/os/Log.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Zip.h"
 
@@ -87,34 +88,77 @@ TEST_F(ZipTest, OverwritesExistingFilesAndLeavesOthers) {
     EXPECT_EQ(files(out), (std::vector<std::string>{"a.txt", "keep.txt"}));
 }
 
-TEST_F(ZipTest, HostileEntriesFailTheCallAndWriteNothing) {
+TEST_F(ZipTest, EntriesItWillNotWriteAreSkippedAndLoggedTheRestExtracted) {
     struct Case {
         const char* what;
         Zip::Entry bad;
+        std::string logged;  // the entry named in the log
     };
-    Case cases[] = {
-        {"parent", {"../escape.txt", "x"}},
-        {"parent deeper", {"a/../../escape.txt", "x"}},
-        {"parent by backslash", {"a\\..\\..\\escape.txt", "x"}},
-        {"absolute", {"/tmp/qbank-abs.txt", "x"}},
-        {"absolute by backslash", {"\\abs.txt", "x"}},
-        {"link", {"link", "/etc/passwd", false, S_IFLNK | 0777}},
-        {"bad utf-8 name", {"bad\xff\xfe.txt", "x", true}},
+    const Case cases[] = {
+        {"parent", {"../escape.txt", "x"}, "\"../escape.txt\""},
+        {"parent deeper", {"a/../../escape.txt", "x"}, "\"a/../../escape.txt\""},
+        {"parent by backslash", {"a\\..\\..\\escape.txt", "x"}, "escape.txt"},
+        {"absolute", {"/tmp/qbank-abs.txt", "x"}, "\"/tmp/qbank-abs.txt\""},
+        {"absolute by backslash", {"\\abs.txt", "x"}, "abs.txt"},
+        {"link", {"link", "/etc/passwd", false, S_IFLNK | 0777}, "link entry \"link\""},
+        {"bad utf-8 name", {"bad\xff\xfe.txt", "x", true}, "bytes 626164fffe2e747874"},
     };
-    for (auto& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto archive = dir / "bad.zip";
-        // A good entry before the bad one shows that nothing is written at all.
-        ASSERT_TRUE(Zip::create(archive, {{"good.txt", "fine"}, c.bad}));
+        ASSERT_TRUE(Zip::create(archive, {{"good.txt", "fine"}, c.bad, {"after/ok.txt", "also"}}));
         auto out = dir / "out";
         std::string err;
-        EXPECT_FALSE(Zip::extract(archive, out, &err));
-        EXPECT_FALSE(err.empty());
-        EXPECT_TRUE(files(out).empty());
+        os::log::Capture log;
+        EXPECT_TRUE(Zip::extract(archive, out, &err)) << err;
+        EXPECT_EQ(files(out), (std::vector<std::string>{"after", "after/ok.txt", "good.txt"}));
+        EXPECT_EQ(read(out / "after" / "ok.txt"), "also");
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines()[0].find("bad.zip: skipped"), std::string::npos) << log.lines()[0];
+        EXPECT_NE(log.lines()[0].find(c.logged), std::string::npos) << log.lines()[0];
         EXPECT_FALSE(fs::exists(dir / "escape.txt"));
         EXPECT_FALSE(fs::exists("/tmp/qbank-abs.txt"));
         fs::remove_all(out);
     }
+}
+
+TEST_F(ZipTest, ArchivesThatExpandTooFarAreRefused) {
+    const std::string zeros(1 << 20, '\0');  // a megabyte that packs into a kilobyte
+    auto archive = dir / "bomb.zip";
+    ASSERT_TRUE(Zip::create(archive, {{"first.txt", "first"}, {"zeros.bin", zeros}, {"more.bin", zeros}}));
+    ASSERT_LT(fs::file_size(archive), 20000u);
+
+    // Declares a tenth of what it holds: the writing stops at the declared size.
+    std::string lying = read(archive);
+    for (size_t at = lying.find("PK\x01\x02"); at != std::string::npos; at = lying.find("PK\x01\x02", at + 4))
+        if (lying.compare(at + 46, 9, "zeros.bin") == 0)
+            for (int k = 0; k < 4; ++k) lying[at + 24 + k] = static_cast<char>(((1 << 20) / 10 >> (8 * k)) & 0xff);
+    write(dir / "lying.zip", lying);
+
+    struct Case {
+        const char* what;
+        fs::path archive;
+        Zip::Limits limits;
+        bool writesFirst;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"past the bound", archive, {.maxBytes = (2 << 20) - 1}, false, "more than the limit"},
+        {"past the free space", archive, {.keepFree = std::uint64_t{1} << 62}, false, "not enough free space"},
+        {"more than declared", dir / "lying.zip", {}, true, "zeros.bin: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto out = dir / "out";
+        std::string err;
+        EXPECT_FALSE(Zip::extract(c.archive, out, &err, c.limits));
+        EXPECT_NE(err.find(c.error), std::string::npos) << err;
+        EXPECT_EQ(files(out), c.writesFirst ? std::vector<std::string>{"first.txt"} : std::vector<std::string>{});
+        fs::remove_all(out);
+    }
+    std::string err;
+    EXPECT_TRUE(Zip::extract(archive, dir / "out", &err, {.maxBytes = (2 << 20) + 5})) << err;
+    EXPECT_EQ(fs::file_size(dir / "out" / "more.bin"), 1u << 20);
 }
 
 TEST_F(ZipTest, FolderLinkedOutsideIsRefused) {

@@ -8,6 +8,7 @@
 #include "platform/os/Paths.h"
 #include "platform/web/FontFile.h"
 #include "platform/web/PagePolicy.h"
+#include "platform/web/RequestGate.h"
 #include "platform/web/SafePath.h"
 #include "platform/web/UrlMap.h"
 
@@ -71,7 +72,7 @@ TEST(UrlMap, AppAndPageAddressesMapBothWays) {
     os::TempHome home;
     fs::path bundle = home.path() / "bundle dir";
     fs::create_directories(bundle / "css");
-    web::UrlMap map(bundle, home.path() / "home");
+    web::UrlMap map(bundle, home.path() / "home", "k3y");
     std::string b = "file://" + bundle.string();
     std::string bEnc = "file://" + home.path().string() + "/bundle%20dir";
     std::string h = "file://" + (home.path() / "home").string();
@@ -114,6 +115,77 @@ TEST(UrlMap, AppAndPageAddressesMapBothWays) {
     EXPECT_EQ(map.rewriteFileUrls(html),
               "<img src='/home/Library/Caches/a.png'><link href=\"/bundle/css/main.css\"><img src='/bundle/x.png'>"
               "<img src='file:///etc/x.png'>");
+
+    // An isolated page loads everything below the sandbox root; its addresses map back alike.
+    EXPECT_EQ(map.htmlSource(b + "/css/page.html", 7, 4, true), "/sandbox/k3y/bundle/css/?qbpage=7.4");
+    EXPECT_EQ(map.urlSource("https://mail.example.com/", true), "/sandbox/k3y/net/https/mail.example.com/");
+    EXPECT_EQ(map.rewriteFileUrls("<img src='" + b + "/x.png'>", true), "<img src='/sandbox/k3y/bundle/x.png'>");
+    for (const auto& c : both) EXPECT_EQ(map.appUrl("/sandbox/k3y" + c.page), c.app) << c.page;
+    EXPECT_EQ(map.belowSandbox("/sandbox/k3y/home/a.png"), "/home/a.png");
+    for (const char* other : {"/sandbox/k3", "/sandbox/k3yy/home/a.png", "/sandbox/k3y", "/home/a.png", "/sandbox/"})
+        EXPECT_FALSE(map.belowSandbox(other)) << other;
+}
+
+// Which requests the page server takes, before any server is involved.
+TEST(RequestGate, HostCookiesOriginAndInput) {
+    struct HostCase {
+        const char* host;
+        bool own;
+    };
+    for (const HostCase& c : std::initializer_list<HostCase>{
+             {.host = "127.0.0.1:8123", .own = true},
+             {.host = "localhost:8123", .own = true},
+             {.host = "LocalHost:8123", .own = true},
+             {.host = "127.0.0.1:81234", .own = false},
+             {.host = "127.0.0.1:812", .own = false},
+             {.host = "127.0.0.1", .own = false},
+             {.host = "evil.example:8123", .own = false},   // a rebound DNS name
+             {.host = "localhost.evil.example:8123", .own = false},
+             {.host = "[::1]:8123", .own = false},
+             {.host = "", .own = false},
+             {.host = ":8123", .own = false},
+         }) {
+        SCOPED_TRACE(c.host);
+        EXPECT_EQ(web::isOwnHost(c.host, 8123), c.own);
+    }
+
+    using Values = std::vector<std::string_view>;
+    EXPECT_EQ(web::cookieValues("a=1; qbank_token_80=abc;b=2", "qbank_token_80"), Values{"abc"});
+    EXPECT_EQ(web::cookieValues("qbank_token_80=\"abc\"; qbank_token_80 = def ", "qbank_token_80"), (Values{"abc", "def"}));
+    EXPECT_EQ(web::cookieValues("qbank_token_8=abc; xqbank_token_80=abc; qbank_token_80", "qbank_token_80"), Values{});
+    EXPECT_EQ(web::cookieValues(";;=;==;", "qbank_token_80"), Values{});
+
+    struct OriginCase {
+        const char* origin;
+        const char* site;
+        bool required;
+        bool own;
+    };
+    for (const OriginCase& c : std::initializer_list<OriginCase>{
+             {.origin = "http://127.0.0.1:8123", .site = "same-origin", .required = true, .own = true},
+             {.origin = "http://127.0.0.1:8123", .site = "", .required = true, .own = true},
+             {.origin = "", .site = "same-origin", .required = false, .own = true},
+             {.origin = "", .site = "same-origin", .required = true, .own = false},
+             {.origin = "http://127.0.0.1:9999", .site = "same-site", .required = true, .own = false},  // another local server
+             {.origin = "http://127.0.0.1:9999", .site = "", .required = true, .own = false},
+             {.origin = "http://127.0.0.1:8123", .site = "same-site", .required = true, .own = false},
+             {.origin = "null", .site = "cross-site", .required = true, .own = false},               // a sandboxed frame
+             {.origin = "https://127.0.0.1:8123", .site = "", .required = true, .own = false},
+             {.origin = "http://127.0.0.1:8123.evil", .site = "", .required = true, .own = false},
+             {.origin = "", .site = "cross-site", .required = false, .own = false},
+         }) {
+        SCOPED_TRACE(std::string(c.origin) + " / " + c.site);
+        EXPECT_EQ(web::fromOwnOrigin(c.origin, c.site, "127.0.0.1:8123", c.required), c.own);
+    }
+
+    EXPECT_TRUE(web::isTabName("0f3a9c1e-77aa"));
+    for (const std::string& bad : {std::string(), std::string("short"), std::string("has space in it"), std::string("tab/../../x"), std::string(65, 'a')})
+        EXPECT_FALSE(web::isTabName(bad)) << bad;
+
+    EXPECT_TRUE(web::jsonDepthWithin(R"({"events":[{"insert":"[[[[[[[[[[{{{{"}]})", 3));
+    EXPECT_FALSE(web::jsonDepthWithin(R"({"events":[{"x":[1]}]})", 3));
+    EXPECT_FALSE(web::jsonDepthWithin(std::string(100000, '['), 4));
+    EXPECT_TRUE(web::jsonDepthWithin(R"({"s":"\"[[[[[["})", 1));
 }
 
 TEST(UrlMap, OriginsAndPageQueries) {

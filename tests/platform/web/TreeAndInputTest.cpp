@@ -116,8 +116,13 @@ TEST_F(Screen, TheTreeHoldsEveryViewWithItsDrawableState) {
     EXPECT_TRUE((*h)["hidden"].boolValue());
     auto* img = findNode(root, image->viewId());
     ASSERT_TRUE(img);
-    auto imageId = static_cast<std::uint64_t>((*img)["image"]["id"].intValue());
-    EXPECT_EQ(assets.image(imageId), image->image());
+    // Pictures are served by their content's key.
+    auto src = (*img)["image"]["src"].str();
+    ASSERT_EQ(src.rfind("/img/", 0), 0u) << src;
+    auto picture = assets.picture(src.substr(5));
+    ASSERT_TRUE(picture);
+    auto bytes = image->image()->data();
+    EXPECT_EQ(*picture->bytes, std::string(bytes->begin(), bytes->end()));
 
     // A web view carries its page's address instead of its HTML, and no subviews.
     auto* w = findNode(root, web->viewId());
@@ -128,14 +133,42 @@ TEST_F(Screen, TheTreeHoldsEveryViewWithItsDrawableState) {
 
     EXPECT_EQ(writer.view(field->viewId()), field);
     EXPECT_FALSE(writer.contains(999999));
+}
 
-    // A picture no longer shown is still served for one more tree (the page may be fetching it).
-    image->removeFromSuperview();
-    writer.write(env.window());
-    EXPECT_TRUE(assets.image(imageId));
-    writer.write(env.window());
-    EXPECT_FALSE(assets.image(imageId));
-    EXPECT_FALSE(writer.contains(image->viewId()));
+// The page fetches pictures while trees keep coming: a picture stays served for as long as the
+// page may ask for it, within the cache's bound.
+TEST(Assets, APictureIsServedWhileThePageMayStillAskForIt) {
+    auto picture = [](std::uint8_t shade) { return ui::Image::fromPixels(4, 4, std::vector<std::uint8_t>(64, shade)); };
+    auto tree = [](web::Assets& assets, const std::vector<ui::Image::Ptr>& shown) {
+        assets.beginTree();
+        std::vector<std::string> keys;
+        for (auto& p : shown) keys.push_back(assets.addImage(p).substr(5));
+        assets.endTree();
+        return keys;
+    };
+    auto a = picture(10);
+
+    // Within the bound, quick updates do not take an older tree's picture away.
+    web::Assets roomy;
+    auto keyA = tree(roomy, {a})[0];
+    for (std::uint8_t shade = 20; shade < 120; shade += 10) tree(roomy, {picture(shade)});
+    EXPECT_TRUE(roomy.picture(keyA));
+    // Keyed by content: the same pixels in another picture object are the same picture.
+    EXPECT_EQ(tree(roomy, {picture(10)})[0], keyA);
+    EXPECT_FALSE(roomy.picture("0123456789abcdef0123456789abcdef"));
+
+    // Past the bound, the least recently drawn go, never those of the last two trees.
+    web::Assets tight(1);
+    keyA = tree(tight, {a})[0];
+    auto keyB = tree(tight, {picture(20)})[0];
+    EXPECT_TRUE(tight.picture(keyA));
+    auto keyC = tree(tight, {picture(30)})[0];
+    EXPECT_FALSE(tight.picture(keyA));
+    EXPECT_TRUE(tight.picture(keyB));
+    EXPECT_TRUE(tight.picture(keyC));
+    // Shown again, a dropped picture is served again.
+    EXPECT_EQ(tree(tight, {a})[0], keyA);
+    EXPECT_TRUE(tight.picture(keyA));
 }
 
 TEST_F(Screen, InputIsAppliedInOrderAsFingerAndKeyboardWould) {
@@ -144,6 +177,10 @@ TEST_F(Screen, InputIsAppliedInOrderAsFingerAndKeyboardWould) {
     writer.write(env.window());
     web::InputApplier input([&](std::uint64_t id) { return writer.view(id); });
     auto id = [](const std::shared_ptr<ui::View>& v) { return static_cast<long long>(v->viewId()); };
+    // The screen around the web view listens for taps (a page's taps reach it too).
+    vc->view()->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) {
+        log.push_back("screen tapped");
+    }));
 
     struct Step {
         os::Value event;
@@ -196,6 +233,11 @@ TEST_F(Screen, InputIsAppliedInOrderAsFingerAndKeyboardWould) {
         {os::Value::object({{"type", "swipe"}, {"x", 100}, {"y", 400}, {"direction", "left"}}), true,
          [&] { EXPECT_EQ(log.back(), "swiped left"); }},
         {os::Value::object({{"type", "swipe"}, {"x", 100}, {"y", 400}, {"direction", "right"}}), false, [] {}},
+        // A tap a web view's page took reaches the recognisers around it, only where it shows.
+        {os::Value::object({{"type", "pageTap"}, {"view", id(web)}, {"x", 250}, {"y", 405}}), true,
+         [&] { EXPECT_EQ(log.back(), "screen tapped"); }},
+        {os::Value::object({{"type", "pageTap"}, {"view", id(web)}, {"x", 60}, {"y", 90}}), false, [] {}},
+        {os::Value::object({{"type", "pageTap"}, {"view", id(button)}, {"x", 60}, {"y", 90}}), false, [] {}},
         // Views that are gone, hidden or of another kind take nothing.
         {os::Value::object({{"type", "slide"}, {"view", 999999}, {"value", 0.1}}), false, [] {}},
         {os::Value::object({{"type", "edit"}, {"view", id(title)}, {"start", 0}, {"insert", "x"}}), false, [] {}},
@@ -223,12 +265,11 @@ TEST_F(Screen, InputIsAppliedInOrderAsFingerAndKeyboardWould) {
     EXPECT_FALSE(input.apply(env.window(), os::Value::object({{"type", "slide"}, {"view", id(slider)}, {"value", 0.2}})));
 }
 
-TEST_F(Screen, AClickInAPageReachesTheTapRecognisersAroundIt) {
+TEST_F(Screen, APageTapGivesTheViewsUnderItNoTouch) {
     web::Assets assets;
     web::TreeWriter writer(assets);
     writer.write(env.window());
     web::InputApplier input([&](std::uint64_t id) { return writer.view(id); });
-    auto id = [](const std::shared_ptr<ui::View>& v) { return static_cast<long long>(v->viewId()); };
     auto around = std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) { log.push_back("tapped around"); });
     around->setCancelsTouchesInView(false);
     vc->view()->addGestureRecognizer(around);
@@ -239,15 +280,10 @@ TEST_F(Screen, AClickInAPageReachesTheTapRecognisersAroundIt) {
     };
     auto inner = std::make_shared<Touches>(web->bounds());
     web->addSubview(inner);
-
-    auto pageTap = [&](long long view, double x, double y) {
-        return input.apply(env.window(), os::Value::object({{"type", "pageTap"}, {"view", view}, {"x", x}, {"y", y}}));
-    };
-    EXPECT_TRUE(pageTap(id(web), 250, 400));
+    EXPECT_TRUE(input.apply(env.window(), os::Value::object({{"type", "pageTap"},
+                                                             {"view", static_cast<long long>(web->viewId())},
+                                                             {"x", 250},
+                                                             {"y", 400}})));
     EXPECT_EQ(log, std::vector<std::string>{"tapped around"});
-    EXPECT_EQ(inner->ended, 0) << "the page had the click; the views under it get no touch";
-    // Only for a web view, and only where it is.
-    EXPECT_FALSE(pageTap(id(button), 60, 90));
-    EXPECT_FALSE(pageTap(id(web), 60, 90));
-    EXPECT_EQ(log.size(), 1u);
+    EXPECT_EQ(inner->ended, 0) << "the page had the click";
 }

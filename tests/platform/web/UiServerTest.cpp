@@ -4,11 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
-
+#include "platform/os/AudioPlayer.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/ListenThread.h"
 #include "platform/os/RunLoop.h"
@@ -17,166 +13,14 @@
 #include "platform/ui/Testing.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/WebView.h"
+#include "platform/web/PageAudio.h"
 #include "platform/web/PagePolicy.h"
 #include "platform/web/UiServer.h"
+#include "tests/platform/web/PageClient.h"
 
 namespace t = ui::testing;
 
-namespace {
-
-struct Event {
-    std::string name;
-    os::Value data;
-};
-
-// What the browser page does, over HTTP: reads the event stream on a thread of its own, answers
-// script calls there, and posts input.
-class PageClient {
-public:
-    PageClient(int port, std::string token) : port_(port), cookie_("qbank_token_" + std::to_string(port) + "=" + token) {
-        stream_.set_read_timeout(60, 0);
-        reader_ = std::thread([this] {
-            std::string buffer;
-            stream_.Get("/events", {{"Cookie", cookie_}}, [&](const char* data, size_t n) {
-                buffer.append(data, n);
-                for (size_t end; (end = buffer.find("\n\n")) != std::string::npos; buffer.erase(0, end + 2)) parse(buffer.substr(0, end));
-                return true;
-            });
-            std::lock_guard lock(mutex_);
-            ended_ = true;
-            cv_.notify_all();
-        });
-    }
-    ~PageClient() { close(); }
-
-    void close() {
-        stream_.stop();
-        if (reader_.joinable()) reader_.join();
-    }
-
-    // The next event of that name (and matching pred), running the main loop meanwhile.
-    std::optional<os::Value> next(const std::string& name, const std::function<bool(const os::Value&)>& pred = {}, double timeout = 10) {
-        std::optional<os::Value> found;
-        os::RunLoop::main().runUntil(
-            [&] {
-                std::lock_guard lock(mutex_);
-                while (!events_.empty()) {
-                    Event e = std::move(events_.front());
-                    events_.pop_front();
-                    if (e.name == name && (!pred || pred(e.data))) {
-                        found = std::move(e.data);
-                        return true;
-                    }
-                }
-                return false;
-            },
-            timeout);
-        return found;
-    }
-
-    bool post(const std::string& path, const os::Value& body) {
-        httplib::Client c("127.0.0.1", port_);
-        auto r = c.Post(path.c_str(), {{"Cookie", cookie_}}, body.toJson(), "application/json");
-        return r && r->status == 204;
-    }
-    httplib::Result get(const std::string& path) {
-        httplib::Client c("127.0.0.1", port_);
-        return c.Get(path.c_str(), {{"Cookie", cookie_}});
-    }
-    bool input(std::vector<os::Value> events) {
-        os::Value list = os::Value::array();
-        for (auto& e : events) {
-            e.set("seq", ++seq_);
-            list.push_back(std::move(e));
-        }
-        return post("/input", os::Value::object({{"events", list}}));
-    }
-    long long lastSeq() const { return seq_; }
-
-    // Answers script calls on the reader thread; unset, they go unanswered.
-    std::function<std::optional<std::string>(const os::Value&)> onEval;
-
-private:
-    void parse(const std::string& block) {
-        Event e;
-        std::string data;
-        size_t start = 0;
-        while (start < block.size()) {
-            size_t end = block.find('\n', start);
-            std::string line = block.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            if (line.rfind("event: ", 0) == 0) e.name = line.substr(7);
-            if (line.rfind("data: ", 0) == 0) data += line.substr(6);
-            if (end == std::string::npos) break;
-            start = end + 1;
-        }
-        if (e.name.empty()) return;
-        e.data = os::Value::parseJson(data).value_or(os::Value());
-        if (e.name == "eval" && onEval) {
-            if (auto answer = onEval(e.data))
-                post("/script", os::Value::object({{"id", e.data["id"]}, {"result", *answer}}));
-        }
-        std::lock_guard lock(mutex_);
-        events_.push_back(std::move(e));
-        cv_.notify_all();
-    }
-
-    int port_;
-    std::string cookie_;
-    httplib::Client stream_{"127.0.0.1", port_};
-    std::thread reader_;
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::deque<Event> events_;
-    bool ended_ = false;
-    long long seq_ = 0;
-};
-
-const os::Value* findNode(const os::Value& node, std::uint64_t id) {
-    if (static_cast<std::uint64_t>(node["id"].intValue()) == id) return &node;
-    for (auto& c : node["children"].items())
-        if (auto* f = findNode(c, id)) return f;
-    return nullptr;
-}
-
-struct WebLog : ui::WebViewDelegate {
-    std::vector<std::string> asked;
-    int finished = 0, failed = 0;
-    bool shouldStartLoadWithRequest(ui::WebView&, const ui::URLRequest& r, ui::WebViewNavigationType) override {
-        asked.push_back(r.url);
-        return r.url.rfind("qbprotocol://", 0) != 0;
-    }
-    void webViewDidFinishLoad(ui::WebView&) override { ++finished; }
-    void didFailLoadWithError(ui::WebView&, const std::string&) override { ++failed; }
-};
-
-class UiServerTest : public ::testing::Test {
-protected:
-    t::Environment env;
-    std::shared_ptr<ui::ViewController> vc = std::make_shared<ui::ViewController>();
-    std::unique_ptr<web::UiServer> server;
-    std::shared_ptr<WebLog> webLog = std::make_shared<WebLog>();
-
-    void SetUp() override {
-        env.show(vc);
-        web::UiServerOptions opt;
-        opt.printAddress = false;
-        opt.scriptTimeout = 0.5;
-        server = std::make_unique<web::UiServer>(opt);
-        std::string error;
-        ASSERT_TRUE(server->start(&error)) << error;
-    }
-    void TearDown() override { server->stop(); }
-
-    std::shared_ptr<ui::WebView> addWebView() {
-        auto wv = std::make_shared<ui::WebView>(ui::Rect{0, 64, 320, 300});
-        wv->setDelegate(webLog);
-        vc->view()->addSubview(wv);
-        return wv;
-    }
-    std::string bundleUrl() const { return "file://" + os::Bundle::resourcePath().string() + "/"; }
-};
-
-}  // namespace
+using namespace webtest;
 
 TEST_F(UiServerTest, EveryRequestNeedsTheTokenWhichMovesIntoACookie) {
     httplib::Client c("127.0.0.1", server->port());
@@ -249,7 +93,7 @@ TEST_F(UiServerTest, TheTreeGoesOutOncePerTurnAndInputComesBackInOrder) {
 
 TEST_F(UiServerTest, WithNoPageTheAppRunsAsHeadless) {
     auto wv = addWebView();
-    wv->loadHTMLString("<p>x</p>", bundleUrl());
+    wv->loadHTMLString("<p>x</p>", bundleUrl(), ui::WebPageForm::NoScript);
     t::pump();
     EXPECT_EQ(webLog->finished, 1);
     EXPECT_EQ(wv->stringByEvaluatingJavaScriptFromString("1+1"), "");
@@ -270,10 +114,11 @@ TEST_F(UiServerTest, WebViewsLoadInThePageWhichAnswersScriptsAndNavigations) {
     web::PagePolicy policy("abc123");
     std::string html = "<html><head>" + policy.metaTag() + "</head><body><img src='file://" +
                        os::Paths::home().string() + "/Library/Caches/p.png'><textarea id='textarea_reply'></textarea></body></html>";
-    wv->loadHTMLString(html, bundleUrl());
+    wv->loadHTMLString(html, bundleUrl(), ui::WebPageForm::AppBuilt);
     auto tree = page.next("tree", [&](const os::Value& t) { return findNode(t["root"], wv->viewId()); });
     ASSERT_TRUE(tree);
     std::string src = (*findNode((*tree)["root"], wv->viewId()))["src"].str();
+    EXPECT_EQ((*findNode((*tree)["root"], wv->viewId()))["form"].str(), "app");
     auto loadId = static_cast<long long>(wv->page().loadId);
     // The page loads it from the server, file URLs of the home made the server's own.
     auto served = page.get(src);
@@ -311,9 +156,12 @@ TEST_F(UiServerTest, WebViewsLoadInThePageWhichAnswersScriptsAndNavigations) {
     EXPECT_EQ(webLog->asked[2], "qbprotocol://favClick/");
     EXPECT_EQ(webLog->asked[3], bundleUrl() + "other.html");
     EXPECT_EQ(wv->page().url, bundleUrl() + "other.html");
+    // A page the app did not build is shown isolated.
     auto next = page.next("tree", [&](const os::Value& t) {
         auto* n = findNode(t["root"], wv->viewId());
-        return n && (*n)["src"].str() == "/bundle/other.html";
+        const std::string src = n ? (*n)["src"].str() : "";
+        return src.rfind("/sandbox/", 0) == 0 && src.size() > 18 && src.substr(src.size() - 18) == "/bundle/other.html" &&
+               (*n)["form"].str() == "isolated";
     });
     EXPECT_TRUE(next);
     EXPECT_EQ(page.get(src)->status, 404);  // the replaced page is gone
@@ -334,7 +182,7 @@ TEST_F(UiServerTest, OnlySitesTheAppOpenedAreFetchedForThePage) {
     PageClient page(server->port(), server->token());
     ASSERT_TRUE(page.next("tree"));
     auto wv = addWebView();
-    wv->loadRequest({"http://127.0.0.1:" + std::to_string(port) + "/captcha"});
+    wv->loadRequest({"http://127.0.0.1:" + std::to_string(port) + "/captcha"}, ui::WebPageForm::NoScript);
     auto tree = page.next("tree", [&](const os::Value& t) { return findNode(t["root"], wv->viewId()); });
     ASSERT_TRUE(tree);
     std::string src = (*findNode((*tree)["root"], wv->viewId()))["src"].str();
@@ -379,4 +227,66 @@ TEST_F(UiServerTest, AWebViewOutOfTheWindowKeepsItsPageInThePage) {
     os::RunLoop::main().runUntil([&] { return webLog->finished == 1; }, 10);
     EXPECT_EQ(webLog->finished, 1);
     EXPECT_EQ(other->stringByEvaluatingJavaScriptFromString("1"), "");
+}
+
+TEST_F(UiServerTest, SoundsAreServedByNumberOnlyWhileAPageIsThere) {
+    std::string cookie = "qbank_token_" + std::to_string(server->port()) + "=" + server->token();
+    httplib::Client c("127.0.0.1", server->port());
+    auto get = [&](const std::string& path, httplib::Headers headers = {}) {
+        headers.emplace("Cookie", cookie);
+        return c.Get(path.c_str(), headers);
+    };
+    std::string wave = "RIFF" + std::string(4, '\0') + "WAVEfmt " + std::string(200, 'x');
+
+    // Headless: a player plays for nobody and nothing is kept.
+    auto alone = os::AudioPlayer::withData(wave);
+    alone->play();
+    EXPECT_EQ(get("/audio/" + std::to_string(alone->id()))->status, 404);
+
+    PageClient page(server->port(), server->token());
+    ASSERT_TRUE(page.next("tree"));
+    auto player = os::AudioPlayer::withData(wave);
+    player->play();
+    auto played = page.next("audio");
+    ASSERT_TRUE(played);
+    EXPECT_EQ((*played)["op"].str(), "play");
+    EXPECT_EQ(static_cast<std::uint64_t>((*played)["id"].intValue()), player->id());
+    EXPECT_FALSE(played->contains("src")) << "the page makes the address from the number";
+
+    std::string path = "/audio/" + std::to_string(player->id());
+    auto r = get(path);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->body, wave);
+    EXPECT_EQ(r->get_header_value("Content-Type"), "audio/wav");
+    auto part = get(path, {{"Range", "bytes=0-3"}});
+    EXPECT_EQ(part->status, 206);
+    EXPECT_EQ(part->body, "RIFF");
+    EXPECT_EQ(c.Get(path.c_str())->status, 403) << "the token";
+    // A page of another origin holding the cookie (another local server's, a sandboxed frame's)
+    // neither plays nor reads the sound.
+    EXPECT_EQ(get(path, {{"Origin", "http://127.0.0.1:1"}, {"Sec-Fetch-Site", "same-site"}})->status, 403);
+    EXPECT_EQ(get(path, {{"Origin", "null"}, {"Sec-Fetch-Site", "cross-site"}})->status, 403);
+    EXPECT_EQ(get(path, {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Dest", "audio"}})->status, 403);
+    EXPECT_EQ(get(path, {{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "audio"}})->status, 200);
+    for (const std::string& other : std::vector<std::string>{"/audio/", "/audio/999999", path + "x", "/audio/-1", "/audio/0x1",
+                              "/audio/..%2fbundle%2fInfo.plist", "/audio/" + std::string(40, '9')})
+        EXPECT_NE(get(other)->status, 200) << other;
+
+    player->stop();
+    auto stopped = page.next("audio");
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ((*stopped)["op"].str(), "stop");
+
+    // Only the last few sounds stay.
+    std::vector<std::shared_ptr<os::AudioPlayer>> more;
+    for (size_t i = 0; i < web::PageAudio::kKept; ++i) {
+        more.push_back(os::AudioPlayer::withData(wave));
+        more.back()->play();
+    }
+    EXPECT_EQ(get(path)->status, 404);
+    EXPECT_EQ(get("/audio/" + std::to_string(more.back()->id()))->status, 200);
+
+    server->stop();
+    EXPECT_FALSE(os::AudioPlayer::output()) << "the output goes with the server";
 }

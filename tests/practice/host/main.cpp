@@ -7,9 +7,9 @@
 //   qbank-practice-host --home <dir> [--ui-port <n>] [--mode 0|1|2] [--bank sample|hostile]
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -17,6 +17,8 @@
 #include "core/session/QBHelper.h"
 #include "core/store/BaseDAO.h"
 #include "platform/os/Bundle.h"
+#include "platform/os/CommandLine.h"
+#include "platform/os/Log.h"
 #include "platform/os/Paths.h"
 #include "platform/os/RunLoop.h"
 #include "platform/os/Timer.h"
@@ -170,7 +172,8 @@ bool writeHostileBank(const fs::path& path, std::string* error) {
                              {"Explain", "<object data=\"qbprotocol://noteClick/\"></object><embed src=\"x\">解释"}}),
               key),
         rowOf(902, "XTEST",
-              Value::object({{"AID", 902}, {"ID", 902}, {"Title", "<details open ontoggle=\"markClick(this)\">多选</details>"},
+              Value::object({{"AID", 902}, {"ID", 902}, {"Title", "<details open ontoggle=\"markClick(this)\">多选</details>"
+                                                "<style><b title=\"</style><img src=x onerror=markClick(this)>\"></style>"},
                              {"Items", items({{"A", "<base href=\"qbprotocol://favClick/\">一"}, {"B", "<img src=x onerror=noteClick(this)>二"}})},
                              {"Answer", "AB"}, {"Explain", "<frame src=\"qbprotocol://favClick/\">"}}),
               key),
@@ -206,15 +209,25 @@ Value hostileRun() {
                            })}});
 }
 
-std::string option(int argc, char** argv, const char* name, const std::string& fallback) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0) return argv[i + 1];
-    return fallback;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::optional<fs::path> home, resources;
+    web::UiServerOptions ui;
+    int mode = 0;
+    std::string bankKind = "sample";
+    os::CommandLine cl("qbank-practice-host");
+    cl.option("--ui-port", "<n>", "the browser page's port (default 0: any free port)", os::CommandLine::number(ui.port, 65535))
+        .option("--home", "<dir>", "the app home", os::CommandLine::text(home))
+        .option("--resources", "<dir>", "the resource folder", os::CommandLine::text(resources))
+        .option("--mode", "<0|1|2>", "the answering mode", os::CommandLine::number(mode, 2))
+        .option("--bank", "<sample|hostile>", "the bank of the run", [&bankKind](std::string_view v) {
+            bankKind = std::string(v);
+            return v == "sample" || v == "hostile";
+        });
+    if (auto outcome = cl.parse(argc, argv); outcome != os::CommandLine::Outcome::Run)
+        return os::CommandLine::exitStatus(outcome);
+
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
@@ -222,15 +235,13 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     os::RunLoop::main();
-    os::Paths::configure(argc, argv);
-    os::Bundle::configure(argc, argv);
-    int mode = std::atoi(option(argc, argv, "--mode", "0").c_str());
-    std::string bankKind = option(argc, argv, "--bank", "sample");
+    os::Paths::setHome(home.value_or(os::Paths::home()));
+    if (resources) os::Bundle::setResourcePath(*resources);
 
     refserver::RefServer pictures({QBANK_SAMPLEDATA_DIR});
     std::string error;
     if (!pictures.start(&error)) {
-        std::fprintf(stderr, "qbank-practice-host: %s\n", error.c_str());
+        os::log::error(error);
         return 1;
     }
     ServerApi::setApiBaseUrl(pictures.apiBaseUrl());
@@ -240,7 +251,7 @@ int main(int argc, char** argv) {
     fs::create_directories(bank.parent_path());
     if (bankKind == "hostile") {
         if (!writeHostileBank(bank, &error)) {
-            std::fprintf(stderr, "qbank-practice-host: %s\n", error.c_str());
+            os::log::error(error);
             return 1;
         }
         // A wide picture whose name is full of quotes, to be shown and tapped.
@@ -252,9 +263,9 @@ int main(int argc, char** argv) {
     auto run = TestBuilder::changeJSonToTestArrayByDB(bankKind == "hostile" ? hostileRun() : sampleRun());
 
     registerPracticeScreens();
-    web::UiServer server(web::UiServerOptions::fromArguments(argc, argv));
+    web::UiServer server(ui);
     if (!server.start(&error)) {
-        std::fprintf(stderr, "qbank-practice-host: %s\n", error.c_str());
+        os::log::error(error);
         return 1;
     }
     auto screen = std::make_shared<HostScreen>();

@@ -2,69 +2,44 @@
 //                 [--seed N] [--force-logout] [--download-fault stall|drop] [--download-fault-count N]
 // Serves the API server and the update centre on loopback until interrupted; prints the addresses.
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "platform/os/CommandLine.h"
+#include "platform/os/Log.h"
 #include "tools/refserver/RefServer.h"
 
-namespace {
-
-[[noreturn]] void usage(const char* self) {
-    std::fprintf(stderr,
-                 "usage: %s --data <folder> [--host H] [--api-port N] [--update-port N] [--seed N]\n"
-                 "       [--force-logout] [--download-fault stall|drop] [--download-fault-count N]\n",
-                 self);
-    std::exit(2);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
+    using os::CommandLine;
     refserver::Options opt;
     bool forceLogout = false;
     refserver::DownloadFault fault = refserver::DownloadFault::None;
-    int faultCount = 1;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) usage(argv[0]);
-            return argv[++i];
-        };
-        auto number = [&]() {
-            std::string v = value();
-            char* end = nullptr;
-            long n = std::strtol(v.c_str(), &end, 10);
-            if (v.empty() || *end || n < 0) usage(argv[0]);
-            return static_cast<int>(n);
-        };
-        if (a == "--data") {
-            opt.dataDir = value();
-        } else if (a == "--host") {
-            opt.host = value();
-        } else if (a == "--api-port") {
-            opt.apiPort = number();
-        } else if (a == "--update-port") {
-            opt.updatePort = number();
-        } else if (a == "--seed") {
-            opt.seed = static_cast<unsigned>(number());
-        } else if (a == "--force-logout") {
-            forceLogout = true;
-        } else if (a == "--download-fault") {
-            std::string f = value();
-            if (f == "stall")
-                fault = refserver::DownloadFault::Stall;
-            else if (f == "drop")
-                fault = refserver::DownloadFault::Drop;
-            else
-                usage(argv[0]);
-        } else if (a == "--download-fault-count") {
-            faultCount = number();
-        } else {
-            usage(argv[0]);
-        }
+    int faultCount = 1, seed = static_cast<int>(opt.seed);
+    CommandLine cl("qbank-refserver");
+    cl.option("--data", "<folder>", "the sample data folder (required)", CommandLine::text(opt.dataDir))
+        .option("--host", "<address>", "the address to listen on (default 127.0.0.1)", CommandLine::text(opt.host))
+        .option("--api-port", "<n>", "the API server's port (0: any free port)", CommandLine::number(opt.apiPort, 65535))
+        .option("--update-port", "<n>", "the update centre's port (0: any free port)",
+                CommandLine::number(opt.updatePort, 65535))
+        .option("--seed", "<n>", "the seed of the server's random choices", CommandLine::number(seed, INT32_MAX))
+        .flag("--force-logout", "answer every API request with a forced logout", [&] { forceLogout = true; })
+        .option("--download-fault", "stall|drop", "break package downloads",
+                [&](std::string_view v) {
+                    if (v == "stall") fault = refserver::DownloadFault::Stall;
+                    else if (v == "drop") fault = refserver::DownloadFault::Drop;
+                    else return false;
+                    return true;
+                })
+        .option("--download-fault-count", "<n>", "how many downloads break (default 1)",
+                CommandLine::number(faultCount, INT32_MAX));
+    if (auto outcome = cl.parse(argc, argv); outcome != CommandLine::Outcome::Run)
+        return CommandLine::exitStatus(outcome);
+    if (opt.dataDir.empty()) {
+        os::log::error("--data is required (qbank-refserver --help lists the options)");
+        return 2;
     }
-    if (opt.dataDir.empty()) usage(argv[0]);
+    opt.seed = static_cast<unsigned>(seed);
 
     // The signals are taken by sigwait below, not by handlers on whichever thread they hit.
     sigset_t stopSignals;
@@ -76,13 +51,14 @@ int main(int argc, char** argv) {
     refserver::RefServer server(opt);
     std::string error;
     if (!server.start(&error)) {
-        std::fprintf(stderr, "qbank-refserver: %s\n", error.c_str());
+        os::log::error(error);
         return 1;
     }
     server.setForceLogout(forceLogout);
     if (fault != refserver::DownloadFault::None) server.setDownloadFault(fault, faultCount);
-    std::printf("qbank reference server\n  api     %s\n  root    %s\n  update  %s\n", server.apiBaseUrl().c_str(),
-                server.apiRoot().c_str(), server.updateBaseUrl().c_str());
+    std::printf("qbank reference server\n  api     %s\n  root    %s\n  site    %s\n  update  %s\n",
+                server.apiBaseUrl().c_str(), server.apiRoot().c_str(), server.siteUrl().c_str(),
+                server.updateBaseUrl().c_str());
     std::fflush(stdout);
 
     int sig = 0;

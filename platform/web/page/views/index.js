@@ -8,6 +8,7 @@ import * as DatePicker from './DatePicker.js';
 import * as HUD from './HUD.js';
 import * as ImageView from './ImageView.js';
 import * as Label from './Label.js';
+import * as MovieView from './MovieView.js';
 import * as PickerView from './PickerView.js';
 import * as ProgressView from './ProgressView.js';
 import * as SegmentedControl from './SegmentedControl.js';
@@ -20,7 +21,7 @@ import * as TextView from './TextView.js';
 import * as WebView from './WebView.js';
 
 export const kinds = {
-  ActivityIndicatorView, Button, DatePicker, HUD, ImageView, Label, PickerView, ProgressView,
+  ActivityIndicatorView, Button, DatePicker, HUD, ImageView, Label, MovieView, PickerView, ProgressView,
   SegmentedControl, Slider, Switch, TableView, TableViewCell, TextField, TextView, WebView,
   NavigationBar: Bar, Toolbar: Bar,
 };

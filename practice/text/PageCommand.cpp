@@ -1,4 +1,4 @@
-#include "practice/PageCommand.h"
+#include "practice/text/PageCommand.h"
 
 #include "platform/os/HttpClient.h"
 

@@ -1,0 +1,30 @@
+#pragma once
+// Which requests the UI server takes. Its page is served on loopback with a secret token kept in
+// a cookie; but cookies ignore ports, so a page of another local server is the same site and is
+// sent that cookie too, and a rebound DNS name can reach the port. So every request must name this
+// server as its host, and whatever changes the app's state must come from the page's own origin.
+// Pure functions, so tests and the fuzzer reach them without a server.
+#include <string_view>
+#include <vector>
+
+namespace web {
+
+// Whether a Host header names this server: "127.0.0.1:<port>" or "localhost:<port>" (any case).
+bool isOwnHost(std::string_view host, int port);
+
+// The values of the cookies called name in one Cookie header ("a=1; b=2"), in order.
+std::vector<std::string_view> cookieValues(std::string_view header, std::string_view name);
+
+// Whether a request comes from the page of host ("127.0.0.1:<port>"): its Origin, when sent, is
+// "http://<host>" (an Origin is required when originRequired), and its Sec-Fetch-Site, when sent,
+// is "same-origin".
+bool fromOwnOrigin(std::string_view origin, std::string_view fetchSite, std::string_view host, bool originRequired);
+
+// A tab's name as the page makes it: 8 to 64 letters, digits and '-'.
+bool isTabName(std::string_view name);
+
+// Whether JSON text nests arrays and objects no deeper than maxDepth (brackets in strings do not
+// count). Checked before parsing input, which is flat.
+bool jsonDepthWithin(std::string_view text, int maxDepth);
+
+}  // namespace web

@@ -1,0 +1,189 @@
+#pragma once
+// What the browser page does, spoken over real HTTP by a test: reads the event stream on a thread
+// of its own, answers script calls there, and posts input as the page's own origin and tab. And
+// the fixture of the server tests: a screen in a test environment with the UI server running.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/os/Bundle.h"
+#include "platform/os/RunLoop.h"
+#include "platform/ui/Testing.h"
+#include "platform/ui/WebView.h"
+#include "platform/web/UiServer.h"
+
+namespace webtest {
+
+namespace t = ui::testing;
+
+
+struct Event {
+    std::string name;
+    os::Value data;
+};
+
+// What the browser page does, over HTTP: reads the event stream on a thread of its own, answers
+// script calls there, and posts input.
+class PageClient {
+public:
+    PageClient(int port, std::string token, std::string tab = "test-tab-" + std::to_string(++tabs))
+        : port_(port), cookie_("qbank_token_" + std::to_string(port) + "=" + token), tab_(std::move(tab)) {
+        stream_.set_read_timeout(60, 0);
+        reader_ = std::thread([this] {
+            std::string buffer;
+            stream_.Get(("/events?tab=" + tab_).c_str(), headers(), [&](const char* data, size_t n) {
+                buffer.append(data, n);
+                for (size_t end; (end = buffer.find("\n\n")) != std::string::npos; buffer.erase(0, end + 2)) parse(buffer.substr(0, end));
+                return true;
+            });
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+            cv_.notify_all();
+        });
+    }
+    ~PageClient() { close(); }
+
+    void close() {
+        stream_.stop();
+        if (reader_.joinable()) reader_.join();
+    }
+
+    // The next event of that name (and matching pred), running the main loop meanwhile.
+    std::optional<os::Value> next(const std::string& name, const std::function<bool(const os::Value&)>& pred = {}, double timeout = 10) {
+        std::optional<os::Value> found;
+        os::RunLoop::main().runUntil(
+            [&] {
+                std::lock_guard lock(mutex_);
+                while (!events_.empty()) {
+                    Event e = std::move(events_.front());
+                    events_.pop_front();
+                    if (e.name == name && (!pred || pred(e.data))) {
+                        found = std::move(e.data);
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeout);
+        return found;
+    }
+
+    // What the page's own requests carry: the cookie, and its origin as the browser sends it.
+    httplib::Headers headers() const {
+        return {{"Cookie", cookie_}, {"Origin", "http://127.0.0.1:" + std::to_string(port_)}, {"Sec-Fetch-Site", "same-origin"}};
+    }
+    int postStatus(const std::string& path, os::Value body) {
+        body.set("tab", tab_);
+        httplib::Client c("127.0.0.1", port_);
+        auto r = c.Post(path.c_str(), headers(), body.toJson(), "application/json");
+        return r ? r->status : -1;
+    }
+    bool post(const std::string& path, const os::Value& body) { return postStatus(path, body) == 204; }
+    httplib::Result get(const std::string& path) {
+        httplib::Client c("127.0.0.1", port_);
+        return c.Get(path.c_str(), {{"Cookie", cookie_}, {"Sec-Fetch-Site", "same-origin"}});
+    }
+    int inputStatus(std::vector<os::Value> events) {
+        os::Value list = os::Value::array();
+        for (auto& e : events) {
+            e.set("seq", ++seq_);
+            list.push_back(std::move(e));
+        }
+        return postStatus("/input", os::Value::object({{"events", list}}));
+    }
+    bool input(std::vector<os::Value> events) { return inputStatus(std::move(events)) == 204; }
+    const std::string& cookie() const { return cookie_; }
+    static inline int tabs = 0;
+    long long lastSeq() const { return seq_; }
+
+    // Answers script calls on the reader thread; unset, they go unanswered.
+    std::function<std::optional<std::string>(const os::Value&)> onEval;
+
+private:
+    void parse(const std::string& block) {
+        Event e;
+        std::string data;
+        size_t start = 0;
+        while (start < block.size()) {
+            size_t end = block.find('\n', start);
+            std::string line = block.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (line.rfind("event: ", 0) == 0) e.name = line.substr(7);
+            if (line.rfind("data: ", 0) == 0) data += line.substr(6);
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+        if (e.name.empty()) return;
+        e.data = os::Value::parseJson(data).value_or(os::Value());
+        if (e.name == "eval" && onEval) {
+            if (auto answer = onEval(e.data))
+                post("/script", os::Value::object({{"id", e.data["id"]}, {"result", *answer}}));
+        }
+        std::lock_guard lock(mutex_);
+        events_.push_back(std::move(e));
+        cv_.notify_all();
+    }
+
+    int port_;
+    std::string cookie_;
+    std::string tab_;
+    httplib::Client stream_{"127.0.0.1", port_};
+    std::thread reader_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<Event> events_;
+    bool ended_ = false;
+    long long seq_ = 0;
+};
+
+inline const os::Value* findNode(const os::Value& node, std::uint64_t id) {
+    if (static_cast<std::uint64_t>(node["id"].intValue()) == id) return &node;
+    for (auto& c : node["children"].items())
+        if (auto* f = findNode(c, id)) return f;
+    return nullptr;
+}
+
+struct WebLog : ui::WebViewDelegate {
+    std::vector<std::string> asked;
+    int finished = 0, failed = 0;
+    bool shouldStartLoadWithRequest(ui::WebView&, const ui::URLRequest& r, ui::WebViewNavigationType) override {
+        asked.push_back(r.url);
+        return r.url.rfind("qbprotocol://", 0) != 0;
+    }
+    void webViewDidFinishLoad(ui::WebView&) override { ++finished; }
+    void didFailLoadWithError(ui::WebView&, const std::string&) override { ++failed; }
+};
+
+class UiServerTest : public ::testing::Test {
+protected:
+    t::Environment env;
+    std::shared_ptr<ui::ViewController> vc = std::make_shared<ui::ViewController>();
+    std::unique_ptr<web::UiServer> server;
+    std::shared_ptr<WebLog> webLog = std::make_shared<WebLog>();
+
+    void SetUp() override {
+        env.show(vc);
+        web::UiServerOptions opt;
+        opt.printAddress = false;
+        opt.scriptTimeout = 0.5;
+        server = std::make_unique<web::UiServer>(opt);
+        std::string error;
+        ASSERT_TRUE(server->start(&error)) << error;
+    }
+    void TearDown() override { server->stop(); }
+
+    std::shared_ptr<ui::WebView> addWebView() {
+        auto wv = std::make_shared<ui::WebView>(ui::Rect{0, 64, 320, 300});
+        wv->setDelegate(webLog);
+        vc->view()->addSubview(wv);
+        return wv;
+    }
+    std::string bundleUrl() const { return "file://" + os::Bundle::resourcePath().string() + "/"; }
+};
+
+}  // namespace webtest

@@ -1,0 +1,266 @@
+// The page server under attack, over real HTTP: pages of other origins (another local server's
+// page gets the token cookie, cookies ignoring ports), rebound DNS names, a tab taken over, web
+// views' pages that must not reach the app, and connections that hold the server's threads.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "platform/ui/Button.h"
+#include "platform/web/PagePolicy.h"
+#include "tests/platform/web/PageClient.h"
+
+using namespace webtest;
+
+namespace {
+
+// A connection that sends exactly what it is given, and reads what comes back.
+class RawConnection {
+public:
+    explicit RawConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        timeval tv{5, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+    ~RawConnection() { ::close(fd_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool send(const std::string& text) { return connected_ && ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size()); }
+    // Everything until the server closes (or five seconds pass): what was read, and whether it closed.
+    std::pair<std::string, bool> readToEnd() {
+        std::string out;
+        char buffer[4096];
+        for (;;) {
+            ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n == 0) return {out, true};
+            if (n < 0) return {out, false};
+            out.append(buffer, static_cast<size_t>(n));
+        }
+    }
+
+private:
+    int fd_;
+    bool connected_ = false;
+};
+
+class PageServerGuardTest : public UiServerTest {
+protected:
+    std::string own() const { return "127.0.0.1:" + std::to_string(server->port()); }
+    std::string cookie() const { return "qbank_token_" + std::to_string(server->port()) + "=" + server->token(); }
+};
+
+}  // namespace
+
+TEST_F(PageServerGuardTest, OnlyThePagesOwnOriginAndTabDriveTheApp) {
+    auto button = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect{10, 160, 100, 40});
+    int taps = 0;
+    button->addTarget(ui::TouchUpInside, [&](ui::Control&) { ++taps; });
+    vc->view()->addSubview(button);
+    PageClient page(server->port(), server->token(), "the-page-tab");
+    ASSERT_TRUE(page.next("tree"));
+
+    const std::string port = std::to_string(server->port());
+    const std::string ownOrigin = "http://" + own();
+    const std::string tap = R"({"tab":"the-page-tab","events":[{"type":"tap","x":60,"y":180}]})";
+    struct Case {
+        const char* name;
+        std::string method = "POST";
+        std::string path = "/input";
+        std::string host;                  // the server's own when empty
+        std::string cookie = "own";        // "own", "none" or the header itself
+        std::string origin;                // the page's own when empty; "-" for none
+        std::string site = "same-origin";  // Sec-Fetch-Site; "" for none
+        std::string body;                  // the tap when empty
+        int status;
+        bool tapped = false;
+    };
+    const std::vector<Case> cases = {
+        {.name = "the page itself", .status = 204, .tapped = true},
+        {.name = "the page opened at localhost", .host = "localhost:" + port, .origin = "http://localhost:" + port,
+         .status = 204, .tapped = true},
+        {.name = "no token", .cookie = "none", .status = 403},
+        {.name = "another port's cookie", .cookie = "qbank_token_1=" + server->token(), .status = 403},
+        {.name = "another local server's page", .origin = "http://127.0.0.1:1", .site = "same-site", .status = 403},
+        {.name = "another origin, no fetch metadata", .origin = "http://127.0.0.1:1", .site = "", .status = 403},
+        {.name = "own origin claimed by another site", .site = "same-site", .status = 403},
+        {.name = "a sandboxed frame", .origin = "null", .site = "cross-site", .status = 403},
+        {.name = "no origin on a post", .origin = "-", .status = 403},
+        {.name = "a rebound DNS name", .host = "rebind.example:" + port, .origin = "http://rebind.example:" + port,
+         .status = 403},
+        {.name = "another port as host", .host = "127.0.0.1:1", .origin = "http://127.0.0.1:1", .status = 403},
+        {.name = "a tab taken over", .body = R"({"tab":"an-older-tab","events":[{"type":"tap","x":60,"y":180}]})",
+         .status = 409},
+        {.name = "no tab", .body = R"({"events":[{"type":"tap","x":60,"y":180}]})", .status = 409},
+        {.name = "an 8 MB body of [", .body = std::string(8 << 20, '['), .status = 413},
+        {.name = "nesting input never has", .body = R"({"tab":"the-page-tab","events":[[[[[[]]]]]]})", .status = 400},
+        {.name = "too many events at once", .body = [] {
+             std::string b = R"({"tab":"the-page-tab","events":[)";
+             for (int i = 0; i < 1001; ++i) b += std::string(i ? "," : "") + R"({"type":"blur","view":1})";
+             return b + "]}";
+         }(), .status = 413},
+        {.name = "a script answer from the page", .path = "/script", .body = R"({"tab":"the-page-tab","id":1,"result":""})",
+         .status = 204},
+        {.name = "a script answer from a tab taken over", .path = "/script", .body = R"({"tab":"an-older-tab","id":1})",
+         .status = 409},
+        {.name = "the events of another local server's page", .method = "GET", .path = "/events?tab=another-tab",
+         .origin = "-", .site = "same-site", .status = 403},
+        {.name = "a file for another site", .method = "GET", .path = "/bundle/Info.plist", .origin = "-",
+         .site = "cross-site", .status = 403},
+        {.name = "a file for the page", .method = "GET", .path = "/bundle/Info.plist", .origin = "-", .status = 200},
+        {.name = "the user opening the address", .method = "GET", .path = "/", .origin = "-", .site = "none", .status = 200},
+        {.name = "the token in another path", .method = "GET", .path = "/bundle/Info.plist?token=" + server->token(),
+         .cookie = "none", .origin = "-", .status = 403},
+        {.name = "the address opened from another site", .method = "GET", .path = "/", .origin = "-", .site = "cross-site",
+         .status = 403},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        httplib::Headers headers{{"Host", c.host.empty() ? own() : c.host}};
+        if (c.cookie == "own") headers.emplace("Cookie", cookie());
+        else if (c.cookie != "none") headers.emplace("Cookie", c.cookie);
+        if (c.origin != "-") headers.emplace("Origin", c.origin.empty() ? ownOrigin : c.origin);
+        if (!c.site.empty()) headers.emplace("Sec-Fetch-Site", c.site);
+        httplib::Client client("127.0.0.1", server->port());
+        client.set_read_timeout(10, 0);
+        int before = taps;
+        auto r = c.method == "GET" ? client.Get(c.path.c_str(), headers)
+                                   : client.Post(c.path.c_str(), headers, c.body.empty() ? tap : c.body, "application/json");
+        ASSERT_TRUE(r) << httplib::to_string(r.error());
+        EXPECT_EQ(r->status, c.status);
+        // Refused connections end at once: they hold no thread of the server.
+        if (r->status == 403) EXPECT_EQ(r->get_header_value("Connection"), "close");
+        if (c.tapped) os::RunLoop::main().runUntil([&] { return taps > before; }, 10);
+        t::pump();
+        EXPECT_EQ(taps > before, c.tapped);
+    }
+    // The cookie is this port's, and no script reads it.
+    httplib::Client client("127.0.0.1", server->port());
+    auto entry = client.Get(("/?token=" + server->token()).c_str());
+    EXPECT_EQ(entry->get_header_value("Set-Cookie"), cookie() + "; Path=/; HttpOnly; SameSite=Strict");
+}
+
+TEST_F(PageServerGuardTest, EachPageFormIsServedOnlyAsItMayRun) {
+    PageClient page(server->port(), server->token());
+    ASSERT_TRUE(page.next("tree"));
+    web::PagePolicy policy("n0nce");
+    const std::string built = "<html><head>" + policy.metaTag() + "</head><body><p>question</p></body></html>";
+    const std::string served = "<!DOCTYPE html><html><HEAD><title>t</title></HEAD><body><p>server html</p></body></html>";
+    struct Case {
+        const char* name;
+        std::string html;
+        ui::WebPageForm form;
+        std::string named;     // as the tree names it
+        bool isolated;         // served below the sandbox root, with the bridge
+        std::string sandbox;   // the sandbox its policy header asks for ("" for none)
+    };
+    const std::vector<Case> cases = {
+        {.name = "server html", .html = served, .form = ui::WebPageForm::Isolated, .named = "isolated", .isolated = true,
+         .sandbox = "sandbox allow-scripts allow-forms;"},
+        {.name = "a question page", .html = built, .form = ui::WebPageForm::AppBuilt, .named = "app", .isolated = false},
+        {.name = "app-built without a policy", .html = served, .form = ui::WebPageForm::AppBuilt, .named = "isolated",
+         .isolated = true, .sandbox = "sandbox allow-scripts allow-forms;"},
+        {.name = "bank html as content", .html = served, .form = ui::WebPageForm::NoScript, .named = "noscript",
+         .isolated = false, .sandbox = "sandbox allow-same-origin;"},
+    };
+    std::string knownRoot;  // the sandbox root, from the first isolated page
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto wv = addWebView();
+        wv->loadHTMLString(c.html, bundleUrl(), c.form);
+        auto tree = page.next("tree", [&](const os::Value& t) {
+            auto* n = findNode(t["root"], wv->viewId());
+            return n && static_cast<std::uint64_t>((*n)["loadId"].intValue()) == wv->page().loadId;
+        });
+        ASSERT_TRUE(tree);
+        const os::Value& node = *findNode((*tree)["root"], wv->viewId());
+        EXPECT_EQ(node["form"].str(), c.named);
+        const std::string src = node["src"].str();
+        const auto below = src.find("/bundle/");
+        ASSERT_NE(below, std::string::npos) << src;
+        const std::string sandboxRoot = src.substr(0, below);
+        EXPECT_EQ(sandboxRoot.rfind("/sandbox/", 0) == 0, c.isolated) << src;
+        if (c.isolated) knownRoot = sandboxRoot;
+        ASSERT_FALSE(knownRoot.empty());
+
+        // Where the page loads it: an isolated page with no cookie (its frame sends none) ...
+        httplib::Client client("127.0.0.1", server->port());
+        auto r = c.isolated ? client.Get(src.c_str(), {{"Host", "localhost:" + std::to_string(server->port())}}) : page.get(src);
+        ASSERT_EQ(r->status, 200);
+        const std::string csp = r->get_header_value("Content-Security-Policy");
+        EXPECT_EQ(csp.find("sandbox") != std::string::npos, !c.sandbox.empty()) << csp;
+        if (!c.sandbox.empty()) EXPECT_EQ(csp.rfind(c.sandbox, 0), 0u) << csp;
+        // ... with its bridge first in its head, speaking to the UI page's origin as it was opened.
+        const auto bridge = r->body.find("(\"http://localhost:" + std::to_string(server->port()) + "\");</script>");
+        EXPECT_EQ(bridge != std::string::npos, c.isolated);
+        if (c.isolated) EXPECT_EQ(r->body.find("<HEAD><script>("), served.find("<HEAD>"));
+        // ... and never where the other form would load it.
+        const std::string elsewhere = c.isolated ? src.substr(below) : knownRoot + src;
+        EXPECT_EQ(page.get(elsewhere)->status, 404) << elsewhere;
+        if (c.isolated) {
+            EXPECT_EQ(client.Post(src.c_str(), "{}", "application/json")->status, 405);
+            EXPECT_EQ(client.Get((sandboxRoot + "/events").c_str())->status, 404);
+            // Its navigations come as its own addresses; the app sees its own URLs.
+            ASSERT_TRUE(page.input({os::Value::object({{"type", "navigate"}, {"view", static_cast<long long>(wv->viewId())},
+                                                       {"url", sandboxRoot + "/bundle/next.html"}})}));
+            os::RunLoop::main().runUntil([&] { return !webLog->asked.empty() && webLog->asked.back() == bundleUrl() + "next.html"; }, 10);
+            EXPECT_EQ(webLog->asked.back(), bundleUrl() + "next.html");
+        }
+
+        // Script calls: a page that must run no script is not even asked.
+        int asked = 0;
+        page.onEval = [&](const os::Value&) {
+            ++asked;
+            return std::optional<std::string>("answer");
+        };
+        wv->loadHTMLString(c.html, bundleUrl(), c.form);
+        ASSERT_TRUE(page.next("tree", [&](const os::Value& t) {
+            auto* n = findNode(t["root"], wv->viewId());
+            return n && static_cast<std::uint64_t>((*n)["loadId"].intValue()) == wv->page().loadId;
+        }));
+        EXPECT_EQ(wv->stringByEvaluatingJavaScriptFromString("document.title"), c.form == ui::WebPageForm::NoScript ? "" : "answer");
+        EXPECT_EQ(asked, c.form == ui::WebPageForm::NoScript ? 0 : 1);
+        page.onEval = nullptr;
+        wv->removeFromSuperview();
+    }
+}
+
+TEST_F(PageServerGuardTest, HeldAndSlowConnectionsLeaveTheServerToThePage) {
+    const std::string request = "GET /events?tab=held-tab-%d HTTP/1.1\r\nHost: " + own() + "\r\nCookie: " + cookie() +
+                                "\r\nSec-Fetch-Site: same-origin\r\n\r\n";
+    // Twenty connections that never finish their headers.
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < 20; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(server->port()));
+        ASSERT_TRUE(slow.back()->send("GET / HTTP/1.1\r\nHost: " + own() + "\r\n"));
+    }
+    // Fifty event streams, each ending the one before.
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int i = 0; i < 50; ++i) {
+        held.push_back(std::make_unique<RawConnection>(server->port()));
+        char line[512];
+        std::snprintf(line, sizeof line, request.c_str(), i);
+        ASSERT_TRUE(held.back()->send(line));
+    }
+    // The page still gets its answer at once.
+    httplib::Client client("127.0.0.1", server->port());
+    client.set_read_timeout(5, 0);
+    auto started = std::chrono::steady_clock::now();
+    auto r = client.Get("/bundle/Info.plist", {{"Cookie", cookie()}, {"Sec-Fetch-Site", "same-origin"}});
+    ASSERT_TRUE(r) << httplib::to_string(r.error());
+    EXPECT_EQ(r->status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    // An ended stream was told and its connection closed; the slow headers were dropped.
+    auto [first, closed] = held.front()->readToEnd();
+    EXPECT_TRUE(closed);
+    EXPECT_NE(first.find("event: bye"), std::string::npos);
+    auto [nothing, dropped] = slow.front()->readToEnd();
+    EXPECT_TRUE(dropped);
+    EXPECT_TRUE(server->hasPage());
+}
