@@ -78,16 +78,19 @@ TEST_F(ImportTest, AnArchiveInDocumentsBecomesTheBankOnlyWhenAllOfItIsSound) {
         const char* name;
         std::function<void()> place;
         const char* alert;  // "" for a good import
+        std::vector<std::string> picturesAfter = {"fig1.png", "old.png", "wide1.png"};  // of a good import
     };
     const fs::path db = scratch.path() / "full/quenlowcore.db";
     const fs::path pics = scratch.path() / "full/ImgDir_quenlowcore.zip";
     const Case cases[] = {
         {"good", [&] { fs::copy_file(kFullPackage, inDocuments("quenlowcore")); }, ""},
+        // The unpacking skips an entry that would leave the folder; the rest is sound.
         {"an entry leaving the folder",
          [&] { place({file("quenlowcore.db", db), file("ImgDir_quenlowcore.zip", pics), {"../escape.txt", "x"}}); },
-         "题库导入失败：压缩包无法解压"},
+         ""},
+        // A link is skipped too: the bank comes in, with no picture archive.
         {"a link", [&] { place({file("quenlowcore.db", db), {"ImgDir_quenlowcore.zip", "/etc/passwd", false, S_IFLNK | 0777}}); },
-         "题库导入失败：压缩包无法解压"},
+         "", {"old.png"}},
         {"a corrupt database", [&] { place({{"quenlowcore.db", std::string(4096, 'x')}, file("ImgDir_quenlowcore.zip", pics)}); },
          "题库导入失败：题库文件已损坏"},
         {"no database", [&] { place({file("ImgDir_quenlowcore.zip", pics)}); },
@@ -111,9 +114,10 @@ TEST_F(ImportTest, AnArchiveInDocumentsBecomesTheBankOnlyWhenAllOfItIsSound) {
         EXPECT_FALSE(fs::exists(inDocuments("quenlowcore"))) << "taken out of Documents either way";
         if (good) {
             EXPECT_EQ(digest(bankPath("quenlowcore")), digest(db));
-            EXPECT_EQ(filesIn(pictures("quenlowcore")), (std::vector<std::string>{"fig1.png", "old.png", "wide1.png"}));
+            EXPECT_EQ(filesIn(pictures("quenlowcore")), c.picturesAfter);
             EXPECT_FALSE(fs::exists(importFolder("quenlowcore")));
             EXPECT_TRUE(alertMessages().empty());
+            EXPECT_FALSE(fs::exists(os::Paths::caches() / "downloadCache/escape.txt"));
         } else {
             EXPECT_EQ(digest(bankPath("quenlowcore")), bankBefore);
             EXPECT_EQ(filesIn(pictures("quenlowcore")), std::vector<std::string>{"old.png"});
