@@ -12,6 +12,7 @@
 #include "core/net/ServerApi.h"
 #include "core/session/AppDelegate.h"
 #include "dictionary/DictionaryScreens.h"
+#include "home/ContentScreens.h"
 #include "home/HomeScreens.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/CommandLine.h"
@@ -72,6 +73,7 @@ void registerScreens() {
     registerPracticeScreens();
     registerHomeScreens();
     registerAccountScreens();
+    registerContentScreens();
 }
 
 }  // namespace

@@ -251,6 +251,7 @@ int main(int argc, char** argv) {
             bool wrote = w && cst_wave_save_riff(w, bareWav.c_str()) == CST_OK_FORMAT;
             double length = wrote ? static_cast<double>(w->num_samples) / w->sample_rate : 0.0;
             delete_wave(w);
+            fs::remove(bareWav);  // as the engine removes its file: each save makes a new one
             return length;
         },
         [](double a, double b) { return a > 0 && std::abs(a - b) < 1e-6; });

@@ -113,9 +113,11 @@ TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
             signIn(*vc, c.user, c.password);
         }
         ASSERT_TRUE(answered("User/login"));
-        if (c.signedIn) ASSERT_TRUE(answered("user/GetPersonalDetails"));
-        if (c.appInfo || c.fault == ReplyFault::NullBody || c.fault == ReplyFault::NoReply)
-            if (c.signedIn && std::string(c.faultPath) != "user/GetPersonalDetails") ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
+        if (c.signedIn) { ASSERT_TRUE(answered("user/GetPersonalDetails")); }
+        bool asksAppInfo = c.appInfo || c.fault == ReplyFault::NullBody || c.fault == ReplyFault::NoReply;
+        if (asksAppInfo && c.signedIn && std::string(c.faultPath) != "user/GetPersonalDetails") {
+            ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
+        }
 
         EXPECT_EQ(AccountSession::isLoggedIn(), c.signedIn);
         EXPECT_EQ(AppDelegate::hasAutoLoginTimer(), c.signedIn);
@@ -130,7 +132,7 @@ TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
         EXPECT_EQ(alertMessages(), c.alert[0] ? std::vector<std::string>{c.alert} : std::vector<std::string>{});
         EXPECT_EQ(toast(), c.toast);
         EXPECT_EQ(mainScreenRebuilt(), c.rebuilt);
-        if (c.opener != Opener::Hidden && !c.rebuilt) EXPECT_EQ(left(*vc), c.leaves);
+        if (c.opener != Opener::Hidden && !c.rebuilt) { EXPECT_EQ(left(*vc), c.leaves); }
         if (c.rebuilt) {
             auto home = std::dynamic_pointer_cast<HomeStandIn>(app->mainInterfaceVC());
             ASSERT_TRUE(home);
@@ -143,7 +145,7 @@ TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
         }
         defaults().removeObjectForKey("isAutoLogon");
         defaults().removeObjectForKey("isKeepPassword");
-        if (std::string(c.user) == "student1") EXPECT_TRUE(app->isfirstLogin());
+        if (std::string(c.user) == "student1") { EXPECT_TRUE(app->isfirstLogin()); }
     }
 }
 
@@ -204,7 +206,7 @@ TEST_F(LoginTest, TheFormShowsTheSavedLoginAndThePhotoOfTheTypedName) {
     ASSERT_TRUE(photo);
     std::ofstream(head / "stu.jpg", std::ios::binary).write(reinterpret_cast<const char*>(photo->data()),
                                                            static_cast<std::streamsize>(photo->size()));
-    if (keychainAvailable()) ASSERT_TRUE(os::Keychain::write(AppDelegate::kKeychainService, "stu", "pw"));
+    if (keychainAvailable()) { ASSERT_TRUE(os::Keychain::write(AppDelegate::kKeychainService, "stu", "pw")); }
 
     auto vc = open(Opener::Pushed);
     if (keychainAvailable()) {
@@ -320,7 +322,7 @@ TEST_F(LoginTest, OneLogoutForEveryWayOutOfTheAccount) {
         EXPECT_EQ(app->userSession()["isUserLogout"].boolValue(), c.explicitLogout);
         EXPECT_TRUE(os::HttpClient::shared().cookies().cookies().empty());
         EXPECT_EQ(menu->headers, 1);
-        if (keychainAvailable()) EXPECT_EQ(savedAccount(), "demo/demo1234") << "the saved login stays";
+        if (keychainAvailable()) { EXPECT_EQ(savedAccount(), "demo/demo1234") << "the saved login stays"; }
     }
 }
 

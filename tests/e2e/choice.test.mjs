@@ -22,6 +22,29 @@ if (!existsSync('/usr/bin/chromium')) {
   process.exit(77);
 }
 
+// Where a picture stands from the introduction's left edge, frame by frame, from now until it
+// has moved and then stood still for a while.
+function framesOf(page, identifier) {
+  return page.evaluate((id) => new Promise((resolve) => {
+    const intro = document.querySelector('[data-identifier="introPages"]');
+    const xs = [];
+    let moved = false, still = 0;
+    const step = () => {
+      const x = document.querySelector(`[data-identifier="${id}"]`).getBoundingClientRect().left - intro.getBoundingClientRect().left;
+      if (xs.length && Math.abs(x - xs[xs.length - 1]) > 0.01) {
+        moved = true;
+        still = 0;
+      } else if (moved) {
+        still++;
+      }
+      xs.push(x);
+      if ((moved && still > 20) || xs.length > 1200) resolve(xs);
+      else requestAnimationFrame(step);
+    };
+    step();
+  }), identifier);
+}
+
 describe('the first start in the browser', () => {
   let server;
   let app;
@@ -49,9 +72,20 @@ describe('the first start in the browser', () => {
     await closeNetworkAlerts(page);
     await pageShown(page, 'introduce1');
     await page.screenshot({ path: artifactPath('choice-intro.png') });
-    await swipeLeft(page, intro);
+    // The finger lifts past the middle: the page glides the rest of the way, frame by frame.
+    const frames = await swipeLeft(page, intro, () => framesOf(page, 'introduce2'));
+    const lifted = frames[0];
+    assert.ok(lifted > 20, `lifted at ${lifted}`);
+    assert.ok(frames.filter((x) => x > 1 && x < lifted - 1).length >= 3, `frames: ${frames.map(Math.round).join(' ')}`);
     await pageShown(page, 'introduce2');
-    await swipeLeft(page, intro);
+    // On a desktop the vertical wheel and the arrow keys turn the pages too.
+    const box = await intro.boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.wheel(0, 120);
+    await pageShown(page, 'introduce3');
+    await page.keyboard.press('ArrowLeft');
+    await pageShown(page, 'introduce2');
+    await page.keyboard.press('ArrowRight');
     await pageShown(page, 'introduce3');
     await swipeLeft(page, intro);
     await intro.waitFor({ state: 'detached' });
@@ -62,8 +96,10 @@ describe('the first start in the browser', () => {
     await closeNetworkAlerts(page);
     await page.screenshot({ path: artifactPath('choice-subjects.png') });
 
-    // Back to the series, and the series chosen by hand.
-    await page.locator('[data-identifier="backButton"]').click();
+    // Back to the series with the back button (its pointed edge drawn), and the series chosen by hand.
+    const back = page.locator('[data-identifier="backButton"]');
+    assert.equal(await back.evaluate((el) => el.classList.contains('back') && !!el.querySelector('svg.shape path')), true);
+    await back.click();
     await label(page, 'Quenlow').waitFor();
     await page.screenshot({ path: artifactPath('choice-series.png') });
     await label(page, 'Quenlow').click();

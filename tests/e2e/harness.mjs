@@ -42,6 +42,7 @@ export function startApp(program, args = [], { timeoutMs = 20000, home: keptHome
       resolve({
         url: m[1], origin: url.origin, port: Number(url.port), token: url.searchParams.get('token'), home,
         stderr: () => stderr,
+        stdout: () => out,
         // Stops the program; resolves with its exit status.
         async stop() {
           if (child.exitCode === null) child.kill('SIGTERM');
@@ -148,15 +149,17 @@ export const view = (page, identifier) => page.locator(`[data-identifier="${iden
 export const label = (page, text) => page.locator(`.k-Label[data-text="${text}"]`);
 
 // A finger drag from right to left over most of a view's width, held still before it lifts so
-// that no flick carries the paging further than the nearest page.
-export async function swipeLeft(page, locator) {
+// that no flick carries the paging further than the nearest page. beforeLift runs just before.
+export async function swipeLeft(page, locator, beforeLift = () => {}) {
   const box = await locator.boundingBox();
   const y = box.y + box.height / 2;
   await page.mouse.move(box.x + box.width * 0.8, y);
   await page.mouse.down();
   for (let i = 1; i <= 10; i++) await page.mouse.move(box.x + box.width * (0.8 - i * 0.055), y);
   await page.waitForTimeout(200);
+  const result = beforeLift();
   await page.mouse.up();
+  return result;
 }
 
 // A machine without a network interface counts as offline: the app then shows its network alert
@@ -189,4 +192,11 @@ export async function passIntroduction(page) {
   }
   await swipeLeft(page, intro);
   await intro.waitFor({ state: 'detached' });
+}
+
+// Until the page's screen transitions (slides, rises) and glides have ended: a finger waits for
+// the screen to stand still before it drags.
+export async function settled(page) {
+  await page.waitForFunction(() => !document.querySelector('.leaving') && document.getAnimations().every((a) =>
+    a.playState !== 'running' || a.effect.getComputedTiming().iterations === Infinity));
 }

@@ -100,7 +100,7 @@ TEST_F(HomeScreenTest, GatesDecideWhatATagOpens) {
             EXPECT_TRUE(answered("json/query")) << "the update centre is asked";
         }
         EXPECT_EQ(topIdentifier(), c.screen);
-        if (!c.title.empty()) EXPECT_EQ(topOf(*h)->title(), c.title);
+        if (!c.title.empty()) { EXPECT_EQ(topOf(*h)->title(), c.title); }
         dismissAlerts();
         server->clearRecords();
     }

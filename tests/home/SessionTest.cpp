@@ -142,7 +142,7 @@ TEST_F(SessionTest, EachLogoutEndsTheSessionAndOnlyTheSideMenusStopsTheNextAutom
 
         // The next main screen (another subject, say) signs in again only after the home's logout.
         rebuild();
-        if (c.nextSignsIn) ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
+        if (c.nextSignsIn) { ASSERT_TRUE(answered("user/SoftInfo/quenlowcore")); }
         EXPECT_EQ(AccountSession::isLoggedIn(), c.nextSignsIn);
         EXPECT_EQ(logins(), c.nextSignsIn ? 1u : 0u);
     }

@@ -9,6 +9,7 @@
 // Each server runs on its own threads; every member may be called from any thread.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -108,6 +109,10 @@ public:
     std::vector<Request> requests() const;
     std::vector<ReplyLog> replyLogs() const;    // bodies of "exam/<Value>/replylog"
     std::vector<os::Value> errorLogs() const;   // bodies of "sys/Log"
+    // The AllTestIDs a user keeps as favourites in a subject, in ascending order.
+    std::vector<std::int64_t> favourites(const std::string& user, const std::string& subject) const;
+    // Called on a server thread with each answer log as it arrives.
+    void setReplyLogObserver(std::function<void(const ReplyLog&)> observer);
     void clearRecords();
 
 private:
