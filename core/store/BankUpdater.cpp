@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "core/store/BaseDAO.h"
 #include "core/store/DBVersionDAO.h"
@@ -83,6 +85,45 @@ bool questionsDecipher(os::Database& db, std::string* why) {
     return true;
 }
 
+// The questions a patch wrote, sampled as questionsDecipher samples the bank: the rows of up to
+// kSampledQuestions of its AIDs, spread from its first row to its last, each decipher to an object.
+bool patchedQuestionsDecipher(os::Database& db, const std::string& patchPath, std::string* why) {
+    auto patch = os::Database::open(patchPath, os::Database::Mode::ReadOnly, why);
+    if (!patch) return false;
+    std::vector<std::int64_t> aids;
+    if (!patch->each("select AID from Test", {}, [&](const os::Database::Row& row) {
+            if (auto aid = row.text(size_t{0})) aids.push_back(os::DatabaseRow::integerOf(aid));
+            return true;
+        })) {
+        *why = patch->lastError();
+        return false;
+    }
+    if (aids.empty()) return true;
+    auto key = BaseDAO::contentKey(db);
+    if (!key) {
+        *why = "no content key";
+        return false;
+    }
+    const size_t n = aids.size(), samples = std::min<size_t>(n, kSampledQuestions);
+    for (size_t i = 0; i < samples; ++i) {
+        std::int64_t aid = aids[samples == 1 ? 0 : (n - 1) * i / (samples - 1)];
+        auto rows = db.query("select PID, TestContent from Test where AID = ? limit 1", {static_cast<long long>(aid)});
+        if (!rows) {
+            *why = db.lastError();
+            return false;
+        }
+        if (rows->empty()) continue;  // an AID the bank does not keep as that number
+        const auto& row = rows->front();
+        auto content = row.text("TestContent");
+        auto question = content ? TestDAO::questionOf(*content, !row.isNull("PID"), *key) : std::nullopt;
+        if (!question || !question->isObject()) {
+            *why = "question " + std::to_string(aid) + " of the patch does not decipher";
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool BankUpdater::applyPatch(const std::string& patchPath) {
@@ -105,8 +146,10 @@ bool BankUpdater::applyPatch(const std::string& patchPath, const std::string& wo
     if (!TestAlterDAO().upgradeDB(patchPath, workingCopyPath)) return fail("patch failed at its questions");
     if (!OtherContentDAO().upgradeDB(patchPath, workingCopyPath)) return fail("patch failed at its contents");
 
-    // 5. The working copy in place of the bank.
-    return replaceBank(workingCopyPath, bankPath);
+    // 5. The working copy in place of the bank. It is scratch, so it moves rather than being
+    // copied; it was made from the bank, which was checked whole when it went in, and SQLite wrote
+    // only the patch's rows into it, so the check looks at those rows instead of every page.
+    return putInPlace(workingCopyPath, bankPath, &patchPath);
 }
 
 bool BankUpdater::replaceBank(const std::string& newBankPath) {
@@ -116,15 +159,25 @@ bool BankUpdater::replaceBank(const std::string& newBankPath) {
 }
 
 bool BankUpdater::replaceBank(const std::string& newBankPath, const std::string& bankPath) {
+    return putInPlace(newBankPath, bankPath, nullptr);
+}
+
+bool BankUpdater::putInPlace(const std::string& newBankPath, const std::string& bankPath, const std::string* patchPath) {
     fs::path bank(bankPath);
     fs::path incoming = bank.parent_path() / ("." + bank.filename().string() + ".incoming");
     std::error_code ec;
     removeDatabaseFile(incoming);
     fs::create_directories(bank.parent_path(), ec);
     std::string why;
-    if (!fs::copy_file(newBankPath, incoming, fs::copy_options::overwrite_existing, ec)) {
+    bool there = false;
+    if (patchPath) {
+        fs::rename(newBankPath, incoming, ec);  // fails across file systems: then it is copied
+        there = !ec;
+    }
+    if (!there && !fs::copy_file(newBankPath, incoming, fs::copy_options::overwrite_existing, ec)) {
         why = "cannot copy " + newBankPath + ": " + ec.message();
-    } else if (!isUsableBank(incoming.string(), &why)) {
+    } else if (patchPath ? !isUsablePatchedBank(incoming.string(), *patchPath, &why)
+                         : !isUsableBank(incoming.string(), &why)) {
         why = newBankPath + " is no usable bank: " + why;
     } else if (!syncPath(incoming, O_RDONLY)) {
         why = "cannot write " + incoming.string() + " out";
@@ -149,6 +202,14 @@ bool BankUpdater::syncFolderOf(const std::string& path) {
 }
 
 bool BankUpdater::isUsableBank(const std::string& path, std::string* why) {
+    return isUsable(path, nullptr, why);
+}
+
+bool BankUpdater::isUsablePatchedBank(const std::string& path, const std::string& patchPath, std::string* why) {
+    return isUsable(path, &patchPath, why);
+}
+
+bool BankUpdater::isUsable(const std::string& path, const std::string* patchPath, std::string* why) {
     auto refuse = [&](std::string reason) {
         if (why) *why = std::move(reason);
         return false;
@@ -158,11 +219,15 @@ bool BankUpdater::isUsableBank(const std::string& path, std::string* why) {
     if (!db) return refuse(error);
     for (const char* table : {"Test", "DBVersion", "OtherContent", "Chapter"})
         if (!db->tableExists(table)) return refuse(std::string("no table ") + table);
-    auto check = db->query("PRAGMA quick_check");
-    if (!check) return refuse(db->lastError());
-    if (check->empty() || check->front().text(size_t{0}) != "ok")
-        return refuse("quick_check: " + (check->empty() ? std::string("no answer") : check->front().text(size_t{0}).value_or("")));
+    if (!patchPath) {
+        auto check = db->query("PRAGMA quick_check");
+        if (!check) return refuse(db->lastError());
+        if (check->empty() || check->front().text(size_t{0}) != "ok")
+            return refuse("quick_check: " +
+                          (check->empty() ? std::string("no answer") : check->front().text(size_t{0}).value_or("")));
+    }
     std::string undeciphered;
     if (!questionsDecipher(*db, &undeciphered)) return refuse(undeciphered);
+    if (patchPath && !patchedQuestionsDecipher(*db, *patchPath, &undeciphered)) return refuse(undeciphered);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "core/store/BaseDAO.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,15 @@ std::atomic<int> testParameterLimit{0};
 std::function<void()>& sqlErrorCounter() {
     static std::function<void()> counter;
     return counter;
+}
+
+// The same name in any letter case, as SQLite takes column names.
+bool sameLetters(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
 }
 
 bool isRegularFile(const std::string& path) {
@@ -160,6 +170,46 @@ bool BaseDAO::inWorkingCopyTransaction(const std::string& path, const std::funct
         },
         error);
     return opened && committed;
+}
+
+std::optional<bool> BaseDAO::withAttachedPatch(const std::string& path, const std::string& patchPath,
+                                               const PatchColumns& columns,
+                                               const std::function<std::optional<bool>(os::Database&)>& fn) {
+    std::optional<bool> result;
+    os::DatabaseQueue(path).inDatabase([&](os::Database& db) {
+        db.execute("PRAGMA synchronous=OFF");
+        db.execute("PRAGMA journal_mode=MEMORY");
+        // Views and triggers of the patch file may not call functions with effects.
+        db.execute("PRAGMA trusted_schema=OFF");
+        applyParameterLimit(db);
+        if (!db.attachReadOnly(patchPath, "patch")) return;
+        bool defined =
+            db.defineFunction("patch_integer",
+                              [](const std::optional<std::string>& t) -> os::Database::Param {
+                                  return static_cast<long long>(bankdao::integerOf(t));
+                              }) &&
+            db.defineFunction("patch_int32",
+                              [](const std::optional<std::string>& t) -> os::Database::Param {
+                                  return static_cast<int>(static_cast<std::int32_t>(bankdao::integerOf(t)));
+                              }) &&
+            db.defineFunction("patch_real", [](const std::optional<std::string>& t) -> os::Database::Param {
+                return bankdao::doubleOf(t);
+            });
+        if (!defined) return;
+        for (const auto& [table, wanted] : columns) {
+            auto info = db.query("PRAGMA patch.table_info(\"" + table + "\")");
+            if (!info) return;
+            for (const auto& column : wanted) {
+                bool found = false;
+                for (const auto& row : *info)
+                    if (auto name = row.text("name"); name && sameLetters(*name, column)) found = true;
+                if (!found) return;
+            }
+        }
+        result = fn(db);
+    });
+    if (!result) os::log::info("patch: " + fs::path(patchPath).filename().string() + " is read row by row");
+    return result;
 }
 
 void BaseDAO::raiseSqlErrorNumber(const std::string& why) {

@@ -105,6 +105,15 @@ public:
     // fn throws, which then goes on). True when committed. Transactions do not nest.
     bool transaction(const std::function<bool(Database&)>& fn);
 
+    // A function of one argument for this connection's SQL. fn gets the argument as text (as a
+    // row gives it: a number as SQLite writes it, nothing for NULL) and gives the result, so a
+    // statement converts values exactly as C++ code reading the same rows would.
+    using Function = std::function<Param(const std::optional<std::string>&)>;
+    bool defineFunction(const std::string& name, Function fn);
+    // Makes the database file at file readable in this connection's SQL as "<schema>.<table>",
+    // read only. False when there is no such file or it cannot be attached. Outside transactions.
+    bool attachReadOnly(const std::filesystem::path& file, const std::string& schema);
+
     // The most parameters one statement may bind.
     int parameterLimit() const;
     // Lowers that limit for this handle (a value above the build's maximum keeps the maximum);
