@@ -17,6 +17,7 @@
 #include "platform/os/UserDefaults.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "practice/ExammingViewController.h"
 #include "practice/TestBuilder.h"
 #include "practice/TestPager.h"
 
@@ -314,8 +315,13 @@ void MainInterfaceViewController1::didGetRandomTest(bool ok, const os::Value& js
     }
     auto questions = TestBuilder::changeJSonToTestArrayByDB(json["Body"]);
     if (!questions || questions->empty()) return showAlertTitle("", os::Bundle::localizedString("nodataMessage"));
-    auto pager = std::make_shared<TestPager>(questions);
-    ScreenRegistry::push(*this, ScreenRegistry::instantiate("examming"));
+    auto vc = ScreenRegistry::instantiateAs<ExammingViewController>(ExammingViewController::kIdentifier);
+    if (!vc) return;
+    vc->setTestPager(std::make_shared<TestPager>(questions));
+    vc->originalMode = testMode;
+    vc->unSaveRecord = true;
+    vc->isAllow = false;
+    ScreenRegistry::push(*this, vc);
 }
 
 void MainInterfaceViewController1::showAlertTitle(const std::string&, const std::string& message) {
@@ -401,11 +407,20 @@ PracticeResumeDict MainInterfaceViewController1::processingData() {
     return lastLearningRecordDic_ ? ResumePoint::processingData(*lastLearningRecordDic_) : PracticeResumeDict{};
 }
 
-void MainInterfaceViewController1::pushToExamingVC(const PracticeResumeDict& d, bool) {
+void MainInterfaceViewController1::pushToExamingVC(const PracticeResumeDict& d, bool isAllowSave) {
+    auto vc = ScreenRegistry::instantiateAs<ExammingViewController>(ExammingViewController::kIdentifier);
+    if (!vc) return;
     auto pager = std::make_shared<TestPager>(d.TestsList);
+    // A current question that left the bank is in no list: the run opens on its first question.
     if (std::find(d.TestsList.begin(), d.TestsList.end(), d.CurrentTest) != d.TestsList.end())
         pager->currentTest = d.CurrentTest;
-    ScreenRegistry::push(*this, ScreenRegistry::instantiate("examming"));
+    vc->setTestPager(pager);
+    vc->originalMode = static_cast<int>(d.ReplyRecordDict["ExamingMode"].intValue());
+    vc->redoMode = 1;
+    if (d.ReplyRecordDict["ChapterName"].isString()) vc->chapterName = d.ReplyRecordDict["ChapterName"].str();
+    vc->testsJSON = d.JsonObject;
+    vc->isAllow = isAllowSave;
+    ScreenRegistry::push(*this, vc);
 }
 
 void MainInterfaceViewController1::alertViewBlock(const std::string& identifier, bool isAllowSave) {

@@ -3,8 +3,8 @@
 #include <map>
 
 #include "core/session/QBHelper.h"
-#include "platform/os/Crypto.h"
 #include "platform/os/PropertyList.h"
+#include "practice/PracticeRecords.h"
 #include "practice/TestBuilder.h"
 #include "practice/TestHtmlVCFactory.h"
 
@@ -29,7 +29,7 @@ void judge(const Questions::Ptr& q, const std::string& reply) {
 
 std::optional<std::string> ResumePoint::pathFor(const std::string& userName) {
     if (userName.empty()) return std::nullopt;
-    return QBHelper::lastLearningRecordSavePath() + "/" + os::Crypto::md5Hex(userName);
+    return learning::userFile(QBHelper::lastLearningRecordSavePath(), userName).string();
 }
 
 bool ResumePoint::isWellFormed(const os::Value& point) {

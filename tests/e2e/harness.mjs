@@ -194,6 +194,52 @@ export async function passIntroduction(page) {
   await intro.waitFor({ state: 'detached' });
 }
 
+// A finger drag up the home screen's grid until the button of identifier lies whole inside it,
+// then a tap where it shows. Each drag goes no further than the button needs, so the grid never
+// passes its end (and springs back), and the finger rests before it lifts (no flick).
+export async function tapInGrid(page, identifier) {
+  const grid = await view(page, 'theScroller').boundingBox();
+  const under = (p) => document.elementFromPoint(p.x, p.y)?.closest(`[data-identifier="${p.id}"]`) != null;
+  for (let i = 0; i < 5; i++) {
+    const box = await view(page, identifier).boundingBox();
+    const p = { x: box.x + box.width / 2, y: box.y + box.height / 2, id: identifier };
+    const need = box.y + box.height + 10 - (grid.y + grid.height);
+    if (need <= 0 && box.y >= grid.y && (await page.evaluate(under, p))) {
+      await page.mouse.click(p.x, p.y);
+      return;
+    }
+    const x = grid.x + grid.width / 2, y = grid.y + grid.height - 20;
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    for (let k = 1; k <= 10; k++) await page.mouse.move(x, y - (Math.max(need, 0) * k) / 10);
+    await page.waitForTimeout(200);
+    await page.mouse.up();
+    await page.waitForTimeout(500);
+  }
+  throw new Error(`${identifier} never came into the grid`);
+}
+
+// A tap on a text field, then, once its caret shows, the text in place of what it held.
+export async function typeInto(page, identifier, text) {
+  await view(page, identifier).click();
+  await page.waitForFunction((id) => document.activeElement?.closest(`[data-identifier="${id}"]`), identifier);
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type(text);
+}
+
+// The sign-in form filled in. The browser moves the caret at the click, the app a moment later
+// when it has taken the tap: typing in between can land in the field left. A user sees that and
+// types again; so does this, until the name field holds the name alone.
+export async function fillSignIn(page, name, password) {
+  for (let i = 0; i < 5; i++) {
+    await typeInto(page, 'usernameField', name);
+    await typeInto(page, 'pwdField', password);
+    await page.waitForTimeout(500);
+    if ((await view(page, 'usernameField').getAttribute('data-text')) === name) return;
+  }
+  throw new Error('the sign-in form never held the name alone');
+}
+
 // Until the page's screen transitions (slides, rises) and glides have ended: a finger waits for
 // the screen to stand still before it drags.
 export async function settled(page) {

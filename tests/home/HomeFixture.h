@@ -14,12 +14,14 @@
 #include "home/HomeScreens.h"
 #include "home/MainInterfaceViewController1.h"
 #include "platform/os/Analytics.h"
+#include "platform/os/Dispatch.h"
 #include "platform/os/Keychain.h"
 #include "platform/os/UserDefaults.h"
 #include "platform/ui/HUD.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SidePanelController.h"
 #include "platform/ui/TableView.h"
+#include "practice/PracticeScreens.h"
 #include "tests/core/session/CoreFixture.h"
 
 // A screen another subsystem provides.
@@ -27,11 +29,12 @@ struct StandIn : ui::ViewController {};
 
 class HomeFixture : public CoreFixture {
 protected:
-    // What the home screen and the side menu open that other subsystems provide.
+    // What the home screen and the side menu open that other subsystems provide; the answering
+    // screen is the real one.
     static inline const std::vector<std::string> kOtherScreens = {
         "simulateExam", "examSetting1", "examGuideList", "fastLearnList", "myFavorites", "errorRedoList",
         "mainLearningRecord", "testsRank", "findTest", "statistics", "mainNote", "VideoFreeListVC",
-        "VideoContentListVC", "englishDictionary", "lectureTeach", "chaptList1", "examming", "examinfo",
+        "VideoContentListVC", "englishDictionary", "lectureTeach", "chaptList1", "examinfo",
         "personalData", "register2", "feedback", "softShare", "myCenter", "softUsingHelpContent", "selectSubject"};
 
     void SetUp() override {
@@ -39,9 +42,14 @@ protected:
         app->setIsReachable(1);
         os::Analytics::reset();
         QBAppStatistics::startUsageTracking();
+        registerPracticeScreens();
         registerHomeScreens();
         registerAccountScreens();
         for (const auto& id : kOtherScreens) ScreenRegistry::registerScreen(id, [] { return std::make_shared<StandIn>(); });
+    }
+    void TearDown() override {
+        os::dispatch::waitForGlobalIdle();  // the answering screen builds its pages on a global queue
+        CoreFixture::TearDown();
     }
 
     static os::UserDefaults& defaults() { return os::UserDefaults::standardUserDefaults(); }

@@ -5,6 +5,8 @@
 #include "platform/os/AtomicFile.h"
 #include "platform/os/Bundle.h"
 #include "platform/ui/TextView.h"
+#include "practice/ExammingViewController.h"
+#include "practice/TestPager.h"
 #include "tests/home/GeneratedBank.h"
 #include "tests/home/HomeFixture.h"
 
@@ -150,7 +152,17 @@ TEST_F(HomeScreenTest, ARunSavedForTheFunctionIsOfferedBeforeItsList) {
     tapTag(19);
     ui::testing::pressAlertButton("是");
     ui::testing::settle();
-    EXPECT_EQ(topIdentifier(), "examming");
+    auto exam = std::dynamic_pointer_cast<ExammingViewController>(topOf(*h));
+    ASSERT_TRUE(exam);
+    // On the saved question, with the saved replies judged; not saved again when left.
+    ASSERT_EQ(exam->testPager()->testArray.size(), 2u);
+    EXPECT_EQ(exam->testPager()->currentTest->AllTestID.value_or(""), "2");
+    EXPECT_EQ(exam->testPager()->testArray[0]->reply.value_or(""), "B");
+    EXPECT_EQ(exam->testPager()->testArray[0]->state, 2) << "right";
+    EXPECT_EQ(exam->redoMode, 1);
+    EXPECT_EQ(exam->chapterName.value_or(""), "生成的练习");
+    EXPECT_EQ(exam->testsJSON["Body"]["Name"].str(), "生成的练习");
+    EXPECT_FALSE(exam->isAllow);
 }
 
 TEST_F(HomeScreenTest, AnnouncementsShowOncePerLaunchAsText) {
@@ -231,10 +243,19 @@ TEST_F(HomeScreenTest, FirstLoginPromptAndRandomPractice) {
     ui::testing::tapBack();
     ui::testing::settle();
 
-    // Random practice: 20 questions of the subject; the answering screen opens on them.
+    // Random practice: 20 questions of the subject; the answering screen opens on the first of
+    // them, in the home screen's mode, and keeps no resume point.
+    h->testMode = 1;
     tapTag(4);
     ASSERT_TRUE(answered("exam/GetRandomTest/quenlowcore/20"));
-    EXPECT_EQ(topIdentifier(), "examming");
+    auto exam = std::dynamic_pointer_cast<ExammingViewController>(topOf(*h));
+    ASSERT_TRUE(exam);
+    ASSERT_FALSE(exam->testPager()->testArray.empty());
+    EXPECT_EQ(exam->testPager()->currentTest, exam->testPager()->testArray.front());
+    EXPECT_EQ(exam->originalMode, 1);
+    EXPECT_TRUE(exam->unSaveRecord);
+    EXPECT_FALSE(exam->isAllow);
+    ui::testing::wait(ExammingViewController::kStyleToastSeconds + 1);  // the style notice covers it first
     ui::testing::tapBack();
     ui::testing::settle();
 
@@ -346,6 +367,30 @@ TEST_F(HomeScreenTest, TheSideMenuRowsHeaderAndBadge) {
     m->didLoginSuccess();
     EXPECT_EQ(nick->text(), EvenMoreViewController::kDefaultNickName);
     EXPECT_TRUE(m->userHeaderImageView().image());
+
+    // Details a hostile server sent: markup is text, a huge name keeps the header's frame, a name
+    // that is no text counts as none, and an e-mail that is a path names no photo.
+    auto frame = nick->frame();
+    const std::string hostile = "<img src=x onerror=alert(1)>" + std::string(100000, 'W');
+    struct Case {
+        const char* name;
+        Value nickName;
+        std::string shown;
+    };
+    const Case cases[] = {{"markup and a huge text", Value(hostile), hostile},
+                          {"an object", Value::object({{"NickName", "x"}}), EvenMoreViewController::kDefaultNickName},
+                          {"a list", Value::array({"x"}), EvenMoreViewController::kDefaultNickName}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        info.set("NickName", c.nickName);
+        info.set("Email", "../demo@example.com");
+        app->userSession().set("userInfo", info);
+        m->didLoginSuccess();
+        m->viewWillAppear(false);
+        EXPECT_EQ(nick->text(), c.shown);
+        EXPECT_EQ(nick->frame(), frame);
+        EXPECT_FALSE(m->userHeaderImageView().image());
+    }
 }
 
 }  // namespace

@@ -125,6 +125,13 @@ TEST_F(ResumeTest, APointIsOfferedOnlyForItsSubjectAndModuleWithQuestionsLeft) {
              saveResume(p);
          },
          false, false},
+        {"cut off mid-write",
+         [&] {
+             saveResume(point());
+             fs::path file = QBHelper::lastLearningRecordSavePath() + "/" + os::Crypto::md5Hex("demo");
+             fs::resize_file(file, fs::file_size(file) / 2);
+         },
+         false, false},
         {"records as a list",
          [&] {
              Value p = point();

@@ -229,19 +229,19 @@ struct RefServer::Impl {
     std::condition_variable stallCv;
     std::uint64_t stallGeneration = 0;
     bool stopping = false;
-    struct PathFault {
+    // What the next requests to an API operation get instead of the usual reply: the entries
+    // whose path begins the operation's path, each used up by one request.
+    template <class T>
+    struct PathSwitch {
         std::vector<std::string> path;
-        ReplyFault fault = ReplyFault::None;
+        T value;
         int count = 0;
     };
-    std::vector<PathFault> replyFaults;
+    template <class T>
+    using PathSwitches = std::vector<PathSwitch<T>>;
+    PathSwitches<ReplyFault> replyFaults;
     double slowDelay = 3;
-    struct RawReply {
-        std::vector<std::string> path;
-        std::string text;
-        int count = 0;
-    };
-    std::vector<RawReply> rawReplies;
+    PathSwitches<std::string> rawReplies;
 
     explicit Impl(Options o) : opt(std::move(o)), rng(opt.seed) {}
 
@@ -273,16 +273,25 @@ struct RefServer::Impl {
 
     // ---- API server
 
-    // The fault set for an operation path, used up by one request.
-    ReplyFault takeFault(const std::vector<std::string>& operation) {
+    // The switch set for an operation path, used up by one request.
+    template <class T>
+    std::optional<T> take(PathSwitches<T>& list, const std::vector<std::string>& operation) {
         std::lock_guard lock(m);
-        for (auto& f : replyFaults)
-            if (f.count > 0 && operation.size() >= f.path.size() &&
-                std::equal(f.path.begin(), f.path.end(), operation.begin())) {
-                --f.count;
-                return f.fault;
+        for (auto& s : list)
+            if (s.count > 0 && operation.size() >= s.path.size() &&
+                std::equal(s.path.begin(), s.path.end(), operation.begin())) {
+                --s.count;
+                return s.value;
             }
-        return ReplyFault::None;
+        return std::nullopt;
+    }
+
+    // Sets the switch of a path for the next count requests, replacing an earlier one.
+    template <class T>
+    void put(PathSwitches<T>& list, const std::vector<std::string>& segs, T value, int count) {
+        std::lock_guard lock(m);
+        std::erase_if(list, [&](const PathSwitch<T>& s) { return s.path == segs; });
+        if (count > 0) list.push_back({segs, std::move(value), count});
     }
 
     // Holds a slow reply back for the delay, or until released or stopped.
@@ -298,18 +307,6 @@ struct RefServer::Impl {
             reply.body = Value("形状不对");
         else
             reply.body = Value::object({{"unexpected", true}});
-    }
-
-    // The raw text set for an operation path, used up by one request.
-    std::optional<std::string> takeRawReply(const std::vector<std::string>& operation) {
-        std::lock_guard lock(m);
-        for (auto& r : rawReplies)
-            if (r.count > 0 && operation.size() >= r.path.size() &&
-                std::equal(r.path.begin(), r.path.end(), operation.begin())) {
-                --r.count;
-                return r.text;
-            }
-        return std::nullopt;
     }
 
     // The maker's site: the data folder's "site", files by extension, videos by Range.
@@ -332,7 +329,7 @@ struct RefServer::Impl {
             return;
         }
         if (segs && segs->size() >= 3 && (*segs)[0] == "api" && (*segs)[1] == "1.0" && (*segs)[2] == "json") {
-            if (auto raw = takeRawReply(std::vector<std::string>(segs->begin() + 3, segs->end()))) {
+            if (auto raw = take(rawReplies, std::vector<std::string>(segs->begin() + 3, segs->end()))) {
                 res.set_content(*raw, "application/json; charset=utf-8");
                 return;
             }
@@ -345,7 +342,7 @@ struct RefServer::Impl {
                 reply = malformed("请求路径格式错误");
             } else if (segs->size() >= 3 && (*segs)[0] == "api" && (*segs)[1] == "1.0" && (*segs)[2] == "json") {
                 std::vector<std::string> rest(segs->begin() + 3, segs->end());
-                fault = takeFault(rest);
+                fault = take(replyFaults, rest).value_or(ReplyFault::None);
                 switch (fault) {
                     case ReplyFault::NoReply:
                         // Headers promising a body that never comes: the client sees a broken transfer.
@@ -933,11 +930,7 @@ std::vector<std::string> pathSegments(const std::string& path) {
 }  // namespace
 
 void RefServer::setReplyFault(const std::string& path, ReplyFault fault, int count) {
-    auto segs = pathSegments(path);
-    std::lock_guard lock(impl_->m);
-    auto& list = impl_->replyFaults;
-    std::erase_if(list, [&](const Impl::PathFault& f) { return f.path == segs; });
-    if (fault != ReplyFault::None && count > 0) list.push_back({segs, fault, count});
+    impl_->put(impl_->replyFaults, pathSegments(path), fault, fault == ReplyFault::None ? 0 : count);
 }
 
 void RefServer::setSlowDelay(double seconds) {
@@ -946,11 +939,7 @@ void RefServer::setSlowDelay(double seconds) {
 }
 
 void RefServer::setRawReply(const std::string& path, std::string text, int count) {
-    auto segs = pathSegments(path);
-    std::lock_guard lock(impl_->m);
-    auto& list = impl_->rawReplies;
-    std::erase_if(list, [&](const Impl::RawReply& r) { return r.path == segs; });
-    if (count > 0) list.push_back({segs, std::move(text), count});
+    impl_->put(impl_->rawReplies, pathSegments(path), std::move(text), count);
 }
 
 void RefServer::setPictureFault(PictureFault fault, int count) {
