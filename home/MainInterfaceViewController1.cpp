@@ -17,6 +17,7 @@
 #include "platform/os/UserDefaults.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "practice/ChaptListViewController.h"
 #include "practice/ExammingViewController.h"
 #include "practice/TestBuilder.h"
 #include "practice/TestPager.h"
@@ -266,10 +267,7 @@ void MainInterfaceViewController1::Verify(ui::Button& sender) {
         return;
     }
     if (f->module && isHaveRecord(f->module)) return alertViewBlock(f->screen, false);
-    if (tag == 19) {
-        // The pre-exam set: the chapter list made with isExamYaTi, which titles itself.
-        return push(f->screen);
-    }
+    if (tag == 19) return pushExamYaTi();
     push(f->screen, f->title);
 }
 
@@ -321,6 +319,13 @@ void MainInterfaceViewController1::didGetRandomTest(bool ok, const os::Value& js
     vc->originalMode = testMode;
     vc->unSaveRecord = true;
     vc->isAllow = false;
+    ScreenRegistry::push(*this, vc);
+}
+
+void MainInterfaceViewController1::pushExamYaTi() {
+    // The chapter list of the pre-exam questions, which titles itself.
+    auto vc = ScreenRegistry::instantiate(ChaptListViewController::kIdentifier);
+    if (auto list = std::dynamic_pointer_cast<ChaptListViewController>(vc)) list->isExamYaTi = true;
     ScreenRegistry::push(*this, vc);
 }
 
@@ -431,7 +436,8 @@ void MainInterfaceViewController1::alertViewBlock(const std::string& identifier,
             auto self = std::static_pointer_cast<MainInterfaceViewController1>(owner.lock());
             if (!self) return;
             if (!cancelled) return self->pushToExamingVC(self->processingData(), isAllowSave);
-            self->push(app()->currentModule() == AppDelegate::kPreExam ? "chaptList1" : identifier);
+            if (app()->currentModule() == AppDelegate::kPreExam) return self->pushExamYaTi();
+            self->push(identifier);
         },
         "否", std::vector<std::string>{"是"});
     alert->show();

@@ -90,6 +90,7 @@ public:
     void Canceled();
     void getAnnouncement();
     void showAlertTitle(const std::string& title, const std::string& message);
+    void pushExamYaTi();
     void showToast(const std::string& text);
 
     // Resume (read, check, rebuild) and the offer.

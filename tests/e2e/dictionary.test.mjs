@@ -10,7 +10,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   artifactPath, bin, closeNetworkAlerts, fillSignIn, label, openAppPage, passIntroduction, serverArgs, startApp,
-  startRefServer, tapInGrid, typeInto, view,
+  settled, startRefServer, tapInGrid, typeInto, view,
 } from './harness.mjs';
 
 for (const program of ['qbank', 'qbank-refserver']) {
@@ -73,6 +73,7 @@ describe('the dictionary in the browser', () => {
 
     await view(page, 'btn_bbWord').waitFor();
     await view(page, 'lab_wordsBook').and(page.locator('[data-text="0个"]')).waitFor();
+    await settled(page);
     await page.screenshot({ path: artifactPath('dictionary-home.png') });
     // A search; the exact match stands first and again in its place.
     await typeInto(page, 'findTextField', 'apple');

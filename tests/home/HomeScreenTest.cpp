@@ -5,6 +5,7 @@
 #include "platform/os/AtomicFile.h"
 #include "platform/os/Bundle.h"
 #include "platform/ui/TextView.h"
+#include "practice/ChaptListViewController.h"
 #include "practice/ExammingViewController.h"
 #include "practice/TestPager.h"
 #include "tests/home/GeneratedBank.h"
@@ -141,12 +142,18 @@ TEST_F(HomeScreenTest, ARunSavedForTheFunctionIsOfferedBeforeItsList) {
     EXPECT_EQ(topIdentifier(), "myFavorites");
     ui::testing::tapBack();
     ui::testing::settle();
-    // Its own function: the offer; "否" opens the list, "是" the answering screen.
+    // Its own function: the offer; "否" opens the list of the pre-exam questions, "是" the
+    // answering screen.
+    ScreenRegistry::registerScreen(ChaptListViewController::kIdentifier,
+                                   [] { return std::make_shared<ChaptListViewController>(); });
     tapTag(19);
     EXPECT_EQ(alertMessages(), std::vector<std::string>{"回到上次练习的试题"});
     ui::testing::pressAlertButton("否");
     ui::testing::settle();
-    EXPECT_EQ(topIdentifier(), "chaptList1");
+    dismissAlerts();
+    auto list = std::dynamic_pointer_cast<ChaptListViewController>(topOf(*h));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->isExamYaTi);
     ui::testing::tapBack();
     ui::testing::settle();
     tapTag(19);

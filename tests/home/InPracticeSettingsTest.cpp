@@ -27,7 +27,10 @@ protected:
         ui::testing::settle();
         return std::dynamic_pointer_cast<SettingViewController>(nav->topViewController());
     }
+    // Back, once the answering screen's progress overlay of a rebuild has gone, as a user waits.
     void back() {
+        settle();
+        ui::testing::wait(ui::HUD::kAnimation + 0.1);
         ui::testing::tapBack();
         ui::testing::settle();
         settle();
