@@ -23,6 +23,7 @@
 #include "platform/ui/Application.h"
 #include "platform/web/UiServer.h"
 #include "practice/PracticeScreens.h"
+#include "records/NoteScreens.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ void registerScreens() {
     registerHomeScreens();
     registerAccountScreens();
     registerContentScreens();
+    registerNoteScreens();
 }
 
 }  // namespace
