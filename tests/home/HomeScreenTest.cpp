@@ -156,6 +156,7 @@ TEST_F(HomeScreenTest, ARunSavedForTheFunctionIsOfferedBeforeItsList) {
     EXPECT_TRUE(list->isExamYaTi);
     ui::testing::tapBack();
     ui::testing::settle();
+    dismissAlerts();  // the list's own, which may come after it left
     tapTag(19);
     ui::testing::pressAlertButton("是");
     ui::testing::settle();
