@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <condition_variable>
 #include <fstream>
@@ -200,12 +201,19 @@ struct RefServer::Impl {
     std::condition_variable stallCv;
     std::uint64_t stallGeneration = 0;
     bool stopping = false;
-    struct RawReply {
+    // What the next requests to an API operation get instead of the usual reply: the entries
+    // whose path begins the operation's path, each used up by one request.
+    template <class T>
+    struct PathSwitch {
         std::vector<std::string> path;
-        std::string text;
+        T value;
         int count = 0;
     };
-    std::vector<RawReply> rawReplies;
+    template <class T>
+    using PathSwitches = std::vector<PathSwitch<T>>;
+    PathSwitches<ReplyFault> replyFaults;
+    double slowDelay = 3;
+    PathSwitches<std::string> rawReplies;
 
     explicit Impl(Options o) : opt(std::move(o)), rng(opt.seed) {}
 
@@ -237,16 +245,40 @@ struct RefServer::Impl {
 
     // ---- API server
 
-    // The raw text set for an operation path, used up by one request.
-    std::optional<std::string> takeRawReply(const std::vector<std::string>& operation) {
+    // The switch set for an operation path, used up by one request.
+    template <class T>
+    std::optional<T> take(PathSwitches<T>& list, const std::vector<std::string>& operation) {
         std::lock_guard lock(m);
-        for (auto& r : rawReplies)
-            if (r.count > 0 && operation.size() >= r.path.size() &&
-                std::equal(r.path.begin(), r.path.end(), operation.begin())) {
-                --r.count;
-                return r.text;
+        for (auto& s : list)
+            if (s.count > 0 && operation.size() >= s.path.size() &&
+                std::equal(s.path.begin(), s.path.end(), operation.begin())) {
+                --s.count;
+                return s.value;
             }
         return std::nullopt;
+    }
+
+    // Sets the switch of a path for the next count requests, replacing an earlier one.
+    template <class T>
+    void put(PathSwitches<T>& list, const std::vector<std::string>& segs, T value, int count) {
+        std::lock_guard lock(m);
+        std::erase_if(list, [&](const PathSwitch<T>& s) { return s.path == segs; });
+        if (count > 0) list.push_back({segs, std::move(value), count});
+    }
+
+    // Holds a slow reply back for the delay, or until released or stopped.
+    void waitSlow() {
+        std::unique_lock lock(m);
+        std::uint64_t generation = stallGeneration;
+        stallCv.wait_for(lock, std::chrono::duration<double>(slowDelay),
+                         [&] { return stopping || stallGeneration != generation; });
+    }
+
+    static void wrongShape(ApiReply& reply) {
+        if (reply.body.isObject() || reply.body.isArray())
+            reply.body = Value("形状不对");
+        else
+            reply.body = Value::object({{"unexpected", true}});
     }
 
     // The maker's site: the data folder's "site", files by extension, videos by Range.
@@ -269,19 +301,35 @@ struct RefServer::Impl {
             return;
         }
         if (segs && segs->size() >= 3 && (*segs)[0] == "api" && (*segs)[1] == "1.0" && (*segs)[2] == "json") {
-            if (auto raw = takeRawReply(std::vector<std::string>(segs->begin() + 3, segs->end()))) {
+            if (auto raw = take(rawReplies, std::vector<std::string>(segs->begin() + 3, segs->end()))) {
                 res.set_content(*raw, "application/json; charset=utf-8");
                 return;
             }
         }
         auto user = sessionUser(req);
         ApiReply reply;
+        ReplyFault fault = ReplyFault::None;
         try {
             if (!segs) {
                 reply = malformed("请求路径格式错误");
             } else if (segs->size() >= 3 && (*segs)[0] == "api" && (*segs)[1] == "1.0" && (*segs)[2] == "json") {
                 std::vector<std::string> rest(segs->begin() + 3, segs->end());
-                reply = route(req.method, rest, req.body, user);
+                fault = take(replyFaults, rest).value_or(ReplyFault::None);
+                switch (fault) {
+                    case ReplyFault::NoReply:
+                        // Headers promising a body that never comes: the client sees a broken transfer.
+                        res.set_content_provider(64, "application/json",
+                                                 [](size_t, size_t, httplib::DataSink&) { return false; });
+                        return;
+                    case ReplyFault::NotJson:
+                        res.status = 502;
+                        res.set_content("<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html");
+                        return;
+                    case ReplyFault::NullBody: reply = refuse("服务器暂时无法处理该请求"); break;
+                    default: reply = route(req.method, rest, req.body, user); break;
+                }
+                if (fault == ReplyFault::WrongShape) wrongShape(reply);
+                if (fault == ReplyFault::Slow) waitSlow();
             } else if (req.method == "GET" && segs->size() == 3 && (*segs)[0] == "tk_img" &&
                        (*segs)[1].rfind("imgdir_", 0) == 0 && safeName((*segs)[1])) {
                 if (servePicture(res, data->dir() / "tk_img" / (*segs)[1], (*segs)[2])) return;
@@ -940,7 +988,10 @@ void RefServer::setDownloadFault(DownloadFault fault, int count) {
     impl_->faultCount = count;
 }
 
-void RefServer::setRawReply(const std::string& path, std::string text, int count) {
+namespace {
+
+// "a/b/c" as its segments.
+std::vector<std::string> pathSegments(const std::string& path) {
     std::vector<std::string> segs;
     for (size_t start = 0; start <= path.size();) {
         size_t end = path.find('/', start);
@@ -948,10 +999,22 @@ void RefServer::setRawReply(const std::string& path, std::string text, int count
         if (end > start) segs.push_back(path.substr(start, end - start));
         start = end + 1;
     }
+    return segs;
+}
+
+}  // namespace
+
+void RefServer::setReplyFault(const std::string& path, ReplyFault fault, int count) {
+    impl_->put(impl_->replyFaults, pathSegments(path), fault, fault == ReplyFault::None ? 0 : count);
+}
+
+void RefServer::setSlowDelay(double seconds) {
     std::lock_guard lock(impl_->m);
-    auto& list = impl_->rawReplies;
-    std::erase_if(list, [&](const Impl::RawReply& r) { return r.path == segs; });
-    if (count > 0) list.push_back({segs, std::move(text), count});
+    impl_->slowDelay = seconds;
+}
+
+void RefServer::setRawReply(const std::string& path, std::string text, int count) {
+    impl_->put(impl_->rawReplies, pathSegments(path), std::move(text), count);
 }
 
 void RefServer::setPictureFault(PictureFault fault, int count) {
