@@ -1,13 +1,13 @@
 // qbank-refserver --data <sample data folder> [--host 127.0.0.1] [--api-port N] [--update-port N]
 //                 [--seed N] [--force-logout] [--download-fault stall|drop] [--download-fault-count N]
 // Serves the API server and the update centre on loopback until interrupted; prints the addresses.
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "platform/os/CommandLine.h"
 #include "platform/os/Log.h"
+#include "platform/os/StopSignals.h"
 #include "tools/refserver/RefServer.h"
 
 int main(int argc, char** argv) {
@@ -41,12 +41,7 @@ int main(int argc, char** argv) {
     }
     opt.seed = static_cast<unsigned>(seed);
 
-    // The signals are taken by sigwait below, not by handlers on whichever thread they hit.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    os::blockStopSignals();
 
     refserver::RefServer server(opt);
     std::string error;
@@ -67,8 +62,7 @@ int main(int argc, char** argv) {
                 server.updateBaseUrl().c_str());
     std::fflush(stdout);
 
-    int sig = 0;
-    sigwait(&stopSignals, &sig);
+    os::waitForStopSignal();
     server.stop();
     return 0;
 }
