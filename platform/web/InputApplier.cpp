@@ -116,8 +116,9 @@ bool InputApplier::apply(ui::Window& window, const os::Value& e) {
     if (type == "focus") return view->isFirstResponder() || (touchable(window, *view, e) && view->becomeFirstResponder());
     if (type == "blur") return view->isFirstResponder() && view->resignFirstResponder();
     if (type == "return") {
+        // Only the input holding the keyboard has a return key.
         auto* input = dynamic_cast<ui::TextInput*>(view.get());
-        if (!input) return false;
+        if (!input || !view->isFirstResponder()) return false;
         input->returnKey();
         return true;
     }

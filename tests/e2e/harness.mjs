@@ -227,17 +227,10 @@ export async function typeInto(page, identifier, text) {
   await page.keyboard.type(text);
 }
 
-// The sign-in form filled in. The browser moves the caret at the click, the app a moment later
-// when it has taken the tap: typing in between can land in the field left. A user sees that and
-// types again; so does this, until the name field holds the name alone.
+// The sign-in form filled in.
 export async function fillSignIn(page, name, password) {
-  for (let i = 0; i < 5; i++) {
-    await typeInto(page, 'usernameField', name);
-    await typeInto(page, 'pwdField', password);
-    await page.waitForTimeout(500);
-    if ((await view(page, 'usernameField').getAttribute('data-text')) === name) return;
-  }
-  throw new Error('the sign-in form never held the name alone');
+  await typeInto(page, 'usernameField', name);
+  await typeInto(page, 'pwdField', password);
 }
 
 // Until the page's screen transitions (slides, rises) and glides have ended: a finger waits for

@@ -318,10 +318,11 @@ TEST_F(Screen, ATextViewTakesEditsThroughTheSamePathAsAField) {
     EXPECT_TRUE(input.apply(env.window(), os::Value::object({{"type", "return"}, {"view", static_cast<long long>(notes->viewId())}})));
     EXPECT_EQ(notes->text(), "记\n\n");
 
-    // A read-only text view takes no typing.
+    // A read-only text view takes no typing, nor a return key.
     notes->resignFirstResponder();
     notes->setEditable(false);
     EXPECT_FALSE(edit(0, 0, "x"));
+    EXPECT_FALSE(input.apply(env.window(), os::Value::object({{"type", "return"}, {"view", static_cast<long long>(notes->viewId())}})));
     EXPECT_EQ(notes->text(), "记\n\n");
 }
 
