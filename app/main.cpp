@@ -21,6 +21,7 @@
 #include "platform/ui/Application.h"
 #include "platform/web/UiServer.h"
 #include "practice/PracticeScreens.h"
+#include "records/StudyRecordScreens.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ void registerScreens() {
     registerDictionaryScreens();
     registerPracticeScreens();
     registerContentScreens();
+    registerStudyRecordScreens();
 }
 
 }  // namespace
