@@ -1,7 +1,14 @@
 #include "records/StudyRecordScreens.h"
 
 #include "core/session/ScreenRegistry.h"
+#include "records/ErrorRedoDetailViewController.h"
+#include "records/ErrorRedoViewController.h"
+#include "records/LearningRecordViewController.h"
+#include "records/MainLearningRecordViewController.h"
+#include "records/MyFavoriteViewController.h"
+#include "records/MyFavoritesDetailViewController.h"
 #include "records/StatisticsViewController.h"
+#include "records/TestsRankViewController.h"
 
 namespace {
 template <class T>
@@ -10,4 +17,13 @@ void add() {
 }
 }  // namespace
 
-void registerStudyRecordScreens() { add<StatisticsViewController>(); }
+void registerStudyRecordScreens() {
+    add<MainLearningRecordViewController>();
+    add<ErrorRedoViewController>();
+    add<MyFavoriteViewController>();
+    add<LearningRecordViewController>();
+    add<MyFavoritesDetailViewController>();
+    add<ErrorRedoDetailViewController>();
+    add<StatisticsViewController>();
+    add<TestsRankViewController>();
+}
