@@ -74,6 +74,7 @@ public:
     void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
     void didDeselectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
     void commitEditingStyle(ui::TableView& tv, ui::TableViewCellEditingStyle style, const ui::IndexPath& ip) override;
+    bool commitsEditingStyle() override { return true; }
     std::string titleForDeleteConfirmationButtonForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override {
         return "移除";
     }

@@ -191,7 +191,9 @@ TEST_F(HubTest, LearningRecordsOfTheSubjectAndTheirRestore) {
     std::vector<std::string> replies;
     for (const auto& q : run) {
         replies.push_back(q->AllTestID.value_or("") + "=" + q->reply.value_or(""));
-        if (!q->reply.value_or("").empty()) EXPECT_EQ(q->state, q->reply == q->Answer ? Questions::kRight : Questions::kWrong) << *q->AllTestID;
+        if (!q->reply.value_or("").empty()) {
+            EXPECT_EQ(q->state, q->reply == q->Answer ? Questions::kRight : Questions::kWrong) << *q->AllTestID;
+        }
     }
     EXPECT_EQ(replies, (std::vector<std::string>{"1=A", "4=C", "5=", "6=D"}));
     EXPECT_EQ(exam->testPager()->currentTest, run[2]);
