@@ -24,6 +24,7 @@
 #include "platform/web/UiServer.h"
 #include "practice/PracticeScreens.h"
 #include "records/NoteScreens.h"
+#include "records/StudyRecordScreens.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ void registerScreens() {
     registerHomeScreens();
     registerAccountScreens();
     registerContentScreens();
+    registerStudyRecordScreens();
     registerNoteScreens();
 }
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+
 namespace ui {
 
 TableView::TableView(Rect frame, Style style) : ScrollView(frame), style_(style) {
@@ -145,6 +148,7 @@ Rect TableView::rectForSection(int section) const {
 }
 
 void TableView::recycle(const IndexPath& ip) {
+    if (confirming_ == ip) hideDeleteConfirmation();
     auto it = visible_.find(ip);
     if (it == visible_.end()) return;
     auto cell = it->second;
@@ -223,6 +227,7 @@ void TableView::layoutSubviews() {
 
 void TableView::reloadData() {
     loaded_ = true;
+    hideDeleteConfirmation();
     recycleAll();
     selected_.clear();
     computeGeometry();
@@ -248,6 +253,7 @@ void TableView::reloadSections(const std::vector<int>& sections, TableViewRowAni
 }
 
 void TableView::remap(const std::function<std::optional<IndexPath>(const IndexPath&)>& map) {
+    hideDeleteConfirmation();
     std::map<IndexPath, std::shared_ptr<TableViewCell>> moved;
     std::vector<IndexPath> dropped;
     for (auto& [ip, c] : visible_) {
@@ -388,6 +394,7 @@ std::optional<IndexPath> TableView::indexPathForSelectedRow() const {
 std::vector<IndexPath> TableView::indexPathsForSelectedRows() const { return {selected_.begin(), selected_.end()}; }
 
 void TableView::setEditing(bool editing, bool animated) {
+    hideDeleteConfirmation();
     if (editing == editing_) return;
     editing_ = editing;
     for (auto& ip : std::vector<IndexPath>(selected_.begin(), selected_.end())) deselectRowAtIndexPath(ip, false);
@@ -427,7 +434,7 @@ void TableView::tapRow(const IndexPath& ip) {
 std::optional<std::string> TableView::deleteConfirmationTitle(const IndexPath& ip) {
     auto ds = dataSource();
     auto d = tableDelegate();
-    if (!ds || !validIndexPath(ip) || !ds->canEditRowAtIndexPath(*this, ip)) return std::nullopt;
+    if (!ds || !ds->commitsEditingStyle() || !validIndexPath(ip) || !ds->canEditRowAtIndexPath(*this, ip)) return std::nullopt;
     if (d && d->editingStyleForRowAtIndexPath(*this, ip) != TableViewCellEditingStyle::Delete) return std::nullopt;
     return d ? d->titleForDeleteConfirmationButtonForRowAtIndexPath(*this, ip) : std::string("Delete");
 }
@@ -439,8 +446,50 @@ bool TableView::commitDelete(const IndexPath& ip) {
     return true;
 }
 
+bool TableView::swipeRow(Point p, unsigned direction) {
+    if (direction & SwipeRight) {
+        if (!confirming_) return false;
+        hideDeleteConfirmation();
+        return true;
+    }
+    if (!(direction & SwipeLeft) || editing_) return false;
+    auto ip = indexPathForRowAtPoint(p);
+    if (!ip || !cellForRowAtIndexPath(*ip)) return false;
+    auto title = deleteConfirmationTitle(*ip);
+    if (!title) return false;
+    hideDeleteConfirmation();
+    Rect row = rectForRowAtIndexPath(*ip);
+    constexpr double kWidth = 82;
+    auto button = std::make_shared<Button>(Button::Type::Custom, Rect(row.maxX() - kWidth, row.minY(), kWidth, row.height()));
+    button->setIdentifier("deleteConfirmation");
+    button->setBackgroundColor(Color::rgb255(255, 59, 48));
+    button->setTitleColor(Color::whiteColor());
+    button->setTitle(*title);
+    std::weak_ptr<View> weak = weak_from_this();
+    button->addTarget(weak, TouchUpInside, [weak](Control&) {
+        auto self = std::static_pointer_cast<TableView>(weak.lock());
+        if (!self || !self->confirming_) return;
+        IndexPath at = *self->confirming_;
+        self->hideDeleteConfirmation();
+        self->commitDelete(at);
+    });
+    confirming_ = *ip;
+    deleteButton_ = button;
+    addSubview(button);
+    return true;
+}
+
+void TableView::hideDeleteConfirmation() {
+    confirming_.reset();
+    if (auto b = std::move(deleteButton_)) b->removeFromSuperview();
+}
+
 void TableView::touchesEnded(const Touches& touches) {
     if (touches.empty()) return;
+    if (confirming_) {
+        hideDeleteConfirmation();
+        return;
+    }
     if (auto ip = indexPathForRowAtPoint(touches.front().locationInView(this))) tapRow(*ip);
 }
 

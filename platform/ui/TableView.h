@@ -37,6 +37,9 @@ public:
     virtual std::string titleForFooterInSection(TableView& tv, int section) { return ""; }
     virtual bool canEditRowAtIndexPath(TableView& tv, const IndexPath& ip) { return true; }
     virtual void commitEditingStyle(TableView& tv, TableViewCellEditingStyle style, const IndexPath& ip) {}
+    // Whether this data source commits deletions: only then do its rows offer the delete button
+    // (the phone offers it to the data sources that implement commitEditingStyle).
+    virtual bool commitsEditingStyle() { return false; }
 };
 
 class TableViewDelegate : public virtual ScrollViewDelegate {
@@ -124,6 +127,13 @@ public:
     void tapRow(const IndexPath& ip);
     std::optional<std::string> deleteConfirmationTitle(const IndexPath& ip);
     bool commitDelete(const IndexPath& ip);
+    // A swipe at p (content coordinates): to the left over a row that offers deletion it shows
+    // the row's delete button ("deleteConfirmation"), whose tap commits the deletion; to the right
+    // it hides the button. A tap anywhere else in the table hides it and selects nothing. False
+    // when the swipe did nothing.
+    bool swipeRow(Point p, unsigned direction);
+    std::optional<IndexPath> deleteConfirmationRow() const { return confirming_; }
+    void hideDeleteConfirmation();
 
     void layoutSubviews() override;
     void touchesEnded(const Touches& touches) override;
@@ -159,6 +169,8 @@ private:
     View::Ptr header_, footer_;
     bool editing_ = false;
     bool inLayout_ = false;
+    std::optional<IndexPath> confirming_;
+    View::Ptr deleteButton_;
 };
 
 }  // namespace ui

@@ -406,9 +406,21 @@ void chooseRow(TableView& table, int row, int section) {
 }
 
 void deleteRow(TableView& table, int row, int section) {
-    cellAt(table, row, section);
-    if (!table.commitDelete({section, row})) throw Failure("the row cannot be deleted");
+    auto cell = cellAt(table, row, section);
+    if (!cell) throw Failure("the row is not laid out");
+    if (!isVisible(table)) throw Failure("the table is not on screen");
+    if (table.isEditing()) {
+        // The editing control's delete button.
+        if (!table.commitDelete({section, row})) throw Failure("the row cannot be deleted");
+        pump();
+        return;
+    }
+    if (!table.swipeRow(table.rectForRowAtIndexPath({section, row}).center(), SwipeLeft))
+        throw Failure("the row offers no delete button");
     pump();
+    auto button = findByIdentifier("deleteConfirmation", &table);
+    if (!button) throw Failure("the delete button did not come");
+    tap(*button);
 }
 
 void drag(ScrollView& sv, Point delta, Point velocity, bool settleDeceleration) {

@@ -120,7 +120,8 @@ void pressActionSheetButton(const std::string& title);
 // Tables: the row's cell (scrolled into view first) and a tap on the row.
 std::shared_ptr<TableViewCell> cellAt(TableView& table, int row, int section = 0);
 void chooseRow(TableView& table, int row, int section = 0);
-void deleteRow(TableView& table, int row, int section = 0);  // swipe, then the delete button
+// Swipe, then the delete button (in editing mode: the editing control's delete button).
+void deleteRow(TableView& table, int row, int section = 0);
 
 // Scroll views: a finger drag moving the offset by delta (positive x goes to the next page),
 // released with an optional flick speed; settles the deceleration unless told not to.

@@ -8,6 +8,7 @@
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Switch.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/WebView.h"
 
@@ -67,6 +68,9 @@ bool InputApplier::swipe(ui::Window& window, ui::Point p, unsigned direction) {
             s->deliver(ui::GestureState::Ended, p);
             return true;
         }
+    // No recogniser took it: a table under the finger shows or hides a row's delete button.
+    for (ui::View* v = hit; v; v = v->superview())
+        if (auto* table = dynamic_cast<ui::TableView*>(v)) return table->swipeRow(table->convertPointFromView(p, nullptr), direction);
     return false;
 }
 

@@ -147,6 +147,10 @@ export function artifactPath(name) {
 
 export const view = (page, identifier) => page.locator(`[data-identifier="${identifier}"]`);
 export const label = (page, text) => page.locator(`.k-Label[data-text="${text}"]`);
+export const button = (page, title) => page.locator(`.k-Button[data-title="${title}"]`);
+
+// Until the app has applied everything the page sent and the page has drawn what came of it.
+export const applied = (page) => page.waitForFunction(() => Number(document.body.dataset.ack) >= Number(document.body.dataset.sent || 0));
 
 // A finger drag from right to left over most of a view's width, held still before it lifts so
 // that no flick carries the paging further than the nearest page. beforeLift runs just before.
@@ -194,34 +198,43 @@ export async function passIntroduction(page) {
   await intro.waitFor({ state: 'detached' });
 }
 
-// A finger drag up the home screen's grid until the button of identifier lies whole inside it,
-// then a tap where it shows. Each drag goes no further than the button needs, so the grid never
-// passes its end (and springs back), and the finger rests before it lifts (no flick).
+// A finger drag along the home screen's grid (up for a button below its window, down for one
+// above) until the button of identifier lies whole inside it, then a tap where it shows. Each drag
+// goes a little further than the button needs (the first pixels of a drag only tell it from a tap),
+// and the finger rests before it lifts (no flick); at the grid's end the grid springs back to it.
 export async function tapInGrid(page, identifier) {
-  const grid = await view(page, 'theScroller').boundingBox();
   const under = (p) => document.elementFromPoint(p.x, p.y)?.closest(`[data-identifier="${p.id}"]`) != null;
   for (let i = 0; i < 5; i++) {
+    await settled(page);
+    const grid = await view(page, 'theScroller').boundingBox();
     const box = await view(page, identifier).boundingBox();
     const p = { x: box.x + box.width / 2, y: box.y + box.height / 2, id: identifier };
-    const need = box.y + box.height + 10 - (grid.y + grid.height);
-    if (need <= 0 && box.y >= grid.y && (await page.evaluate(under, p))) {
+    const below = box.y + box.height - (grid.y + grid.height);
+    const above = grid.y - box.y;
+    if (below <= 0 && above <= 0 && (await page.evaluate(under, p))) {
       await page.mouse.click(p.x, p.y);
       return;
     }
-    const x = grid.x + grid.width / 2, y = grid.y + grid.height - 20;
+    // Positive: the finger moves down.
+    const dy = Math.min(below > 0 ? below + 30 : above + 30, grid.height - 60) * (below > 0 ? -1 : 1);
+    const x = grid.x + grid.width / 2, y = dy < 0 ? grid.y + grid.height - 20 : grid.y + 20;
     await page.mouse.move(x, y);
     await page.mouse.down();
-    for (let k = 1; k <= 10; k++) await page.mouse.move(x, y - (Math.max(need, 0) * k) / 10);
+    for (let k = 1; k <= 10; k++) await page.mouse.move(x, y + (dy * k) / 10);
     await page.waitForTimeout(200);
     await page.mouse.up();
-    await page.waitForTimeout(500);
+    await applied(page);
   }
+  await page.screenshot({ path: artifactPath(`timeout-grid-${identifier}.png`) });
   throw new Error(`${identifier} never came into the grid`);
 }
 
 // A tap on a text field, then, once its caret shows, the text in place of what it held.
 export async function typeInto(page, identifier, text) {
   await view(page, identifier).click();
+  // The app gives the field the keyboard when it has taken the tap; until then the page's focus
+  // follows the field that had it.
+  await applied(page);
   await page.waitForFunction((id) => document.activeElement?.closest(`[data-identifier="${id}"]`), identifier);
   await page.keyboard.press('Control+A');
   await page.keyboard.type(text);

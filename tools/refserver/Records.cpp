@@ -214,15 +214,22 @@ RecordAnswer RecordBook::favouritePage(const std::string& user, const Subject& s
     return paper ? answer(*paper) : refuse("没有更多试题");
 }
 
-RecordAnswer RecordBook::removeFavourites(const std::string& user, const std::string& subject, const std::string& ids) {
+// Takes the listed ids out of one user's records of a subject: "Body" true when one went.
+template <class Records>
+RecordAnswer removeOwn(std::mutex& m, Records& all, const std::pair<std::string, std::string>& key,
+                       const std::string& ids, const char* done, const char* none) {
     auto list = parseIdList(ids);
     if (!list) return malformed("试题编号不正确");
-    std::lock_guard lock(m_);
-    auto it = favourites_.find({user, subject});
+    std::lock_guard lock(m);
+    auto it = all.find(key);
     bool removed = false;
-    if (it != favourites_.end())
+    if (it != all.end())
         for (auto id : *list) removed = it->second.erase(id) > 0 || removed;
-    return answer(removed, removed ? "取消收藏成功" : "没有可取消的收藏");
+    return answer(removed, removed ? done : none);
+}
+
+RecordAnswer RecordBook::removeFavourites(const std::string& user, const std::string& subject, const std::string& ids) {
+    return removeOwn(m_, favourites_, {user, subject}, ids, "取消收藏成功", "没有可取消的收藏");
 }
 
 RecordAnswer RecordBook::favouriteRank(const Subject& s) {
@@ -297,14 +304,7 @@ RecordAnswer RecordBook::wrongPage(const std::string& user, const Subject& s, co
 }
 
 RecordAnswer RecordBook::removeWrong(const std::string& user, const std::string& subject, const std::string& ids) {
-    auto list = parseIdList(ids);
-    if (!list) return malformed("试题编号不正确");
-    std::lock_guard lock(m_);
-    auto it = wrong_.find({user, subject});
-    bool removed = false;
-    if (it != wrong_.end())
-        for (auto id : *list) removed = it->second.erase(id) > 0 || removed;
-    return answer(removed, removed ? "移除成功" : "没有可移除的错题");
+    return removeOwn(m_, wrong_, {user, subject}, ids, "移除成功", "没有可移除的错题");
 }
 
 RecordAnswer RecordBook::wrongRank(const Subject& s) {

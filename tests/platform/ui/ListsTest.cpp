@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/HUD.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TableView.h"
@@ -45,6 +47,7 @@ struct Rows : ui::TableViewDataSource, ui::TableViewDelegate {
         items.erase(items.begin() + ip.row);
         tv.deleteRowsAtIndexPaths({ip});
     }
+    bool commitsEditingStyle() override { return true; }
     void didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) override { events.push_back("select " + std::to_string(ip.row)); }
     void didDeselectRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) override { events.push_back("deselect " + std::to_string(ip.row)); }
 };
@@ -213,6 +216,54 @@ TEST_F(ListsTest, SelectionEditingAndDeletion) {
     EXPECT_FALSE(t::findByText("b"));
     // A data source that does not match the deletion is a fault, as on the phone.
     EXPECT_THROW(table->deleteRowsAtIndexPaths({{0, 0}}), std::logic_error);
+}
+
+// Swipe to delete: the delete button comes over the swiped row only where the data source commits
+// deletions and the table is not editing; a tap elsewhere takes it away and selects nothing.
+TEST_F(ListsTest, ASwipedRowShowsItsDeleteButton) {
+    struct Plain : Rows {
+        bool commitsEditingStyle() override { return false; }
+    };
+    auto rows = std::make_shared<Rows>();
+    rows->items = {"a", "b", "c"};
+    auto plain = std::make_shared<Plain>();
+    plain->items = {"x", "y"};
+    auto table = std::make_shared<ui::TableView>(ui::Rect{0, 0, 320, 200});
+    auto other = std::make_shared<ui::TableView>(ui::Rect{0, 220, 320, 200});
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    other->setDataSource(plain);
+    other->setDelegate(plain);
+    screen->view()->addSubview(table);
+    screen->view()->addSubview(other);
+    t::pump();
+    ui::Point rowB = table->rectForRowAtIndexPath({0, 1}).center();
+
+    EXPECT_FALSE(other->swipeRow(rowB, ui::SwipeLeft));
+    EXPECT_FALSE(table->swipeRow({10, 44 * 3 + 10}, ui::SwipeLeft));  // below the last row
+    EXPECT_FALSE(table->swipeRow(rowB, ui::SwipeRight));              // nothing to hide
+    ASSERT_TRUE(table->swipeRow(rowB, ui::SwipeLeft));
+    auto button = std::dynamic_pointer_cast<ui::Button>(t::findByIdentifier("deleteConfirmation", table.get()));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->currentTitle(), "Delete");
+    EXPECT_EQ(table->deleteConfirmationRow(), (ui::IndexPath{0, 1}));
+    EXPECT_EQ(button->frame().minY(), 44);
+
+    t::tap("c");  // another row: the button goes, nothing is selected
+    EXPECT_FALSE(t::findByIdentifier("deleteConfirmation", table.get()));
+    EXPECT_TRUE(rows->events.empty());
+    EXPECT_FALSE(table->indexPathForSelectedRow());
+
+    ASSERT_TRUE(table->swipeRow(rowB, ui::SwipeLeft));
+    EXPECT_TRUE(table->swipeRow(rowB, ui::SwipeRight));
+    EXPECT_FALSE(table->deleteConfirmationRow());
+
+    t::deleteRow(*table, 1);  // swipe, then the button
+    EXPECT_EQ(rows->items, (std::vector<std::string>{"a", "c"}));
+    EXPECT_FALSE(t::findByIdentifier("deleteConfirmation", table.get()));
+
+    table->setEditing(true);
+    EXPECT_FALSE(table->swipeRow(rowB, ui::SwipeLeft));
 }
 
 TEST_F(ListsTest, PagingDragSnapsAndReportsInOrder) {

@@ -13,6 +13,7 @@
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Switch.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/WebView.h"
@@ -265,6 +266,50 @@ TEST_F(Screen, InputIsAppliedInOrderAsFingerAndKeyboardWould) {
     hidden->setHidden(true);
     slider->setHidden(true);
     EXPECT_FALSE(input.apply(env.window(), os::Value::object({{"type", "slide"}, {"view", id(slider)}, {"value", 0.2}})));
+}
+
+// A sideways swipe over a table that no recogniser takes shows the row's delete button (or hides
+// it), through the same input a finger sends; its tap deletes the row.
+TEST_F(Screen, ASwipeOverATableRowShowsItsDeleteButton) {
+    struct Rows : ui::TableViewDataSource, ui::TableViewDelegate {
+        std::vector<std::string> items{"one", "two", "three"};
+        int numberOfRowsInSection(ui::TableView&, int) override { return static_cast<int>(items.size()); }
+        std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) override {
+            auto cell = std::make_shared<ui::TableViewCell>();
+            cell->textLabel().setText(items[ip.row]);
+            return cell;
+        }
+        bool commitsEditingStyle() override { return true; }
+        void commitEditingStyle(ui::TableView& tv, ui::TableViewCellEditingStyle, const ui::IndexPath& ip) override {
+            items.erase(items.begin() + ip.row);
+            tv.deleteRowsAtIndexPaths({ip});
+        }
+        std::string titleForDeleteConfirmationButtonForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override { return "移除"; }
+    };
+    auto rows = std::make_shared<Rows>();
+    auto table = std::make_shared<ui::TableView>(ui::Rect{0, 100, 320, 300});
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    vc->view()->addSubview(table);
+    t::pump();
+    web::Assets assets;
+    web::TreeWriter writer(assets);
+    writer.write(env.window());
+    web::InputApplier input([&](std::uint64_t id) { return writer.view(id); });
+    auto swipe = [&](double y, const char* direction) {
+        return input.apply(env.window(), os::Value::object({{"type", "swipe"}, {"x", 200}, {"y", y}, {"direction", direction}}));
+    };
+
+    EXPECT_FALSE(swipe(100 + 44 * 3 + 20, "left"));  // no row there
+    ASSERT_TRUE(swipe(100 + 44 + 20, "left"));
+    EXPECT_TRUE(t::findByText("移除"));
+    EXPECT_TRUE(swipe(100 + 44 + 20, "right"));
+    EXPECT_FALSE(t::findByText("移除"));
+    ASSERT_TRUE(swipe(100 + 44 + 20, "left"));
+    writer.write(env.window());
+    EXPECT_TRUE(input.apply(env.window(), os::Value::object({{"type", "tap"}, {"x", 300}, {"y", 100 + 44 + 20}})));
+    EXPECT_EQ(rows->items, (std::vector<std::string>{"one", "three"}));
+    EXPECT_FALSE(t::findByText("移除"));
 }
 
 // A paging view the finger left between pages: the tree says where it is gliding to, so the page

@@ -1,0 +1,33 @@
+#pragma once
+// "errorRedoList": the categories of one order of wrong answers (question subjects, time bands or
+// error-count bands), as the hub built them; a category opens its questions ("errorRedoDetail"),
+// one without wrong answers says so in a short overlay. It makes no request of its own.
+#include <memory>
+#include <string>
+
+#include "platform/os/Value.h"
+#include "platform/ui/HUD.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/ViewController.h"
+
+class ErrorRedoViewController : public ui::ViewController,
+                                public ui::TableViewDataSource,
+                                public ui::TableViewDelegate {
+public:
+    static constexpr const char* kIdentifier = "errorRedoList";
+    static constexpr double kOverlaySeconds = 1.3;
+
+    os::Value redoArray = os::Value::array();  // WrongCategoryRow {"ID", "Title", "TestsCount"}
+    std::string redoCategory;                  // the order's name: the title and the question list's request
+    std::string softName;
+    std::shared_ptr<ui::TableView> redoTableView;
+    std::shared_ptr<ui::Label> hideLabel;
+    std::shared_ptr<ui::HUD> hudView;
+
+    void viewDidLoad() override;
+
+    int numberOfRowsInSection(ui::TableView& tv, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
+    void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
+};

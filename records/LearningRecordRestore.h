@@ -1,0 +1,17 @@
+#pragma once
+// Continuing a saved practice (a LearningRecord of the learning-record list) on "examming": its
+// questions rebuilt from the local bank and its replies put back by the home screen's resume
+// routine, opened at its "CurrentID" (or at the first question when that one is gone), in its
+// mode, with redo switching to test mode. Nothing is written.
+#include "platform/os/Value.h"
+#include "platform/ui/ViewController.h"
+
+namespace LearningRecordRestore {
+
+// How a record none of whose questions is in the bank is told: the toast or the "学习记录" alert.
+enum class Failure { Toast, Alert };
+
+// Pushes the answering screen on opener's navigation controller; false when nothing opened.
+bool open(ui::ViewController& opener, const os::Value& record, Failure failure);
+
+}  // namespace LearningRecordRestore

@@ -1,0 +1,237 @@
+#include "core/session/QBNetworkHelper.h"
+#include "platform/os/PropertyList.h"
+#include "practice/ExammingViewController.h"
+#include "practice/PracticeRecords.h"
+#include "records/ErrorRedoDetailViewController.h"
+#include "records/ErrorRedoViewController.h"
+#include "records/LearningRecordViewController.h"
+#include "records/MainLearningRecordViewController.h"
+#include "records/MyFavoriteViewController.h"
+#include "records/MyFavoritesDetailViewController.h"
+#include "records/RecordRows.h"
+#include "tests/records/StudyRecordsFixture.h"
+
+namespace recordstest {
+namespace {
+
+class HubTest : public StudyRecordsTest {
+protected:
+    std::shared_ptr<MainLearningRecordViewController> hub() {
+        auto vc = push<MainLearningRecordViewController>("mainLearningRecord");
+        vc->setTitle("学习记录");
+        return vc;
+    }
+    void showTab(MainLearningRecordViewController& vc, ui::Button& tab) {
+        ui::testing::tap(tab);
+        if (tab.tag() == 2) waitFor([&] { return !vc.recordTableView->isHidden() || !vc.nilLabel->isHidden() || ui::testing::visibleAlert(); });
+    }
+    // Taps a row and waits for what it opens (or for the toast).
+    template <class T>
+    std::shared_ptr<T> open(ui::TableView& table, int row) {
+        auto before = nav->topViewController();
+        if (auto shown = env.window().viewWithTag(QBNetworkHelper::kToastTag)) shown->removeFromSuperview();
+        ui::testing::chooseRow(table, row);
+        waitFor([&] { return nav->topViewController() != before || !toast().empty(); });
+        ui::testing::settle();
+        return std::dynamic_pointer_cast<T>(nav->topViewController());
+    }
+    // A learning record of the sample bank's questions.
+    static Value record(int mode, const std::string& chapter, const std::string& saveTime, const std::vector<std::pair<std::string, std::string>>& replies,
+                        const std::string& current, const std::string& ids, const std::string& type = "ATEST") {
+        Value entries = Value::array();
+        for (const auto& [id, reply] : replies) entries.push_back(Value::object({{"AllTestID", id}, {"Reply", reply}}));
+        Value paper = Value::object({{"Body", Value::object({{"ID", 0}, {"Name", chapter}, {"Sessions",
+            Value::array({Value::object({{"Type", type}, {type == "ATEST" ? "ATestid" : "JDTestid", ids}})})}})}});
+        return Value::object({{"ReplyRecord", Value::object({{"ExamingMode", mode}, {"ChapterName", chapter}, {"SaveTime", saveTime},
+                                                              {"TestsRecord", entries}, {"CurrentID", current}})},
+                              {"TestsJSON", paper.toJson()}});
+    }
+    static void writeRecords(const Value& list) {
+        std::filesystem::create_directories(QBHelper::learningRecordSavePath());
+        ASSERT_TRUE(os::PropertyList::write(list, lrFile("demo")));
+    }
+};
+
+TEST_F(HubTest, WrongAnswerOrdersOpenTheirCategoriesWithBandCodes) {
+    auto vc = hub();
+    EXPECT_EQ(rowTexts(*vc->recordTableView), (std::vector<std::string>{"按科目显示", "遗忘曲线", "出错频率"}));
+
+    auto bySubject = open<ErrorRedoViewController>(*vc->recordTableView, 0);
+    ASSERT_TRUE(bySubject);
+    EXPECT_EQ(bySubject->title(), "按科目显示");
+    ASSERT_EQ(bySubject->redoArray.size(), 8u) << bySubject->redoArray.toJson();
+    auto shown = rowTexts(*bySubject->redoTableView);
+    ASSERT_EQ(shown.size(), 8u);
+    EXPECT_EQ(shown.front(), "名词与冠词|共9题");
+    nav->popViewControllerAnimated(false);
+
+    auto byTime = open<ErrorRedoViewController>(*vc->recordTableView, 1);
+    ASSERT_TRUE(byTime);
+    std::vector<std::pair<int, std::string>> bands;
+    for (const auto& r : byTime->redoArray.items()) bands.emplace_back(r["ID"].intValue(), r["Title"].str() + " " + r["TestsCount"].stringValue());
+    EXPECT_EQ(bands, (std::vector<std::pair<int, std::string>>{{1, "当天 3"}, {2, "三天内 3"}, {3, "一周内 0"}, {4, "更久的 23"}}));
+    // A band without wrong answers says so and opens nothing.
+    ui::testing::chooseRow(*byTime->redoTableView, 2);
+    ASSERT_TRUE(byTime->hudView);
+    EXPECT_EQ(byTime->hudView->labelText, "一周内错题数为0");
+    EXPECT_EQ(nav->topViewController(), byTime);
+    auto detail = open<ErrorRedoDetailViewController>(*byTime->redoTableView, 3);
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->sbjid, "4");
+    EXPECT_EQ(detail->testsCount, 23);
+    EXPECT_TRUE(waitFor([&] { return requestsTo("/TestToTime/quenlowcore/20/1/4").size() == 1; }));
+
+    EXPECT_EQ(recordrows::bandCode("更久的"), 4);
+    EXPECT_EQ(recordrows::bandCode("错三次或以上"), 1);
+    EXPECT_EQ(recordrows::bandCode("<b>当天</b>"), 0);
+}
+
+TEST_F(HubTest, FailedCategoryRequests) {
+    auto vc = hub();
+    struct Case {
+        int row;
+        const char* path;
+        const char* reply;
+        bool opens;  // else the "requestFaile" toast
+    };
+    const Case cases[] = {
+        {0, "exam/errortest/subjectinfolist", R"({"Body":null,"Message":"x"})", true},  // opens empty
+        {0, "exam/errortest/subjectinfolist", "no reply", false},
+        {1, "exam/errortest/GetListToTime", R"({"Body":[]})", false},
+        {2, "exam/errortest/GetListToErrorCount", "no reply", false},
+        {0, "exam/errortest/subjectinfolist", R"({"Body":[{"Subject1":"<img src=x onerror=alert(1)>"},7]})", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.reply);
+        server->setRawReply(c.path, c.reply);
+        auto list = open<ErrorRedoViewController>(*vc->recordTableView, c.row);
+        if (!c.opens) {
+            EXPECT_FALSE(list);
+            EXPECT_EQ(toast(), text("requestFaile"));
+            continue;
+        }
+        ASSERT_TRUE(list);
+        if (list->redoArray.empty()) {
+            EXPECT_FALSE(list->hideLabel->isHidden());
+            EXPECT_TRUE(list->redoTableView->isHidden());
+        } else {
+            EXPECT_EQ(rowTexts(*list->redoTableView), (std::vector<std::string>{"<img src=x onerror=alert(1)>|共题", "|共题"}));
+        }
+        nav->popToViewController(vc.get(), false);
+    }
+}
+
+TEST_F(HubTest, FavouritesTabAndList) {
+    auto vc = hub();
+    showTab(*vc, *vc->myFavBtn);
+    auto rows = rowTexts(*vc->recordTableView);
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0], "名词与冠词|共5题");
+    auto detail = open<MyFavoritesDetailViewController>(*vc->recordTableView, 0);
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->sbjid, "101");
+    EXPECT_EQ(detail->testsCount, 5);
+    nav->popViewControllerAnimated(false);
+    ui::testing::settle();
+    EXPECT_EQ(vc->currentRecordType, 2) << "the tab lasts";
+
+    // A failed transfer is no empty list; an empty answer is.
+    server->setRawReply("favour/FavourInfo", "no reply");
+    vc->selectRecord(nullptr);
+    EXPECT_EQ(nextAlert().second, text("requestFaile"));
+    EXPECT_TRUE(vc->nilLabel->isHidden());
+    dismissAlerts();
+    server->setRawReply("favour/FavourInfo", R"({"Body":[]})");
+    vc->selectRecord(nullptr);
+    waitFor([&] { return !vc->nilLabel->isHidden(); });
+    EXPECT_TRUE(vc->recordTableView->isHidden());
+
+    // The favourites reply that comes after a switch to another tab reads no rows into it.
+    vc->selectRecord(vc->myFavBtn.get());
+    vc->selectRecord(vc->redoBtn.get());
+    ui::testing::wait(0.3);
+    waitFor([&] { return !overlayShown(); });
+    EXPECT_EQ(rowTexts(*vc->recordTableView), (std::vector<std::string>{"按科目显示", "遗忘曲线", "出错频率"}));
+
+    // Offline: the network alert, no request.
+    app->setIsReachable(0);
+    size_t asked = requestsTo("/FavourInfo/quenlowcore").size();
+    vc->selectRecord(vc->myFavBtn.get());
+    EXPECT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(requestsTo("/FavourInfo/quenlowcore").size(), asked);
+    app->setIsReachable(os::Reachability::ReachableViaOther);
+    dismissAlerts();
+
+    auto list = push<MyFavoriteViewController>("myFavorites");
+    waitFor([&] { return !list->myTableView->isHidden(); });
+    EXPECT_EQ(rowTexts(*list->myTableView).size(), 6u);
+    server->setRawReply("favour/FavourInfo", "no reply");
+    list->viewWillAppear(false);
+    EXPECT_EQ(nextAlert().second, text("requestFaile"));
+    EXPECT_TRUE(list->labelHide->isHidden());
+}
+
+TEST_F(HubTest, LearningRecordsOfTheSubjectAndTheirRestore) {
+    Value q1to5 = record(0, "一般现在时", "2014-03-02 20:15:00", {{"1", "A"}, {"3", "B"}, {"4", "C"}, {"5", ""}, {"6", "D"}}, "5", "1,3,4,5,6");
+    Value older = record(1, "旧的", "2014-03-01 08:00:00", {{"1", "B"}}, "1", "1");
+    Value broken = Value::object({{"ReplyRecord", Value::object({{"SaveTime", "2014"}})}, {"TestsJSON", "{not json"}});
+    writeRecords(Value::array({Value::object({{"SoftEName", "quenlowcore"}, {"LearningRecordArr", Value::array({older})}}),
+                               Value::object({{"SoftEName", "quenlowlisten"}, {"LearningRecordArr", Value::array({older})}}),
+                               Value::object({{"SoftEName", "quenlowcore"}, {"LearningRecordArr", Value::array({q1to5, broken})}})}));
+    auto vc = hub();
+    showTab(*vc, *vc->learnRecoBtn);
+    EXPECT_EQ(rowTexts(*vc->recordTableView),
+              (std::vector<std::string>{"【练习模式】 一般现在时|2014年03月02日 20:15:00", "【练习模式】 |2014年月日 "})) << "the later element wins";
+
+    // Q3 has left the bank: Q4 to Q6 take their own replies, judged as their pages judge them.
+    auto exam = open<ExammingViewController>(*vc->recordTableView, 0);
+    ASSERT_TRUE(exam);
+    const auto& run = exam->testPager()->testArray;
+    ASSERT_EQ(run.size(), 4u);
+    std::vector<std::string> replies;
+    for (const auto& q : run) {
+        replies.push_back(q->AllTestID.value_or("") + "=" + q->reply.value_or(""));
+        if (!q->reply.value_or("").empty()) {
+            EXPECT_EQ(q->state, q->reply == q->Answer ? Questions::kRight : Questions::kWrong) << *q->AllTestID;
+        }
+    }
+    EXPECT_EQ(replies, (std::vector<std::string>{"1=A", "4=C", "5=", "6=D"}));
+    EXPECT_EQ(exam->testPager()->currentTest, run[2]);
+    EXPECT_EQ(exam->originalMode, 0);
+    EXPECT_EQ(exam->redoMode, 1);
+    EXPECT_EQ(exam->chapterName, "一般现在时");
+    EXPECT_TRUE(exam->testsJSON["Body"].isObject());
+    nav->popViewControllerAnimated(false);
+    ui::testing::settle();
+
+    // No question of the record in the bank: the toast, nothing opens.
+    EXPECT_FALSE(open<ExammingViewController>(*vc->recordTableView, 1));
+    EXPECT_EQ(toast(), text("nodataMessage"));
+
+    // Nobody signed in: the empty state.
+    app->userSession().erase("userInfo");
+    vc->selectRecord(nullptr);
+    EXPECT_FALSE(vc->nilLabel->isHidden());
+    EXPECT_TRUE(vc->recordTableView->isHidden());
+}
+
+TEST_F(HubTest, ARestoreWhoseCurrentQuestionIsGoneOpensAtTheFirstAndFreeTextStaysUnjudged) {
+    writeRecords(Value::array({Value::object({{"SoftEName", "quenlowcore"},
+        {"LearningRecordArr", Value::array({record(1, "测验", "2014-03-02 20:15:00", {{"1", "A"}, {"3", "B"}}, "3", "1,3"),
+                                            record(0, "翻译", "2014-03-02 20:15:00", {{"31", "我的译文"}}, "31", "31", "JDTEST")})}})}));
+    auto list = push<LearningRecordViewController>("learningRecord");
+    EXPECT_TRUE(list->nullRecordView->isHidden());
+    auto exam = open<ExammingViewController>(*list->learningRecordTableView, 0);
+    ASSERT_TRUE(exam);
+    EXPECT_EQ(exam->testPager()->currentTest, exam->testPager()->testArray.front());
+    EXPECT_EQ(exam->originalMode, 1);
+    nav->popViewControllerAnimated(false);
+    ui::testing::settle();
+    exam = open<ExammingViewController>(*list->learningRecordTableView, 1);
+    ASSERT_TRUE(exam);
+    EXPECT_EQ(exam->testPager()->currentTest->reply, "我的译文");
+    EXPECT_EQ(exam->testPager()->currentTest->state, Questions::kFreeText);
+}
+
+}  // namespace
+}  // namespace recordstest
