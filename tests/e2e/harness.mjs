@@ -219,9 +219,18 @@ export async function tapInGrid(page, identifier) {
   throw new Error(`${identifier} never came into the grid`);
 }
 
-// A tap on a text field, then, once its caret shows, the text in place of what it held.
+// Until the app has applied everything the page sent and the page has drawn what came of it.
+export async function applied(page) {
+  await page.waitForFunction(() => Number(document.body.dataset.ack) >= Number(document.body.dataset.sent || 0));
+}
+
+// A tap on a text field or text view, then, once the app edits it, the text in place of what it
+// held. The browser puts the caret in at the click, before the app has taken the tap: keys typed
+// then go against the field's old text (a hint the app clears as editing begins) and are lost.
+// Once the app has applied the tap, the caret stays only in a field the app edits.
 export async function typeInto(page, identifier, text) {
   await view(page, identifier).click();
+  await applied(page);
   await page.waitForFunction((id) => document.activeElement?.closest(`[data-identifier="${id}"]`), identifier);
   await page.keyboard.press('Control+A');
   await page.keyboard.type(text);
