@@ -255,3 +255,26 @@ export async function settled(page) {
   await page.waitForFunction(() => !document.querySelector('.leaving') && document.getAnimations().every((a) =>
     a.playState !== 'running' || a.effect.getComputedTiming().iterations === Infinity));
 }
+
+// A first start as a user makes it, up to signed in on the home screen: through the introduction,
+// 综合英语 chosen once the subject list stands still (a tap while it slides in picks another),
+// the announcements closed, then the sign-in from the home screen's button.
+export async function firstStartSignedIn(page, name, password) {
+  await passIntroduction(page);
+  await label(page, '综合英语').waitFor();
+  await closeNetworkAlerts(page);
+  await settled(page);
+  await label(page, '综合英语').click();
+  await applied(page);
+  await view(page, 'theScroller').waitFor();
+  await closeNetworkAlerts(page);
+  await view(page, 'informOverlay').waitFor();
+  await view(page, 'informClose').click();
+  await view(page, 'informOverlay').waitFor({ state: 'detached' });
+  await tapInGrid(page, 'home_登录');
+  await view(page, 'usernameField').waitFor();
+  await fillSignIn(page, name, password);
+  await page.keyboard.press('Enter');  // the keyboard goes down
+  await view(page, 'loginButton').click();
+  await view(page, 'usernameField').waitFor({ state: 'detached' });
+}

@@ -9,8 +9,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, artifactPath, bin, closeNetworkAlerts, fillSignIn, label, openAppPage, passIntroduction, serverArgs,
-  settled, startApp, startRefServer, tapInGrid, tempDir, typeInto, view,
+  applied, artifactPath, bin, firstStartSignedIn, openAppPage, serverArgs, settled, startApp, startRefServer,
+  tapInGrid, tempDir, typeInto,
 } from './harness.mjs';
 
 for (const program of ['qbank', 'qbank-refserver', 'qbank-notes-host', 'sampledata', 'resources/jquery-3.6.1.min.js']) {
@@ -182,22 +182,7 @@ describe('my notes from the home screen', { skip: !process.env.DBUS_SESSION_BUS_
   });
 
   test('signed in, 我的笔记 in the grid: a note edited and deleted', async () => failureShot(page, 'home-failed', async () => {
-    await passIntroduction(page);
-    await label(page, '综合英语').waitFor();
-    await closeNetworkAlerts(page);
-    await settled(page);  // the list stands still: the tap picks the subject it shows there
-    await tap(page, label(page, '综合英语'));
-    await view(page, 'theScroller').waitFor();
-    await closeNetworkAlerts(page);
-    await view(page, 'informOverlay').waitFor();
-    await view(page, 'informClose').click();
-    await view(page, 'informOverlay').waitFor({ state: 'detached' });
-    await tapInGrid(page, 'home_登录');
-    await view(page, 'usernameField').waitFor();
-    await fillSignIn(page, 'student1', 'Pass1234');
-    await page.keyboard.press('Enter');  // the keyboard goes down
-    await view(page, 'loginButton').click();
-    await view(page, 'usernameField').waitFor({ state: 'detached' });
+    await firstStartSignedIn(page, 'student1', 'Pass1234');
     // student1's first sign-in: the offer to fill in the personal details, declined.
     await tap(page, page.locator('.k-AlertView:has-text("首次登录") .k-Button[data-title="取消"]'));
 
