@@ -92,7 +92,7 @@ Run measure(const std::vector<std::string>& args) {
         httplib::Client stream("127.0.0.1", port);
         stream.set_read_timeout(10, 0);
         std::string events;
-        stream.Get("/events?tab=bench", page, [&](const char* d, size_t n) {
+        stream.Get("/events?tab=bench-startup", page, [&](const char* d, size_t n) {
             events.append(d, n);
             for (size_t end; (end = events.find("\n\n")) != std::string::npos; events.erase(0, end + 2)) {
                 if (events.rfind("event: tree\ndata: ", 0) != 0) continue;
