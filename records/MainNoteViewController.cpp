@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "account/AccountSession.h"
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
 #include "core/session/QBNetworkHelper.h"
@@ -34,10 +35,6 @@ std::shared_ptr<ui::Button> stripButton(const std::string& title, ui::Rect frame
 
 }  // namespace
 
-std::string MainNoteViewController::headPhotoPath(const std::string& userName) {
-    return QBHelper::headPortraitSavePath() + "/" + userName + ".jpg";
-}
-
 void MainNoteViewController::viewDidLoad() {
     auto v = view();
     setTitle("我的笔记");
@@ -52,10 +49,9 @@ void MainNoteViewController::viewDidLoad() {
     auto app = QBHelper::getAppdelegate();
     os::Value user = app ? app->userSession()["userInfo"] : os::Value();
     std::string nick = user["NickName"].stringValue(), name = user["UserName"].stringValue();
-    std::string photo = headPhotoPath(name);
+    auto photo = AccountSession::headPhotoPath(name);
     std::error_code ec;
-    ui::Image::Ptr picture = !name.empty() && std::filesystem::is_regular_file(photo, ec) ? ui::Image::imageWithContentsOfFile(photo)
-                                                                                          : nullptr;
+    ui::Image::Ptr picture = photo && std::filesystem::is_regular_file(*photo, ec) ? ui::Image::imageWithContentsOfFile(*photo) : nullptr;
     headImageView_ = std::make_shared<ui::ImageView>(picture ? picture : ui::Image::imageNamed("defalut_userheader"));
     headImageView_->setFrame({15, 10, 60, 60});
     headImageView_->setCornerRadius(6);

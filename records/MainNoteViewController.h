@@ -72,9 +72,6 @@ public:
     void scrollViewDidScroll(ui::ScrollView& sv) override;
     void scrollViewDidEndDragging(ui::ScrollView& sv, bool willDecelerate) override;
 
-    // The signed-in user's head photo, where the sign-in screen keeps it.
-    static std::string headPhotoPath(const std::string& userName);
-
 private:
     void buildList();
     void rebuildRows();

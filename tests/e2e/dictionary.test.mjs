@@ -9,8 +9,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  artifactPath, bin, closeNetworkAlerts, fillSignIn, label, openAppPage, passIntroduction, serverArgs, startApp,
-  settled, startRefServer, tapInGrid, typeInto, view,
+  artifactPath, bin, firstStartSignedIn, openAppPage, serverArgs, startApp, settled, startRefServer, tapInGrid,
+  typeInto, view,
 } from './harness.mjs';
 
 for (const program of ['qbank', 'qbank-refserver']) {
@@ -52,23 +52,8 @@ describe('the dictionary in the browser', () => {
   });
 
   test('signed in, from the home screen: search, word book, sound, picker, settings and drill', async () => {
-    await passIntroduction(page);
-    await label(page, '综合英语').waitFor();
-    await closeNetworkAlerts(page);
-    await label(page, '综合英语').click();
-    await view(page, 'theScroller').waitFor();
-    await closeNetworkAlerts(page);
-    await view(page, 'informOverlay').waitFor();
-    await view(page, 'informClose').click();
-    await view(page, 'informOverlay').waitFor({ state: 'detached' });
-
     // No question bank: the dictionary needs none, only a login.
-    await tapInGrid(page, 'home_登录');
-    await view(page, 'usernameField').waitFor();
-    await fillSignIn(page, 'demo', 'demo1234');
-    await page.keyboard.press('Enter');  // the keyboard goes down
-    await view(page, 'loginButton').click();
-    await view(page, 'usernameField').waitFor({ state: 'detached' });
+    await firstStartSignedIn(page, 'demo', 'demo1234');
     await tapInGrid(page, 'btn_dictionary');
 
     await view(page, 'btn_bbWord').waitFor();

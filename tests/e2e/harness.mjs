@@ -229,11 +229,17 @@ export async function tapInGrid(page, identifier) {
   throw new Error(`${identifier} never came into the grid`);
 }
 
-// A tap on a text field, then, once its caret shows, the text in place of what it held.
+// Until the app has applied everything the page sent and the page has drawn what came of it.
+export async function applied(page) {
+  await page.waitForFunction(() => Number(document.body.dataset.ack) >= Number(document.body.dataset.sent || 0));
+}
+
+// A tap on a text field or text view, then, once the app edits it, the text in place of what it
+// held. The browser puts the caret in at the click, before the app has taken the tap: keys typed
+// then go against the field's old text (a hint the app clears as editing begins) and are lost.
+// Once the app has applied the tap, the caret stays only in a field the app edits.
 export async function typeInto(page, identifier, text) {
   await view(page, identifier).click();
-  // The app gives the field the keyboard when it has taken the tap; until then the page's focus
-  // follows the field that had it.
   await applied(page);
   await page.waitForFunction((id) => document.activeElement?.closest(`[data-identifier="${id}"]`), identifier);
   await page.keyboard.press('Control+A');
@@ -251,4 +257,27 @@ export async function fillSignIn(page, name, password) {
 export async function settled(page) {
   await page.waitForFunction(() => !document.querySelector('.leaving') && document.getAnimations().every((a) =>
     a.playState !== 'running' || a.effect.getComputedTiming().iterations === Infinity));
+}
+
+// A first start as a user makes it, up to signed in on the home screen: through the introduction,
+// 综合英语 chosen once the subject list stands still (a tap while it slides in picks another),
+// the announcements closed, then the sign-in from the home screen's button.
+export async function firstStartSignedIn(page, name, password) {
+  await passIntroduction(page);
+  await label(page, '综合英语').waitFor();
+  await closeNetworkAlerts(page);
+  await settled(page);
+  await label(page, '综合英语').click();
+  await applied(page);
+  await view(page, 'theScroller').waitFor();
+  await closeNetworkAlerts(page);
+  await view(page, 'informOverlay').waitFor();
+  await view(page, 'informClose').click();
+  await view(page, 'informOverlay').waitFor({ state: 'detached' });
+  await tapInGrid(page, 'home_登录');
+  await view(page, 'usernameField').waitFor();
+  await fillSignIn(page, name, password);
+  await page.keyboard.press('Enter');  // the keyboard goes down
+  await view(page, 'loginButton').click();
+  await view(page, 'usernameField').waitFor({ state: 'detached' });
 }
