@@ -6,12 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "account/AccountScreens.h"
 #include "core/bank/BankScreens.h"
 #include "core/choice/ChoiceScreens.h"
 #include "core/net/ServerApi.h"
 #include "core/session/AppDelegate.h"
 #include "dictionary/DictionaryScreens.h"
 #include "home/ContentScreens.h"
+#include "home/HomeScreens.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/CommandLine.h"
 #include "platform/os/Device.h"
@@ -21,6 +23,7 @@
 #include "platform/ui/Application.h"
 #include "platform/web/UiServer.h"
 #include "practice/PracticeScreens.h"
+#include "records/NoteScreens.h"
 
 namespace {
 
@@ -69,7 +72,10 @@ void registerScreens() {
     registerChoiceScreens();
     registerDictionaryScreens();
     registerPracticeScreens();
+    registerHomeScreens();
+    registerAccountScreens();
     registerContentScreens();
+    registerNoteScreens();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 #include <vector>
 
@@ -44,6 +45,51 @@ bool syncPath(const fs::path& path, int flags) {
 // How many questions the check deciphers, spread over the table.
 constexpr std::uint64_t kSampledQuestions = 32;
 
+// The i-th of kSampledQuestions rowids spread evenly from first to first + span (every row of a
+// table of fewer rows), without overflowing on any span.
+std::int64_t spreadRowid(std::uint64_t first, std::uint64_t span, std::uint64_t i) {
+    const std::uint64_t parts = kSampledQuestions - 1;
+    return static_cast<std::int64_t>(first + span / parts * i + span % parts * i / parts);
+}
+
+// fn with up to kSampledQuestions rows of db's Test ("rowid, " + columns), spread by rowid from
+// the first row to the last (rows a patch adds come last); every row of a smaller table. False
+// when a query fails (why says which) or fn gives false.
+bool eachSampledRow(os::Database& db, const std::string& columns,
+                    const std::function<bool(const os::DatabaseRow&)>& fn, std::string* why) {
+    auto range = db.query("select (select min(rowid) from Test), (select max(rowid) from Test)");
+    if (!range || range->empty()) {
+        *why = db.lastError();
+        return false;
+    }
+    if (!range->front().text(size_t{0})) return true;  // no rows
+    const auto first = static_cast<std::uint64_t>(range->front().integer(size_t{0}));
+    const auto span = static_cast<std::uint64_t>(range->front().integer(size_t{1})) - first;
+    const std::string sql = "select rowid, " + columns + " from Test where rowid >= ? order by rowid limit 1";
+    std::int64_t next = static_cast<std::int64_t>(first);  // the least rowid not yet taken
+    for (std::uint64_t i = 0; i < kSampledQuestions; ++i) {
+        auto target = spreadRowid(first, span, i);
+        if (target < next) continue;
+        auto rows = db.query(sql, {static_cast<long long>(target)});
+        if (!rows) {
+            *why = db.lastError();
+            return false;
+        }
+        if (rows->empty()) break;
+        if (!fn(rows->front())) return false;
+        if (rows->front().integer(size_t{0}) == INT64_MAX) break;
+        next = rows->front().integer(size_t{0}) + 1;
+    }
+    return true;
+}
+
+// A question row (PID, TestContent) deciphers to an object under key.
+bool deciphers(const os::DatabaseRow& row, const std::string& key) {
+    auto content = row.text("TestContent");
+    auto question = content ? TestDAO::questionOf(*content, !row.isNull("PID"), key) : std::nullopt;
+    return question && question->isObject();
+}
+
 // The content key derives and the sampled questions decipher to objects under it.
 bool questionsDecipher(os::Database& db, std::string* why) {
     auto key = BaseDAO::contentKey(db);
@@ -51,77 +97,41 @@ bool questionsDecipher(os::Database& db, std::string* why) {
         *why = "no content key";
         return false;
     }
-    auto range = db.query("select min(rowid), max(rowid) from Test");
-    if (!range || range->empty()) {
-        *why = db.lastError();
-        return false;
-    }
-    if (!range->front().text(size_t{0})) return true;  // no questions
-    // Evenly spread rowids, from the first row to the last (rows a patch adds come last).
-    const auto first = static_cast<std::uint64_t>(range->front().integer(size_t{0}));
-    const auto span = static_cast<std::uint64_t>(range->front().integer(size_t{1})) - first;
-    const std::uint64_t step = span / (kSampledQuestions - 1);
-    std::int64_t next = static_cast<std::int64_t>(first);  // the least rowid not yet checked
-    for (std::uint64_t i = 0; i < kSampledQuestions; ++i) {
-        auto target = static_cast<std::int64_t>(first + (i + 1 == kSampledQuestions ? span : step * i));
-        if (target < next) continue;
-        auto rows = db.query("select rowid, PID, TestContent from Test where rowid >= ? order by rowid limit 1",
-                             {static_cast<long long>(target)});
-        if (!rows) {
-            *why = db.lastError();
-            return false;
-        }
-        if (rows->empty()) break;
-        const auto& row = rows->front();
-        auto content = row.text("TestContent");
-        auto question = content ? TestDAO::questionOf(*content, !row.isNull("PID"), *key) : std::nullopt;
-        if (!question || !question->isObject()) {
+    return eachSampledRow(
+        db, "PID, TestContent",
+        [&](const os::DatabaseRow& row) {
+            if (deciphers(row, *key)) return true;
             *why = "question at row " + row.text(size_t{0}).value_or("?") + " does not decipher";
             return false;
-        }
-        if (row.integer(size_t{0}) == INT64_MAX) break;
-        next = row.integer(size_t{0}) + 1;
-    }
-    return true;
+        },
+        why);
 }
 
-// The questions a patch wrote, sampled as questionsDecipher samples the bank: the rows of up to
-// kSampledQuestions of its AIDs, spread from its first row to its last, each decipher to an object.
+// The questions a patch wrote, sampled as questionsDecipher samples the bank: the AIDs of the
+// patch's sampled rows are looked up in the bank and must decipher to objects.
 bool patchedQuestionsDecipher(os::Database& db, const std::string& patchPath, std::string* why) {
     auto patch = os::Database::open(patchPath, os::Database::Mode::ReadOnly, why);
     if (!patch) return false;
-    std::vector<std::int64_t> aids;
-    if (!patch->each("select AID from Test", {}, [&](const os::Database::Row& row) {
-            if (auto aid = row.text(size_t{0})) aids.push_back(os::DatabaseRow::integerOf(aid));
-            return true;
-        })) {
-        *why = patch->lastError();
-        return false;
-    }
-    if (aids.empty()) return true;
     auto key = BaseDAO::contentKey(db);
     if (!key) {
         *why = "no content key";
         return false;
     }
-    const size_t n = aids.size(), samples = std::min<size_t>(n, kSampledQuestions);
-    for (size_t i = 0; i < samples; ++i) {
-        std::int64_t aid = aids[samples == 1 ? 0 : (n - 1) * i / (samples - 1)];
-        auto rows = db.query("select PID, TestContent from Test where AID = ? limit 1", {static_cast<long long>(aid)});
-        if (!rows) {
-            *why = db.lastError();
-            return false;
-        }
-        if (rows->empty()) continue;  // an AID the bank does not keep as that number
-        const auto& row = rows->front();
-        auto content = row.text("TestContent");
-        auto question = content ? TestDAO::questionOf(*content, !row.isNull("PID"), *key) : std::nullopt;
-        if (!question || !question->isObject()) {
+    return eachSampledRow(
+        *patch, "AID",
+        [&](const os::DatabaseRow& picked) {
+            const std::int64_t aid = picked.integer(size_t{1});
+            auto rows =
+                db.query("select PID, TestContent from Test where AID = ? limit 1", {static_cast<long long>(aid)});
+            if (!rows) {
+                *why = db.lastError();
+                return false;
+            }
+            if (rows->empty() || deciphers(rows->front(), *key)) return true;  // empty: an AID kept otherwise
             *why = "question " + std::to_string(aid) + " of the patch does not decipher";
             return false;
-        }
-    }
-    return true;
+        },
+        why);
 }
 
 }  // namespace

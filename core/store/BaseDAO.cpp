@@ -1,7 +1,6 @@
 #include "core/store/BaseDAO.h"
 
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -23,15 +22,6 @@ std::atomic<int> testParameterLimit{0};
 std::function<void()>& sqlErrorCounter() {
     static std::function<void()> counter;
     return counter;
-}
-
-// The same name in any letter case, as SQLite takes column names.
-bool sameLetters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 bool isRegularFile(const std::string& path) {
@@ -196,16 +186,12 @@ std::optional<bool> BaseDAO::withAttachedPatch(const std::string& path, const st
                 return bankdao::doubleOf(t);
             });
         if (!defined) return;
-        for (const auto& [table, wanted] : columns) {
-            auto info = db.query("PRAGMA patch.table_info(\"" + table + "\")");
-            if (!info) return;
+        for (const auto& [table, wanted] : columns)
             for (const auto& column : wanted) {
-                bool found = false;
-                for (const auto& row : *info)
-                    if (auto name = row.text("name"); name && sameLetters(*name, column)) found = true;
-                if (!found) return;
+                auto found = db.query("SELECT 1 FROM pragma_table_info(?, 'patch') WHERE name = ? COLLATE NOCASE",
+                                      {table, column});
+                if (!found || found->empty()) return;
             }
-        }
         result = fn(db);
     });
     if (!result) os::log::info("patch: " + fs::path(patchPath).filename().string() + " is read row by row");
@@ -275,6 +261,12 @@ std::string placeholders(std::string_view prefix, size_t count, std::string_view
 }
 
 std::optional<std::string> dropCharacters(const std::string& text, size_t n) {
+    auto rest = dropCharacters(std::string_view(text), n);
+    if (!rest) return std::nullopt;
+    return std::string(*rest);
+}
+
+std::optional<std::string_view> dropCharacters(std::string_view text, size_t n) {
     size_t i = 0;
     for (size_t k = 0; k < n; ++k) {
         if (i >= text.size()) return std::nullopt;

@@ -107,6 +107,7 @@ std::string placeholders(std::string_view prefix, size_t count, std::string_view
 
 // Text with the first n characters (not bytes) dropped; nothing when it has fewer.
 std::optional<std::string> dropCharacters(const std::string& text, size_t n);
+std::optional<std::string_view> dropCharacters(std::string_view text, size_t n);
 
 // The text cut at its first NUL character.
 std::string cutAtNul(std::string text);

@@ -178,7 +178,8 @@ bool Database::each(std::string_view sql, const Params& params, const std::funct
     return walk(sql, params, [&](Row& r) { return fn(r); });
 }
 
-bool Database::walk(std::string_view sql, const Params& params, const std::function<bool(Row&)>& fn) {
+bool Database::steps(std::string_view sql, const Params& params,
+                     const std::function<bool(sqlite3_stmt*, const std::shared_ptr<std::vector<std::string>>&)>& fn) {
     // Straight on SQLite's C interface: rows are read in bulk (a word list, a bank's questions), and
     // the wrapper's column objects cost a reference count each.
     sqlite3* db = impl_->db->getHandle();
@@ -214,32 +215,66 @@ bool Database::walk(std::string_view sql, const Params& params, const std::funct
     auto names = std::make_shared<std::vector<std::string>>();
     int n = sqlite3_column_count(st.get());
     for (int i = 0; i < n; ++i) names->push_back(sqlite3_column_name(st.get(), i));
-    // One row object for the whole walk: its storage is reused unless fn moves the row away.
-    Row row;
     int rc;
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-        row.names_ = names;
-        row.values_.clear();
-        row.values_.reserve(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            if (sqlite3_column_type(st.get(), i) == SQLITE_NULL) {
-                row.values_.emplace_back();
-                continue;
-            }
-            // As text, whatever the stored type (a blob's bytes as they are).
-            auto data = static_cast<const char*>(sqlite3_column_blob(st.get(), i));
-            auto bytes = static_cast<size_t>(sqlite3_column_bytes(st.get(), i));
-            row.values_.emplace_back(std::in_place, data ? data : "", bytes);
-        }
         bool more;
         try {
-            more = fn(row);
+            more = fn(st.get(), names);
         } catch (const std::exception& e) {
             return fail(e.what());
         }
         if (!more) return true;
     }
     return rc == SQLITE_DONE ? true : fail(sqlite3_errmsg(db));
+}
+
+bool Database::walk(std::string_view sql, const Params& params, const std::function<bool(Row&)>& fn) {
+    // One row object for the whole walk: its storage is reused unless fn moves the row away.
+    Row row;
+    return steps(sql, params, [&](sqlite3_stmt* st, const std::shared_ptr<std::vector<std::string>>& names) {
+        const int n = static_cast<int>(names->size());
+        row.names_ = names;
+        row.values_.clear();
+        row.values_.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            if (sqlite3_column_type(st, i) == SQLITE_NULL) {
+                row.values_.emplace_back();
+                continue;
+            }
+            // As text, whatever the stored type (a blob's bytes as they are).
+            auto data = static_cast<const char*>(sqlite3_column_blob(st, i));
+            auto bytes = static_cast<size_t>(sqlite3_column_bytes(st, i));
+            row.values_.emplace_back(std::in_place, data ? data : "", bytes);
+        }
+        return fn(row);
+    });
+}
+
+bool Database::eachInPlace(std::string_view sql, const Params& params,
+                           const std::function<bool(const DatabaseRowView&)>& fn) {
+    DatabaseRowView view;
+    return steps(sql, params, [&](sqlite3_stmt* st, const std::shared_ptr<std::vector<std::string>>& names) {
+        view.statement_ = st;
+        view.names_ = names.get();
+        return fn(view);
+    });
+}
+
+// ---- DatabaseRowView
+
+std::optional<std::string_view> DatabaseRowView::text(size_t index) const {
+    if (index >= names_->size()) return std::nullopt;
+    int i = static_cast<int>(index);
+    if (sqlite3_column_type(statement_, i) == SQLITE_NULL) return std::nullopt;
+    auto data = static_cast<const char*>(sqlite3_column_blob(statement_, i));
+    auto bytes = static_cast<size_t>(sqlite3_column_bytes(statement_, i));
+    return std::string_view(data ? data : "", bytes);
+}
+
+std::optional<size_t> DatabaseRowView::indexOf(std::string_view name) const {
+    for (size_t i = 0; i < names_->size(); ++i)
+        if (sameName((*names_)[i], name)) return i;
+    return std::nullopt;
 }
 
 std::optional<int> Database::execute(std::string_view sql, const Params& params) {

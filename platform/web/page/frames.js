@@ -4,8 +4,10 @@
 //   isolated  any other page, sandboxed in an opaque origin: it reaches the app only through the
 //             bridge the server added to it, by messages checked to come from its frame;
 //   noscript  content that runs no script (sandboxed, same origin): watched as an app page.
-// The page's own navigations are refused and go to the app first (its delegate decides); the
-// app's scroll offset moves the page.
+// The page's own navigations are refused and go to the app first (its delegate decides). The
+// web view's content inset is room around the page's content (padding of its root, which scrolls
+// with it: a bar over the page's top); the app's scroll offset, past that inset, moves the page,
+// and the page's own scrolling and content size go back to the app as its scroll view's.
 import { cssColor } from './draw.js';
 import { framePointer, watchFrameGestures } from './gestures.js';
 import { answerScript, send } from './input.js';
@@ -21,7 +23,10 @@ function absolute(src) { return new URL(src, location.href).href; }
 export function createFrame(rec) {
   rec.loadId = -1;
   rec.src = '';
-  rec.scroll = [0, 0];
+  rec.scroll = [0, 0];   // the offset the page shows, in the app's terms
+  rec.inset = [0, 0, 0, 0];  // top, left, bottom, right
+  rec.reported = null;   // the content size last reported
+  rec.reportSeq = 0;     // its input number
   rec.calls = new Set();
   // Made with the first tree that names its page, so that no blank document loads first.
 }
@@ -68,22 +73,84 @@ export function updateFrame(rec, n) {
     }
   }
   if (rec.iframe) rec.iframe.style.background = cssColor(n.pageBackground) || '#fff';
+  const inset = [0, 1, 2, 3].map((i) => finite(n.contentInset && n.contentInset[i], 0));
+  if (inset.some((v, i) => v !== rec.inset[i])) {
+    rec.inset = inset;
+    insetFrame(rec);
+  }
+  // A tree older than the page's last scroll report says where the page was, not where the app
+  // wants it: the page stays.
   const so = n.scrollOffset || [0, 0];
-  if (so[0] !== rec.scroll[0] || so[1] !== rec.scroll[1]) {
+  if (page.ack >= rec.reportSeq && (so[0] !== rec.scroll[0] || so[1] !== rec.scroll[1])) {
     rec.scroll = so;
     scrollFrame(rec);
   }
 }
 
+function finite(v, otherwise) { return typeof v === 'number' && Number.isFinite(v) ? v : otherwise; }
+
+// The page's own coordinates: the app's offset counts from inside the inset.
 function scrollFrame(rec) {
   if (!rec.iframe || !rec.iframe.contentWindow) return;
+  const x = rec.scroll[0] + rec.inset[1], y = rec.scroll[1] + rec.inset[0];
   if (rec.form === 'isolated') {
-    rec.iframe.contentWindow.postMessage({ type: 'scroll', x: rec.scroll[0], y: rec.scroll[1] }, '*');
+    rec.iframe.contentWindow.postMessage({ type: 'scroll', x, y }, '*');
     return;
   }
   try {
-    rec.iframe.contentWindow.scrollTo(rec.scroll[0], rec.scroll[1]);
+    rec.iframe.contentWindow.scrollTo(x, y);
   } catch (e) { /* gone */ }
+}
+
+function insetFrame(rec) {
+  if (!rec.iframe || !rec.iframe.contentWindow) return;
+  const [top, left, bottom, right] = rec.inset;
+  if (rec.form === 'isolated') {
+    rec.iframe.contentWindow.postMessage({ type: 'inset', top, left, bottom, right }, '*');
+    return;
+  }
+  try {
+    padRoot(rec.iframe.contentWindow.document.documentElement, rec.inset);
+  } catch (e) { /* gone */ }
+}
+
+// The same padding the bridge gives an isolated page's root.
+function padRoot(root, [top, left, bottom, right]) {
+  for (const [side, v] of [['top', top], ['left', left], ['bottom', bottom], ['right', right]]) {
+    if (v) root.style.setProperty(`padding-${side}`, `${v}px`, 'important');
+    else root.style.removeProperty(`padding-${side}`);
+  }
+}
+
+// The page scrolled or its content changed size: the app hears where it is, in its own terms
+// (past the inset), unless it knows (its own scroll of the page comes back as the page's).
+function reportScroll(rec, m) {
+  const [top, left, bottom, right] = rec.inset;
+  const x = finite(m.x, 0) - left, y = finite(m.y, 0) - top;
+  const width = Math.max(0, finite(m.width, 0) - left - right), height = Math.max(0, finite(m.height, 0) - top - bottom);
+  const last = rec.reported;
+  if (last && last.width === width && last.height === height && x === rec.scroll[0] && y === rec.scroll[1]) return;
+  rec.reported = { width, height };
+  rec.scroll = [x, y];
+  rec.reportSeq = send({ type: 'pageScroll', view: rec.id, x, y, width, height });
+}
+
+// Where a same-origin page stands, read once a frame at most.
+function watchScroll(rec, w) {
+  let pending = 0;
+  const read = () => {
+    pending = 0;
+    if (!rec.iframe || rec.iframe.contentWindow !== w) return;
+    const root = w.document.documentElement;
+    if (!root) return;
+    reportScroll(rec, { x: w.scrollX, y: w.scrollY, width: root.scrollWidth, height: root.scrollHeight });
+  };
+  const soon = () => { if (!pending) pending = w.requestAnimationFrame(read); };
+  w.addEventListener('scroll', soon, { passive: true });
+  const sizes = new w.ResizeObserver(soon);
+  sizes.observe(w.document.documentElement);
+  if (w.document.body) sizes.observe(w.document.body);
+  read();
 }
 
 function navigationTypeOf(e) {
@@ -118,6 +185,8 @@ function frameLoaded(rec) {
   if (rec.form === 'isolated') {
     // Fenced off: its bridge says how the load went.
     rec.loadSeen = true;
+    rec.reported = null;
+    insetFrame(rec);
     scrollFrame(rec);
     if (rec.ready) reportLoaded(rec, rec.ready.error);
     else rec.readyTimer = setTimeout(() => reportLoaded(rec, ''), kBridgeWaitMs);
@@ -144,7 +213,12 @@ function frameLoaded(rec) {
   try {
     watchFrameGestures(rec, w);
   } catch (e) { /* gone */ }
+  rec.reported = null;
+  insetFrame(rec);
   scrollFrame(rec);
+  try {
+    watchScroll(rec, w);
+  } catch (e) { /* gone */ }
   reportLoaded(rec, error);
 }
 
@@ -171,6 +245,9 @@ window.addEventListener('message', (e) => {
       break;
     case 'pointer':
       framePointer(rec, m);
+      break;
+    case 'scrolled':
+      reportScroll(rec, m);
       break;
     default:
       break;

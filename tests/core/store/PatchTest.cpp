@@ -471,7 +471,8 @@ TEST_F(PatchTest, PatchStepsGiveTheRowByRowResult) {
 }
 
 // A patch whose questions do not decipher under the bank's key is refused even where a sample
-// spread over the whole bank would miss them: the patch's own questions are sampled.
+// spread over the whole bank would miss them: the patch's own questions are sampled, every one of
+// a patch of fewer than 32.
 TEST_F(PatchTest, PatchUnderAnotherKeyIsRefusedWhereverItWrites) {
     std::vector<bankmaker::QuestionRow> rows;
     for (std::int64_t aid = 1; aid <= 3000; ++aid) rows.push_back(sealedRow(aid));
@@ -481,7 +482,7 @@ TEST_F(PatchTest, PatchUnderAnotherKeyIsRefusedWhereverItWrites) {
     patch.versions = {versionRow(3, kKey, 2)};
     for (std::int64_t aid : {1001, 1002, 1003}) {
         auto row = patchRow(aid, "g", 2, "changed");
-        row.content = "B0002" + seal(question(aid, "changed").toJson(), "Other#ky");
+        if (aid == 1002) row.content = "B0002" + seal(question(aid, "changed").toJson(), "Other#ky");
         patch.questions.push_back(row);
     }
     EXPECT_FALSE(BankUpdater::applyPatch(writePatch("p.db", patch).string()));

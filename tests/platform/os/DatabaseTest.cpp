@@ -340,3 +340,29 @@ TEST_F(DatabaseTest, FunctionsSeeArgumentsAsRowText) {
     EXPECT_EQ(r.text(size_t{4}), std::string("[a\0b]", 5));
     EXPECT_EQ(r.text(size_t{5}), "3");
 }
+
+// Rows seen in place read as the copied rows do, column for column.
+TEST_F(DatabaseTest, RowsSeenInPlaceReadAsCopiedRows) {
+    auto db = Database::open(path, Mode::ReadWrite);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->execute("INSERT INTO Test VALUES (?, ?, ?, x'610062')", {2.5, nullptr, -3}));
+    std::vector<std::vector<std::optional<std::string>>> copied, seen;
+    ASSERT_TRUE(db->each("SELECT * FROM Test ORDER BY rowid", {}, [&](const Database::Row& r) {
+        copied.emplace_back();
+        for (size_t i = 0; i <= r.columnCount(); ++i) copied.back().push_back(r.text(i));
+        return true;
+    }));
+    ASSERT_TRUE(db->eachInPlace("SELECT * FROM Test ORDER BY rowid", {}, [&](const os::DatabaseRowView& r) {
+        EXPECT_EQ(r.indexOf("testcontent"), 3u);
+        EXPECT_FALSE(r.indexOf("Missing"));
+        seen.emplace_back();
+        for (size_t i = 0; i <= r.columnCount(); ++i) {
+            auto t = r.text(i);
+            seen.back().push_back(t ? std::optional<std::string>(std::string(*t)) : std::nullopt);
+        }
+        return true;
+    }));
+    EXPECT_EQ(seen, copied);
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_FALSE(db->eachInPlace("SELECT nothing FROM Test", {}, [](const os::DatabaseRowView&) { return true; }));
+}
