@@ -9,7 +9,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  artifactPath, bin, closeNetworkAlerts, label, openAppPage, passIntroduction, startApp, startRefServer, tempDir, view,
+  applied, artifactPath, bin, button, closeAnnouncements, closeNetworkAlerts, fillSignIn, goBack, label, openAppPage,
+  openSideMenu, passIntroduction, serverArgs, settled, startApp, startRefServer, tapInGrid, tempDir, view,
 } from './harness.mjs';
 
 for (const program of ['qbank', 'qbank-refserver', 'sampledata']) {
@@ -22,8 +23,17 @@ if (!existsSync('/usr/bin/chromium') || !existsSync('/usr/bin/sqlite3')) {
   console.log('skipped: /usr/bin/chromium or /usr/bin/sqlite3 is missing');
   process.exit(77);
 }
+// The restarts sign in by themselves with the login saved in the desktop's Secret Service.
+if (!process.env.DBUS_SESSION_BUS_ADDRESS) {
+  console.log('skipped: no D-Bus session (run through ./dev test)');
+  process.exit(77);
+}
 
-const button = (page, title) => page.locator(`.k-Button[data-title="${title}"]`);
+// A picture of the screen once it stands still.
+async function shot(page, name) {
+  await settled(page);
+  await page.screenshot({ path: artifactPath(`content-${name}.png`) });
+}
 const cell = (page, text) => page.locator(`.k-TableViewCell:has(.k-Label[data-text="${text}"])`).first();
 
 // What a hostile bank holds in its article and handout: script, handlers, a script link, a form
@@ -35,36 +45,39 @@ const hostile = '<p id="shown">Hostile text stays text</p>'
   + '<form action="/input" method="post"><input name="tab" value="x"><button id="go">go</button></form>'
   + '<img src="/events?tab=abcdefghabcdefgh">';
 
-// The frame that shows a page whose body holds text.
-async function frameWith(page, text) {
-  for (let i = 0; i < 100; i++) {
-    for (const f of page.frames()) {
-      const body = await f.evaluate(() => document.body?.innerText || '').catch(() => '');
-      if (body.includes(text)) return f;
+// Bank HTML shows in a frame that runs no script, so it is read and tapped from the app's page
+// (same origin). Until a frame has loaded whole with text in its body; resolves with that body's text.
+async function frameText(page, text) {
+  const body = await page.waitForFunction((t) => {
+    for (const f of document.querySelectorAll('iframe')) {
+      const d = f.contentDocument;
+      const shown = d && d.readyState === 'complete' ? d.body?.innerText || '' : '';
+      if (shown.includes(t)) return shown;
     }
-    await page.waitForTimeout(100);
-  }
-  throw new Error(`no frame shows ${text}`);
+    return false;
+  }, text, { timeout: 20000 });
+  return body.jsonValue();
 }
 
-async function signIn(page) {
-  const box = await view(page, 'theScroller').boundingBox();
-  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-  await page.mouse.wheel(0, 400);
-  await page.waitForTimeout(300);
-  await view(page, 'home_登录').click();
-  await view(page, 'usernameField').click();
-  await page.keyboard.press('Control+A');
-  await page.keyboard.type('demo');
-  await view(page, 'pwdField').click();
-  await page.keyboard.press('Control+A');
-  await page.keyboard.type('demo1234');
-  await view(page, 'loginButton').click();
-  await view(page, 'usernameField').waitFor({ state: 'detached' });
-  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-  await page.mouse.wheel(0, -400);
-  await page.waitForTimeout(300);
+// A tap on the element of the frame showing text.
+async function tapInFrame(page, text, selector) {
+  const p = await page.evaluate(([t, sel]) => {
+    for (const f of document.querySelectorAll('iframe')) {
+      const d = f.contentDocument;
+      const el = d && (d.body?.innerText || '').includes(t) ? d.querySelector(sel) : null;
+      if (!el) continue;
+      const outer = f.getBoundingClientRect(), inner = el.getBoundingClientRect();
+      return { x: outer.x + inner.x + inner.width / 2, y: outer.y + inner.y + inner.height / 2 };
+    }
+    return null;
+  }, [text, selector]);
+  assert.ok(p, `${selector} is not in the frame showing ${text}`);
+  await page.mouse.click(p.x, p.y);
 }
+
+// Whether a script of the bank's ran in its own frame.
+const pwnedInFrame = (page) => page.evaluate(() => [...document.querySelectorAll('iframe')]
+  .map((f) => f.contentDocument?.body?.dataset.pwned || '').join(''));
 
 async function assertConnected(page) {
   assert.equal(await page.evaluate(() => document.body.dataset.pwned || ''), '');
@@ -77,16 +90,19 @@ describe('the content screens in the browser', () => {
   let app;
   let browser;
   let page;
+  let started = false;
 
-  // Starts the app on the home with the subject's bank in place, chooses the subject and signs in.
+  // Starts the app on the home with the subject's bank in place. The first start chooses the
+  // subject (kept for the next) and signs in as "demo"; the later ones sign in by themselves.
   async function start(bank) {
+    await stop();  // what a failed test left running
     mkdirSync(path.join(home, 'Library/Caches/db'), { recursive: true });
     copyFileSync(bank, path.join(home, 'Library/Caches/db/quenlowcore.db'));
-    app = await startApp('qbank', ['--api-url', server.api, '--update-url', server.update, '--site-url', server.site], { home });
+    app = await startApp('qbank', serverArgs(server), { home });
     ({ browser, page } = await openAppPage(app));
     assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
-    if (await view(page, 'introPages').count() || !(await view(page, 'btn_exam_guide').count())) {
-      await passIntroduction(page).catch(() => {});
+    if (!started) {
+      await passIntroduction(page);
       await label(page, '综合英语').waitFor();
       await closeNetworkAlerts(page);
       await view(page, 'saveSwitch').click();
@@ -94,7 +110,20 @@ describe('the content screens in the browser', () => {
     }
     await view(page, 'btn_exam_guide').waitFor();
     await closeNetworkAlerts(page);
-    await signIn(page);
+    await closeAnnouncements(page);
+    if (!started) {
+      await tapInGrid(page, 'home_登录');
+      await view(page, 'usernameField').waitFor();
+      await fillSignIn(page, 'demo', 'demo1234');
+      await page.keyboard.press('Enter');
+      await view(page, 'loginButton').click();
+      await view(page, 'usernameField').waitFor({ state: 'detached' });
+      started = true;
+    }
+    await openSideMenu(page);
+    await label(page, '演示用户').waitFor();
+    await goBack(page);
+    await view(page, 'evenMoreTable').waitFor({ state: 'hidden' });
   }
   async function stop() {
     if (browser) await browser.close();
@@ -114,34 +143,32 @@ describe('the content screens in the browser', () => {
     rmSync(home, { recursive: true, force: true });
   });
 
-  test('the guide to its third level, its breadcrumb, and a handout', async () => {
+  test('the guide to its third level, its breadcrumb, and a handout', { timeout: 180000 }, async () => {
     await start(path.join(bin, 'sampledata/banks/quenlowcore.db'));
-    await view(page, 'btn_exam_guide').click();
+    await tapInGrid(page, 'btn_exam_guide');
     await cell(page, '考试简介').click();
     await button(page, ' 首页').waitFor();
     await button(page, '考试指南').waitFor();
     await cell(page, '考试安排').click();
     await button(page, '考试简介').waitFor();
-    await page.screenshot({ path: artifactPath('content-guide-breadcrumb.png') });
+    await shot(page, 'guide-breadcrumb');
     await cell(page, '考场须知').click();
-    const article = await frameWith(page, 'Don');
-    assert.match(await article.evaluate(() => document.body.innerText), /Don't panic/);
-    await page.screenshot({ path: artifactPath('content-guide-article.png') });
-    await page.locator('.k-NavigationBar .k-Button').first().click();
+    assert.match(await frameText(page, 'Don'), /Don't panic/);
+    await shot(page, 'guide-article');
+    await goBack(page);
     await button(page, '考试简介').click();
     await cell(page, '考试安排').waitFor();
     await button(page, ' 首页').click();
 
-    await view(page, 'btn_LectureTeach').click();
+    await tapInGrid(page, 'btn_LectureTeach');
     await cell(page, '动词时态').click();
-    const handout = await frameWith(page, 'easier');
-    assert.match(await handout.evaluate(() => document.body.innerText), /It's easier/);
-    await page.screenshot({ path: artifactPath('content-handout.png') });
+    assert.match(await frameText(page, 'easier'), /It's easier/);
+    await shot(page, 'handout');
     await assertConnected(page);
     await stop();
   });
 
-  test('a bank with a hostile article and handout runs nothing of them', async () => {
+  test('a bank with a hostile article and handout runs nothing of them', { timeout: 180000 }, async () => {
     const bank = path.join(home, 'hostile.db');
     copyFileSync(path.join(bin, 'sampledata/banks/quenlowcore.db'), bank);
     const article = JSON.stringify({ Body: hostile, Message: '' }).replaceAll("'", "''");
@@ -150,33 +177,41 @@ describe('the content screens in the browser', () => {
       + `UPDATE Chapter SET Teachfile = '${hostile.replaceAll("'", "''")}' WHERE chapter = '动词时态';`]);
     await start(bank);
 
-    await view(page, 'btn_exam_guide').click();
+    // What the page would do on its own has run once it has loaded; what a tap would start has
+    // reached the app once it has applied what the page sent.
+    const shown = 'Hostile text stays text';
+    const tryHostile = async () => {
+      await frameText(page, shown);
+      await tapInFrame(page, shown, '#js');
+      await applied(page);
+      await tapInFrame(page, shown, '#go');
+      await applied(page);
+      await settled(page);
+    };
+    await tapInGrid(page, 'btn_exam_guide');
     await cell(page, '考试简介').click();
     await cell(page, '考试安排').click();
     await cell(page, '考场须知').click();
-    const frame = await frameWith(page, 'Hostile text stays text');
-    await frame.locator('#js').click().catch(() => {});
-    await frame.locator('#go').click().catch(() => {});
-    await page.waitForTimeout(1000);
-    await page.screenshot({ path: artifactPath('content-hostile-article.png') });
+    await tryHostile();
+    await shot(page, 'hostile-article');
     await assertConnected(page);
-    assert.equal(await frame.evaluate(() => document.body.dataset.pwned || '').catch(() => ''), '');
-    await button(page, ' 首页').click().catch(() => page.locator('.k-NavigationBar .k-Button').first().click());
+    assert.equal(await pwnedInFrame(page), '');
+    await goBack(page);
+    await button(page, ' 首页').click();
 
-    await page.locator('.k-NavigationBar .k-Button').first().click().catch(() => {});
-    await view(page, 'btn_LectureTeach').click();
+    await tapInGrid(page, 'btn_LectureTeach');
     await cell(page, '动词时态').click();
-    await frameWith(page, 'Hostile text stays text');
-    await page.waitForTimeout(1000);
-    await page.screenshot({ path: artifactPath('content-hostile-handout.png') });
+    await tryHostile();
+    await shot(page, 'hostile-handout');
     await assertConnected(page);
+    assert.equal(await pwnedInFrame(page), '');
     await stop();
   });
 
-  test('a free video plays and seeks, a broken one says so; sharing hands over the mail address', async () => {
+  test('a free video plays and seeks, a broken one says so; sharing hands over the mail address', { timeout: 180000 }, async () => {
     await start(path.join(bin, 'sampledata/banks/quenlowcore.db'));
-    await view(page, 'btn_freeVideo').click();
-    await cell(page, '课程介绍：如何使用本').click();
+    await tapInGrid(page, 'btn_freeVideo');
+    await cell(page, '课程介绍：如何使用本课程').click();
     const video = page.locator('video.movie');
     await video.waitFor();
     await page.waitForFunction(() => document.querySelector('video.movie')?.currentTime > 1, null, { timeout: 20000 });
@@ -185,27 +220,35 @@ describe('the content screens in the browser', () => {
       const v = document.querySelector('video.movie');
       return !v.seeking && v.currentTime >= 4;
     }, null, { timeout: 20000 });
-    await page.screenshot({ path: artifactPath('content-video-playing.png') });
+    await shot(page, 'video-playing');
     await button(page, '完成').click();
     await video.waitFor({ state: 'detached' });
 
     await cell(page, '已下架的视频').click();
     await label(page, '无法播放该视频').waitFor({ timeout: 20000 });
-    await page.screenshot({ path: artifactPath('content-video-broken.png') });
+    await shot(page, 'video-broken');
     await button(page, '完成').click();
     await label(page, '无法播放该视频').waitFor({ state: 'detached' });
-    await page.locator('.k-NavigationBar .k-Button').first().click();
+    await goBack(page);
 
-    // The side menu's share screen: the mail row hands the browser the mailto address.
-    const opened = [];
-    page.context().on('page', (p) => opened.push(p.url()));
-    page.on('popup', (p) => opened.push(p.url()));
-    await page.locator('.k-NavigationBar .k-Button').first().click();
-    await view(page, 'evenMoreTable').waitFor();
+    // The side menu's share screen: the mail row hands the browser the mailto address, which it
+    // opens in a new tab (the address is noted on its way to the browser).
+    await openSideMenu(page);
     await cell(page, '软件分享').click();
+    await page.evaluate(() => {
+      const open = window.open;
+      window.open = (...args) => {
+        document.body.dataset.opened = args[0];
+        return open.apply(window, args);
+      };
+    });
+    const opened = page.context().waitForEvent('page');
     await cell(page, '通过邮件分享').click();
-    await page.waitForTimeout(1500);
-    await page.screenshot({ path: artifactPath('content-share.png') });
+    await opened;
+    await applied(page);
+    await shot(page, 'share');
+    const address = await page.evaluate(() => document.body.dataset.opened);
+    assert.match(address, /^mailto:[^?]*\?cc=[^&]*&subject=[^&]+&body=[^&]+$/);
     await assertConnected(page);
     assert.doesNotMatch(await page.locator('body').innerText(), /mailto:/, 'no notice of a refused tab');
     await stop();

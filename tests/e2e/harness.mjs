@@ -1,7 +1,8 @@
 // Starting the built programs and Chromium for the browser tests. The programs come from
 // QBANK_BIN (the build's bin folder, set by ctest); artifacts go to QBANK_E2E_ARTIFACTS.
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, rmSync } from 'node:fs';
 import http from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -143,10 +144,30 @@ export function artifactPath(name) {
   return path.join(artifacts, name);
 }
 
+// Until a condition outside the page holds (the program's output, its files); resolves with its value.
+export async function until(what, condition, timeoutMs = 15000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const v = condition();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+// Until the file is there (present) or gone.
+export function waitForFile(file, present, timeoutMs = 20000) {
+  return until(`${file} ${present ? 'to appear' : 'to go'}`, () => existsSync(file) === present, timeoutMs);
+}
+
 // ---- The page: views by identifier and labels by text, and gestures a user makes.
 
 export const view = (page, identifier) => page.locator(`[data-identifier="${identifier}"]`);
 export const label = (page, text) => page.locator(`.k-Label[data-text="${text}"]`);
+export const button = (page, title) => page.locator(`.k-Button[data-title="${title}"]`);
+
+// Until the app has applied everything the page sent and the page has drawn what came of it.
+export const applied = (page) => page.waitForFunction(() => Number(document.body.dataset.ack) >= Number(document.body.dataset.sent || 0));
 
 // A finger drag from right to left over most of a view's width, held still before it lifts so
 // that no flick carries the paging further than the nearest page. beforeLift runs just before.
@@ -194,28 +215,34 @@ export async function passIntroduction(page) {
   await intro.waitFor({ state: 'detached' });
 }
 
-// A finger drag up the home screen's grid until the button of identifier lies whole inside it,
-// then a tap where it shows. Each drag goes no further than the button needs, so the grid never
-// passes its end (and springs back), and the finger rests before it lifts (no flick).
+// A finger drag along the home screen's grid (up for a button below its window, down for one
+// above) until the button of identifier lies whole inside it, then a tap where it shows. Each drag
+// goes a little further than the button needs (the first pixels of a drag only tell it from a tap),
+// and the finger rests before it lifts (no flick); at the grid's end the grid springs back to it.
 export async function tapInGrid(page, identifier) {
-  const grid = await view(page, 'theScroller').boundingBox();
   const under = (p) => document.elementFromPoint(p.x, p.y)?.closest(`[data-identifier="${p.id}"]`) != null;
   for (let i = 0; i < 5; i++) {
+    await settled(page);
+    const grid = await view(page, 'theScroller').boundingBox();
     const box = await view(page, identifier).boundingBox();
     const p = { x: box.x + box.width / 2, y: box.y + box.height / 2, id: identifier };
-    const need = box.y + box.height + 10 - (grid.y + grid.height);
-    if (need <= 0 && box.y >= grid.y && (await page.evaluate(under, p))) {
+    const below = box.y + box.height - (grid.y + grid.height);
+    const above = grid.y - box.y;
+    if (below <= 0 && above <= 0 && (await page.evaluate(under, p))) {
       await page.mouse.click(p.x, p.y);
       return;
     }
-    const x = grid.x + grid.width / 2, y = grid.y + grid.height - 20;
+    // Positive: the finger moves down.
+    const dy = Math.min(below > 0 ? below + 30 : above + 30, grid.height - 60) * (below > 0 ? -1 : 1);
+    const x = grid.x + grid.width / 2, y = dy < 0 ? grid.y + grid.height - 20 : grid.y + 20;
     await page.mouse.move(x, y);
     await page.mouse.down();
-    for (let k = 1; k <= 10; k++) await page.mouse.move(x, y - (Math.max(need, 0) * k) / 10);
+    for (let k = 1; k <= 10; k++) await page.mouse.move(x, y + (dy * k) / 10);
     await page.waitForTimeout(200);
     await page.mouse.up();
-    await page.waitForTimeout(500);
+    await applied(page);
   }
+  await page.screenshot({ path: artifactPath(`timeout-grid-${identifier}.png`) });
   throw new Error(`${identifier} never came into the grid`);
 }
 
@@ -245,4 +272,89 @@ export async function fillSignIn(page, name, password) {
 export async function settled(page) {
   await page.waitForFunction(() => !document.querySelector('.leaving') && document.getAnimations().every((a) =>
     a.playState !== 'running' || a.effect.getComputedTiming().iterations === Infinity));
+}
+
+// ---- The home screen and the answering screen.
+
+// The back button: the leftmost button of the navigation bar, once the screen stands still.
+export async function goBack(page) {
+  await settled(page);
+  const buttons = page.locator('.k-NavigationBar .k-Button');
+  let left = null;
+  for (let i = 0; i < await buttons.count(); i++) {
+    const box = await buttons.nth(i).boundingBox();
+    if (box && box.width > 0 && (!left || box.x < left.x)) left = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  }
+  if (!left) throw new Error('no button in the navigation bar');
+  await page.mouse.click(left.x, left.y);
+  await applied(page);
+}
+
+// Reveals the side menu with the navigation bar's menu button.
+export async function openSideMenu(page) {
+  await page.locator('.k-NavigationBar .k-Button').first().click();
+  await view(page, 'evenMoreTable').waitFor();
+}
+
+// The announcements lie over the window once per launch: read, then closed. shot names a
+// screenshot taken while they show.
+export async function closeAnnouncements(page, shot) {
+  await view(page, 'informOverlay').waitFor();
+  await label(page, '题库更新通知').waitFor();
+  if (shot) await page.screenshot({ path: artifactPath(shot) });
+  await view(page, 'informClose').click();
+  await view(page, 'informOverlay').waitFor({ state: 'detached' });
+}
+
+// The frame showing question n (from 1) of the answering screen's run: in place over the paging
+// view, loaded with its script, nothing loading any more, the screen still. (A page the app is
+// about to replace may match too: the caller waits for the change it expects first.)
+export async function questionFrame(page, n, tries = 3) {
+  await page.waitForFunction((prefix) => {
+    // Nothing loading: no HUD but the style notice's.
+    const notices = document.querySelector('[data-identifier="styleLayer"]') ? 1 : 0;
+    if (document.querySelectorAll('.k-HUD').length > notices) return false;
+    // The screen takes touches again once its pages have loaded.
+    if (document.querySelector('[data-identifier="examming"][data-touches="0"]')) return false;
+    const pager = document.querySelector('[data-identifier="myScrollView"]');
+    if (!pager) return false;
+    const left = pager.getBoundingClientRect().left;
+    return [...pager.querySelectorAll('iframe')].some((f) => {
+      const d = f.contentDocument, t = d && d.getElementById('MainTitle_Area');
+      return t && t.textContent.trim().startsWith(prefix) && d.readyState === 'complete' && f.contentWindow.jQuery &&
+        Math.abs(f.getBoundingClientRect().left - left) < 2;
+    });
+  }, `${n}/`, { timeout: 20000 }).catch(async (e) => {
+    await page.screenshot({ path: artifactPath(`timeout-question-${n}.png`) });
+    throw e;
+  });
+  await settled(page);
+  await applied(page);
+  const box = await view(page, 'myScrollView').boundingBox();
+  for (const f of page.frames()) {
+    if (f === page.mainFrame()) continue;
+    const here = await f.evaluate(([prefix, left]) => {
+      const t = document.getElementById('MainTitle_Area');
+      return !!t && t.textContent.trim().startsWith(prefix) && Math.abs(window.frameElement.getBoundingClientRect().left - left) < 2;
+    }, [`${n}/`, box.x]).catch(() => false);
+    if (here) return f;
+  }
+  // Its page was being replaced meanwhile (a new mode): wait for it again.
+  if (tries > 0) return questionFrame(page, n, tries - 1);
+  throw new Error(`question ${n} left the screen`);
+}
+
+// The style notice comes with a question of a style not seen yet, in the same tree that shows it;
+// a tap on its dark layer closes it. The tap goes to the layer's left edge, level with the lower
+// part of the page: should the notice have closed by itself meanwhile, it lands in the page's empty
+// margin. expected (true/false) is checked; left out, the notice is closed if it shows.
+export async function closeNotice(page, expected) {
+  const layer = view(page, 'styleLayer');
+  const shows = (await layer.count()) === 1;
+  if (expected !== undefined) assert.equal(shows, expected, expected ? 'the style notice shows' : 'no style notice');
+  if (!shows) return;
+  const box = await layer.boundingBox();
+  if (box) await page.mouse.click(box.x + 4, box.y + box.height * 0.75);
+  await layer.waitFor({ state: 'detached' });
+  await applied(page);
 }

@@ -9,8 +9,9 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  artifactPath, bin, closeNetworkAlerts, fillSignIn, label, openAppPage, passIntroduction, serverArgs, startApp,
-  startRefServer, tapInGrid, tempDir, view,
+  applied, artifactPath, bin, button, closeAnnouncements, closeNetworkAlerts, closeNotice, fillSignIn, goBack, label,
+  openAppPage, passIntroduction, questionFrame, serverArgs, settled, startApp, startRefServer, tapInGrid, tempDir, view,
+  waitForFile,
 } from './harness.mjs';
 
 for (const program of ['qbank', 'qbank-refserver', 'sampledata']) {
@@ -29,80 +30,11 @@ if (!process.env.DBUS_SESSION_BUS_ADDRESS) {
   process.exit(77);
 }
 
-const button = (page, title) => page.locator(`.k-Button[data-title="${title}"]`);
-const shot = (page, name) => page.screenshot({ path: artifactPath(`road-${name}.png`) });
-// The back button: the bar's leftmost button.
-async function goBack(page) {
-  const buttons = page.locator('.k-NavigationBar .k-Button');
-  let left = null;
-  for (let i = 0; i < await buttons.count(); i++) {
-    const box = await buttons.nth(i).boundingBox();
-    if (box && box.width > 0 && (!left || box.x < left.x)) left = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-  }
-  await page.mouse.click(left.x, left.y);
+// A picture of the screen once it stands still.
+async function shot(page, name) {
+  await settled(page);
+  await page.screenshot({ path: artifactPath(`road-${name}.png`) });
 }
-
-// A finger drag down the home screen's grid, back to its first row.
-async function gridToTop(page) {
-  const grid = await view(page, 'theScroller').boundingBox();
-  const x = grid.x + grid.width / 2, y = grid.y + 20;
-  await page.mouse.move(x, y);
-  await page.mouse.down();
-  for (let k = 1; k <= 10; k++) await page.mouse.move(x, y + (grid.height - 60) * k / 10);
-  await page.waitForTimeout(200);
-  await page.mouse.up();
-  await page.waitForTimeout(800);
-}
-
-// The announcements lie over the window once per launch: read, then closed.
-async function closeAnnouncements(page, shot) {
-  await view(page, 'informOverlay').waitFor();
-  await label(page, '题库更新通知').waitFor();
-  if (shot) await page.screenshot({ path: artifactPath(shot) });
-  await view(page, 'informClose').click();
-  await view(page, 'informOverlay').waitFor({ state: 'detached' });
-}
-
-async function waitForFile(file, present, timeoutMs = 20000) {
-  const end = Date.now() + timeoutMs;
-  while (existsSync(file) !== present) {
-    if (Date.now() > end) throw new Error(`${file} is ${present ? 'still missing' : 'still there'}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
-// The frame showing question n (from 1) of the run, with its script ready.
-async function questionFrame(page, n) {
-  const prefix = `${n}/`;
-  for (let tries = 0; tries < 150; tries++) {
-    const box = await view(page, 'myScrollView').boundingBox();
-    for (const f of page.frames()) {
-      if (f === page.mainFrame()) continue;
-      try {
-        const ok = await f.evaluate(([p, left]) => {
-          const t = document.getElementById('MainTitle_Area');
-          const r = window.frameElement ? window.frameElement.getBoundingClientRect() : null;
-          return !!(t && t.textContent.trim().startsWith(p) && window.jQuery && document.readyState === 'complete' &&
-                    r && Math.abs(r.left - left) < 4);
-        }, [prefix, box ? box.x : 0]);
-        if (ok) return f;
-      } catch { /* a frame between loads */ }
-    }
-    await page.waitForTimeout(100);
-  }
-  throw new Error(`question ${n} is not on screen`);
-}
-
-// Closes the style notice (a tap on its dark layer) when it shows.
-async function closeNotice(page) {
-  // The notice's box lies over the layer's middle; a tap near its corner reaches the layer.
-  const layer = view(page, 'styleLayer');
-  if (!(await layer.count())) return;
-  const box = await layer.boundingBox();
-  if (box) await page.mouse.click(box.x + 20, box.y + 40);
-  await layer.waitFor({ state: 'detached' });
-}
-
 
 describe('chapter practice from the home screen', () => {
   const home = tempDir('qbank-e2e-home-');
@@ -155,8 +87,7 @@ describe('chapter practice from the home screen', () => {
 
     await shot(page, 'signed-in');
     // 章节练习: the exam menu, its chapter practice, two levels down to a leaf.
-    await gridToTop(page);
-    await view(page, 'btn_chapter_practice').click();
+    await tapInGrid(page, 'btn_chapter_practice');
     await view(page, 'toChapterPratice').waitFor();
     await shot(page, 'menu');
     await view(page, 'toChapterPratice').click();
@@ -166,25 +97,23 @@ describe('chapter practice from the home screen', () => {
     await shot(page, 'chapters');
     await label(page, '冠词用法').first().click();
 
-    let f = await questionFrame(page, 1);
-    await closeNotice(page);
+    await questionFrame(page, 1);
+    await closeNotice(page, true);
     await view(page, 'nextButton').click();
-    f = await questionFrame(page, 2);
+    let f = await questionFrame(page, 2);
     await closeNotice(page);
     await f.click('#radio_A');
-    await page.waitForTimeout(300);
+    await applied(page);
+    await f.waitForFunction(() => document.body.textContent.includes('您的选择 :A'));
     await shot(page, 'answered');
 
-    // Back: the answering screen keeps its resume point, the chapter list shows again.
+    // Back: the answering screen keeps its resume point; back through the chapter list to the menu.
     await goBack(page);
     await waitForFile(resumeFile, true);
-    await page.waitForTimeout(800);
     await shot(page, 'back');
     const saved = statSync(resumeFile).mtimeMs;
-    for (let i = 0; i < 4 && !(await view(page, 'toChapterPratice').isVisible()); i++) {
-      await goBack(page);
-      await page.waitForTimeout(800);
-    }
+    for (let i = 0; i < 4 && !(await view(page, 'toChapterPratice').isVisible()); i++) await goBack(page);
+    await shot(page, 'menu-again');
     await view(page, 'toChapterPratice').click();
     await label(page, '是否要回到退出前的题目').waitFor();
     await shot(page, 'offer');
