@@ -8,8 +8,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  artifactPath, bin, closeNetworkAlerts, fillSignIn, label, openAppPage, passIntroduction, serverArgs, startApp,
-  startRefServer, tapInGrid, tempDir, view,
+  artifactPath, bin, button, closeAnnouncements, closeNetworkAlerts, fillSignIn, label, openAppPage, openSideMenu,
+  passIntroduction, serverArgs, startApp, startRefServer, tapInGrid, tempDir, view, waitForFile,
 } from './harness.mjs';
 
 for (const program of ['qbank', 'qbank-refserver', 'sampledata']) {
@@ -26,31 +26,6 @@ if (!existsSync('/usr/bin/chromium')) {
 if (!process.env.DBUS_SESSION_BUS_ADDRESS) {
   console.log('skipped: no D-Bus session (run through ./dev test)');
   process.exit(77);
-}
-
-const button = (page, title) => page.locator(`.k-Button[data-title="${title}"]`);
-
-// Reveals the side menu with the navigation bar's menu button.
-async function openSideMenu(page) {
-  await page.locator('.k-NavigationBar .k-Button').first().click();
-  await view(page, 'evenMoreTable').waitFor();
-}
-
-// The announcements lie over the window once per launch: read, then closed.
-async function closeAnnouncements(page, shot) {
-  await view(page, 'informOverlay').waitFor();
-  await label(page, '题库更新通知').waitFor();
-  if (shot) await page.screenshot({ path: artifactPath(shot) });
-  await view(page, 'informClose').click();
-  await view(page, 'informOverlay').waitFor({ state: 'detached' });
-}
-
-async function waitForFile(file, present, timeoutMs = 20000) {
-  const end = Date.now() + timeoutMs;
-  while (existsSync(file) !== present) {
-    if (Date.now() > end) throw new Error(`${file} is ${present ? 'still missing' : 'still there'}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
 }
 
 describe('the main road in the browser', () => {
