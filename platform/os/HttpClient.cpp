@@ -468,6 +468,9 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
         reply.body = std::move(body);
         reply.bytesSent = sent;
         reply.bytesReceived = received;
+        char* effective = nullptr;
+        curl_easy_getinfo(easy.get(), CURLINFO_EFFECTIVE_URL, &effective);
+        reply.url = effective ? effective : req.url;
         long osErrno = 0;
         curl_easy_getinfo(easy.get(), CURLINFO_OS_ERRNO, &osErrno);
         if (timedOut) {

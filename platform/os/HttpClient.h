@@ -46,6 +46,7 @@ struct HttpReply {
     std::string errorText;
     std::uint64_t bytesSent = 0;      // request body bytes
     std::uint64_t bytesReceived = 0;  // reply body bytes (this transfer only, for a resumed download)
+    std::string url;                  // where the reply came from, after redirects
 
     bool ok() const { return error == HttpError::None; }
     // First header of that name, compared without regard to case.

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Switch.h"
@@ -129,6 +130,12 @@ bool InputApplier::apply(ui::Window& window, const os::Value& e) {
     }
     if (!touchable(window, *view, e)) return false;
     if (type == "pageTap") return as<ui::WebView>(view) && tap(window, pointOf(e));
+    if (type == "chooserCancel") {
+        auto b = as<ui::ImagePickerButton>(view);
+        if (!b) return false;
+        b->chooserCancelled();
+        return true;
+    }
     if (type == "slide") {
         auto s = as<ui::Slider>(view);
         if (!s || !s->isEnabled()) return false;

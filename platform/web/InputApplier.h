@@ -13,6 +13,8 @@
 //                                                around the web view see it (only where it shows)
 //   {"type":"slide","view":id,"value":v}  {"type":"segment","view":id,"index":i}
 //   {"type":"pick","view":id,"component":c,"row":r}  {"type":"date","view":id,"seconds":s}
+//   {"type":"chooserCancel","view":id}          a photo picker's file chooser closed without a file
+//                                                (the file itself comes by POST /pick/<view id>)
 // An event whose view is gone, hidden or covered where the finger is, or that the view cannot
 // take, is dropped (false).
 #include <cstdint>

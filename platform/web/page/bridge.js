@@ -2,7 +2,7 @@
 // page it serves in a sandboxed frame of an opaque origin: such a page can neither read the UI
 // page nor reach the app's server, so what it does goes to the renderer as messages (its link and
 // form navigations, the answers to the app's script calls, the finger on it), and the renderer's
-// scrolls and script calls come back the same way. The renderer checks that each message came
+// script calls come back the same way. The renderer checks that each message came
 // from this frame; the page's own script may send them too, and gets no more than a user would.
 (function (parentOrigin) {
   'use strict';
@@ -73,8 +73,6 @@
         result = '';
       }
       post({ type: 'evalResult', id: m.id, result });
-    } else if (m.type === 'scroll') {
-      window.scrollTo(Number(m.x) || 0, Number(m.y) || 0);
     } else if (m.type === 'grab') {
       // The renderer drags a scroll view: the page neither selects text nor sees a click.
       grabbed = true;

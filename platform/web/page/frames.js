@@ -5,7 +5,8 @@
 //             bridge the server added to it, by messages checked to come from its frame;
 //   noscript  content that runs no script (sandboxed, same origin): watched as an app page.
 // The page's own navigations are refused and go to the app first (its delegate decides); the
-// app's scroll offset moves the page.
+// app's scroll offset moves the page, or, for an isolated page that cannot be scrolled from
+// outside, moves its frame within the web view's clip.
 import { cssColor } from './draw.js';
 import { framePointer, watchFrameGestures } from './gestures.js';
 import { answerScript, send } from './input.js';
@@ -73,14 +74,28 @@ export function updateFrame(rec, n) {
     rec.scroll = so;
     scrollFrame(rec);
   }
+  placeFrame(rec, n.frame);
+}
+
+// An isolated page at an offset: its frame moves the other way in the web view's clip, laid out
+// wider by the offset on each side, as a phone lays a page out wider than a narrow web view.
+function placeFrame(rec, frame) {
+  if (!rec.iframe) return;
+  const [x, y] = rec.form === 'isolated' ? rec.scroll : [0, 0];
+  const [, , w, h] = frame;
+  const style = rec.iframe.style;
+  if (!x && !y) {
+    style.left = style.top = style.width = style.height = '';
+    return;
+  }
+  style.left = -x + 'px';
+  style.top = -y + 'px';
+  style.width = w + 2 * Math.max(x, 0) + 'px';
+  style.height = h + 2 * Math.max(y, 0) + 'px';
 }
 
 function scrollFrame(rec) {
-  if (!rec.iframe || !rec.iframe.contentWindow) return;
-  if (rec.form === 'isolated') {
-    rec.iframe.contentWindow.postMessage({ type: 'scroll', x: rec.scroll[0], y: rec.scroll[1] }, '*');
-    return;
-  }
+  if (!rec.iframe || !rec.iframe.contentWindow || rec.form === 'isolated') return;
   try {
     rec.iframe.contentWindow.scrollTo(rec.scroll[0], rec.scroll[1]);
   } catch (e) { /* gone */ }

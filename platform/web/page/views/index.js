@@ -6,6 +6,8 @@ import * as Bar from './Bar.js';
 import * as Button from './Button.js';
 import * as DatePicker from './DatePicker.js';
 import * as HUD from './HUD.js';
+import * as ImageCropView from './ImageCropView.js';
+import * as ImagePickerButton from './ImagePickerButton.js';
 import * as ImageView from './ImageView.js';
 import * as Label from './Label.js';
 import * as PickerView from './PickerView.js';
@@ -20,7 +22,7 @@ import * as TextView from './TextView.js';
 import * as WebView from './WebView.js';
 
 export const kinds = {
-  ActivityIndicatorView, Button, DatePicker, HUD, ImageView, Label, PickerView, ProgressView,
+  ActivityIndicatorView, Button, DatePicker, HUD, ImageCropView, ImagePickerButton, ImageView, Label, PickerView, ProgressView,
   SegmentedControl, Slider, Switch, TableView, TableViewCell, TextField, TextView, WebView,
   NavigationBar: Bar, Toolbar: Bar,
 };
