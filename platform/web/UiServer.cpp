@@ -161,11 +161,11 @@ std::string escapeHtml(std::string_view text) {
 // An isolated frame's own document that is not HTML (a picture, plain text, JSON) becomes a page
 // showing it, so that its bridge runs there too (taps, the app's scripts, its load). Nothing for
 // HTML and for what a page shows only as a resource.
-std::optional<std::string> framePageFor(const std::string& contentType, const std::string& body, const std::string& path) {
+std::optional<std::string> framePageFor(const std::string& contentType, const std::string& body, const std::string& src) {
     auto type = contentType.substr(0, contentType.find(';'));
     if (type.rfind("image/", 0) == 0)
         return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body style=\"margin:0\">"
-               "<img src=\"" + escapeHtml(path) + "\" style=\"display:block;margin:0 auto\" alt=\"\"></body></html>";
+               "<img src=\"" + escapeHtml(src) + "\" style=\"display:block;margin:0 auto\" alt=\"\"></body></html>";
     if (type == "text/plain" || type == "application/json")
         return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body style=\"margin:0\">"
                "<pre style=\"margin:0;white-space:pre-wrap;word-wrap:break-word\">" + escapeHtml(body) + "</pre></body></html>";
@@ -399,12 +399,20 @@ void UiServer::Impl::serveNet(const std::string& target, httplib::Response& res)
         res.set_content("The app did not open this site.\n", "text/plain");
         return;
     }
-    auto reply = os::HttpClient::shared().perform(os::HttpRequest::get(url).setTimeout(30));
-    // What a page shows came from the site the app asked for: a redirect elsewhere is not followed
-    // into it.
-    if (reply.ok() && UrlMap::originOf(reply.url) != origin) {
-        reply.error = os::HttpError::BadUrl;
-        reply.errorText = "redirected to another site";
+    // What a page shows comes from the site the app asked for: each redirect is judged before it
+    // is followed, and one to another site is not fetched at all.
+    os::HttpReply reply;
+    for (int hops = 0;; ++hops) {
+        auto request = os::HttpRequest::get(url).setTimeout(30);
+        request.followRedirects = false;
+        reply = os::HttpClient::shared().perform(request);
+        if (!reply.ok() || reply.redirectUrl.empty()) break;
+        if (hops == 10 || UrlMap::originOf(reply.redirectUrl) != origin) {
+            reply.error = os::HttpError::BadUrl;
+            reply.errorText = hops == 10 ? "too many redirects" : "redirected to another site";
+            break;
+        }
+        url = reply.redirectUrl;
     }
     if (!reply.ok()) {
         res.status = 502;
@@ -548,10 +556,12 @@ void UiServer::Impl::serveWebContent(const httplib::Request& req, const std::str
         res.set_content("Not found\n", "text/plain");
         return;
     }
-    if (!isolated || res.status != 200) return;
+    if (!isolated) return;
+    // Error pages too: the bridge reports their failed load.
     const std::string type = res.get_header_value("Content-Type");
-    if (req.get_header_value("Sec-Fetch-Dest") == "iframe") {
-        if (auto page = framePageFor(type, res.body, path)) {
+    if (res.status == 200 && req.get_header_value("Sec-Fetch-Dest") == "iframe") {
+        // The picture is fetched again below the sandbox root, by the address the frame was given.
+        if (auto page = framePageFor(type, res.body, req.target)) {
             res.set_content(std::move(*page), "text/html; charset=utf-8");
             res.body = withBridge(std::move(res.body), host);
             return;
