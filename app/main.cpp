@@ -18,6 +18,7 @@
 #include "platform/os/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/web/UiServer.h"
+#include "practice/PracticeScreens.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ ui::UserInterfaceIdiom idiom(os::Device::Idiom i) {
 void registerScreens() {
     registerBankScreens();
     registerChoiceScreens();
+    registerPracticeScreens();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 #include "core/session/AppDelegate.h"
@@ -20,7 +21,9 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SidePanelController.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextLayout.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "qbank_config.h"
 
@@ -153,6 +156,23 @@ double QBHelper::FontSize() {
         for (const auto& [n, points] : kSizes)
             if (*name == n) return points;
     return 18;
+}
+
+void QBHelper::jsClickType(ui::WebView& webView, int jsType) {
+    static const char* const kFunctions[] = {"userAnalysis",    "userDisAnalysis", "updateAnalysisImage",
+                                             "updateAnalysisImageR", "updateFavImage", "updateFavImageR"};
+    std::string script;
+    if (jsType >= 0 && jsType < static_cast<int>(std::size(kFunctions))) script = std::string(kFunctions[jsType]) + "()";
+    webView.stringByEvaluatingJavaScriptFromString(script);
+}
+
+void QBHelper::jsClickType(ui::WebView* webView1, ui::WebView* webView2, ui::WebView* webView3,
+                           const ui::ScrollView& myScrollView, int jsType) {
+    for (ui::WebView* wv : {webView1, webView2, webView3})
+        if (wv && wv->frame().x() == myScrollView.contentOffset().x) {
+            jsClickType(*wv, jsType);
+            return;
+        }
 }
 
 std::optional<os::Date> QBHelper::dateFromString(const std::string& text) {

@@ -14,6 +14,8 @@
 
 namespace ui {
 class Label;
+class ScrollView;
+class WebView;
 }
 class AppDelegate;
 
@@ -75,6 +77,15 @@ public:
     static void openItunes();
     // The question text size in points from the user default "fontSize".
     static double FontSize();
+
+    // Runs one question-page function without arguments in a web view: 0 "userAnalysis",
+    // 1 "userDisAnalysis", 2 "updateAnalysisImage", 3 "updateAnalysisImageR", 4 "updateFavImage",
+    // 5 "updateFavImageR"; any other code evaluates an empty script.
+    static void jsClickType(ui::WebView& webView, int jsType);
+    // The same in whichever of the three web views lies where the scroll view is scrolled to (the
+    // first whose x origin equals its horizontal offset); nothing when none does.
+    static void jsClickType(ui::WebView* webView1, ui::WebView* webView2, ui::WebView* webView3,
+                            const ui::ScrollView& myScrollView, int jsType);
 
     // Dates as "yyyy-MM-dd HH:mm:ss" in the local time zone.
     static std::optional<os::Date> dateFromString(const std::string& text);

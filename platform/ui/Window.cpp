@@ -20,7 +20,7 @@ Window::Window(Rect frame) : View(frame) {}
 
 Window::~Window() = default;
 
-bool Window::deliverTap(Point p) {
+bool Window::deliverTap(Point p, bool recognisersOnly) {
     View* hit = hitTest(p);
     if (!hit) return false;
     auto keepHit = hit->sharedSelf();
@@ -46,7 +46,7 @@ bool Window::deliverTap(Point p) {
             fired.push_back(g);
         }
     }
-    bool cancels = false;
+    bool cancels = recognisersOnly;
     for (auto& g : fired) {
         g->deliver(GestureState::Ended, p);
         cancels = cancels || g->cancelsTouchesInView();

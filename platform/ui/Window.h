@@ -33,7 +33,9 @@ public:
 
     // A finger lifted at p (window points): tap recognisers of the views under it, then the
     // touched view itself unless a recogniser cancels touches. False when nothing takes it.
-    bool deliverTap(Point p);
+    // recognisersOnly: the page of a web view there took the click itself; only the recognisers
+    // of the web view and its ancestors hear it.
+    bool deliverTap(Point p, bool recognisersOnly = false);
 
     // The layer of alerts and action sheets, always the front subview.
     View& alertLayer();

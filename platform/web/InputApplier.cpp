@@ -115,6 +115,11 @@ bool InputApplier::apply(ui::Window& window, const os::Value& e) {
         }
         return false;
     }
+    if (type == "pageTap") {
+        // The page had the click itself: only the recognisers hear it.
+        if (!as<ui::WebView>(view) || !touchable(window, *view, e)) return false;
+        return window.deliverTap(pointOf(e), true);
+    }
     if (type == "drag") {
         auto sv = as<ui::ScrollView>(view);
         if (!sv) return false;
@@ -129,7 +134,6 @@ bool InputApplier::apply(ui::Window& window, const os::Value& e) {
         return false;
     }
     if (!touchable(window, *view, e)) return false;
-    if (type == "pageTap") return as<ui::WebView>(view) && tap(window, pointOf(e));
     if (type == "chooserCancel") {
         auto b = as<ui::ImagePickerButton>(view);
         if (!b) return false;

@@ -215,6 +215,8 @@ struct RefServer::Impl {
     std::atomic<bool> forceLogout{false};
     DownloadFault fault = DownloadFault::None;
     int faultCount = 0;
+    PictureFault pictureFault = PictureFault::None;
+    int pictureFaultCount = 0;
     std::condition_variable stallCv;
     std::uint64_t stallGeneration = 0;
     bool stopping = false;
@@ -261,8 +263,8 @@ struct RefServer::Impl {
                 std::vector<std::string> rest(segs->begin() + 3, segs->end());
                 reply = route(req.method, rest, req.body, user);
             } else if (req.method == "GET" && segs->size() == 3 && (*segs)[0] == "tk_img" &&
-                       (*segs)[1].rfind("imgdir_", 0) == 0) {
-                if (serveFile(res, data->dir() / "tk_img" / (*segs)[1], (*segs)[2])) return;
+                       (*segs)[1].rfind("imgdir_", 0) == 0 && safeName((*segs)[1])) {
+                if (servePicture(res, data->dir() / "tk_img" / (*segs)[1], (*segs)[2])) return;
                 reply = answer(Value::null(), "没有该图片", 404);
             } else if (req.method == "GET" && segs->size() == 2 && (*segs)[0] == "Img_UID") {
                 if (serveFile(res, data->dir() / "Img_UID", (*segs)[1])) return;
@@ -282,6 +284,38 @@ struct RefServer::Impl {
         res.status = reply.status;
         if (!reply.setCookie.empty()) res.set_header("Set-Cookie", reply.setCookie);
         res.set_content(env.toJson(), "application/json; charset=utf-8");
+    }
+
+    // A question picture, or what the picture switch says instead.
+    bool servePicture(httplib::Response& res, const fs::path& folder, const std::string& name) {
+        std::error_code ec;
+        if (!safeName(name) || !fs::is_regular_file(folder / name, ec)) return false;
+        PictureFault mine = PictureFault::None;
+        {
+            std::lock_guard lock(m);
+            if (pictureFaultCount > 0 && pictureFault != PictureFault::None) {
+                mine = pictureFault;
+                --pictureFaultCount;
+            }
+        }
+        if (mine == PictureFault::None) return serveFile(res, folder, name);
+        if (mine == PictureFault::NotAPicture) {
+            res.set_content("<html><body>服务器忙，请稍后再试</body></html>", "text/html; charset=utf-8");
+            return true;
+        }
+        auto bytes = readFile(folder / name);
+        if (!bytes) return false;
+        auto body = std::make_shared<std::string>(std::move(*bytes));
+        size_t half = body->size() / 2;
+        res.set_content_provider(body->size(), mimeFor(name).c_str(),
+                                 [this, body, mine, half](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset >= half) {
+                                         if (mine == PictureFault::Stall) waitForRelease();
+                                         return false;  // the connection closes halfway
+                                     }
+                                     return sink.write(body->data() + offset, half - offset);
+                                 });
+        return true;
     }
 
     bool serveFile(httplib::Response& res, const fs::path& folder, const std::string& name) {
@@ -718,6 +752,12 @@ void RefServer::setDownloadFault(DownloadFault fault, int count) {
     std::lock_guard lock(impl_->m);
     impl_->fault = fault;
     impl_->faultCount = count;
+}
+
+void RefServer::setPictureFault(PictureFault fault, int count) {
+    std::lock_guard lock(impl_->m);
+    impl_->pictureFault = fault;
+    impl_->pictureFaultCount = count;
 }
 
 void RefServer::releaseStalls() {

@@ -32,6 +32,14 @@ enum class DownloadFault {
     Drop,   // send the first half, then close the connection
 };
 
+// What the next question pictures (/tk_img/) get instead of the file.
+enum class PictureFault {
+    None,
+    Stall,        // the first half, then a hang until releaseStalls() or stop(), then close
+    Drop,         // the first half, then the connection closes
+    NotAPicture,  // 200 with a body that is no picture
+};
+
 // One request as it arrived.
 struct Request {
     std::string server;  // "api" or "update"
@@ -69,6 +77,7 @@ public:
     // Switches.
     void setForceLogout(bool on);  // every API reply carries "LoginState" 2
     void setDownloadFault(DownloadFault fault, int count = 1);  // for the next count package downloads
+    void setPictureFault(PictureFault fault, int count = 1);    // for the next count pictures found
     void releaseStalls();
 
     // What it kept, oldest first.

@@ -264,3 +264,26 @@ TEST_F(Screen, InputIsAppliedInOrderAsFingerAndKeyboardWould) {
     slider->setHidden(true);
     EXPECT_FALSE(input.apply(env.window(), os::Value::object({{"type", "slide"}, {"view", id(slider)}, {"value", 0.2}})));
 }
+
+TEST_F(Screen, APageTapGivesTheViewsUnderItNoTouch) {
+    web::Assets assets;
+    web::TreeWriter writer(assets);
+    writer.write(env.window());
+    web::InputApplier input([&](std::uint64_t id) { return writer.view(id); });
+    auto around = std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) { log.push_back("tapped around"); });
+    around->setCancelsTouchesInView(false);
+    vc->view()->addGestureRecognizer(around);
+    struct Touches : ui::View {
+        using ui::View::View;
+        void touchesEnded(const ui::Touches&) override { ++ended; }
+        int ended = 0;
+    };
+    auto inner = std::make_shared<Touches>(web->bounds());
+    web->addSubview(inner);
+    EXPECT_TRUE(input.apply(env.window(), os::Value::object({{"type", "pageTap"},
+                                                             {"view", static_cast<long long>(web->viewId())},
+                                                             {"x", 250},
+                                                             {"y", 400}})));
+    EXPECT_EQ(log, std::vector<std::string>{"tapped around"});
+    EXPECT_EQ(inner->ended, 0) << "the page had the click";
+}

@@ -1,0 +1,195 @@
+// Two figures of the practice engine, each against the bank reads it cannot do without, on a
+// bank made by the bank maker, both sides measured in the same run:
+//  run:  a 100-question run of all seven types built by TestBuilder from its description,
+//        against TestDAO reading the same id lists (one read per session, as the builder does);
+//  page: one question page's HTML (texts cleaned, picture tokens, one cached picture, the
+//        policy and the template), against one TestDAO read of that question.
+// Prints each figure's median, the ratio and the target. Usage: bench_practice [--runs N]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/Stats.h"
+#include "core/session/QBHelper.h"
+#include "core/store/BaseDAO.h"
+#include "core/store/TestDAO.h"
+#include "platform/os/Paths.h"
+#include "platform/os/RunLoop.h"
+#include "platform/os/UserDefaults.h"
+#include "platform/os/Value.h"
+#include "practice/ATestHtmlViewController.h"
+#include "practice/TestBuilder.h"
+#include "tools/bankmaker/BankWriter.h"
+#include "tools/bankmaker/Pictures.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using os::Value;
+using bench::median;
+
+namespace {
+
+const std::string kKey = "Pr4#mark";
+
+template <class Fn>
+double seconds(Fn fn) {
+    auto began = Clock::now();
+    fn();
+    return std::chrono::duration<double>(Clock::now() - began).count();
+}
+
+// Text of about n bytes, Chinese and Latin mixed, with a little markup, as question texts are.
+std::string text(std::mt19937& rng, size_t n) {
+    static const char* pieces[] = {"题目", "阅读", "下列", "<b>选项</b>", "正确", "the ", "answer ", "which ", "句子", "意思"};
+    std::string s;
+    while (s.size() < n) s += pieces[rng() % 10];
+    return s;
+}
+
+Value options(std::mt19937& rng, int count) {
+    Value items = Value::array();
+    for (int i = 0; i < count; ++i) items.push_back(Value::object({{"Name", std::string(1, static_cast<char>('A' + i))}, {"Text", text(rng, 40)}}));
+    return items;
+}
+
+Value single(std::mt19937& rng, std::int64_t aid, bool withOptions) {
+    Value q = Value::object({{"AID", aid}, {"ID", aid}, {"Title", text(rng, 200)}, {"Answer", "B"}, {"Explain", text(rng, 300)}});
+    if (withOptions) q.set("Items", options(rng, 4));
+    return q;
+}
+
+Value group(std::mt19937& rng, std::int64_t aid, bool sharedOptions) {
+    Value items = Value::array();
+    for (int i = 1; i <= 3; ++i) {
+        Value e = Value::object({{sharedOptions ? "BTestID" : "A3TestID", aid}, {"ID", aid * 10 + i}, {"Title", text(rng, 120)},
+                                 {"Answer", "C"}, {"Explain", text(rng, 200)}});
+        if (!sharedOptions) e.set("Items", options(rng, 4));
+        items.push_back(e);
+    }
+    Value g = Value::object({{"AID", aid}, {"ID", aid}, {"FrontTitle", text(rng, 600)}, {"Items", items}});
+    if (sharedOptions) g.set("ChoiseItems", options(rng, 5));
+    return g;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 9;
+    for (int i = 1; i + 1 < argc; i += 2)
+        if (std::string(argv[i]) == "--runs") runs = std::atoi(argv[i + 1]);
+
+    os::RunLoop::main().reset(true);
+    os::TempHome home;
+    os::UserDefaults::standardUserDefaults().setObject(Value::object({{"Key", "基准"}, {"Value", "benchpractice"}}),
+                                                       "saveAppName");
+
+    // 100 records: 40 single, 10 multiple-answer, 10 true-or-false, 4 groups of three sharing a
+    // stem, 4 sharing options, 8 translations and 8 fill-ins; 2,000 other questions around them.
+    std::mt19937 rng(5);
+    bankmaker::Bank bank;
+    bank.versions = {{3, bankmaker::versionTime(kKey, 3, "Kp2xQ").value(), 1}};
+    struct Session {
+        const char* type;
+        const char* idKey;
+        int count;
+        std::string ids;
+    };
+    std::vector<Session> sessions = {{"ATEST", "ATestid", 40, ""}, {"XTEST", "XTestid", 10, ""},   {"PDTEST", "PDTestid", 10, ""},
+                                     {"A3TEST", "A3Testid", 4, ""}, {"BTEST", "BTestid", 4, ""},   {"JDTEST", "JDTestid", 8, ""},
+                                     {"TKTEST", "TKTestid", 8, ""}};
+    std::int64_t aid = 1;
+    auto add = [&](const Value& object, const char* type) {
+        bank.questions.push_back({aid, "g" + std::to_string(aid), type, aid, std::nullopt, 0,
+                                  bankmaker::encipher(object.toJson(), kKey).value()});
+    };
+    for (; aid <= 2000; ++aid) add(single(rng, aid, true), "ATEST");
+    for (auto& s : sessions)
+        for (int i = 0; i < s.count; ++i, ++aid) {
+            std::string type = s.type;
+            Value object = type == "A3TEST"   ? group(rng, aid, false)
+                           : type == "BTEST"  ? group(rng, aid, true)
+                                              : single(rng, aid, type != "JDTEST" && type != "TKTEST");
+            add(object, s.type);
+            s.ids += (s.ids.empty() ? "" : ",") + std::to_string(aid);
+        }
+    bank.otherContent = {{1, "Chapter", 1, "ChapterList", R"({"Body":[]})"}};
+    bank.chapters = {{1, "一", "v", "<p>handout</p>"}};
+    if (!bankmaker::writeBank(BaseDAO().getDBPath("").value(), bank)) return 1;
+
+    Value paper = Value::object({{"Sessions", Value::array()}});
+    for (const auto& s : sessions)
+        paper.member("Sessions").push_back(Value::object({{"Type", s.type}, {"StyleID", 1}, {"Description", "说明"}, {s.idKey, s.ids}}));
+
+    int failures = 0;
+    // ---- run
+    std::vector<double> built, read;
+    const int runRuns = std::max(runs, 1) * 10;
+    for (int i = 0; i < runRuns + 3; ++i) {  // three warm-up rounds, not counted
+        size_t records = 0, objects = 0;
+        double tb = seconds([&] { records = TestBuilder::changeJSonToTestArrayByDB(paper).value_or(TestBuilder::QuestionList{}).size(); });
+        double tr = seconds([&] {
+            for (const auto& s : sessions) objects += TestDAO().getTestListWithType(s.type, s.ids).size();
+        });
+        if (records != 100 || objects != 84) {
+            std::fprintf(stderr, "run %d: %zu records, %zu objects\n", i, records, objects);
+            ++failures;
+            break;
+        }
+        if (i >= 3) {
+            built.push_back(tb);
+            read.push_back(tr);
+        }
+    }
+    if (!built.empty())
+        std::printf("run of 100 questions, seven types (%d runs): TestBuilder %.3f ms, TestDAO reads %.3f ms, ratio %.2f (target <= 1.2)\n",
+                    runRuns, median(built) * 1e3, median(read) * 1e3, median(built) / median(read));
+
+    // ---- page: a single question with a cached picture in its title
+    std::ofstream(fs::path(QBHelper::imageSavePath().value()) / "chart.png", std::ios::binary) << bankmaker::makePng(480, 200, 3);
+    std::int64_t pageAid = 2001;
+    auto controller = std::make_shared<ATestHtmlViewController>();
+    BaseTestHtmlViewController::PageInput in;
+    auto list = TestBuilder::changeJSonToTestArrayByDB(Value::object(
+        {{"Sessions", Value::array({Value::object({{"Type", "ATEST"}, {"StyleID", 1}, {"Description", "说明"}, {"ATestid", std::to_string(pageAid)}})})}}));
+    if (!list || list->size() != 1) return 1;
+    in.question = *list->front();
+    in.question.MainTitle = "见图[chart.png]：" + in.question.MainTitle.value_or("");
+    in.number = 1;
+    in.count = 100;
+    in.position = 0;
+    in.fontSize = 18;
+    in.pictureFolder = QBHelper::imageSavePath();
+    in.pictureBaseUrl = "http://127.0.0.1:9/tk_img/imgdir_benchpractice/";
+
+    std::vector<double> pages, reads;
+    const int pageRuns = std::max(runs, 1) * 50;
+    for (int i = 0; i < pageRuns + 5; ++i) {
+        size_t length = 0, objects = 0;
+        double tp = seconds([&] {
+            BaseTestHtmlViewController::PageBuild b;
+            b.in = in;
+            length = controller->loadWebViewHtml(b).size();
+            if (b.imgDic.size() != 1) length = 0;
+        });
+        double tr = seconds([&] { objects = TestDAO().getTestListWithType("ATEST", std::to_string(pageAid)).size(); });
+        if (length == 0 || objects != 1) {
+            std::fprintf(stderr, "page run %d: %zu bytes, %zu objects\n", i, length, objects);
+            ++failures;
+            break;
+        }
+        if (i >= 5) {
+            pages.push_back(tp);
+            reads.push_back(tr);
+        }
+    }
+    if (!pages.empty())
+        std::printf("one page's HTML with one cached picture (%d runs): %.3f ms, one TestDAO read %.3f ms, ratio %.2f (target <= 1.0)\n",
+                    pageRuns, median(pages) * 1e3, median(reads) * 1e3, median(pages) / median(reads));
+    return failures ? 1 : 0;
+}

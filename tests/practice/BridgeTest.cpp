@@ -1,0 +1,323 @@
+#include <fstream>
+
+#include "core/session/QBHelper.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Storyboard.h"
+#include "practice/ImageBrowserViewController.h"
+#include "practice/text/PageCommand.h"
+#include "tests/practice/PracticeFixture.h"
+#include "tools/bankmaker/Pictures.h"
+
+namespace practicetest {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST(PageCommandTest, Decodes) {
+    struct Case {
+        std::string url;
+        std::optional<std::string> command, argument;
+    };
+    const Case cases[] = {
+        {"qbprotocol://replyclick/B", "replyclick", "B"},
+        {"qbprotocol://replyclick", "replyclick", std::nullopt},
+        {"qbprotocol://favClick/", "favClick", ""},
+        {"qbprotocol://replyclickOK/AC", "replyclickOK", "AC"},
+        {"qbprotocol://imageclick/%E5%9B%BE%E8%A1%A83.png", "imageclick", "图表3.png"},
+        {"qbprotocol://imageclick/dir/a%2Fb%20c.png", "imageclick", "dir/a/b c.png"},
+        {"qbprotocol://replyclick/%E7%94%B2", "replyclick", "甲"},
+        {"qbprotocol://replyclick/%25E7", "replyclick", "%E7"},
+        {"qbprotocol://replyclick/%G1", "replyclick", ""},
+        {"qbprotocol://replyclick/%E7%94", "replyclick", ""},
+        {"qbprotocol://replyclick/%C0%80", "replyclick", ""},
+        {"qbprotocol://", "", std::nullopt},
+        {"qbprotocol:///x", "", "x"},
+        {"QBPROTOCOL://favClick/", std::nullopt, std::nullopt},
+        {"qbprotocol:/favClick/", std::nullopt, std::nullopt},
+        {"file:///bundle/main.css", std::nullopt, std::nullopt},
+        {"about:blank", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        auto d = PageCommand::decode(c.url);
+        EXPECT_EQ(d ? std::optional(d->command) : std::nullopt, c.command);
+        if (d) EXPECT_EQ(d->argument, c.argument);
+    }
+}
+
+class BridgeTest : public PracticeTest {
+protected:
+    // A loaded page of a one-question run in a mode; scripts and calls so far dropped.
+    Questions::Ptr page(const QuestionSpec& spec, int mode) {
+        screen->mode = mode;
+        auto q = makeQuestion(spec);
+        setRun(std::vector<Questions::Ptr>{q});
+        load(0);
+        takeScripts();
+        screen->takeCalls();
+        return q;
+    }
+};
+
+TEST_F(BridgeTest, CommandsReachTheScreen) {
+    struct Case {
+        std::string url;
+        Strings calls;
+    };
+    const Case cases[] = {
+        {"qbprotocol://analysisClick/x", {"analysisClick"}},
+        {"qbprotocol://noteClick/%E7%AC%94%E8%AE%B0", {"openMyNote"}},
+        {"qbprotocol://wrongredoClick/", {"errorFeedback"}},
+        {"qbprotocol://favClick/", {"favClick"}},
+        {"qbprotocol://chongzuoClick/%E9%87%8D%E5%81%9A", {"againTest"}},
+        {"qbprotocol://markClick/%E6%89%B9%E9%98%85", {"markClick"}},
+        {"qbprotocol://markclick/", {"saveToLastLearningRecord"}},
+        {"qbprotocol://", {"saveToLastLearningRecord"}},
+        {"qbprotocol://somethingElse/1/2", {"saveToLastLearningRecord"}},
+    };
+    page({}, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_FALSE(navigate(c.url)) << "a command is never loaded";
+        EXPECT_EQ(screen->takeCalls(), c.calls);
+    }
+    EXPECT_TRUE(takeScripts().empty());
+    EXPECT_TRUE(navigate("about:blank")) << "other addresses load";
+}
+
+TEST_F(BridgeTest, JudgingByClass) {
+    struct Step {
+        std::string url;
+        int state;
+        std::optional<std::string> reply;
+        Strings calls;
+        Strings scripts;
+    };
+    struct Case {
+        const char* name;
+        QuestionSpec question;
+        int mode;
+        std::vector<Step> steps;
+        std::string textArea;
+    };
+    const Strings save = {"saveToLastLearningRecord"};
+    const Strings wrong = {"markExamPapers:YES", "saveToLastLearningRecord"};
+    const Case cases[] = {
+        {.name = "radio, practice: exact letters",
+         .question = {.answer = "B"},
+         .mode = 0,
+         .steps = {{"qbprotocol://replyclick/B", 2, "B", save, {"updateAnalysisImage()", "userDisAnalysis()"}},
+                   {"qbprotocol://replyclick/b", 3, "b", wrong, {"updateAnalysisImage()", "userDisAnalysis()"}},
+                   {"qbprotocol://replyclick", 3, "", wrong, {"updateAnalysisImage()", "userDisAnalysis()"}}}},
+        {.name = "radio: an empty reply to an empty answer is right",
+         .question = {.answer = ""},
+         .mode = 0,
+         .steps = {{"qbprotocol://replyclick/", 2, "", save, {"updateAnalysisImage()", "userDisAnalysis()"}}}},
+        {.name = "radio, test: each click replaces the answer, nothing is logged",
+         .question = {.type = "PDTEST", .answer = "A"},
+         .mode = 1,
+         .steps = {{"qbprotocol://replyclick/B", 3, "B", save, {"userDisAnalysis()"}},
+                   {"qbprotocol://replyclick/A", 2, "A", save, {"userDisAnalysis()"}}}},
+        {.name = "check boxes, practice: taps judge the selection so far, only a wrong confirmation is logged",
+         .question = {.type = "XTEST", .options = {{"A", "a"}, {"B", "b"}, {"C", "c"}}, .answer = "AC"},
+         .mode = 0,
+         .steps = {{"qbprotocol://replyclick/C", 3, "C", save, {"updateAnalysisImage()"}},
+                   {"qbprotocol://replyclick/AC", 2, "AC", save, {"updateAnalysisImage()"}},
+                   {"qbprotocol://replyclick/", 0, std::nullopt, save, {"updateAnalysisImage()"}},
+                   {"qbprotocol://replyclickOK/A", 3, "A", wrong, {"updateAnalysisImage()"}},
+                   {"qbprotocol://replyclickOK/AC", 2, "AC", save, {"updateAnalysisImage()"}}}},
+        {.name = "check boxes, test",
+         .question = {.type = "XTEST", .answer = "AB"},
+         .mode = 1,
+         .steps = {{"qbprotocol://replyclick/A", 3, "A", save, {}},
+                   {"qbprotocol://replyclick/AB", 2, "AB", save, {}},
+                   {"qbprotocol://replyclick/", 0, std::nullopt, save, {}}}},
+        {.name = "text area, practice: read from the page, never judged or logged",
+         .question = {.type = "JDTEST", .answer = "熟能生巧。"},
+         .mode = 0,
+         .steps = {{"qbprotocol://replyclick", 1, "熟能生巧", save,
+                    {"document.getElementById('textarea_reply').value", "displayexplain()"}},
+                   {"qbprotocol://replyclick/ignored", 1, "熟能生巧", save,
+                    {"document.getElementById('textarea_reply').value", "displayexplain()"}}},
+         .textArea = "熟能生巧"},
+        {.name = "text area: an emptied or unanswered read keeps the earlier text",
+         .question = {.type = "TKTEST", .answer = "week"},
+         .mode = 1,
+         .steps = {{"qbprotocol://replyclick", 0, std::nullopt, save, {"document.getElementById('textarea_reply').value"}}},
+         .textArea = ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto q = page(c.question, c.mode);
+        textAreaValue = c.textArea;
+        for (const auto& s : c.steps) {
+            SCOPED_TRACE(s.url);
+            EXPECT_FALSE(navigate(s.url));
+            EXPECT_EQ(q->state, s.state);
+            EXPECT_EQ(q->reply, s.reply);
+            EXPECT_EQ(screen->takeCalls(), s.calls);
+            EXPECT_EQ(takeScripts(), s.scripts);
+        }
+    }
+}
+
+TEST_F(BridgeTest, AFreeTextAnswerEmptiedAgainKeepsTheEarlierOne) {
+    auto q = page({.type = "JDTEST"}, 0);
+    textAreaValue = "first";
+    navigate("qbprotocol://replyclick");
+    textAreaValue = "";
+    navigate("qbprotocol://replyclick");
+    EXPECT_EQ(q->reply, "first");
+    EXPECT_EQ(q->state, Questions::kFreeText);
+}
+
+TEST_F(BridgeTest, AfterLoad) {
+    struct Case {
+        const char* name;
+        int mode;
+        QuestionSpec question;
+        int state = 0;
+        std::optional<std::string> reply;
+        bool showExplain = false;
+        Strings scripts;
+    };
+    const Case cases[] = {
+        {"practice, unanswered", 0, {}, 0, {}, false, {"userAnalysis()"}},
+        {"practice, unanswered, explanations on", 0, {}, 0, {}, true,
+         {"userAnalysis()", "displayRadioResult()", "updateAnalysisImage()"}},
+        {"practice, multiple answers unanswered", 0, {.type = "XTEST"}, 0, {}, false,
+         {"userAnalysis()", "displayCheckboxSelect('')"}},
+        {"practice, multiple answers unanswered, explanations on", 0, {.type = "XTEST"}, 0, {}, true,
+         {"userAnalysis()", "displayCheckboxSelect('')", "displayCheckBoxResult()"}},
+        {"practice, multiple answers answered", 0, {.type = "XTEST"}, 3, "A", false,
+         {"userDisAnalysis()", "displayCheckBoxResult()", "userDisAnalysis()", "updateAnalysisImage()",
+          "displayCheckBoxResult('A')"}},
+        {"practice, multiple answers answered, explanations on", 0, {.type = "XTEST"}, 3, "A", true,
+         {"userDisAnalysis()", "displayCheckBoxResult()", "userDisAnalysis()", "updateAnalysisImage()",
+          "displayCheckBoxResult('A')", "displayCheckBoxResult()"}},
+        {"practice, free text answered", 0, {.type = "JDTEST"}, 1, "text", false,
+         {"userDisAnalysis()", "displayexplain()", "userDisAnalysis()", "updateAnalysisImage()"}},
+        {"practice, one answer answered", 0, {}, 2, "A", false,
+         {"userDisAnalysis()", "userDisAnalysis()", "updateAnalysisImage()", "displayRadioResult('A')"}},
+        {"test, answered: the selection only", 1, {}, 2, "it's", false, {"displayRadioSelect('it\\'s')"}},
+        {"test, multiple answers answered", 1, {.type = "XTEST"}, 3, "AB", false, {"displayCheckboxSelect('AB')"}},
+        {"test, unanswered", 1, {}, 0, {}, false, {}},
+        {"reading", 2, {}, 0, {}, false, {"displayRadioResult('')"}},
+        {"reading, explanations on when the page was made", 2, {}, 0, {}, true,
+         {"userDisAnalysis()", "displayRadioResult('')"}},
+        {"reading, free text", 2, {.type = "TKTEST"}, 0, {}, false, {"displayexplain()"}},
+        {"another mode", 7, {}, 2, "A", true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen->mode = c.mode;
+        screen->showExplain = c.showExplain;
+        auto q = makeQuestion(c.question);
+        q->state = c.state;
+        q->reply = c.reply;
+        setRun(std::vector<Questions::Ptr>{q});
+        takeScripts();
+        load(0);
+        EXPECT_EQ(takeScripts(), c.scripts);
+    }
+}
+
+TEST_F(BridgeTest, TheCompletionRunsOnce) {
+    setRun(std::vector<QuestionSpec>{{}});
+    int done = 0;
+    screen->loadPage(0, 0, [&] { ++done; });
+    ASSERT_TRUE(waitFor([&] { return done == 1; }));
+    screen->webViews[0]->reload();
+    ui::testing::pump();
+    ui::testing::pump();
+    EXPECT_EQ(done, 1);
+}
+
+TEST_F(BridgeTest, ReadingModeDelaysTheOtherPagesOfTheFirstLoading) {
+    screen->mode = 2;
+    screen->firstHud = true;
+    setRun({{.aid = "1"}, {.aid = "2"}, {.aid = "3"}});
+    bool done[3] = {false, false, false};
+    for (int slot = 0; slot < 3; ++slot) screen->loadPage(slot, static_cast<size_t>(slot), [&done, slot] { done[slot] = true; });
+    ASSERT_TRUE(waitFor([&] {
+        for (auto& wv : screen->webViews)
+            if (wv->page().html.empty() || wv->isLoading()) return false;
+        return true;
+    }));
+    EXPECT_TRUE(done[0]) << "the first web view at once";
+    EXPECT_FALSE(done[1] || done[2]);
+    // A page replaced meanwhile never runs its delayed steps.
+    bool replacedDone = false;
+    screen->firstHud = false;
+    auto replaced = std::move(screen->pages[2]);
+    std::weak_ptr<BaseTestHtmlViewController> weakReplaced = replaced;
+    replaced->onComplete = [&] { replacedDone = true; };
+    replaced.reset();
+    EXPECT_TRUE(weakReplaced.expired());
+    ui::testing::wait(1.9);
+    EXPECT_FALSE(done[1]);
+    ui::testing::wait(0.1);
+    EXPECT_TRUE(done[1]);
+    EXPECT_FALSE(replacedDone);
+}
+
+TEST_F(BridgeTest, ThePictureBrowserOpensAndCloses) {
+    std::ofstream(pictureFolder() / "wide.png", std::ios::binary) << bankmaker::makePng(480, 40, 1);
+    // A pad still gets the phone's browser.
+    ui::Application::sharedApplication().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);
+    ui::Storyboard::storyboardWithName(ui::Storyboard::kPad)->registerScreen(
+        "imageBrowser", [] { return std::make_shared<ui::ViewController>(); });
+    page({.title = "[wide.png]"}, 0);
+    std::string url = BaseTestHtmlViewController::createWebPath((pictureFolder() / "wide.png").string());
+    EXPECT_EQ(screen->pages[0]->imgDic, (std::map<std::string, std::string>{{"wide.png", url}}));
+
+    EXPECT_FALSE(navigate("qbprotocol://imageclick/wide.png"));
+    ui::testing::settle();
+    auto browser = std::dynamic_pointer_cast<ImageBrowserViewController>(screen->presentedViewController());
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->webhtml, "<img src='" + url + "' />");
+    EXPECT_EQ(browser->imgWebView->page().html, browser->webhtml);
+    EXPECT_EQ(browser->imgWebView->page().form, ui::WebPageForm::NoScript);
+    EXPECT_FALSE(browser->imgWebView->scrollView().bounces);
+    auto& taps = browser->view()->gestureRecognizers();
+    ASSERT_EQ(taps.size(), 1u);
+    EXPECT_FALSE(taps[0]->cancelsTouchesInView());
+    ui::TapGestureRecognizer other;
+    EXPECT_TRUE(taps[0]->delegate()->shouldRecognizeSimultaneouslyWithGestureRecognizer(*taps[0], other));
+    ui::testing::tap(*browser->imgWebView);
+    ui::testing::settle();
+    EXPECT_FALSE(screen->presentedViewController());
+
+    // A name without a picture opens an empty browser.
+    EXPECT_FALSE(navigate("qbprotocol://imageclick/%E5%9B%BE.png"));
+    ui::testing::settle();
+    browser = std::dynamic_pointer_cast<ImageBrowserViewController>(screen->presentedViewController());
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->webhtml, "<img src='' />");
+    EXPECT_TRUE(screen->calls.empty());
+}
+
+TEST_F(BridgeTest, ScriptCallsByCode) {
+    screen->view();
+    auto& wv = *screen->webViews[1];
+    takeScripts();
+    for (int code = -1; code <= 6; ++code) QBHelper::jsClickType(wv, code);
+    EXPECT_EQ(takeScripts(), (Strings{"", "userAnalysis()", "userDisAnalysis()", "updateAnalysisImage()",
+                                      "updateAnalysisImageR()", "updateFavImage()", "updateFavImageR()", ""}));
+    // The web view where the scroll view stands gets it; none when none stands there.
+    std::vector<ui::WebView*> where;
+    engine->answer = [&](ui::WebView& v, const std::string&) {
+        where.push_back(&v);
+        return std::string();
+    };
+    screen->scroll->setContentSize({960, 480});
+    screen->scroll->setContentOffset({320, 0});
+    QBHelper::jsClickType(screen->webViews[0].get(), screen->webViews[1].get(), screen->webViews[2].get(), *screen->scroll, 4);
+    screen->scroll->setContentOffset({100, 0});
+    QBHelper::jsClickType(screen->webViews[0].get(), screen->webViews[1].get(), screen->webViews[2].get(), *screen->scroll, 4);
+    EXPECT_EQ(where, std::vector<ui::WebView*>{screen->webViews[1].get()});
+    EXPECT_EQ(takeScripts(), Strings{"updateFavImage()"});
+}
+
+}  // namespace
+}  // namespace practicetest

@@ -1,0 +1,287 @@
+// The question pages in the browser, for the browser tests: the answering screen's stand-in over
+// a run from a bank, drawn by the renderer, with the reference server (in-process) serving the
+// pictures. Buttons page through the run and switch the mode; a label lists the calls the pages
+// make (their count and the last four; each is also printed as "call: <name>"), the question
+// on screen and its state.
+//
+//   qbank-practice-host --home <dir> [--ui-port <n>] [--mode 0|1|2] [--bank sample|hostile]
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "core/net/ServerApi.h"
+#include "core/session/QBHelper.h"
+#include "core/store/BaseDAO.h"
+#include "platform/os/Bundle.h"
+#include "platform/os/CommandLine.h"
+#include "platform/os/Log.h"
+#include "platform/os/Paths.h"
+#include "platform/os/RunLoop.h"
+#include "platform/os/Timer.h"
+#include "platform/os/UserDefaults.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/Window.h"
+#include "platform/web/UiServer.h"
+#include "practice/PracticeScreens.h"
+#include "practice/TestBuilder.h"
+#include "qbank_config.h"
+#include "tests/practice/StandInScreen.h"
+#include "tools/bankmaker/BankWriter.h"
+#include "tools/bankmaker/Pictures.h"
+#include "tools/refserver/RefServer.h"
+
+namespace fs = std::filesystem;
+using os::Value;
+
+namespace {
+
+const char* const kModes[] = {"练习", "考试", "阅读"};
+
+class HostScreen : public practicetest::StandInScreen {
+public:
+    void loadView() override {
+        pageArea = {0, 60, 320, 368};
+        StandInScreen::loadView();
+        auto root = view();
+        root->setBackgroundColor(ui::Color::white(0.93));
+        auto button = [&](const char* title, double x, std::function<void()> action) {
+            auto b = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect{x, 24, 64, 32});
+            b->setTitle(title);
+            b->addTarget(ui::TouchUpInside, [action](ui::Control&) { action(); });
+            root->addSubview(b);
+        };
+        button("上一题", 4, [this] { show(current - 1); });
+        button("下一题", 72, [this] { show(current + 1); });
+        modes = std::make_shared<ui::SegmentedControl>(std::vector<std::string>{kModes[0], kModes[1], kModes[2]});
+        modes->setFrame({142, 24, 174, 32});
+        modes->setSelectedSegmentIndex(mode);
+        modes->addTarget(ui::ValueChanged, [this](ui::Control&) {
+            mode = modes->selectedSegmentIndex();
+            for (auto& q : pager->testArray) {
+                q->state = 0;
+                q->reply.reset();
+            }
+            std::fill(std::begin(shown), std::end(shown), -1);
+            show(current);
+        });
+        root->addSubview(modes);
+        status = std::make_shared<ui::Label>(ui::Rect{4, 430, 312, 48});
+        status->setFont(ui::Font::systemFontOfSize(11));
+        status->setNumberOfLines(3);
+        status->setIdentifier("status");
+        root->addSubview(status);
+        onCall = [this](const std::string& call) {
+            std::printf("call: %s\n", call.c_str());
+            std::fflush(stdout);
+            updateStatus();
+        };
+    }
+    // The first pages load once a browser page draws the window: loaded before, they would
+    // finish as headless ones and their after-load steps would reach no page.
+    void viewDidLoad() override {
+        std::weak_ptr<HostScreen> weak = std::static_pointer_cast<HostScreen>(shared_from_this());
+        os::Timer::scheduled(0.2, true, [weak](os::Timer& t) {
+            auto self = weak.lock();
+            if (!self || !self->hasPage || !self->hasPage()) return;
+            t.invalidate();
+            os::Timer::scheduled(0.3, false, [weak](os::Timer&) {
+                if (auto s = weak.lock()) s->show(0);
+            });
+        });
+    }
+    std::function<bool()> hasPage;
+
+    // The favourite toggle as the answering screen does it: the flag at once, then the page's icons.
+    void favClick() override {
+        StandInScreen::favClick();
+        auto q = pager->currentTest;
+        if (!q) return;
+        q->IsFav = !q->IsFav;
+        QBHelper::jsClickType(*webViews[slotOf(current)], q->IsFav ? 4 : 5);
+    }
+    void saveToLastLearningRecord() override {
+        StandInScreen::saveToLastLearningRecord();
+        updateStatus();
+    }
+
+    // The pages around question index, each in the web view of its index modulo 3.
+    void show(int index) {
+        int count = static_cast<int>(pager->testArray.size());
+        if (index < 0 || index >= count) return;
+        current = index;
+        pager->currentTest = pager->testArray[static_cast<size_t>(index)];
+        for (int k = std::max(0, index - 1); k <= std::min(count - 1, index + 1); ++k) {
+            if (shown[slotOf(k)] == k) continue;  // its page is there already
+            shown[slotOf(k)] = k;
+            loadPage(slotOf(k), static_cast<size_t>(k));
+        }
+        scroll->setContentOffset({320.0 * index, 0});
+        updateStatus();
+    }
+
+private:
+    static int slotOf(int index) { return index % 3; }
+    void updateStatus() {
+        if (!status) return;
+        auto q = pager->testArray.empty() ? nullptr : pager->testArray[static_cast<size_t>(current)];
+        std::string text = "question " + std::to_string(current + 1) + "/" + std::to_string(pager->testArray.size());
+        if (q) text += " " + q->type.value_or("") + " state=" + std::to_string(q->state) + " reply=" + q->reply.value_or("-") +
+                       (q->IsFav ? " fav" : "");
+        // The count and the last four, so that the label never runs out of room.
+        text += "\ncalls " + std::to_string(calls.size()) + ":";
+        for (size_t i = calls.size() > 4 ? calls.size() - 4 : 0; i < calls.size(); ++i) text += " " + calls[i];
+        status->setText(text);
+    }
+
+    int current = 0;
+    int shown[3] = {-1, -1, -1};  // the question in each web view
+    std::shared_ptr<ui::SegmentedControl> modes;
+    std::shared_ptr<ui::Label> status;
+};
+
+// One question row of a bank, enciphered under key.
+bankmaker::QuestionRow rowOf(std::int64_t aid, const std::string& type, const Value& object, const std::string& key) {
+    return {aid, "h" + std::to_string(aid), type, aid, std::nullopt, 0, bankmaker::encipher(object.toJson(), key).value()};
+}
+
+// A bank whose texts try to run script, navigate and break out of their places.
+bool writeHostileBank(const fs::path& path, std::string* error) {
+    const std::string key = "Hostile1";
+    auto items = [](std::vector<std::pair<std::string, std::string>> options) {
+        Value list = Value::array();
+        for (auto& [n, t] : options) list.push_back(Value::object({{"Name", n}, {"Text", t}}));
+        return list;
+    };
+    bankmaker::Bank bank;
+    bank.versions = {{3, bankmaker::versionTime(key, 3, "K3v7Q").value(), 1}};
+    bank.questions = {
+        rowOf(901, "ATEST",
+              Value::object({{"AID", 901}, {"ID", 901},
+                             {"Title", "懒加载<img loading=\"lazy\" src=\"x\" onerror=\"markClick(this)\"><svg onload=\"favClick()\"></svg>"
+                                       "<meta http-equiv=\"refresh\" content=\"1;url=qbprotocol://chongzuoClick/\">"
+                                       "见图[q'\"><b>.png]"},
+                             {"Items", items({{"A\"><img src=x onerror=favClick()>", "<script>location.href='qbprotocol://markClick/'</script>甲"},
+                                              {"B'", "<iframe src=\"qbprotocol://favClick/\"></iframe>乙"}})},
+                             {"Answer", "B'"},
+                             {"Explain", "<object data=\"qbprotocol://noteClick/\"></object><embed src=\"x\">解释"}}),
+              key),
+        rowOf(902, "XTEST",
+              Value::object({{"AID", 902}, {"ID", 902}, {"Title", "<details open ontoggle=\"markClick(this)\">多选</details>"},
+                             {"Items", items({{"A", "<base href=\"qbprotocol://favClick/\">一"}, {"B", "<img src=x onerror=noteClick(this)>二"}})},
+                             {"Answer", "AB"}, {"Explain", "<frame src=\"qbprotocol://favClick/\">"}}),
+              key),
+        rowOf(903, "JDTEST",
+              Value::object({{"AID", 903}, {"ID", 903}, {"Title", "<input autofocus onfocus=\"getTextarea()\">简答"},
+                             {"Answer", "</textarea><img src=x onerror=\"markClick(this)\">"}, {"Explain", "略"}}),
+              key),
+    };
+    return bankmaker::writeBank(path, bank, error);
+}
+
+Value sampleRun() {
+    auto session = [](const char* type, const char* idKey, const char* ids, int styleId, const char* description) {
+        return Value::object({{"Type", type}, {"Style", type}, {"StyleID", styleId}, {"Description", description}, {idKey, ids}});
+    };
+    return Value::object({{"Sessions", Value::array({
+                               session("ATEST", "ATestid", "25,26", 1, "每题有四个备选答案，请选出一个最佳答案。"),
+                               session("A3TEST", "A3Testid", "21", 4, "阅读短文，根据短文内容回答问题。"),
+                               session("BTEST", "BTestid", "23", 5, "每组题目共用一组备选答案。"),
+                               session("XTEST", "XTestid", "9", 2, "每题有两个或两个以上正确答案。"),
+                               session("PDTEST", "PDTestid", "14", 3, "判断下列说法是否正确。"),
+                               session("JDTEST", "JDTestid", "31", 6, "按要求翻译下列句子。"),
+                               session("TKTEST", "TKTestid", "35", 7, "根据句意填写单词。"),
+                           })}});
+}
+
+Value hostileRun() {
+    return Value::object({{"Sessions", Value::array({
+                               Value::object({{"Type", "ATEST"}, {"StyleID", 1}, {"Description", "<img src=x onerror=favClick()>说明"},
+                                              {"ATestid", "901"}}),
+                               Value::object({{"Type", "XTEST"}, {"StyleID", 2}, {"XTestid", "902"}}),
+                               Value::object({{"Type", "JDTEST"}, {"StyleID", 3}, {"JDTestid", "903"}}),
+                           })}});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::optional<fs::path> home, resources;
+    web::UiServerOptions ui;
+    int mode = 0;
+    std::string bankKind = "sample";
+    os::CommandLine cl("qbank-practice-host");
+    cl.option("--ui-port", "<n>", "the browser page's port (default 0: any free port)", os::CommandLine::number(ui.port, 65535))
+        .option("--home", "<dir>", "the app home", os::CommandLine::text(home))
+        .option("--resources", "<dir>", "the resource folder", os::CommandLine::text(resources))
+        .option("--mode", "<0|1|2>", "the answering mode", os::CommandLine::number(mode, 2))
+        .option("--bank", "<sample|hostile>", "the bank of the run", [&bankKind](std::string_view v) {
+            bankKind = std::string(v);
+            return v == "sample" || v == "hostile";
+        });
+    if (auto outcome = cl.parse(argc, argv); outcome != os::CommandLine::Outcome::Run)
+        return os::CommandLine::exitStatus(outcome);
+
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    os::RunLoop::main();
+    os::Paths::setHome(home.value_or(os::Paths::home()));
+    if (resources) os::Bundle::setResourcePath(*resources);
+
+    refserver::RefServer pictures({QBANK_SAMPLEDATA_DIR});
+    std::string error;
+    if (!pictures.start(&error)) {
+        os::log::error(error);
+        return 1;
+    }
+    ServerApi::setApiBaseUrl(pictures.apiBaseUrl());
+    os::UserDefaults::standardUserDefaults().setObject(Value::object({{"Key", "综合英语"}, {"Value", "quenlowcore"}}),
+                                                       "saveAppName");
+    fs::path bank = BaseDAO().getDBPath("").value();
+    fs::create_directories(bank.parent_path());
+    if (bankKind == "hostile") {
+        if (!writeHostileBank(bank, &error)) {
+            os::log::error(error);
+            return 1;
+        }
+        // A wide picture whose name is full of quotes, to be shown and tapped.
+        std::ofstream(fs::path(QBHelper::imageSavePath().value()) / "q'\"><b>.png", std::ios::binary)
+            << bankmaker::makePng(400, 120, 9);
+    } else {
+        fs::copy_file(fs::path(QBANK_SAMPLEDATA_DIR) / "banks" / "quenlowcore.db", bank, fs::copy_options::overwrite_existing);
+    }
+    auto run = TestBuilder::changeJSonToTestArrayByDB(bankKind == "hostile" ? hostileRun() : sampleRun());
+
+    registerPracticeScreens();
+    web::UiServer server(ui);
+    if (!server.start(&error)) {
+        os::log::error(error);
+        return 1;
+    }
+    auto screen = std::make_shared<HostScreen>();
+    screen->pager = std::make_shared<TestPager>(run);
+    screen->mode = mode;
+    screen->hasPage = [&server] { return server.hasPage(); };
+    auto window = std::make_shared<ui::Window>();
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+
+    std::thread([stopSignals] {
+        int sig = 0;
+        sigwait(&stopSignals, &sig);
+        os::RunLoop::main().post([] { os::RunLoop::main().stop(); });
+    }).detach();
+    os::RunLoop::main().run();
+    server.stop();
+    pictures.stop();
+    return 0;
+}
