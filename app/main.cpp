@@ -27,7 +27,7 @@ struct Settings {
     std::optional<std::filesystem::path> home;
     std::optional<std::filesystem::path> resources;
     os::Device::Idiom idiom = os::Device::Idiom::Phone;
-    std::optional<std::string> apiUrl, updateUrl, verifyUrl;
+    std::optional<std::string> apiUrl, updateUrl, verifyUrl, siteUrl;
     web::UiServerOptions ui;
 };
 
@@ -47,7 +47,8 @@ os::CommandLine options(Settings& s) {
                 CommandLine::number(s.ui.port, 65535))
         .option("--api-url", "<url>", "the API server's base URL", CommandLine::text(s.apiUrl))
         .option("--update-url", "<url>", "the update centre's base URL", CommandLine::text(s.updateUrl))
-        .option("--verify-url", "<url>", "the verification server's base URL", CommandLine::text(s.verifyUrl));
+        .option("--verify-url", "<url>", "the verification server's base URL", CommandLine::text(s.verifyUrl))
+        .option("--site-url", "<url>", "the maker's web site (pages, videos)", CommandLine::text(s.siteUrl));
     return cl;
 }
 
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
     if (settings.apiUrl) ServerApi::setApiBaseUrl(*settings.apiUrl);
     if (settings.updateUrl) ServerApi::setUpdateBaseUrl(*settings.updateUrl);
     if (settings.verifyUrl) ServerApi::setVerifyBaseUrl(*settings.verifyUrl);
+    if (settings.siteUrl) ServerApi::setSiteBaseUrl(*settings.siteUrl);
 
     auto& app = ui::Application::sharedApplication();
     app.setUserInterfaceIdiom(idiom(os::Device::userInterfaceIdiom()));

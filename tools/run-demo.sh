@@ -35,13 +35,15 @@ done
 cat "$ADDRESSES"
 API_URL=$(awk '$1 == "api" { print $2 }' "$ADDRESSES")
 UPDATE_URL=$(awk '$1 == "update" { print $2 }' "$ADDRESSES")
+SITE_URL=$(awk '$1 == "site" { print $2 }' "$ADDRESSES")
 rm -f "$ADDRESSES"
-[ -n "$API_URL" ] && [ -n "$UPDATE_URL" ] || { echo "the reference server printed no addresses" >&2; exit 1; }
+[ -n "$API_URL" ] && [ -n "$UPDATE_URL" ] && [ -n "$SITE_URL" ] || { echo "the reference server printed no addresses" >&2; exit 1; }
 
 if [ "${QBANK_DEMO:-0}" = 1 ]; then
   "$BIN/qbank-demo" --ui-port "${QBANK_UI_PORT:-0}" "$@" &
 else
-  "$BIN/qbank" --ui-port "${QBANK_UI_PORT:-0}" --api-url "$API_URL" --update-url "$UPDATE_URL" "$@" &
+  "$BIN/qbank" --ui-port "${QBANK_UI_PORT:-0}" --api-url "$API_URL" --update-url "$UPDATE_URL" \
+    --site-url "$SITE_URL" "$@" &
 fi
 PIDS+=($!)
 # Whichever ends first ends the run.

@@ -9,7 +9,7 @@
 namespace {
 
 std::mutex gMutex;
-std::optional<std::string> gApi, gUpdate, gVerify;
+std::optional<std::string> gApi, gUpdate, gVerify, gSite;
 
 std::string withSlash(std::string url) {
     if (!url.empty() && url.back() != '/') url += '/';
@@ -44,15 +44,22 @@ std::string ServerApi::verifyBaseUrl() {
     return pick(gVerify, kVerifyBaseKey, "http://127.0.0.1:8117/");
 }
 
+std::string ServerApi::siteBaseUrl() {
+    std::lock_guard lock(gMutex);
+    return pick(gSite, kSiteBaseKey, "http://127.0.0.1:8090/site/");
+}
+
 void ServerApi::setApiBaseUrl(std::string url) { set(gApi, std::move(url)); }
 void ServerApi::setUpdateBaseUrl(std::string url) { set(gUpdate, std::move(url)); }
 void ServerApi::setVerifyBaseUrl(std::string url) { set(gVerify, std::move(url)); }
+void ServerApi::setSiteBaseUrl(std::string url) { set(gSite, std::move(url)); }
 
 void ServerApi::reset() {
     std::lock_guard lock(gMutex);
     gApi.reset();
     gUpdate.reset();
     gVerify.reset();
+    gSite.reset();
 }
 
 std::string ServerApi::formatPath(std::string_view format, std::initializer_list<std::string_view> args) {
@@ -79,4 +86,18 @@ std::string ServerApi::updateUrl(std::string_view format, std::initializer_list<
 
 std::string ServerApi::verifyUrl(std::string_view format, std::initializer_list<std::string_view> args) {
     return verifyBaseUrl() + formatPath(format, args);
+}
+
+std::string ServerApi::siteUrl(std::string_view address) {
+    // A scheme: a letter, then letters, digits, "+", "-" or ".", then ":".
+    size_t i = 0;
+    auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!address.empty() && alpha(address[0])) {
+        while (i < address.size() && (alpha(address[i]) || (address[i] >= '0' && address[i] <= '9') ||
+                                      address[i] == '+' || address[i] == '-' || address[i] == '.'))
+            ++i;
+        if (i < address.size() && address[i] == ':') return std::string(address);
+    }
+    while (!address.empty() && address.front() == '/') address.remove_prefix(1);
+    return siteBaseUrl() + std::string(address);
 }

@@ -15,6 +15,12 @@ void System::getQuoteAsynchronous() {
     systemService->getQuoteAsynchronous(ServerApi::apiUrl("1.0/json/sys/Quote"));
 }
 
+void System::getServiceAnnouncement(const std::string& version, const std::string& quoteName) {
+    systemService = std::make_shared<SystemService>();
+    systemService->setFinishedBlock(report(&SystemDelegate::didServiceAnnouncement, ServerReply::bodyNotNull));
+    systemService->doGetRequest(ServerApi::apiUrl("1.0/json/sys/GetAnnouncement/%@/%@", {version, quoteName}), true);
+}
+
 void System::getAppENameAndQuoteEName(const std::string& text) {
     systemService = std::make_shared<SystemService>();
     std::uint64_t serial = ++findSerial_;

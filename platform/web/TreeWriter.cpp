@@ -131,6 +131,10 @@ void TreeWriter::writeView(ui::View& view, os::Value& node) {
         assets_.addFont(h->detailsLabelFont);
     } else if (auto* c = dynamic_cast<ui::TableViewCell*>(&view)) {
         node.set("selectionStyle", static_cast<int>(c->selectionStyle));
+    } else if (auto* mv = dynamic_cast<ui::MovieView*>(&view)) {
+        // The page plays the address as it can load it, never the app's own.
+        node.erase("url");
+        if (movieHook_) movieHook_(*mv, node);
     } else if (auto* wv = dynamic_cast<ui::WebView*>(&view)) {
         // The page itself is loaded by address; its scroll view is the iframe's own.
         node.erase("html");

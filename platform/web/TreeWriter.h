@@ -17,6 +17,7 @@
 #include "platform/os/Value.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/MovieView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
@@ -74,6 +75,9 @@ public:
     // Adds a web view's page to its node ("src", its scroll offset).
     using WebViewHook = std::function<void(const ui::WebView&, os::Value& node)>;
     void setWebViewHook(WebViewHook hook) { hook_ = std::move(hook); }
+    // Gives a movie view's node the address the page plays ("src").
+    using MovieViewHook = std::function<void(const ui::MovieView&, os::Value& node)>;
+    void setMovieViewHook(MovieViewHook hook) { movieHook_ = std::move(hook); }
 
     // The tree of the window (laid out first). Views kept out of the window that the page keeps
     // drawn out of sight (web views whose pages must live on) are written into keptOut.
@@ -87,6 +91,7 @@ private:
     void writeView(ui::View& view, os::Value& node);
     Assets& assets_;
     WebViewHook hook_;
+    MovieViewHook movieHook_;
     std::unordered_map<std::uint64_t, std::weak_ptr<ui::View>> views_;
 };
 

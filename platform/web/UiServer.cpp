@@ -19,6 +19,7 @@
 #include "platform/os/ListenThread.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/Encoding.h"
+#include "platform/os/FileRanges.h"
 #include "platform/os/HttpClient.h"
 #include "platform/os/Paths.h"
 #include "platform/os/RunLoop.h"
@@ -49,7 +50,7 @@ namespace {
 // The page's own policy: its scripts and styles come from the server, frames only from it.
 constexpr const char* kPagePolicy =
     "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data: blob:; font-src 'self'; "
-    "frame-src 'self'; connect-src 'self'; object-src 'none'; base-uri 'none'; frame-ancestors 'none'";
+    "frame-src 'self'; connect-src 'self'; media-src 'self' http: https:; object-src 'none'; base-uri 'none'; frame-ancestors 'none'";
 
 // What one request may carry: the page sends a few events at a time, each flat; a photo the user
 // chose for a picker may be longer.
@@ -203,7 +204,8 @@ std::string contentTypeOf(const fs::path& p) {
         {".js", "text/javascript; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
         {".png", "image/png"}, {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".gif", "image/gif"},
         {".bmp", "image/bmp"}, {".svg", "image/svg+xml"}, {".ico", "image/x-icon"},
-        {".wav", "audio/wav"}, {".mp3", "audio/mpeg"}, {".mp4", "video/mp4"},
+        {".wav", "audio/wav"}, {".mp3", "audio/mpeg"}, {".mp4", "video/mp4"}, {".m4v", "video/mp4"},
+        {".webm", "video/webm"},
         {".ttf", "font/ttf"}, {".ttc", "font/collection"}, {".otf", "font/otf"}, {".woff", "font/woff"},
         {".woff2", "font/woff2"}, {".json", "application/json"}, {".txt", "text/plain; charset=utf-8"},
         {".plist", "application/xml"}, {".xml", "application/xml"}};
@@ -290,6 +292,9 @@ struct UiServer::Impl : std::enable_shared_from_this<UiServer::Impl> {
     void serveWebContent(const httplib::Request& req, const std::string& target, bool isolated, httplib::Response& res);
     void servePage(std::uint64_t view, std::uint64_t load, bool isolated, const std::string& host, httplib::Response& res);
     void serveFile(const fs::path& root, const std::string& rel, httplib::Response& res);
+    // A file of the bundle or the home: HTML read whole (an isolated page gets its bridge), any
+    // other file streamed, answering Range (a video seeks).
+    void serveFolderFile(const fs::path& root, const std::string& rel, const httplib::Request& req, httplib::Response& res);
     void serveNet(const std::string& target, httplib::Response& res);
     void pick(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader);
     std::string withBridge(std::string html, const std::string& host) const;
@@ -367,6 +372,17 @@ void UiServer::Impl::serveFile(const fs::path& root, const std::string& rel, htt
     res.set_content(std::move(*body), contentTypeOf(*file).c_str());
 }
 
+void UiServer::Impl::serveFolderFile(const fs::path& root, const std::string& rel, const httplib::Request& req,
+                                     httplib::Response& res) {
+    auto file = splitUrlPath(rel) ? resolveInside(root, rel) : std::nullopt;
+    const std::string type = file ? contentTypeOf(*file) : "";
+    if (!file || type.rfind("text/html", 0) == 0) return serveFile(root, rel, res);
+    if (!os::serveFileRanges(req, res, *file, type)) {
+        res.status = 404;
+        res.set_content("Not found\n", "text/plain");
+    }
+}
+
 std::string UiServer::Impl::withBridge(std::string html, const std::string& host) const {
     std::string origin = os::Value(std::string("http://") + host).toJson();
     html.insert(bridgePlace(html), "<script>" + bridge + "(" + origin + ");</script>");
@@ -416,10 +432,11 @@ void UiServer::Impl::serveNet(const std::string& target, httplib::Response& res)
     }
     if (!reply.ok()) {
         res.status = 502;
-        // The page reads the marker and reports the load as failed.
-        res.set_content("<!DOCTYPE html><meta name=\"qbank-load-error\" content=\"" +
+        // The page reads the marker and reports the load as failed; the user reads the text.
+        res.set_content("<!DOCTYPE html><meta charset=\"utf-8\"><meta name=\"qbank-load-error\" content=\"" +
                             escapeHtml(reply.errorText.empty() ? std::string(os::describe(reply.error)) : reply.errorText) +
-                            "\"><p>The page could not be loaded.</p>",
+                            "\"><p style=\"font:15px sans-serif;margin:20px\">无法打开该网页：网络不通，或网站没有响应。"
+                            "请检查网络后重试。</p>",
                         "text/html; charset=utf-8");
         return;
     }
@@ -548,8 +565,8 @@ void UiServer::Impl::serveWebContent(const httplib::Request& req, const std::str
     if (page && (startsWith("/bundle/") || startsWith("/home/") || startsWith("/net/")))
         return servePage(page->first, page->second, isolated, host, res);
     res.set_header("Content-Security-Policy", isolated ? kIsolatedPolicy : kContentPolicy);
-    if (startsWith("/bundle/")) serveFile(map->bundle(), path.substr(8), res);
-    else if (startsWith("/home/")) serveFile(map->home(), path.substr(6), res);
+    if (startsWith("/bundle/")) serveFolderFile(map->bundle(), path.substr(8), req, res);
+    else if (startsWith("/home/")) serveFolderFile(map->home(), path.substr(6), req, res);
     else if (startsWith("/net/")) serveNet(target, res);
     else {
         res.status = 404;
@@ -557,7 +574,8 @@ void UiServer::Impl::serveWebContent(const httplib::Request& req, const std::str
         return;
     }
     if (!isolated) return;
-    // Error pages too: the bridge reports their failed load.
+    // Every HTML page an isolated frame shows gets its bridge, an error page too (its marker then
+    // reports the failed load); a picture or a text as the frame's own document becomes a page.
     const std::string type = res.get_header_value("Content-Type");
     if (res.status == 200 && req.get_header_value("Sec-Fetch-Dest") == "iframe") {
         // The picture is fetched again below the sandbox root, by the address the frame was given.
@@ -671,6 +689,11 @@ void UiServer::Impl::applyEvent(const os::Value& e) {
             engine->pageLoaded(*wv, static_cast<std::uint64_t>(e["loadId"].intValue()), e["error"].stringValue());
         if (wv && type == "navigate")
             wv->engineRequestsNavigation(map->appUrl(e["url"].str()), navigationType(e["navigationType"].str()));
+    } else if (type == "media") {
+        // The browser could not play a video; a report about an address it no longer plays is old.
+        auto mv = std::dynamic_pointer_cast<ui::MovieView>(writer.view(static_cast<std::uint64_t>(e["view"].intValue())));
+        if (mv && e["event"].str() == "error" && e["src"].str() == map->mediaSource(mv->contentURL()))
+            mv->engineDidFail(e["error"].stringValue());
     } else if (w) {
         input.apply(*w, e);
     }
@@ -761,6 +784,9 @@ bool UiServer::start(std::string* error) {
     d.engine = std::make_shared<BrowserEngine>(d.channel, *d.map);
     d.engine->scriptTimeout = d.opt.scriptTimeout;
     d.engine->isDrawn = [&d](std::uint64_t id) { return d.writer.contains(id); };
+    d.writer.setMovieViewHook([&d](const ui::MovieView& mv, os::Value& node) {
+        node.set("src", d.map->mediaSource(mv.contentURL()));
+    });
     d.writer.setWebViewHook([&d](const ui::WebView& wv, os::Value& node) {
         node.set("src", d.engine->sourceOf(wv.viewId()));
         node.set("form", formName(d.engine->formOf(wv.viewId())));

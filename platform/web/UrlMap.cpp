@@ -143,6 +143,12 @@ std::string UrlMap::urlSource(const std::string& url, bool isolated) const {
     return "";
 }
 
+std::string UrlMap::mediaSource(const std::string& url) const {
+    if (originOf(url)) return url;
+    if (!startsWith(lower(url.substr(0, 8)), "file:///")) return "";
+    return urlSource(url);
+}
+
 std::string UrlMap::appUrl(const std::string& ownUrl) const {
     // An isolated page's addresses stand below the sandbox root.
     auto below = belowSandbox(ownUrl.substr(0, ownUrl.find_first_of("?#")));

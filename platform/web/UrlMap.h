@@ -25,6 +25,9 @@ public:
     std::string htmlSource(const std::string& baseURL, std::uint64_t viewId, std::uint64_t loadId, bool isolated = false) const;
     // Where the page loads a URL a web view was given; empty when the page cannot show it.
     std::string urlSource(const std::string& url, bool isolated = false) const;
+    // Where the page plays a video: http(s) addresses as they are (from their server), file URLs of
+    // the bundle and the home as the server's paths; empty for anything else.
+    std::string mediaSource(const std::string& url) const;
     // The app's URL for a URL a page navigated to (the server's own given from its path on).
     std::string appUrl(const std::string& pageUrl) const;
     // File URLs of the bundle and the home written in a page, as the page can load them.

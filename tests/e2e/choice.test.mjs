@@ -6,7 +6,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { artifactPath, bin, openAppPage, startApp, startRefServer } from './harness.mjs';
+import { artifactPath, bin, openAppPage, serverArgs, startApp, startRefServer } from './harness.mjs';
 
 for (const program of ['qbank', 'qbank-refserver', 'sampledata']) {
   if (!existsSync(path.join(bin, program))) {
@@ -61,7 +61,7 @@ describe('the first start in the browser', () => {
 
   before(async () => {
     server = await startRefServer();
-    app = await startApp('qbank', ['--api-url', server.api, '--update-url', server.update]);
+    app = await startApp('qbank', serverArgs(server));
     ({ browser, page } = await openAppPage(app));
     assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
   });

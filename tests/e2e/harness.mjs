@@ -55,8 +55,8 @@ export function startApp(program, args = [], { timeoutMs = 20000 } = {}) {
   });
 }
 
-// Starts the reference server on free loopback ports; resolves with its API and update-centre
-// base addresses once it listens.
+// Starts the reference server on free loopback ports; resolves with its API, update-centre and
+// site base addresses once it listens.
 export function startRefServer({ timeoutMs = 20000 } = {}) {
   const child = spawn(path.join(bin, 'qbank-refserver'),
     ['--data', path.join(bin, 'sampledata'), '--api-port', '0', '--update-port', '0'],
@@ -71,10 +71,11 @@ export function startRefServer({ timeoutMs = 20000 } = {}) {
       out += d;
       const api = out.match(/^ {2}api +(\S+)$/m);
       const update = out.match(/^ {2}update +(\S+)$/m);
-      if (!api || !update) return;
+      const site = out.match(/^ {2}site +(\S+)$/m);
+      if (!api || !update || !site) return;
       clearTimeout(timer);
       resolve({
-        api: api[1], update: update[1],
+        api: api[1], update: update[1], site: site[1],
         async stop() {
           if (child.exitCode === null) child.kill('SIGTERM');
           return exited;
@@ -84,6 +85,11 @@ export function startRefServer({ timeoutMs = 20000 } = {}) {
     child.on('error', reject);
     exited.then((s) => reject(new Error(`the reference server ended early (${JSON.stringify(s)}):\n${stderr}`)));
   });
+}
+
+// The app's options that point it at a started reference server.
+export function serverArgs(server) {
+  return ['--api-url', server.api, '--update-url', server.update, '--site-url', server.site];
 }
 
 // A GET with the path sent exactly as written (no URL normalisation), and optional headers.

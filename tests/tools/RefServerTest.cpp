@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <fstream>
 #include <functional>
 #include <future>
 #include <set>
@@ -315,6 +316,79 @@ TEST_F(RefServerTest, AnnouncementsAndTheForcedLogoutSwitch) {
     EXPECT_EQ(post("User/login", R"({"Pwd":"demo1234","UserName":"demo"})").json["LoginState"].intValue(), 2);
     server->setForceLogout(false);
     EXPECT_FALSE(get("sys/Quote").json.contains("LoginState"));
+}
+
+TEST_F(RefServerTest, RawRepliesStandForTheNextRequestsToAPath) {
+    server->setRawReply("sys/GetAnnouncement", "{not json", 2);
+    for (int i = 0; i < 2; ++i) {
+        auto r = api->Get(std::string(kPrefix) + "sys/GetAnnouncement/231/quenlowcore");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200);
+        EXPECT_EQ(r->body, "{not json");
+    }
+    EXPECT_EQ(get("sys/GetAnnouncement/231/quenlowcore").json["Body"].size(), 2u);  // used up
+
+    // Another path is not touched; a later text for the same path replaces the first; 0 removes it.
+    server->setRawReply("sys/GetAnnouncement/231", R"({"Body":null,"Message":"x"})", 5);
+    server->setRawReply("sys/GetAnnouncement/231", R"({"Message":"none"})", 5);
+    EXPECT_TRUE(get("sys/Quote").json["Body"].isArray());
+    EXPECT_EQ(get("sys/GetAnnouncement/231/quenlowcore").json["Message"].str(), "none");
+    EXPECT_TRUE(get("sys/GetAnnouncement/231/quenlowcore").json["Body"].isNone());
+    server->setRawReply("sys/GetAnnouncement/231", "", 0);
+    EXPECT_EQ(get("sys/GetAnnouncement/231/quenlowcore").json["Body"].size(), 2u);
+}
+
+TEST_F(RefServerTest, TheSiteServesPagesAndVideosWithRanges) {
+    auto page = api->Get("/site/news.html");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(page->body.find("考试资讯"), std::string::npos);
+    auto share = api->Get("/site/share/sina/share/share.php?appkey=&url=x&title=y");
+    ASSERT_TRUE(share);
+    EXPECT_EQ(share->status, 200);
+    EXPECT_EQ(share->get_header_value("Content-Type"), "text/html; charset=utf-8");
+
+    const std::string clip = [] {
+        std::ifstream in(kData / "site" / "video" / "lesson.mp4", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    ASSERT_GT(clip.size(), 100000u);
+    const std::string size = std::to_string(clip.size());
+    struct Case {
+        const char* name;
+        std::string range;
+        int status;
+        std::string contentRange;
+        size_t from = 0, length = 0;
+    };
+    const Case cases[] = {
+        {.name = "whole", .range = "", .status = 200, .contentRange = "", .from = 0, .length = clip.size()},
+        {.name = "a seek", .range = "bytes=1000-", .status = 206,
+         .contentRange = "bytes 1000-" + std::to_string(clip.size() - 1) + "/" + size, .from = 1000, .length = clip.size() - 1000},
+        {.name = "an end past the file", .range = "bytes=10-99999999", .status = 206,
+         .contentRange = "bytes 10-" + std::to_string(clip.size() - 1) + "/" + size, .from = 10, .length = clip.size() - 10},
+        {.name = "past the end", .range = "bytes=" + size + "-", .status = 416, .contentRange = "bytes */" + size},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        httplib::Headers h;
+        if (!c.range.empty()) h.emplace("Range", c.range);
+        auto r = api->Get("/site/video/lesson.mp4", h);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, c.status);
+        EXPECT_EQ(r->get_header_value("Content-Range"), c.contentRange);
+        if (c.status == 416) continue;
+        EXPECT_EQ(r->get_header_value("Content-Type"), "video/mp4");
+        EXPECT_TRUE(r->body == clip.substr(c.from, c.length)) << r->body.size();
+    }
+    // Nothing outside the site, nothing missing.
+    for (const char* path : {"/site/nosuch.html", "/site/%2E%2E/server.json", "/site/..%2Fserver.json", "/site/video/"}) {
+        auto r = api->Get(path);
+        ASSERT_TRUE(r) << path;
+        EXPECT_EQ(r->status, 404) << path;
+        EXPECT_EQ(r->body.find("\"Body\""), std::string::npos) << path;
+    }
 }
 
 TEST_F(RefServerTest, PicturesAndHeadPhotos) {

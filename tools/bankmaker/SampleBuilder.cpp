@@ -453,6 +453,9 @@ void buildInto(const fs::path& src, const fs::path& out) {
     manifest.set("users", users);
     manifest.set("announcements", catalog["announcements"]);
     save(out / "server.json", manifest.toJson(true));
+
+    // The maker's web site as the server shows it under /site/: pages, share stand-ins, videos.
+    if (fs::is_directory(src / "site")) fs::copy(src / "site", out / "site", fs::copy_options::recursive);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 //   packages/<Value>/<file>        the update packages, one per batch
 //   tk_img/imgdir_<Value>/<name>   every question picture of the subject
 //   Img_UID/<ID>.jpg               head photos
+//   site/...                       the maker's web site, copied as it stands from the sources
 #include <filesystem>
 #include <string>
 

@@ -13,8 +13,9 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/os/ListenThread.h"
+#include "platform/os/FileRanges.h"
 #include "platform/os/HttpClient.h"
+#include "platform/os/ListenThread.h"
 #include "tools/refserver/DataSet.h"
 
 namespace fs = std::filesystem;
@@ -147,6 +148,11 @@ std::string mimeFor(const fs::path& p) {
     if (ext == ".gif") return "image/gif";
     if (ext == ".bmp") return "image/bmp";
     if (ext == ".zip") return "application/zip";
+    // The site's pages (its share stand-ins keep the services' ".php" names) and videos.
+    if (ext == ".html" || ext == ".htm" || ext == ".php") return "text/html; charset=utf-8";
+    if (ext == ".css") return "text/css; charset=utf-8";
+    if (ext == ".mp4" || ext == ".m4v") return "video/mp4";
+    if (ext == ".webm") return "video/webm";
     return "application/octet-stream";
 }
 
@@ -220,6 +226,12 @@ struct RefServer::Impl {
     std::condition_variable stallCv;
     std::uint64_t stallGeneration = 0;
     bool stopping = false;
+    struct RawReply {
+        std::vector<std::string> path;
+        std::string text;
+        int count = 0;
+    };
+    std::vector<RawReply> rawReplies;
 
     explicit Impl(Options o) : opt(std::move(o)), rng(opt.seed) {}
 
@@ -251,9 +263,43 @@ struct RefServer::Impl {
 
     // ---- API server
 
+    // The raw text set for an operation path, used up by one request.
+    std::optional<std::string> takeRawReply(const std::vector<std::string>& operation) {
+        std::lock_guard lock(m);
+        for (auto& r : rawReplies)
+            if (r.count > 0 && operation.size() >= r.path.size() &&
+                std::equal(r.path.begin(), r.path.end(), operation.begin())) {
+                --r.count;
+                return r.text;
+            }
+        return std::nullopt;
+    }
+
+    // The maker's site: the data folder's "site", files by extension, videos by Range.
+    bool serveSite(const httplib::Request& req, httplib::Response& res, const std::vector<std::string>& segs) {
+        fs::path file = data->dir() / "site";
+        for (size_t i = 1; i < segs.size(); ++i) {
+            if (!safeName(segs[i])) return false;
+            file /= segs[i];
+        }
+        return os::serveFileRanges(req, res, file, mimeFor(file));
+    }
+
     void serveApi(const httplib::Request& req, httplib::Response& res) {
         auto segs = segmentsOf(req.target);
         record("api", req, segs.value_or(std::vector<std::string>{}));
+        if (segs && req.method == "GET" && segs->size() >= 2 && (*segs)[0] == "site") {
+            if (serveSite(req, res, *segs)) return;
+            res.status = 404;
+            res.set_content("<!DOCTYPE html><meta charset=\"utf-8\"><p>没有这个页面</p>", "text/html; charset=utf-8");
+            return;
+        }
+        if (segs && segs->size() >= 3 && (*segs)[0] == "api" && (*segs)[1] == "1.0" && (*segs)[2] == "json") {
+            if (auto raw = takeRawReply(std::vector<std::string>(segs->begin() + 3, segs->end()))) {
+                res.set_content(*raw, "application/json; charset=utf-8");
+                return;
+            }
+        }
         auto user = sessionUser(req);
         ApiReply reply;
         try {
@@ -736,6 +782,8 @@ std::string RefServer::apiRoot() const {
     return "http://" + impl_->opt.host + ":" + std::to_string(impl_->apiPort);
 }
 
+std::string RefServer::siteUrl() const { return apiRoot() + "/site/"; }
+
 std::string RefServer::apiBaseUrl() const {
     return apiRoot() + "/api/";
 }
@@ -752,6 +800,20 @@ void RefServer::setDownloadFault(DownloadFault fault, int count) {
     std::lock_guard lock(impl_->m);
     impl_->fault = fault;
     impl_->faultCount = count;
+}
+
+void RefServer::setRawReply(const std::string& path, std::string text, int count) {
+    std::vector<std::string> segs;
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) segs.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    std::lock_guard lock(impl_->m);
+    auto& list = impl_->rawReplies;
+    std::erase_if(list, [&](const Impl::RawReply& r) { return r.path == segs; });
+    if (count > 0) list.push_back({segs, std::move(text), count});
 }
 
 void RefServer::setPictureFault(PictureFault fault, int count) {

@@ -1,6 +1,6 @@
 #pragma once
-// The reference server: the API server and the update centre the app talks to, answering from a
-// sample data folder on loopback. A test starts one in-process:
+// The reference server: the API server (with the maker's web site under /site/) and the update
+// centre the app talks to, answering from a sample data folder on loopback. A test starts one in-process:
 //
 //   refserver::RefServer server({QBANK_SAMPLEDATA_DIR});
 //   ASSERT_TRUE(server.start());
@@ -73,12 +73,20 @@ public:
     std::string apiRoot() const;        // "http://127.0.0.1:<api port>": pictures and head photos
     std::string apiBaseUrl() const;     // apiRoot() + "/api/"
     std::string updateBaseUrl() const;  // "http://127.0.0.1:<update port>/api/"
+    // The maker's web site, the data folder's "site" (pages, share stand-ins, videos answering
+    // Range): apiRoot() + "/site/".
+    std::string siteUrl() const;
 
     // Switches.
     void setForceLogout(bool on);  // every API reply carries "LoginState" 2
     void setDownloadFault(DownloadFault fault, int count = 1);  // for the next count package downloads
     void setPictureFault(PictureFault fault, int count = 1);    // for the next count pictures found
     void releaseStalls();
+    // For the next count requests to an API operation whose path (after "api/1.0/json/", decoded
+    // segment by segment) begins with the segments of path, e.g. "sys/GetAnnouncement", the reply
+    // is text as it stands (status 200, a JSON type): bad JSON, "Body" null or missing, another
+    // shape. A later call for the same path replaces the earlier one; count 0 removes it.
+    void setRawReply(const std::string& path, std::string text, int count = 1);
 
     // What it kept, oldest first.
     std::vector<Request> requests() const;

@@ -179,8 +179,8 @@ export function watchScreen() {
   screenEl.addEventListener('pointerdown', (e) => {
     if (e.button !== 0) return;
     page.pointerInDevice = true;
-    // Sliders, pickers and segments send their own events.
-    if (e.target.closest('input[type=range], input[type=file], select, .segments')) return;
+    // Sliders, pickers and segments send their own events; a video's controls are the browser's.
+    if (e.target.closest('input[type=range], input[type=file], select, .segments, video')) return;
     startGesture(windowPoint(e), e.target, null);
   });
   window.addEventListener('pointerup', () => setTimeout(() => { page.pointerInDevice = false; }, 0), true);

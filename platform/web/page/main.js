@@ -108,8 +108,15 @@ events.addEventListener('tree', (e) => {
 events.addEventListener('eval', (e) => evaluate(JSON.parse(e.data)));
 events.addEventListener('openURL', (e) => {
   const { url } = JSON.parse(e.data);
-  const w = window.open(url, '_blank', 'noopener,noreferrer');
-  if (!w) notice(texts.opens, url);
+  // "noopener" would make window.open answer null even when the tab opens: the new tab's way
+  // back to this page is cut at once instead, and only a refused tab gets the notice. (No
+  // referrer goes: every answer of the page server says "no-referrer".)
+  const w = window.open(url, '_blank');
+  if (w) {
+    try { w.opener = null; } catch (err) { /* already another origin's */ }
+  } else {
+    notice(texts.opens, url);
+  }
 });
 events.addEventListener('bye', () => {
   events.close();

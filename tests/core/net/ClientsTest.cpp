@@ -110,4 +110,28 @@ TEST(ServerApiTest, BaseUrlsComeFromTheBundleUnlessOverridden) {
     EXPECT_EQ(ServerApi::apiBaseUrl(), "http://127.0.0.1:8090/api/");
 }
 
+TEST(ServerApiTest, SiteAddressesWithoutASchemeLieBelowTheSite) {
+    ServerApi::reset();
+    EXPECT_EQ(ServerApi::siteBaseUrl(), "http://127.0.0.1:8090/site/");
+    ServerApi::setSiteBaseUrl("http://127.0.0.1:4711/site");
+    struct Case {
+        const char* address;
+        const char* url;
+    };
+    for (const Case& c : {
+             Case{"video/lesson.mp4", "http://127.0.0.1:4711/site/video/lesson.mp4"},
+             Case{"/news.html", "http://127.0.0.1:4711/site/news.html"},
+             Case{"http://example.org/a.mp4", "http://example.org/a.mp4"},
+             Case{"HTTPS://example.org/a", "HTTPS://example.org/a"},
+             Case{"mailto:a@b.example", "mailto:a@b.example"},
+             Case{"rtsp://example.org/a", "rtsp://example.org/a"},
+             Case{"1http://x", "http://127.0.0.1:4711/site/1http://x"},  // a scheme begins with a letter
+             Case{"a b:c", "http://127.0.0.1:4711/site/a b:c"},          // nor holds a space
+             Case{"", "http://127.0.0.1:4711/site/"},
+         }) {
+        EXPECT_EQ(ServerApi::siteUrl(c.address), c.url) << c.address;
+    }
+    ServerApi::reset();
+}
+
 }  // namespace

@@ -56,8 +56,9 @@ int main(int argc, char** argv) {
     }
     server.setForceLogout(forceLogout);
     if (fault != refserver::DownloadFault::None) server.setDownloadFault(fault, faultCount);
-    std::printf("qbank reference server\n  api     %s\n  root    %s\n  update  %s\n", server.apiBaseUrl().c_str(),
-                server.apiRoot().c_str(), server.updateBaseUrl().c_str());
+    std::printf("qbank reference server\n  api     %s\n  root    %s\n  site    %s\n  update  %s\n",
+                server.apiBaseUrl().c_str(), server.apiRoot().c_str(), server.siteUrl().c_str(),
+                server.updateBaseUrl().c_str());
     std::fflush(stdout);
 
     int sig = 0;

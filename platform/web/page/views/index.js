@@ -10,6 +10,7 @@ import * as ImageCropView from './ImageCropView.js';
 import * as ImagePickerButton from './ImagePickerButton.js';
 import * as ImageView from './ImageView.js';
 import * as Label from './Label.js';
+import * as MovieView from './MovieView.js';
 import * as PickerView from './PickerView.js';
 import * as ProgressView from './ProgressView.js';
 import * as SegmentedControl from './SegmentedControl.js';
@@ -22,7 +23,7 @@ import * as TextView from './TextView.js';
 import * as WebView from './WebView.js';
 
 export const kinds = {
-  ActivityIndicatorView, Button, DatePicker, HUD, ImageCropView, ImagePickerButton, ImageView, Label, PickerView, ProgressView,
+  ActivityIndicatorView, Button, DatePicker, HUD, ImageCropView, ImagePickerButton, ImageView, Label, MovieView, PickerView, ProgressView,
   SegmentedControl, Slider, Switch, TableView, TableViewCell, TextField, TextView, WebView,
   NavigationBar: Bar, Toolbar: Bar,
 };
