@@ -300,6 +300,9 @@ bool BaseTestHtmlViewController::shouldStartLoadWithRequest(ui::WebView& wv, con
     myWebView = std::static_pointer_cast<ui::WebView>(wv.sharedSelf());
     auto command = PageCommand::decode(request.url);
     if (!command) return true;
+    // Only the page built here speaks for the question. A page the web view was led to from it
+    // (a link in a bank text) is of another origin: its commands are refused unheard.
+    if (wv.page().form != ui::WebPageForm::AppBuilt) return false;
     auto keep = shared_from_this();
     perform(*command, wv);
     return false;

@@ -22,7 +22,9 @@ bool isSafeName(std::string_view name) {
     while (start <= name.size()) {
         size_t end = name.find('/', start);
         if (end == std::string_view::npos) end = name.size();
-        if (name.substr(start, end - start) == "..") return false;
+        std::string_view segment = name.substr(start, end - start);
+        // A longer segment is no file name on any file system we run on.
+        if (segment == ".." || segment.size() > 255) return false;
         start = end + 1;
     }
     return true;

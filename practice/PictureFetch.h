@@ -9,7 +9,7 @@
 namespace pictures {
 
 // Whether a picture name may name a file below the picture folder: not empty, not absolute, no
-// ".." component, no NUL.
+// ".." component, none longer than 255 bytes, no NUL.
 bool isSafeName(std::string_view name);
 
 // The name with each "/"-separated segment percent-encoded.

@@ -111,8 +111,20 @@ private:
         q->IsFav = isFav(q->AllTestID);
     }
 
-    // countedBy: the key an element needs to be a sub-question.
-    void a3Group(const Value& group, const char* countedBy) {
+    // A group sharing a stem: each element has its own options. countedBy: the key an element
+    // needs to be a sub-question.
+    void a3Group(const Value& group, const char* countedBy) { subQuestions(group, countedBy, nullptr); }
+
+    // A group sharing an option list. Its id and stem go to every sub-question even when the list
+    // is empty: answers, logs and records find a question by its id.
+    void bGroup(const Value& group) {
+        auto options = Item::listFromValue(group["ChoiseItems"]);
+        subQuestions(group, "BTestID", &options);
+    }
+
+    // One record per element of the group's "Items" that has countedBy, in their order; with
+    // shared options, those instead of each element's own.
+    void subQuestions(const Value& group, const char* countedBy, const std::optional<std::vector<Item>>* shared) {
         auto aid = textFormOf(group["AID"]);
         auto front = textFormOf(group["FrontTitle"]);
         bool fav = isFav(aid);
@@ -126,28 +138,7 @@ private:
             q->MainTitle = textFormOf(e["Title"]);
             q->Answer = textFormOf(e["Answer"]);
             q->Explain = textFormOf(e["Explain"]);
-            q->ChoiceItems = Item::listFromValue(e["Items"]);
-        }
-    }
-
-    // The group's id and stem go to every sub-question even without a shared option list:
-    // answers, logs and records find a question by its id.
-    void bGroup(const Value& group) {
-        auto aid = textFormOf(group["AID"]);
-        auto front = textFormOf(group["FrontTitle"]);
-        auto options = Item::listFromValue(group["ChoiseItems"]);
-        bool fav = isFav(aid);
-        for (const auto& e : group["Items"].items()) {
-            if (!e.isObject() || !e.contains("BTestID")) continue;
-            auto q = record();
-            q->AllTestID = aid;
-            q->FrontTitle = front;
-            q->ChoiceItems = options;
-            q->IsFav = fav;
-            q->AllTest_EplID = textFormOf(e["ID"]);
-            q->MainTitle = textFormOf(e["Title"]);
-            q->Answer = textFormOf(e["Answer"]);
-            q->Explain = textFormOf(e["Explain"]);
+            q->ChoiceItems = shared ? *shared : Item::listFromValue(e["Items"]);
         }
     }
 

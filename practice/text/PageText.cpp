@@ -120,11 +120,15 @@ void writeStartTag(std::string& out, const Tag& tag) {
         out += a.name;
         if (!a.hasValue) continue;
         out += "=\"";
+        // No "<" or ">" either: inside a raw-text element (a style, a text area) the browser
+        // reads the value as text, and a "</style>" in it would end the element there.
         for (char c : a.value) {
-            if (c == '"')
-                out += "&quot;";
-            else
-                out += c;
+            switch (c) {
+                case '"': out += "&quot;"; break;
+                case '<': out += "&lt;"; break;
+                case '>': out += "&gt;"; break;
+                default: out += c;
+            }
         }
         out += '"';
     }

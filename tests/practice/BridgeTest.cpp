@@ -41,7 +41,9 @@ TEST(PageCommandTest, Decodes) {
         SCOPED_TRACE(c.url);
         auto d = PageCommand::decode(c.url);
         EXPECT_EQ(d ? std::optional(d->command) : std::nullopt, c.command);
-        if (d) EXPECT_EQ(d->argument, c.argument);
+        if (d) {
+            EXPECT_EQ(d->argument, c.argument);
+        }
     }
 }
 
@@ -83,6 +85,22 @@ TEST_F(BridgeTest, CommandsReachTheScreen) {
     }
     EXPECT_TRUE(takeScripts().empty());
     EXPECT_TRUE(navigate("about:blank")) << "other addresses load";
+}
+
+TEST_F(BridgeTest, APageOfAnotherOriginIsNotHeard) {
+    auto q = page({.answer = "A"}, 1);
+    // A link in the question's text leads the web view away; that page's commands do nothing.
+    EXPECT_TRUE(navigate("https://pages.example/next.html"));
+    for (const char* url : {"qbprotocol://replyclick/A", "qbprotocol://markClick/", "qbprotocol://favClick/",
+                            "qbprotocol://imageclick/x.png", "qbprotocol://other"}) {
+        SCOPED_TRACE(url);
+        EXPECT_FALSE(navigate(url));
+    }
+    ui::testing::settle();
+    EXPECT_TRUE(screen->takeCalls().empty());
+    EXPECT_FALSE(screen->presentedViewController());
+    EXPECT_EQ(q->state, Questions::kNotAnswered);
+    EXPECT_FALSE(q->reply);
 }
 
 TEST_F(BridgeTest, JudgingByClass) {

@@ -8,14 +8,6 @@
 namespace practicetest {
 namespace {
 
-bool has(const std::string& html, const std::string& part) { return html.find(part) != std::string::npos; }
-
-size_t count(const std::string& html, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = html.find(part); at != std::string::npos; at = html.find(part, at + part.size())) ++n;
-    return n;
-}
-
 // The texts between two markers, in order.
 std::vector<std::string> between(const std::string& html, const std::string& open, const std::string& close) {
     std::vector<std::string> out;

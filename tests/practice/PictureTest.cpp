@@ -10,8 +10,6 @@
 namespace practicetest {
 namespace {
 
-bool has(const std::string& html, const std::string& part) { return html.find(part) != std::string::npos; }
-
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -98,6 +96,7 @@ TEST_F(PictureTest, TheTokenRule) {
          small321 + "x" + small321 + small321, false},
         {"a parent folder is never reached", "[../w320.png][a/../../x.png]", "[../w320.png][a/../../x.png]", false},
         {"nor an absolute path", "[/etc/x.png]", "[/etc/x.png]", false},
+        {"nor a name no file can have", "[" + std::string(100000, 'n') + ".png]", "[" + std::string(100000, 'n') + ".png]", false},
         {"a picture the server does not have stays a token", "[missing.png]", "[missing.png]", true},
     };
     for (const auto& c : cases) {
@@ -108,6 +107,17 @@ TEST_F(PictureTest, TheTokenRule) {
     }
     EXPECT_FALSE(fs::exists(pictureFolder() / "missing.png"));
     EXPECT_EQ(server->requests().back().target, "/tk_img/imgdir_quenlowcore/missing.png");
+}
+
+TEST_F(PictureTest, AHugeTextOfManyTokensTakesOnePass) {
+    for (int i = 0; i < 10; ++i) putCached("p" + std::to_string(i) + ".png", i == 0 ? 400 : 40);
+    std::string title;
+    for (int i = 0; i < 100000; ++i) title += "[p" + std::to_string(i % 10) + ".png]";
+    std::string shown = titleAfterRule(title);
+    EXPECT_EQ(count(shown, "<img src='"), 90000u);
+    EXPECT_EQ(count(shown, "onclick='imageclick(this)'"), 10000u);
+    EXPECT_TRUE(pictureRequests().empty());
+    EXPECT_EQ(screen->pages[0]->imgDic.size(), 1u);
 }
 
 TEST_F(PictureTest, BadRepliesLeaveTheTokenAndTheNextBuildRetries) {

@@ -26,6 +26,14 @@ namespace practicetest {
 namespace fs = std::filesystem;
 using os::Value;
 
+// Whether a page's HTML holds a part, and how often.
+inline bool has(const std::string& html, const std::string& part) { return html.find(part) != std::string::npos; }
+inline size_t count(const std::string& html, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = html.find(part); at != std::string::npos; at = html.find(part, at + part.size())) ++n;
+    return n;
+}
+
 // A question record as the builder makes them.
 struct QuestionSpec {
     std::string type = "ATEST";

@@ -172,7 +172,8 @@ bool writeHostileBank(const fs::path& path, std::string* error) {
                              {"Explain", "<object data=\"qbprotocol://noteClick/\"></object><embed src=\"x\">解释"}}),
               key),
         rowOf(902, "XTEST",
-              Value::object({{"AID", 902}, {"ID", 902}, {"Title", "<details open ontoggle=\"markClick(this)\">多选</details>"},
+              Value::object({{"AID", 902}, {"ID", 902}, {"Title", "<details open ontoggle=\"markClick(this)\">多选</details>"
+                                                "<style><b title=\"</style><img src=x onerror=markClick(this)>\"></style>"},
                              {"Items", items({{"A", "<base href=\"qbprotocol://favClick/\">一"}, {"B", "<img src=x onerror=noteClick(this)>二"}})},
                              {"Answer", "AB"}, {"Explain", "<frame src=\"qbprotocol://favClick/\">"}}),
               key),
