@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "account/AccountScreens.h"
 #include "core/bank/BankScreens.h"
 #include "core/choice/ChoiceScreens.h"
 #include "core/net/ServerApi.h"
@@ -63,6 +64,7 @@ ui::UserInterfaceIdiom idiom(os::Device::Idiom i) {
 // Each subsystem registers its screens (ScreenRegistry::registerScreen) in a function of its
 // own, called here; the screens of the storyboard registry appear as their subsystems land.
 void registerScreens() {
+    registerAccountScreens();
     registerBankScreens();
     registerChoiceScreens();
     registerPracticeScreens();

@@ -67,7 +67,11 @@ std::string ServerApi::formatPath(std::string_view format, std::initializer_list
     auto arg = args.begin();
     for (size_t i = 0; i < format.size(); ++i) {
         if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '@') {
-            if (arg != args.end()) out += os::percentEncode(*arg++);
+            // A segment "." or ".." would be folded away by the HTTP client: its dots go escaped.
+            if (arg != args.end()) {
+                std::string_view value = *arg++;
+                out += value == "." ? "%2E" : value == ".." ? "%2E%2E" : os::percentEncode(value);
+            }
             ++i;
         } else {
             out += format[i];

@@ -2,6 +2,7 @@
 // What the core calls on screens of higher subsystems, which it may not include: the side menu's
 // logout and the login screen's stolen flag. Those screens implement these interfaces; the core
 // reaches them through the application delegate and the screen registry.
+#include <string>
 
 // Implemented by the side menu (EvenMoreViewController).
 class EvenMoreMenu {
@@ -9,6 +10,14 @@ public:
     virtual ~EvenMoreMenu() = default;
     // Ends the login: the session's user goes, the HTTP session is cleared, the menu logs out.
     virtual void userLogout() = 0;
+};
+
+// Implemented by the web-page screen (ExamWebSiteViewController, identifier "examWebSite"): the
+// address it loads, set before it is shown.
+class WebSiteScreen {
+public:
+    virtual ~WebSiteScreen() = default;
+    virtual void setSUrl(const std::string& url) = 0;
 };
 
 // Implemented by the login screen (LoginViewController, identifier "login").

@@ -41,6 +41,7 @@ export function startApp(program, args = [], { timeoutMs = 20000 } = {}) {
       resolve({
         url: m[1], origin: url.origin, port: Number(url.port), token: url.searchParams.get('token'), home,
         stderr: () => stderr,
+        output: () => out,
         // Stops the program; resolves with its exit status.
         async stop() {
           if (child.exitCode === null) child.kill('SIGTERM');

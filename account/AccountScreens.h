@@ -1,0 +1,3 @@
+#pragma once
+// The account screens for the storyboard registry.
+void registerAccountScreens();
