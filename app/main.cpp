@@ -11,6 +11,7 @@
 #include "core/choice/ChoiceScreens.h"
 #include "core/net/ServerApi.h"
 #include "core/session/AppDelegate.h"
+#include "dictionary/DictionaryScreens.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/CommandLine.h"
 #include "platform/os/Device.h"
@@ -67,6 +68,7 @@ void registerScreens() {
     registerAccountScreens();
     registerBankScreens();
     registerChoiceScreens();
+    registerDictionaryScreens();
     registerPracticeScreens();
 }
 

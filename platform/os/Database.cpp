@@ -71,6 +71,10 @@ std::int64_t DatabaseRow::integer(size_t index) const {
     return leadingInteger(text(index));
 }
 
+std::int64_t DatabaseRow::integerOf(const std::optional<std::string>& text) {
+    return leadingInteger(text);
+}
+
 bool DatabaseRow::hasColumn(std::string_view name) const {
     return find(name).has_value();
 }
@@ -170,29 +174,67 @@ bool Database::each(std::string_view sql, const Params& params, const std::funct
 }
 
 bool Database::walk(std::string_view sql, const Params& params, const std::function<bool(Row&)>& fn) {
-    try {
-        auto st = impl_->prepare(sql, params);
-        auto names = std::make_shared<std::vector<std::string>>();
-        int n = st->getColumnCount();
-        for (int i = 0; i < n; ++i) names->push_back(st->getColumnName(i));
-        while (st->executeStep()) {
-            Row row;
-            row.names_ = names;
-            row.values_.reserve(n);
-            for (int i = 0; i < n; ++i) {
-                auto col = st->getColumn(i);
-                if (col.isNull())
-                    row.values_.emplace_back();
-                else
-                    row.values_.emplace_back(col.getString());
-            }
-            if (!fn(row)) break;
-        }
-        return true;
-    } catch (const std::exception& e) {
-        impl_->lastError = e.what();
+    // Straight on SQLite's C interface: rows are read in bulk (a word list, a bank's questions), and
+    // the wrapper's column objects cost a reference count each.
+    sqlite3* db = impl_->db->getHandle();
+    auto fail = [&](std::string why) {
+        impl_->lastError = std::move(why);
         return false;
+    };
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
+        return fail(sqlite3_errmsg(db));
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(raw, &sqlite3_finalize);
+    if (!st) return fail("no statement in \"" + std::string(sql) + "\"");
+    if (static_cast<size_t>(sqlite3_bind_parameter_count(st.get())) != params.size())
+        return fail("statement takes " + std::to_string(sqlite3_bind_parameter_count(st.get())) + " parameters, " +
+                    std::to_string(params.size()) + " given");
+    for (size_t i = 0; i < params.size(); ++i) {
+        int index = static_cast<int>(i + 1), rc = SQLITE_OK;
+        std::visit(
+            [&](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, std::monostate>)
+                    rc = sqlite3_bind_null(st.get(), index);
+                else if constexpr (std::is_same_v<T, std::int64_t>)
+                    rc = sqlite3_bind_int64(st.get(), index, v);
+                else if constexpr (std::is_same_v<T, double>)
+                    rc = sqlite3_bind_double(st.get(), index, v);
+                else
+                    rc = sqlite3_bind_text(st.get(), index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+            },
+            params[i].value());
+        if (rc != SQLITE_OK) return fail(sqlite3_errmsg(db));
     }
+    auto names = std::make_shared<std::vector<std::string>>();
+    int n = sqlite3_column_count(st.get());
+    for (int i = 0; i < n; ++i) names->push_back(sqlite3_column_name(st.get(), i));
+    // One row object for the whole walk: its storage is reused unless fn moves the row away.
+    Row row;
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        row.names_ = names;
+        row.values_.clear();
+        row.values_.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            if (sqlite3_column_type(st.get(), i) == SQLITE_NULL) {
+                row.values_.emplace_back();
+                continue;
+            }
+            // As text, whatever the stored type (a blob's bytes as they are).
+            auto data = static_cast<const char*>(sqlite3_column_blob(st.get(), i));
+            auto bytes = static_cast<size_t>(sqlite3_column_bytes(st.get(), i));
+            row.values_.emplace_back(std::in_place, data ? data : "", bytes);
+        }
+        bool more;
+        try {
+            more = fn(row);
+        } catch (const std::exception& e) {
+            return fail(e.what());
+        }
+        if (!more) return true;
+    }
+    return rc == SQLITE_DONE ? true : fail(sqlite3_errmsg(db));
 }
 
 std::optional<int> Database::execute(std::string_view sql, const Params& params) {

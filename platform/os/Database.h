@@ -26,7 +26,20 @@ public:
     // Leading decimal integer of the text ("12abc" gives 12); 0 for NULL, a missing column or no digits.
     std::int64_t integer(std::string_view name) const;
     std::int64_t integer(size_t index) const;
+    // The same reading of any text (white space and a sign first, digits up to the first other
+    // character; 0 for nothing or no digits).
+    static std::int64_t integerOf(const std::optional<std::string>& text);
     bool hasColumn(std::string_view name) const;
+    // The index of the column named name (as text(name) finds it), to read many rows by index.
+    std::optional<size_t> indexOf(std::string_view name) const { return find(name); }
+    // Moves the value out of the row (the row then holds nothing there): readers that keep
+    // every value of many rows copy each once.
+    std::optional<std::string> take(size_t index) {
+        if (index >= values_.size()) return std::nullopt;
+        std::optional<std::string> value = std::move(values_[index]);
+        values_[index].reset();
+        return value;
+    }
     bool isNull(std::string_view name) const;  // also true for a missing column
     size_t columnCount() const { return values_.size(); }
     const std::string& columnName(size_t index) const { return (*names_)[index]; }
@@ -81,6 +94,10 @@ public:
     std::optional<std::vector<Row>> query(std::string_view sql, const Params& params = {});
     // Walks the rows one at a time; fn returns false to stop early. False when the statement fails.
     bool each(std::string_view sql, const Params& params, const std::function<bool(const Row&)>& fn);
+    // The same, each row handed over for its values to be taken (DatabaseRow::take).
+    bool eachTaking(std::string_view sql, const Params& params, const std::function<bool(Row&)>& fn) {
+        return walk(sql, params, fn);
+    }
     // A statement run for its effect: the number of rows it changed, or nothing when it fails.
     std::optional<int> execute(std::string_view sql, const Params& params = {});
 

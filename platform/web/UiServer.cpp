@@ -32,6 +32,7 @@
 #include "platform/web/Channel.h"
 #include "platform/web/FontFile.h"
 #include "platform/web/InputApplier.h"
+#include "platform/web/PageAudio.h"
 #include "platform/web/RequestGate.h"
 #include "platform/web/SafePath.h"
 #include "platform/web/TreeWriter.h"
@@ -261,6 +262,7 @@ struct UiServer::Impl : std::enable_shared_from_this<UiServer::Impl> {
     TreeWriter writer{assets};
     InputApplier input{[this](std::uint64_t id) { return writer.view(id); }};
     std::shared_ptr<BrowserEngine> engine;
+    std::shared_ptr<PageAudio> audio = std::make_shared<PageAudio>(channel);
 
     // Main thread.
     std::weak_ptr<ui::Window> window;
@@ -537,6 +539,16 @@ void UiServer::Impl::serveGet(const httplib::Request& req, httplib::Response& re
         res.set_content(*picture->bytes, imageType(picture->format).c_str());
         return;
     }
+    if (startsWith("/audio/")) {
+        auto id = PageAudio::idOfPath(path);
+        auto sound = id ? audio->sound(*id) : nullptr;
+        if (!sound) {
+            res.status = 404;
+            return;
+        }
+        res.set_content(*sound, "audio/wav");
+        return;
+    }
     if (startsWith("/fonts/")) {
         auto name = percentDecode(path.substr(7));
         auto font = name ? assets.font(*name) : std::nullopt;
@@ -800,6 +812,7 @@ bool UiServer::start(std::string* error) {
     d.running = true;
 
     ui::WebEngine::setShared(d.engine);
+    os::AudioPlayer::setOutput(d.audio);
     std::weak_ptr<Impl> weak = impl_;
     os::RunLoop::main().setTurnObserver([weak] {
         if (auto s = weak.lock(); s && s->running) s->onTurn();
@@ -827,6 +840,7 @@ void UiServer::stop() {
     d.svr.stop();
     if (d.thread.joinable()) d.thread.join();
     if (ui::WebEngine::shared() == d.engine) ui::WebEngine::setShared(nullptr);
+    if (os::AudioPlayer::output() == d.audio) os::AudioPlayer::setOutput(nullptr);
     os::RunLoop::main().setTurnObserver(nullptr);
     ui::Application::sharedApplication().setOpenURLHandler(nullptr);
     if (auto w = d.window.lock()) w->setChangeHandler(nullptr);

@@ -12,9 +12,10 @@
 // token (the page keeps it in a cookie after the first load) and this server's own host name;
 // whatever changes the app's state must come from the page's own origin and current tab.
 // Served: the page (/, /app/), its events (/events), input (/input, /script), the pictures and
-// fonts on screen (/img/, /fonts/), the bundle (/bundle/), the app home read-only (/home/), and
-// http(s) pages the app's web views load (/net/, only origins the app itself loaded); isolated
-// web views' pages load the same below /sandbox/<key>/, read only and without the cookie.
+// fonts on screen (/img/, /fonts/), the bundle (/bundle/), the app home read-only (/home/), the
+// sounds the app plays (/audio/<id>, PageAudio) and http(s) pages the app's web views load (/net/,
+// only origins the app itself loaded); isolated web views' pages load the same below
+// /sandbox/<key>/, read only and without the cookie.
 // With no page connected the app runs exactly as headless.
 #include <cstdint>
 #include <filesystem>

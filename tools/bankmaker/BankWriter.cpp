@@ -1,12 +1,9 @@
 #include "tools/bankmaker/BankWriter.h"
 
-#include <unistd.h>
-
-#include <system_error>
-
 #include "platform/os/Crypto.h"
 #include "platform/os/Database.h"
 #include "qbank_config.h"
+#include "tools/bankmaker/DatabaseFile.h"
 
 namespace fs = std::filesystem;
 
@@ -15,38 +12,6 @@ namespace bankmaker {
 namespace {
 
 using os::Database;
-
-bool fail(std::string* error, std::string why) {
-    if (error) *error = std::move(why);
-    return false;
-}
-
-// Builds the file under a temporary name and moves it into place only when complete.
-template <typename Fill>
-bool writeDatabase(const fs::path& path, std::string* error, Fill fill) {
-    fs::path temp = path;
-    temp += ".part-" + std::to_string(::getpid());
-    std::error_code ec;
-    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-    fs::remove(temp, ec);
-    bool ok;
-    {
-        auto db = Database::open(temp, Database::Mode::Create, error);
-        if (!db) return false;
-        ok = db->transaction([&](Database& d) { return fill(d); });
-        if (!ok) fail(error, path.filename().string() + ": " + db->lastError());
-    }
-    if (ok) {
-        fs::rename(temp, path, ec);
-        if (ec) ok = fail(error, "cannot write " + path.string() + ": " + ec.message());
-    }
-    if (!ok) fs::remove(temp, ec);
-    return ok;
-}
-
-bool run(Database& d, const char* sql, const Database::Params& params = {}) {
-    return d.execute(sql, params).has_value();
-}
 
 bool insertOtherContent(Database& d, const std::vector<OtherContentRow>& rows) {
     for (const auto& r : rows)

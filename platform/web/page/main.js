@@ -2,6 +2,7 @@
 // (POST /input). Frames, texts broken into lines and fonts all come measured from the app; this
 // page only places them. The parts: tree.js and views/ draw, text.js, frames.js and gestures.js
 // take input, input.js sends it.
+import { audio } from './audio.js';
 import { evaluate } from './frames.js';
 import { watchScreen } from './gestures.js';
 import { tab } from './input.js';
@@ -106,6 +107,7 @@ events.addEventListener('tree', (e) => {
   document.body.dataset.ready = '1';
 });
 events.addEventListener('eval', (e) => evaluate(JSON.parse(e.data)));
+events.addEventListener('audio', (e) => audio(JSON.parse(e.data)));
 events.addEventListener('openURL', (e) => {
   const { url } = JSON.parse(e.data);
   // "noopener" would make window.open answer null even when the tab opens: the new tab's way

@@ -260,3 +260,31 @@ TEST_F(DatabaseTest, QueueSerializesWorkFromManyThreads) {
 }
 
 }  // namespace
+
+TEST_F(DatabaseTest, RowsHandOverTheirValues) {
+    auto db = Database::open(path, Mode::ReadOnly);
+    ASSERT_TRUE(db);
+    std::vector<std::optional<std::string>> taken;
+    ASSERT_TRUE(db->eachTaking("SELECT * FROM Test ORDER BY AID", {}, [&](os::DatabaseRow& row) {
+        auto content = row.indexOf("testcontent");
+        auto pid = row.indexOf("PID");
+        EXPECT_TRUE(content && pid);
+        taken.push_back(row.take(*content));
+        taken.push_back(row.take(*pid));
+        EXPECT_FALSE(row.text("TestContent")) << "taken values leave the row";
+        EXPECT_FALSE(row.take(99));
+        return true;
+    }));
+    std::vector<std::optional<std::string>> want = {"first", std::nullopt, "second", "7"};
+    EXPECT_EQ(taken, want);
+    EXPECT_FALSE(db->eachTaking("SELECT * FROM Nothing", {}, [](os::DatabaseRow&) { return true; }));
+
+    struct Case {
+        std::optional<std::string> text;
+        std::int64_t value;
+    };
+    for (const auto& c : {Case{" 2", 2}, Case{"+2", 2}, Case{"-3x", -3}, Case{"2abc", 2}, Case{"abc", 0}, Case{std::nullopt, 0}}) {
+        SCOPED_TRACE(c.text.value_or("(null)"));
+        EXPECT_EQ(os::DatabaseRow::integerOf(c.text), c.value);
+    }
+}

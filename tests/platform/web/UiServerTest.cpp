@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "platform/os/AudioPlayer.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/ListenThread.h"
 #include "platform/os/RunLoop.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/Testing.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/WebView.h"
+#include "platform/web/PageAudio.h"
 #include "platform/web/PagePolicy.h"
 #include "platform/web/UiServer.h"
 #include "tests/platform/web/PageClient.h"
@@ -283,4 +285,66 @@ TEST_F(UiServerTest, AWebViewOutOfTheWindowKeepsItsPageInThePage) {
     os::RunLoop::main().runUntil([&] { return webLog->finished == 1; }, 10);
     EXPECT_EQ(webLog->finished, 1);
     EXPECT_EQ(other->stringByEvaluatingJavaScriptFromString("1"), "");
+}
+
+TEST_F(UiServerTest, SoundsAreServedByNumberOnlyWhileAPageIsThere) {
+    std::string cookie = "qbank_token_" + std::to_string(server->port()) + "=" + server->token();
+    httplib::Client c("127.0.0.1", server->port());
+    auto get = [&](const std::string& path, httplib::Headers headers = {}) {
+        headers.emplace("Cookie", cookie);
+        return c.Get(path.c_str(), headers);
+    };
+    std::string wave = "RIFF" + std::string(4, '\0') + "WAVEfmt " + std::string(200, 'x');
+
+    // Headless: a player plays for nobody and nothing is kept.
+    auto alone = os::AudioPlayer::withData(wave);
+    alone->play();
+    EXPECT_EQ(get("/audio/" + std::to_string(alone->id()))->status, 404);
+
+    PageClient page(server->port(), server->token());
+    ASSERT_TRUE(page.next("tree"));
+    auto player = os::AudioPlayer::withData(wave);
+    player->play();
+    auto played = page.next("audio");
+    ASSERT_TRUE(played);
+    EXPECT_EQ((*played)["op"].str(), "play");
+    EXPECT_EQ(static_cast<std::uint64_t>((*played)["id"].intValue()), player->id());
+    EXPECT_FALSE(played->contains("src")) << "the page makes the address from the number";
+
+    std::string path = "/audio/" + std::to_string(player->id());
+    auto r = get(path);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->body, wave);
+    EXPECT_EQ(r->get_header_value("Content-Type"), "audio/wav");
+    auto part = get(path, {{"Range", "bytes=0-3"}});
+    EXPECT_EQ(part->status, 206);
+    EXPECT_EQ(part->body, "RIFF");
+    EXPECT_EQ(c.Get(path.c_str())->status, 403) << "the token";
+    // A page of another origin holding the cookie (another local server's, a sandboxed frame's)
+    // neither plays nor reads the sound.
+    EXPECT_EQ(get(path, {{"Origin", "http://127.0.0.1:1"}, {"Sec-Fetch-Site", "same-site"}})->status, 403);
+    EXPECT_EQ(get(path, {{"Origin", "null"}, {"Sec-Fetch-Site", "cross-site"}})->status, 403);
+    EXPECT_EQ(get(path, {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Dest", "audio"}})->status, 403);
+    EXPECT_EQ(get(path, {{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "audio"}})->status, 200);
+    for (const std::string& other : std::vector<std::string>{"/audio/", "/audio/999999", path + "x", "/audio/-1", "/audio/0x1",
+                              "/audio/..%2fbundle%2fInfo.plist", "/audio/" + std::string(40, '9')})
+        EXPECT_NE(get(other)->status, 200) << other;
+
+    player->stop();
+    auto stopped = page.next("audio");
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ((*stopped)["op"].str(), "stop");
+
+    // Only the last few sounds stay.
+    std::vector<std::shared_ptr<os::AudioPlayer>> more;
+    for (size_t i = 0; i < web::PageAudio::kKept; ++i) {
+        more.push_back(os::AudioPlayer::withData(wave));
+        more.back()->play();
+    }
+    EXPECT_EQ(get(path)->status, 404);
+    EXPECT_EQ(get("/audio/" + std::to_string(more.back()->id()))->status, 200);
+
+    server->stop();
+    EXPECT_FALSE(os::AudioPlayer::output()) << "the output goes with the server";
 }

@@ -1,0 +1,261 @@
+// Four figures of the dictionary, each against a bare baseline in this program, on a generated
+// word list of 20,000 words (qbank-bankmaker's spread):
+//  read:    EdictionaryDAO::getWordArr against a bare sqlite3 loop copying every column of
+//           "select * from Word" into strings;
+//  search:  the search walk over the list in memory, keywords of 1, 2 and 4 letters, against a bare
+//           "select * from Word where instr(Word, ?) > 0" reading the matched rows;
+//  results: the result screen on a keyword matching about half the words, the heights of all its
+//           rows included, against measuring those texts once with ui::TextMeasure;
+//  speech:  SpeechEngine speaking a word (file, player and all) against a bare flite_text_to_wave
+//           and cst_wave_save_riff.
+// Prints each figure's median, its floor, the ratio and the target.
+//   bench_dictionary [--runs <n>] [--resources <dir>]
+#include <flite/flite.h>
+#include <sqlite3.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/Stats.h"
+#include "dictionary/EdictionaryDAO.h"
+#include "dictionary/FindWordListViewController.h"
+#include "dictionary/SpeechEngine.h"
+#include "dictionary/WordRows.h"
+#include "dictionary/WordSearch.h"
+#include "platform/os/Bundle.h"
+#include "platform/os/CommandLine.h"
+#include "platform/os/Log.h"
+#include "platform/os/Paths.h"
+#include "platform/os/RunLoop.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Testing.h"
+#include "platform/ui/TextLayout.h"
+#include "tools/bankmaker/Dictionary.h"
+
+extern "C" cst_voice* register_cmu_us_slt(const char* voxdir);
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+using bench::median;
+
+template <class Fn>
+double seconds(Fn fn) {
+    auto began = Clock::now();
+    fn();
+    return std::chrono::duration<double>(Clock::now() - began).count();
+}
+
+using BareRow = std::array<std::optional<std::string>, 12>;
+
+// Every column of the statement's rows copied into strings.
+size_t bareRows(sqlite3_stmt* st, std::vector<BareRow>& rows) {
+    int n = std::min(sqlite3_column_count(st), 12);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        BareRow& row = rows.emplace_back();
+        for (int i = 0; i < n; ++i)
+            if (sqlite3_column_type(st, i) != SQLITE_NULL)
+                row[static_cast<size_t>(i)].emplace(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                                    static_cast<size_t>(sqlite3_column_bytes(st, i)));
+    }
+    return rows.size();
+}
+
+size_t bareRead(const fs::path& path) {
+    sqlite3* db = nullptr;
+    std::vector<BareRow> rows;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "select * from Word", -1, &st, nullptr) == SQLITE_OK) bareRows(st, rows);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return rows.size();
+}
+
+size_t bareSearch(sqlite3* db, const std::vector<std::string>& keywords) {
+    size_t found = 0;
+    for (const auto& k : keywords) {
+        sqlite3_stmt* st = nullptr;
+        std::vector<BareRow> rows;
+        if (sqlite3_prepare_v2(db, "select * from Word where instr(Word, ?) > 0", -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
+            found += bareRows(st, rows);
+        }
+        sqlite3_finalize(st);
+    }
+    return found;
+}
+
+struct Figure {
+    const char* name;
+    std::vector<double> ours, floor;
+    double target;
+};
+
+// Runs both sides in turn, in alternating order (warm-up rounds not counted), checks that each
+// round did the same work on both sides, prints the figure.
+bool measure(Figure& f, int runs, int warmup, const std::function<double()>& ours, const std::function<double()>& floor,
+             const std::function<bool(double, double)>& same) {
+    for (int i = 0; i < runs + warmup; ++i) {
+        double a = 0, b = 0, resultA = 0, resultB = 0;
+        if (i % 2) {
+            b = seconds([&] { resultB = floor(); });
+            a = seconds([&] { resultA = ours(); });
+        } else {
+            a = seconds([&] { resultA = ours(); });
+            b = seconds([&] { resultB = floor(); });
+        }
+        if (!same(resultA, resultB)) {
+            os::log::error(std::string(f.name) + ": round " + std::to_string(i) + " gave different work (" +
+                           std::to_string(resultA) + ", " + std::to_string(resultB) + ")");
+            return false;
+        }
+        if (i >= warmup) {
+            f.ours.push_back(a);
+            f.floor.push_back(b);
+        }
+    }
+    double ratio = median(f.ours) / median(f.floor);
+    bool met = ratio <= f.target;
+    std::printf("%-8s %9.3f ms   floor %9.3f ms   ratio %.2f   target <= %.1f   %s\n", f.name, median(f.ours) * 1e3,
+                median(f.floor) * 1e3, ratio, f.target, met ? "met" : "MISSED");
+    return met;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 15;
+    std::optional<fs::path> resources;
+    os::CommandLine cl("bench_dictionary");
+    cl.option("--runs", "<n>", "rounds of each figure (default 15)", os::CommandLine::number(runs, 10000))
+        .option("--resources", "<dir>", "the resource folder", os::CommandLine::text(resources));
+    if (auto outcome = cl.parse(argc, argv); outcome != os::CommandLine::Outcome::Run)
+        return os::CommandLine::exitStatus(outcome);
+    runs = std::max(runs, 1);
+
+    os::RunLoop::main().reset(true);
+    if (resources) os::Bundle::setResourcePath(*resources);
+    ui::testing::Environment env;  // a temporary app home and a window, headless
+
+    // A bundle of our own: the program's, with the generated word list.
+    fs::path original = os::Bundle::resourcePath();
+    os::TempDir bundle("qbank-bench-bundle-");
+    for (const auto& e : fs::directory_iterator(original))
+        if (e.path().filename() != "english.db") fs::create_symlink(fs::absolute(e.path()), bundle.path() / e.path().filename());
+    fs::path dbPath = bundle.path() / "english.db";
+    std::string error;
+    if (!bankmaker::writeDictionary(dbPath, bankmaker::generateWordList(20000), &error)) {
+        os::log::error(error);
+        return 1;
+    }
+    os::Bundle::setResourcePath(bundle.path());
+    std::printf("word list: 20,000 generated words, %.1f MB; %d runs each\n", fs::file_size(dbPath) / 1048576.0, runs);
+
+    int missed = 0;
+    WordLists lists = EdictionaryDAO().getWordArr();
+    const WordArray& all = *lists[WordLists::kAllWordArr];
+
+    Figure read{"read", {}, {}, 1.5};
+    missed += !measure(
+        read, runs, 3, [&] { return static_cast<double>(EdictionaryDAO().getWordArr()[WordLists::kAllWordArr]->size()); },
+        [&] { return static_cast<double>(bareRead(dbPath)); }, [](double a, double b) { return a == 20000 && b == 20000; });
+
+    // The search: a letter, two and four, as a user types a word out.
+    std::vector<std::string> keywords = {"a", "ea", "stea"};
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    Figure search{"search", {}, {}, 0.5};
+    // The walk lists an exact match twice; the query once.
+    size_t exact = 0;
+    for (const auto& k : keywords)
+        for (const auto& w : all) exact += w->headword() == k;
+    missed += !measure(
+        search, runs, 3,
+        [&] {
+            size_t found = 0;
+            for (const auto& k : keywords) found += searchWords(all, k).size();
+            return static_cast<double>(found);
+        },
+        [&] { return static_cast<double>(bareSearch(db, keywords)); },
+        [&](double a, double b) { return a > 0 && a == b + static_cast<double>(exact); });
+    sqlite3_close(db);
+
+    // The letter whose matches come nearest half the words.
+    std::string half;
+    size_t best = 0;
+    for (char c = 'a'; c <= 'z'; ++c) {
+        size_t n = searchWords(all, std::string(1, c)).size();
+        if (half.empty() || std::abs(static_cast<double>(n) - 10000) < std::abs(static_cast<double>(best) - 10000)) {
+            half = std::string(1, c);
+            best = n;
+        }
+    }
+    WordArray results = searchWords(all, half);
+    ui::Font font = ui::Font::systemFontOfSize(18);  // the application text size with no setting
+    std::vector<std::string> texts;
+    for (const auto& w : results) {
+        texts.push_back(w->headword());
+        texts.push_back(WordRows::subtitle(*w));
+    }
+    std::printf("results: keyword \"%s\", %zu rows\n", half.c_str(), results.size());
+    auto allWords = lists[WordLists::kAllWordArr];
+    Figure screen{"results", {}, {}, 1.5};
+    ui::Size box{WordRows::textWidth(ui::Screen::bounds().width()), 1000};
+    missed += !measure(
+        screen, std::max(3, runs / 3), 1,
+        [&] {
+            auto vc = std::make_shared<FindWordListViewController>();
+            vc->setFindWordArr(results);
+            vc->setFindWord(half);
+            vc->setAllWordArr(allWords);
+            vc->view();
+            auto& table = *vc->wordListTableView();
+            table.layoutIfNeeded();
+            return table.rectForRowAtIndexPath({0, static_cast<int>(results.size()) - 1}).maxY();
+        },
+        [&] {
+            double heights = 34.0 * static_cast<double>(results.size());
+            for (const auto& t : texts) heights += ui::TextMeasure::sizeWithFont(t, font, box).height;
+            return heights;
+        },
+        [](double a, double b) { return a > 0 && std::abs(a - b) < 1; });
+
+    // Speech of one word, each side with the same voice and prosody.
+    SpeechEngine engine;
+    engine.setProsody(125, 11, 0.8f);
+    cst_voice* voice = register_cmu_us_slt(nullptr);
+    feat_set_float(voice->features, "int_f0_target_mean", 125);
+    feat_set_float(voice->features, "int_f0_target_stddev", 11);
+    feat_set_float(voice->features, "duration_stretch", 0.8f);
+    fs::path bareWav = os::Paths::tmp() / "bare.wav";
+    Figure speech{"speech", {}, {}, 1.2};
+    missed += !measure(
+        speech, runs, 2,
+        [&] {
+            engine.speak("examination");
+            return engine.audioPlayer() ? engine.audioPlayer()->duration() : 0.0;
+        },
+        [&] {
+            cst_wave* w = flite_text_to_wave("examination", voice);
+            bool wrote = w && cst_wave_save_riff(w, bareWav.c_str()) == CST_OK_FORMAT;
+            double length = wrote ? static_cast<double>(w->num_samples) / w->sample_rate : 0.0;
+            delete_wave(w);
+            fs::remove(bareWav);  // as the engine removes its file: each save makes a new one
+            return length;
+        },
+        [](double a, double b) { return a > 0 && std::abs(a - b) < 1e-6; });
+
+    os::Bundle::setResourcePath(original);
+    return missed ? 1 : 0;
+}

@@ -1,0 +1,4 @@
+#pragma once
+// Registers the dictionary's screens: "englishDictionary", "findWordList", "dictionarySet",
+// "learnWord", "wordOption" and "wordMemory".
+void registerDictionaryScreens();

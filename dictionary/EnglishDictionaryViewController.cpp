@@ -1,0 +1,187 @@
+#include "dictionary/EnglishDictionaryViewController.h"
+
+#include "core/session/QBAppStatistics.h"
+#include "core/session/QBHelper.h"
+#include "core/session/QBNetworkHelper.h"
+#include "core/session/ScreenRegistry.h"
+#include "core/session/AppDelegate.h"
+#include "dictionary/DictionarySetViewController.h"
+#include "dictionary/DictionaryViews.h"
+#include "dictionary/EdictionaryDAO.h"
+#include "dictionary/FindWordListViewController.h"
+#include "dictionary/LearnWordViewController.h"
+#include "dictionary/WordBook.h"
+#include "dictionary/WordMemoryViewController.h"
+#include "dictionary/WordSearch.h"
+#include "platform/os/Bundle.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+std::string countText(size_t n) { return std::to_string(n) + "个"; }
+
+}  // namespace
+
+void EnglishDictionaryViewController::makeViews() {
+    auto v = view();
+    v->setBackgroundColor(ui::Color::rgb255(238, 241, 244));
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+
+    // Behind everything: a tap on the empty screen closes the keyboard.
+    btn_hideKeyboard_ = std::make_shared<ui::Button>(ui::Button::Type::Custom, v->bounds());
+    btn_hideKeyboard_->setIdentifier("btn_hideKeyboard");
+    btn_hideKeyboard_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { hideKeyboard(); });
+    v->addSubview(btn_hideKeyboard_);
+
+    findTextField_ = std::make_shared<ui::TextField>(ui::Rect{10, 76, 226, 34});
+    findTextField_->setBorderStyle(ui::TextField::BorderStyle::RoundedRect);
+    findTextField_->setBackgroundColor(ui::Color::whiteColor());
+    findTextField_->setPlaceholder("输入要查的单词");
+    findTextField_->setIdentifier("findTextField");
+    findTextField_->returnKeyType = ui::ReturnKeyType::Done;
+    v->addSubview(findTextField_);
+    btn_findWord_ = dictionary::makeButton("查找", {242, 76, 68, 34}, "btn_findWord");
+    btn_findWord_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { findWordAction(); });
+    v->addSubview(btn_findWord_);
+
+    struct Tile {
+        std::shared_ptr<ui::Button>* button;
+        std::shared_ptr<ui::Label>* count;
+        const char* title;
+        const char* identifier;
+        const char* countIdentifier;
+    };
+    const Tile tiles[] = {
+        {&btn_bbWord_, &lab_bbWord_, "必备单词", "btn_bbWord", "lab_bbWord"},
+        {&btn_gpLexicon_, &lab_gpLexicon_, "高频词库", "btn_gpLexicon", "lab_gpLexicon"},
+        {&btn_dgLexicon_, &lab_dgLexicon_, "大纲词库", "btn_dgLexicon", "lab_dgLexicon"},
+        {&btn_wordsBook_, &lab_wordsBook_, "我的单词本", "btn_wordsBook", "lab_wordsBook"},
+        {&btn_memoryWord_, nullptr, "单词记忆", "btn_memoryWord", nullptr},
+    };
+    double y = 124;
+    int tag = 1;
+    for (const Tile& t : tiles) {
+        auto b = dictionary::makeButton(t.title, {10, y, 300, 50}, t.identifier, tag++);
+        b->titleLabel().setFont(ui::Font::boldSystemFontOfSize(18));
+        b->addTarget(weak, ui::TouchUpInside, [this](ui::Control& c) { goToLearnWord(static_cast<ui::Button&>(c)); });
+        if (t.count) {
+            auto l = dictionary::makeLabel("", {200, 15, 88, 20}, t.countIdentifier, 14, ui::TextAlignment::Right);
+            l->setTextColor(ui::Color::whiteColor());
+            l->setUserInteractionEnabled(false);
+            b->addSubview(l);
+            *t.count = l;
+        }
+        v->addSubview(b);
+        *t.button = b;
+        y += 58;
+    }
+    btn_set_ = dictionary::makeButton("词典设置", {10, y, 300, 40}, "btn_softwareSet");
+    btn_set_->setBackgroundColor(ui::Color::rgb255(120, 130, 140));
+    btn_set_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { btn_softwareSet(); });
+    v->addSubview(btn_set_);
+}
+
+void EnglishDictionaryViewController::viewDidLoad() {
+    setTitle("英语词典");
+    makeViews();
+    if (tarnwellDictionary_) return;
+    // Reading the list blocks the main thread; the overlay says so.
+    auto app = QBHelper::getAppdelegate();
+    auto window = app ? app->window() : nullptr;
+    if (!window) return;
+    hudView_ = std::make_shared<ui::HUD>(*window);
+    window->addSubview(hudView_);
+    hudView_->labelText = os::Bundle::localizedString("alertMessage");
+    hudView_->show(true);
+}
+
+void EnglishDictionaryViewController::viewWillAppear(bool) {
+    QBAppStatistics::pageviewStartWithViewController(*this);
+    lab_wordsBook_->setText(countText(WordBook::count()));
+    findTextField_->setText("");
+    if (!tarnwellDictionary_) loadWordList();
+}
+
+void EnglishDictionaryViewController::loadWordList() {
+    findWordArr_.clear();
+    findTextField_->setDelegate(self<ui::TextFieldDelegate>());
+    tarnwellDictionary_ = EdictionaryDAO().getWordArr();
+    const WordLists& lists = *tarnwellDictionary_;
+    bbGradeArr_ = lists[WordLists::kBbGradeArr];
+    gpGradeArr_ = lists[WordLists::kGpGradeArr];
+    dgGradeArr_ = lists[WordLists::kDgGradeArr];
+    allWordArr_ = lists[WordLists::kAllWordArr];
+    lab_bbWord_->setText(countText(bbGradeArr_->size()));
+    lab_gpLexicon_->setText(countText(gpGradeArr_->size()));
+    lab_dgLexicon_->setText(countText(dgGradeArr_->size()));
+    if (hudView_) {
+        hudView_->removeFromSuperview();
+        hudView_.reset();
+    }
+}
+
+void EnglishDictionaryViewController::viewWillDisappear(bool) {
+    view()->endEditing(true);
+    QBAppStatistics::pageviewEndWithViewController(*this);
+}
+
+void EnglishDictionaryViewController::goToLearnWord(ui::Button& sender) {
+    if (!tarnwellDictionary_) return;
+    if (sender.tag() == 5) {
+        auto drill = ScreenRegistry::instantiateAs<WordMemoryViewController>(WordMemoryViewController::kIdentifier);
+        if (!drill) return;
+        drill->wordModule = 5;
+        drill->setTarnwellDictionary(*tarnwellDictionary_);
+        ScreenRegistry::push(*this, drill);
+        return;
+    }
+    WordArrayPtr list;
+    std::string title;
+    switch (sender.tag()) {
+        case 1: list = bbGradeArr_, title = "必备单词"; break;
+        case 2: list = gpGradeArr_, title = "高频词库"; break;
+        case 3: list = dgGradeArr_, title = "大纲词库"; break;
+        case 4:
+            wordFavoriteArr_ = WordBook::bookRows(*allWordArr_);
+            list = std::make_shared<const WordArray>(wordFavoriteArr_);
+            title = "我的单词本";
+            break;
+        default: return;
+    }
+    auto learn = ScreenRegistry::instantiateAs<LearnWordViewController>(LearnWordViewController::kIdentifier);
+    if (!learn) return;
+    learn->setWordArr(list);
+    learn->setWordModule(sender.tag());
+    learn->setTitle(title);
+    ScreenRegistry::push(*this, learn);
+}
+
+void EnglishDictionaryViewController::findWordAction() {
+    std::string keyword = findTextField_->text();
+    if (keyword.empty()) {
+        QBNetworkHelper::hudPrompt("请输入关键字");
+        return;
+    }
+    findWordArr_ = allWordArr_ ? searchWords(*allWordArr_, keyword) : WordArray();
+    if (findWordArr_.empty()) {
+        QBNetworkHelper::hudPrompt("没有查到相关单词");
+        return;
+    }
+    auto results = ScreenRegistry::instantiateAs<FindWordListViewController>(FindWordListViewController::kIdentifier);
+    if (!results) return;
+    results->setFindWordArr(findWordArr_);
+    results->setFindWord(keyword);
+    results->setAllWordArr(allWordArr_);
+    ScreenRegistry::push(*this, results);
+}
+
+void EnglishDictionaryViewController::btn_softwareSet() {
+    ScreenRegistry::push(*this, ScreenRegistry::instantiate(DictionarySetViewController::kIdentifier));
+}
+
+void EnglishDictionaryViewController::hideKeyboard() { view()->endEditing(true); }
+
+bool EnglishDictionaryViewController::textFieldShouldReturn(ui::TextField& tf) {
+    tf.resignFirstResponder();
+    return true;
+}

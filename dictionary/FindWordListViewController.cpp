@@ -1,0 +1,74 @@
+#include "dictionary/FindWordListViewController.h"
+
+#include "core/session/QBAppStatistics.h"
+#include "core/session/QBHelper.h"
+#include "core/session/QBNetworkHelper.h"
+#include "dictionary/DictionaryViews.h"
+#include "dictionary/WordBook.h"
+#include "dictionary/WordSearch.h"
+
+void FindWordListViewController::setFindWordArr(WordArray words) {
+    findWordArr_ = std::move(words);
+    if (rows_) rows_->reset();
+    if (wordListTableView_) wordListTableView_->reloadData();
+}
+
+void FindWordListViewController::viewDidLoad() {
+    setTitle("查询结果");
+    auto v = view();
+    v->setBackgroundColor(ui::Color::rgb255(238, 241, 244));
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    rows_ = std::make_shared<WordRows>(
+        QBHelper::FontSize(), [this]() -> const WordArray& { return findWordArr_; }, weak,
+        [this](ui::Button& star) { rowStar(star); });
+
+    findTextField_ = std::make_shared<ui::TextField>(ui::Rect{10, 72, 226, 32});
+    findTextField_->setBorderStyle(ui::TextField::BorderStyle::RoundedRect);
+    findTextField_->setBackgroundColor(ui::Color::whiteColor());
+    findTextField_->setPlaceholder("输入要查的单词");
+    findTextField_->setIdentifier("findTextField");
+    findTextField_->setDelegate(self<ui::TextFieldDelegate>());
+    findTextField_->setText(findWord_);
+    v->addSubview(findTextField_);
+    btn_findWord_ = dictionary::makeButton("查找", {242, 72, 68, 32}, "btn_findWord");
+    btn_findWord_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { findWordAction(); });
+    v->addSubview(btn_findWord_);
+
+    double top = 112;
+    wordListTableView_ = std::make_shared<ui::TableView>(ui::Rect{0, top, v->bounds().width(), v->bounds().height() - top});
+    wordListTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    wordListTableView_->setIdentifier("wordListTableView");
+    wordListTableView_->setDataSource(rows_);
+    wordListTableView_->setDelegate(rows_);
+    v->addSubview(wordListTableView_);
+}
+
+void FindWordListViewController::viewWillAppear(bool) { QBAppStatistics::pageviewStartWithViewController(*this); }
+
+void FindWordListViewController::viewWillDisappear(bool) {
+    view()->endEditing(true);
+    QBAppStatistics::pageviewEndWithViewController(*this);
+}
+
+void FindWordListViewController::findWordAction() {
+    std::string keyword = findTextField_->text();
+    if (keyword.empty()) {
+        QBNetworkHelper::hudPrompt("请输入关键字");
+        return;
+    }
+    view()->endEditing(true);
+    findWordArr_ = allWordArr_ ? searchWords(*allWordArr_, keyword) : WordArray();
+    if (findWordArr_.empty()) QBNetworkHelper::hudPrompt("没有查到相关单词");
+    rows_->reset();
+    wordListTableView_->reloadData();
+}
+
+void FindWordListViewController::rowStar(ui::Button& star) {
+    auto row = static_cast<size_t>(star.tag());
+    if (row < findWordArr_.size()) WordBook::toggleRow(*findWordArr_[row], star);
+}
+
+bool FindWordListViewController::textFieldShouldReturn(ui::TextField& tf) {
+    tf.resignFirstResponder();
+    return true;
+}

@@ -1,0 +1,111 @@
+// The dictionary in Chromium through the real page: a search and a star on a result (the word
+// book's count grows), the word book's card and its read button (the page's audio element gets
+// the bytes of a RIFF/WAVE sound), the letter picker, and one step of the memory drill.
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { artifactPath, bin, openAppPage, startApp } from './harness.mjs';
+
+const program = 'qbank-e2e-dictionary';
+for (const p of [program]) {
+  if (!existsSync(path.join(bin, p))) {
+    console.log(`skipped: ${p} is missing`);
+    process.exit(77);
+  }
+}
+if (!existsSync('/usr/bin/chromium')) {
+  console.log('skipped: /usr/bin/chromium is missing');
+  process.exit(77);
+}
+
+const view = (page, identifier) => page.locator(`[data-identifier="${identifier}"]`);
+const label = (page, text) => page.locator(`.k-Label[data-text="${text}"]`);
+const back = (page) => page.locator('[data-identifier="backButton"]').click();
+
+describe('the dictionary in the browser', () => {
+  let app;
+  let browser;
+  let page;
+
+  before(async () => {
+    app = await startApp(program);
+    ({ browser, page } = await openAppPage(app));
+    assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
+  });
+
+  after(async () => {
+    if (browser) await browser.close();
+    const status = app ? await app.stop() : null;
+    if (status) assert.ok(status.code === 0 || status.signal === 'SIGTERM', `${JSON.stringify(status)}\n${app.stderr()}`);
+  });
+
+  test('search, word book, sound, picker and drill', async () => {
+    await view(page, 'btn_bbWord').waitFor();
+    await view(page, 'lab_wordsBook').and(page.locator('[data-text="0个"]')).waitFor();
+    await page.screenshot({ path: artifactPath('dictionary-home.png') });
+
+    // A search; the exact match stands first and again in its place.
+    await view(page, 'findTextField').click();
+    await page.keyboard.type('apple');
+    await view(page, 'btn_findWord').click();
+    await view(page, 'wordListTableView').waitFor();
+    await page.waitForFunction(() => document.querySelectorAll('[data-identifier="lab_rowWord"][data-text="apple"]').length === 2);
+    await view(page, 'btn_rowStar').first().click();
+    await page.locator('.k-HUD', { hasText: '成功添加到单词本' }).waitFor();
+    await page.screenshot({ path: artifactPath('dictionary-results.png') });
+    await back(page);
+    await view(page, 'lab_wordsBook').and(page.locator('[data-text="1个"]')).waitFor();
+
+    // The word book: its card, and the read button's sound in the page's audio element.
+    await view(page, 'btn_wordsBook').click();
+    await view(page, 'lab_word').and(page.locator('[data-text="apple"]')).waitFor();
+    await view(page, 'btn_readWord').click();
+    await page.waitForFunction(() => document.querySelector('audio[data-testid="audio"]')?.dataset.id);
+    const head = await page.evaluate(async () => {
+      const player = document.querySelector('audio[data-testid="audio"]');
+      const bytes = new Uint8Array(await (await fetch(player.src)).arrayBuffer());
+      return { riff: String.fromCharCode(...bytes.slice(0, 4)), wave: String.fromCharCode(...bytes.slice(8, 12)), size: bytes.length };
+    });
+    assert.equal(head.riff, 'RIFF');
+    assert.equal(head.wave, 'WAVE');
+    assert.ok(head.size > 10000, `a word's worth of sound, not ${head.size} bytes`);
+    await page.waitForFunction(() => document.querySelector('audio[data-testid="audio"]').dataset.playing === '1');
+    await page.screenshot({ path: artifactPath('dictionary-wordbook.png') });
+    await back(page);
+
+    // The syllabus list narrowed to "B" in the picker.
+    await view(page, 'btn_dgLexicon').click();
+    await view(page, 'btn_option').click();
+    await view(page, 'optionView').waitFor();
+    await page.screenshot({ path: artifactPath('dictionary-picker.png') });
+    await view(page, 'optionTableView').locator('.k-Label[data-text="B"]').click();
+    await view(page, 'optionView').waitFor({ state: 'detached' });
+    await view(page, 'btn_option').and(page.locator('[data-title="  B"]')).waitFor();
+    await view(page, 'lab_word').and(page.locator('[data-text="baby"]')).waitFor();
+    await page.screenshot({ path: artifactPath('dictionary-learn-b.png') });
+    await view(page, 'btn_ListMode').click();
+    await view(page, 'wordTableView').locator('[data-identifier="lab_rowWord"][data-text="baby"]').waitFor();
+    await page.screenshot({ path: artifactPath('dictionary-learn-list.png') });
+    await back(page);
+
+    // The settings.
+    await view(page, 'btn_softwareSet').click();
+    await view(page, 'lab_browseTime').and(page.locator('[data-text="自动浏览时间:3秒"]')).waitFor();
+    await page.screenshot({ path: artifactPath('dictionary-settings.png') });
+    await back(page);
+
+    // One drill step and its reveal.
+    await view(page, 'btn_memoryWord').click();
+    await view(page, 'hintView').waitFor();
+    await page.screenshot({ path: artifactPath('dictionary-drill-hint.png') });
+    await view(page, 'btn_beginNext').click();
+    await view(page, 'lab_shield').waitFor();
+    await page.screenshot({ path: artifactPath('dictionary-drill-covered.png') });
+    await view(page, 'btn_explain').click();
+    await view(page, 'lab_shield').waitFor({ state: 'hidden' });
+    await view(page, 'btn_beginNext').and(page.locator('[data-title="下一个"]')).waitFor();
+    await page.screenshot({ path: artifactPath('dictionary-drill-revealed.png') });
+  });
+});
