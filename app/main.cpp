@@ -12,6 +12,7 @@
 #include "core/net/ServerApi.h"
 #include "core/session/AppDelegate.h"
 #include "dictionary/DictionaryScreens.h"
+#include "home/ContentScreens.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/CommandLine.h"
 #include "platform/os/Device.h"
@@ -70,6 +71,7 @@ void registerScreens() {
     registerChoiceScreens();
     registerDictionaryScreens();
     registerPracticeScreens();
+    registerContentScreens();
 }
 
 }  // namespace

@@ -13,6 +13,12 @@ endfunction()
 # tests' assertion templates they doubled the sanitizer build's time.
 include(GoogleTest)
 set(QBANK_TEST_COMPILE_OPTIONS -pthread)
+# Read through the precompiled header, <string> stops counting as a system header for g++ 12's
+# optimised builds, which then report the same false alarms on `"text" + s` as -Wstringop-overflow
+# and -Warray-bounds.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND QBANK_TEST_COMPILE_OPTIONS $<$<CONFIG:Release>:-Wno-stringop-overflow$<SEMICOLON>-Wno-array-bounds>)
+endif()
 if(QBANK_SANITIZE)
   list(APPEND QBANK_TEST_COMPILE_OPTIONS -fno-sanitize=undefined)
 endif()

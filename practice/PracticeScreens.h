@@ -1,3 +1,3 @@
 #pragma once
-// The practice engine's screens in the storyboards: "imageBrowser".
+// The practice engine's screens in the storyboards: "imageBrowser", "examming", "questionCard", "testResult".
 void registerPracticeScreens();

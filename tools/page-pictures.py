@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Draws the question page's pictures into resources/: the right and wrong marks, the favourite
-icons, the analysis icons and the four buttons below a question. Plain Python (zlib), shapes
+icons, the analysis icons and the four buttons below a question; and the answering screen's into
+resources/images/: its submit and error-report buttons, the answer card's number buttons, section
+label and line, and the result's pass and fail pictures. Plain Python (zlib), shapes
 with 4x4 supersampling, so the output is the same on every machine.
 
     tools/page-pictures.py [out-folder]
@@ -173,10 +175,60 @@ PICTURES = {
 }
 
 
+def card_button(fill, edge, size=104):
+    c = Canvas(size)
+    c.fill(rounded(0.04, 0.04, 0.96, 0.96, 0.16), edge)
+    c.fill(rounded(0.09, 0.09, 0.91, 0.91, 0.12), fill)
+    return c
+
+
+def label_background(size=60):
+    c = Canvas(size)
+    c.fill(rounded(0.02, 0.1, 0.98, 0.9, 0.3), BLUE)
+    return c
+
+
+def line(size=28):
+    c = Canvas(size)
+    c.fill(lambda x, y: 0.35 < y < 0.65, GREY)
+    return c
+
+
+def verdict(passed, size=200):
+    c = Canvas(size)
+    color = GREEN if passed else RED
+    c.fill(ring(0.5, 0.5, 0.44, 0.06), color)
+    if passed:
+        c.fill(stroke([(0.3, 0.52), (0.45, 0.67), (0.72, 0.36)], 0.08), color)
+    else:
+        c.fill(lambda x, y: stroke([(0.34, 0.34), (0.66, 0.66)], 0.08)(x, y) or stroke([(0.66, 0.34), (0.34, 0.66)], 0.08)(x, y), color)
+    return c
+
+
+SCREEN_PICTURES = {
+    'ic_t_submit@2x.png': lambda: button(RED, lambda x, y: stroke([(0.32, 0.24), (0.64, 0.24), (0.64, 0.78), (0.32, 0.78), (0.32, 0.24)], 0.05)(x, y)
+                                         or stroke([(0.44, 0.55), (0.54, 0.65), (0.76, 0.38)], 0.07)(x, y), size=80),
+    'ic_t_wrongredo@2x.png': lambda: button(GOLD, lambda x, y: stroke([(0.5, 0.24), (0.5, 0.6)], 0.08)(x, y)
+                                            or circle(0.5, 0.74, 0.05)(x, y), size=80),
+    'testcard_white_btn@2x.png': lambda: card_button(WHITE, GREY),
+    'testcard_blue_btn@2x.png': lambda: card_button((200, 220, 245), BLUE),
+    'testcard_green_btn@2x.png': lambda: card_button((205, 238, 208), GREEN),
+    'testcard_red_btn@2x.png': lambda: card_button((248, 212, 212), RED),
+    'testcard_text_background@2x.png': lambda: label_background(),
+    'testcard_line@2x.png': lambda: line(),
+    'testpass@2x.png': lambda: verdict(True),
+    'testnopass@2x.png': lambda: verdict(False),
+}
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..', 'resources')
     for name, draw in PICTURES.items():
         with open(os.path.join(out, name), 'wb') as f:
+            f.write(draw().png())
+    os.makedirs(os.path.join(out, 'images'), exist_ok=True)
+    for name, draw in SCREEN_PICTURES.items():
+        with open(os.path.join(out, 'images', name), 'wb') as f:
             f.write(draw().png())
 
 

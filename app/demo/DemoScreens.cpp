@@ -59,6 +59,19 @@ ui::Image::Ptr badge(int w, int h) {
     return ui::Image::fromPixels(w, h, std::move(px), 2);
 }
 
+// ---- A screen presented over the form, as the app's modal screens are. ----
+
+class ModalScreen : public ui::ViewController {
+public:
+    void viewDidLoad() override {
+        view()->setBackgroundColor(ui::Color::rgb255(235, 240, 248));
+        view()->addSubview(label({20, 60, 280, 30}, "Presented", "presentedTitle", 20));
+        auto close = button({20, 110, 280, 40}, "Close");
+        close->addTarget(weak_from_this(), ui::TouchUpInside, [this](ui::Control&) { dismissViewControllerAnimated(true); });
+        view()->addSubview(close);
+    }
+};
+
 // ---- The form. ----
 
 class FormScreen : public ui::ViewController, public ui::AlertViewDelegate, public ui::ActionSheetDelegate {
@@ -66,6 +79,9 @@ public:
     void viewDidLoad() override {
         setTitle("Form");
         auto v = view();
+        navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
+            "Modal", ui::BarButtonItem::Style::Bordered,
+            [this](ui::BarButtonItem&) { presentViewController(std::make_shared<ModalScreen>(), true); }));
         name_ = std::make_shared<ui::TextField>(ui::Rect{20, kTop + 16, 280, 31});
         name_->setBorderStyle(ui::TextField::BorderStyle::RoundedRect);
         name_->setPlaceholder("Name");

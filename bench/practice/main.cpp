@@ -3,7 +3,11 @@
 //  run:  a 100-question run of all seven types built by TestBuilder from its description,
 //        against TestDAO reading the same id lists (one read per session, as the builder does);
 //  page: one question page's HTML (texts cleaned, picture tokens, one cached picture, the
-//        policy and the template), against one TestDAO read of that question.
+//        policy and the template), against one TestDAO read of that question;
+//  resume: the resume point written after an answer in a 1,000-question run (the record made,
+//        serialized and written atomically), against os::writeFileAtomically of the same bytes;
+//  open: the answering screen opened headless over a 1,000-question run until its three pages
+//        have loaded, against the same over a 10-question run.
 // Prints each figure's median, the ratio and the target. Usage: bench_practice [--runs N]
 #include <algorithm>
 #include <chrono>
@@ -23,8 +27,16 @@
 #include "platform/os/RunLoop.h"
 #include "platform/os/UserDefaults.h"
 #include "platform/os/Value.h"
+#include "platform/os/AtomicFile.h"
+#include "platform/os/Dispatch.h"
+#include "platform/os/PropertyList.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Testing.h"
 #include "practice/ATestHtmlViewController.h"
+#include "practice/ExammingViewController.h"
+#include "practice/PracticeRecords.h"
 #include "practice/TestBuilder.h"
+#include "practice/TestPager.h"
 #include "tools/bankmaker/BankWriter.h"
 #include "tools/bankmaker/Pictures.h"
 
@@ -191,5 +203,81 @@ int main(int argc, char** argv) {
     if (!pages.empty())
         std::printf("one page's HTML with one cached picture (%d runs): %.3f ms, one TestDAO read %.3f ms, ratio %.2f (target <= 1.0)\n",
                     pageRuns, median(pages) * 1e3, median(reads) * 1e3, median(pages) / median(reads));
+
+    // ---- resume: a 1,000-question run with every other question answered
+    std::vector<Questions::Ptr> thousand;
+    for (int i = 0; i < 1000; ++i) {
+        auto q = Questions::make();
+        q->AllTestID = std::to_string(100000 + i);
+        q->type = "ATEST";
+        if (i % 2) q->reply = "B";
+        thousand.push_back(q);
+    }
+    learning::RecordInput record{0, std::string("第一章 一般现在时"), thousand, thousand[500], paper};
+    fs::path resumeFile = fs::path(QBHelper::lastLearningRecordSavePath()) / "bench";
+    fs::path plainFile = fs::path(QBHelper::lastLearningRecordSavePath()) / "plain";
+    std::vector<double> resumes, plains;
+    const int resumeRuns = std::max(runs, 1) * 10;
+    for (int i = 0; i < resumeRuns + 3; ++i) {
+        std::string bytes;
+        double tw = seconds([&] {
+            learning::writeLastLearningRecord(resumeFile, "benchpractice",
+                                              learning::makeLearningRecord(record, "2014-03-05 10:00:00"), 1, "qbank");
+        });
+        {
+            std::ifstream in(resumeFile, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        double tp = seconds([&] { os::writeFileAtomically(plainFile, bytes); });
+        if (bytes.size() < 1000 * 40) {
+            std::fprintf(stderr, "resume run %d: %zu bytes\n", i, bytes.size());
+            ++failures;
+            break;
+        }
+        if (i >= 3) {
+            resumes.push_back(tw);
+            plains.push_back(tp);
+        }
+    }
+    if (!resumes.empty())
+        std::printf("resume point of a 1,000-question run (%d runs): %.3f ms, writeFileAtomically of its bytes %.3f ms, ratio %.2f (target <= 1.5)\n",
+                    resumeRuns, median(resumes) * 1e3, median(plains) * 1e3, median(resumes) / median(plains));
+
+    // ---- open: the screen over 1,000 questions and over 10, headless
+    ui::testing::Environment env;
+    os::UserDefaults::standardUserDefaults().setObject(Value::object({{"Key", "基准"}, {"Value", "benchpractice"}}),
+                                                       "saveAppName");
+    auto nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+    env.show(nav);
+    auto open = [&](size_t n) {
+        std::vector<Questions::Ptr> questions;
+        for (size_t i = 0; i < n; ++i) {
+            auto q = Questions::make();
+            *q = *list->front();
+            q->AllTestID = std::to_string(i + 1);
+            q->Style_Explain = "说明";
+            questions.push_back(q);
+        }
+        auto vc = std::make_shared<ExammingViewController>();
+        vc->setTestPager(std::make_shared<TestPager>(questions));
+        return seconds([&] {
+            nav->pushViewController(vc, false);
+            os::RunLoop::main().runUntil([&] { return vc->loadNumber == 0 && !vc->isFirstHud(); }, 10);
+            nav->popViewControllerAnimated(false);
+            os::dispatch::waitForGlobalIdle();
+            ui::testing::pump();
+        });
+    };
+    std::vector<double> big, small;
+    const int openRuns = std::max(runs, 1) * 5;
+    for (int i = 0; i < openRuns + 2; ++i) {
+        double tb = open(1000), ts = open(10);
+        if (i >= 2) {
+            big.push_back(tb);
+            small.push_back(ts);
+        }
+    }
+    std::printf("opening a 1,000-question run (%d runs): %.3f ms, a 10-question run %.3f ms, ratio %.2f (target <= 1.2)\n",
+                openRuns, median(big) * 1e3, median(small) * 1e3, median(big) / median(small));
     return failures ? 1 : 0;
 }

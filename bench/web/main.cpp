@@ -119,12 +119,18 @@ int main(int argc, char** argv) {
     std::condition_variable cv;
     long long acked = 0;
     size_t treeBytes = 0;
+    // What the page's own requests carry: the cookie, its origin, its tab.
     const std::string cookie = "qbank_token_" + std::to_string(server.port()) + "=" + server.token();
+    const httplib::Headers page = {{"Cookie", cookie}, {"Origin", "http://127.0.0.1:" + std::to_string(server.port())},
+                                   {"Sec-Fetch-Site", "same-origin"}};
+    const std::string tab = "bench-tab";
     httplib::Client stream("127.0.0.1", server.port());
     stream.set_read_timeout(60, 0);
     std::thread reader([&] {
         std::string buf;
-        stream.Get("/events", {{"Cookie", cookie}}, [&](const char* d, size_t n) {
+        auto asked = page;
+        asked.emplace("Accept", "text/event-stream");
+        stream.Get(("/events?tab=" + tab).c_str(), asked, [&](const char* d, size_t n) {
             buf.append(d, n);
             for (size_t end; (end = buf.find("\n\n")) != std::string::npos; buf.erase(0, end + 2)) {
                 std::string block = buf.substr(0, end);
@@ -151,9 +157,14 @@ int main(int argc, char** argv) {
         post.set_tcp_nodelay(true);
         // A tap on the first row's switch: it flips, and the tree changes every time.
         for (long long seq = 1; seq <= runs; ++seq) {
-            std::string body = "{\"events\":[{\"seq\":" + std::to_string(seq) + ",\"type\":\"tap\",\"x\":270,\"y\":85}]}";
+            std::string body = "{\"tab\":\"" + tab + "\",\"events\":[{\"seq\":" + std::to_string(seq) +
+                               ",\"type\":\"tap\",\"x\":270,\"y\":85}]}";
             auto t0 = Clock::now();
-            post.Post("/input", {{"Cookie", cookie}}, body, "application/json");
+            auto r = post.Post("/input", page, body, "application/json");
+            if (!r || r->status != 204) {
+                os::log::error("the input was refused: " + (r ? std::to_string(r->status) : httplib::to_string(r.error())));
+                std::_Exit(1);  // from the driver thread, with the loop still running
+            }
             std::unique_lock lock(m);
             cv.wait(lock, [&] { return acked >= seq; });
             roundTrips.push_back(ms(Clock::now() - t0));

@@ -2,6 +2,7 @@
 // What the core calls on screens of higher subsystems, which it may not include: the side menu's
 // logout and the login screen's stolen flag. Those screens implement these interfaces; the core
 // reaches them through the application delegate and the screen registry.
+#include <memory>
 #include <string>
 
 // Implemented by the side menu (EvenMoreViewController).
@@ -26,4 +27,24 @@ public:
     virtual ~LoginScreen() = default;
     // A stolen login screen is the window's root and rebuilds the main screen when it closes.
     virtual void setIsStolen(bool stolen) = 0;
+};
+
+// The answering screen implements this to hear of changed settings; both are optional.
+class SettingDelegate {
+public:
+    virtual ~SettingDelegate() = default;
+    // Rebuild the question pages, so a new font size or night mode shows at once.
+    virtual void refreshView() {}
+    // The screen-always-on switch as it stands.
+    virtual void enableScreenLight(bool on) {}
+};
+
+// Implemented by the settings screen (SettingViewController, identifier "softSetting"). The
+// answering screen sets both before it pushes the screen; the delegate is held weakly.
+class SettingScreen {
+public:
+    virtual ~SettingScreen() = default;
+    // YES: the in-practice form (no update row; its own restore, traffic and slider rows).
+    virtual void setIsTest(bool on) = 0;
+    virtual void setDelegate(const std::shared_ptr<SettingDelegate>& delegate) = 0;
 };

@@ -23,6 +23,9 @@ struct ShapeField {
     const char* key;
     Member Shape::*member;
 };
+// Spelt out for compilers without deduction for aggregates (clang 14, which builds the fuzzers).
+template <class Shape, class Member>
+ShapeField(const char*, Member Shape::*) -> ShapeField<Shape, Member>;
 
 // Every field of Shape::fields() read from v; a v that is no object leaves them all nothing.
 template <class Shape>

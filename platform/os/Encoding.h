@@ -6,6 +6,9 @@
 
 namespace os {
 
+// Whether bytes are well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+bool isUtf8(std::string_view bytes);
+
 // Two hexadecimal digits per byte, lower case unless upper is set.
 std::string hexString(std::string_view bytes, bool upper = false);
 

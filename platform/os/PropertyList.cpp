@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/os/AtomicFile.h"
+#include "platform/os/Encoding.h"
 
 namespace os {
 
@@ -58,6 +59,9 @@ std::optional<Value> toValue(plist_t node, int depth) {
                 plist_get_key_val(node, &s);
             std::string text = s ? s : "";
             std::free(s);
+            // Text that is not UTF-8 (high bytes in a binary list's ASCII string) would be
+            // written back as a list nothing reads.
+            if (!isUtf8(text)) return std::nullopt;
             return Value(std::move(text));
         }
         case PLIST_DATA: {
@@ -103,7 +107,7 @@ std::optional<Value> toValue(plist_t node, int depth) {
                     break;
                 }
                 auto v = toValue(val, depth + 1);
-                if (!v || !key) ok = false;
+                if (!v || !key || !isUtf8(key)) ok = false;
                 else members[key] = std::move(*v);
                 std::free(key);
                 if (!ok) break;
@@ -124,7 +128,7 @@ plist_t fromValue(const Value& v, int depth) {
         case Value::Type::Bool: return plist_new_bool(v.boolValue() ? 1 : 0);
         case Value::Type::Int: return plist_new_uint(static_cast<uint64_t>(v.intValue()));
         case Value::Type::Real: return plist_new_real(v.doubleValue());
-        case Value::Type::String: return plist_new_string(v.str().c_str());
+        case Value::Type::String: return isUtf8(v.str()) ? plist_new_string(v.str().c_str()) : nullptr;
         case Value::Type::Data: {
             const auto& d = v.data();
             return plist_new_data(reinterpret_cast<const char*>(d.data()), d.size());
@@ -158,6 +162,7 @@ plist_t fromValue(const Value& v, int depth) {
             PlistPtr dict(plist_new_dict());
             for (const auto& [k, e] : v.members()) {
                 if (e.isNone()) continue;
+                if (!isUtf8(k)) return nullptr;
                 plist_t item = fromValue(e, depth + 1);
                 if (!item) return nullptr;
                 plist_dict_set_item(dict.get(), k.c_str(), item);

@@ -14,8 +14,7 @@ std::vector<std::shared_ptr<View>>& shown() {
 }
 
 // The window's alert layer shows while something is on it.
-void attach(const std::shared_ptr<View>& v) {
-    shown().push_back(v);
+void putOnScreen(const std::shared_ptr<View>& v) {
     if (auto w = Window::keyWindow()) {
         View& layer = w->alertLayer();
         layer.setBackgroundColor(Color::blackColor().withAlpha(0.4));
@@ -24,13 +23,23 @@ void attach(const std::shared_ptr<View>& v) {
     }
 }
 
-void detachView(View* v) {
-    auto& s = shown();
-    s.erase(std::remove_if(s.begin(), s.end(), [v](auto& p) { return p.get() == v || p.use_count() == 0; }), s.end());
+void takeOffScreen(View* v) {
     auto keep = v->sharedSelf();
+    if (auto w = v->window(); w && w->firstResponder() && w->firstResponder()->isDescendantOfView(v)) w->forceResign();
     View* layer = v->superview();
     v->removeFromSuperview();
     if (layer && layer->subviews().empty()) layer->setHidden(true);
+}
+
+void attach(const std::shared_ptr<View>& v) {
+    shown().push_back(v);
+    putOnScreen(v);
+}
+
+void detachView(View* v) {
+    auto& s = shown();
+    s.erase(std::remove_if(s.begin(), s.end(), [v](auto& p) { return p.get() == v || p.use_count() == 0; }), s.end());
+    takeOffScreen(v);
 }
 
 std::shared_ptr<Button> makeButton(const std::string& title, std::function<void()> press) {
@@ -163,9 +172,16 @@ void AlertView::show() {
     rebuild();
     auto self = std::static_pointer_cast<AlertView>(sharedSelf());
     if (auto d = delegate()) d->willPresentAlertView(*this);
+    // As on the phone, one alert at a time is on screen: the one below waits for this one.
+    auto below = visibleAlerts();
+    if (!below.empty()) takeOffScreen(below.back().get());
     attach(self);
-    if (!fields_.empty()) fields_.front()->becomeFirstResponder();
+    focusFirstField();
     if (auto d = delegate()) d->didPresentAlertView(*this);
+}
+
+void AlertView::focusFirstField() {
+    if (!fields_.empty()) fields_.front()->becomeFirstResponder();
 }
 
 void AlertView::pressButtonAtIndex(int index) { dismiss(index, true); }
@@ -179,8 +195,12 @@ void AlertView::dismiss(int index, bool clicked) {
         if (auto d = delegate()) d->clickedButtonAtIndex(*this, index);
     if (auto d = delegate()) d->willDismissWithButtonIndex(*this, index);
     visible_ = false;
-    if (auto w = window(); w && w->firstResponder() && w->firstResponder()->isDescendantOfView(this)) w->forceResign();
     detachView(this);
+    // The alert that waited below comes back.
+    if (auto waiting = visibleAlerts(); !waiting.empty() && !waiting.back()->superview()) {
+        putOnScreen(waiting.back());
+        waiting.back()->focusFirstField();
+    }
     os::RunLoop::main().post([self, index] {
         if (auto d = self->delegate()) d->didDismissWithButtonIndex(*self, index);
         if (self->handler_) self->handler_(*self, index);
@@ -269,7 +289,7 @@ void ActionSheet::rebuild() {
 void ActionSheet::layoutSubviews() {
     if (subviews().empty()) return;
     double y = 8;
-    subviews()[0]->setFrame({20, y, 280, title_.empty() ? 0 : 20});
+    subviews()[0]->setFrame({20, y, 280, title_.empty() ? 0.0 : 20.0});
     y += title_.empty() ? 0 : 28;
     for (size_t i = 1; i < subviews().size(); ++i) {
         subviews()[i]->setFrame({20, y, 280, 44});

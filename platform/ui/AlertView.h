@@ -1,5 +1,5 @@
 #pragma once
-// Alerts and action sheets, shown above everything in the window's alert layer.
+// Alerts and action sheets, shown above everything in the window's alert layer (one alert at a time).
 // Alert indexes: the cancel button is index 0 when there is one, the other buttons follow in
 // order. Action-sheet indexes: the destructive button first, then the others, cancel last.
 // A press calls clicked, then will-dismiss; did-dismiss follows on the next loop turn.
@@ -70,7 +70,8 @@ public:
     void pressButtonAtIndex(int index);
     void dismissWithClickedButtonIndex(int index, bool animated);
 
-    // The alerts on screen, oldest first.
+    // The alerts shown and not yet dismissed, oldest first. Only the newest is on screen (in the
+    // window); each one below comes back when the one above it goes.
     static std::vector<std::shared_ptr<AlertView>> visibleAlerts();
     // Drops every shown alert and action sheet without calling anyone (a fresh test).
     static void forgetAllShown();
@@ -81,6 +82,7 @@ public:
 private:
     void rebuild();
     void dismiss(int index, bool clicked);
+    void focusFirstField();
     std::string title_, message_;
     std::vector<std::string> buttons_;
     int cancelIndex_ = -1;

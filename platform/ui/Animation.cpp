@@ -22,7 +22,7 @@ State& state() {
 struct Block {
     std::string id;
     double duration = 0.2, delay = 0;
-    std::function<void(const std::string&, bool)> didStop;
+    std::function<void(const std::string&, bool)> didStop = {};
 };
 std::vector<Block>& blocks() {
     static std::vector<Block> b;

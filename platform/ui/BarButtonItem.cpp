@@ -9,11 +9,12 @@ BarButtonItem::BarButtonItem(Image::Ptr image, Style style, Action action)
     : image_(std::move(image)), style_(style), action_(std::move(action)) {}
 BarButtonItem::BarButtonItem(View::Ptr customView) : customView_(std::move(customView)) {}
 BarButtonItem::BarButtonItem(SystemItem item, Action action) : systemItem_(item), action_(std::move(action)) {
+    // The phone's own words, in the app's language (Chinese).
     switch (item) {
-        case SystemItem::Done: title_ = "Done"; style_ = Style::Done; break;
-        case SystemItem::Cancel: title_ = "Cancel"; break;
-        case SystemItem::Edit: title_ = "Edit"; break;
-        case SystemItem::Save: title_ = "Save"; style_ = Style::Done; break;
+        case SystemItem::Done: title_ = "完成"; style_ = Style::Done; break;
+        case SystemItem::Cancel: title_ = "取消"; break;
+        case SystemItem::Edit: title_ = "编辑"; break;
+        case SystemItem::Save: title_ = "存储"; style_ = Style::Done; break;
         default: break;
     }
 }

@@ -73,7 +73,7 @@ void NavigationController::setToolbarHidden(bool hidden, bool) {
 }
 
 void NavigationController::show(ViewController* from, const ViewController::Ptr& to, bool animated,
-                                std::vector<ViewController::Ptr> leaving) {
+                                std::vector<ViewController::Ptr> leaving, TransitionStyle style) {
     auto swap = [this, from, to, leaving] {
         syncBar();  // the bar follows the stack even before the view exists
         if (!isViewLoaded()) return;
@@ -103,7 +103,7 @@ void NavigationController::show(ViewController* from, const ViewController::Ptr&
         if (dd && nav && to) dd->didShowViewController(*nav, *to, animated);
     };
     if (isAppearing())
-        ViewController::transition(from, to.get(), animated, swap, done);
+        ViewController::transition(from, to.get(), animated, swap, done, style);
     else {
         swap();
         done();
@@ -115,14 +115,14 @@ void NavigationController::pushViewController(const ViewController::Ptr& vc, boo
     ViewController::Ptr from = topViewController();
     addChildViewController(vc);
     stack_.push_back(vc);
-    show(from.get(), vc, animated, {});
+    show(from.get(), vc, animated, {}, TransitionStyle::Push);
 }
 
 ViewController::Ptr NavigationController::popViewControllerAnimated(bool animated) {
     if (stack_.size() < 2) return nullptr;
     ViewController::Ptr top = stack_.back();
     stack_.pop_back();
-    show(top.get(), stack_.back(), animated, {top});
+    show(top.get(), stack_.back(), animated, {top}, TransitionStyle::Pop);
     return top;
 }
 
@@ -131,7 +131,7 @@ std::vector<ViewController::Ptr> NavigationController::popToViewController(const
     if (it == stack_.end() || it + 1 == stack_.end()) return {};
     std::vector<ViewController::Ptr> popped(it + 1, stack_.end());
     stack_.erase(it + 1, stack_.end());
-    show(popped.back().get(), stack_.back(), animated, popped);
+    show(popped.back().get(), stack_.back(), animated, popped, TransitionStyle::Pop);
     return popped;
 }
 
@@ -152,7 +152,9 @@ void NavigationController::setViewControllers(std::vector<ViewController::Ptr> v
         syncBar();
         return;
     }
-    show(from.get(), to, animated, old);
+    // A screen that was in the stack comes back as by a pop; a new one comes as pushed.
+    bool back = std::find(old.begin(), old.end(), to) != old.end();
+    show(from.get(), to, animated, old, back ? TransitionStyle::Pop : TransitionStyle::Push);
 }
 
 }  // namespace ui

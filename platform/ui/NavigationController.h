@@ -47,7 +47,8 @@ public:
     std::vector<ViewController*> visibleChildren() const override;
 
 private:
-    void show(ViewController* from, const ViewController::Ptr& to, bool animated, std::vector<ViewController::Ptr> leaving);
+    void show(ViewController* from, const ViewController::Ptr& to, bool animated, std::vector<ViewController::Ptr> leaving,
+              TransitionStyle style);
     void syncBar();
     std::vector<ViewController::Ptr> stack_;
     std::shared_ptr<NavigationBar> bar_;

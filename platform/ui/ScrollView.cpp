@@ -103,6 +103,9 @@ Point ScrollView::pageTarget(Point p, Point velocity) const {
         double k = std::round(pos / size);
         if (v > 0) k = std::max(k, std::floor(start / size) + 1);
         if (v < 0) k = std::min(k, std::ceil(start / size) - 1);
+        // A drag pages at most one page from where it began: one input event of the browser
+        // can carry a finger further than the phone's screen would let it travel.
+        k = std::clamp(k, std::floor(start / size) - 1, std::ceil(start / size) + 1);
         return std::clamp(k * size, lo, hi);
     };
     Point lo = minimumOffset(), hi = maximumOffset();
@@ -129,6 +132,7 @@ void ScrollView::endDragNow(Point velocity, bool cancelled) {
     if (!decelerate) return;
     decelerating_ = true;
     decelerationTarget_ = target;
+    changed();
     auto id = ++decelerationId_;
     if (auto d = delegate()) d->scrollViewWillBeginDecelerating(*this);
     std::weak_ptr<View> weak = weak_from_this();
@@ -151,6 +155,9 @@ void ScrollView::describe(os::Value& out) const {
     out.set("contentSize", os::Value::array({contentSize_.width, contentSize_.height}));
     out.set("contentOffset", os::Value::array({contentOffset().x, contentOffset().y}));
     out.set("contentInset", os::Value::array({inset_.top, inset_.left, inset_.bottom, inset_.right}));
+    if (pagingEnabled) out.set("paging", true);
+    // Where a deceleration under way ends, so that a renderer can glide there meanwhile.
+    if (decelerating_) out.set("decelerationTarget", os::Value::array({decelerationTarget_.x, decelerationTarget_.y}));
 }
 
 }  // namespace ui

@@ -3,7 +3,8 @@
 // renderer): will-begin-dragging, did-scroll per move, did-end-dragging (will decelerate), then
 // the deceleration to its target (a page when paging) after 0.3 s with did-scroll and
 // did-end-decelerating. Turning scrolling off during a drag ends it at once: a paging view then
-// settles on the page nearest the offset before did-end-dragging (without deceleration).
+// settles on the page nearest the offset before did-end-dragging (without deceleration). A paging
+// drag settles at most one page from where it began.
 #include <memory>
 
 #include "platform/ui/View.h"

@@ -34,7 +34,7 @@ SearchBar::SearchBar(Rect frame) : View(frame) {
     field_->returnKeyType = ReturnKeyType::Search;
     field_->setBackgroundColor(Color::whiteColor());
     cancel_ = std::make_shared<Button>(Button::Type::RoundedRect);
-    cancel_->setTitle("Cancel");
+    cancel_->setTitle("取消");  // the phone's word, in the app's language
     cancel_->setHidden(true);
     addSubview(field_);
     addSubview(cancel_);

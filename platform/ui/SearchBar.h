@@ -48,8 +48,7 @@ public:
     bool becomeFirstResponder() override { return field_->becomeFirstResponder(); }
     bool resignFirstResponder() override { return field_->resignFirstResponder(); }
 
-    // Input: typing (through the field), the keyboard's search key and the cancel button.
-    bool insertText(const std::string& text) { return field_->insertText(text); }
+    // Input: typing goes to the field; the keyboard's search key and the cancel button.
     void searchButton();
     void cancel();
 

@@ -277,51 +277,27 @@ void swipe(View& view, unsigned direction) {
     throw Failure("no swipe recogniser takes that swipe on " + describeView(view));
 }
 
-namespace {
-std::vector<std::string> characters(const std::string& text) {
-    std::vector<std::string> out;
-    for (size_t i = 0; i < text.size();) {
-        size_t n = 1;
-        unsigned char c = text[i];
-        if (c >= 0xF0) n = 4;
-        else if (c >= 0xE0) n = 3;
-        else if (c >= 0xC0) n = 2;
-        out.push_back(text.substr(i, n));
-        i += n;
-    }
-    return out;
-}
-}  // namespace
-
-void type(TextField& field, const std::string& text) {
-    if (!field.isFirstResponder()) {
-        tap(field);
-        if (!field.isFirstResponder()) throw Failure("the text field did not take the keyboard");
-    }
-    for (auto& ch : characters(text)) field.insertText(ch);
-    pump();
-}
-
-void type(TextView& view, const std::string& text) {
+void type(TextInput& input, const std::string& text) {
+    View& view = input.textInputView();
     if (!view.isFirstResponder()) {
         tap(view);
-        if (!view.isFirstResponder()) throw Failure("the text view did not take the keyboard");
+        if (!view.isFirstResponder()) throw Failure(describeView(view) + " did not take the keyboard");
     }
-    for (auto& ch : characters(text)) view.insertText(ch);
+    for (auto& ch : splitCharacters(text)) input.insertText(ch);
     pump();
 }
 
 void type(SearchBar& bar, const std::string& text) { type(bar.textField(), text); }
 
-void clearAndType(TextField& field, const std::string& text) {
-    if (!field.isFirstResponder()) tap(field);
-    while (!field.text().empty() && field.deleteBackward()) {
+void clearAndType(TextInput& input, const std::string& text) {
+    type(input, "");
+    while (!input.text().empty() && input.deleteBackward()) {
     }
-    type(field, text);
+    type(input, text);
 }
 
-void pressReturn(TextField& field) {
-    field.returnKey();
+void pressReturn(TextInput& input) {
+    input.returnKey();
     pump();
 }
 

@@ -21,7 +21,7 @@ class PickerView;
 class ScrollView;
 class TableView;
 class TextField;
-class TextView;
+class TextInput;
 class SearchBar;
 class SegmentedControl;
 class Slider;
@@ -82,12 +82,12 @@ void tapBack();                     // the back button of the visible navigation
 void longPress(View& view, double seconds = 1.0);
 void swipe(View& view, unsigned direction);
 
-// Typing into a field or text view (it becomes first responder first), and the return key.
-void type(TextField& field, const std::string& text);
-void type(TextView& view, const std::string& text);
+// Typing into a field or text view, a character at a time (a tap gives it the keyboard first),
+// and the return key.
+void type(TextInput& input, const std::string& text);
 void type(SearchBar& bar, const std::string& text);
-void clearAndType(TextField& field, const std::string& text);
-void pressReturn(TextField& field);
+void clearAndType(TextInput& input, const std::string& text);
+void pressReturn(TextInput& input);
 void search(SearchBar& bar, const std::string& text);  // types and presses the search key
 
 // Controls.

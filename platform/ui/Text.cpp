@@ -303,10 +303,16 @@ TextLayout TextMeasure::layout(const std::string& text, const Font& font, double
     };
     std::vector<Range> ranges;
     size_t lineStart = 0;
+    size_t paraEnd = 0;
+    bool paraKnown = false;
     while (lineStart <= n) {
-        // The paragraph end of this line.
-        size_t paraEnd = lineStart;
-        while (paraEnd < n && !isNewline(s.cps[paraEnd].cp)) ++paraEnd;
+        // The paragraph end of this line, found once per paragraph (a long paragraph without a
+        // line break would otherwise be scanned again for every line).
+        if (!paraKnown || lineStart > paraEnd) {
+            paraEnd = lineStart;
+            while (paraEnd < n && !isNewline(s.cps[paraEnd].cp)) ++paraEnd;
+            paraKnown = true;
+        }
         size_t i = lineStart;
         double w = 0;
         size_t lastBreak = lineStart;  // index where a new line may start

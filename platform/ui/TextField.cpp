@@ -2,31 +2,6 @@
 
 namespace ui {
 
-namespace {
-// Byte offset of the character at index (or the end).
-size_t byteOffset(const std::string& s, size_t index) {
-    size_t i = 0, n = 0;
-    while (i < s.size() && n < index) {
-        unsigned char c = s[i];
-        i += c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-        ++n;
-    }
-    return std::min(i, s.size());
-}
-}  // namespace
-
-size_t characterCount(const std::string& text) {
-    size_t n = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
-
-std::string replaceCharacters(const std::string& text, TextRange range, const std::string& replacement) {
-    size_t a = byteOffset(text, range.location), b = byteOffset(text, range.location + range.length);
-    return text.substr(0, a) + replacement + text.substr(b);
-}
-
 void TextField::setText(std::string text) {
     text_ = std::move(text);
     changed();
@@ -65,30 +40,20 @@ void TextField::didResignFirstResponder() {
     changed();
 }
 
-bool TextField::replaceRange(TextRange range, const std::string& replacement) {
-    size_t n = characterCount(text_);
-    if (range.location > n) range.location = n;
-    if (range.location + range.length > n) range.length = n - range.location;
-    if (auto d = delegate(); d && !d->shouldChangeCharactersInRange(*this, range, replacement)) return false;
-    text_ = replaceCharacters(text_, range, replacement);
-    changed();
-    sendActionsForControlEvents(EditingChanged);
-    return true;
+bool TextField::shouldChangeText(TextRange range, const std::string& replacement) {
+    auto d = delegate();
+    return !d || d->shouldChangeCharactersInRange(*this, range, replacement);
 }
 
-bool TextField::insertText(const std::string& text) { return replaceRange({characterCount(text_), 0}, text); }
-
-bool TextField::deleteBackward() {
-    size_t n = characterCount(text_);
-    if (n == 0) return false;
-    return replaceRange({n - 1, 1}, "");
+void TextField::didChangeText() {
+    changed();
+    sendActionsForControlEvents(EditingChanged);
 }
 
 bool TextField::clearText() {
     if (auto d = delegate(); d && !d->textFieldShouldClear(*this)) return false;
     text_.clear();
-    changed();
-    sendActionsForControlEvents(EditingChanged);
+    didChangeText();
     return true;
 }
 

@@ -1,23 +1,18 @@
 #pragma once
 // One line of editable text. Typing goes through the delegate's should-change check and sends
 // editing-changed; becoming and leaving first responder raises and lowers the keyboard.
-// Ranges count characters (code points).
 #include <memory>
 #include <string>
 
 #include "platform/ui/Control.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/TextInput.h"
 #include "platform/ui/TextLayout.h"
 
 namespace ui {
 
 class TextField;
-
-struct TextRange {
-    size_t location = 0, length = 0;
-    bool operator==(const TextRange&) const = default;
-};
 
 class TextFieldDelegate {
 public:
@@ -31,18 +26,13 @@ public:
     virtual bool textFieldShouldReturn(TextField& tf) { return true; }
 };
 
-// Characters (code points) of UTF-8 text, and replacing a range of them.
-size_t characterCount(const std::string& text);
-std::string replaceCharacters(const std::string& text, TextRange range, const std::string& replacement);
-
-class TextField : public Control {
+class TextField : public Control, public TextInput {
     QB_UI_VIEW_CLASS(TextField)
 public:
     enum class BorderStyle { None, Line, Bezel, RoundedRect };
     enum class ViewMode { Never, WhileEditing, UnlessEditing, Always };
     using Control::Control;
 
-    const std::string& text() const { return text_; }
     void setText(std::string text);  // no delegate check, no event (as on the phone)
     const std::string& placeholder() const { return placeholder_; }
     void setPlaceholder(std::string p);
@@ -67,12 +57,11 @@ public:
     std::shared_ptr<TextFieldDelegate> delegate() const { return delegate_.lock(); }
     bool isEditing() const { return isFirstResponder(); }
 
-    // Input. Each returns whether the text changed.
-    bool insertText(const std::string& text);  // at the end, as typed
-    bool deleteBackward();
-    bool replaceRange(TextRange range, const std::string& replacement);
-    bool clearText();       // the clear button
-    void returnKey();       // the return key: should-return, then editing-did-end-on-exit
+    // Input besides typing (TextInput): the clear button, and the return key (should-return,
+    // then editing-did-end-on-exit).
+    bool clearText();
+    void returnKey() override;
+    View& textInputView() override { return *this; }
 
     bool canBecomeFirstResponder() const override { return isEnabled(); }
     bool isTextInput() const override { return true; }
@@ -83,8 +72,12 @@ public:
     void touchUpInside() override;
     void describe(os::Value& out) const override;
 
+protected:
+    bool shouldChangeText(TextRange range, const std::string& replacement) override;
+    void didChangeText() override;
+
 private:
-    std::string text_, placeholder_;
+    std::string placeholder_;
     bool secure_ = false;
     Font font_ = Font::systemFontOfSize(17);
     Color textColor_ = Color::blackColor();

@@ -36,23 +36,17 @@ void TextView::didResignFirstResponder() {
     changed();
 }
 
-bool TextView::replaceRange(TextRange range, const std::string& replacement) {
-    size_t n = characterCount(text_);
-    if (range.location > n) range.location = n;
-    if (range.location + range.length > n) range.length = n - range.location;
-    if (auto d = delegate(); d && !d->shouldChangeTextInRange(*this, range, replacement)) return false;
-    text_ = replaceCharacters(text_, range, replacement);
+bool TextView::shouldChangeText(TextRange range, const std::string& replacement) {
+    auto d = delegate();
+    return !d || d->shouldChangeTextInRange(*this, range, replacement);
+}
+
+void TextView::didChangeText() {
     changed();
     if (auto d = delegate()) d->textViewDidChange(*this);
-    return true;
 }
 
-bool TextView::insertText(const std::string& text) { return replaceRange({characterCount(text_), 0}, text); }
-
-bool TextView::deleteBackward() {
-    size_t n = characterCount(text_);
-    return n > 0 && replaceRange({n - 1, 1}, "");
-}
+void TextView::returnKey() { insertText("\n"); }
 
 TextLayout TextView::layout() const {
     // The phone insets the text by 8 points on each side.

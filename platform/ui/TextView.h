@@ -5,7 +5,7 @@
 
 #include "platform/ui/Font.h"
 #include "platform/ui/Keyboard.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/TextInput.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/View.h"
 
@@ -24,13 +24,12 @@ public:
     virtual void textViewDidChange(TextView& tv) {}
 };
 
-class TextView : public View {
+class TextView : public View, public TextInput {
     QB_UI_VIEW_CLASS(TextView)
 public:
     TextView();
     explicit TextView(Rect frame);
 
-    const std::string& text() const { return text_; }
     void setText(std::string text);
     const Font& font() const { return font_; }
     void setFont(const Font& f);
@@ -47,10 +46,9 @@ public:
     void setDelegate(const std::shared_ptr<TextViewDelegate>& d) { delegate_ = d; }
     std::shared_ptr<TextViewDelegate> delegate() const { return delegate_.lock(); }
 
-    // Input, as typed at the end; returns whether the text changed.
-    bool insertText(const std::string& text);
-    bool deleteBackward();
-    bool replaceRange(TextRange range, const std::string& replacement);
+    // Typing is TextInput's; the return key types a new line.
+    void returnKey() override;
+    View& textInputView() override { return *this; }
 
     TextLayout layout() const;
     bool canBecomeFirstResponder() const override { return editable_; }
@@ -62,8 +60,11 @@ public:
     void touchesEnded(const Touches& touches) override;
     void describe(os::Value& out) const override;
 
+protected:
+    bool shouldChangeText(TextRange range, const std::string& replacement) override;
+    void didChangeText() override;
+
 private:
-    std::string text_;
     Font font_ = Font::systemFontOfSize(12);
     Color textColor_ = Color::blackColor();
     TextAlignment alignment_ = TextAlignment::Left;

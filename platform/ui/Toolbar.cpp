@@ -134,7 +134,7 @@ std::string NavigationBar::backButtonTitle() const {
     NavigationItem* back = backItem();
     if (!back) return "";
     if (back->backBarButtonItem()) return back->backBarButtonItem()->title();
-    return back->title().empty() ? "Back" : back->title();
+    return back->title().empty() ? "返回" : back->title();  // the phone's word, in Chinese
 }
 
 View::Ptr NavigationBar::viewForItem(const BarButtonItem* item) const {
@@ -238,6 +238,8 @@ void NavigationBar::describe(os::Value& out) const {
     View::describe(out);
     out.set("barStyle", static_cast<int>(style_));
     out.set("translucent", translucent_);
+    // The back button is drawn with the phone's pointed left edge.
+    if (backButton_) out.set("backButton", static_cast<unsigned long long>(backButton_->viewId()));
 }
 
 }  // namespace ui

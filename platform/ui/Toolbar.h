@@ -62,7 +62,7 @@ public:
     Color tintColor;
     Image::Ptr backgroundImage;
 
-    // The back button's title ("Back" when the item below has no title), and what it does.
+    // The back button's title ("返回" when the item below has no title), and what it does.
     std::string backButtonTitle() const;
     void setBackAction(std::function<void()> fn) { onBack_ = std::move(fn); }
     // The views shown for the current items.

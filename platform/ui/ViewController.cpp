@@ -149,13 +149,16 @@ void ViewController::endAppearanceTransition() {
 }
 
 void ViewController::transition(ViewController* from, ViewController* to, bool animated, const std::function<void()>& swap,
-                                std::function<void()> done) {
+                                std::function<void()> done, TransitionStyle style) {
     std::shared_ptr<ViewController> keepFrom = from ? from->weak_from_this().lock() : nullptr;
     std::shared_ptr<ViewController> keepTo = to ? to->weak_from_this().lock() : nullptr;
     if (to) to->view();
     if (from) from->beginAppearanceTransition(false, animated);
     if (to) to->beginAppearanceTransition(true, animated);
     if (swap) swap();
+    if (animated && style != TransitionStyle::None && from && to && from->isViewLoaded() && to->isViewLoaded())
+        if (Window* w = to->view_->window() ? to->view_->window() : from->view_->window())
+            w->noteTransition({style, from->view_->viewId(), to->view_->viewId()});
     auto finish = [keepFrom, keepTo, from, to, done = std::move(done)] {
         if (from) from->endAppearanceTransition();
         if (to) to->endAppearanceTransition();
@@ -193,7 +196,7 @@ void ViewController::presentViewController(const Ptr& vc, bool animated, std::fu
     };
     bool visible = p->isAppearing() || window->isVisible();
     if (visible)
-        transition(p, vc.get(), animated, swap, std::move(completion));
+        transition(p, vc.get(), animated, swap, std::move(completion), TransitionStyle::Present);
     else {
         swap();
         if (completion) completion();
@@ -245,7 +248,7 @@ void ViewController::dismissPresented(bool animated, std::function<void()> compl
         if (completion) completion();
     };
     if (top->isAppearing())
-        transition(top, this, animated, swap, std::move(done));
+        transition(top, this, animated, swap, std::move(done), TransitionStyle::Dismiss);
     else {
         swap();
         done();

@@ -31,6 +31,10 @@ enum InterfaceOrientationMask : unsigned {
     MaskAllButUpsideDown = MaskPortrait | MaskLandscape,
 };
 
+// How an animated transition moves, for a renderer that draws it as the phone does (a push slides
+// in from the right, a pop back, a presented screen rises from the bottom and sinks when dismissed).
+enum class TransitionStyle { None, Push, Pop, Present, Dismiss };
+
 class ViewController : public Responder, public std::enable_shared_from_this<ViewController> {
 public:
     using Ptr = std::shared_ptr<ViewController>;
@@ -111,9 +115,10 @@ public:
     // The children that appear and disappear with this controller.
     virtual std::vector<ViewController*> visibleChildren() const { return {}; }
     // Runs the leaving controller's and the coming controller's transitions around swap; did
-    // events and done follow at once or after the animation.
+    // events and done follow at once or after the animation. An animated transition of a style is
+    // noted on the window for the renderer (the timing of the calls stays the same).
     static void transition(ViewController* from, ViewController* to, bool animated, const std::function<void()>& swap,
-                           std::function<void()> done = {});
+                           std::function<void()> done = {}, TransitionStyle style = TransitionStyle::None);
 
 protected:
     friend class Storyboard;

@@ -61,6 +61,12 @@ bool Window::deliverTap(Point p, bool recognisersOnly) {
 
 std::shared_ptr<Window> Window::keyWindow() { return gKeyWindow.lock(); }
 
+void Window::noteTransition(Transition t) {
+    transitions_.push_back(t);
+    if (transitions_.size() > 8) transitions_.erase(transitions_.begin());
+    markChanged();
+}
+
 void Window::makeKeyAndVisible() {
     gKeyWindow = std::static_pointer_cast<Window>(sharedSelf());
     if (visible_) return;

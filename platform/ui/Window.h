@@ -2,8 +2,11 @@
 // The application window: the root controller's view at the bottom, presented screens and
 // overlays above it, alerts above everything. It tracks the first responder (and so the
 // keyboard), runs layout passes, and reports that it changed so the renderer can redraw.
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -47,6 +50,15 @@ public:
     void setChangeHandler(std::function<void()> fn) { onChange_ = std::move(fn); }
     void markChanged();
 
+    // Animated transitions since the renderer last took them (the last few), by the ids of the
+    // leaving and the coming screen's views.
+    struct Transition {
+        TransitionStyle style = TransitionStyle::None;
+        std::uint64_t from = 0, to = 0;
+    };
+    void noteTransition(Transition t);
+    std::vector<Transition> takeTransitions() { return std::exchange(transitions_, {}); }
+
     // Internal plumbing for views and controllers.
     bool setFirstResponder(const View::Ptr& view);
     void forceResign();
@@ -65,6 +77,7 @@ private:
     bool dirty_ = true;
     bool layoutScheduled_ = false;
     std::function<void()> onChange_;
+    std::vector<Transition> transitions_;
 };
 
 }  // namespace ui

@@ -6,8 +6,7 @@
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Switch.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/TextView.h"
+#include "platform/ui/TextInput.h"
 #include "platform/ui/WebView.h"
 
 namespace web {
@@ -87,33 +86,18 @@ bool InputApplier::apply(ui::Window& window, const os::Value& e) {
     if (!view || view->window() != &window) return false;
 
     if (type == "edit") {
+        auto* input = dynamic_cast<ui::TextInput*>(view.get());
         ui::TextRange range{static_cast<size_t>(std::max<std::int64_t>(0, e["start"].intValue())),
                             static_cast<size_t>(std::max<std::int64_t>(0, e["remove"].intValue()))};
-        const std::string& insert = e["insert"].str();
-        if (auto f = as<ui::TextField>(view)) {
-            if (!f->isFirstResponder() && !f->becomeFirstResponder()) return false;
-            size_t n = ui::characterCount(f->text());
-            if (range.location > n) return false;
-            range.length = std::min(range.length, n - range.location);
-            return f->replaceRange(range, insert);
-        }
-        if (auto t = as<ui::TextView>(view)) {
-            if (!t->isFirstResponder() && !t->becomeFirstResponder()) return false;
-            size_t n = ui::characterCount(t->text());
-            if (range.location > n) return false;
-            range.length = std::min(range.length, n - range.location);
-            return t->replaceRange(range, insert);
-        }
-        return false;
+        return input && input->takeKeyboard() && input->replaceRange(range, e["insert"].str());
     }
     if (type == "focus") return view->isFirstResponder() || (touchable(window, *view, e) && view->becomeFirstResponder());
     if (type == "blur") return view->isFirstResponder() && view->resignFirstResponder();
     if (type == "return") {
-        if (auto f = as<ui::TextField>(view)) {
-            f->returnKey();
-            return true;
-        }
-        return false;
+        auto* input = dynamic_cast<ui::TextInput*>(view.get());
+        if (!input) return false;
+        input->returnKey();
+        return true;
     }
     if (type == "pageTap") {
         // The page had the click itself: only the recognisers hear it.

@@ -4,7 +4,7 @@
 //   {"type":"tap","x":..,"y":..}                 a tap at a window point (controls, rows, recognisers)
 //   {"type":"longPress","x":..,"y":..}           {"type":"swipe","x":..,"y":..,"direction":"left"}
 //   {"type":"edit","view":id,"start":n,"remove":n,"insert":"…"}   text typed into a field or text view
-//                                                (characters counted in code points)
+//                                                (ui::TextInput; characters counted in code points)
 //   {"type":"focus","view":id}  {"type":"blur","view":id}  {"type":"return","view":id}
 //   {"type":"drag","view":id,"phase":"begin"|"move"|"end","dx":..,"dy":..,"vx":..,"vy":..}
 //                                                a scroll view's offset moved by dx, dy; the flick speed at

@@ -235,6 +235,17 @@ fs::path programDir() {
     return ec ? fs::path() : exe.parent_path();
 }
 
+const char* transitionName(ui::TransitionStyle s) {
+    switch (s) {
+        case ui::TransitionStyle::Push: return "push";
+        case ui::TransitionStyle::Pop: return "pop";
+        case ui::TransitionStyle::Present: return "present";
+        case ui::TransitionStyle::Dismiss: return "dismiss";
+        case ui::TransitionStyle::None: break;
+    }
+    return "none";
+}
+
 ui::WebViewNavigationType navigationType(const std::string& t) {
     if (t == "link") return ui::WebViewNavigationType::LinkClicked;
     if (t == "form") return ui::WebViewNavigationType::FormSubmitted;
@@ -458,6 +469,17 @@ std::optional<std::string> UiServer::Impl::fontBytes(const Assets::FontRef& font
 }
 
 void UiServer::Impl::serveEvents(const httplib::Request& req, httplib::Response& res) {
+    // Only the page's own event source opens a stream. A picture or a frame of a page shown as
+    // content that points here (it is of the page's origin, so it sends the cookie) would take
+    // the app away from the page: such a request names another destination, and no element can
+    // ask for an event stream.
+    const std::string dest = req.get_header_value("Sec-Fetch-Dest");
+    if ((!dest.empty() && dest != "empty") || req.get_header_value("Accept").find("text/event-stream") == std::string::npos) {
+        res.status = 403;
+        res.set_header("Connection", "close");
+        res.set_content("Forbidden: only the page's event stream may open here.\n", "text/plain");
+        return;
+    }
     const std::string tab = req.get_param_value("tab");
     if (!isTabName(tab)) {
         res.status = 400;
@@ -733,9 +755,17 @@ void UiServer::Impl::sendTree(ui::Window& w) {
          {"idiom", app.userInterfaceIdiom() == ui::UserInterfaceIdiom::Pad ? "pad" : "phone"},
          {"statusBar", os::Value::object({{"hidden", app.isStatusBarHidden()},
                                           {"style", static_cast<int>(app.statusBarStyle())}})},
+         {"idleTimerDisabled", app.isIdleTimerDisabled()},
          {"root", std::move(root)},
          {"kept", std::move(keptNodes)}});
     if (ui::Keyboard::isVisible()) msg.set("keyboard", ui::describeRect(ui::Keyboard::frame()));
+    // Screens that came and went animated since the last tree: the page slides or raises them.
+    os::Value transitions = os::Value::array();
+    for (auto& t : w.takeTransitions())
+        transitions.push_back(os::Value::object({{"style", transitionName(t.style)},
+                                                 {"from", static_cast<unsigned long long>(t.from)},
+                                                 {"to", static_cast<unsigned long long>(t.to)}}));
+    if (!transitions.empty()) msg.set("transitions", std::move(transitions));
     std::string json = msg.toJson();
     if (inputArrived) {
         lastInputToTree = std::chrono::duration<double>(std::chrono::steady_clock::now() - *inputArrived).count();
@@ -760,7 +790,11 @@ void UiServer::Impl::onTurn() {
         window = w;
         force = true;
     }
-    if (!w || !channel.isOpen()) return;
+    if (!w) return;
+    if (!channel.isOpen()) {
+        w->takeTransitions();  // nobody to draw them
+        return;
+    }
     if (w->isDirty() || force)
         sendTree(*w);
     else

@@ -14,6 +14,7 @@
 #include "core/session/ScreenRegistry.h"
 #include "core/session/SessionScreens.h"
 #include "core/session/User.h"
+#include "home/ContentScreens.h"
 #include "platform/os/Keychain.h"
 #include "platform/os/UserDefaults.h"
 #include "platform/ui/HUD.h"
@@ -40,11 +41,6 @@ struct LoginStandIn : ui::ViewController, LoginScreen {
     bool stolen = false;
 };
 
-struct WebSiteStandIn : ui::ViewController, WebSiteScreen {
-    void setSUrl(const std::string& url) override { sUrl = url; }
-    std::string sUrl;
-};
-
 struct MenuStandIn : ui::ViewController, EvenMoreMenu {
     void userLogout() override {
         ++logouts;
@@ -63,9 +59,8 @@ protected:
         CoreFixture::SetUp();
         app->setIsReachable(1);
         registerAccountScreens();
+        registerContentScreens();
         ScreenRegistry::registerScreen("login", [] { return std::make_shared<LoginStandIn>(); });
-        ScreenRegistry::registerScreen("examWebSite", [] { return std::make_shared<WebSiteStandIn>(); });
-        ScreenRegistry::registerScreen("sNotifier", [] { return std::make_shared<ui::ViewController>(); });
         os::UserDefaults::standardUserDefaults().setObject(os::Value::object({{"Key", "综合英语"}, {"Value", "quenlowcore"}}),
                                                            "saveAppName");
         startServer();

@@ -5,12 +5,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <typeindex>
 
 #include "account/AccountSettings.h"
 #include "account/ErrorFeedbackViewController.h"
 #include "account/FeedbackViewController.h"
 #include "account/PersonalDataViewController.h"
 #include "account/SecuritySetupViewController.h"
+#include "home/ExamWebSiteViewController.h"
+#include "home/SMSNotifierViewController.h"
 #include "platform/os/Dispatch.h"
 #include "platform/ui/Image.h"
 #include "tests/account/AccountFormFixture.h"
@@ -192,6 +195,24 @@ TEST_F(SignedInTest, TheCentreShowsTheAccountAndSignsOut) {
     EXPECT_EQ(menu->logouts, 1);
     EXPECT_FALSE(AccountSession::isLoggedIn());
     EXPECT_TRUE(std::dynamic_pointer_cast<LoginStandIn>(nav->topViewController()));
+}
+
+TEST_F(SignedInTest, EachCentreRowOpensItsScreen) {
+    signInAs("13912345678", "Study2014");
+    auto vc = push<MyCenterViewController>("myCenter");
+    const std::type_index opens[] = {typeid(PersonalDataViewController), typeid(SecuritySetupViewController),
+                                     typeid(SMSNotifierViewController)};
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        ui::testing::chooseRow(*vc->tableView, row);
+        ui::testing::settle();
+        auto top = nav->topViewController();
+        EXPECT_EQ(std::type_index(typeid(*top)), opens[row]);
+        nav->popToViewController(vc.get(), false);
+        ui::testing::settle();
+    }
+    // The announcements the last one asked for.
+    EXPECT_TRUE(answered("GetAnnouncement/" + SMSNotifierViewController::announcementVersion() + "/quenlowcore"));
 }
 
 // ---- Security settings and the password
@@ -405,7 +426,7 @@ TEST_F(SignedInTest, AGuestSeesItsFiveNewestOpinionsAsText) {
     EXPECT_EQ(sent["AppCName"].str(), "");
     EXPECT_EQ(requestsTo("user/UserSuggestion").back().headers["client-type"], "iphone");
     vc->allIdea();
-    auto site = std::dynamic_pointer_cast<WebSiteStandIn>(nav->topViewController());
+    auto site = std::dynamic_pointer_cast<ExamWebSiteViewController>(nav->topViewController());
     ASSERT_TRUE(site);
     EXPECT_EQ(site->sUrl, server->mobileSiteUrl() + "MobileDevicesEntry.aspx?type=opinion&username=&softname=&version=2.3.1&terminal=iphone");
 }

@@ -35,9 +35,9 @@ async function typeInto(page, identifier, text) {
 async function printed(app, re, skip = 0, timeoutMs = 15000) {
   const end = Date.now() + timeoutMs;
   for (;;) {
-    const all = [...app.output().matchAll(new RegExp(re, 'gm'))];
+    const all = [...app.stdout().matchAll(new RegExp(re, 'gm'))];
     if (all.length > skip) return all[all.length - 1];
-    if (Date.now() > end) throw new Error(`the host never printed ${re}:\n${app.output()}`);
+    if (Date.now() > end) throw new Error(`the host never printed ${re}:\n${app.stdout()}`);
     await new Promise((r) => setTimeout(r, 100));
   }
 }

@@ -23,15 +23,40 @@ const view = (page, identifier) => page.locator(`[data-identifier="${identifier}
 const label = (page, text) => page.locator(`.k-Label[data-text="${text}"]`);
 
 // A finger drag from right to left over most of a view's width, held still before it lifts so
-// that no flick carries the paging further than the nearest page.
-async function swipeLeft(page, locator) {
+// that no flick carries the paging further than the nearest page. beforeLift runs just before.
+async function swipeLeft(page, locator, beforeLift = () => {}) {
   const box = await locator.boundingBox();
   const y = box.y + box.height / 2;
   await page.mouse.move(box.x + box.width * 0.8, y);
   await page.mouse.down();
   for (let i = 1; i <= 10; i++) await page.mouse.move(box.x + box.width * (0.8 - i * 0.055), y);
   await page.waitForTimeout(200);
+  const result = beforeLift();
   await page.mouse.up();
+  return result;
+}
+
+// Where a picture stands from the introduction's left edge, frame by frame, from now until it
+// has moved and then stood still for a while.
+function framesOf(page, identifier) {
+  return page.evaluate((id) => new Promise((resolve) => {
+    const intro = document.querySelector('[data-identifier="introPages"]');
+    const xs = [];
+    let moved = false, still = 0;
+    const step = () => {
+      const x = document.querySelector(`[data-identifier="${id}"]`).getBoundingClientRect().left - intro.getBoundingClientRect().left;
+      if (xs.length && Math.abs(x - xs[xs.length - 1]) > 0.01) {
+        moved = true;
+        still = 0;
+      } else if (moved) {
+        still++;
+      }
+      xs.push(x);
+      if ((moved && still > 20) || xs.length > 1200) resolve(xs);
+      else requestAnimationFrame(step);
+    };
+    step();
+  }), identifier);
 }
 
 // A machine without a network interface counts as offline: the app then shows its network alert
@@ -80,9 +105,20 @@ describe('the first start in the browser', () => {
     await closeNetworkAlerts(page);
     await pageShown(page, 'introduce1');
     await page.screenshot({ path: artifactPath('choice-intro.png') });
-    await swipeLeft(page, intro);
+    // The finger lifts past the middle: the page glides the rest of the way, frame by frame.
+    const frames = await swipeLeft(page, intro, () => framesOf(page, 'introduce2'));
+    const lifted = frames[0];
+    assert.ok(lifted > 20, `lifted at ${lifted}`);
+    assert.ok(frames.filter((x) => x > 1 && x < lifted - 1).length >= 3, `frames: ${frames.map(Math.round).join(' ')}`);
     await pageShown(page, 'introduce2');
-    await swipeLeft(page, intro);
+    // On a desktop the vertical wheel and the arrow keys turn the pages too.
+    const box = await intro.boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.wheel(0, 120);
+    await pageShown(page, 'introduce3');
+    await page.keyboard.press('ArrowLeft');
+    await pageShown(page, 'introduce2');
+    await page.keyboard.press('ArrowRight');
     await pageShown(page, 'introduce3');
     await swipeLeft(page, intro);
     await intro.waitFor({ state: 'detached' });
@@ -93,8 +129,10 @@ describe('the first start in the browser', () => {
     await closeNetworkAlerts(page);
     await page.screenshot({ path: artifactPath('choice-subjects.png') });
 
-    // Back to the series, and the series chosen by hand.
-    await page.locator('[data-identifier="backButton"]').click();
+    // Back to the series with the back button (its pointed edge drawn), and the series chosen by hand.
+    const back = page.locator('[data-identifier="backButton"]');
+    assert.equal(await back.evaluate((el) => el.classList.contains('back') && !!el.querySelector('svg.shape path')), true);
+    await back.click();
     await label(page, 'Quenlow').waitFor();
     await page.screenshot({ path: artifactPath('choice-series.png') });
     await label(page, 'Quenlow').click();

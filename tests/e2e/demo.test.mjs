@@ -5,7 +5,7 @@ import { existsSync, mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { artifactPath, bin, openAppPage, rawGet, startApp } from './harness.mjs';
+import { artifactPath, bin, openAppPage, rawGet, settled, startApp } from './harness.mjs';
 
 if (!existsSync(path.join(bin, 'qbank-demo')) || !existsSync('/usr/bin/chromium')) {
   console.log('skipped: qbank-demo or /usr/bin/chromium is missing');
@@ -82,6 +82,15 @@ describe('the demo in the browser', () => {
     await page.locator('.k-AlertView').waitFor({ state: 'detached' });
     await page.screenshot({ path: artifactPath('demo-form.png') });
 
+    // A screen presented over the form rises over it; closed, it sinks away.
+    await button(page, 'Modal').click();
+    await label(page, 'Presented').waitFor();
+    await settled(page);
+    await page.screenshot({ path: artifactPath('demo-presented.png') });
+    await button(page, 'Close').click();
+    await label(page, 'Presented').waitFor({ state: 'detached' });
+    await settled(page);
+
     await page.locator('[data-identifier="backButton"]').click();
     await label(page, 'Demo').waitFor();
   });
@@ -121,6 +130,7 @@ describe('the demo in the browser', () => {
     await page.locator('[data-identifier="backButton"]').click();
     // The web view is back on screen (the back button of the screen over it says "Web page" too).
     await view(page, 'page').waitFor();
+    await settled(page);
     assert.equal(await doc.evaluate(() => window.marker), 'kept');
     assert.equal(await frame.locator('#c2').isChecked(), true);
 

@@ -41,7 +41,7 @@ export function startApp(program, args = [], { timeoutMs = 20000 } = {}) {
       resolve({
         url: m[1], origin: url.origin, port: Number(url.port), token: url.searchParams.get('token'), home,
         stderr: () => stderr,
-        output: () => out,
+        stdout: () => out,
         // Stops the program; resolves with its exit status.
         async stop() {
           if (child.exitCode === null) child.kill('SIGTERM');
@@ -140,4 +140,11 @@ export async function openAppPage(app) {
 export function artifactPath(name) {
   mkdirSync(artifacts, { recursive: true });
   return path.join(artifacts, name);
+}
+
+// Until the page's screen transitions (slides, rises) and glides have ended: a finger waits for
+// the screen to stand still before it drags.
+export async function settled(page) {
+  await page.waitForFunction(() => !document.querySelector('.leaving') && document.getAnimations().every((a) =>
+    a.playState !== 'running' || a.effect.getComputedTiming().iterations === Infinity));
 }

@@ -50,9 +50,9 @@ TEST(PageCommandTest, Decodes) {
 class BridgeTest : public PracticeTest {
 protected:
     // A loaded page of a one-question run in a mode; scripts and calls so far dropped.
-    Questions::Ptr page(const QuestionSpec& spec, int mode) {
+    Questions::Ptr page(const SampleQuestion& sample, int mode) {
         screen->mode = mode;
-        auto q = makeQuestion(spec);
+        auto q = makeQuestion(sample);
         setRun(std::vector<Questions::Ptr>{q});
         load(0);
         takeScripts();
@@ -113,10 +113,10 @@ TEST_F(BridgeTest, JudgingByClass) {
     };
     struct Case {
         const char* name;
-        QuestionSpec question;
+        SampleQuestion question;
         int mode;
         std::vector<Step> steps;
-        std::string textArea;
+        std::string textArea{};
     };
     const Strings save = {"saveToLastLearningRecord"};
     const Strings wrong = {"markExamPapers:YES", "saveToLastLearningRecord"};
@@ -193,7 +193,7 @@ TEST_F(BridgeTest, AfterLoad) {
     struct Case {
         const char* name;
         int mode;
-        QuestionSpec question;
+        SampleQuestion question;
         int state = 0;
         std::optional<std::string> reply;
         bool showExplain = false;
@@ -241,7 +241,7 @@ TEST_F(BridgeTest, AfterLoad) {
 }
 
 TEST_F(BridgeTest, TheCompletionRunsOnce) {
-    setRun(std::vector<QuestionSpec>{{}});
+    setRun(std::vector<SampleQuestion>{{}});
     int done = 0;
     screen->loadPage(0, 0, [&] { ++done; });
     ASSERT_TRUE(waitFor([&] { return done == 1; }));

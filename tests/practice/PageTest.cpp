@@ -187,7 +187,7 @@ TEST_F(PageTest, NightModeAndFontSize) {
     for (bool night : {true, false}) {
         SCOPED_TRACE(night ? "night" : "day");
         os::UserDefaults::standardUserDefaults().setBool(night, "isNightMode");
-        setRun(std::vector<QuestionSpec>{{}});
+        setRun(std::vector<SampleQuestion>{{}});
         load(0);
         std::string html = htmlOf();
         EXPECT_TRUE(has(html, "#Explain_Area { font-size: 20px; }"));
@@ -201,8 +201,8 @@ TEST_F(PageTest, NightModeAndFontSize) {
 TEST_F(PageTest, ValuesAreEscapedAndTextsCleaned) {
     struct Case {
         const char* name;
-        QuestionSpec question;
-        std::optional<std::string> reply;
+        SampleQuestion question;
+        std::optional<std::string> reply{};
         std::vector<std::string> present, absent;
     };
     const Case cases[] = {

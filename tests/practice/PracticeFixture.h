@@ -35,19 +35,19 @@ inline size_t count(const std::string& html, const std::string& part) {
 }
 
 // A question record as the builder makes them.
-struct QuestionSpec {
+struct SampleQuestion {
     std::string type = "ATEST";
     std::string aid = "1";
     std::string title = "Question";
     std::vector<std::pair<std::string, std::string>> options = {{"A", "yes"}, {"B", "no"}};
     std::string answer = "A";
     std::optional<std::string> explain = "Because.";
-    std::optional<std::string> front;
+    std::optional<std::string> front{};
     bool first = false;
     bool fav = false;
 };
 
-inline Questions::Ptr makeQuestion(const QuestionSpec& s) {
+inline Questions::Ptr makeQuestion(const SampleQuestion& s) {
     auto q = Questions::make();
     q->type = s.type;
     q->AllTestID = s.aid;
@@ -102,9 +102,9 @@ protected:
 
     // The run, in order.
     void setRun(std::vector<Questions::Ptr> run) { screen->pager = std::make_shared<TestPager>(std::move(run)); }
-    void setRun(const std::vector<QuestionSpec>& specs) {
+    void setRun(const std::vector<SampleQuestion>& samples) {
         std::vector<Questions::Ptr> run;
-        for (const auto& s : specs) run.push_back(makeQuestion(s));
+        for (const auto& s : samples) run.push_back(makeQuestion(s));
         setRun(std::move(run));
     }
 

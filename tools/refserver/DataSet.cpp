@@ -67,6 +67,12 @@ std::optional<DataSet> DataSet::load(const fs::path& dataDir, std::string* error
         for (const auto& s : a["subjects"].items()) an.subjects.insert(s.stringValue());
         d.announcements_.push_back(std::move(an));
     }
+    for (const auto& n : (*m)["notes"].items()) {
+        Value item = Value::object();
+        for (const char* k : {"UID", "UserName", "UserNoteContent", "NoteTime", "ID", "AllTestID", "Caption"})
+            if (!n[k].isNone()) item.set(k, n[k]);
+        d.notes_.push_back({n["subject"].stringValue(), n["author"].stringValue(), n["AllTestID"].intValue(), item});
+    }
     return d;
 }
 

@@ -51,6 +51,15 @@ struct Announcement {
     std::string title, text, time;
 };
 
+// A note on a question: the item as the notes requests answer it ("UID", "UserName",
+// "UserNoteContent", "NoteTime", "ID", "AllTestID", "Caption"), filed by subject and author.
+struct Note {
+    std::string subject;
+    std::string user;
+    std::int64_t aid = 0;
+    os::Value item;
+};
+
 class DataSet {
 public:
     // Nothing (with error) when the folder has no readable "server.json".
@@ -64,6 +73,7 @@ public:
     const User* user(const std::string& name) const;
     const std::vector<User>& users() const { return users_; }
     const std::vector<Announcement>& announcements() const { return announcements_; }
+    const std::vector<Note>& notes() const { return notes_; }
 
     // The node of a chapter id anywhere in the tree, or nullptr.
     static const os::Value* findChapter(const os::Value& tree, std::int64_t id);
@@ -84,6 +94,7 @@ private:
     std::map<std::string, Subject> subjects_;
     std::vector<User> users_;
     std::vector<Announcement> announcements_;
+    std::vector<Note> notes_;
 };
 
 }  // namespace refserver

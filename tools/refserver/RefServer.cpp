@@ -234,6 +234,8 @@ struct RefServer::Impl {
     std::vector<Request> requests;
     std::vector<ReplyLog> replyLogs;
     std::vector<Value> errorLogs;
+    std::map<std::pair<std::string, std::string>, std::set<std::int64_t>> favourites;  // (user, subject) -> AllTestIDs
+    std::function<void(const ReplyLog&)> replyLogObserver;
     std::map<std::string, std::string> sessions;  // token -> user name
     std::mt19937 rng;
     std::atomic<bool> forceLogout{false};
@@ -470,6 +472,9 @@ struct RefServer::Impl {
             if (matches(s, {"exam", "SbjsStyle", "*", "*"})) return subjectStyles(s[2], s[3]);
             if (matches(s, {"user", "GetPersonalDetails"})) return personalDetails(user);
             if (matches(s, {"sys", "GetAnnouncement", "*", "*"})) return announcements(s[3]);
+            if (matches(s, {"favour", "CancelToFavIDs", "*", "*"})) return cancelFavourites(user, s[2], s[3]);
+            if (matches(s, {"exam", "GetMyNote", "*", "*"})) return myNotes(user, s[2], s[3]);
+            if (matches(s, {"exam", "GetAllNoteByAID", "*", "*", "*"})) return allNotes(s[2], s[3], s[4]);
         } else if (method == "POST") {
             auto json = parseBody(body);
             bool object = json && json->isObject();
@@ -478,10 +483,17 @@ struct RefServer::Impl {
             if (matches(s, {"exam", "findTest"})) return object ? findTest(*json) : malformed();
             if (matches(s, {"exam", "*", "replylog"})) {
                 if (!object) return malformed();
-                std::lock_guard lock(m);
-                replyLogs.push_back({s[1], user.value_or(""), *json});
+                ReplyLog log{s[1], user.value_or(""), *json};
+                std::function<void(const ReplyLog&)> observer;
+                {
+                    std::lock_guard lock(m);
+                    replyLogs.push_back(log);
+                    observer = replyLogObserver;
+                }
+                if (observer) observer(log);
                 return ok(true, "提交成功");
             }
+            if (matches(s, {"favour", "addfavour"})) return object ? addFavourite(user, *json) : malformed();
             if (matches(s, {"sys", "Log"})) {
                 if (!object) return malformed();
                 std::lock_guard lock(m);
@@ -658,6 +670,57 @@ struct RefServer::Impl {
         Value out = Value::object();
         for (const char* k : {"NickName", "Address", "Birthday", "Sex", "Tel", "Email"})
             out.set(k, (*details)[k].isNone() ? Value("") : (*details)[k]);
+        return ok(out);
+    }
+
+    // ---- Favourites and notes
+
+    // Adding answers "Body" false for success, as the app reads it.
+    ApiReply addFavourite(const std::optional<std::string>& user, const Value& b) {
+        if (!user) return refuse("请先登录");
+        auto id = intOf(b["AllTestID"]);
+        std::string subject = b["AppEName"].stringValue();
+        if (!id || !data->subject(subject)) return refuse("收藏失败：试题或科目不正确");
+        std::lock_guard lock(m);
+        favourites[{*user, subject}].insert(*id);
+        return ok(false, "收藏成功");
+    }
+
+    ApiReply cancelFavourites(const std::optional<std::string>& user, const std::string& subject, const std::string& idText) {
+        if (!user) return refuse("请先登录");
+        auto ids = parseIdList(idText);
+        if (!ids) return malformed("试题编号不正确");
+        std::lock_guard lock(m);
+        auto& kept = favourites[{*user, subject}];
+        for (auto id : *ids) kept.erase(id);
+        return ok(true, "取消收藏成功");
+    }
+
+    // Notes carry the subject's "EName" (the same as its "Value" in the sample data).
+    ApiReply myNotes(const std::optional<std::string>& user, const std::string& subject, const std::string& idText) {
+        if (!user) return refuse("请先登录");
+        auto id = parseInt(idText);
+        if (!id) return malformed("试题编号不正确");
+        Value out = Value::array();
+        for (const auto& n : data->notes())
+            if (n.subject == subject && n.aid == *id && n.user == *user) out.push_back(n.item);
+        return ok(out);
+    }
+
+    ApiReply allNotes(const std::string& subject, const std::string& idText, const std::string& pageText) {
+        auto id = parseInt(idText);
+        auto page = parseInt(pageText);
+        if (!id || !page || *page < 1) return malformed("试题编号或页码不正确");
+        constexpr std::int64_t kPageSize = 10;
+        Value out = Value::array();
+        std::int64_t index = 0;
+        std::set<std::int64_t> seen;
+        for (const auto& n : data->notes()) {
+            // Everybody's list holds each note once.
+            if (n.subject != subject || n.aid != *id || !seen.insert(n.item["ID"].intValue()).second) continue;
+            if (index / kPageSize == *page - 1) out.push_back(n.item);
+            ++index;
+        }
         return ok(out);
     }
 
@@ -980,6 +1043,18 @@ std::vector<ReplyLog> RefServer::replyLogs() const {
 std::vector<Value> RefServer::errorLogs() const {
     std::lock_guard lock(impl_->m);
     return impl_->errorLogs;
+}
+
+std::vector<std::int64_t> RefServer::favourites(const std::string& user, const std::string& subject) const {
+    std::lock_guard lock(impl_->m);
+    auto it = impl_->favourites.find({user, subject});
+    if (it == impl_->favourites.end()) return {};
+    return {it->second.begin(), it->second.end()};
+}
+
+void RefServer::setReplyLogObserver(std::function<void(const ReplyLog&)> observer) {
+    std::lock_guard lock(impl_->m);
+    impl_->replyLogObserver = std::move(observer);
 }
 
 void RefServer::clearRecords() {

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,6 +115,10 @@ public:
     std::vector<Request> requests() const;
     std::vector<ReplyLog> replyLogs() const;    // bodies of "exam/<Value>/replylog"
     std::vector<os::Value> errorLogs() const;   // bodies of "sys/Log"
+    // The AllTestIDs a user keeps as favourites in a subject, in ascending order.
+    std::vector<std::int64_t> favourites(const std::string& user, const std::string& subject) const;
+    // Called on a server thread with each answer log as it arrives.
+    void setReplyLogObserver(std::function<void(const ReplyLog&)> observer);
     void clearRecords();
 
 private:

@@ -34,6 +34,42 @@ function canScroll(rec, dx, dy) {
   return horizontal ? cw > w : ch > h || n.kind === 'TableView';
 }
 
+// A paging scroll view whose content only reaches sideways (the introduction, the answering
+// screen's pages): on a desktop the vertical wheel and the arrow keys turn its pages.
+function isSidewaysPager(rec) {
+  const n = findNode(rec.id);
+  if (!n || !n.paging || rec.kind !== 'ScrollView') return false;
+  const [, , w, h] = n.frame;
+  const [cw, ch] = n.contentSize || [0, 0];
+  return cw > w && ch <= h;
+}
+
+// The largest sideways pager shown on screen.
+function pagerOnScreen() {
+  const screen = screenEl.getBoundingClientRect();
+  let best = null, bestArea = 0;
+  for (const rec of page.records.values()) {
+    if (!rec.el.isConnected || !screenEl.contains(rec.el) || rec.el.closest('.hidden') || !isSidewaysPager(rec)) continue;
+    const r = rec.el.getBoundingClientRect();
+    const w = Math.min(r.right, screen.right) - Math.max(r.left, screen.left);
+    const h = Math.min(r.bottom, screen.bottom) - Math.max(r.top, screen.top);
+    if (w > 0 && h > 0 && w * h > bestArea) {
+      best = rec;
+      bestArea = w * h;
+    }
+  }
+  return best;
+}
+
+// One page on or back, as a short flick would: the app decides where it rests.
+function turnPage(rec, forward, at) {
+  send({ type: 'drag', view: rec.id, phase: 'begin', ...(at || {}) });
+  send({ type: 'drag', view: rec.id, phase: 'end', vx: forward ? 1 : -1, vy: 0 });
+}
+
+// A wheel's turn ends after a quiet moment; a page turned waits out the rest of the turn.
+function wheelQuietMs(w) { return w.pager ? 250 : 150; }
+
 let gesture = null;
 
 function startGesture(p, target, frame) {
@@ -188,26 +224,43 @@ export function watchScreen() {
   window.addEventListener('pointerup', (e) => endGesture(windowPoint(e)));
   window.addEventListener('pointercancel', cancelGesture);
 
-  // The wheel scrolls like a short drag.
+  // The wheel scrolls like a short drag; over a pager that only moves sideways, a turn of the
+  // wheel turns one page.
   let wheel = null;
   screenEl.addEventListener('wheel', (e) => {
     if (e.target.closest('textarea, select')) return;
     e.preventDefault();
     const dx = e.deltaX / page.scale, dy = e.deltaY / page.scale;
     if (!wheel) {
-      const sv = scrollViewsAt(e.target).find((r) => canScroll(r, dx, dy));
-      if (!sv) return;
-      wheel = { sv, timer: 0 };
-      const p = windowPoint(e);
-      send({ type: 'drag', view: sv.id, phase: 'begin', x: p.x, y: p.y });
+      const under = scrollViewsAt(e.target);
+      const sv = under.find((r) => canScroll(r, dx, dy));
+      const pager = !sv && Math.abs(dy) > Math.abs(dx) ? under.find(isSidewaysPager) : null;
+      if (!sv && !pager) return;
+      wheel = { sv, pager, timer: 0 };
+      if (pager) turnPage(pager, dy > 0, windowPoint(e));
+      else send({ type: 'drag', view: sv.id, phase: 'begin', ...windowPoint(e) });
     }
-    send({ type: 'drag', view: wheel.sv.id, phase: 'move', dx, dy });
+    if (wheel.sv) send({ type: 'drag', view: wheel.sv.id, phase: 'move', dx, dy });
     clearTimeout(wheel.timer);
+    // The end of the wheel's turn: quiet for a moment.
     wheel.timer = setTimeout(() => {
-      send({ type: 'drag', view: wheel.sv.id, phase: 'end', vx: 0, vy: 0 });
+      if (wheel.sv) send({ type: 'drag', view: wheel.sv.id, phase: 'end', vx: 0, vy: 0 });
       wheel = null;
-    }, 150);
+    }, wheelQuietMs(wheel));
   }, { passive: false });
+
+  // The arrow keys (and page keys) turn the pages of the pager on screen.
+  window.addEventListener('keydown', (e) => {
+    if (e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
+    const forward = { ArrowRight: true, ArrowDown: true, PageDown: true, ArrowLeft: false, ArrowUp: false, PageUp: false }[e.key];
+    if (forward === undefined) return;
+    const t = e.target;
+    if (t instanceof Element && t.closest('input, textarea, select, [contenteditable]')) return;
+    const pager = pagerOnScreen();
+    if (!pager) return;
+    e.preventDefault();
+    turnPage(pager, forward);
+  });
 
   // The keyboard area takes taps, as the phone's keyboard covers what is under it.
   keyboardEl.addEventListener('pointerdown', (e) => e.stopPropagation());

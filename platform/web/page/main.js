@@ -1,13 +1,14 @@
 // Draws the app's window from the trees the app sends (server-sent events) and sends input back
 // (POST /input). Frames, texts broken into lines and fonts all come measured from the app; this
-// page only places them. The parts: tree.js and views/ draw, text.js, frames.js and gestures.js
-// take input, input.js sends it.
+// page only places them. The parts: tree.js and views/ draw, transitions.js moves screens that
+// come and go, text.js, frames.js and gestures.js take input, input.js sends it, audio.js plays.
 import { audio } from './audio.js';
 import { evaluate } from './frames.js';
 import { watchScreen } from './gestures.js';
 import { tab } from './input.js';
 import { page } from './state.js';
 import { syncFocus } from './text.js';
+import { prepareTransitions, runTransitions } from './transitions.js';
 import { dropUnseen, placeChildren, renderChildren, renderNode } from './tree.js';
 
 const screenEl = document.getElementById('screen');
@@ -39,8 +40,10 @@ function render(msg) {
   const root = renderNode(msg.root, null, seen);
   if (root.el.parentNode !== screenEl) screenEl.appendChild(root.el);
   renderChildren(root, msg.root, seen);
+  const transitions = prepareTransitions(msg.transitions, seen);
   // Web views out of the window keep their iframes here, out of sight.
   placeChildren(keptEl, (msg.kept || []).map((n) => renderNode(n, null, seen).el));
+  runTransitions(transitions);
   dropUnseen(seen);
   statusEl.hidden = !!msg.statusBar.hidden;
   statusEl.classList.toggle('dark', msg.statusBar.style !== 0);
@@ -52,8 +55,44 @@ function render(msg) {
     keyboardEl.hidden = true;
   }
   syncFocus();
+  syncWakeLock(!!msg.idleTimerDisabled);
   document.body.dataset.ack = msg.ack;
 }
+
+// While the app keeps its idle timer off (the answering screen's always-lit setting), the page
+// holds a screen wake lock; the browser may refuse it or drop it when the tab is hidden.
+let wakeLock = null;
+let wantWakeLock = false;
+async function syncWakeLock(want) {
+  document.body.dataset.wakeLock = want ? '1' : '0';
+  if (want === wantWakeLock) return;
+  wantWakeLock = want;
+  if (!want) {
+    if (wakeLock) wakeLock.release().catch(() => {});
+    wakeLock = null;
+    return;
+  }
+  if (!navigator.wakeLock) {
+    console.warn('qbank: this browser has no screen wake lock');
+    return;
+  }
+  try {
+    const lock = await navigator.wakeLock.request('screen');
+    if (!wantWakeLock) {
+      lock.release().catch(() => {});
+      return;
+    }
+    wakeLock = lock;
+    lock.addEventListener('release', () => { if (wakeLock === lock) wakeLock = null; });
+  } catch (e) {
+    console.warn(`qbank: the screen wake lock was refused (${e && e.message ? e.message : e})`);
+  }
+}
+document.addEventListener('visibilitychange', () => {
+  if (document.visibilityState !== 'visible' || !wantWakeLock || wakeLock) return;
+  wantWakeLock = false;
+  syncWakeLock(true);
+});
 
 watchScreen();
 window.addEventListener('resize', () => { if (page.tree) layoutDevice(screenSize); });

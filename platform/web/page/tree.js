@@ -88,18 +88,22 @@ export function renderChildren(rec, n, seen) {
 }
 
 // Puts the elements in order without taking any out of the document (an iframe taken out
-// would load again).
+// would load again). A screen's leaving copy (transitions.js) keeps its place among them.
 export function placeChildren(container, wanted) {
-  for (let i = 0; i < wanted.length; i++) {
-    const at = container.children[i] || null;
-    if (at === wanted[i]) continue;
-    if (wanted[i].isConnected && container.isConnected && container.moveBefore) {
+  let at = container.firstElementChild;
+  for (const el of wanted) {
+    while (at && at !== el && at.classList.contains('leaving')) at = at.nextElementSibling;
+    if (at === el) {
+      at = at.nextElementSibling;
+      continue;
+    }
+    if (el.isConnected && container.isConnected && container.moveBefore) {
       try {
-        container.moveBefore(wanted[i], at);
+        container.moveBefore(el, at);
         continue;
       } catch (e) { /* moved the plain way below */ }
     }
-    container.insertBefore(wanted[i], at);
+    container.insertBefore(el, at);
   }
 }
 

@@ -220,7 +220,8 @@ TEST_F(SubjectScreenTest, IntroductionEndsOnTheEmptyPage) {
     EXPECT_EQ(intro, vc->scrollView());
     EXPECT_FALSE(vc->tableView()->isScrollEnabled());
     ASSERT_TRUE(answered(vc->systemBll()));
-    for (int pages : {1, 1, -2, 2}) ui::testing::drag(*intro, {320.0 * pages, 0});
+    // A drag pages one page at most.
+    for (int pages : {1, 1, -1, -1, 1, 1}) ui::testing::drag(*intro, {320.0 * pages, 0});
     EXPECT_FALSE(defaults().boolForKey("isFirstOpen"));
     EXPECT_TRUE(ui::testing::isVisible(*intro));
 

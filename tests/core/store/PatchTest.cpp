@@ -7,6 +7,7 @@
 #include "core/store/DBVersionDAO.h"
 #include "core/store/OtherContentDAO.h"
 #include "core/store/TestDAO.h"
+#include "platform/os/Log.h"
 #include "platform/os/Zip.h"
 #include "tests/core/store/StoreFixture.h"
 
@@ -305,10 +306,14 @@ TEST_F(PatchTest, BankFolderIsSyncedForRelativePaths) {
     };
     for (const auto& c : cases) EXPECT_EQ(BankUpdater::syncFolderOf(c.path), c.synced) << c.path;
 
-    // A replacement through relative paths puts the bank where they point.
+    // A replacement through relative paths puts the bank where they point, and syncs its folder.
     ASSERT_TRUE(bankmaker::writeBank("new.db", bankOf({sealedRow(1)})));
-    ASSERT_TRUE(BankUpdater::replaceBank("new.db", "db/bank.db"));
-    EXPECT_EQ(readFile(work / "db" / "bank.db"), readFile(work / "new.db"));
+    for (const char* bank : {"bank.db", "db/bank.db"}) {
+        os::log::Capture log;
+        ASSERT_TRUE(BankUpdater::replaceBank("new.db", bank)) << bank;
+        EXPECT_EQ(readFile(work / bank), readFile(work / "new.db")) << bank;
+        EXPECT_EQ(log.count("cannot sync"), 0u) << bank;
+    }
     fs::current_path(before);
 }
 

@@ -114,6 +114,9 @@ TEST(PropertyListTest, ValuesAListCannotHoldAreRefused) {
         {"none at top", Value()},
         {"none in array", Value::array({Value()})},
         {"date past 2069", Value(os::Date{978307200.0 + 3e9})},
+        // Written out, such text made a binary list that nothing read back.
+        {"text not UTF-8", Value::object({{"k", Value("a\xb1\x1c\xc0")}})},
+        {"key not UTF-8", Value::object({{"k\xff", Value(1)}})},
     };
     for (auto& c : cases) {
         EXPECT_FALSE(PropertyList::serialize(c.v, PropertyList::Format::Xml)) << c.what;
@@ -133,6 +136,9 @@ TEST(PropertyListTest, MalformedInputGivesNothing) {
     deepXml += "</plist>";
     std::string badTrailer = good;
     badTrailer[badTrailer.size() - 9] = 0x7f;  // offset table beyond the file
+    // A binary ASCII string holding high bytes (found by fuzzing: read, it could not be written back).
+    std::string highAscii = *PropertyList::serialize(Value::object({{"k", Value("abc")}}), PropertyList::Format::Binary);
+    highAscii.replace(highAscii.find("Sabc"), 4, "S\xb1\x1c\xc0");
 
     struct Case {
         const char* what;
@@ -150,6 +156,9 @@ TEST(PropertyListTest, MalformedInputGivesNothing) {
         // libplist aborts on a key or string holding NUL (found by fuzzing).
         {"NUL in an XML key", std::string("<plist><dict><key>a\0b</key><string>x</string></dict></plist>", 60)},
         {"NUL in an XML string", std::string("<plist><dict><key>a</key><string>x\0y</string></dict></plist>", 60)},
+        {"binary ASCII text with high bytes", highAscii},
+        {"XML text not UTF-8", "<plist><string>\xb1\x1c\xc0</string></plist>"},
+        {"XML key not UTF-8", "<plist><dict><key>\xff</key><string>x</string></dict></plist>"},
     };
     for (auto& c : cases) EXPECT_FALSE(PropertyList::parse(c.bytes)) << c.what;
 }

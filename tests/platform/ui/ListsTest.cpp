@@ -5,6 +5,7 @@
 
 #include "platform/ui/AlertView.h"
 #include "platform/ui/HUD.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/WebView.h"
@@ -125,6 +126,47 @@ TEST_F(ListsTest, AlertButtonIndexesAndCallbackOrder) {
     EXPECT_EQ(rec->log, (std::vector<std::string>{"sheet 2"}));
 }
 
+TEST_F(ListsTest, OnlyTheNewestAlertIsOnScreenAndTheOneBelowComesBackWhenItCloses) {
+    using Views = std::vector<ui::View::Ptr>;
+    auto rec = std::make_shared<Recorder>();
+    auto first = std::make_shared<ui::AlertView>("第一", "first message", rec, "取消", std::vector<std::string>{"确定"});
+    first->setAlertViewStyle(ui::AlertView::Style::PlainTextInput);
+    first->show();
+    t::type(*first->textFieldAtIndex(0), "ab");
+    auto second = std::make_shared<ui::AlertView>("第二", "second message", nullptr, "好");
+    second->show();
+
+    // The window (and so the page's tree) holds the newest alone; the first one waits, keyboard down.
+    ui::View& layer = env.window().alertLayer();
+    EXPECT_EQ(layer.subviews(), (Views{second}));
+    EXPECT_FALSE(first->window());
+    EXPECT_FALSE(t::findByText("first message"));
+    EXPECT_FALSE(ui::Keyboard::isVisible());
+    EXPECT_EQ(ui::AlertView::visibleAlerts().size(), 2u);
+    EXPECT_EQ(t::visibleAlert(), second);
+
+    // Closing the newest brings the one below back as it was, its field typing again.
+    t::pressAlertButton("好");
+    EXPECT_EQ(layer.subviews(), (Views{first}));
+    EXPECT_TRUE(first->textFieldAtIndex(0)->isFirstResponder());
+    EXPECT_EQ(first->textFieldAtIndex(0)->text(), "ab");
+    t::pressAlertButton("确定");
+    EXPECT_TRUE(layer.isHidden());
+    EXPECT_EQ(rec->log, (std::vector<std::string>{"clicked 1", "will 1", "did 1"}));
+
+    // A waiting alert dismissed by code leaves quietly; the one on screen stays.
+    auto third = std::make_shared<ui::AlertView>("第三", "", nullptr, "好");
+    auto fourth = std::make_shared<ui::AlertView>("第四", "", nullptr, "好");
+    third->show();
+    fourth->show();
+    third->dismissWithClickedButtonIndex(0, false);
+    EXPECT_EQ(layer.subviews(), (Views{fourth}));
+    fourth->dismissWithClickedButtonIndex(0, false);
+    EXPECT_TRUE(layer.subviews().empty());
+    EXPECT_TRUE(layer.isHidden());
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+}
+
 TEST_F(ListsTest, TableAsksOnlyForRowsInViewAndReuseKeepsAddedSubviews) {
     auto rows = std::make_shared<Rows>();
     for (int i = 0; i < 100; ++i) rows->items.push_back("row " + std::to_string(i));
@@ -190,7 +232,9 @@ TEST_F(ListsTest, PagingDragSnapsAndReportsInOrder) {
         {200, 0, 320, {"begin", "end decelerating at 200", "stopped at 320"}},
         {100, 0, 320, {"begin", "end decelerating at 420", "stopped at 320"}},
         {60, 500, 640, {"begin", "end decelerating at 380", "stopped at 640"}},
-        {-2000, 0, 0, {"begin", "end still at 0"}},
+        // However far a drag goes, it pages one page from its start (640).
+        {-2000, 0, 320, {"begin", "end decelerating at 0", "stopped at 320"}},
+        {2000, 3000, 640, {"begin", "end decelerating at 1280", "stopped at 640"}},
     };
     for (const auto& c : cases) {
         pager->log.clear();
@@ -206,6 +250,7 @@ TEST_F(ListsTest, PagingDragSnapsAndReportsInOrder) {
     };
     auto stopper = std::make_shared<Stopper>();
     sv->setDelegate(stopper);
+    sv->setContentOffset({0, 0});
     t::drag(*sv, {400, 0});
     EXPECT_EQ(int(sv->contentOffset().x), 320);
     EXPECT_EQ(stopper->log, (std::vector<std::string>{"begin", "end still at 320"}));

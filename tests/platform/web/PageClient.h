@@ -41,7 +41,9 @@ public:
         stream_.set_read_timeout(60, 0);
         reader_ = std::thread([this] {
             std::string buffer;
-            stream_.Get(("/events?tab=" + tab_).c_str(), headers(), [&](const char* data, size_t n) {
+            auto asked = headers();
+            asked.emplace("Accept", "text/event-stream");
+            stream_.Get(("/events?tab=" + tab_).c_str(), asked, [&](const char* data, size_t n) {
                 buffer.append(data, n);
                 for (size_t end; (end = buffer.find("\n\n")) != std::string::npos; buffer.erase(0, end + 2)) parse(buffer.substr(0, end));
                 return true;

@@ -34,11 +34,13 @@ TEST_F(PageServerGuardTest, OnlyThePagesOwnOriginAndTabDriveTheApp) {
         const char* name;
         std::string method = "POST";
         std::string path = "/input";
-        std::string host;                  // the server's own when empty
+        std::string host{};                // the server's own when empty
         std::string cookie = "own";        // "own", "none" or the header itself
-        std::string origin;                // the page's own when empty; "-" for none
+        std::string origin{};              // the page's own when empty; "-" for none
         std::string site = "same-origin";  // Sec-Fetch-Site; "" for none
-        std::string body;                  // the tap when empty
+        std::string dest{};                // Sec-Fetch-Dest; none when empty
+        std::string body{};                // the tap when empty
+        std::string accept{};              // Accept; "" for none
         int status;
         bool tapped = false;
     };
@@ -72,6 +74,18 @@ TEST_F(PageServerGuardTest, OnlyThePagesOwnOriginAndTabDriveTheApp) {
          .status = 409},
         {.name = "the events of another local server's page", .method = "GET", .path = "/events?tab=another-tab",
          .origin = "-", .site = "same-site", .status = 403},
+        // Bank HTML shown without script lives in the page's origin: a picture or frame of it
+        // naming the stream would take the app from the page. Each is known by what it asks for
+        // and by the destination it names.
+        {.name = "a picture naming the event stream", .method = "GET", .path = "/events?tab=picture-tab", .origin = "-",
+         .accept = "image/avif,image/webp,*/*", .status = 403},
+        {.name = "a frame naming the event stream", .method = "GET", .path = "/events?tab=frame-tab", .origin = "-",
+         .accept = "text/html,application/xhtml+xml,*/*;q=0.8", .status = 403},
+        {.name = "a picture of a page shown as content pointing at the events", .method = "GET",
+         .path = "/events?tab=another-tab", .origin = "-", .dest = "image", .accept = "text/event-stream", .status = 403},
+        {.name = "a frame of a page shown as content pointing at the events", .method = "GET",
+         .path = "/events?tab=another-tab", .origin = "-", .dest = "iframe", .accept = "text/event-stream", .status = 403},
+        {.name = "the page, still driving the app", .status = 204, .tapped = true},
         {.name = "a file for another site", .method = "GET", .path = "/bundle/Info.plist", .origin = "-",
          .site = "cross-site", .status = 403},
         {.name = "a file for the page", .method = "GET", .path = "/bundle/Info.plist", .origin = "-", .status = 200},
@@ -88,15 +102,24 @@ TEST_F(PageServerGuardTest, OnlyThePagesOwnOriginAndTabDriveTheApp) {
         else if (c.cookie != "none") headers.emplace("Cookie", c.cookie);
         if (c.origin != "-") headers.emplace("Origin", c.origin.empty() ? ownOrigin : c.origin);
         if (!c.site.empty()) headers.emplace("Sec-Fetch-Site", c.site);
+        if (!c.dest.empty()) headers.emplace("Sec-Fetch-Dest", c.dest);
+        if (!c.accept.empty()) headers.emplace("Accept", c.accept);
         httplib::Client client("127.0.0.1", server->port());
         client.set_read_timeout(10, 0);
         int before = taps;
-        auto r = c.method == "GET" ? client.Get(c.path.c_str(), headers)
-                                   : client.Post(c.path.c_str(), headers, c.body.empty() ? tap : c.body, "application/json");
+        // A stream that opened would never end: the request stops at its headers (and fails).
+        auto r = c.method == "GET"
+                     ? client.Get(
+                           c.path.c_str(), headers,
+                           [](const httplib::Response& res) { return res.get_header_value("Content-Type") != "text/event-stream"; },
+                           [](const char*, size_t) { return true; })
+                     : client.Post(c.path.c_str(), headers, c.body.empty() ? tap : c.body, "application/json");
         ASSERT_TRUE(r) << httplib::to_string(r.error());
         EXPECT_EQ(r->status, c.status);
         // Refused connections end at once: they hold no thread of the server.
-        if (r->status == 403) EXPECT_EQ(r->get_header_value("Connection"), "close");
+        if (r->status == 403) {
+            EXPECT_EQ(r->get_header_value("Connection"), "close");
+        }
         if (c.tapped) os::RunLoop::main().runUntil([&] { return taps > before; }, 10);
         t::pump();
         EXPECT_EQ(taps > before, c.tapped);
@@ -119,7 +142,7 @@ TEST_F(PageServerGuardTest, EachPageFormIsServedOnlyAsItMayRun) {
         ui::WebPageForm form;
         std::string named;     // as the tree names it
         bool isolated;         // served below the sandbox root, with the bridge
-        std::string sandbox;   // the sandbox its policy header asks for ("" for none)
+        std::string sandbox{};  // the sandbox its policy header asks for ("" for none)
     };
     const std::vector<Case> cases = {
         {.name = "server html", .html = served, .form = ui::WebPageForm::Isolated, .named = "isolated", .isolated = true,
@@ -156,11 +179,15 @@ TEST_F(PageServerGuardTest, EachPageFormIsServedOnlyAsItMayRun) {
         ASSERT_EQ(r->status, 200);
         const std::string csp = r->get_header_value("Content-Security-Policy");
         EXPECT_EQ(csp.find("sandbox") != std::string::npos, !c.sandbox.empty()) << csp;
-        if (!c.sandbox.empty()) EXPECT_EQ(csp.rfind(c.sandbox, 0), 0u) << csp;
+        if (!c.sandbox.empty()) {
+            EXPECT_EQ(csp.rfind(c.sandbox, 0), 0u) << csp;
+        }
         // ... with its bridge first in its head, speaking to the UI page's origin as it was opened.
         const auto bridge = r->body.find("(\"http://localhost:" + std::to_string(server->port()) + "\");</script>");
         EXPECT_EQ(bridge != std::string::npos, c.isolated);
-        if (c.isolated) EXPECT_EQ(r->body.find("<HEAD><script>("), served.find("<HEAD>"));
+        if (c.isolated) {
+            EXPECT_EQ(r->body.find("<HEAD><script>("), served.find("<HEAD>"));
+        }
         // ... and never where the other form would load it.
         const std::string elsewhere = c.isolated ? src.substr(below) : knownRoot + src;
         EXPECT_EQ(page.get(elsewhere)->status, 404) << elsewhere;
@@ -194,7 +221,7 @@ TEST_F(PageServerGuardTest, EachPageFormIsServedOnlyAsItMayRun) {
 
 TEST_F(PageServerGuardTest, HeldAndSlowConnectionsLeaveTheServerToThePage) {
     const std::string request = "GET /events?tab=held-tab-%d HTTP/1.1\r\nHost: " + own() + "\r\nCookie: " + cookie() +
-                                "\r\nSec-Fetch-Site: same-origin\r\n\r\n";
+                                "\r\nSec-Fetch-Site: same-origin\r\nAccept: text/event-stream\r\n\r\n";
     // Twenty connections that never finish their headers.
     std::vector<std::unique_ptr<RawConnection>> slow;
     for (int i = 0; i < 20; ++i) {

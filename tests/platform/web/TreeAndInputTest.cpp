@@ -4,7 +4,9 @@
 #include <functional>
 #include <vector>
 
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -263,6 +265,86 @@ TEST_F(Screen, InputIsAppliedInOrderAsFingerAndKeyboardWould) {
     hidden->setHidden(true);
     slider->setHidden(true);
     EXPECT_FALSE(input.apply(env.window(), os::Value::object({{"type", "slide"}, {"view", id(slider)}, {"value", 0.2}})));
+}
+
+// A paging view the finger left between pages: the tree says where it is gliding to, so the page
+// can glide there while the app decelerates; once it rests the target is gone.
+TEST_F(Screen, APagingViewTellsThePageWhereItGlides) {
+    auto pager = std::make_shared<ui::ScrollView>(ui::Rect{0, 0, 320, 100});
+    pager->pagingEnabled = true;
+    pager->setContentSize({960, 100});
+    vc->view()->addSubview(pager);
+    web::Assets assets;
+    web::TreeWriter writer(assets);
+    writer.write(env.window());
+    web::InputApplier input([&](std::uint64_t id) { return writer.view(id); });
+    const long long id = static_cast<long long>(pager->viewId());
+    ASSERT_TRUE(input.apply(env.window(), os::Value::object({{"type", "drag"}, {"view", id}, {"phase", "begin"}, {"x", 160}, {"y", 50}})));
+    ASSERT_TRUE(input.apply(env.window(), os::Value::object({{"type", "drag"}, {"view", id}, {"phase", "move"}, {"dx", 200}, {"dy", 0}})));
+    ASSERT_TRUE(input.apply(env.window(), os::Value::object({{"type", "drag"}, {"view", id}, {"phase", "end"}, {"vx", 0}, {"vy", 0}})));
+
+    os::Value gliding = *findNode(writer.write(env.window()), pager->viewId());
+    EXPECT_TRUE(gliding["paging"].boolValue());
+    EXPECT_EQ(gliding["boundsOrigin"].at(0).doubleValue(), 200);
+    EXPECT_EQ(gliding["decelerationTarget"], os::Value::array({320.0, 0.0}));
+    t::wait(ui::ScrollView::kDecelerationTime);
+    os::Value resting = *findNode(writer.write(env.window()), pager->viewId());
+    EXPECT_EQ(resting["boundsOrigin"].at(0).doubleValue(), 320);
+    EXPECT_FALSE(resting.contains("decelerationTarget"));
+}
+
+TEST_F(Screen, ATextViewTakesEditsThroughTheSamePathAsAField) {
+    struct Refuses : ui::TextViewDelegate {
+        bool shouldChangeTextInRange(ui::TextView&, ui::TextRange, const std::string& s) override { return s != "<b>"; }
+    };
+    auto notes = std::make_shared<ui::TextView>(ui::Rect{10, 380, 180, 40});
+    auto refuses = std::make_shared<Refuses>();
+    notes->setDelegate(refuses);
+    vc->view()->addSubview(notes);
+    web::Assets assets;
+    web::TreeWriter writer(assets);
+    writer.write(env.window());
+    web::InputApplier input([&](std::uint64_t id) { return writer.view(id); });
+    auto edit = [&](long long start, long long remove, const std::string& insert) {
+        return input.apply(env.window(), os::Value::object({{"type", "edit"}, {"view", static_cast<long long>(notes->viewId())},
+                                                            {"start", start}, {"remove", remove}, {"insert", insert}}));
+    };
+    EXPECT_TRUE(edit(0, 0, "笔记\n"));
+    EXPECT_TRUE(notes->isFirstResponder());
+    EXPECT_FALSE(edit(1, 0, "<b>"));  // the delegate's no holds for the page too
+    EXPECT_FALSE(edit(4, 0, "x"));
+    EXPECT_TRUE(edit(-5, 1, ""));     // a negative start counts from the beginning
+    EXPECT_EQ(notes->text(), "记\n");
+    EXPECT_TRUE(input.apply(env.window(), os::Value::object({{"type", "return"}, {"view", static_cast<long long>(notes->viewId())}})));
+    EXPECT_EQ(notes->text(), "记\n\n");
+
+    // A read-only text view takes no typing.
+    notes->resignFirstResponder();
+    notes->setEditable(false);
+    EXPECT_FALSE(edit(0, 0, "x"));
+    EXPECT_EQ(notes->text(), "记\n\n");
+}
+
+TEST_F(Screen, TheTreeCarriesOnlyTheNewestAlert) {
+    std::function<int(const os::Value&)> alertsIn = [&](const os::Value& node) {
+        int n = node["kind"].str() == "AlertView";
+        for (auto& c : node["children"].items()) n += alertsIn(c);
+        return n;
+    };
+    web::Assets assets;
+    web::TreeWriter writer(assets);
+    auto first = std::make_shared<ui::AlertView>("提示", "first", nullptr, "取消");
+    auto second = std::make_shared<ui::AlertView>("提示", "second", nullptr, "确定");
+    first->show();
+    second->show();
+    os::Value root = writer.write(env.window());
+    EXPECT_EQ(alertsIn(root), 1);
+    EXPECT_TRUE(findNode(root, second->viewId()));
+    EXPECT_FALSE(writer.contains(first->viewId()));
+    t::pressAlertButton("确定");
+    root = writer.write(env.window());
+    EXPECT_EQ(alertsIn(root), 1);
+    EXPECT_TRUE(findNode(root, first->viewId()));
 }
 
 TEST_F(Screen, APageTapGivesTheViewsUnderItNoTouch) {

@@ -10,6 +10,7 @@
 #include "platform/os/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/WebView.h"
@@ -285,6 +286,52 @@ TEST_F(UiServerTest, AWebViewOutOfTheWindowKeepsItsPageInThePage) {
     os::RunLoop::main().runUntil([&] { return webLog->finished == 1; }, 10);
     EXPECT_EQ(webLog->finished, 1);
     EXPECT_EQ(other->stringByEvaluatingJavaScriptFromString("1"), "");
+}
+
+TEST_F(UiServerTest, ScreensThatComeAndGoAnimatedAreNamedInTheTree) {
+    struct Screen : ui::ViewController {
+        int appeared = 0;
+        void viewDidAppear(bool) override { ++appeared; }
+    };
+    auto first = std::make_shared<Screen>();
+    auto nav = std::make_shared<ui::NavigationController>(first);
+    env.show(nav);
+    PageClient page(server->port(), server->token());
+    ASSERT_TRUE(page.next("tree"));
+    auto id = [](const ui::ViewController::Ptr& vc) { return static_cast<std::int64_t>(vc->view()->viewId()); };
+    // The transitions named by the tree that follows a step.
+    std::optional<os::Value> tree;
+    auto transitionsAfter = [&](const std::function<void()>& step) {
+        os::RunLoop::main().post(step);
+        tree = page.next("tree");
+        std::vector<std::tuple<std::string, std::int64_t, std::int64_t>> out;
+        if (tree)
+            for (auto& t : (*tree)["transitions"].items()) out.emplace_back(t["style"].str(), t["from"].intValue(), t["to"].intValue());
+        return out;
+    };
+    using Named = std::vector<std::tuple<std::string, std::int64_t, std::int64_t>>;
+
+    auto second = std::make_shared<Screen>();
+    EXPECT_EQ(transitionsAfter([&] { nav->pushViewController(second, true); }), (Named{{"push", id(first), id(second)}}));
+    // The screens' calls keep their time: did-appear after the transition, on the app's clock.
+    EXPECT_EQ(second->appeared, 0);
+    t::wait(ui::ViewController::kTransitionDuration);
+    EXPECT_EQ(second->appeared, 1);
+    // Its bar names its back button, which the page draws with the phone's pointed edge.
+    ASSERT_TRUE(tree);
+    auto back = t::findByIdentifier("backButton");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(static_cast<std::uint64_t>((*findNode((*tree)["root"], nav->navigationBar().viewId()))["backButton"].intValue()), back->viewId());
+    EXPECT_EQ(transitionsAfter([&] { nav->popViewControllerAnimated(true); }), (Named{{"pop", id(second), id(first)}}));
+    t::wait(ui::ViewController::kTransitionDuration);
+    auto modal = std::make_shared<Screen>();
+    EXPECT_EQ(transitionsAfter([&] { first->presentViewController(modal, true); }), (Named{{"present", id(nav), id(modal)}}));
+    t::wait(ui::ViewController::kTransitionDuration);
+    EXPECT_EQ(transitionsAfter([&] { modal->dismissViewControllerAnimated(true); }), (Named{{"dismiss", id(modal), id(nav)}}));
+    t::wait(ui::ViewController::kTransitionDuration);
+    // Without animation the page only swaps them.
+    auto third = std::make_shared<Screen>();
+    EXPECT_EQ(transitionsAfter([&] { nav->pushViewController(third, false); }), Named{});
 }
 
 TEST_F(UiServerTest, SoundsAreServedByNumberOnlyWhileAPageIsThere) {

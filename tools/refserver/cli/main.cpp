@@ -59,6 +59,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     server.setForceLogout(forceLogout);
+    // Each answer log on a line of its own: "replylog <subject> <user or -> <body>".
+    server.setReplyLogObserver([](const refserver::ReplyLog& log) {
+        std::printf("replylog %s %s %s\n", log.subject.c_str(), log.user.empty() ? "-" : log.user.c_str(),
+                    log.body.toJson().c_str());
+        std::fflush(stdout);
+    });
     if (fault != refserver::DownloadFault::None) server.setDownloadFault(fault, faultCount);
     std::printf("qbank reference server\n  api     %s\n  root    %s\n  site    %s\n  update  %s\n  verify  %s\n",
                 server.apiBaseUrl().c_str(), server.apiRoot().c_str(), server.siteUrl().c_str(),

@@ -1,0 +1,37 @@
+#pragma once
+// The lecture courses "VideoContentListVC" ("视频教程"): the bundle's "videoContent" tree of
+// groups and videos, narrowed to the chosen subject (the session's "appInfo" "EName"). Every
+// top-level entry that keeps nothing for the subject is left out; a group opens its entries of
+// the subject, with a "返回" button up one level; a video plays.
+#include <memory>
+#include <vector>
+
+#include "platform/os/Value.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/ViewController.h"
+
+class VideoContentListViewController : public ui::ViewController,
+                                       public ui::TableViewDataSource,
+                                       public ui::TableViewDelegate {
+public:
+    static constexpr const char* kIdentifier = "VideoContentListVC";
+
+    os::Value videoArr = os::Value::array();  // the entries of the level shown
+    std::vector<os::Value> jsonArr;           // the levels above, the nearest last
+    const std::shared_ptr<ui::TableView>& videoTableView() const { return videoTableView_; }
+
+    // A title without a final ".mp4".
+    static std::string shownTitle(const std::string& title);
+
+    void viewDidLoad() override;
+    void playMovie(const std::string& address);
+    void backUpdateTableView();
+
+    int numberOfRowsInSection(ui::TableView& tv, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
+    void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
+
+private:
+    std::shared_ptr<ui::TableView> videoTableView_;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// The free lectures "VideoFreeListVC" ("免费视频"): the bundle's "videoFree" list; a row shows the
+// title without its last four characters (its ".mp4") and plays its video.
+#include <memory>
+
+#include "platform/os/Value.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/ViewController.h"
+
+class VideoFreeListViewController : public ui::ViewController,
+                                    public ui::TableViewDataSource,
+                                    public ui::TableViewDelegate {
+public:
+    static constexpr const char* kIdentifier = "VideoFreeListVC";
+
+    os::Value videoArr = os::Value::array();
+    const std::shared_ptr<ui::TableView>& videoTableView() const { return videoTableView_; }
+
+    // A title without its last four characters (not bytes); a shorter one unchanged.
+    static std::string shownTitle(const std::string& title);
+
+    void viewDidLoad() override;
+    void playMovie(const std::string& address);
+
+    int numberOfRowsInSection(ui::TableView& tv, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
+    void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
+
+private:
+    std::shared_ptr<ui::TableView> videoTableView_;
+};

@@ -1,0 +1,25 @@
+#pragma once
+// The screens of later subsystems that the answering screen opens, as far as it talks to them.
+// They implement these interfaces and register under the identifiers named; until one is
+// registered the screen registry shows its alert and a stand-in.
+#include <memory>
+
+#include "core/store/Questions.h"
+#include "platform/os/Value.h"
+
+// The notes on a question ("allNote"); the question is the session's "ALLTESTID".
+class NotesScreen {
+public:
+    virtual ~NotesScreen() = default;
+    // Everybody's notes, first page (None when that request failed).
+    virtual void setJson(const os::Value& json) = 0;
+    // The user's own notes, each "ID" once.
+    virtual void setMyNoteJson(const os::Value& json) = 0;
+};
+
+// The error report on one question ("errorFeedback").
+class ErrorReportScreen {
+public:
+    virtual ~ErrorReportScreen() = default;
+    virtual void setCurrentTest(const Questions::Ptr& question) = 0;
+};

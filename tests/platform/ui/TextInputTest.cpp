@@ -1,0 +1,177 @@
+// Text fields and text views take typing through one interface: the same delegate check, the
+// same ranges in characters, each kind's own events.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/Testing.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+
+namespace t = ui::testing;
+
+namespace {
+
+// Logs what each kind's delegate hears; refuses any edit that would insert "x".
+struct FieldWatcher : ui::TextFieldDelegate {
+    std::vector<std::string>& log;
+    explicit FieldWatcher(std::vector<std::string>& l) : log(l) {}
+    bool shouldChangeCharactersInRange(ui::TextField&, ui::TextRange r, const std::string& s) override {
+        log.push_back("should " + std::to_string(r.location) + "+" + std::to_string(r.length) + " '" + s + "'");
+        return s != "x";
+    }
+    bool textFieldShouldReturn(ui::TextField&) override {
+        log.push_back("return");
+        return true;
+    }
+};
+
+struct ViewWatcher : ui::TextViewDelegate {
+    std::vector<std::string>& log;
+    explicit ViewWatcher(std::vector<std::string>& l) : log(l) {}
+    bool shouldChangeTextInRange(ui::TextView&, ui::TextRange r, const std::string& s) override {
+        log.push_back("should " + std::to_string(r.location) + "+" + std::to_string(r.length) + " '" + s + "'");
+        return s != "x";
+    }
+    void textViewDidChange(ui::TextView& tv) override { log.push_back("changed " + tv.text()); }
+};
+
+// A screen with one input of the kind asked for, its delegate logging.
+class TextInputTest : public ::testing::Test {
+protected:
+    t::Environment env;
+    std::shared_ptr<ui::ViewController> screen = std::make_shared<ui::ViewController>();
+    std::vector<std::string> log;
+    std::shared_ptr<ui::TextField> field = std::make_shared<ui::TextField>(ui::Rect{10, 80, 200, 30});
+    std::shared_ptr<ui::TextView> textView = std::make_shared<ui::TextView>(ui::Rect{10, 120, 300, 100});
+    std::shared_ptr<FieldWatcher> fieldWatcher = std::make_shared<FieldWatcher>(log);
+    std::shared_ptr<ViewWatcher> viewWatcher = std::make_shared<ViewWatcher>(log);
+
+    void SetUp() override {
+        env.show(screen);
+        field->setDelegate(fieldWatcher);
+        field->addTarget(ui::EditingChanged, [this](ui::Control&) { log.push_back("changed " + field->text()); });
+        field->addTarget(ui::EditingDidEndOnExit, [this](ui::Control&) { log.push_back("end on exit"); });
+        textView->setDelegate(viewWatcher);
+        screen->view()->addSubview(field);
+        screen->view()->addSubview(textView);
+    }
+
+    struct Kind {
+        const char* name;
+        ui::TextInput* input;
+        std::vector<std::string> afterReturn;  // the log after the return key on "ab"
+        std::string textAfterReturn;
+    };
+    std::vector<Kind> kinds() {
+        return {{"field", field.get(), {"return", "end on exit"}, "ab"},
+                {"text view", textView.get(), {"should 2+0 '\n'", "changed ab\n"}, "ab\n"}};
+    }
+};
+
+}  // namespace
+
+TEST_F(TextInputTest, FieldAndTextViewTakeTypingThroughTheSameChecks) {
+    for (const auto& k : kinds()) {
+        SCOPED_TRACE(k.name);
+        ui::TextInput& in = *k.input;
+        log.clear();
+
+        // Typing takes the keyboard, then goes a character at a time, each asked and announced.
+        t::type(in, "a安😀");
+        EXPECT_TRUE(in.textInputView().isFirstResponder());
+        EXPECT_TRUE(ui::Keyboard::isVisible());
+        EXPECT_EQ(in.text(), "a安😀");
+        EXPECT_EQ(log, (std::vector<std::string>{"should 0+0 'a'", "changed a", "should 1+0 '安'", "changed a安",
+                                                 "should 2+0 '😀'", "changed a安😀"}));
+
+        // The delegate can refuse; nothing changes and nothing is announced.
+        log.clear();
+        EXPECT_FALSE(in.insertText("x"));
+        EXPECT_EQ(in.text(), "a安😀");
+        EXPECT_EQ(log, (std::vector<std::string>{"should 3+0 'x'"}));
+
+        // Ranges count characters: a range past the end stops there, one starting past it is refused.
+        log.clear();
+        EXPECT_TRUE(in.replaceRange({1, 99}, "b"));
+        EXPECT_EQ(in.text(), "ab");
+        EXPECT_EQ(log.front(), "should 1+2 'b'");
+        EXPECT_FALSE(in.replaceRange({3, 0}, "c"));
+        EXPECT_FALSE(in.replaceRange({SIZE_MAX, SIZE_MAX}, "c"));
+        EXPECT_TRUE(in.replaceRange({2, SIZE_MAX}, ""));  // nothing to remove, still asked as typed
+        EXPECT_EQ(in.text(), "ab");
+
+        // The return key: each kind does what its keyboard does.
+        log.clear();
+        t::pressReturn(in);
+        EXPECT_EQ(log, k.afterReturn);
+        EXPECT_EQ(in.text(), k.textAfterReturn);
+
+        // Deleting takes whole characters, however many bytes they hold.
+        t::clearAndType(in, "词😀");
+        EXPECT_TRUE(in.deleteBackward());
+        EXPECT_EQ(in.text(), "词");
+        EXPECT_TRUE(in.deleteBackward());
+        EXPECT_FALSE(in.deleteBackward());
+        EXPECT_EQ(in.text(), "");
+        in.textInputView().resignFirstResponder();
+    }
+}
+
+TEST_F(TextInputTest, AnInputThatWillNotTakeTheKeyboardIsNotTypedInto) {
+    field->setEnabled(false);
+    textView->setEditable(false);
+    for (const auto& k : kinds()) {
+        SCOPED_TRACE(k.name);
+        EXPECT_FALSE(k.input->takeKeyboard());
+        EXPECT_THROW(t::type(*k.input, "a"), t::Failure);
+        EXPECT_EQ(k.input->text(), "");
+    }
+    EXPECT_FALSE(ui::Keyboard::isVisible());
+}
+
+TEST(TextSplitTest, CharactersStartAtEveryByteThatContinuesNone) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> characters;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a安😀", {"a", "安", "😀"}},
+        // A stray continuation byte stays with the character before it, or stands first.
+        {"a\x80" "b", {"a\x80", "b"}},
+        {"\x80" "b", {"\x80", "b"}},
+        // A lead byte cut short is a character of its own.
+        {"\xE5" "b", {"\xE5", "b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ui::splitCharacters(c.text), c.characters);
+        EXPECT_EQ(ui::characterCount(c.text), c.characters.size());
+        if (c.characters.size() < 2) continue;
+        std::string replaced = c.characters[0] + "-";
+        for (size_t i = 2; i < c.characters.size(); ++i) replaced += c.characters[i];
+        EXPECT_EQ(ui::replaceCharacters(c.text, {1, 1}, "-"), replaced);
+    }
+}
+
+TEST_F(TextInputTest, SearchBarTypesThroughItsFieldAndCancelsInChinese) {
+    struct Bar : ui::SearchBarDelegate {
+        std::vector<std::string> heard;
+        void textDidChange(ui::SearchBar&, const std::string& text) override { heard.push_back(text); }
+        void searchBarCancelButtonClicked(ui::SearchBar&) override { heard.push_back("cancel"); }
+    };
+    auto bar = std::make_shared<ui::SearchBar>();
+    auto d = std::make_shared<Bar>();
+    bar->setDelegate(d);
+    bar->setShowsCancelButton(true);
+    screen->view()->addSubview(bar);
+    t::type(*bar, "口语");
+    EXPECT_EQ(bar->text(), "口语");
+    t::tap("取消");
+    EXPECT_EQ(d->heard, (std::vector<std::string>{"口", "口语", "cancel"}));
+}

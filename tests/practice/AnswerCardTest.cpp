@@ -1,0 +1,111 @@
+// The answer card over the answering screen: its lists, filters, colours and geometry, and the
+// jump to a question.
+#include "tests/practice/ExammingFixture.h"
+
+namespace practicetest {
+namespace {
+
+class AnswerCardTest : public ExammingTest {
+protected:
+    // A run with these states and styles ('A', 'B', ...), opened at start.
+    std::shared_ptr<QuestionCardViewController> card(int mode, const std::vector<int>& states, const std::string& styles,
+                                                      int start = 0) {
+        auto questions = run(static_cast<int>(states.size()));
+        for (size_t i = 0; i < states.size(); ++i) {
+            questions[i]->state = states[i];
+            questions[i]->reply = states[i] ? "A" : "";
+            questions[i]->style = std::string(1, styles[i]);
+        }
+        auto vc = open(questions, mode, start);
+        vc->cardClick();
+        ui::testing::settle();
+        return std::dynamic_pointer_cast<QuestionCardViewController>(ui::testing::topViewController());
+    }
+    // Each section's buttons: number and picture.
+    static std::vector<std::vector<std::pair<std::string, std::string>>> shown(QuestionCardViewController& c) {
+        std::vector<std::vector<std::pair<std::string, std::string>>> out;
+        for (int s = 0; s < c.contentTableVC->numberOfSections(); ++s) {
+            auto cell = ui::testing::cellAt(*c.contentTableVC, 0, s);
+            std::vector<std::pair<std::string, std::string>> row;
+            for (const auto& v : cell->contentView().subviews())
+                if (auto b = std::dynamic_pointer_cast<ui::Button>(v)) {
+                    std::string picture;
+                    for (const char* name : {"testcard_white_btn", "testcard_blue_btn", "testcard_green_btn", "testcard_red_btn"})
+                        if (b->currentBackgroundImage() == ui::Image::imageNamed(name)) picture = name;
+                    row.emplace_back(b->currentTitle(), picture);
+                }
+            out.push_back(row);
+        }
+        return out;
+    }
+};
+
+TEST_F(AnswerCardTest, FiltersAndColoursByModeAndState) {
+    using Row = std::vector<std::pair<std::string, std::string>>;
+    const std::vector<int> states = {2, 3, 0, 1, 2, 3};
+    auto c = card(0, states, "AABBBA", 1);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->arrSection, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(shown(*c), (std::vector<Row>{{{"1", "testcard_green_btn"}, {"2", "testcard_red_btn"}, {"6", "testcard_red_btn"}},
+                                           {{"3", "testcard_white_btn"}, {"4", "testcard_white_btn"}, {"5", "testcard_green_btn"}}}));
+    EXPECT_EQ(c->trainSegmented->titleForSegmentAtIndex(0), "全部(6)");
+    EXPECT_EQ(c->trainSegmented->titleForSegmentAtIndex(1), "答错(2)");
+    EXPECT_EQ(c->trainSegmented->titleForSegmentAtIndex(2), "未答(1)");
+    EXPECT_TRUE(ui::testing::isVisible(*c->hintView));
+    EXPECT_FALSE(ui::testing::isVisible(*c->testSegmented));
+    EXPECT_EQ(c->contentTableVC->frame().y(), 171);
+    // The question on screen is black, the others light grey.
+    auto cell = ui::testing::cellAt(*c->contentTableVC, 0, 0);
+    auto second = std::dynamic_pointer_cast<ui::Button>(cell->contentView().subviews()[1]);
+    EXPECT_EQ(second->titleColorForState(ui::StateNormal), ui::Color::blackColor());
+    auto first = std::dynamic_pointer_cast<ui::Button>(cell->contentView().subviews()[0]);
+    EXPECT_EQ(first->titleColorForState(ui::StateNormal), ui::Color::lightGrayColor());
+
+    ui::testing::chooseSegment(*c->trainSegmented, 1);
+    EXPECT_EQ(shown(*c), (std::vector<Row>{{{"2", "testcard_red_btn"}, {"6", "testcard_red_btn"}}}));
+    ui::testing::chooseSegment(*c->trainSegmented, 2);
+    EXPECT_EQ(shown(*c), (std::vector<Row>{{{"3", "testcard_white_btn"}}}));
+    c->backClick();
+    ui::testing::settle();
+
+    c = card(1, states, "AABBBA");
+    EXPECT_EQ(shown(*c), (std::vector<Row>{{{"1", "testcard_blue_btn"}, {"2", "testcard_blue_btn"}, {"6", "testcard_blue_btn"}},
+                                           {{"3", "testcard_white_btn"}, {"4", "testcard_white_btn"}, {"5", "testcard_blue_btn"}}}));
+    EXPECT_EQ(c->testSegmented->titleForSegmentAtIndex(1), "未答(1)");
+    EXPECT_FALSE(ui::testing::isVisible(*c->hintView));
+    EXPECT_FALSE(ui::testing::isVisible(*c->trainSegmented));
+    EXPECT_EQ(c->contentTableVC->frame().y(), 144);
+    c->backClick();
+    ui::testing::settle();
+
+    // Every question answered: 未答 is empty; no wrong answer: 答错 is empty.
+    c = card(0, {2, 2}, "AA");
+    ui::testing::chooseSegment(*c->trainSegmented, 1);
+    EXPECT_EQ(c->contentTableVC->numberOfSections(), 0);
+    ui::testing::chooseSegment(*c->trainSegmented, 2);
+    EXPECT_EQ(c->contentTableVC->numberOfSections(), 0);
+}
+
+TEST_F(AnswerCardTest, RowsHoldFiveNumbersAndANumberTurnsTheScreen) {
+    auto c = card(0, std::vector<int>(11, 0), "AAAAABBBBBB");
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->buttonsPerLine(), 5);
+    EXPECT_EQ(c->contentTableVC->rectForRowAtIndexPath({0, 0}).height(), 72);
+    EXPECT_EQ(c->contentTableVC->rectForRowAtIndexPath({1, 0}).height(), 134);
+    auto cell = ui::testing::cellAt(*c->contentTableVC, 0, 1);
+    auto seventh = std::dynamic_pointer_cast<ui::Button>(cell->contentView().subviews()[1]);
+    EXPECT_EQ(seventh->currentTitle(), "7");
+    EXPECT_EQ(seventh->frame(), (ui::Rect{72, 10, 52, 52}));
+    auto sixth = std::dynamic_pointer_cast<ui::Button>(cell->contentView().subviews()[5]);
+    EXPECT_EQ(sixth->frame(), (ui::Rect{10, 72, 52, 52})) << "the sixth of a style opens a second line";
+    auto exam = screen();
+    ui::testing::tap(*seventh);
+    ui::testing::settle();
+    settle();
+    EXPECT_EQ(currentIndex(), 6);
+    EXPECT_EQ(exam->myScrollView->contentOffset().x, 6 * 320);
+    EXPECT_EQ(ui::testing::topViewController(), exam) << "the card has closed";
+}
+
+}  // namespace
+}  // namespace practicetest

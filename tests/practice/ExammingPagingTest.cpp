@@ -1,0 +1,265 @@
+// The answering screen's pages: where the three web views stand and what they hold after button
+// moves and drags, the end-of-run toasts, modes and redo, and the navigation bar.
+#include "tests/practice/ExammingFixture.h"
+
+namespace practicetest {
+namespace {
+
+struct Move {
+    enum Kind { Next, Previous, Drag } kind;
+    double points = 0;
+};
+
+TEST_F(ExammingTest, PagingMovesTheCurrentQuestionAndRecyclesTheFarView) {
+    struct Case {
+        const char* name;
+        int length, start;
+        std::vector<Move> moves;
+        bool afterNotes = false;
+        int current;
+        std::vector<double> xs;               // views 1, 2, 3
+        std::vector<std::string> questions;   // what each view was last built for
+        std::string toast;
+    };
+    const Case cases[] = {
+        {.name = "one question loads only view 1; both ends refuse",
+         .length = 1, .start = 0, .moves = {{Move::Next}, {Move::Previous}},
+         .current = 0, .xs = {0, -320, 320}, .questions = {"1", "", ""}, .toast = "已经是第一题"},
+        {.name = "the first question leaves view 2 empty", .length = 5, .start = 0, .moves = {},
+         .current = 0, .xs = {0, -320, 320}, .questions = {"1", "", "2"}},
+        {.name = "the last question leaves view 3 empty", .length = 5, .start = 4, .moves = {{Move::Next}},
+         .current = 4, .xs = {1280, 960, 1600}, .questions = {"5", "4", ""}, .toast = "已经是最后一题"},
+        {.name = "three moves bring view 1 back between its neighbours", .length = 5, .start = 0,
+         .moves = {{Move::Next}, {Move::Next}, {Move::Next}},
+         .current = 3, .xs = {960, 640, 1280}, .questions = {"4", "3", "5"}},
+        {.name = "moving back onto the first prepares nothing further", .length = 5, .start = 2,
+         .moves = {{Move::Previous}, {Move::Previous}},
+         .current = 0, .xs = {640, 320, 0}, .questions = {"3", "2", "1"}},
+        {.name = "a drag of 100 points snaps back", .length = 5, .start = 1, .moves = {{Move::Drag, 100}},
+         .current = 1, .xs = {320, 0, 640}, .questions = {"2", "1", "3"}},
+        {.name = "a drag past 310 points is one move", .length = 5, .start = 1, .moves = {{Move::Drag, 311}},
+         .current = 2, .xs = {320, 960, 640}, .questions = {"2", "4", "3"}},
+        {.name = "a drag back past 310 points is one move", .length = 5, .start = 2, .moves = {{Move::Drag, -311}},
+         .current = 1, .xs = {640, 320, 0}, .questions = {"3", "2", "1"}},
+        {.name = "after the notes a long drag still moves one question", .length = 5, .start = 1,
+         .moves = {{Move::Drag, 700}}, .afterNotes = true,
+         .current = 2, .xs = {320, 960, 640}, .questions = {"2", "4", "3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto vc = open(run(c.length), 0, c.start);
+        vc->isIntoNote = c.afterNotes;
+        for (const auto& m : c.moves) {
+            if (m.kind == Move::Drag) {
+                ui::testing::drag(*vc->myScrollView, {m.points, 0});
+                settle();
+            } else {
+                press(m.kind == Move::Next);
+            }
+        }
+        EXPECT_EQ(currentIndex(), c.current);
+        EXPECT_EQ(vc->myScrollView->contentOffset().x, 320.0 * c.current);
+        EXPECT_EQ(xs(), c.xs);
+        EXPECT_EQ((std::vector<std::string>{questionIn(1), questionIn(2), questionIn(3)}), c.questions);
+        EXPECT_EQ(vc->loadNumber, 0);
+        EXPECT_TRUE(vc->myScrollView->isScrollEnabled());
+        EXPECT_TRUE(vc->view()->isUserInteractionEnabled());
+        EXPECT_EQ(toast(), c.toast);
+        nav->popViewControllerAnimated(false);
+        ui::testing::wait(1.5);
+    }
+}
+
+TEST_F(ExammingTest, AButtonMoveSlidesTwoPointsATickAndLocksTouchesUntilItEnds) {
+    auto vc = open(run(4));
+    vc->nextClick();
+    EXPECT_EQ(vc->scrollSlide, 2) << "the timer fires at once";
+    EXPECT_FALSE(vc->view()->isUserInteractionEnabled());
+    ui::testing::wait(0.0995);
+    EXPECT_GT(vc->scrollSlide, 2);
+    EXPECT_LT(vc->scrollSlide, 320);
+    EXPECT_EQ(vc->myScrollView->contentOffset().x, vc->scrollSlide);
+    ui::testing::wait(0.2);
+    settle();
+    EXPECT_EQ(vc->scrollSlide, 0);
+    EXPECT_EQ(currentIndex(), 1);
+    EXPECT_TRUE(vc->view()->isUserInteractionEnabled());
+}
+
+TEST_F(ExammingTest, ABadStartOpensAtTheFirstQuestionAndAnEmptyRunLoadsNothing) {
+    auto questions = run(3);
+    auto vc = ScreenRegistry::instantiateAs<ExammingViewController>("examming");
+    auto pager = std::make_shared<TestPager>(questions);
+    pager->currentTest = makeQuestion({.aid = "99"});  // not in the run
+    vc->setTestPager(pager);
+    nav->pushViewController(vc, false);
+    EXPECT_TRUE(waitFor([&] { return !vc->isFirstHud(); }));
+    EXPECT_EQ(pager->currentTest, questions[0]);
+    EXPECT_EQ(vc->myScrollView->contentOffset().x, 0);
+
+    auto empty = ScreenRegistry::instantiateAs<ExammingViewController>("examming");
+    empty->setTestPager(std::make_shared<TestPager>());
+    nav->pushViewController(empty, false);
+    ui::testing::pump();
+    EXPECT_EQ(toast(), os::Bundle::localizedString("nodataMessage"));
+    EXPECT_FALSE(empty->isFirstHud());
+    EXPECT_EQ(empty->loadNumber, 0);
+    EXPECT_FALSE(empty->myWebView1());
+    empty->nextClick();
+    empty->markClick(nullptr);
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+}
+
+TEST_F(ExammingTest, AQuestionWithoutPagesShowsANoticeAndTheScreenDoesNotStayLocked) {
+    auto questions = run(3);
+    questions[1]->type = "ZZTEST";
+    auto vc = open(questions);
+    EXPECT_EQ(vc->loadNumber, 0);
+    EXPECT_NE(vc->myWebView3()->page().html.find("暂不支持此题型"), std::string::npos);
+    EXPECT_EQ(vc->myWebView3()->page().form, ui::WebPageForm::NoScript);
+    press(true);
+    EXPECT_EQ(currentIndex(), 1);
+    EXPECT_TRUE(vc->view()->isUserInteractionEnabled());
+}
+
+TEST_F(ExammingTest, ModesAndRedo) {
+    struct Case {
+        const char* name;
+        int original, redo;
+        enum { Redo, Browse, Exit } action;
+        int mode;
+        bool explain;
+        const char* picture;
+        bool answersKept;
+    };
+    const Case cases[] = {
+        {"redo in practice starts practice again", 0, 0, Case::Redo, 0, false, "ic_t_wrongredo", false},
+        {"redo in test starts test again", 1, 0, Case::Redo, 1, false, "ic_t_submit", false},
+        {"redo from reading starts redoMode 1", 2, 1, Case::Redo, 1, false, "ic_t_submit", false},
+        {"redo from reading starts redoMode 0", 2, 0, Case::Redo, 0, false, "ic_t_wrongredo", false},
+        {"the result's browse in test mode reads", 1, 0, Case::Browse, 2, true, "ic_t_wrongredo", true},
+        {"the result's exit reads", 0, 0, Case::Exit, 2, true, "ic_t_wrongredo", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto questions = run(3);
+        for (auto& q : questions) {
+            q->reply = "A";
+            q->state = Questions::kRight;
+        }
+        auto vc = open(questions, c.original, 1, [&](ExammingViewController& s) { s.redoMode = c.redo; });
+        takeScripts();
+        if (c.action == Case::Redo) {
+            vc->againTest();
+        } else {
+            vc->markExamPapers(false);
+            ASSERT_TRUE(vc->testResultVC);
+            auto overlay = vc->testResultVC;
+            if (c.action == Case::Browse) overlay->browseClick();
+            else overlay->exitClick();
+            EXPECT_FALSE(overlay->view()->superview()) << "the overlay leaves the window";
+            EXPECT_TRUE(vc->isAllow || c.action == Case::Browse);
+        }
+        settle();
+        EXPECT_EQ(vc->currentMode(), c.mode);
+        EXPECT_EQ(vc->isShowExplain(), c.explain);
+        EXPECT_EQ(vc->btnExplain->currentImage(), ui::Image::imageNamed(c.picture));
+        EXPECT_EQ(currentIndex(), 0) << "every mode change starts at the first question";
+        for (auto& q : questions) {
+            EXPECT_EQ(q->state, c.answersKept ? Questions::kRight : Questions::kNotAnswered);
+            EXPECT_EQ(q->reply.value_or("-"), c.answersKept ? "A" : "");
+        }
+        auto scripts = takeScripts();
+        bool disAnalysis = std::find(scripts.begin(), scripts.end(), "userDisAnalysis()") != scripts.end();
+        EXPECT_EQ(disAnalysis, c.mode != 0) << "modes 1 and 2 run userDisAnalysis on the visible page";
+        nav->popViewControllerAnimated(false);
+        ui::testing::pump();
+    }
+}
+
+TEST_F(ExammingTest, TheExplanationSwitchReachesAllThreePages) {
+    auto vc = open(run(3), 0, 1);
+    takeScripts();
+    vc->analysisClick();
+    EXPECT_TRUE(vc->isShowExplain());
+    auto scripts = takeScripts();
+    EXPECT_EQ(std::count(scripts.begin(), scripts.end(), "displayRadioResult()"), 3);
+    vc->analysisClick();
+    scripts = takeScripts();
+    EXPECT_EQ(std::count(scripts.begin(), scripts.end(), "dismissRadioResult()"), 3);
+}
+
+TEST_F(ExammingTest, TheBarFollowsALongPageAndRestsAfterEveryMove) {
+    auto vc = open(run(3));
+    auto& bar = nav->navigationBar();
+    EXPECT_EQ(bar.frame().y(), 20);
+    auto& page = vc->myWebView1()->scrollView();
+    EXPECT_EQ(page.contentInset().top, 64);
+    EXPECT_EQ(page.contentOffset().y, -64);
+
+    // A short page never moves the bar.
+    page.setContentSize({320, 300});
+    page.setContentOffset({0, 40});
+    EXPECT_EQ(bar.frame().y(), 20);
+
+    page.setContentSize({320, 2000});
+    vc->lastOffsetY = -64;
+    page.setContentOffset({0, -44});
+    EXPECT_EQ(bar.frame().y(), 0) << "up by the distance scrolled";
+    page.setContentOffset({0, 100});
+    EXPECT_EQ(bar.frame().y(), -64) << "fully above the screen";
+    page.setContentOffset({0, 90});
+    EXPECT_EQ(bar.frame().y(), -54) << "back by the distance scrolled up";
+    page.setContentOffset({0, -200});
+    EXPECT_EQ(bar.frame().y(), 20) << "never lower than its resting place";
+
+    page.setContentOffset({0, 300});
+    press(true);
+    EXPECT_EQ(bar.frame().y(), 20);
+    EXPECT_EQ(vc->myWebView1()->scrollView().contentOffset().y, -64);
+}
+
+TEST_F(ExammingTest, EachStyleIsToastedOnceWithTheRangeOfItsQuestions) {
+    auto questions = run(7);
+    for (int i = 0; i < 7; ++i) questions[static_cast<size_t>(i)]->Style_Explain = i >= 2 && i <= 5 ? "B" : (i == 6 ? "C" : "A");
+    keepStyleToast = true;
+    auto vc = open(questions);
+    ASSERT_TRUE(vc->styleHud);
+    EXPECT_EQ(vc->styleHud->detailsLabelText, "(1-2)题\n\nA");
+    ui::testing::tapAt({160, 100});
+    EXPECT_FALSE(vc->styleHud) << "a tap on the layer closes it";
+    press(true);
+    EXPECT_FALSE(vc->styleHud) << "the same style is not toasted again";
+    press(true);
+    ASSERT_TRUE(vc->styleHud);
+    EXPECT_EQ(vc->styleHud->detailsLabelText, "(3-6)题\n\nB");
+    ui::testing::wait(5.5);
+    EXPECT_FALSE(vc->styleHud) << "it hides itself after 5 s";
+    vc->skipTestWithIndex(6);
+    settle();
+    ASSERT_TRUE(vc->styleHud);
+    EXPECT_EQ(vc->styleHud->detailsLabelText, "(7)题\n\nC");
+    vc->hideStyleHud();
+    vc->againTest();
+    settle();
+    EXPECT_FALSE(vc->styleHud) << "not even after a redo";
+}
+
+TEST_F(ExammingTest, TheOptionsPanelTheCardAndTheScreenLight) {
+    os::UserDefaults::standardUserDefaults().setBool(true, "isScreenAlwaysLight");
+    auto vc = open(run(3));
+    EXPECT_TRUE(ui::Application::sharedApplication().isIdleTimerDisabled());
+    ASSERT_TRUE(vc->navigationItem().rightBarButtonItem());
+    EXPECT_FALSE(ui::testing::isVisible(*vc->optionsView));
+    ui::testing::tap(*vc->navigationItem().rightBarButtonItem());
+    EXPECT_TRUE(ui::testing::isVisible(*vc->optionsView));
+    EXPECT_EQ(vc->optionsView->frame().y(), 64);
+    ui::testing::tap(*vc->btnCard);
+    ui::testing::settle();
+    EXPECT_TRUE(vc->isMoreViewHidden) << "the card closes the panel";
+    EXPECT_FALSE(ui::Application::sharedApplication().isIdleTimerDisabled()) << "any disappearance turns the light back";
+    ASSERT_TRUE(std::dynamic_pointer_cast<QuestionCardViewController>(ui::testing::topViewController()));
+}
+
+}  // namespace
+}  // namespace practicetest

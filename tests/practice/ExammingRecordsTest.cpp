@@ -1,0 +1,330 @@
+// What the answering screen keeps for the signed-in user: the learning-record list, the resume
+// point and the result lists, read back from the files; favourites on the server; the notes.
+#include "platform/os/AtomicFile.h"
+#include "platform/ui/AlertView.h"
+#include "tests/practice/ExammingFixture.h"
+
+namespace practicetest {
+namespace {
+
+class NotesStandIn : public ui::ViewController, public NotesScreen {
+public:
+    void setJson(const Value& v) override { json = v; }
+    void setMyNoteJson(const Value& v) override { myNoteJson = v; }
+    Value json, myNoteJson;
+};
+
+class RecordsTest : public ExammingTest {
+protected:
+    void SetUp() override {
+        ExammingTest::SetUp();
+        signIn();
+    }
+    // A chapter practice as the chapter list opens it.
+    std::shared_ptr<ExammingViewController> chapter(const std::string& name, int start = 0) {
+        return open(run(4), 0, start, [&](ExammingViewController& s) {
+            s.functionState = 1;
+            s.chapterName = name;
+            s.chapterID = "1011";
+            s.testsJSON = Value::object({{"ID", 1011}, {"Name", name}, {"Sessions", Value::array()}});
+            s.isAllow = true;
+        });
+    }
+    void leave(ExammingViewController& vc) {
+        vc.backClick();
+        ui::testing::settle();
+    }
+    static std::vector<std::string> subjects(const Value& list) {
+        std::vector<std::string> out;
+        for (const auto& e : list.items()) out.push_back(e["SoftEName"].stringValue());
+        return out;
+    }
+};
+
+TEST_F(RecordsTest, TheLearningRecordListKeepsFivePerSubjectNewestFirst) {
+    auto vc = chapter("一般现在时", 1);
+    answerCurrent("B");
+    leave(*vc);
+    auto list = readPlist(lrFile());
+    ASSERT_EQ(list.size(), 1u);
+    const Value& record = list.at(0)["LearningRecordArr"].at(0);
+    EXPECT_EQ(list.at(0)["SoftEName"], Value("quenlowcore"));
+    EXPECT_EQ(record["ReplyRecord"]["ExamingMode"], Value(0));
+    EXPECT_EQ(record["ReplyRecord"]["ChapterName"], Value("一般现在时"));
+    EXPECT_EQ(record["ReplyRecord"]["CurrentID"], Value("2"));
+    EXPECT_EQ(record["ReplyRecord"]["TestsRecord"],
+              Value::array({Value::object({{"AllTestID", "1"}, {"Reply", ""}}), Value::object({{"AllTestID", "2"}, {"Reply", "B"}}),
+                            Value::object({{"AllTestID", "3"}, {"Reply", ""}}), Value::object({{"AllTestID", "4"}, {"Reply", ""}})}));
+    EXPECT_EQ(Value::parseJson(record["TestsJSON"].str()).value_or(Value())["ID"], Value(1011));
+    EXPECT_EQ(readPlist(lrFile()).at(0)["LearningRecordArr"].size(), 1u);
+
+    // The same title at the same question replaces; another question adds.
+    vc = chapter("一般现在时", 1);
+    answerCurrent("A");
+    leave(*vc);
+    EXPECT_EQ(readPlist(lrFile()).at(0)["LearningRecordArr"].size(), 1u);
+    EXPECT_EQ(readPlist(lrFile()).at(0)["LearningRecordArr"].at(0)["ReplyRecord"]["TestsRecord"].at(1)["Reply"], Value("A"));
+    for (int start : {0, 2, 3, 0}) {
+        vc = chapter(start == 0 ? "过去时" : "一般现在时", start);
+        answerCurrent("A");
+        leave(*vc);
+    }
+    auto arr = readPlist(lrFile()).at(0)["LearningRecordArr"];
+    EXPECT_EQ(arr.size(), 4u) << "the second 过去时 at question 1 replaced the first";
+    vc = chapter("将来时", 3);
+    answerCurrent("A");
+    leave(*vc);
+    vc = chapter("将来时", 2);
+    answerCurrent("A");
+    leave(*vc);
+    arr = readPlist(lrFile()).at(0)["LearningRecordArr"];
+    ASSERT_EQ(arr.size(), 5u) << "a sixth save drops the oldest";
+    EXPECT_EQ(arr.at(0)["ReplyRecord"]["CurrentID"], Value("3"));
+    EXPECT_EQ(arr.at(4)["ReplyRecord"]["CurrentID"], Value("3")) << "一般现在时 at question 3 is the oldest left";
+
+    // Another subject has an entry of its own, in front.
+    chooseSubject("quenlowlisten");
+    vc = chapter("听力一", 0);
+    answerCurrent("A");
+    leave(*vc);
+    EXPECT_EQ(subjects(readPlist(lrFile())), (std::vector<std::string>{"quenlowlisten", "quenlowcore"}));
+    chooseSubject("quenlowcore");
+    vc = chapter("将来时", 0);
+    answerCurrent("A");
+    leave(*vc);
+    EXPECT_EQ(subjects(readPlist(lrFile())), (std::vector<std::string>{"quenlowcore", "quenlowlisten"}));
+}
+
+TEST_F(RecordsTest, NothingIsSavedWithoutAnswersInReadingModeWithoutAUserOrWithoutLeave) {
+    struct Case {
+        const char* name;
+        int mode;
+        bool answer, allowed, signedIn;
+    };
+    const Case cases[] = {
+        {"no answers", 0, false, true, true},
+        {"reading mode", 2, false, true, true},
+        {"not allowed (a resumed run)", 0, true, false, true},
+        {"no user", 0, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.signedIn) app->userSession().erase("userInfo");
+        auto vc = open(run(2), c.mode, 0, [&](ExammingViewController& s) {
+            s.chapterName = "章";
+            s.isAllow = c.allowed;
+        });
+        if (c.answer) answerCurrent("A");
+        leave(*vc);
+        EXPECT_FALSE(fs::exists(lrFile()));
+        EXPECT_TRUE(vc->isAllow) << "leaving allows";
+    }
+}
+
+TEST_F(RecordsTest, AnUnreadableListIsSetAsideNotOverwritten) {
+    fs::create_directories(lrFile().parent_path());
+    os::writeFileAtomically(lrFile(), "not a property list");
+    os::log::Capture log;
+    auto vc = chapter("一般现在时");
+    answerCurrent("A");
+    leave(*vc);
+    EXPECT_EQ(readPlist(lrFile()).size(), 1u);
+    int aside = 0;
+    for (const auto& e : fs::directory_iterator(lrFile().parent_path()))
+        if (e.path().filename().string().rfind(lrFile().filename().string() + ".unreadable-", 0) == 0) ++aside;
+    EXPECT_EQ(aside, 1);
+    EXPECT_EQ(log.count("could not be read"), 1u);
+}
+
+TEST_F(RecordsTest, TheResumePointFollowsEveryAnswerAndTurn) {
+    app->setCurrentModule(AppDelegate::kChapterPractice);
+    auto vc = chapter("一般现在时");
+    EXPECT_FALSE(fs::exists(laFile())) << "opening writes nothing";
+    answerCurrent("B");
+    auto point = readPlist(laFile());
+    ASSERT_EQ(point.size(), 1u);
+    EXPECT_EQ(point.at(0)["SoftEName"], Value("quenlowcore"));
+    EXPECT_EQ(point.at(0)["CurrentModule"], Value(1));
+    EXPECT_EQ(point.at(0)["AppSchemeName"], os::Bundle::infoValue("CFBundleName"));
+    ASSERT_TRUE(point.at(0)["LearningRecordArr"].isObject()) << "one record, as a dictionary";
+    EXPECT_EQ(point.at(0)["LearningRecordArr"]["ReplyRecord"]["TestsRecord"].at(0)["Reply"], Value("B"));
+    press(true);
+    EXPECT_EQ(readPlist(laFile()).at(0)["LearningRecordArr"]["ReplyRecord"]["CurrentID"], Value("2"));
+    ui::testing::drag(*vc->myScrollView, {-320, 0});
+    settle();
+    EXPECT_EQ(readPlist(laFile()).at(0)["LearningRecordArr"]["ReplyRecord"]["CurrentID"], Value("1"));
+
+    // Never for a run that may not keep one, nor in reading mode.
+    for (auto setup : std::vector<std::function<void(ExammingViewController&)>>{
+             [](ExammingViewController& s) { s.unSaveRecord = true; }, [](ExammingViewController& s) { s.originalMode = 2; }}) {
+        fs::remove(laFile());
+        auto other = open(run(3), 0, 0, setup);
+        answerCurrent("A");
+        press(true);
+        EXPECT_FALSE(fs::exists(laFile()));
+    }
+}
+
+TEST_F(RecordsTest, AQuestionWithoutIdsIsWrittenWithEmptyTexts) {
+    auto questions = run(2);
+    questions[1]->AllTestID.reset();
+    questions[1]->style.reset();
+    questions[1]->Style_Explain.reset();
+    auto vc = open(questions, 0, 1, [](ExammingViewController& s) { s.isAllow = true; });
+    answerCurrent("A");
+    auto point = readPlist(laFile());
+    ASSERT_EQ(point.size(), 1u);
+    EXPECT_EQ(point.at(0)["LearningRecordArr"]["ReplyRecord"]["CurrentID"], Value(""));
+    EXPECT_FALSE(point.at(0)["LearningRecordArr"]["ReplyRecord"].contains("ChapterName"));
+    leave(*vc);
+    EXPECT_EQ(readPlist(lrFile()).at(0)["LearningRecordArr"].at(0)["ReplyRecord"]["TestsRecord"].at(1)["AllTestID"], Value(""));
+    EXPECT_EQ(toast(), "");
+}
+
+TEST_F(RecordsTest, FavouritesToggleAtOnceAndGoBackWhenTheServerSaysNo) {
+    auto questions = run(3);
+    auto vc = open(questions);
+    takeScripts();
+    vc->favClick();
+    EXPECT_TRUE(questions[0]->IsFav);
+    EXPECT_EQ(toast(), "收藏成功");
+    EXPECT_EQ(takeScripts(), (std::vector<std::string>{"updateFavImage()"}));
+    ASSERT_TRUE(waitFor([&] { return server->favourites("student1", "quenlowcore") == std::vector<std::int64_t>{1}; }));
+    auto body = Value::parseJson(requestsTo("/favour/addfavour")[0].body).value_or(Value());
+    EXPECT_EQ(body, Value::object({{"AllTestID", 1}, {"AppEName", "quenlowcore"}, {"FavTypeID", 1}, {"StarNum", 3}}));
+    ui::testing::wait(1.5);
+    EXPECT_TRUE(questions[0]->IsFav) << "the server's yes changes nothing";
+
+    vc->favClick();
+    EXPECT_FALSE(questions[0]->IsFav);
+    EXPECT_EQ(toast(), "取消收藏成功");
+    EXPECT_EQ(takeScripts(), (std::vector<std::string>{"updateFavImageR()"}));
+    ASSERT_TRUE(waitFor([&] { return server->favourites("student1", "quenlowcore").empty(); }));
+
+    // Signed out: the server refuses; the flag and the picture go back, with its message.
+    app->userSession().erase("userInfo");
+    os::HttpClient::shared().clearCookies();
+    ui::testing::wait(1.5);
+    vc->favClick();
+    EXPECT_TRUE(questions[0]->IsFav);
+    ASSERT_TRUE(waitFor([&] { return !questions[0]->IsFav; }));
+    EXPECT_EQ(toast(), "请先登录");
+    EXPECT_EQ(takeScripts(), (std::vector<std::string>{"updateFavImage()", "updateFavImageR()"}));
+
+    // A refusal that comes after the question was toggled again changes nothing.
+    ui::testing::wait(1.5);
+    vc->favClick();  // signed out: refused
+    signIn();
+    vc->favClick();  // signed in: removed
+    EXPECT_FALSE(questions[0]->IsFav);
+    ASSERT_TRUE(waitFor([&] { return requestsTo("/CancelToFavIDs/quenlowcore/1").size() == 2; }));
+    waitFor([] { return false; }, 0.3);
+    EXPECT_FALSE(questions[0]->IsFav);
+    EXPECT_NE(toast(), "请先登录");
+
+    // The server gone: the standard text.
+    server->stop();
+    ui::testing::wait(1.5);
+    takeScripts();
+    vc->favClick();
+    EXPECT_TRUE(questions[0]->IsFav);
+    ASSERT_TRUE(waitFor([&] { return !questions[0]->IsFav && toast() == os::Bundle::localizedString("requestFaile"); }));
+
+    // Offline: the network alert and no change.
+    os::Reachability::setTestStatus(os::Reachability::NotReachable);
+    ui::testing::pump();
+    app->setIsReachable(0);
+    takeScripts();
+    vc->favClick();
+    EXPECT_FALSE(questions[0]->IsFav);
+    EXPECT_TRUE(takeScripts().empty());
+    ASSERT_TRUE(ui::testing::visibleAlert());
+    EXPECT_EQ(ui::testing::visibleAlert()->message(), os::Bundle::localizedString("alertNetwork"));
+}
+
+TEST_F(RecordsTest, TheNotesOpenOnceBothRepliesAreIn) {
+    ScreenRegistry::registerScreen("allNote", [] { return std::make_shared<NotesStandIn>(); });
+    auto vc = open(run(3));
+    vc->openMyNote();
+    EXPECT_TRUE(vc->isIntoNote);
+    EXPECT_EQ(app->userSession()["ALLTESTID"], Value("1"));
+    ASSERT_TRUE(waitFor([&] { return static_cast<bool>(std::dynamic_pointer_cast<NotesStandIn>(nav->topViewController())); }));
+    auto notes = std::dynamic_pointer_cast<NotesStandIn>(nav->topViewController());
+    std::vector<std::int64_t> mine, all;
+    for (const auto& n : notes->myNoteJson.items()) mine.push_back(n["ID"].intValue());
+    for (const auto& n : notes->json.items()) all.push_back(n["ID"].intValue());
+    EXPECT_EQ(mine, (std::vector<std::int64_t>{501, 502})) << "the repeated note shows once";
+    EXPECT_EQ(all, (std::vector<std::int64_t>{501, 502, 503}));
+    EXPECT_EQ(vc->loadNumber, 0);
+    EXPECT_EQ(requestsTo("/GetMyNote/quenlowcore/1").size(), 1u);
+    EXPECT_EQ(requestsTo("/GetAllNoteByAID/quenlowcore/1/1").size(), 1u);
+    ui::testing::tapBack();
+    ui::testing::settle();
+
+    // Server gone: both requests fail, and the notes still open, empty.
+    server->stop();
+    vc->openMyNote();
+    ASSERT_TRUE(waitFor([&] { return static_cast<bool>(std::dynamic_pointer_cast<NotesStandIn>(nav->topViewController())); }));
+    notes = std::dynamic_pointer_cast<NotesStandIn>(nav->topViewController());
+    EXPECT_EQ(notes->myNoteJson, Value::array());
+    EXPECT_TRUE(notes->json.isNone());
+}
+
+TEST_F(RecordsTest, ResultListsFileOneRecordPerChapterAndUser) {
+    auto questions = run(10);
+    for (int i = 0; i < 5; ++i) {
+        questions[static_cast<size_t>(i)]->reply = "A";
+        questions[static_cast<size_t>(i)]->state = i < 3 ? Questions::kRight : Questions::kWrong;
+    }
+    auto file = fs::path(QBHelper::recordSavePath()) / "tkChapterTestArr";
+    for (int round = 0; round < 2; ++round) {
+        auto vc = open(questions, 0, 0, [](ExammingViewController& s) {
+            s.chapterID = "1011";
+            s.isChapterTest = true;
+        });
+        vc->markClick(nullptr);
+        ui::testing::pressAlertButton("确定");
+        auto overlay = vc->testResultVC;
+        ASSERT_TRUE(overlay);
+        EXPECT_EQ(overlay->lblYIDACount->text(), "本次答题数量 : 5题");
+        EXPECT_EQ(overlay->lblDADUICount->text(), "答对 : 3题");
+        EXPECT_EQ(overlay->lblPercent->text(), "正确率 : 60%");
+        EXPECT_EQ(overlay->lblTotalCount->text(), "总题数 : 10题");
+        EXPECT_EQ(overlay->imageView->image(), ui::Image::imageNamed("testpass"));
+        overlay->exitClick();
+        questions[0]->state = Questions::kRight;
+    }
+    auto list = readPlist(file);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list.at(0), Value::object({{"ID", "1011"},
+                                         {"UserName", os::Crypto::md5Hex("student1")},
+                                         {"EName", "quenlowcore"},
+                                         {"yidaResult", "5"},
+                                         {"daduiResult", "3"},
+                                         {"percent", "60%"}}));
+    // A run without a chapter files nothing.
+    auto vc = open(questions, 0);
+    vc->markClick(nullptr);
+    ui::testing::pressAlertButton("确定");
+    EXPECT_FALSE(fs::exists(fs::path(QBHelper::recordSavePath()) / "tkChapterCheckArr"));
+}
+
+TEST(ResultShareTest, TheShareIsSinglePrecisionAndThePictureComparesItUnrounded) {
+    struct Case {
+        int answered, right;
+        const char* label;
+        bool pass;
+    };
+    const Case cases[] = {{5, 3, "60%", true}, {4, 2, "50%", false}, {200, 119, "60%", false}, {0, 0, "0%", false}, {3, 2, "67%", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        float share = TestResultViewController::share(c.answered, c.right);
+        char text[16];
+        std::snprintf(text, sizeof text, "%.0f%%", static_cast<double>(share));
+        EXPECT_STREQ(text, c.label);
+        EXPECT_EQ(share >= 60, c.pass);
+    }
+}
+
+}  // namespace
+}  // namespace practicetest
