@@ -19,21 +19,6 @@ using namespace accountform;
 
 namespace {
 
-std::string escapeHtml(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string nowText() { return os::localTimeText("%Y/%m/%d %H:%M:%S"); }
 
 // The bubbles: a table of three rows, the corner and edge cells carrying the pictures.
@@ -60,14 +45,14 @@ std::string FeedbackViewController::guestPage(const os::Value& history, const st
         if (!e.isObject()) continue;
         // Each text is escaped before it goes in, so an entry holding the placeholder or markup
         // stays text and leaves the following entries alone.
-        std::string line = escapeHtml(e["FeedbackContent"].stringValue()) +
-                           "<br/><span class=\"when\">" + escapeHtml(e["SaveTime"].stringValue()) +
-                           "&nbsp;&nbsp;&nbsp;&nbsp;" + escapeHtml(e["UserName"].stringValue()) + "</span>";
+        std::string line = os::escapeHtml(e["FeedbackContent"].stringValue()) +
+                           "<br/><span class=\"when\">" + os::escapeHtml(e["SaveTime"].stringValue()) +
+                           "&nbsp;&nbsp;&nbsp;&nbsp;" + os::escapeHtml(e["UserName"].stringValue()) + "</span>";
         entries += bubble("msg", line);
     }
     web::PagePolicy policy;
     const std::string greeting = "请在此留下您的宝贵意见，让Velmora不断进步，谢谢！若您对我们的产品有所疑问，请拨打免费客服热线" +
-                                 escapeHtml(serviceNumber) + "进行咨询。";
+                                 os::escapeHtml(serviceNumber) + "进行咨询。";
     return "<!DOCTYPE html><html><head>" + policy.metaTag() +
            "<meta charset=\"utf-8\"><meta http-equiv=\"Cache-Control\" content=\"max-age=1700\">"
            "<meta name=\"viewport\" content=\"width=device-width\"><meta name=\"format-detection\" content=\"telephone=no\">"

@@ -144,22 +144,6 @@ size_t bridgePlace(const std::string& html) {
     return 0;
 }
 
-std::string escapeHtml(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 // An isolated frame's own document that is not HTML (a picture, plain text, JSON) becomes a page
 // showing it, so that its bridge runs there too (taps, the app's scripts, its load). Nothing for
 // HTML and for what a page shows only as a resource.
@@ -167,10 +151,10 @@ std::optional<std::string> framePageFor(const std::string& contentType, const st
     auto type = contentType.substr(0, contentType.find(';'));
     if (type.rfind("image/", 0) == 0)
         return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body style=\"margin:0\">"
-               "<img src=\"" + escapeHtml(src) + "\" style=\"display:block;margin:0 auto\" alt=\"\"></body></html>";
+               "<img src=\"" + os::escapeHtml(src) + "\" style=\"display:block;margin:0 auto\" alt=\"\"></body></html>";
     if (type == "text/plain" || type == "application/json")
         return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body style=\"margin:0\">"
-               "<pre style=\"margin:0;white-space:pre-wrap;word-wrap:break-word\">" + escapeHtml(body) + "</pre></body></html>";
+               "<pre style=\"margin:0;white-space:pre-wrap;word-wrap:break-word\">" + os::escapeHtml(body) + "</pre></body></html>";
     return std::nullopt;
 }
 
@@ -447,7 +431,7 @@ void UiServer::Impl::serveNet(const std::string& target, httplib::Response& res)
         res.status = 502;
         // The page reads the marker and reports the load as failed; the user reads the text.
         res.set_content("<!DOCTYPE html><meta charset=\"utf-8\"><meta name=\"qbank-load-error\" content=\"" +
-                            escapeHtml(reply.errorText.empty() ? std::string(os::describe(reply.error)) : reply.errorText) +
+                            os::escapeHtml(reply.errorText.empty() ? std::string(os::describe(reply.error)) : reply.errorText) +
                             "\"><p style=\"font:15px sans-serif;margin:20px\">无法打开该网页：网络不通，或网站没有响应。"
                             "请检查网络后重试。</p>",
                         "text/html; charset=utf-8");

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/os/Encoding.h"
 #include "platform/os/FileRanges.h"
 #include "platform/os/HttpClient.h"
 #include "platform/os/ListenThread.h"
@@ -166,21 +167,6 @@ std::optional<std::string> readFile(const fs::path& p) {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
-}
-
-std::string escapeHtml(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
-    return out;
 }
 
 // One API answer before it is wrapped in the reply envelope.
@@ -403,7 +389,7 @@ struct RefServer::Impl {
     // address, the mobile site's feedback chat and opinions. What users wrote is escaped.
     bool servePageStandIn(const httplib::Request& req, const std::vector<std::string>& segs, httplib::Response& res) {
         auto page = [&](const std::string& title, const std::string& body) {
-            res.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + escapeHtml(title) +
+            res.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + os::escapeHtml(title) +
                                 "</title></head><body>" + body + "</body></html>",
                             "text/html; charset=utf-8");
             return true;
@@ -416,25 +402,25 @@ struct RefServer::Impl {
         if (segs.size() == 2 && segs[0] == "webmail") {
             std::string list;
             for (const auto& mail : accounts->mails(segs[1]))
-                list += "<li><b>" + escapeHtml(mail.subject) + "</b><p>" + escapeHtml(mail.text) + "</p><a href=\"" +
-                        escapeHtml(mail.link) + "\">" + escapeHtml(mail.link) + "</a></li>";
-            return page("邮箱 " + segs[1], "<h3>" + escapeHtml(segs[1]) + "</h3><ul>" + list + "</ul>");
+                list += "<li><b>" + os::escapeHtml(mail.subject) + "</b><p>" + os::escapeHtml(mail.text) + "</p><a href=\"" +
+                        os::escapeHtml(mail.link) + "\">" + os::escapeHtml(mail.link) + "</a></li>";
+            return page("邮箱 " + segs[1], "<h3>" + os::escapeHtml(segs[1]) + "</h3><ul>" + list + "</ul>");
         }
         if (segs.size() == 4 && segs[0] == "site" && segs[1] == "mobile" && segs[2] == "feedback" &&
             segs[3] == "iPhoneFeedbackChat.aspx") {
             const std::string name = req.get_param_value("username");
             std::string list;
             for (const auto& g : accounts->suggestionsOf(name).items())
-                list += "<p class=\"msg\">" + escapeHtml(g.at(2).stringValue()) + "</p>";
-            return page("意见反馈", "<p class=\"reply\">您好，" + escapeHtml(name) + "，请留下您的意见。</p>" + list);
+                list += "<p class=\"msg\">" + os::escapeHtml(g.at(2).stringValue()) + "</p>";
+            return page("意见反馈", "<p class=\"reply\">您好，" + os::escapeHtml(name) + "，请留下您的意见。</p>" + list);
         }
         if (segs.size() == 3 && segs[0] == "site" && segs[1] == "mobile" && segs[2] == "MobileDevicesEntry.aspx") {
             std::string list;
             for (const auto& g : accounts->allSuggestions().items())
-                list += "<li>" + escapeHtml(g["UserName"].stringValue()) + "：" + escapeHtml(g["Content"].stringValue()) +
+                list += "<li>" + os::escapeHtml(g["UserName"].stringValue()) + "：" + os::escapeHtml(g["Content"].stringValue()) +
                         "</li>";
-            return page("大家意见", "<h3>" + escapeHtml(req.get_param_value("softname")) + " " +
-                                        escapeHtml(req.get_param_value("terminal")) + "</h3><ul>" + list + "</ul>");
+            return page("大家意见", "<h3>" + os::escapeHtml(req.get_param_value("softname")) + " " +
+                                        os::escapeHtml(req.get_param_value("terminal")) + "</h3><ul>" + list + "</ul>");
         }
         return false;
     }

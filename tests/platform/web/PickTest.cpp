@@ -65,9 +65,9 @@ TEST_F(PickTest, AnOpenPickerTakesAFileOnlyFromThePageItself) {
     struct Case {
         const char* name;
         os::Data body;
-        std::string path;           // the chooser's own when empty
+        std::string path = "";      // the chooser's own when empty
         std::string cookie = "own";  // "own" or "none"
-        std::string origin;         // the page's own when empty; "-" for none
+        std::string origin = "";    // the page's own when empty; "-" for none
         std::string site = "same-origin";
         int status;
         Outcome outcome = Outcome::Nothing;
@@ -151,7 +151,9 @@ TEST_F(PickTest, LengthsAndHeadersAreBoundedBeforeTheBodyIsRead) {
         RawConnection conn(server->port());
         conn.send(c.request);
         auto [answer, closed] = conn.readToEnd();
-        if (!c.status.empty()) EXPECT_EQ(answer.rfind(c.status, 0), 0u) << answer.substr(0, 80);
+        if (!c.status.empty()) {
+            EXPECT_EQ(answer.rfind(c.status, 0), 0u) << answer.substr(0, 80);
+        }
         EXPECT_TRUE(closed);
         settlePick();
         EXPECT_EQ(alertMessage(), c.unreadable ? "无法读取该图片" : "");
