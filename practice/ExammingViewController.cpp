@@ -99,6 +99,19 @@ private:
 
 ExammingViewController::ExammingViewController() = default;
 
+void ExammingViewController::setUp(const ExammingSetup& setup) {
+    setTestPager(setup.testPager);
+    originalMode = setup.originalMode;
+    redoMode = setup.redoMode;
+    functionState = setup.functionState;
+    chapterName = setup.chapterName;
+    chapterID = setup.chapterID;
+    testsJSON = setup.testsJSON;
+    isChapterTest = setup.isChapterTest;
+    isAllow = setup.isAllow;
+    isFindIn = setup.isFindIn;
+}
+
 ExammingViewController::~ExammingViewController() {
     if (timerScroll) timerScroll->invalidate();
 }

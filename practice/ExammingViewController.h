@@ -26,10 +26,12 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/WebView.h"
 #include "practice/BaseTestHtmlViewController.h"
+#include "practice/ExammingHandOver.h"
 #include "practice/ExammingScreen.h"
 #include "practice/TestResultViewController.h"
 
 class ExammingViewController : public ExammingScreen,
+                               public ExammingEntry,
                                public ui::ScrollViewDelegate,
                                public MyFavoriteDelegate,
                                public MyNoteDelegate,
@@ -60,6 +62,8 @@ public:
     bool isAllow = false;       // leaving and a forced submission save a learning record
     bool unSaveRecord = false;  // never write the resume point
     bool isFindIn = false;
+    // ---- ExammingEntry: the same fields, handed over by pushExamming.
+    void setUp(const ExammingSetup& setup) override;
 
     // ---- ExammingScreen.
     std::shared_ptr<TestPager> testPager() const override { return pager_; }

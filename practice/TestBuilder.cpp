@@ -1,5 +1,6 @@
 #include "practice/TestBuilder.h"
 
+#include <set>
 #include <string_view>
 
 #include "core/store/QuestionObjects.h"
@@ -177,4 +178,31 @@ std::optional<QuestionList> TestBuilder::changeJSonToTestArray(const Value& pape
     return build(paper, [](const Value& session, const SessionType& type) -> const Value::Array& {
         return session[type.inlineKey].items();
     });
+}
+
+Value TestBuilder::cutPaperToQuestions(const Value& paper, const QuestionList& questions) {
+    std::set<std::string> wanted;
+    for (const auto& q : questions)
+        if (q && q->AllTestID) wanted.insert(*q->AllTestID);
+    Value out = paper;
+    if (!out["Sessions"].isArray()) return out;
+    for (auto& session : out.member("Sessions").mutableItems()) {
+        const SessionType* type = session.isObject() ? typeOf(session) : nullptr;
+        if (!type) continue;
+        auto ids = textFormOf(session[type->ids]);
+        if (!ids) continue;
+        std::string kept;
+        size_t start = 0;
+        while (start <= ids->size()) {
+            size_t end = ids->find(',', start);
+            if (end == std::string::npos) end = ids->size();
+            std::string token = ids->substr(start, end - start);
+            token.erase(0, token.find_first_not_of(" \t"));
+            token.erase(token.find_last_not_of(" \t") + 1);
+            if (!token.empty() && wanted.count(token)) kept += (kept.empty() ? "" : ",") + token;
+            start = end + 1;
+        }
+        session.set(type->ids, kept);
+    }
+    return out;
 }

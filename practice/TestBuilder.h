@@ -30,6 +30,10 @@ public:
     // instead of id lists; a session whose list is not a list adds nothing.
     static std::optional<QuestionList> changeJSonToTestArray(const os::Value& paper);
 
+    // A copy of paper whose sessions name only the ids of questions in the list (in the order
+    // listed), so that it rebuilds just those questions; a group comes back whole.
+    static os::Value cutPaperToQuestions(const os::Value& paper, const QuestionList& questions);
+
     virtual void generateTests(GenerateCompletion completion) {}
     virtual void chapterTests(ChapterCompletion completion) {}
 };

@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
 """Draws the content screens' pictures into resources/images: the announcement cards' band,
 message and delete icons, the empty-list picture and the exam guide's two breadcrumb button
-backgrounds. Plain Python (zlib), shapes with 2x2 supersampling, so the output is the same on
-every machine.
+backgrounds, in pixels with 2x2 samples a pixel.
 
     tools/content-pictures.py [out-folder]
 """
 import os
-import struct
 import sys
-import zlib
+
+import picturecanvas
+from picturecanvas import circle, rounded
 
 BLUE_GREY = (91, 122, 153)
 BLUE = (0, 140, 215)
@@ -20,47 +20,8 @@ PALE = (242, 244, 247)
 WHITE = (255, 255, 255)
 
 
-class Canvas:
-    def __init__(self, width, height):
-        self.w, self.h = width, height
-        self.px = [[(0, 0, 0, 0)] * width for _ in range(height)]
-
-    def fill(self, inside, color, alpha=1.0):
-        """Paints color where inside(x, y) holds, x and y in pixels, with 2x2 samples a pixel."""
-        offsets = (0.25, 0.75)
-        for py in range(self.h):
-            for px in range(self.w):
-                hits = sum(1 for oy in offsets for ox in offsets if inside(px + ox, py + oy))
-                if hits:
-                    self.blend(px, py, color, alpha * hits / 4)
-
-    def blend(self, x, y, color, a):
-        r, g, b, da = self.px[y][x]
-        da /= 255
-        oa = a + da * (1 - a)
-        if oa <= 0:
-            return
-        mix = [(c * a + d * da * (1 - a)) / oa for c, d in zip(color, (r, g, b))]
-        self.px[y][x] = (round(mix[0]), round(mix[1]), round(mix[2]), round(oa * 255))
-
-    def png(self):
-        raw = b''.join(b'\0' + b''.join(bytes(p) for p in row) for row in self.px)
-
-        def chunk(kind, data):
-            c = kind + data
-            return struct.pack('>I', len(data)) + c + struct.pack('>I', zlib.crc32(c) & 0xffffffff)
-        head = struct.pack('>IIBBBBB', self.w, self.h, 8, 6, 0, 0, 0)
-        return b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', head) + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b'')
-
-
-def rounded(x0, y0, x1, y1, r):
-    def inside(x, y):
-        if not (x0 <= x <= x1 and y0 <= y <= y1):
-            return False
-        cx = min(max(x, x0 + r), x1 - r)
-        cy = min(max(y, y0 + r), y1 - r)
-        return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
-    return inside
+def Canvas(width, height):
+    return picturecanvas.Canvas(width, height, samples=2)
 
 
 def frame(x0, y0, x1, y1, r, w):
@@ -74,10 +35,6 @@ def line(ax, ay, bx, by, w):
         t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
         return (x - ax - t * dx) ** 2 + (y - ay - t * dy) ** 2 <= (w / 2) ** 2
     return inside
-
-
-def circle(cx, cy, r):
-    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
 
 
 def envelope(c, x0, y0, x1, y1, w, color):

@@ -2,16 +2,17 @@
 """Draws the question page's pictures into resources/: the right and wrong marks, the favourite
 icons, the analysis icons and the four buttons below a question; and the answering screen's into
 resources/images/: its submit and error-report buttons, the answer card's number buttons, section
-label and line, and the result's pass and fail pictures. Plain Python (zlib), shapes
-with 4x4 supersampling, so the output is the same on every machine.
+label and line, and the result's pass and fail pictures. Square, coordinates 0..1, 4x4 samples a
+pixel.
 
     tools/page-pictures.py [out-folder]
 """
 import math
 import os
-import struct
 import sys
-import zlib
+
+import picturecanvas
+from picturecanvas import circle, rounded
 
 GREEN = (46, 157, 58)
 RED = (214, 48, 49)
@@ -21,61 +22,14 @@ BLUE = (54, 107, 166)
 WHITE = (255, 255, 255)
 
 
-class Canvas:
-    def __init__(self, size):
-        self.size = size
-        self.px = [[(0, 0, 0, 0)] * size for _ in range(size)]
-
-    def fill(self, inside, color, alpha=1.0):
-        """Paints color where inside(x, y) holds, x and y in 0..1, with 4x4 samples a pixel."""
-        n = self.size
-        offsets = [(i + 0.5) / 4 for i in range(4)]
-        for py in range(n):
-            for px in range(n):
-                hits = 0
-                for oy in offsets:
-                    for ox in offsets:
-                        if inside((px + ox) / n, (py + oy) / n):
-                            hits += 1
-                if hits:
-                    self.blend(px, py, color, alpha * hits / 16)
-
-    def blend(self, x, y, color, a):
-        r, g, b, da = self.px[y][x]
-        da /= 255
-        oa = a + da * (1 - a)
-        if oa <= 0:
-            return
-        mix = [(c * a + d * da * (1 - a)) / oa for c, d in zip(color, (r, g, b))]
-        self.px[y][x] = (round(mix[0]), round(mix[1]), round(mix[2]), round(oa * 255))
-
-    def png(self):
-        raw = b''.join(b'\0' + b''.join(bytes(p) for p in row) for row in self.px)
-        def chunk(kind, data):
-            c = kind + data
-            return struct.pack('>I', len(data)) + c + struct.pack('>I', zlib.crc32(c) & 0xffffffff)
-        head = struct.pack('>IIBBBBB', self.size, self.size, 8, 6, 0, 0, 0)
-        return b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', head) + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b'')
+def Canvas(size):
+    return picturecanvas.Canvas(size, size, samples=4, unit=size)
 
 
 # ---- shapes (coordinates 0..1)
 
-def circle(cx, cy, r):
-    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
-
-
 def ring(cx, cy, r, w):
     return lambda x, y: (r - w / 2) ** 2 <= (x - cx) ** 2 + (y - cy) ** 2 <= (r + w / 2) ** 2
-
-
-def rounded(x0, y0, x1, y1, r):
-    def inside(x, y):
-        if not (x0 <= x <= x1 and y0 <= y <= y1):
-            return False
-        cx = min(max(x, x0 + r), x1 - r)
-        cy = min(max(y, y0 + r), y1 - r)
-        return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
-    return inside
 
 
 def segment_distance(x, y, a, b):

@@ -1,18 +1,27 @@
-// Two figures of the question bank, each against a bare baseline, on banks made by the bank maker:
-//  read:  100 questions by id from a 5,000-question bank, TestDAO against a bare loop in this
-//         program (sqlite3 statement, nettle Base64 and DES, nlohmann JSON parse of the same rows);
+// Three figures of the question bank, each against its floors, on banks made by the bank maker:
+//  read:  100 questions by id from a 5,000-question bank, TestDAO against the bare loop of
+//         bench/BareRead.h (sqlite3 statement, nettle Base64 and DES, nlohmann JSON parse of the same rows)
+//         and against a tight floor (the same with no copies: one buffer, DES in place);
 //  patch: a 5,000-row patch applied to that bank by BankUpdater (working copy, transactions,
 //         checked replacement) against the sqlite3 command line running the equivalent
-//         statements in one transaction.
-// Prints each figure's median, the ratio and the target. Usage: bench_bank [--runs N]
+//         statements in one transaction, and against the floor: copy the bank, SQL reading the
+//         attached patch in one transaction, fsync, rename;
+//  install: a full bank put in place by BankUpdater::replaceBank (copy, check, fsync, rename)
+//         against copy, fsync, rename.
+// Each round alternates which side runs first; the first patch round checks all three banks are
+// the same. Prints each figure's median, the ratios and their targets.
+// Usage: bench_bank [--runs N] [--questions N (default 5,000, at least 1,000)]
 #include <nettle/base64.h>
 #include <nettle/des.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -20,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BareRead.h"
 #include "bench/Stats.h"
 #include "core/session/QBHelper.h"
 #include "core/store/BankUpdater.h"
@@ -33,6 +43,7 @@
 #include "platform/os/Value.h"
 #include "qbank_config.h"
 #include "tools/bankmaker/BankWriter.h"
+#include "tools/bankmaker/Synthetic.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -40,10 +51,13 @@ using os::Value;
 
 namespace {
 
+using bench::bareRead;
+using bench::contentKey;
 using bench::median;
+using bench::selectIds;
 
 const std::string kKey = "Bq5%mark";
-const int kQuestions = 5000;
+int bankQuestions = 5000;  // --questions
 
 
 template <class Fn>
@@ -51,34 +65,6 @@ double seconds(Fn fn) {
     auto began = Clock::now();
     fn();
     return std::chrono::duration<double>(Clock::now() - began).count();
-}
-
-// Text of about n characters, Chinese and Latin mixed, as question texts are.
-std::string text(std::mt19937& rng, int n) {
-    static const char* pieces[] = {"题目", "阅读", "下列", "选项", "正确", "the ", "answer ", "which ", "句子", "意思"};
-    std::string s;
-    while (static_cast<int>(s.size()) < n) s += pieces[rng() % 10];
-    return s;
-}
-
-Value questionObject(std::mt19937& rng, std::int64_t aid, const std::string& tag) {
-    Value items = Value::array();
-    for (char c = 'A'; c <= 'D'; ++c)
-        items.push_back(Value::object({{"Name", std::string(1, c)}, {"Text", text(rng, 40)}}));
-    return Value::object({{"AID", aid},
-                          {"ID", aid},
-                          {"SortID", aid},
-                          {"Title", tag + text(rng, 200)},
-                          {"Items", items},
-                          {"ItemNum", 4},
-                          {"Answer", "B"},
-                          {"Explain", text(rng, 300)}});
-}
-
-std::string prefix(std::int64_t batch) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "B%04d", static_cast<int>(batch));
-    return buf;
 }
 
 std::string sqlText(const std::string& s) {
@@ -90,66 +76,75 @@ std::string sqlText(const std::string& s) {
     return out + "'";
 }
 
-// ---- the bare read loop
+// ---- the bare read loop (bench/BareRead.h) and its tight floor
 
-std::string base64Decode(const std::string& in) {
-    base64_decode_ctx ctx;
-    base64_decode_init(&ctx);
-    std::string out(BASE64_DECODE_LENGTH(in.size()), '\0');
-    size_t n = out.size();
-    if (!base64_decode_update(&ctx, &n, reinterpret_cast<uint8_t*>(out.data()), in.size(), in.data()) ||
-        !base64_decode_final(&ctx))
-        return {};
-    out.resize(n);
-    return out;
-}
-
-std::string desDecrypt(const std::string& in, const std::string& key) {
-    if (in.empty() || in.size() % 8) return {};
-    des_ctx ctx;
-    des_set_key(&ctx, reinterpret_cast<const uint8_t*>(key.data()));
-    std::string out(in.size(), '\0');
-    des_decrypt(&ctx, in.size(), reinterpret_cast<uint8_t*>(out.data()), reinterpret_cast<const uint8_t*>(in.data()));
-    return out.substr(0, out.find('\0'));
-}
-
-// Opens the bank, derives the key, reads and parses the rows of the ids, closes the bank.
-size_t bareRead(const std::string& path, const std::vector<std::int64_t>& ids) {
+// The tight floor under reading: as bareRead, but the rows' texts are read where SQLite holds them,
+// Base64 decodes into one buffer kept across rows and DES deciphers it in place.
+size_t tightRead(const std::string& path, const std::vector<std::int64_t>& ids) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 0;
-    sqlite3_stmt* st = nullptr;
-    std::string key;
-    sqlite3_prepare_v2(db, "select Version, Time from DBVersion limit 1", -1, &st, nullptr);
-    if (sqlite3_step(st) == SQLITE_ROW) {
-        std::string time = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-        bool v3 = sqlite3_column_int(st, 0) == 3;
-        key = desDecrypt(base64Decode(v3 ? time.substr(5) : time), v3 ? QBANK_VERSION_RECORD_KEY_V3 : QBANK_VERSION_RECORD_KEY);
+    std::string key = contentKey(db);
+    if (key.size() < 8) {
+        sqlite3_close(db);
+        return 0;
     }
-    sqlite3_finalize(st);
+    des_ctx ctx;
+    des_set_key(&ctx, reinterpret_cast<const uint8_t*>(key.data()));
 
-    std::string sql = "select * from Test where AID in (";
-    for (size_t i = 0; i < ids.size(); ++i) sql += i ? ",?" : "?";
-    sql += ")";
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-    for (size_t i = 0; i < ids.size(); ++i) sqlite3_bind_int64(st, static_cast<int>(i + 1), ids[i]);
-    int pidColumn = -1, contentColumn = -1;
-    for (int c = 0; c < sqlite3_column_count(st); ++c) {
-        std::string name = sqlite3_column_name(st, c);
-        if (name == "PID") pidColumn = c;
-        if (name == "TestContent") contentColumn = c;
-    }
+    sqlite3_stmt* st = selectIds(db, "PID, TestContent", ids);
+    std::vector<uint8_t> buffer;
     std::vector<nlohmann::json> out;
+    auto open = [&](const char* text, size_t n, nlohmann::json& j) {
+        base64_decode_ctx b64;
+        base64_decode_init(&b64);
+        buffer.resize(BASE64_DECODE_LENGTH(n));
+        size_t len = buffer.size();
+        if (!base64_decode_update(&b64, &len, buffer.data(), n, text) || !base64_decode_final(&b64) || !len || len % 8)
+            return false;
+        des_decrypt(&ctx, len, buffer.data(), buffer.data());
+        const char* begin = reinterpret_cast<const char*>(buffer.data());
+        const char* end = static_cast<const char*>(std::memchr(begin, 0, len));
+        j = nlohmann::json::parse(begin, end ? end : begin + len, nullptr, false);
+        return !j.is_discarded();
+    };
     while (sqlite3_step(st) == SQLITE_ROW) {
-        std::string content = reinterpret_cast<const char*>(sqlite3_column_text(st, contentColumn));
-        std::string plain;
-        if (sqlite3_column_type(st, pidColumn) != SQLITE_NULL) plain = desDecrypt(base64Decode(content.substr(5)), key);
-        if (plain.empty()) plain = desDecrypt(base64Decode(content), key);
-        auto j = nlohmann::json::parse(plain, nullptr, false);
-        if (!j.is_discarded()) out.push_back(std::move(j));
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        size_t n = static_cast<size_t>(sqlite3_column_bytes(st, 1));
+        nlohmann::json j;
+        bool ok = sqlite3_column_type(st, 0) != SQLITE_NULL && n > 5 && open(text + 5, n - 5, j);
+        if (ok || open(text, n, j)) out.push_back(std::move(j));
     }
     sqlite3_finalize(st);
     sqlite3_close(db);
     return out.size();
+}
+
+// The floor under applying a patch: copy the bank, attach the patch and move its rows with SQL
+// that reads it directly, in one transaction, write the copy out and rename it over the target.
+bool floorPatch(const fs::path& bank, const fs::path& patch, const fs::path& work, const fs::path& target) {
+    std::error_code ec;
+    if (!fs::copy_file(bank, work, fs::copy_options::overwrite_existing, ec)) return false;
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(work.c_str(), &db) == SQLITE_OK;
+    std::string sql = "ATTACH " + sqlText(patch.string()) + R"( AS p;
+        BEGIN;
+        INSERT INTO DBVersion(Version, Time, BatchID) SELECT Version, Time, BatchID FROM p.DBVersion ORDER BY ID;
+        DELETE FROM Test WHERE AID IN (SELECT AID FROM p.Test_Delete);
+        UPDATE Test SET GUID = n.GUID, Type = n.Type, ID = n.ID, PID = (SELECT max(BatchID) FROM p.DBVersion),
+            TestContent = n.TestContent FROM p.Test AS n WHERE Test.AID = n.AID;
+        INSERT INTO Test(AID, GUID, Type, ID, PID, TestContent)
+            SELECT AID, GUID, Type, ID, BatchID, TestContent FROM p.Test WHERE AID NOT IN (SELECT AID FROM main.Test);
+        DELETE FROM OtherContent;
+        INSERT INTO OtherContent(ID, Type, TID, KeyWord, Content) SELECT ID, Type, TID, KeyWord, Content FROM p.OtherContent;
+        COMMIT;
+        DETACH p;)";
+    ok = ok && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = sqlite3_close(db) == SQLITE_OK && ok;
+    int fd = ::open(work.c_str(), O_RDONLY | O_CLOEXEC);
+    ok = ok && fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    fs::rename(work, target, ec);
+    return ok && !ec;
 }
 
 // Every row of the tables a patch writes, for comparing two banks.
@@ -180,8 +175,10 @@ double cliRun(const fs::path& db, const fs::path& script) {
 
 int main(int argc, char** argv) {
     int runs = 9;
-    for (int i = 1; i + 1 < argc; i += 2)
+    for (int i = 1; i + 1 < argc; i += 2) {
         if (std::string(argv[i]) == "--runs") runs = std::atoi(argv[i + 1]);
+        if (std::string(argv[i]) == "--questions") bankQuestions = std::max(1000, std::atoi(argv[i + 1]));
+    }
     if (std::system("sqlite3 -version > /dev/null") != 0) {
         os::log::error("the sqlite3 command line is needed (apt-get install sqlite3)");
         return 1;
@@ -193,77 +190,113 @@ int main(int argc, char** argv) {
                                                        "saveAppName");
     fs::path bankPath = BaseDAO().getDBPath("").value();
     fs::path work = home.path() / "bench";
+    fs::create_directories(bankPath.parent_path());
     fs::create_directories(work);
 
     // A 5,000-question Version 3 bank; one question in five was last written by a patch.
     std::mt19937 rng(11);
-    bankmaker::Bank bank;
-    bank.versions = {{3, bankmaker::versionTime(kKey, 3, "Kx9aQ").value(), 1}};
-    for (std::int64_t aid = 1; aid <= kQuestions; ++aid) {
-        std::string sealed = bankmaker::encipher(questionObject(rng, aid, "").toJson(), kKey).value();
-        std::optional<std::int64_t> pid;
-        if (aid % 5 == 0) {
-            pid = 2;
-            sealed = prefix(2) + sealed;
-        }
-        bank.questions.push_back({aid, "g" + std::to_string(aid), "ATEST", aid, pid, 0, sealed});
-    }
-    bank.otherContent = {{1, "Chapter", 1, "ChapterList", R"({"Body":[{"ID":1,"Name":"一","Total":5000}]})"}};
-    bank.chapters = {{1, "一", "v", "<p>handout</p>"}};
+    bankmaker::SyntheticOptions made;
+    made.questions = bankQuestions;
+    made.key = kKey;
+    bankmaker::Bank bank = bankmaker::syntheticBank(made);
     fs::path pristine = work / "pristine.db";
     if (!bankmaker::writeBank(pristine, bank)) return 1;
-    std::printf("bank: %d questions, %.1f MB\n", kQuestions, fs::file_size(pristine) / 1048576.0);
+    std::printf("bank: %d questions, %.1f MB\n", bankQuestions, fs::file_size(pristine) / 1048576.0);
 
     int failures = 0;
 
     // ---- read
     fs::copy_file(pristine, bankPath, fs::copy_options::overwrite_existing);
     std::vector<std::int64_t> ids;
-    for (int i = 0; i < 100; ++i) ids.push_back(1 + static_cast<std::int64_t>(rng() % kQuestions));
+    for (int i = 0; i < 100; ++i) ids.push_back(1 + static_cast<std::int64_t>(rng() % bankQuestions));
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     while (ids.size() < 100) {
-        std::int64_t id = 1 + static_cast<std::int64_t>(rng() % kQuestions);
+        std::int64_t id = 1 + static_cast<std::int64_t>(rng() % bankQuestions);
         if (!std::binary_search(ids.begin(), ids.end(), id)) ids.insert(std::upper_bound(ids.begin(), ids.end(), id), id);
     }
     std::shuffle(ids.begin(), ids.end(), rng);
     std::string idList;
     for (auto id : ids) idList += (idList.empty() ? "" : ",") + std::to_string(id);
 
-    std::vector<double> ours, bare;
+    std::vector<double> ours, bare, tight;
     const int readRuns = std::max(runs, 1) * 20;
     for (int i = 0; i < readRuns + 5; ++i) {  // five warm-up rounds, not counted
-        size_t a = 0, b = 0;
-        double ta = seconds([&] { a = TestDAO().getTestListWithType("ATEST", idList).size(); });
-        double tb = seconds([&] { b = bareRead(bankPath.string(), ids); });
-        if (a != 100 || b != 100) {
-            os::log::error("read run " + std::to_string(i) + ": " + std::to_string(a) + " and " + std::to_string(b) + " questions");
+        size_t a = 0, b = 0, c = 0;
+        double ta = 0, tb = 0, tc = 0;
+        auto runOurs = [&] { ta = seconds([&] { a = TestDAO().getTestListWithType("ATEST", idList).size(); }); };
+        auto runFloors = [&] {
+            tb = seconds([&] { b = bareRead(bankPath.string(), ids); });
+            tc = seconds([&] { c = tightRead(bankPath.string(), ids); });
+        };
+        if (i % 2) {
+            runFloors();
+            runOurs();
+        } else {
+            runOurs();
+            runFloors();
+        }
+        if (a != 100 || b != 100 || c != 100) {
+            os::log::error("read run " + std::to_string(i) + ": " + std::to_string(a) + ", " + std::to_string(b) +
+                           " and " + std::to_string(c) + " questions");
             ++failures;
             break;
         }
         if (i >= 5) {
             ours.push_back(ta);
             bare.push_back(tb);
+            tight.push_back(tc);
         }
     }
-    double readRatio = 0;
     if (!ours.empty()) {
-        readRatio = median(ours) / median(bare);
-        std::printf("read 100 of %d questions (%d runs): TestDAO %.3f ms, bare loop %.3f ms, ratio %.2f (target <= 1.5)\n",
-                    kQuestions, readRuns, median(ours) * 1e3, median(bare) * 1e3, readRatio);
+        std::printf("read 100 of %d questions (%d runs): TestDAO %.3f ms; bare loop %.3f ms, ratio %.2f (target <= 1.5); "
+                    "tight floor %.3f ms, ratio %.2f (target <= 1.2)\n",
+                    bankQuestions, readRuns, median(ours) * 1e3, median(bare) * 1e3, median(ours) / median(bare),
+                    median(tight) * 1e3, median(ours) / median(tight));
     }
 
-    // ---- patch: 5,000 rows (2,500 changes, 2,500 additions), 100 deletions, new contents
-    bankmaker::Patch patch;
-    patch.versions = {{3, bank.versions[0].time, 3}};
-    for (std::int64_t aid = 1; aid <= 100; ++aid) patch.deleteAids.push_back(aid * 7);
-    for (std::int64_t k = 0; k < 5000; ++k) {
-        std::int64_t aid = k < 2500 ? 1 + k * 2 : kQuestions + k;
-        std::string sealed = prefix(3) + bankmaker::encipher(questionObject(rng, aid, "改 ").toJson(), kKey).value();
-        patch.questions.push_back({aid, "p" + std::to_string(aid) + "'s", "ATEST", aid, std::nullopt, 3, sealed});
+    // ---- install: a full bank in place of the subject's, against copy, fsync, rename
+    std::vector<double> ourInstall, floorInstall;
+    fs::path installCopy = work / "install-copy.db", installTarget = work / "install-target.db";
+    for (int i = 0; i < runs + 1; ++i) {  // one warm-up round, not counted
+        bool ok = false, floorOk = false;
+        double ta = 0, tb = 0;
+        auto runOurs = [&] { ta = seconds([&] { ok = BankUpdater::replaceBank(pristine.string()); }); };
+        auto runFloor = [&] {
+            tb = seconds([&] {
+                std::error_code ec;
+                floorOk = fs::copy_file(pristine, installCopy, fs::copy_options::overwrite_existing, ec);
+                int fd = ::open(installCopy.c_str(), O_RDONLY | O_CLOEXEC);
+                floorOk = floorOk && fd >= 0 && ::fsync(fd) == 0;
+                if (fd >= 0) ::close(fd);
+                fs::rename(installCopy, installTarget, ec);
+                floorOk = floorOk && !ec;
+            });
+        };
+        if (i % 2) {
+            runFloor();
+            runOurs();
+        } else {
+            runOurs();
+            runFloor();
+        }
+        if (!ok || !floorOk || fs::file_size(bankPath) != fs::file_size(installTarget)) {
+            os::log::error("install run " + std::to_string(i) + " failed");
+            ++failures;
+            break;
+        }
+        if (i >= 1) {
+            ourInstall.push_back(ta);
+            floorInstall.push_back(tb);
+        }
     }
-    patch.otherContent = {{1, "Chapter", 1, "ChapterList", R"({"Body":[{"ID":1,"Name":"一","Total":7400}]})"},
-                          {2, "TestInfo", 2, "TestInfoList", R"({"Body":[]})"}};
+    if (!ourInstall.empty())
+        std::printf("install a %.1f MB bank (%d runs): BankUpdater %.1f ms; floor (copy, fsync, rename) %.1f ms, ratio %.2f\n",
+                    fs::file_size(pristine) / 1048576.0, runs, median(ourInstall) * 1e3, median(floorInstall) * 1e3,
+                    median(ourInstall) / median(floorInstall));
+
+    // ---- patch: 5,000 rows (2,500 changes, 2,500 additions), 100 deletions, new contents
+    bankmaker::Patch patch = bankmaker::syntheticPatch(made, 5000, 100);
     fs::path patchPath = work / "patch.db";
     if (!bankmaker::writePatch(patchPath, patch)) return 1;
 
@@ -278,7 +311,7 @@ int main(int argc, char** argv) {
         sql << ");\n";
         for (const auto& q : patch.questions) {
             bool deleted = q.aid % 7 == 0 && q.aid <= 700;
-            bool exists = q.aid <= kQuestions && !deleted;
+            bool exists = q.aid <= bankQuestions && !deleted;
             if (exists)
                 sql << "UPDATE Test SET GUID=" << sqlText(q.guid) << ",Type='ATEST',ID=" << q.id
                     << ",PID=3,TestContent=" << sqlText(q.content) << " WHERE AID=" << q.aid << ";\n";
@@ -293,36 +326,48 @@ int main(int argc, char** argv) {
         sql << "COMMIT;\n";
     }
 
-    std::vector<double> ourPatch, cliPatch;
-    fs::path cliBank = work / "cli.db";
+    std::vector<double> ourPatch, cliPatch, floorPatchTimes;
+    fs::path cliBank = work / "cli.db", floorBank = work / "floor.db", floorWork = work / "floor-work.db";
     for (int i = 0; i < runs + 1; ++i) {  // one warm-up round, not counted
         fs::copy_file(pristine, bankPath, fs::copy_options::overwrite_existing);
         fs::copy_file(pristine, cliBank, fs::copy_options::overwrite_existing);
-        bool ok = false;
-        double ta = seconds([&] { ok = BankUpdater::applyPatch(patchPath.string()); });
-        double tb = cliRun(cliBank, script);
-        auto rows = TestDAO().getTestListWithType("ATEST", std::to_string(kQuestions + 4999) + ",1,14");
-        if (!ok || tb < 0 || rows.size() != 2) {
+        fs::remove(floorBank);
+        bool ok = false, floorOk = false;
+        double ta = 0, tb = 0, tc = 0;
+        auto runOurs = [&] { ta = seconds([&] { ok = BankUpdater::applyPatch(patchPath.string()); }); };
+        auto runOthers = [&] {
+            tb = cliRun(cliBank, script);
+            tc = seconds([&] { floorOk = floorPatch(pristine, patchPath, floorWork, floorBank); });
+        };
+        if (i % 2) {
+            runOthers();
+            runOurs();
+        } else {
+            runOurs();
+            runOthers();
+        }
+        auto rows = TestDAO().getTestListWithType("ATEST", std::to_string(std::max(bankQuestions, 5000) + 2500) + ",1,14");
+        if (!ok || !floorOk || tb < 0 || rows.size() != 2) {
             os::log::error("patch run " + std::to_string(i) + " failed");
             ++failures;
             break;
         }
-        if (i == 0 && contents(bankPath) != contents(cliBank)) {
-            os::log::error("the command line's statements do not give the same bank");
+        if (i == 0 && (contents(bankPath) != contents(cliBank) || contents(bankPath) != contents(floorBank))) {
+            os::log::error("the command line's statements or the floor's SQL do not give the same bank");
             ++failures;
             break;
         }
         if (i >= 1) {
             ourPatch.push_back(ta);
             cliPatch.push_back(tb);
+            floorPatchTimes.push_back(tc);
         }
     }
-    double patchRatio = 0;
     if (!ourPatch.empty()) {
-        patchRatio = median(ourPatch) / median(cliPatch);
-        std::printf("apply a 5,000-row patch (%d runs): BankUpdater %.1f ms, sqlite3 command line %.1f ms, ratio %.2f "
-                    "(target <= 2)\n",
-                    runs, median(ourPatch) * 1e3, median(cliPatch) * 1e3, patchRatio);
+        std::printf("apply a 5,000-row patch (%d runs): BankUpdater %.1f ms; sqlite3 command line %.1f ms, ratio %.2f "
+                    "(target <= 2); floor (copy, attached patch in SQL, fsync, rename) %.1f ms, ratio %.2f (target <= 1.3)\n",
+                    runs, median(ourPatch) * 1e3, median(cliPatch) * 1e3, median(ourPatch) / median(cliPatch),
+                    median(floorPatchTimes) * 1e3, median(ourPatch) / median(floorPatchTimes));
     }
     return failures ? 1 : 0;
 }

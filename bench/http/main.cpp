@@ -1,7 +1,11 @@
 // Download throughput of os::HttpClient against the curl command line, from a loopback server.
-// Prints each run, the medians and the ratio. Usage: bench_http [--mb 50] [--runs 7]
-// "file" is like for like (both write the body to a file, as update downloads do); in "memory"
-// curl discards the body while HttpClient keeps it, so that ratio is bounded by the memory floor.
+// Prints each run, the medians and the ratios. Usage: bench_http [--mb 50] [--runs 7]
+// The two file modes are like for like, as update downloads are: in "new file" both files are
+// removed before each run (outside either timed span); in "overwrite" both write over the
+// previous run's file (curl truncates it, we replace it with our finished temp file). In
+// "memory" curl discards the body while HttpClient keeps it, so that ratio is bounded by the
+// memory floor. The pair alternates which side goes first, and each run checks both wrote the
+// whole body.
 #include <httplib.h>
 
 #include <algorithm>
@@ -28,15 +32,22 @@ namespace {
 using bench::median;
 
 
-// Seconds for one download by the curl command line, as curl itself measured it.
-double curlRun(const std::string& url, const std::string& out) {
+// Seconds for one download by the curl command line, as curl itself measured it (its start-up
+// and exit are not in it); -1 unless it received the whole body.
+double curlRun(const std::string& url, const std::string& out, size_t expected) {
     std::string cmd = "curl -s -S -o '" + out + "' -w '%{time_total} %{size_download}' '" + url + "'";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return -1;
     double seconds = -1, size = 0;
-    if (std::fscanf(p, "%lf %lf", &seconds, &size) != 2) seconds = -1;
+    if (std::fscanf(p, "%lf %lf", &seconds, &size) != 2 || size != static_cast<double>(expected)) seconds = -1;
     if (pclose(p) != 0) return -1;
     return seconds;
+}
+
+bool wholeFile(const std::string& path, size_t expected) {
+    if (path == "/dev/null" || path.empty()) return true;
+    std::error_code ec;
+    return fs::file_size(path, ec) == expected && !ec;
 }
 
 // Seconds from starting the request to its completion on the main loop.
@@ -101,22 +112,34 @@ int main(int argc, char** argv) {
 
     struct Mode {
         const char* name;
-        bool toFile;
+        bool toFile, fresh;
+        double target;
         std::vector<double> ours, curl;
     };
-    std::vector<Mode> modes = {{"memory (curl to /dev/null)", false, {}, {}}, {"file", true, {}, {}}};
+    std::vector<Mode> modes = {{"memory (curl to /dev/null)", false, false, 0, {}, {}},
+                               {"file, new each run", true, true, 0.95, {}, {}},
+                               {"file, overwrite", true, false, 0.95, {}, {}}};
     int failures = 0;
     for (auto& m : modes) {
         fs::path ourFile = m.toFile ? dir / "ours.bin" : fs::path();
         std::string curlFile = m.toFile ? (dir / "curl.bin").string() : "/dev/null";
-        // One warm-up each, then alternate so both see the same machine state.
+        // One warm-up each (it also leaves the files the overwrite mode writes over).
         ourRun(client, url, ourFile, size);
-        curlRun(url, curlFile);
+        curlRun(url, curlFile, size);
         for (int i = 0; i < runs; ++i) {
-            if (m.toFile) fs::remove(ourFile);
-            double a = ourRun(client, url, ourFile, size);
-            double b = curlRun(url, curlFile);
-            if (a <= 0 || b <= 0) {
+            if (m.fresh) {
+                fs::remove(ourFile);
+                fs::remove(curlFile);
+            }
+            double a = 0, b = 0;
+            if (i % 2) {
+                b = curlRun(url, curlFile, size);
+                a = ourRun(client, url, ourFile, size);
+            } else {
+                a = ourRun(client, url, ourFile, size);
+                b = curlRun(url, curlFile, size);
+            }
+            if (a <= 0 || b <= 0 || !wholeFile(ourFile.string(), size) || !wholeFile(curlFile, size)) {
                 ++failures;
                 continue;
             }
@@ -132,11 +155,17 @@ int main(int argc, char** argv) {
     for (auto& m : modes) {
         if (m.ours.empty()) continue;
         double a = median(m.ours), b = median(m.curl);
-        std::printf("%-28s median: HttpClient %8.1f MB/s   curl %8.1f MB/s   ratio %.3f (%s 0.90)\n", m.name, a, b,
-                    a / b, a / b >= 0.9 ? ">=" : "<");
+        if (m.target > 0)
+            std::printf("%-28s median: HttpClient %8.1f MB/s   curl %8.1f MB/s   ratio %.3f (target >= %.2f: %s)\n",
+                        m.name, a, b, a / b, m.target, a / b >= m.target ? "met" : "not met");
+        else
+            std::printf("%-28s median: HttpClient %8.1f MB/s   curl %8.1f MB/s   ratio %.3f (no target: bounded by the "
+                        "memory floor)\n",
+                        m.name, a, b, a / b);
     }
-    std::printf("%-28s median: %8.1f MB/s (a fresh %zu MB buffer filled with no network at all)\n",
-                "memory floor", median(floors), mb);
+    std::printf("%-28s median: %8.1f MB/s (a fresh %zu MB buffer filled with no network at all); HttpClient in "
+                "memory is %.3f of it\n",
+                "memory floor", median(floors), mb, modes[0].ours.empty() ? 0.0 : median(modes[0].ours) / median(floors));
 
     server.stop();
     serverThread.join();

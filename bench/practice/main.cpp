@@ -1,9 +1,12 @@
-// Two figures of the practice engine, each against the bank reads it cannot do without, on a
+// The practice engine's figures, each against the bank reads it cannot do without, on a
 // bank made by the bank maker, both sides measured in the same run:
 //  run:  a 100-question run of all seven types built by TestBuilder from its description,
 //        against TestDAO reading the same id lists (one read per session, as the builder does);
 //  page: one question page's HTML (texts cleaned, picture tokens, one cached picture, the
 //        policy and the template), against one TestDAO read of that question;
+//  quick: quick practice on a 2,000-question chapter, from the reply to the first page's rows
+//        (every question built, every row made, the page cut), against the bare read loop
+//        (sqlite3, nettle, nlohmann JSON) of the same questions;
 //  resume: the resume point written after an answer in a 1,000-question run (the record made,
 //        serialized and written atomically), against os::writeFileAtomically of the same bytes;
 //  open: the answering screen opened headless over a 1,000-question run until its three pages
@@ -19,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BareRead.h"
 #include "bench/Stats.h"
 #include "core/session/QBHelper.h"
 #include "core/store/BaseDAO.h"
@@ -33,6 +37,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Testing.h"
 #include "practice/ATestHtmlViewController.h"
+#include "practice/CreateTestsList.h"
 #include "practice/ExammingViewController.h"
 #include "practice/PracticeRecords.h"
 #include "practice/TestBuilder.h"
@@ -43,6 +48,7 @@
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using os::Value;
+using bench::bareRead;
 using bench::median;
 
 namespace {
@@ -204,6 +210,42 @@ int main(int argc, char** argv) {
         std::printf("one page's HTML with one cached picture (%d runs): %.3f ms, one TestDAO read %.3f ms, ratio %.2f (target <= 1.0)\n",
                     pageRuns, median(pages) * 1e3, median(reads) * 1e3, median(pages) / median(reads));
 
+    // ---- quick practice: a chapter of the 2,000 single questions
+    std::string chapterIds;
+    std::vector<std::int64_t> ids;
+    for (std::int64_t id = 1; id <= 2000; ++id) {
+        chapterIds += (chapterIds.empty() ? "" : ",") + std::to_string(id);
+        ids.push_back(id);
+    }
+    Value chapter = Value::object(
+        {{"Sessions", Value::array({Value::object({{"Type", "ATEST"}, {"StyleID", 1}, {"Description", "说明"}, {"ATestid", chapterIds}})})}});
+    const std::string bankPath = BaseDAO().getDBPath("").value();
+    std::vector<double> quick, bare;
+    for (int i = 0; i < runs + 2; ++i) {
+        size_t rows = 0, shown = 0, objects = 0;
+        double tq = seconds([&] {
+            auto tests = TestBuilder::changeJSonToTestArrayByDB(chapter).value_or(TestBuilder::QuestionList{});
+            Value::Array all;
+            for (const auto& q : tests) all.push_back(CreateTestsList::analysisListItem(*q));
+            auto [first, end] = paging::pageRange(all.size(), 1);
+            Value::Array page(all.begin() + static_cast<std::ptrdiff_t>(first), all.begin() + static_cast<std::ptrdiff_t>(end));
+            rows = all.size();
+            shown = page.size();
+        });
+        double tb = seconds([&] { objects = bareRead(bankPath, ids); });
+        if (rows != 2000 || shown != 20 || objects != 2000) {
+            std::fprintf(stderr, "quick run %d: %zu rows, %zu shown, %zu objects\n", i, rows, shown, objects);
+            ++failures;
+            break;
+        }
+        if (i >= 2) {
+            quick.push_back(tq);
+            bare.push_back(tb);
+        }
+    }
+    if (!quick.empty())
+        std::printf("quick practice on 2,000 questions to the first page's rows (%d runs): %.3f ms, bare read loop %.3f ms, ratio %.2f (target <= 1.5)\n",
+                    runs, median(quick) * 1e3, median(bare) * 1e3, median(quick) / median(bare));
     // ---- resume: a 1,000-question run with every other question answered
     std::vector<Questions::Ptr> thousand;
     for (int i = 0; i < 1000; ++i) {

@@ -1,5 +1,5 @@
 #pragma once
-// Chapter tests and the exam guide's server pages.
+// Chapter tests, the chapter tree and the exam guide's server pages.
 #include <string>
 
 #include "core/net/AbstractService.h"
@@ -9,4 +9,6 @@ public:
     void getChapter(const std::string& url) { doGetRequest(url, true); }
     void getTestInfo(const std::string& url) { doGetRequest(url, true); }
     void getTestInfoContent(const std::string& url) { doGetRequest(url, true); }
+    // The chapter tree and the training list, both with the overlay.
+    void getNavigation(const std::string& url) { doGetRequest(url, true); }
 };

@@ -28,7 +28,8 @@ public:
     // Forgets the overrides (tests).
     static void reset();
 
-    // The format with each "%@" replaced by the next argument, percent-encoded as one segment.
+    // The format with each "%@" replaced by the next argument, percent-encoded as one segment (a
+    // whole "." or ".." too, which would otherwise be read as a step in the path).
     // Missing arguments leave "%@" empty; extra ones are ignored.
     static std::string formatPath(std::string_view format, std::initializer_list<std::string_view> args = {});
     // A base URL followed by formatPath(format, args).

@@ -48,6 +48,12 @@ void System::requestQuoteProduct(const std::string& series, Adapt adapt) {
     systemService->getQuoteProduct(ServerApi::apiUrl("1.0/json/sys/GetQuoteProductByCounts/%@", {series}));
 }
 
+void System::statistics(const std::string& subject) {
+    systemService = std::make_shared<SystemService>();
+    systemService->setFinishedBlock(report(&SystemDelegate::didStatistics, ServerReply::bodyHasItems));
+    systemService->getStatistics(ServerApi::apiUrl("1.0/json/sys/Statistics/%@", {subject}));
+}
+
 void System::sentErrorLog(const std::string& json) {
     systemService = std::make_shared<SystemService>();
     systemService->doPostSentErrorLog(ServerApi::apiUrl("1.0/json/sys/Log"), json);

@@ -1,6 +1,6 @@
 #pragma once
 // The client of the system area: the exam series, the subjects of a series, the subject search,
-// the announcements, the crash report and the update-centre query. Each operation reports to the delegate's callback
+// the announcements, the statistics, the crash report and the update-centre query. Each operation reports to the delegate's callback
 // of the same name with a success flag and the reply (NO and no reply when no reply came); a
 // reply that forced a logout is never reported. The client stays alive until its request has
 // ended.
@@ -21,6 +21,7 @@ public:
     // The update-centre reply ("update_list" always an array), or NO and None without a reply.
     virtual void didQuery(bool ok, const os::Value& json) {}
     virtual void didServiceAnnouncement(bool ok, const os::Value& json) {}
+    virtual void didStatistics(bool ok, const os::Value& json) {}
 };
 
 class System : public ApiClient<SystemDelegate> {
@@ -49,6 +50,11 @@ public:
     // "1.0/json/sys/GetAnnouncement/<version>/<subject>" with the overlay. didServiceAnnouncement:
     // YES unless "Body" is JSON null ("Body" lists [title, text, time] triples).
     void getServiceAnnouncement(const std::string& version, const std::string& quoteName);
+
+    // The signed-in user's progress per chapter: GET "1.0/json/sys/Statistics/<subject>" with the
+    // overlay, [{"Name", "PastNum", "RightNum", "TestNum"}]. didStatistics: YES when "Body" holds
+    // an element.
+    void statistics(const std::string& subject);
 
     // Synchronous POST of the report body to "1.0/json/sys/Log"; the reply is not looked at.
     void sentErrorLog(const std::string& json);

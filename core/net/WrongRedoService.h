@@ -14,7 +14,4 @@ public:
     void getTestToErrorCount(const std::string& url) { doGetRequest(url, true); }
     void removeToAllTestIDs(const std::string& url) { doGetRequest(url, true); }
     void getErrorTestRank(const std::string& url) { doGetRequest(url, true); }
-    os::Value getSubjectInfoListForSynchronous(const std::string& url) { return doGetSynchronousRequest(url); }
-    os::Value getListToTimeForSynchronous(const std::string& url) { return doGetSynchronousRequest(url); }
-    os::Value getListToErrorCountForSynchronous(const std::string& url) { return doGetSynchronousRequest(url); }
 };

@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <system_error>
+#include <vector>
 
 #include "core/store/BaseDAO.h"
 #include "core/store/DBVersionDAO.h"
@@ -42,6 +45,51 @@ bool syncPath(const fs::path& path, int flags) {
 // How many questions the check deciphers, spread over the table.
 constexpr std::uint64_t kSampledQuestions = 32;
 
+// The i-th of kSampledQuestions rowids spread evenly from first to first + span (every row of a
+// table of fewer rows), without overflowing on any span.
+std::int64_t spreadRowid(std::uint64_t first, std::uint64_t span, std::uint64_t i) {
+    const std::uint64_t parts = kSampledQuestions - 1;
+    return static_cast<std::int64_t>(first + span / parts * i + span % parts * i / parts);
+}
+
+// fn with up to kSampledQuestions rows of db's Test ("rowid, " + columns), spread by rowid from
+// the first row to the last (rows a patch adds come last); every row of a smaller table. False
+// when a query fails (why says which) or fn gives false.
+bool eachSampledRow(os::Database& db, const std::string& columns,
+                    const std::function<bool(const os::DatabaseRow&)>& fn, std::string* why) {
+    auto range = db.query("select (select min(rowid) from Test), (select max(rowid) from Test)");
+    if (!range || range->empty()) {
+        *why = db.lastError();
+        return false;
+    }
+    if (!range->front().text(size_t{0})) return true;  // no rows
+    const auto first = static_cast<std::uint64_t>(range->front().integer(size_t{0}));
+    const auto span = static_cast<std::uint64_t>(range->front().integer(size_t{1})) - first;
+    const std::string sql = "select rowid, " + columns + " from Test where rowid >= ? order by rowid limit 1";
+    std::int64_t next = static_cast<std::int64_t>(first);  // the least rowid not yet taken
+    for (std::uint64_t i = 0; i < kSampledQuestions; ++i) {
+        auto target = spreadRowid(first, span, i);
+        if (target < next) continue;
+        auto rows = db.query(sql, {static_cast<long long>(target)});
+        if (!rows) {
+            *why = db.lastError();
+            return false;
+        }
+        if (rows->empty()) break;
+        if (!fn(rows->front())) return false;
+        if (rows->front().integer(size_t{0}) == INT64_MAX) break;
+        next = rows->front().integer(size_t{0}) + 1;
+    }
+    return true;
+}
+
+// A question row (PID, TestContent) deciphers to an object under key.
+bool deciphers(const os::DatabaseRow& row, const std::string& key) {
+    auto content = row.text("TestContent");
+    auto question = content ? TestDAO::questionOf(*content, !row.isNull("PID"), key) : std::nullopt;
+    return question && question->isObject();
+}
+
 // The content key derives and the sampled questions decipher to objects under it.
 bool questionsDecipher(os::Database& db, std::string* why) {
     auto key = BaseDAO::contentKey(db);
@@ -49,38 +97,41 @@ bool questionsDecipher(os::Database& db, std::string* why) {
         *why = "no content key";
         return false;
     }
-    auto range = db.query("select min(rowid), max(rowid) from Test");
-    if (!range || range->empty()) {
-        *why = db.lastError();
-        return false;
-    }
-    if (!range->front().text(size_t{0})) return true;  // no questions
-    // Evenly spread rowids, from the first row to the last (rows a patch adds come last).
-    const auto first = static_cast<std::uint64_t>(range->front().integer(size_t{0}));
-    const auto span = static_cast<std::uint64_t>(range->front().integer(size_t{1})) - first;
-    const std::uint64_t step = span / (kSampledQuestions - 1);
-    std::int64_t next = static_cast<std::int64_t>(first);  // the least rowid not yet checked
-    for (std::uint64_t i = 0; i < kSampledQuestions; ++i) {
-        auto target = static_cast<std::int64_t>(first + (i + 1 == kSampledQuestions ? span : step * i));
-        if (target < next) continue;
-        auto rows = db.query("select rowid, PID, TestContent from Test where rowid >= ? order by rowid limit 1",
-                             {static_cast<long long>(target)});
-        if (!rows) {
-            *why = db.lastError();
-            return false;
-        }
-        if (rows->empty()) break;
-        const auto& row = rows->front();
-        auto content = row.text("TestContent");
-        auto question = content ? TestDAO::questionOf(*content, !row.isNull("PID"), *key) : std::nullopt;
-        if (!question || !question->isObject()) {
+    return eachSampledRow(
+        db, "PID, TestContent",
+        [&](const os::DatabaseRow& row) {
+            if (deciphers(row, *key)) return true;
             *why = "question at row " + row.text(size_t{0}).value_or("?") + " does not decipher";
             return false;
-        }
-        if (row.integer(size_t{0}) == INT64_MAX) break;
-        next = row.integer(size_t{0}) + 1;
+        },
+        why);
+}
+
+// The questions a patch wrote, sampled as questionsDecipher samples the bank: the AIDs of the
+// patch's sampled rows are looked up in the bank and must decipher to objects.
+bool patchedQuestionsDecipher(os::Database& db, const std::string& patchPath, std::string* why) {
+    auto patch = os::Database::open(patchPath, os::Database::Mode::ReadOnly, why);
+    if (!patch) return false;
+    auto key = BaseDAO::contentKey(db);
+    if (!key) {
+        *why = "no content key";
+        return false;
     }
-    return true;
+    return eachSampledRow(
+        *patch, "AID",
+        [&](const os::DatabaseRow& picked) {
+            const std::int64_t aid = picked.integer(size_t{1});
+            auto rows =
+                db.query("select PID, TestContent from Test where AID = ? limit 1", {static_cast<long long>(aid)});
+            if (!rows) {
+                *why = db.lastError();
+                return false;
+            }
+            if (rows->empty() || deciphers(rows->front(), *key)) return true;  // empty: an AID kept otherwise
+            *why = "question " + std::to_string(aid) + " of the patch does not decipher";
+            return false;
+        },
+        why);
 }
 
 }  // namespace
@@ -105,8 +156,10 @@ bool BankUpdater::applyPatch(const std::string& patchPath, const std::string& wo
     if (!TestAlterDAO().upgradeDB(patchPath, workingCopyPath)) return fail("patch failed at its questions");
     if (!OtherContentDAO().upgradeDB(patchPath, workingCopyPath)) return fail("patch failed at its contents");
 
-    // 5. The working copy in place of the bank.
-    return replaceBank(workingCopyPath, bankPath);
+    // 5. The working copy in place of the bank. It is scratch, so it moves rather than being
+    // copied; it was made from the bank, which was checked whole when it went in, and SQLite wrote
+    // only the patch's rows into it, so the check looks at those rows instead of every page.
+    return putInPlace(workingCopyPath, bankPath, &patchPath);
 }
 
 bool BankUpdater::replaceBank(const std::string& newBankPath) {
@@ -116,15 +169,25 @@ bool BankUpdater::replaceBank(const std::string& newBankPath) {
 }
 
 bool BankUpdater::replaceBank(const std::string& newBankPath, const std::string& bankPath) {
+    return putInPlace(newBankPath, bankPath, nullptr);
+}
+
+bool BankUpdater::putInPlace(const std::string& newBankPath, const std::string& bankPath, const std::string* patchPath) {
     fs::path bank(bankPath);
     fs::path incoming = bank.parent_path() / ("." + bank.filename().string() + ".incoming");
     std::error_code ec;
     removeDatabaseFile(incoming);
     fs::create_directories(bank.parent_path(), ec);
     std::string why;
-    if (!fs::copy_file(newBankPath, incoming, fs::copy_options::overwrite_existing, ec)) {
+    bool there = false;
+    if (patchPath) {
+        fs::rename(newBankPath, incoming, ec);  // fails across file systems: then it is copied
+        there = !ec;
+    }
+    if (!there && !fs::copy_file(newBankPath, incoming, fs::copy_options::overwrite_existing, ec)) {
         why = "cannot copy " + newBankPath + ": " + ec.message();
-    } else if (!isUsableBank(incoming.string(), &why)) {
+    } else if (patchPath ? !isUsablePatchedBank(incoming.string(), *patchPath, &why)
+                         : !isUsableBank(incoming.string(), &why)) {
         why = newBankPath + " is no usable bank: " + why;
     } else if (!syncPath(incoming, O_RDONLY)) {
         why = "cannot write " + incoming.string() + " out";
@@ -149,6 +212,14 @@ bool BankUpdater::syncFolderOf(const std::string& path) {
 }
 
 bool BankUpdater::isUsableBank(const std::string& path, std::string* why) {
+    return isUsable(path, nullptr, why);
+}
+
+bool BankUpdater::isUsablePatchedBank(const std::string& path, const std::string& patchPath, std::string* why) {
+    return isUsable(path, &patchPath, why);
+}
+
+bool BankUpdater::isUsable(const std::string& path, const std::string* patchPath, std::string* why) {
     auto refuse = [&](std::string reason) {
         if (why) *why = std::move(reason);
         return false;
@@ -158,11 +229,15 @@ bool BankUpdater::isUsableBank(const std::string& path, std::string* why) {
     if (!db) return refuse(error);
     for (const char* table : {"Test", "DBVersion", "OtherContent", "Chapter"})
         if (!db->tableExists(table)) return refuse(std::string("no table ") + table);
-    auto check = db->query("PRAGMA quick_check");
-    if (!check) return refuse(db->lastError());
-    if (check->empty() || check->front().text(size_t{0}) != "ok")
-        return refuse("quick_check: " + (check->empty() ? std::string("no answer") : check->front().text(size_t{0}).value_or("")));
+    if (!patchPath) {
+        auto check = db->query("PRAGMA quick_check");
+        if (!check) return refuse(db->lastError());
+        if (check->empty() || check->front().text(size_t{0}) != "ok")
+            return refuse("quick_check: " +
+                          (check->empty() ? std::string("no answer") : check->front().text(size_t{0}).value_or("")));
+    }
     std::string undeciphered;
     if (!questionsDecipher(*db, &undeciphered)) return refuse(undeciphered);
+    if (patchPath && !patchedQuestionsDecipher(*db, *patchPath, &undeciphered)) return refuse(undeciphered);
     return true;
 }

@@ -28,8 +28,19 @@ public:
     // sample of its questions (32, spread from the first row to the last) each decipher to an
     // object. why tells what failed.
     static bool isUsableBank(const std::string& path, std::string* why = nullptr);
+    // The same for a bank that a patch wrote into a copy of a checked bank, without reading every
+    // page: instead of quick_check, a sample of the questions the patch wrote (32, spread from its
+    // first row to its last) must also decipher to objects.
+    static bool isUsablePatchedBank(const std::string& path, const std::string& patchPath,
+                                    std::string* why = nullptr);
 
     // Writes out the folder holding path (relative paths are taken from the working folder), so
     // that a rename into it lasts. False when it cannot.
     static bool syncFolderOf(const std::string& path);
+
+private:
+    // replaceBank's steps; with patchPath the new file is a patched working copy, which is moved
+    // (not copied) beside the bank and checked by isUsablePatchedBank.
+    static bool putInPlace(const std::string& newBankPath, const std::string& bankPath, const std::string* patchPath);
+    static bool isUsable(const std::string& path, const std::string* patchPath, std::string* why);
 };

@@ -162,6 +162,42 @@ bool BaseDAO::inWorkingCopyTransaction(const std::string& path, const std::funct
     return opened && committed;
 }
 
+std::optional<bool> BaseDAO::withAttachedPatch(const std::string& path, const std::string& patchPath,
+                                               const PatchColumns& columns,
+                                               const std::function<std::optional<bool>(os::Database&)>& fn) {
+    std::optional<bool> result;
+    os::DatabaseQueue(path).inDatabase([&](os::Database& db) {
+        db.execute("PRAGMA synchronous=OFF");
+        db.execute("PRAGMA journal_mode=MEMORY");
+        // Views and triggers of the patch file may not call functions with effects.
+        db.execute("PRAGMA trusted_schema=OFF");
+        applyParameterLimit(db);
+        if (!db.attachReadOnly(patchPath, "patch")) return;
+        bool defined =
+            db.defineFunction("patch_integer",
+                              [](const std::optional<std::string>& t) -> os::Database::Param {
+                                  return static_cast<long long>(bankdao::integerOf(t));
+                              }) &&
+            db.defineFunction("patch_int32",
+                              [](const std::optional<std::string>& t) -> os::Database::Param {
+                                  return static_cast<int>(static_cast<std::int32_t>(bankdao::integerOf(t)));
+                              }) &&
+            db.defineFunction("patch_real", [](const std::optional<std::string>& t) -> os::Database::Param {
+                return bankdao::doubleOf(t);
+            });
+        if (!defined) return;
+        for (const auto& [table, wanted] : columns)
+            for (const auto& column : wanted) {
+                auto found = db.query("SELECT 1 FROM pragma_table_info(?, 'patch') WHERE name = ? COLLATE NOCASE",
+                                      {table, column});
+                if (!found || found->empty()) return;
+            }
+        result = fn(db);
+    });
+    if (!result) os::log::info("patch: " + fs::path(patchPath).filename().string() + " is read row by row");
+    return result;
+}
+
 void BaseDAO::raiseSqlErrorNumber(const std::string& why) {
     os::log::error("patch: " + why);
     // The counter belongs to the main thread; patches run on the installation worker.
@@ -225,6 +261,12 @@ std::string placeholders(std::string_view prefix, size_t count, std::string_view
 }
 
 std::optional<std::string> dropCharacters(const std::string& text, size_t n) {
+    auto rest = dropCharacters(std::string_view(text), n);
+    if (!rest) return std::nullopt;
+    return std::string(*rest);
+}
+
+std::optional<std::string_view> dropCharacters(std::string_view text, size_t n) {
     size_t i = 0;
     for (size_t k = 0; k < n; ++k) {
         if (i >= text.size()) return std::nullopt;

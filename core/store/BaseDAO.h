@@ -78,6 +78,20 @@ protected:
     // Logs a failed patch read or statement and counts it (setSqlErrorCounter) on the main queue.
     static void raiseSqlErrorNumber(const std::string& why);
 
+    // Moving a patch's rows in SQL. fn runs on the working copy at path (opened as
+    // inWorkingCopyTransaction opens it) with the patch file attached as "patch", read only, and
+    // with functions giving what the row readers make of a column's text: patch_integer
+    // (bankdao::integerOf), patch_int32 (the same cut to 32 bits, as a batch is kept) and
+    // patch_real (bankdao::doubleOf). fn runs only when each table named in columns exists in
+    // the patch with every column listed for it; it opens its own transactions and gives the
+    // result, or nothing to leave the patch to the row-by-row readers. Nothing, too, when fn did
+    // not run (no working copy, no patch, a table or column missing): those readers then read the
+    // patch as it is and report what fails.
+    using PatchColumns = std::vector<std::pair<std::string, std::vector<std::string>>>;
+    static std::optional<bool> withAttachedPatch(const std::string& path, const std::string& patchPath,
+                                                 const PatchColumns& columns,
+                                                 const std::function<std::optional<bool>(os::Database&)>& fn);
+
     std::string name_;
 };
 
@@ -93,6 +107,7 @@ std::string placeholders(std::string_view prefix, size_t count, std::string_view
 
 // Text with the first n characters (not bytes) dropped; nothing when it has fewer.
 std::optional<std::string> dropCharacters(const std::string& text, size_t n);
+std::optional<std::string_view> dropCharacters(std::string_view text, size_t n);
 
 // The text cut at its first NUL character.
 std::string cutAtNul(std::string text);

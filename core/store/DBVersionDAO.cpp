@@ -30,6 +30,21 @@ bool DBVersionDAO::upgradeDB(const std::string& patchPath) {
 bool DBVersionDAO::upgradeDB(const std::string& patchPath, const std::string& destinationDBPath) {
     dbUpdateName = lastPathComponent(patchPath);
     operateSuccess = false;
+    // The rows go straight from the patch file, converted as insertDBVersion binds them.
+    auto moved = withAttachedPatch(
+        destinationDBPath, patchPath, {{"DBVersion", {"Version", "Time", "BatchID"}}},
+        [&](os::Database& db) -> std::optional<bool> {
+            bool committed = db.transaction([&](os::Database& db) {
+                auto added = db.execute(
+                    "INSERT INTO main.DBVersion(Version,Time,BatchID) "
+                    "SELECT patch_real(Version), CAST(Time AS TEXT), CAST(BatchID AS TEXT) FROM patch.DBVersion");
+                if (!added) raiseSqlErrorNumber(db.lastError());
+                return added && *added > 0;  // a patch without a version row fails
+            });
+            if (!committed) os::log::error("patch: version rows not added: " + db.lastError());
+            return committed;
+        });
+    if (moved) return operateSuccess = *moved;
     auto rows = getTestDBVersion(patchPath);
     if (!rows) return false;
     return insertDBVersion(*rows, destinationDBPath);

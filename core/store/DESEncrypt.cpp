@@ -1,19 +1,32 @@
 #include "core/store/DESEncrypt.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "platform/os/Crypto.h"
 
 std::optional<std::string> DESEncrypt::decypte(std::string_view text, std::string_view key) {
-    auto bytes = os::Crypto::base64Decode(text);
-    if (!bytes) return std::nullopt;
-    auto plain = os::Crypto::desDecrypt(*bytes, key);
-    if (!plain || !isUTF8(*plain)) return std::nullopt;
+    std::string plain;
+    if (!decypteInto(text, key, plain)) return std::nullopt;
     return plain;
+}
+
+bool DESEncrypt::decypteInto(std::string_view text, std::string_view key, std::string& plain) {
+    return os::Crypto::base64DecodeInto(text, plain) && os::Crypto::desDecryptInPlace(plain, key) && isUTF8(plain);
 }
 
 bool DESEncrypt::isUTF8(std::string_view bytes) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t n = bytes.size(), i = 0;
     while (i < n) {
+        // Runs of ASCII eight bytes at a time.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if (word & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= n) break;
         unsigned char c = s[i];
         if (c < 0x80) {
             ++i;

@@ -11,6 +11,9 @@ public:
     // is not Base64, is not whole eight-byte blocks, the key is shorter than eight bytes, or the
     // bytes are not UTF-8.
     static std::optional<std::string> decypte(std::string_view text, std::string_view key);
+    // The same into plain (its storage reused, for readers of many texts); false where decypte
+    // gives nothing.
+    static bool decypteInto(std::string_view text, std::string_view key, std::string& plain);
 
     // Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates or code points
     // past U+10FFFF.

@@ -36,13 +36,33 @@ bool OtherContentDAO::deleteOtherContent(const std::string& destinationDBPath) {
 
 bool OtherContentDAO::insertOtherContent(const std::string& patchPath, const std::string& destinationDBPath) {
     operateSuccess = false;
+    // The rows go straight from the patch file, converted as the row-by-row insertion binds them.
+    auto moved = withAttachedPatch(
+        destinationDBPath, patchPath, {{"OtherContent", {"ID", "Type", "TID", "KeyWord", "Content"}}},
+        [&](os::Database& db) -> std::optional<bool> {
+            bool committed = db.transaction([&](os::Database& db) {
+                if (db.execute("INSERT INTO main.OtherContent(ID,Type,TID,KeyWord,Content) "
+                               "SELECT patch_integer(ID), CAST(Type AS TEXT), patch_integer(TID), "
+                               "CAST(KeyWord AS TEXT), CAST(Content AS TEXT) FROM patch.OtherContent"))
+                    return true;
+                raiseSqlErrorNumber(db.lastError());
+                return false;
+            });
+            if (!committed) os::log::error("patch: auxiliary rows not added: " + db.lastError());
+            return committed;
+        });
+    if (moved) return operateSuccess = *moved;
     auto rows = getTestOtherContent(patchPath);
     if (!rows) return false;
+    return insertOtherContent(*rows, destinationDBPath);
+}
+
+bool OtherContentDAO::insertOtherContent(const std::vector<OtherContent>& rows, const std::string& destinationDBPath) {
     std::string error;
     operateSuccess = inWorkingCopyTransaction(
         destinationDBPath,
         [&](os::Database& db) {
-            for (const auto& r : *rows) {
+            for (const auto& r : rows) {
                 if (!db.execute("INSERT INTO OtherContent(ID,Type,TID,KeyWord,Content) VALUES(?,?,?,?,?)",
                                 {static_cast<long long>(bankdao::integerOf(r.ID)), r.Type,
                                  static_cast<long long>(bankdao::integerOf(r.TID)), r.KeyWord, r.Content})) {

@@ -26,7 +26,10 @@ public:
     bool upgradeDB(const std::string& patchPath, const std::string& destinationDBPath);
 
     bool deleteOtherContent(const std::string& destinationDBPath);
+    // Inserts the patch's rows in one transaction.
     bool insertOtherContent(const std::string& patchPath, const std::string& destinationDBPath);
+    // The same with rows already read, one statement each.
+    bool insertOtherContent(const std::vector<OtherContent>& rows, const std::string& destinationDBPath);
     // The patch's rows; nothing when it cannot be opened or read.
     std::optional<std::vector<OtherContent>> getTestOtherContent(const std::string& patchPath);
 };

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <unordered_set>
-#include <variant>
 
 #include "core/store/DBVersionDAO.h"
 #include "platform/os/Log.h"
@@ -13,6 +11,7 @@ bool TestAlterDAO::upgradeDB(const std::string& patchPath, const std::string& de
     operateSuccess = false;
     pid = DBVersionDAO(name_).getMaxBatchID(patchPath);
 
+    if (auto moved = moveInSQL(patchPath, destinationDBPath)) return operateSuccess = *moved;
     auto deleteList = getDeleteList(patchPath);
     if (!deleteList || !deleteTest(destinationDBPath, *deleteList)) return operateSuccess = false;
 
@@ -20,6 +19,51 @@ bool TestAlterDAO::upgradeDB(const std::string& patchPath, const std::string& de
     auto rows = getTestAlter(patchPath);
     if (!rows) return false;
     return updateTestAlter(*rows, destinationDBPath);
+}
+
+std::optional<bool> TestAlterDAO::moveInSQL(const std::string& patchPath, const std::string& destinationDBPath) {
+    return withAttachedPatch(
+        destinationDBPath, patchPath,
+        {{"Test_Delete", {"AID"}}, {"Test", {"AID", "GUID", "Type", "ID", "BatchID", "TestContent"}}},
+        [&](os::Database& db) -> std::optional<bool> {
+            // Set statements give what the row-by-row steps give when no row's outcome depends on
+            // an earlier row's: the AIDs are integers (or NULL, which deletes nothing), none is 0
+            // (which is never found, so always added) and none repeats (a repeat is added, then
+            // changed). Other patches go row by row.
+            auto odd = db.query(
+                "SELECT EXISTS (SELECT 1 FROM patch.Test_Delete WHERE typeof(AID) NOT IN ('integer', 'null')) "
+                "OR EXISTS (SELECT 1 FROM patch.Test WHERE typeof(AID) != 'integer' OR AID = 0) "
+                "OR EXISTS (SELECT 1 FROM patch.Test GROUP BY AID HAVING count(*) > 1)");
+            if (!odd || odd->empty() || odd->front().integer(size_t{0}) != 0) return std::nullopt;
+
+            bool deleted = db.transaction([&](os::Database& db) {
+                if (db.execute("DELETE FROM main.Test WHERE AID IN (SELECT AID FROM patch.Test_Delete)")) return true;
+                raiseSqlErrorNumber(db.lastError());
+                return false;
+            });
+            if (!deleted) {
+                os::log::error("patch: questions not deleted: " + db.lastError());
+                return false;
+            }
+            // Changed questions first (they take the patch's batch), then the new ones in the
+            // patch's order (their own batch), so that neither sees the other's rows.
+            bool moved = db.transaction([&](os::Database& db) {
+                bool ok = db.execute("UPDATE main.Test SET GUID = CAST(n.GUID AS TEXT), Type = CAST(n.Type AS TEXT), "
+                                     "ID = patch_integer(n.ID), PID = ?, TestContent = CAST(n.TestContent AS TEXT) "
+                                     "FROM patch.Test AS n WHERE main.Test.AID = n.AID",
+                                     {pid})
+                              .has_value() &&
+                          db.execute("INSERT INTO main.Test(AID, GUID, Type, ID, PID, TestContent) "
+                                     "SELECT n.AID, CAST(n.GUID AS TEXT), CAST(n.Type AS TEXT), patch_integer(n.ID), "
+                                     "patch_int32(n.BatchID), CAST(n.TestContent AS TEXT) FROM patch.Test AS n "
+                                     "WHERE NOT EXISTS (SELECT 1 FROM main.Test AS t WHERE t.AID = n.AID)")
+                              .has_value();
+                if (!ok) raiseSqlErrorNumber(db.lastError());
+                return ok;
+            });
+            if (!moved) os::log::error("patch: questions not changed: " + db.lastError());
+            return moved;
+        });
 }
 
 std::optional<std::vector<std::optional<std::string>>> TestAlterDAO::getDeleteList(const std::string& patchPath) {
@@ -89,25 +133,14 @@ bool TestAlterDAO::updateTestAlter(const std::vector<TestAlter>& rows, const std
     operateSuccess = inWorkingCopyTransaction(
         destinationDBPath,
         [&](os::Database& db) {
-            // A question exists when a row has its AID (and the AID is not 0). The AIDs present are
-            // read once and kept up to date as rows are added, instead of one lookup per row.
-            std::unordered_set<std::int64_t> present;
-            if (!db.each("select AID from Test", {}, [&](const os::Database::Row& row) {
-                    if (auto aid = row.integer("AID")) present.insert(aid);
-                    return true;
-                })) {
-                raiseSqlErrorNumber(db.lastError());
-                return false;
-            }
             for (const auto& r : rows) {
-                auto key = bankdao::idParam(r.AID);
+                // A question exists when the first row with its AID has a non-zero AID.
                 bool exists = false;
-                if (const auto* id = std::get_if<std::int64_t>(&key.value())) {
-                    exists = present.count(*id) > 0;
-                } else if (!db.each("select AID from Test where AID = ?", {key}, [&](const os::Database::Row& row) {
-                               exists = row.integer("AID") != 0;
-                               return false;
-                           })) {
+                if (!db.each("select AID from Test where AID = ?", {bankdao::idParam(r.AID)},
+                             [&](const os::Database::Row& row) {
+                                 exists = row.integer("AID") != 0;
+                                 return false;
+                             })) {
                     raiseSqlErrorNumber(db.lastError());
                     return false;
                 }
@@ -124,7 +157,6 @@ bool TestAlterDAO::updateTestAlter(const std::vector<TestAlter>& rows, const std
                     raiseSqlErrorNumber(db.lastError());
                     return false;
                 }
-                if (!exists && aid != 0) present.insert(aid);
             }
             return true;
         },

@@ -32,4 +32,9 @@ public:
     // The patch's Test rows; nothing when it cannot be opened or read.
     std::optional<std::vector<TestAlter>> getTestAlter(const std::string& patchPath);
     bool updateTestAlter(const std::vector<TestAlter>& rows, const std::string& destinationDBPath);
+
+private:
+    // Both steps as set statements over the attached patch, when its rows allow; nothing when
+    // they are to go row by row.
+    std::optional<bool> moveInSQL(const std::string& patchPath, const std::string& destinationDBPath);
 };

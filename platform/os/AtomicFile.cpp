@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <random>
+#include <signal.h>
+#include <cstdlib>
 #include <sstream>
 #include <unistd.h>
 
@@ -11,13 +13,47 @@ namespace os {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+constexpr std::string_view kTempMark = ".tmp-";
+
+// Temporary files are named "<name>.tmp-<pid>-<n>". One left by a process that no longer runs
+// (killed mid-write) is removed, so a crash loop cannot fill the folder; one of a live process
+// may be its write in progress and stays.
+void removeOrphanedTemps(const fs::path& path) {
+    std::error_code ec;
+    const std::string prefix = path.filename().string() + std::string(kTempMark);
+    fs::directory_iterator it(path.has_parent_path() ? path.parent_path() : fs::path("."), ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string rest = name.substr(prefix.size());
+        const size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos) continue;
+        char* end = nullptr;
+        const long pid = std::strtol(rest.c_str(), &end, 10);
+        if (end != rest.c_str() + dash || pid <= 0) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code ignored;
+        fs::remove(it->path(), ignored);
+    }
+}
+
+}  // namespace
+
 bool writeFileAtomically(const fs::path& path, std::string_view bytes) {
     if (path.empty() || !path.has_filename()) return false;
+    removeOrphanedTemps(path);
+    // The pid keeps a forked child, which starts with its parent's generator, off the parent's name.
     static thread_local std::mt19937_64 rng{std::random_device{}()};
-    fs::path temp = path;
-    temp += ".tmp-" + std::to_string(rng() % 1000000000ULL);
-
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    fs::path temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
+        temp = path;
+        temp += std::string(kTempMark) + std::to_string(::getpid()) + "-" + std::to_string(rng() % 1000000000ULL);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
     if (fd < 0) return false;
     bool ok = true;
     const char* p = bytes.data();

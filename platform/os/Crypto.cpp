@@ -41,6 +41,15 @@ std::optional<std::string> Crypto::desDecrypt(std::string_view cipher, std::stri
     return des(cipher, key, false);
 }
 
+bool Crypto::desDecryptInPlace(std::string& bytes, std::string_view key) {
+    if (key.size() < DES_KEY_SIZE || bytes.size() % DES_BLOCK_SIZE != 0) return false;
+    des_ctx ctx;
+    des_set_key(&ctx, reinterpret_cast<const uint8_t*>(key.data()));
+    auto* data = reinterpret_cast<uint8_t*>(bytes.data());
+    des_decrypt(&ctx, bytes.size(), data, data);
+    return true;
+}
+
 std::string Crypto::md5Hex(std::string_view bytes) {
     md5_ctx ctx;
     md5_init(&ctx);
@@ -61,28 +70,34 @@ std::string Crypto::base64Encode(const os::Data& bytes) {
 }
 
 std::optional<std::string> Crypto::base64Decode(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
+    std::string out;
+    if (!base64DecodeInto(text, out)) return std::nullopt;
+    return out;
+}
+
+bool Crypto::base64DecodeInto(std::string_view text, std::string& out) {
+    if (text.size() % 4 != 0) return false;
     size_t pad = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         bool alpha = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
         if (c == '=') {
             ++pad;
-            if (i < text.size() - 2) return std::nullopt;
+            if (i < text.size() - 2) return false;
         } else if (!alpha || pad) {
-            return std::nullopt;
+            return false;
         }
     }
-    if (pad > 2) return std::nullopt;
+    if (pad > 2) return false;
     base64_decode_ctx ctx;
     base64_decode_init(&ctx);
-    std::string out(BASE64_DECODE_LENGTH(text.size()), '\0');
+    out.resize(BASE64_DECODE_LENGTH(text.size()));
     size_t outLen = out.size();
     if (!base64_decode_update(&ctx, &outLen, reinterpret_cast<uint8_t*>(out.data()), text.size(), text.data()))
-        return std::nullopt;
-    if (!base64_decode_final(&ctx)) return std::nullopt;
+        return false;
+    if (!base64_decode_final(&ctx)) return false;
     out.resize(outLen);
-    return out;
+    return true;
 }
 
 std::string Crypto::sha256Hex(std::string_view bytes) {

@@ -146,10 +146,15 @@ std::optional<Database> Database::open(const fs::path& path, Mode mode, std::str
     int flags = mode == Mode::ReadOnly    ? SQLite::OPEN_READONLY
                 : mode == Mode::ReadWrite ? SQLite::OPEN_READWRITE
                                           : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE;
+    // URIs are allowed so that attachReadOnly can ask for reading only; a relative name that
+    // would read as one stays a file name.
+    flags |= SQLite::OPEN_URI;
+    std::string name = path.string();
+    if (name.rfind("file:", 0) == 0) name = "./" + name;
     auto impl = std::make_unique<Impl>();
     impl->path = path;
     try {
-        impl->db = std::make_unique<SQLite::Database>(path, flags, 5000);
+        impl->db = std::make_unique<SQLite::Database>(name, flags, 5000);
         // SQLite opens any file lazily; reading the schema is what tells a database from other bytes.
         SQLite::Statement probe(*impl->db, "SELECT count(*) FROM sqlite_master");
         probe.executeStep();
@@ -173,7 +178,8 @@ bool Database::each(std::string_view sql, const Params& params, const std::funct
     return walk(sql, params, [&](Row& r) { return fn(r); });
 }
 
-bool Database::walk(std::string_view sql, const Params& params, const std::function<bool(Row&)>& fn) {
+bool Database::steps(std::string_view sql, const Params& params,
+                     const std::function<bool(sqlite3_stmt*, const std::shared_ptr<std::vector<std::string>>&)>& fn) {
     // Straight on SQLite's C interface: rows are read in bulk (a word list, a bank's questions), and
     // the wrapper's column objects cost a reference count each.
     sqlite3* db = impl_->db->getHandle();
@@ -209,32 +215,66 @@ bool Database::walk(std::string_view sql, const Params& params, const std::funct
     auto names = std::make_shared<std::vector<std::string>>();
     int n = sqlite3_column_count(st.get());
     for (int i = 0; i < n; ++i) names->push_back(sqlite3_column_name(st.get(), i));
-    // One row object for the whole walk: its storage is reused unless fn moves the row away.
-    Row row;
     int rc;
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-        row.names_ = names;
-        row.values_.clear();
-        row.values_.reserve(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            if (sqlite3_column_type(st.get(), i) == SQLITE_NULL) {
-                row.values_.emplace_back();
-                continue;
-            }
-            // As text, whatever the stored type (a blob's bytes as they are).
-            auto data = static_cast<const char*>(sqlite3_column_blob(st.get(), i));
-            auto bytes = static_cast<size_t>(sqlite3_column_bytes(st.get(), i));
-            row.values_.emplace_back(std::in_place, data ? data : "", bytes);
-        }
         bool more;
         try {
-            more = fn(row);
+            more = fn(st.get(), names);
         } catch (const std::exception& e) {
             return fail(e.what());
         }
         if (!more) return true;
     }
     return rc == SQLITE_DONE ? true : fail(sqlite3_errmsg(db));
+}
+
+bool Database::walk(std::string_view sql, const Params& params, const std::function<bool(Row&)>& fn) {
+    // One row object for the whole walk: its storage is reused unless fn moves the row away.
+    Row row;
+    return steps(sql, params, [&](sqlite3_stmt* st, const std::shared_ptr<std::vector<std::string>>& names) {
+        const int n = static_cast<int>(names->size());
+        row.names_ = names;
+        row.values_.clear();
+        row.values_.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            if (sqlite3_column_type(st, i) == SQLITE_NULL) {
+                row.values_.emplace_back();
+                continue;
+            }
+            // As text, whatever the stored type (a blob's bytes as they are).
+            auto data = static_cast<const char*>(sqlite3_column_blob(st, i));
+            auto bytes = static_cast<size_t>(sqlite3_column_bytes(st, i));
+            row.values_.emplace_back(std::in_place, data ? data : "", bytes);
+        }
+        return fn(row);
+    });
+}
+
+bool Database::eachInPlace(std::string_view sql, const Params& params,
+                           const std::function<bool(const DatabaseRowView&)>& fn) {
+    DatabaseRowView view;
+    return steps(sql, params, [&](sqlite3_stmt* st, const std::shared_ptr<std::vector<std::string>>& names) {
+        view.statement_ = st;
+        view.names_ = names.get();
+        return fn(view);
+    });
+}
+
+// ---- DatabaseRowView
+
+std::optional<std::string_view> DatabaseRowView::text(size_t index) const {
+    if (index >= names_->size()) return std::nullopt;
+    int i = static_cast<int>(index);
+    if (sqlite3_column_type(statement_, i) == SQLITE_NULL) return std::nullopt;
+    auto data = static_cast<const char*>(sqlite3_column_blob(statement_, i));
+    auto bytes = static_cast<size_t>(sqlite3_column_bytes(statement_, i));
+    return std::string_view(data ? data : "", bytes);
+}
+
+std::optional<size_t> DatabaseRowView::indexOf(std::string_view name) const {
+    for (size_t i = 0; i < names_->size(); ++i)
+        if (sameName((*names_)[i], name)) return i;
+    return std::nullopt;
 }
 
 std::optional<int> Database::execute(std::string_view sql, const Params& params) {
@@ -281,6 +321,81 @@ bool Database::transaction(const std::function<bool(Database&)>& fn) {
     }
     if (!execute("COMMIT")) {
         rollback();
+        return false;
+    }
+    return true;
+}
+
+bool Database::defineFunction(const std::string& name, Function fn) {
+    auto call = [](sqlite3_context* context, int, sqlite3_value** args) {
+        const auto& f = *static_cast<const Function*>(sqlite3_user_data(context));
+        std::optional<std::string> text;
+        if (sqlite3_value_type(args[0]) != SQLITE_NULL) {
+            // As rows give it: a blob's bytes as they are, anything else as SQLite writes it.
+            auto data = static_cast<const char*>(sqlite3_value_blob(args[0]));
+            text.emplace(data ? data : "", static_cast<size_t>(sqlite3_value_bytes(args[0])));
+        }
+        Param result = nullptr;
+        try {
+            result = f(text);
+        } catch (const std::exception& e) {
+            sqlite3_result_error(context, e.what(), -1);
+            return;
+        }
+        std::visit(
+            [&](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, std::monostate>)
+                    sqlite3_result_null(context);
+                else if constexpr (std::is_same_v<T, std::int64_t>)
+                    sqlite3_result_int64(context, v);
+                else if constexpr (std::is_same_v<T, double>)
+                    sqlite3_result_double(context, v);
+                else
+                    sqlite3_result_text64(context, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            },
+            result.value());
+    };
+    auto* held = new Function(std::move(fn));
+    int rc = sqlite3_create_function_v2(
+        impl_->db->getHandle(), name.c_str(), 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, held, call, nullptr, nullptr,
+        [](void* p) { delete static_cast<Function*>(p); });
+    if (rc != SQLITE_OK) {
+        impl_->lastError = sqlite3_errmsg(impl_->db->getHandle());
+        return false;
+    }
+    return true;
+}
+
+bool Database::attachReadOnly(const fs::path& file, const std::string& schema) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) {
+        impl_->lastError = "no database file at " + file.string();
+        return false;
+    }
+    fs::path absolute = fs::absolute(file, ec);
+    if (ec) {
+        impl_->lastError = ec.message();
+        return false;
+    }
+    // A URI, for read-only access: every byte but the unreserved ones and '/' escaped.
+    std::string uri = "file:";
+    for (unsigned char c : absolute.string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            static const char digits[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += digits[c >> 4];
+            uri += digits[c & 15];
+        }
+    }
+    uri += "?mode=ro";
+    if (!execute("ATTACH DATABASE ? AS \"" + schema + "\"", {uri})) return false;
+    // A library that took the URI for a plain name would have made a file of that name instead.
+    if (sqlite3_db_readonly(impl_->db->getHandle(), schema.c_str()) != 1) {
+        execute("DETACH DATABASE \"" + schema + "\"");
+        impl_->lastError = "cannot attach " + file.string() + " for reading only";
         return false;
     }
     return true;

@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+struct sqlite3_stmt;
+
 namespace os {
 
 // One result row. Values are text as SQLite renders them; SQL NULL is nothing.
@@ -49,6 +51,22 @@ private:
     std::optional<size_t> find(std::string_view name) const;
     std::shared_ptr<const std::vector<std::string>> names_;
     std::vector<std::optional<std::string>> values_;
+};
+
+// A result row seen where SQLite holds it: valid only inside the call that hands it over, for
+// readers of many rows that keep a little of each.
+class DatabaseRowView {
+public:
+    // The column at index as text (a blob's bytes as they are), nothing for NULL or no column.
+    std::optional<std::string_view> text(size_t index) const;
+    size_t columnCount() const { return names_->size(); }
+    // The index of the column named name (any letter case; the first of that name).
+    std::optional<size_t> indexOf(std::string_view name) const;
+
+private:
+    friend class Database;
+    sqlite3_stmt* statement_ = nullptr;
+    const std::vector<std::string>* names_ = nullptr;
 };
 
 class Database {
@@ -98,12 +116,23 @@ public:
     bool eachTaking(std::string_view sql, const Params& params, const std::function<bool(Row&)>& fn) {
         return walk(sql, params, fn);
     }
+    // The same, each row seen in place (DatabaseRowView) instead of copied.
+    bool eachInPlace(std::string_view sql, const Params& params, const std::function<bool(const DatabaseRowView&)>& fn);
     // A statement run for its effect: the number of rows it changed, or nothing when it fails.
     std::optional<int> execute(std::string_view sql, const Params& params = {});
 
     // Runs fn in a transaction, committed when fn returns true and rolled back otherwise (also when
     // fn throws, which then goes on). True when committed. Transactions do not nest.
     bool transaction(const std::function<bool(Database&)>& fn);
+
+    // A function of one argument for this connection's SQL. fn gets the argument as text (as a
+    // row gives it: a number as SQLite writes it, nothing for NULL) and gives the result, so a
+    // statement converts values exactly as C++ code reading the same rows would.
+    using Function = std::function<Param(const std::optional<std::string>&)>;
+    bool defineFunction(const std::string& name, Function fn);
+    // Makes the database file at file readable in this connection's SQL as "<schema>.<table>",
+    // read only. False when there is no such file or it cannot be attached. Outside transactions.
+    bool attachReadOnly(const std::filesystem::path& file, const std::string& schema);
 
     // The most parameters one statement may bind.
     int parameterLimit() const;
@@ -121,6 +150,10 @@ private:
     explicit Database(std::unique_ptr<Impl> impl);
     // Walks the rows, handing each one over to be kept or dropped.
     bool walk(std::string_view sql, const Params& params, const std::function<bool(Row&)>& fn);
+    // Prepares and binds sql, then hands the statement over at each row until fn gives false;
+    // the walks above are made of it.
+    bool steps(std::string_view sql, const Params& params,
+               const std::function<bool(sqlite3_stmt*, const std::shared_ptr<std::vector<std::string>>&)>& fn);
     std::unique_ptr<Impl> impl_;
 };
 

@@ -491,7 +491,10 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
             reply.errorText = errbuf[0] ? errbuf : curl_easy_strerror(rc);
         }
         if (reply.ok() && !req.destination.empty()) {
+            // The old file goes first: renaming over it makes ext4 start writing the new one back
+            // inside rename (its replace-by-rename safeguard), which costs as much as the download.
             std::error_code ec;
+            if (!fs::is_directory(req.destination, ec)) fs::remove(req.destination, ec);
             fs::rename(tempPath, req.destination, ec);
             if (ec) {
                 reply.error = HttpError::File;

@@ -43,47 +43,66 @@ std::string isoDate(double secs) {
 // Deeper nesting than any reply or list of ours is refused: the conversions recurse.
 constexpr int kMaxDepth = 256;
 
-int depthOf(const nlohmann::json& j) {
-    // Iterative, so a hostile text cannot overflow the stack while it is measured.
-    int deepest = 0;
-    std::vector<std::pair<const nlohmann::json*, int>> stack{{&j, 1}};
-    while (!stack.empty()) {
-        auto [node, d] = stack.back();
-        stack.pop_back();
-        if (d > deepest) deepest = d;
-        if (d > kMaxDepth) return d;
-        if (node->is_structured())
-            for (auto& e : *node) stack.push_back({&e, d + 1});
-    }
-    return deepest;
-}
+// Builds the Value while nlohmann's parser reads the text (no DOM in between). Object keys that
+// repeat keep their last value, as the parser's own DOM does; nesting deeper than kMaxDepth stops
+// the parse.
+class ValueBuilder {
+public:
+    using json = nlohmann::json;
 
-Value fromJson(const nlohmann::json& j) {
-    switch (j.type()) {
-        case nlohmann::json::value_t::null: return Value::null();
-        case nlohmann::json::value_t::boolean: return Value(j.get<bool>());
-        case nlohmann::json::value_t::number_integer: return Value(j.get<std::int64_t>());
-        case nlohmann::json::value_t::number_unsigned: {
-            auto u = j.get<std::uint64_t>();
-            if (u <= static_cast<std::uint64_t>(INT64_MAX)) return Value(static_cast<std::int64_t>(u));
-            return Value(static_cast<double>(u));
-        }
-        case nlohmann::json::value_t::number_float: return Value(j.get<double>());
-        case nlohmann::json::value_t::string: return Value(j.get<std::string>());
-        case nlohmann::json::value_t::array: {
-            Value::Array a;
-            a.reserve(j.size());
-            for (auto& e : j) a.push_back(fromJson(e));
-            return Value(std::move(a));
-        }
-        case nlohmann::json::value_t::object: {
-            Value::Object o;
-            for (auto it = j.begin(); it != j.end(); ++it) o.emplace(it.key(), fromJson(it.value()));
-            return Value(std::move(o));
-        }
-        default: return Value();
+    Value result;
+
+    bool null() { return put(Value::null()); }
+    bool boolean(bool b) { return put(Value(b)); }
+    bool number_integer(json::number_integer_t i) { return put(Value(static_cast<std::int64_t>(i))); }
+    bool number_unsigned(json::number_unsigned_t u) {
+        if (u <= static_cast<std::uint64_t>(INT64_MAX)) return put(Value(static_cast<std::int64_t>(u)));
+        return put(Value(static_cast<double>(u)));
     }
-}
+    bool number_float(json::number_float_t d, const json::string_t&) { return put(Value(d)); }
+    bool string(json::string_t& s) { return put(Value(std::move(s))); }
+    bool binary(json::binary_t&) { return false; }  // JSON text has none
+    bool start_object(std::size_t) { return open(Value(Value::Object{})); }
+    bool key(json::string_t& k) {
+        key_ = std::move(k);
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(Value(Value::Array{})); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    // Where the next value goes: the result, the end of the open array, or the open object's key.
+    Value* slot() {
+        if (open_.empty()) return &result;
+        Value& top = *open_.back();
+        if (top.isArray()) {
+            top.mutableItems().emplace_back();
+            return &top.mutableItems().back();
+        }
+        return &top.mutableMembers()[key_];
+    }
+    bool put(Value v) {
+        if (static_cast<int>(open_.size()) + 1 > kMaxDepth) return false;
+        *slot() = std::move(v);
+        return true;
+    }
+    bool open(Value container) {
+        if (static_cast<int>(open_.size()) + 1 > kMaxDepth) return false;
+        Value* at = slot();
+        *at = std::move(container);
+        open_.push_back(at);  // stays valid: its parent does not change until it closes
+        return true;
+    }
+    bool close() {
+        open_.pop_back();
+        return true;
+    }
+
+    std::vector<Value*> open_;
+    std::string key_;
+};
 
 nlohmann::json toJ(const Value& v) {
     switch (v.type()) {
@@ -244,9 +263,11 @@ size_t Value::size() const {
 }
 
 std::optional<Value> Value::parseJson(std::string_view text) {
-    auto j = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-    if (j.is_discarded() || depthOf(j) > kMaxDepth) return std::nullopt;
-    return fromJson(j);
+    ValueBuilder builder;
+    if (!nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,
+                                   /*strict=*/true))
+        return std::nullopt;
+    return std::move(builder.result);
 }
 
 std::string Value::toJson(bool pretty) const {

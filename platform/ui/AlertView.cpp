@@ -214,7 +214,10 @@ void AlertView::forgetAllShown() {
     for (auto& v : gone) {
         if (auto a = std::dynamic_pointer_cast<AlertView>(v)) a->visible_ = false;
         if (auto s = std::dynamic_pointer_cast<ActionSheet>(v)) s->visible_ = false;
+        // The layer goes with its last alert, or it would catch every later touch.
+        View* layer = v->superview();
         v->removeFromSuperview();
+        if (layer && layer->subviews().empty()) layer->setHidden(true);
     }
 }
 

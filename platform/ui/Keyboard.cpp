@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/os/Dispatch.h"
 #include "platform/ui/Screen.h"
 
 namespace ui {
@@ -15,6 +16,8 @@ struct Entry {
 struct State {
     bool visible = false;
     std::vector<Entry> observers;
+    // Counts resets, so that a did- report of an earlier test never arrives.
+    unsigned generation = 0;
 };
 State& state() {
     static State s;
@@ -38,10 +41,8 @@ void Keyboard::removeObserver(const void* owner) {
     std::erase_if(obs, [owner](const Entry& e) { return e.key == owner; });
 }
 
-void Keyboard::setVisible(bool visible) {
-    if (state().visible == visible) return;
-    KeyboardChange change{frameFor(state().visible), frameFor(visible), 0.25, visible};
-    state().visible = visible;
+namespace {
+void report(const KeyboardChange& change) {
     auto copy = state().observers;
     for (auto& e : copy) {
         auto alive = e.owner.lock();
@@ -49,7 +50,23 @@ void Keyboard::setVisible(bool visible) {
     }
     std::erase_if(state().observers, [](const Entry& e) { return e.owner.expired(); });
 }
+}  // namespace
 
-void Keyboard::reset() { state() = State{}; }
+void Keyboard::setVisible(bool visible) {
+    if (state().visible == visible) return;
+    KeyboardChange change{frameFor(state().visible), frameFor(visible), 0.25, visible};
+    state().visible = visible;
+    report(change);
+    change.finished = true;
+    os::dispatch::asyncAfter(change.duration, [change, generation = state().generation] {
+        if (generation == state().generation) report(change);
+    });
+}
+
+void Keyboard::reset() {
+    unsigned next = state().generation + 1;
+    state() = State{};
+    state().generation = next;
+}
 
 }  // namespace ui

@@ -1,7 +1,8 @@
 #pragma once
 // The on-screen keyboard: it rises when a text field or text view becomes first responder and
-// goes down when none is. Observers hear its frame change (the phone's will-change-frame,
-// will-show and will-hide notifications), with the frames in window coordinates.
+// goes down when none is. Observers hear each change twice, with the frames in window
+// coordinates: as it starts (the phone's will-show and will-hide notifications) and, duration
+// seconds later on the run loop, as it has ended (did-show, did-hide; finished set).
 #include <functional>
 #include <memory>
 
@@ -16,6 +17,7 @@ struct KeyboardChange {
     Rect begin, end;
     double duration = 0.25;
     bool showing = false;  // rising (or staying up) rather than going down
+    bool finished = false;  // the change has ended (did-show, did-hide)
 };
 
 class Keyboard {

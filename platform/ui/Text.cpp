@@ -36,8 +36,9 @@ const FontFile kIpaBold{"CharisSIL-Bold.ttf", "/usr/share/fonts/truetype/charis/
                         "Charis SIL"};
 
 fs::path locate(const FontFile& f) {
-    // Asked for every measurement and every described label: a file found in a bundle folder is
-    // remembered, so that drawing a screen does not look at the disk again and again.
+    // Asked for every measurement and every described label: the answer for a bundle folder is
+    // remembered, found or not (a program run without resources beside it would otherwise look
+    // at the disk for every label).
     static std::mutex mutex;
     static std::map<fs::path, fs::path> found;
     fs::path inBundle = os::Bundle::resourcePath() / "fonts" / f.bundleName;
@@ -46,10 +47,10 @@ fs::path locate(const FontFile& f) {
         if (auto it = found.find(inBundle); it != found.end()) return it->second;
     }
     std::error_code ec;
-    if (!fs::is_regular_file(inBundle, ec)) return f.systemPath;
+    fs::path path = fs::is_regular_file(inBundle, ec) ? inBundle : fs::path(f.systemPath);
     std::lock_guard lock(mutex);
-    found.emplace(inBundle, inBundle);
-    return inBundle;
+    found.emplace(inBundle, path);
+    return path;
 }
 
 bool lowerContains(std::string s, const char* what) {

@@ -1,7 +1,8 @@
 #include "practice/text/PageText.h"
 
 #include <array>
-#include <cstdio>
+
+#include "platform/os/Encoding.h"
 
 namespace pagetext {
 
@@ -191,9 +192,8 @@ std::string escapeJs(std::string_view text) {
             case '>': out += "\\x3E"; break;
             default:
                 if (c < 0x20 || c == 0x7F) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\x%02X", c);
-                    out += buf;
+                    out += "\\x";
+                    out += os::hexString(std::string_view(&text[i], 1), true);
                 } else {
                     out += static_cast<char>(c);
                 }

@@ -211,7 +211,9 @@ TEST_F(RecordsTest, FavouritesToggleAtOnceAndGoBackWhenTheServerSaysNo) {
     EXPECT_EQ(toast(), "请先登录");
     EXPECT_EQ(takeScripts(), (std::vector<std::string>{"updateFavImage()", "updateFavImageR()"}));
 
-    // A refusal that comes after the question was toggled again changes nothing.
+    // A refusal that comes after the question was toggled again changes nothing. (The user keeps
+    // nothing now, so the server would refuse the removal too: it is made to agree.)
+    server->setRawReply("favour/CancelToFavIDs", R"({"Body":true,"Message":"取消收藏成功"})");
     ui::testing::wait(1.5);
     vc->favClick();  // signed out: refused
     signIn();

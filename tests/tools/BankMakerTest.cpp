@@ -8,6 +8,7 @@
 #include "tools/bankmaker/BankWriter.h"
 #include "tools/bankmaker/Packages.h"
 #include "tools/bankmaker/Pictures.h"
+#include "tools/bankmaker/Synthetic.h"
 
 namespace fs = std::filesystem;
 using namespace bankmaker;
@@ -185,3 +186,39 @@ TEST(PicturesTest, HeadersCarryTheSize) {
 }
 
 }  // namespace
+
+TEST_F(BankMakerTest, MadeUpBanksOfAnySizeReadBackWithTheirPictures) {
+    SyntheticOptions options;
+    options.questions = 25;
+    options.pictureEvery = 10;
+    auto path = dir / "made.db";
+    std::string err;
+    ASSERT_TRUE(writeBank(path, syntheticBank(options), &err)) << err;
+    ASSERT_TRUE(syntheticPictures(options, dir / "img", &err)) << err;
+
+    auto db = Database::open(path, Database::Mode::ReadOnly);
+    ASSERT_TRUE(db);
+    auto key = banktest::contentKey(*db);
+    ASSERT_EQ(key, options.key);
+    auto rows = db->query("select * from Test order by AID");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 25u);
+    for (const auto& r : *rows) {
+        auto aid = r.integer("AID");
+        SCOPED_TRACE(aid);
+        auto q = banktest::question(r, *key);  // the batch-2 rows carry their prefix
+        ASSERT_TRUE(q);
+        EXPECT_EQ((*q)["AID"].intValue(), aid);
+        bool picture = aid % 10 == 0;
+        EXPECT_EQ((*q)["Title"].str().ends_with("[p" + std::to_string(aid) + ".png]"), picture);
+        EXPECT_EQ(fs::exists(dir / "img" / ("p" + std::to_string(aid) + ".png")), picture);
+        EXPECT_EQ(r.isNull("PID"), aid % 5 != 0);
+    }
+
+    // A patch over it changes and adds half each; the same options give the same rows.
+    auto patch = syntheticPatch(options, 10, 2);
+    EXPECT_EQ(patch.questions.front().aid, 1);
+    EXPECT_EQ(patch.questions.back().aid, 30);
+    EXPECT_EQ(patch.deleteAids, (std::vector<std::int64_t>{7, 14}));
+    EXPECT_EQ(syntheticBank(options).questions.back().content, syntheticBank(options).questions.back().content);
+}

@@ -453,6 +453,7 @@ void buildInto(const fs::path& src, const fs::path& out) {
     manifest.set("users", users);
     manifest.set("announcements", catalog["announcements"]);
     manifest.set("notes", catalog["notes"].isArray() ? catalog["notes"] : Value::array());
+    manifest.set("records", catalog["records"].isObject() ? catalog["records"] : Value::object());
     save(out / "server.json", manifest.toJson(true));
 
     // The maker's web site as the server shows it under /site/: pages, share stand-ins, videos.

@@ -73,6 +73,7 @@ std::optional<DataSet> DataSet::load(const fs::path& dataDir, std::string* error
             if (!n[k].isNone()) item.set(k, n[k]);
         d.notes_.push_back({n["subject"].stringValue(), n["author"].stringValue(), n["AllTestID"].intValue(), item});
     }
+    d.records_ = (*m)["records"].isObject() ? (*m)["records"] : Value::object();
     return d;
 }
 
@@ -114,12 +115,21 @@ std::vector<const QuestionInfo*> DataSet::questionsUnder(const Subject& s, const
 }
 
 Value DataSet::testPaper(const Subject& s, const std::vector<const QuestionInfo*>& questions, Value id,
-                         const std::string& name, int testType) {
-    std::map<std::int64_t, std::vector<const QuestionInfo*>> byStyle;
-    for (const auto* q : questions) byStyle[q->style].push_back(q);
+                         const std::string& name, int testType, Order order) {
+    std::vector<std::pair<std::int64_t, std::vector<const QuestionInfo*>>> runs;
+    if (order == Order::ByStyle) {
+        std::map<std::int64_t, std::vector<const QuestionInfo*>> byStyle;
+        for (const auto* q : questions) byStyle[q->style].push_back(q);
+        runs.assign(byStyle.begin(), byStyle.end());
+    } else {
+        for (const auto* q : questions) {
+            if (runs.empty() || runs.back().first != q->style) runs.emplace_back(q->style, std::vector<const QuestionInfo*>{});
+            runs.back().second.push_back(q);
+        }
+    }
     Value sessions = Value::array();
     std::int64_t score = 0;
-    for (const auto& [styleId, list] : byStyle) {
+    for (const auto& [styleId, list] : runs) {
         auto st = s.styles.find(styleId);
         if (st == s.styles.end()) continue;
         const SessionKeys* keys = nullptr;

@@ -74,6 +74,9 @@ public:
     const std::vector<User>& users() const { return users_; }
     const std::vector<Announcement>& announcements() const { return announcements_; }
     const std::vector<Note>& notes() const { return notes_; }
+    // The seeded study records: {"favourites": [{"user", "subject", "AllTestID": [ids]}], "wrong":
+    // [{"user", "subject", "AllTestID": [ids], "Misses", "DaysAgo"}]}.
+    const os::Value& records() const { return records_; }
 
     // The node of a chapter id anywhere in the tree, or nullptr.
     static const os::Value* findChapter(const os::Value& tree, std::int64_t id);
@@ -83,9 +86,13 @@ public:
     // The questions of a subject filed at or below any of the chapters, in AID order.
     static std::vector<const QuestionInfo*> questionsUnder(const Subject& s, const std::set<std::int64_t>& chapters);
 
-    // A test description: one session per style (in style order) naming the questions' ids.
+    enum class Order {
+        ByStyle,  // one session per style, in style order
+        AsGiven,  // one session per run of questions of one style, so the questions keep their order
+    };
+    // A test description whose sessions name the questions' ids.
     static os::Value testPaper(const Subject& s, const std::vector<const QuestionInfo*>& questions, os::Value id,
-                               const std::string& name, int testType);
+                               const std::string& name, int testType, Order order = Order::ByStyle);
 
 private:
     std::filesystem::path dir_;
@@ -95,6 +102,7 @@ private:
     std::vector<User> users_;
     std::vector<Announcement> announcements_;
     std::vector<Note> notes_;
+    os::Value records_;
 };
 
 }  // namespace refserver

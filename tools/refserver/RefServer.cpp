@@ -18,6 +18,8 @@
 #include "platform/os/HttpClient.h"
 #include "platform/os/ListenThread.h"
 #include "tools/refserver/DataSet.h"
+#include "tools/refserver/Parse.h"
+#include "tools/refserver/Records.h"
 
 namespace fs = std::filesystem;
 using os::Value;
@@ -63,40 +65,6 @@ std::string lower(std::string s) {
 
 bool containsFolded(const std::string& hay, const std::string& needle) {
     return lower(hay).find(lower(needle)) != std::string::npos;
-}
-
-std::optional<std::int64_t> parseInt(const std::string& s) {
-    if (s.empty() || s.size() > 18) return std::nullopt;
-    size_t i = s[0] == '-' ? 1 : 0;
-    if (i == s.size()) return std::nullopt;
-    for (size_t j = i; j < s.size(); ++j)
-        if (!std::isdigit(static_cast<unsigned char>(s[j]))) return std::nullopt;
-    return std::stoll(s);
-}
-
-// Comma list of integers; nothing when any token is not one.
-std::optional<std::vector<std::int64_t>> parseIdList(const std::string& s) {
-    std::vector<std::int64_t> out;
-    size_t start = 0;
-    while (start <= s.size()) {
-        size_t end = s.find(',', start);
-        if (end == std::string::npos) end = s.size();
-        std::string tok = s.substr(start, end - start);
-        tok.erase(0, tok.find_first_not_of(' '));
-        tok.erase(tok.find_last_not_of(' ') + 1);
-        auto v = parseInt(tok);
-        if (!v) return std::nullopt;
-        out.push_back(*v);
-        start = end + 1;
-    }
-    return out;
-}
-
-// A number, or a text holding one, as an integer.
-std::optional<std::int64_t> intOf(const Value& v) {
-    if (v.isInt()) return v.intValue();
-    if (v.isString()) return parseInt(v.str());
-    return std::nullopt;
 }
 
 // Words separated by blanks (also the ideographic space).
@@ -220,7 +188,7 @@ struct RefServer::Impl {
     std::vector<Request> requests;
     std::vector<ReplyLog> replyLogs;
     std::vector<Value> errorLogs;
-    std::map<std::pair<std::string, std::string>, std::set<std::int64_t>> favourites;  // (user, subject) -> AllTestIDs
+    RecordBook records;  // favourites, wrong answers, statistics
     std::function<void(const ReplyLog&)> replyLogObserver;
     std::map<std::string, std::string> sessions;  // token -> user name
     std::mt19937 rng;
@@ -455,10 +423,15 @@ struct RefServer::Impl {
             if (matches(s, {"user", "AppInfo", "*"}) || matches(s, {"user", "SoftInfo", "*"})) return appInfo(s[2]);
             if (matches(s, {"exam", "GetRandomTest", "*", "*"})) return randomTest(s[2], s[3]);
             if (matches(s, {"exam", "*", "Chapter", "Test", "*"})) return chapterTest(s[1], s[4]);
+            if (matches(s, {"exam", "*", "Navigation"})) return navigation(s[1]);
+            if (matches(s, {"exam", "*", "GetInscribeTraining"})) {
+                if (!data->subject(s[1])) return refuse("没有该科目");
+                return ok(Value::array());
+            }
             if (matches(s, {"exam", "SbjsStyle", "*", "*"})) return subjectStyles(s[2], s[3]);
             if (matches(s, {"user", "GetPersonalDetails"})) return personalDetails(user);
             if (matches(s, {"sys", "GetAnnouncement", "*", "*"})) return announcements(s[3]);
-            if (matches(s, {"favour", "CancelToFavIDs", "*", "*"})) return cancelFavourites(user, s[2], s[3]);
+            if (auto r = records.get(s, user)) return answer(r->body, r->message, r->status);
             if (matches(s, {"exam", "GetMyNote", "*", "*"})) return myNotes(user, s[2], s[3]);
             if (matches(s, {"exam", "GetAllNoteByAID", "*", "*", "*"})) return allNotes(s[2], s[3], s[4]);
         } else if (method == "POST") {
@@ -470,6 +443,7 @@ struct RefServer::Impl {
             if (matches(s, {"exam", "*", "replylog"})) {
                 if (!object) return malformed();
                 ReplyLog log{s[1], user.value_or(""), *json};
+                records.noteReplyLog(log.subject, log.user, log.body);
                 std::function<void(const ReplyLog&)> observer;
                 {
                     std::lock_guard lock(m);
@@ -479,7 +453,11 @@ struct RefServer::Impl {
                 if (observer) observer(log);
                 return ok(true, "提交成功");
             }
-            if (matches(s, {"favour", "addfavour"})) return object ? addFavourite(user, *json) : malformed();
+            if (matches(s, {"favour", "addfavour"})) {
+                if (!object) return malformed();
+                auto r = records.addFavourite(user, *json);
+                return answer(r.body, r.message, r.status);
+            }
             if (matches(s, {"sys", "Log"})) {
                 if (!object) return malformed();
                 std::lock_guard lock(m);
@@ -524,6 +502,12 @@ struct RefServer::Impl {
         pool.resize(std::min<size_t>(pool.size(), static_cast<size_t>(*count)));
         std::sort(pool.begin(), pool.end(), [](auto* a, auto* b) { return a->aid < b->aid; });
         return ok(DataSet::testPaper(*s, pool, 0, "随机练习", 1));
+    }
+
+    ApiReply navigation(const std::string& value) {
+        const Subject* s = data->subject(value);
+        if (!s) return refuse("没有该科目");
+        return ok(s->chapters);
     }
 
     ApiReply chapterTest(const std::string& value, const std::string& chapterText) {
@@ -659,28 +643,7 @@ struct RefServer::Impl {
         return ok(out);
     }
 
-    // ---- Favourites and notes
-
-    // Adding answers "Body" false for success, as the app reads it.
-    ApiReply addFavourite(const std::optional<std::string>& user, const Value& b) {
-        if (!user) return refuse("请先登录");
-        auto id = intOf(b["AllTestID"]);
-        std::string subject = b["AppEName"].stringValue();
-        if (!id || !data->subject(subject)) return refuse("收藏失败：试题或科目不正确");
-        std::lock_guard lock(m);
-        favourites[{*user, subject}].insert(*id);
-        return ok(false, "收藏成功");
-    }
-
-    ApiReply cancelFavourites(const std::optional<std::string>& user, const std::string& subject, const std::string& idText) {
-        if (!user) return refuse("请先登录");
-        auto ids = parseIdList(idText);
-        if (!ids) return malformed("试题编号不正确");
-        std::lock_guard lock(m);
-        auto& kept = favourites[{*user, subject}];
-        for (auto id : *ids) kept.erase(id);
-        return ok(true, "取消收藏成功");
-    }
+    // ---- Notes
 
     // Notes carry the subject's "EName" (the same as its "Value" in the sample data).
     ApiReply myNotes(const std::optional<std::string>& user, const std::string& subject, const std::string& idText) {
@@ -850,6 +813,7 @@ bool RefServer::start(std::string* error) {
     d.data = DataSet::load(d.opt.dataDir, error);
     if (!d.data) return false;
     d.accounts.emplace(d.data->users());
+    d.records.load(*d.data, std::time(nullptr));
     for (auto* svr : {&d.api, &d.update, &d.verify}) {
         svr->set_payload_max_length(4 * 1024 * 1024);
         svr->set_read_timeout(30, 0);
@@ -1032,10 +996,7 @@ std::vector<Value> RefServer::errorLogs() const {
 }
 
 std::vector<std::int64_t> RefServer::favourites(const std::string& user, const std::string& subject) const {
-    std::lock_guard lock(impl_->m);
-    auto it = impl_->favourites.find({user, subject});
-    if (it == impl_->favourites.end()) return {};
-    return {it->second.begin(), it->second.end()};
+    return impl_->records.favourites(user, subject);
 }
 
 void RefServer::setReplyLogObserver(std::function<void(const ReplyLog&)> observer) {

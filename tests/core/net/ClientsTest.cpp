@@ -85,6 +85,8 @@ TEST(ServerApiTest, PathsTakeEachArgumentAsOneSegment) {
         {"Verify/VerifyCode?guidCode=%@&Tel=%@", {"g&1", "138 0"}, "Verify/VerifyCode?guidCode=g%261&Tel=138%200"},
         {"1.0/json/user/AppInfo/%@", {"英语"}, "1.0/json/user/AppInfo/%E8%8B%B1%E8%AF%AD"},
         {"1.0/json/sys/Quote", {}, "1.0/json/sys/Quote"},
+        {"1.0/json/exam/%@/Chapter/Test/%@", {".", ".."}, "1.0/json/exam/%2E/Chapter/Test/%2E%2E"},
+        {"1.0/json/exam/%@/Navigation", {"..."}, "1.0/json/exam/.../Navigation"},
     };
     for (const auto& c : cases) {
         std::string path;

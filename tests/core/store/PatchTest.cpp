@@ -6,6 +6,7 @@
 #include "core/store/ChapterDAO.h"
 #include "core/store/DBVersionDAO.h"
 #include "core/store/OtherContentDAO.h"
+#include "core/store/TestAlterDAO.h"
 #include "core/store/TestDAO.h"
 #include "platform/os/Log.h"
 #include "platform/os/Zip.h"
@@ -382,12 +383,111 @@ TEST_F(PatchTest, DeletionsSplitAtTheParameterLimit) {
     std::vector<bankmaker::QuestionRow> rows;
     for (std::int64_t aid = 1; aid <= 1600; ++aid) rows.push_back(sealedRow(aid));
     installBank(bankOf(std::move(rows)));
+    fs::copy_file(bankPath(), workingCopyPath());
     BaseDAO::setParameterLimitForTesting(999);
+    std::vector<std::optional<std::string>> aids;
+    for (std::int64_t aid = 1; aid <= 1500; ++aid) aids.push_back(std::to_string(aid));
+    ASSERT_TRUE(TestAlterDAO().deleteTest(workingCopyPath().string(), aids));
+    EXPECT_EQ(rowsOf(workingCopyPath(), "select count(*), min(AID) from Test"), (Rows{{"100", "1501"}}));
+}
+
+// A patch moved by the update steps leaves the same working copy, row for row and value for value
+// (rowids and stored types included), as the same patch read into records and written one
+// statement per row; patches whose rows depend on each other are among them.
+TEST_F(PatchTest, PatchStepsGiveTheRowByRowResult) {
+    auto spoil = [](const char* sql) {
+        return [sql](const fs::path& p) { ASSERT_TRUE(os::Database::open(p, os::Database::Mode::ReadWrite)->execute(sql)); };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> spoil = [](const fs::path&) {};
+        bool rowByRow = false;  // the patch's rows cannot move as sets
+    };
+    const Case cases[] = {
+        {.name = "a plain patch"},
+        {.name = "NULL batches and a NULL AID to delete",
+         .spoil = spoil("update Test set BatchID = NULL where AID = 31; update DBVersion set BatchID = NULL where ID = 1;"
+                        "insert into Test_Delete values(NULL)")},
+        {.name = "texts where numbers belong",
+         .spoil = spoil("update Test set ID = '12abc', BatchID = ' 9x' where AID = 31; update Test set ID = 7.9 where AID = 1;"
+                        "update DBVersion set Version = '3.5e0x'; update OtherContent set ID = '4four', TID = -2.5")},
+        {.name = "text AIDs",
+         .spoil = spoil("update Test set AID = 'abc' where AID = 30; update Test set AID = '3x' where AID = 31"),
+         .rowByRow = true},
+        {.name = "a text AID to delete", .spoil = spoil("insert into Test_Delete values('5x')"), .rowByRow = true},
+        {.name = "AID 0 twice", .spoil = spoil("update Test set AID = 0 where AID in (30, 31)"), .rowByRow = true},
+        {.name = "an AID twice (new, then changed by its repeat)",
+         .spoil = spoil("update Test set AID = 30 where AID = 31"), .rowByRow = true},
+        {.name = "an AID missing", .spoil = spoil("update Test set AID = NULL where AID = 1"), .rowByRow = true},
+        {.name = "no BatchID column",
+         .spoil = spoil("alter table Test drop column BatchID; alter table DBVersion drop column BatchID"),
+         .rowByRow = true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<bankmaker::QuestionRow> bankRows;
+        for (std::int64_t aid = 1; aid <= 12; ++aid) bankRows.push_back(sealedRow(aid));
+        bankRows[2].pid = 1;
+        installBank(bankOf(bankRows));
+        bankmaker::Patch patch;
+        patch.versions = {versionRow(3, kKey, 4), versionRow(3, kKey, 6)};
+        patch.deleteAids = {2, 4, 99};
+        patch.questions = {patchRow(1, "g'1", 6, "changed"), patchRow(4, "g4", 5, "deleted, then back"),
+                           patchRow(30, "g30", 5, "new"), patchRow(3, "g3", 6, "changed too"),
+                           patchRow(31, "g31", 4, "new too")};
+        patch.otherContent = {{5, "Chapter", 1, "ChapterList", R"({"Body":[]})"}, {6, "TestInfo", 2, "K", "{}"}};
+        fs::path file = writePatch("p.db", patch);
+        c.spoil(file);
+
+        fs::path steps = downloadDir() / "steps.db", rowByRow = downloadDir() / "rows.db";
+        fs::copy_file(bankPath(), steps, fs::copy_options::overwrite_existing);
+        fs::copy_file(bankPath(), rowByRow, fs::copy_options::overwrite_existing);
+        os::log::Capture log;
+        ASSERT_TRUE(DBVersionDAO().upgradeDB(file.string(), steps.string()));
+        ASSERT_TRUE(TestAlterDAO().upgradeDB(file.string(), steps.string()));
+        ASSERT_TRUE(OtherContentDAO().upgradeDB(file.string(), steps.string()));
+        EXPECT_EQ(log.count("row by row") > 0, c.rowByRow);
+
+        DBVersionDAO versions;
+        ASSERT_TRUE(versions.insertDBVersion(versions.getTestDBVersion(file.string()).value(), rowByRow.string()));
+        TestAlterDAO questions;
+        questions.pid = DBVersionDAO().getMaxBatchID(file.string());
+        ASSERT_TRUE(questions.deleteTest(rowByRow.string(), questions.getDeleteList(file.string()).value()));
+        ASSERT_TRUE(questions.updateTestAlter(questions.getTestAlter(file.string()).value(), rowByRow.string()));
+        OtherContentDAO contents;
+        ASSERT_TRUE(contents.deleteOtherContent(rowByRow.string()));
+        ASSERT_TRUE(contents.insertOtherContent(contents.getTestOtherContent(file.string()).value(), rowByRow.string()));
+
+        for (const char* sql :
+             {"select rowid, AID, typeof(AID), GUID, typeof(GUID), Type, ID, typeof(ID), PID, typeof(PID), TestContent "
+              "from Test order by rowid",
+              "select ID, Version, typeof(Version), Time, BatchID, typeof(BatchID) from DBVersion order by ID",
+              "select rowid, ID, typeof(ID), Type, TID, typeof(TID), KeyWord, Content from OtherContent order by rowid"}) {
+            auto ours = rowsOf(steps, sql);
+            EXPECT_FALSE(ours.empty()) << sql;
+            EXPECT_EQ(ours, rowsOf(rowByRow, sql)) << sql;
+        }
+    }
+}
+
+// A patch whose questions do not decipher under the bank's key is refused even where a sample
+// spread over the whole bank would miss them: the patch's own questions are sampled, every one of
+// a patch of fewer than 32.
+TEST_F(PatchTest, PatchUnderAnotherKeyIsRefusedWhereverItWrites) {
+    std::vector<bankmaker::QuestionRow> rows;
+    for (std::int64_t aid = 1; aid <= 3000; ++aid) rows.push_back(sealedRow(aid));
+    installBank(bankOf(rows));
+    const std::string before = readFile(bankPath());
     bankmaker::Patch patch;
     patch.versions = {versionRow(3, kKey, 2)};
-    for (std::int64_t aid = 1; aid <= 1500; ++aid) patch.deleteAids.push_back(aid);
-    ASSERT_TRUE(BankUpdater::applyPatch(writePatch("p.db", patch).string()));
-    EXPECT_EQ(rowsOf(bankPath(), "select count(*), min(AID) from Test"), (Rows{{"100", "1501"}}));
+    for (std::int64_t aid : {1001, 1002, 1003}) {
+        auto row = patchRow(aid, "g", 2, "changed");
+        if (aid == 1002) row.content = "B0002" + seal(question(aid, "changed").toJson(), "Other#ky");
+        patch.questions.push_back(row);
+    }
+    EXPECT_FALSE(BankUpdater::applyPatch(writePatch("p.db", patch).string()));
+    EXPECT_EQ(readFile(bankPath()), before);
+    EXPECT_TRUE(strays().empty());
 }
 
 }  // namespace

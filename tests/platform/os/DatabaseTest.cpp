@@ -288,3 +288,81 @@ TEST_F(DatabaseTest, RowsHandOverTheirValues) {
         EXPECT_EQ(os::DatabaseRow::integerOf(c.text), c.value);
     }
 }
+
+// Another file attached for reading: found under odd names, never written, never made when missing;
+// a file name that reads as a URI still opens as a file.
+TEST_F(DatabaseTest, AttachedFilesAreReadOnly) {
+    auto db = Database::open(path, Mode::ReadWrite);
+    ASSERT_TRUE(db);
+    for (const char* name : {"plain.db", "100% sure?.db", "a#b&c=d ü.db", "file:x.db"}) {
+        SCOPED_TRACE(name);
+        fs::path other = dir / name;
+        {
+            auto o = Database::open(other, Mode::Create);
+            ASSERT_TRUE(o);
+            ASSERT_TRUE(o->execute("CREATE TABLE T (v)"));
+            ASSERT_TRUE(o->execute("INSERT INTO T VALUES ('there')"));
+        }
+        ASSERT_TRUE(db->attachReadOnly(other, "p")) << db->lastError();
+        EXPECT_EQ(db->query("SELECT v FROM p.T")->front().text(size_t{0}), "there");
+        EXPECT_FALSE(db->execute("INSERT INTO p.T VALUES ('more')"));
+        EXPECT_TRUE(db->execute("DETACH DATABASE p"));
+    }
+    auto before = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+    EXPECT_FALSE(db->attachReadOnly(dir / "missing.db", "p"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), before);
+
+    // Relative names, one of them shaped like a URI, are file names.
+    const fs::path was = fs::current_path();
+    fs::current_path(dir);
+    EXPECT_TRUE(Database::open("file:x.db", Mode::ReadOnly));
+    EXPECT_TRUE(db->attachReadOnly("file:x.db", "q")) << db->lastError();
+    fs::current_path(was);
+}
+
+// SQL functions get each argument as a row would give it and give back what they return.
+TEST_F(DatabaseTest, FunctionsSeeArgumentsAsRowText) {
+    auto db = Database::open(path, Mode::ReadWrite);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->defineFunction("shown", [](const std::optional<std::string>& t) -> Database::Param {
+        return t ? "[" + *t + "]" : std::string("none");
+    }));
+    ASSERT_TRUE(db->defineFunction("length_of", [](const std::optional<std::string>& t) -> Database::Param {
+        return static_cast<long long>(t ? t->size() : 0);
+    }));
+    auto rows = db->query("SELECT shown(NULL), shown(12), shown(2.5), shown('a''b'), shown(x'610062'), length_of(x'610062')");
+    ASSERT_TRUE(rows);
+    const auto& r = rows->front();
+    EXPECT_EQ(r.text(size_t{0}), "none");
+    EXPECT_EQ(r.text(size_t{1}), "[12]");
+    EXPECT_EQ(r.text(size_t{2}), "[2.5]");
+    EXPECT_EQ(r.text(size_t{3}), "[a'b]");
+    EXPECT_EQ(r.text(size_t{4}), std::string("[a\0b]", 5));
+    EXPECT_EQ(r.text(size_t{5}), "3");
+}
+
+// Rows seen in place read as the copied rows do, column for column.
+TEST_F(DatabaseTest, RowsSeenInPlaceReadAsCopiedRows) {
+    auto db = Database::open(path, Mode::ReadWrite);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->execute("INSERT INTO Test VALUES (?, ?, ?, x'610062')", {2.5, nullptr, -3}));
+    std::vector<std::vector<std::optional<std::string>>> copied, seen;
+    ASSERT_TRUE(db->each("SELECT * FROM Test ORDER BY rowid", {}, [&](const Database::Row& r) {
+        copied.emplace_back();
+        for (size_t i = 0; i <= r.columnCount(); ++i) copied.back().push_back(r.text(i));
+        return true;
+    }));
+    ASSERT_TRUE(db->eachInPlace("SELECT * FROM Test ORDER BY rowid", {}, [&](const os::DatabaseRowView& r) {
+        EXPECT_EQ(r.indexOf("testcontent"), 3u);
+        EXPECT_FALSE(r.indexOf("Missing"));
+        seen.emplace_back();
+        for (size_t i = 0; i <= r.columnCount(); ++i) {
+            auto t = r.text(i);
+            seen.back().push_back(t ? std::optional<std::string>(std::string(*t)) : std::nullopt);
+        }
+        return true;
+    }));
+    EXPECT_EQ(seen, copied);
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_FALSE(db->eachInPlace("SELECT nothing FROM Test", {}, [](const os::DatabaseRowView&) { return true; }));
+}

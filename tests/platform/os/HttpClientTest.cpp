@@ -462,6 +462,21 @@ protected:
     std::vector<std::string> ranges_;
 };
 
+TEST_F(HttpDownloadTest, AFinishedDownloadReplacesTheOldFileAndAFailedOneLeavesIt) {
+    const std::string old(3 * kSize / 2, 'o');  // longer than the new body: nothing of it may stay
+    writeFile(dest_, old);
+    dropAt_ = kSize / 4;
+    auto failed = startAndWait(HttpRequest::download(url("/pkg"), dest_));
+    EXPECT_EQ(failed.error, HttpError::Transfer) << failed.errorText;
+    EXPECT_TRUE(readFile(dest_) == old);
+
+    dropAt_ = SIZE_MAX;
+    auto done = startAndWait(HttpRequest::download(url("/pkg"), dest_));
+    ASSERT_TRUE(done.ok()) << done.errorText;
+    EXPECT_TRUE(readFile(dest_) == content_);
+    EXPECT_FALSE(fs::exists(temp_));
+}
+
 TEST_F(HttpDownloadTest, ResumesAfterATransferDroppedHalfway) {
     dropAt_ = kSize / 2;
     auto first = startAndWait(HttpRequest::download(url("/pkg"), dest_));

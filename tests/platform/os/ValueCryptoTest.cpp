@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "platform/os/Crypto.h"
 #include "platform/os/Value.h"
 
@@ -56,6 +59,43 @@ TEST(ValueTest, HostileNestingIsRefusedNotFatal) {
     EXPECT_FALSE(Value::parseJson(deep));
     std::string fine = std::string(200, '[') + std::string(200, ']');
     EXPECT_TRUE(Value::parseJson(fine));
+}
+
+// What the reader makes of texts at the edges: the limit of nesting (256 levels, a scalar inside
+// counting as one), repeated keys (the last one holds), integers past 64 bits, bytes that are not
+// UTF-8, and anything after the value (up to a NUL character, where reading stops).
+TEST(ValueTest, JsonReadingAtTheEdges) {
+    auto nested = [](int levels, const std::string& inside) {
+        return std::string(static_cast<size_t>(levels), '[') + inside + std::string(static_cast<size_t>(levels), ']');
+    };
+    struct Case {
+        std::string text;
+        std::optional<std::string> written;  // the value written back, nothing when refused
+    };
+    const Case cases[] = {
+        {nested(256, ""), nested(256, "")},
+        {nested(257, ""), std::nullopt},
+        {nested(255, "1"), nested(255, "1")},
+        {nested(256, "1"), std::nullopt},
+        {R"({"a":1,"b":{"c":[true,null]},"a":"again"})", R"({"a":"again","b":{"c":[true,null]}})"},
+        {R"({"a":[1,2],"a":{"x":3}})", R"({"a":{"x":3}})"},
+        {"[9223372036854775807,-9223372036854775808,18446744073709551615]",
+         "[9223372036854775807,-9223372036854775808,1.8446744073709552e+19]"},
+        {"[1.5e3,-0.25]", "[1500.0,-0.25]"},
+        {"\xEF\xBB\xBF[1]", "[1]"},
+        {"\"caf\xC3\xA9\"", "\"caf\xC3\xA9\""},
+        {"\"\xC3\x28\"", std::nullopt},
+        {"\"\xED\xA0\x80\"", std::nullopt},
+        {"[1] x", std::nullopt},
+        {std::string("[1]\0x", 5), "[1]"},  // the reader stops at a NUL character
+        {" [1]\n", "[1]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.size() > 40 ? c.text.substr(0, 40) : c.text);
+        auto value = Value::parseJson(c.text);
+        ASSERT_EQ(value.has_value(), c.written.has_value());
+        if (value) EXPECT_EQ(value->toJson(), *c.written);
+    }
 }
 
 TEST(ValueTest, BuildAndMutateNestedContainers) {

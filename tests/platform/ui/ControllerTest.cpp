@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SidePanelController.h"
 #include "platform/ui/Storyboard.h"
@@ -168,4 +169,27 @@ TEST_F(ControllerTest, StoryboardMakesRegisteredScreensAndRefusesUnknownOnes) {
     }
     EXPECT_THROW(board->instantiate<ui::NavigationController>("examming"), std::logic_error);
     EXPECT_FALSE(ui::Storyboard::storyboardWithName(ui::Storyboard::kPad)->hasScreen("examming"));
+}
+
+TEST_F(ControllerTest, KeyboardReportsEachChangeAgainWhenItHasEnded) {
+    auto owner = std::make_shared<int>(0);
+    std::vector<std::string> heard;
+    ui::Keyboard::addObserver(owner, [&](const ui::KeyboardChange& c) {
+        heard.push_back(std::string(c.showing ? "show" : "hide") + (c.finished ? ".did" : ".will"));
+    });
+    ui::Keyboard::setVisible(true);
+    EXPECT_EQ(heard, (std::vector<std::string>{"show.will"}));
+    t::wait(0.2);
+    EXPECT_EQ(heard.size(), 1u) << "the did- report comes only after the change's duration";
+    t::wait(0.1);
+    ui::Keyboard::setVisible(false);
+    t::wait(0.3);
+    EXPECT_EQ(heard, (std::vector<std::string>{"show.will", "show.did", "hide.will", "hide.did"}));
+
+    // A report still pending when the keyboard is reset (a fresh test) never arrives.
+    ui::Keyboard::setVisible(true);
+    ui::Keyboard::reset();
+    ui::Keyboard::addObserver(owner, [&](const ui::KeyboardChange&) { heard.push_back("late"); });
+    t::wait(1);
+    EXPECT_EQ(heard.size(), 5u);
 }

@@ -1,0 +1,36 @@
+#pragma once
+// What a screen hands to the answering screen ("examming") when it opens a run, and the way it
+// does so. The answering screen implements ExammingEntry; the openers (chapter list, mock exam,
+// search, quick practice, exam menu) fill an ExammingSetup and call pushExamming.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/os/Value.h"
+#include "platform/ui/ViewController.h"
+
+class TestPager;
+
+struct ExammingSetup {
+    std::shared_ptr<TestPager> testPager;
+    int originalMode = 0;  // 0 practice, 1 test, 2 reading
+    int redoMode = 0;      // the mode a redo switches to
+    std::optional<std::string> chapterName;
+    std::optional<std::string> chapterID;  // none: the answer log names chapter "-1"
+    os::Value testsJSON;    // the reply the run was built from; None when not given
+    int functionState = 0;  // 1, 9 chapter practice and test, 2 mock exam, 6 search; 0 the rest
+    bool isAllow = false;   // a learning record is saved when the run is left
+    bool isChapterTest = false;
+    bool isFindIn = false;  // opened from the search
+};
+
+class ExammingEntry {
+public:
+    virtual ~ExammingEntry() = default;
+    // Called once, after the screen is made and before it is pushed.
+    virtual void setUp(const ExammingSetup& setup) = 0;
+};
+
+// Makes "examming" from the idiom's storyboard, hands it setup and pushes it (animated) on
+// opener's navigation controller. The screen, or null when none could be made.
+ui::ViewController::Ptr pushExamming(ui::ViewController& opener, const ExammingSetup& setup);

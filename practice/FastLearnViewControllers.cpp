@@ -1,0 +1,188 @@
+#include "practice/FastLearnViewControllers.h"
+
+#include "core/session/QBHelper.h"
+#include "core/session/ScreenRegistry.h"
+#include "platform/ui/BarButtonItem.h"
+#include "practice/CreateTestsList.h"
+#include "practice/ExammingHandOver.h"
+#include "practice/PracticeAlerts.h"
+#include "practice/TestPager.h"
+
+using os::Value;
+
+// ---- The tree
+
+void FastLearnViewController::viewDidLoad() {
+    auto v = view();
+    v->setBackgroundColor(ui::Color::whiteColor());
+    fastLearnTableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 64, v->bounds().width(), v->bounds().height() - 64));
+    fastLearnTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    fastLearnTableView_->setIdentifier("fastLearnTable");
+    fastLearnTableView_->setDataSource(self<ui::TableViewDataSource>());
+    fastLearnTableView_->setDelegate(self<ui::TableViewDelegate>());
+    v->addSubview(fastLearnTableView_);
+
+    softName_ = QBHelper::getSubjectEName();
+    if (!arForCopy.empty()) {
+        arForTable_ = arForCopy;
+        fastLearnTableView_->reloadData();
+    } else {
+        fastLearnTableView_->setHidden(true);
+        setTitle("快速练习");
+    }
+    if (!isRequest) {
+        chapterBll_ = std::make_shared<Chapter>();
+        chapterBll_->setDelegate(self<ChapterDelegate>());
+        chapterBll_->getLocalNavigation();
+    }
+}
+
+void FastLearnViewController::didGetNavigation(bool ok, const Value& json) {
+    if (!ok) {
+        practicealerts::show("快速练习", practicealerts::text(json.isNone() ? "requestFaile" : "nodataMessage"), "OK");
+        return;
+    }
+    arForTable_ = chaptertree::filter(json["Body"]);
+    fastLearnTableView_->setHidden(false);
+    fastLearnTableView_->reloadData();
+}
+
+int FastLearnViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(arForTable_.size()); }
+
+std::shared_ptr<ui::TableViewCell> FastLearnViewController::cellForRowAtIndexPath(ui::TableView& tv,
+                                                                                  const ui::IndexPath& ip) {
+    static const std::string kCell = "fastLearnListCell";
+    auto cell = tv.dequeueReusableCellWithIdentifier(kCell);
+    if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Subtitle, kCell);
+    const Value& node = arForTable_.at(static_cast<size_t>(ip.row));
+    cell->textLabel().setText(node["Name"].stringValue());
+    cell->detailTextLabel().setText("共" + node["Total"].stringValue() + "题");
+    return cell;
+}
+
+void FastLearnViewController::didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
+    tv.deselectRowAtIndexPath(ip, true);
+    if (ip.row < 0 || static_cast<size_t>(ip.row) >= arForTable_.size()) return;
+    Value node = arForTable_[static_cast<size_t>(ip.row)];
+    if (node["Childs"].isArray() && !node["Childs"].empty()) {
+        auto next = ScreenRegistry::instantiateAs<FastLearnViewController>(kIdentifier);
+        if (!next) return;
+        next->arForCopy = node["Childs"].items();
+        next->isRequest = true;
+        next->setTitle(node["Name"].stringValue());
+        navigationItem().setBackBarButtonItem(std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Plain));
+        ScreenRegistry::push(*this, next);
+        tv.reloadData();
+        return;
+    }
+    toFastLearnDetail(node);
+}
+
+void FastLearnViewController::toFastLearnDetail(const Value& node) {
+    auto detail = ScreenRegistry::instantiateAs<FastLearnDetailViewController>(FastLearnDetailViewController::kIdentifier);
+    if (!detail) return;
+    detail->softname = softName_;
+    detail->chapterid = node["ID"].stringValue();
+    detail->navTitle = node["Name"].stringValue();
+    detail->testsCount = node["Total"].intValue();
+    ScreenRegistry::push(*this, detail);
+}
+
+// ---- A chapter's questions
+
+FastLearnDetailViewController::FastLearnDetailViewController() : QuestionListScreen("fastLearnDetailCell", 20, 100000) {}
+
+void FastLearnDetailViewController::viewDidLoad() {
+    makeListViews();
+    pageIndex_ = 1;
+    setTitle(navTitle);
+    getChapterTests();
+}
+
+void FastLearnDetailViewController::getChapterTests() {
+    ChapterTestBuilder builder;
+    builder.softname = softname;
+    builder.chapterid = chapterid;
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    builder.chapterTests([weak](bool ok, const Value& reply) {
+        if (auto self = std::static_pointer_cast<FastLearnDetailViewController>(weak.lock())) self->testsArrived(ok, reply);
+    });
+}
+
+void FastLearnDetailViewController::testsArrived(bool ok, const Value& reply) {
+    auto tests = ok ? TestBuilder::changeJSonToTestArrayByDB(reply["Body"]) : std::nullopt;
+    if (!ok || !tests) {
+        return showAlert(navTitle, practicealerts::text(reply.isNone() ? "requestFaile" : "nodataMessage"));
+    }
+    testsList_ = std::move(*tests);
+    testsJSON_ = reply;
+    if (!practicealerts::reachableOrAlert()) return;
+    if (testsList_.empty()) return showAlert("快速学习", practicealerts::text("nodataMessage"));
+    chapterTestArray_.clear();
+    for (const auto& q : testsList_) chapterTestArray_.push_back(CreateTestsList::analysisListItem(*q));
+    initFastLearnData();
+}
+
+void FastLearnDetailViewController::initFastLearnData() {
+    loaded_ = true;
+    testsCount = static_cast<std::int64_t>(chapterTestArray_.size());
+    pageCount_ = paging::pageCount(testsCount);
+    cutPage();
+}
+
+void FastLearnDetailViewController::cutPage() {
+    auto [first, end] = paging::pageRange(chapterTestArray_.size(), pageIndex_);
+    Value::Array rows(chapterTestArray_.begin() + static_cast<std::ptrdiff_t>(first),
+                      chapterTestArray_.begin() + static_cast<std::ptrdiff_t>(end));
+    TestBuilder::QuestionList questions(testsList_.begin() + static_cast<std::ptrdiff_t>(first),
+                                        testsList_.begin() + static_cast<std::ptrdiff_t>(end));
+    showRows(std::move(rows), std::move(questions));
+    setToolBarPageButton();
+}
+
+void FastLearnDetailViewController::previousPage() {
+    if (!loaded_) return;
+    if (pageIndex_ <= 1) return showAlert(navTitle, "已经是第一页了！");
+    --pageIndex_;
+    cutPage();
+}
+
+void FastLearnDetailViewController::nextPage() {
+    if (!loaded_) return;
+    if (pageIndex_ >= pageCount_) return showAlert(navTitle, "已经是最后一页了！");
+    ++pageIndex_;
+    cutPage();
+}
+
+void FastLearnDetailViewController::fastPaging() {
+    if (!loaded_) return;
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    showJumpDialog("已经跳转到本页", [weak](std::int64_t n) {
+        if (auto self = std::static_pointer_cast<FastLearnDetailViewController>(weak.lock())) {
+            self->pageIndex_ = n;
+            self->cutPage();
+        }
+    });
+}
+
+void FastLearnDetailViewController::browsePage() {
+    if (loaded_ && !pageQuestions().empty()) pushToExamingVC(pageQuestions().front());
+}
+
+Value FastLearnDetailViewController::pageJSON() const {
+    Value out = testsJSON_;
+    out.set("Body", TestBuilder::cutPaperToQuestions(testsJSON_["Body"], pageQuestions()));
+    return out;
+}
+
+void FastLearnDetailViewController::pushToExamingVC(const Questions::Ptr& question) {
+    ExammingSetup setup;
+    setup.testPager = std::make_shared<TestPager>(pageQuestions());
+    setup.testPager->currentTest = question;
+    setup.originalMode = 2;
+    setup.redoMode = 1;
+    setup.chapterName = "快速学习";
+    setup.testsJSON = pageJSON();
+    setup.isAllow = false;
+    pushExamming(*this, setup);
+}

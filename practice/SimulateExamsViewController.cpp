@@ -1,0 +1,142 @@
+#include "practice/SimulateExamsViewController.h"
+
+#include <algorithm>
+
+#include "core/bank/QBHelperUpdate.h"
+#include "core/session/AppDelegate.h"
+#include "core/session/QBAppStatistics.h"
+#include "core/session/QBHelper.h"
+#include "core/session/ScreenRegistry.h"
+#include "core/session/UIAlertViewBlock.h"
+#include "platform/os/Bundle.h"
+#include "platform/ui/NavigationController.h"
+#include "practice/ChaptListViewController.h"
+#include "practice/ExamSettingViewControllers.h"
+#include "practice/ExammingHandOver.h"
+#include "practice/FastLearnViewControllers.h"
+#include "practice/PracticeAlerts.h"
+#include "practice/TestPager.h"
+
+void SimulateExamsViewController::viewDidLoad() {
+    setTitle("模拟考场");
+    auto v = view();
+    v->setBackgroundColor(ui::Color::whiteColor());
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto entry = [&](const char* title, const char* id, double y, void (SimulateExamsViewController::*action)()) {
+        auto b = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(40, y, 240, 50));
+        b->setTitle(title);
+        b->setIdentifier(id);
+        b->addTarget(weak, ui::TouchUpInside, [this, action](ui::Control&) { (this->*action)(); });
+        v->addSubview(b);
+        return b;
+    };
+    btnChapterPratice_ = entry("章节练习", "toChapterPratice", 100, &SimulateExamsViewController::toChapterPratice);
+    btnChapter_ = entry("章节测试", "toChapter", 170, &SimulateExamsViewController::toChapter);
+    entry("模拟考试", "toExamSetting1", 240, &SimulateExamsViewController::toExamSetting1);
+    entry("快速练习", "toFastLearning", 310, &SimulateExamsViewController::toFastLearning);
+}
+
+void SimulateExamsViewController::viewWillAppear(bool) {
+    if (auto home = homeScreen()) home->getLastLearningRecordByUser();
+}
+
+std::shared_ptr<HomeScreen> SimulateExamsViewController::homeScreen() {
+    auto app = QBHelper::getAppdelegate();
+    return app ? std::dynamic_pointer_cast<HomeScreen>(app->mainInterfaceVC()) : nullptr;
+}
+
+void SimulateExamsViewController::toChapterPratice() { chapterEntry(false); }
+void SimulateExamsViewController::toChapter() { chapterEntry(true); }
+
+void SimulateExamsViewController::chapterEntry(bool test) {
+    if (!QBHelperUpdate::isHavefileName()) return downLibrary();
+    btnChapter_->setSelected(test);
+    btnChapterPratice_->setSelected(!test);
+    isChapterOnExam_ = 0;
+    int module = test ? AppDelegate::kChapterTest : AppDelegate::kChapterPractice;
+    if (auto app = QBHelper::getAppdelegate()) app->setCurrentModule(module);
+    if (auto home = homeScreen(); home && home->isHaveRecord(module)) return alertViewBlock(ChaptListViewController::kIdentifier);
+    if (test) QBAppStatistics::logEvent("ChapterExam");
+    pushChapterList(test);
+}
+
+void SimulateExamsViewController::pushChapterList(bool test) {
+    auto list = ScreenRegistry::instantiateAs<ChaptListViewController>(ChaptListViewController::kIdentifier);
+    if (!list) return;
+    list->testMode = test ? 1 : 0;
+    list->isChapterTest = test;
+    ScreenRegistry::push(*this, list);
+}
+
+void SimulateExamsViewController::pushScreen(const std::string& identifier) {
+    if (auto vc = ScreenRegistry::instantiate(identifier)) ScreenRegistry::push(*this, vc);
+}
+
+void SimulateExamsViewController::toExamSetting1() {
+    if (!QBHelperUpdate::isHavefileName()) return downLibrary();
+    if (auto app = QBHelper::getAppdelegate()) app->setCurrentModule(AppDelegate::kMockExam);
+    isChapterOnExam_ = 1;
+    if (auto home = homeScreen(); home && home->isHaveRecord(AppDelegate::kMockExam))
+        return alertViewBlock(ExamSetting1ViewController::kIdentifier);
+    QBAppStatistics::logEvent("SimulationExam");
+    pushScreen(ExamSetting1ViewController::kIdentifier);
+}
+
+void SimulateExamsViewController::toFastLearning() {
+    QBAppStatistics::logEvent("ChapterQuickExercises");
+    if (!QBHelperUpdate::isHavefileName()) return downLibrary();
+    if (auto app = QBHelper::getAppdelegate()) app->setCurrentModule(AppDelegate::kQuickPractice);
+    isChapterOnExam_ = 0;
+    pushScreen(FastLearnViewController::kIdentifier);
+}
+
+void SimulateExamsViewController::alertViewBlock(const std::string& identifier) {
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto alert = std::make_shared<UIAlertViewBlock>(
+        os::Bundle::localizedString("alertTitle"), "是否要回到退出前的题目",
+        [weak, identifier](bool cancelled, int) {
+            auto self = std::static_pointer_cast<SimulateExamsViewController>(weak.lock());
+            if (!self) return;
+            if (!cancelled) {
+                if (auto home = homeScreen()) self->pushToExamingVC(home->processingData());
+            } else if (self->isChapterOnExam_ != 0) {
+                self->pushScreen(identifier);
+            } else {
+                self->pushChapterList(self->btnChapter_->isSelected());
+            }
+        },
+        "否", std::vector<std::string>{"是"});
+    alert->show();
+}
+
+void SimulateExamsViewController::pushToExamingVC(const PracticeResumeDict& dict) {
+    if (dict.TestsList.empty()) return practicealerts::show("提示", practicealerts::text("nodataMessage"));
+    ExammingSetup setup;
+    setup.testPager = std::make_shared<TestPager>(dict.TestsList);
+    // A current question that is not in the run opens the run at its first question.
+    if (std::find(dict.TestsList.begin(), dict.TestsList.end(), dict.CurrentTest) != dict.TestsList.end())
+        setup.testPager->currentTest = dict.CurrentTest;
+    // A mode that is no number from 0 to 2 opens in practice mode at the first question.
+    const os::Value& mode = dict.ReplyRecordDict["ExamingMode"];
+    std::int64_t m = mode.intValue();
+    bool valid = (mode.isInt() || mode.isString()) && m >= 0 && m <= 2 && std::to_string(m) == mode.stringValue();
+    if (!valid) setup.testPager->currentTest = dict.TestsList.front();
+    setup.originalMode = valid ? static_cast<int>(m) : 0;
+    setup.redoMode = 1;
+    if (const auto& name = dict.ReplyRecordDict["ChapterName"]; name.isString()) setup.chapterName = name.stringValue();
+    setup.testsJSON = dict.JsonObject;
+    pushExamming(*this, setup);
+}
+
+void SimulateExamsViewController::downLibrary() {
+    auto app = QBHelper::getAppdelegate();
+    QBHelperUpdate::setDownSessionFlags(app && app->isFirstOpenMain(), false, QBHelperUpdate::isHavefileName(), false, false);
+    // The completion runs on the update worker and keeps nothing of this screen.
+    QBHelperUpdate::downloadDBWithCancelBlock(
+        [] {}, [](bool) { QBHelperUpdate::storeJsonObject(QBHelperUpdate::getLibrarySyn()); }, [] {});
+}
+
+void ExamInterfaceViewController::viewDidLoad() {
+    if (auto nav = navigationController()) nav->setNavigationBarHidden(true, false);
+    if (auto v = view()->viewWithTag(12)) v->setFrame({0, 0, 320, 44});
+}

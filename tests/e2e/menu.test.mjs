@@ -1,0 +1,122 @@
+// The exam menu and the screens it opens, in Chromium through the real page: qbank-menu-host
+// shows the menu over the sample bank; in place of the answering screen a label says what it
+// was handed.
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { afterEach, describe, test } from 'node:test';
+
+import { artifactPath, bin, openAppPage, startApp } from './harness.mjs';
+
+for (const program of ['qbank-menu-host', 'sampledata']) {
+  if (!existsSync(path.join(bin, program))) {
+    console.log(`skipped: ${program} is missing`);
+    process.exit(77);
+  }
+}
+if (!existsSync('/usr/bin/chromium')) {
+  console.log('skipped: /usr/bin/chromium is missing');
+  process.exit(77);
+}
+
+const view = (page, identifier) => page.locator(`[data-identifier="${identifier}"]`);
+const label = (page, text) => page.locator(`.k-Label[data-text="${text}"]`).first();
+const button = (page, title) => page.locator(`.k-Button[data-title="${title}"]`).first();
+
+// What the answering screen was handed: mode, redo mode and state; length and position; name.
+async function handedOver(page, expected) {
+  await view(page, 'handover').waitFor();
+  const seen = {};
+  for (const [key, id] of [['modes', 'handover'], ['run', 'handoverRun'], ['name', 'handoverName']])
+    if (key in expected) seen[key] = await view(page, id).getAttribute('data-text');
+  assert.deepEqual(seen, expected);
+}
+
+describe('the exam menu in the browser', () => {
+  let host;
+
+  async function openHost() {
+    const app = await startApp('qbank-menu-host');
+    const { browser, page } = await openAppPage(app);
+    assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    host = { app, browser, page, errors };
+    await view(page, 'toChapterPratice').waitFor();
+    return page;
+  }
+
+  afterEach(async () => {
+    if (!host) return;
+    await host.browser.close();
+    const status = await host.app.stop();
+    assert.ok(status.code === 0 || status.signal === 'SIGTERM', `${JSON.stringify(status)}\n${host.app.stderr()}`);
+    assert.deepEqual(host.errors, []);
+    host = null;
+  });
+
+  test('chapter practice: two levels down, a leaf opens its test in practice mode', async () => {
+    const page = await openHost();
+    await page.screenshot({ path: artifactPath('menu-home.png') });
+    await view(page, 'toChapterPratice').click();
+    await label(page, '词汇与语法').click();
+    await label(page, '名词与冠词').click();
+    await label(page, '冠词用法').waitFor();
+    await page.screenshot({ path: artifactPath('menu-chapters.png') });
+    await label(page, '冠词用法').click();
+    await handedOver(page, { modes: 'mode 0 redo 0 state 1', run: 'questions 7 at 1', name: 'name 冠词用法' });
+    await page.screenshot({ path: artifactPath('menu-chapter-run.png') });
+  });
+
+  test('mock exam: a subject unchecked, two counts typed with the keyboard up, start in test mode', async () => {
+    const page = await openHost();
+    await view(page, 'toExamSetting1').click();
+    await label(page, '(词汇与语法)名词与冠词').click();
+    await button(page, '全选').waitFor();
+    await page.screenshot({ path: artifactPath('menu-exam-step1.png') });
+    await view(page, 'btnNext').click();
+    await view(page, 'count0').waitFor();
+    await view(page, 'count0').locator('input').click();
+    await page.keyboard.type('3x');
+    await view(page, 'count1').locator('input').click();
+    await page.keyboard.type('2');
+    await page.locator('#keyboard').waitFor();
+    await page.screenshot({ path: artifactPath('menu-exam-step2.png') });
+    await page.keyboard.press('Enter');
+    await page.locator('#keyboard').waitFor({ state: 'hidden' });
+    await view(page, 'btnStart').click();
+    await handedOver(page, { modes: 'mode 1 redo 0 state 2', name: 'name 模拟考试' });
+    await page.screenshot({ path: artifactPath('menu-exam-run.png') });
+  });
+
+  test('quick practice and the search open their pages in reading mode', async () => {
+    const page = await openHost();
+    await view(page, 'toFastLearning').click();
+    await label(page, '词汇与语法').click();
+    await label(page, '动词时态').click();
+    await label(page, '一般现在时').click();
+    await button(page, '1/1页').waitFor();
+    await page.screenshot({ path: artifactPath('menu-quick-list.png') });
+    await button(page, '浏览').click();
+    await handedOver(page, { modes: 'mode 2 redo 1 state 0', run: 'questions 4 at 1', name: 'name 快速学习' });
+
+    // Back to the menu, one screen at a time.
+    for (const shown of ['浏览', '一般现在时', '动词时态', '词汇与语法']) {
+      await view(page, 'backButton').click();
+      await page.locator(`[data-title="${shown}"], .k-Label[data-text="${shown}"]`).first().waitFor();
+    }
+    await view(page, 'backButton').click();
+    await view(page, 'toFastLearning').waitFor();
+    await page.locator('[data-identifier="backButton"]').waitFor({ state: 'detached' });
+    await button(page, '查找').click();
+    await page.locator('.k-SearchBar input').click();
+    await page.keyboard.type('in');
+    await page.keyboard.press('Enter');
+    await button(page, '1/2页').waitFor();
+    await page.screenshot({ path: artifactPath('menu-search.png') });
+    await button(page, '下一页').click();
+    await button(page, '2/2页').waitFor();
+    await button(page, '浏览').click();
+    await handedOver(page, { modes: 'mode 2 redo 0 state 6', run: 'questions 9 at 1', name: 'name 试题查找' });
+  });
+});

@@ -1,0 +1,82 @@
+#include "platform/os/AtomicFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("qbank-atomic-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    fs::path dir;
+};
+
+// A dead process's pid: a child that has exited and been reaped.
+pid_t deadPid() {
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST_F(AtomicFileTest, TempsOfDeadWritersGoAndLiveOnesStay) {
+    const fs::path target = dir / "qbank.plist";
+    const std::string dead = "qbank.plist.tmp-" + std::to_string(deadPid()) + "-17";
+    const std::string live = "qbank.plist.tmp-" + std::to_string(::getppid()) + "-18";
+    // Names that only look alike are never touched.
+    const std::vector<std::string> kept = {live, "other.plist.tmp-" + std::to_string(deadPid()) + "-1",
+                                           "qbank.plist.tmp-", "qbank.plist.tmp-x-1", "qbank.plist.tmp-12"};
+    for (const auto& n : kept) ASSERT_TRUE(os::writeFileAtomically(dir / n, "x"));
+    ASSERT_TRUE(os::writeFileAtomically(dir / dead, "half"));
+
+    ASSERT_TRUE(os::writeFileAtomically(target, "whole"));
+
+    std::vector<std::string> want = kept;
+    want.push_back("qbank.plist");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(names(), want);
+    EXPECT_EQ(os::readWholeFile(target), "whole");
+}
+
+TEST_F(AtomicFileTest, ParentAndForkedChildWritingAtOnceBothSucceed) {
+    // The child starts with the parent's generator state; writing the same file, each needs a temp name
+    // of its own.
+    const fs::path a = dir / "a";
+    ASSERT_TRUE(os::writeFileAtomically(a, "warm"));  // seeds this thread's generator before the fork
+    pid_t child = ::fork();
+    if (child == 0) {
+        bool ok = true;
+        for (int i = 0; i < 200; ++i) ok = ok && os::writeFileAtomically(a, std::to_string(i));
+        ::_exit(ok ? 0 : 1);
+    }
+    bool ok = true;
+    for (int i = 0; i < 200; ++i) ok = ok && os::writeFileAtomically(a, std::to_string(i));
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(names(), (std::vector<std::string>{"a"}));
+}
+
+}  // namespace

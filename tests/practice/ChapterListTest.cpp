@@ -1,0 +1,317 @@
+// The chapter list and the mock-exam set-up against the reference server.
+#include "platform/os/Encoding.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "practice/ChaptListViewController.h"
+#include "practice/ExamSettingViewControllers.h"
+#include "tests/practice/MenuFixture.h"
+
+namespace practicetest {
+namespace {
+
+namespace t = ui::testing;
+
+class ChapterListTest : public MenuTest {
+protected:
+    std::shared_ptr<ChaptListViewController> openList(int testMode, bool isChapterTest = false, bool isExamYaTi = false) {
+        auto list = open<ChaptListViewController>("chaptList1", [&](ChaptListViewController& vc) {
+            vc.testMode = testMode;
+            vc.isChapterTest = isChapterTest;
+            vc.isExamYaTi = isExamYaTi;
+        });
+        EXPECT_TRUE(waitFor([&] { return !list->arForTable().empty(); })) << "the tree did not arrive";
+        return list;
+    }
+    // Taps row by its text on the top screen's table.
+    void chooseChapter(const std::string& name) {
+        auto list = topAs<ChaptListViewController>();
+        ASSERT_TRUE(list);
+        auto names = rowTexts(*list->tableView());
+        auto it = std::find(names.begin(), names.end(), name);
+        ASSERT_NE(it, names.end()) << name;
+        t::chooseRow(*list->tableView(), static_cast<int>(it - names.begin()));
+        t::settle();
+    }
+};
+
+TEST_F(ChapterListTest, TwoLevelsDownALeafOpensItsTestWithWhatEachFeatureHandsOver) {
+    startServer();
+    struct Case {
+        int testMode;
+        bool isChapterTest, isExamYaTi;
+        std::string title;
+        int functionState;
+        bool answeringIsChapterTest;
+    };
+    const Case cases[] = {
+        {0, false, false, "章节练习", 1, true},
+        {1, true, false, "章节测试", 9, false},
+        {0, false, true, "考前押题", 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        server->clearRecords();
+        auto list = openList(c.testMode, c.isChapterTest, c.isExamYaTi);
+        EXPECT_EQ(list->title(), c.title);
+        EXPECT_EQ(rowTexts(*list->tableView()), (std::vector<std::string>{"词汇与语法", "阅读理解", "翻译与写作"}));
+        EXPECT_EQ(t::cellAt(*list->tableView(), 1)->detailTextLabel().text(), "共17题");
+        EXPECT_TRUE(requestsTo("Test/").empty()) << "the tree comes from the bank";
+
+        chooseChapter("词汇与语法");
+        EXPECT_EQ(top()->title(), "词汇与语法");
+        EXPECT_EQ(rowTexts(*topAs<ChaptListViewController>()->tableView()), (std::vector<std::string>{"名词与冠词", "动词时态"}));
+        EXPECT_EQ(list->navigationItem().backBarButtonItem()->title(), "返回");
+        chooseChapter("名词与冠词");
+        chooseChapter("冠词用法");
+        auto answering = waitForTop<ExammingViewController>();
+        ASSERT_TRUE(answering);
+        auto requests = requestsTo("/Chapter/Test/1012");
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].segments[4], "quenlowcore");
+        const auto s = handedOver(*answering);
+        ASSERT_TRUE(s.testPager);
+        EXPECT_EQ(s.testPager->testArray.size(), 7u);
+        EXPECT_EQ(s.testPager->currentTest, s.testPager->testArray.front());
+        EXPECT_EQ(s.originalMode, c.testMode);
+        EXPECT_EQ(s.functionState, c.functionState);
+        EXPECT_EQ(s.isChapterTest, c.answeringIsChapterTest);
+        EXPECT_EQ(s.chapterName, "冠词用法");
+        EXPECT_EQ(s.chapterID, "1012");
+        EXPECT_TRUE(s.isAllow);
+        EXPECT_EQ(s.testsJSON["Body"]["ID"], Value(1012));
+    }
+}
+
+TEST_F(ChapterListTest, FailuresOfTheTestRequest) {
+    startServer();
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string alert;
+    };
+    const Case cases[] = {
+        {"refused", [&] { server->setRawReply("exam/quenlowcore/Chapter/Test/1011", R"({"Body":null,"Message":"该章节暂无试题"})"); },
+         "提示|该章节暂无试题"},
+        {"refused without a message", [&] { server->setRawReply("exam/quenlowcore/Chapter/Test/1011", R"({"Body":null,"Message":""})"); },
+         "提示|暂无相关数据！"},
+        {"not JSON", [&] { server->setRawReply("exam/quenlowcore/Chapter/Test/1011", "<html>busy</html>"); }, "提示|暂无相关数据！"},
+        {"sessions of the wrong shape", [&] { server->setRawReply("exam/quenlowcore/Chapter/Test/1011", R"({"Body":{"Sessions":"x"},"Message":""})"); },
+         "提示|暂无相关数据！"},
+        {"questions not in the bank",
+         [&] { server->setRawReply("exam/quenlowcore/Chapter/Test/1011", R"({"Body":{"Sessions":[{"Type":"ATEST","ATestid":"999999"}]},"Message":"ok"})"); },
+         "提示|ok"},
+        {"offline when the reply comes", [&] { app->setIsReachable(0); }, "|网络连接失败，请检查您的网络设置后重试。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->setIsReachable(1);
+        openList(0);
+        chooseChapter("词汇与语法");
+        chooseChapter("名词与冠词");
+        c.arrange();
+        chooseChapter("可数与不可数名词");
+        std::string alert = waitForAlert();
+        EXPECT_NE(alert.find(c.alert.substr(c.alert.find('|'))), std::string::npos) << alert;
+        if (c.alert[0] != '|') {
+            EXPECT_EQ(alert, c.alert);
+        }
+        EXPECT_TRUE(topAs<ChaptListViewController>()) << "nothing is pushed";
+        ui::AlertView::forgetAllShown();
+    }
+}
+
+TEST_F(ChapterListTest, ServerGoneGivesTheNoDataAlertAndAReplyAfterTheListLeftIsDropped) {
+    startServer();
+    openList(0);
+    chooseChapter("阅读理解");
+    server->stop();
+    chooseChapter("短文理解");
+    EXPECT_EQ(waitForAlert(), "提示|暂无相关数据！");
+    ui::AlertView::forgetAllShown();
+
+    startServer();
+    chooseChapter("信息匹配");
+    nav->popViewControllerAnimated(false);  // the list leaves before the reply comes
+    t::settle();
+    EXPECT_TRUE(waitFor([&] { return requestsTo("/Test/202").size() == 1; }));
+    t::wait(0.5);
+    waitFor([] { return false; }, 0.5);
+    EXPECT_FALSE(topAs<ExammingViewController>());
+    EXPECT_EQ(t::visibleAlert(), nullptr);
+}
+
+// Not used by any screen: the tree and the training list from the server.
+struct ChapterRecorder : ChapterDelegate, CallLog {
+    void didGetNavigation(bool ok, const Value& json) override { add("navigation", ok, json); }
+    void didGetInscribeTraining(bool ok, const Value& json) override { add("training", ok, json); }
+};
+
+TEST_F(ChapterListTest, TheServersTreeAndTrainingList) {
+    startServer();
+    auto log = std::make_shared<ChapterRecorder>();
+    auto client = std::make_shared<Chapter>();
+    client->setDelegate(log);
+    client->getNavigation("quenlowcore");
+    const auto& tree = nextCall(*log);
+    EXPECT_TRUE(tree.ok);
+    EXPECT_EQ(tree.json["Body"].at(0)["Name"], Value("词汇与语法"));
+    client->getGetInscribeTraining("quenlowcore");
+    ASSERT_TRUE(waitFor([&] { return log->calls.size() == 2; }));
+    EXPECT_EQ(log->calls[1].callback, "training");
+    EXPECT_FALSE(log->calls[1].ok) << "an empty list";
+    EXPECT_TRUE(log->calls[1].json["Body"].isArray());
+    server->stop();
+    client->getNavigation("..");
+    ASSERT_TRUE(waitFor([&] { return log->calls.size() == 3; }));
+    EXPECT_FALSE(log->calls[2].ok);
+    EXPECT_TRUE(log->calls[2].json.isNone());
+}
+
+TEST_F(ChapterListTest, NoBankOrNoTreeAlertsAndListsNothing) {
+    fs::remove(bankPath());
+    auto list = open<ChaptListViewController>("chaptList1");
+    EXPECT_EQ(waitForAlert(), "提示|暂无相关数据！");
+    EXPECT_TRUE(list->arForTable().empty());
+}
+
+TEST_F(ChapterListTest, MockExamChecksSubjectsTakesCountsAndStartsInTestMode) {
+    startServer();
+    auto step1 = open<ExamSetting1ViewController>("examSetting1");
+    ASSERT_TRUE(waitFor([&] { return !step1->sbjArr().empty(); }));
+    auto& table = *step1->mytableview();
+    auto names = rowTexts(table);
+    ASSERT_GE(names.size(), 5u);
+    EXPECT_EQ(names[0], "(词汇与语法)名词与冠词");
+    EXPECT_EQ(step1->btnSelect()->titleForState(ui::StateNormal), "取消全选");
+
+    // Unchecking every row turns the button; checking one again turns it back.
+    for (int i = 0; i < static_cast<int>(names.size()); ++i) t::chooseRow(table, i);
+    EXPECT_EQ(step1->didDeselect(), static_cast<int>(names.size()));
+    EXPECT_EQ(step1->btnSelect()->titleForState(ui::StateNormal), "全选");
+    step1->nextSetting();
+    EXPECT_EQ(waitForAlert(), "提示|您还没有选择科目，请您至少选择一项科目");
+    dismissAlert("确定");
+    step1->cancelCheckAll();
+    EXPECT_EQ(step1->didDeselect(), 0);
+    EXPECT_EQ(t::cellAt(table, 0)->accessoryType(), ui::TableViewCell::AccessoryType::Checkmark);
+
+    // Two subjects unchecked.
+    t::chooseRow(table, 1);
+    t::chooseRow(table, 3);
+    EXPECT_EQ(t::cellAt(table, 1)->accessoryType(), ui::TableViewCell::AccessoryType::None);
+    std::vector<std::string> checked;
+    for (size_t i = 0; i < step1->sbjArr().size(); ++i)
+        if (i != 1 && i != 3) checked.push_back(step1->sbjArr()[i]["subjectId"].stringValue());
+    std::string ids;
+    for (const auto& id : checked) ids += (ids.empty() ? "" : ",") + id;
+
+    step1->nextSetting();
+    auto step2 = waitForTop<ExamSetting2ViewController>();
+    ASSERT_TRUE(step2);
+    ASSERT_TRUE(waitFor([&] { return !step2->styleList().empty(); }));
+    auto styles = requestsTo("/SbjsStyle/quenlowcore/" + os::percentEncode(ids));
+    ASSERT_EQ(styles.size(), 1u);
+    EXPECT_EQ(styles[0].segments.back(), ids) << "only the checked subjects, in row order, as one segment";
+
+    step2->startExam();
+    EXPECT_EQ(waitForAlert(), "提示|请您设置答题数量，填写完毕后进入考试！");
+    dismissAlert("确定");
+    EXPECT_TRUE(requestsTo("/VirtualExam").empty());
+
+    // Two counts typed with the keyboard up; a letter and a third digit are refused.
+    auto& styleTable = *step2->mytableview();
+    auto field0 = std::dynamic_pointer_cast<ui::TextField>(t::cellAt(styleTable, 0)->contentView().viewWithTag(12));
+    ASSERT_TRUE(field0);
+    t::type(*field0, "0a7");
+    t::type(*field0, "5");
+    EXPECT_EQ(field0->text(), "07");
+    EXPECT_TRUE(ui::Keyboard::isVisible());
+    auto field1 = std::dynamic_pointer_cast<ui::TextField>(t::cellAt(styleTable, 1)->contentView().viewWithTag(12));
+    t::type(*field1, "2");
+    t::wait(0.3);
+    step2->startExam();
+    auto answering = waitForTop<ExammingViewController>();
+    ASSERT_TRUE(answering);
+    auto posted = requestsTo("/VirtualExam");
+    ASSERT_EQ(posted.size(), 1u);
+    auto body = Value::parseJson(posted[0].body).value();
+    EXPECT_EQ(body["Sbjs"], Value(ids));
+    EXPECT_EQ(body["AppEName"], Value("quenlowcore"));
+    ASSERT_EQ(body["KeyWord"].size(), step2->styleList().size()) << "every style, zeros too";
+    EXPECT_EQ(body["KeyWord"].at(0)["Value"], Value(7));
+    EXPECT_EQ(body["KeyWord"].at(1)["Value"], Value(2));
+    EXPECT_EQ(body["KeyWord"].at(0)["Key"], Value(step2->styleList()[0]["StyleID"].stringValue()));
+    const auto s = handedOver(*answering);
+    EXPECT_EQ(s.originalMode, 1);
+    EXPECT_EQ(s.functionState, 2);
+    EXPECT_EQ(s.chapterName, "模拟考试");
+    EXPECT_TRUE(s.isAllow);
+    EXPECT_FALSE(s.testPager->testArray.empty());
+
+    // Back from the answering screen, step 2 keeps its counts.
+    nav->popViewControllerAnimated(false);
+    t::settle();
+    EXPECT_EQ(step2->counts()[0], "07");
+}
+
+TEST_F(ChapterListTest, MockExamFailures) {
+    startServer();
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string alert;
+    };
+    const Case cases[] = {
+        {"refused", [&] { server->setRawReply("exam/VirtualExam", R"({"Body":null,"Message":"没有符合条件的试题"})"); },
+         "模拟考试|没有符合条件的试题"},
+        {"refused without a message", [&] { server->setRawReply("exam/VirtualExam", R"({"Body":null,"Message":""})"); },
+         "模拟考试|暂无相关数据！"},
+        {"not JSON", [&] { server->setRawReply("exam/VirtualExam", "busy"); }, "模拟考试|请求失败，请稍后再试！"},
+        {"no question in the bank",
+         [&] { server->setRawReply("exam/VirtualExam", R"({"Body":{"Sessions":[]},"Message":""})"); }, "模拟考试|暂无相关数据！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto step2 = open<ExamSetting2ViewController>("examSetting2", [](ExamSetting2ViewController& vc) {
+            vc.sbjArr = {Value::object({{"subjectId", 101}, {"subjectName", "x"}, {"isChecked", 1}})};
+        });
+        ASSERT_TRUE(waitFor([&] { return !step2->styleList().empty(); }));
+        ASSERT_EQ(t::visibleAlert(), nullptr) << waitForAlert();
+        auto field = std::dynamic_pointer_cast<ui::TextField>(t::cellAt(*step2->mytableview(), 0)->contentView().viewWithTag(12));
+        t::type(*field, "3");
+        c.arrange();
+        step2->startExam();
+        EXPECT_EQ(waitForAlert(), c.alert);
+        EXPECT_TRUE(topAs<ExamSetting2ViewController>());
+        ui::AlertView::forgetAllShown();
+    }
+
+    // Styles: no reply alerts; none listed, silence; styles that are no objects, the alert.
+    const std::pair<std::string, std::string> styleCases[] = {
+        {"x", "模拟考试|请求失败，请稍后再试！"},
+        {R"({"Body":[],"Message":"所选科目暂无试题"})", ""},
+        {R"({"Body":[1,2],"Message":""})", "模拟考试|请求失败，请稍后再试！"},
+    };
+    for (const auto& [reply, alert] : styleCases) {
+        SCOPED_TRACE(reply);
+        server->setRawReply("exam/SbjsStyle/quenlowcore/101", reply);
+        auto step2 = open<ExamSetting2ViewController>("examSetting2", [](ExamSetting2ViewController& vc) {
+            vc.sbjArr = {Value::object({{"subjectId", 101}, {"subjectName", "x"}, {"isChecked", 1}})};
+        });
+        EXPECT_TRUE(waitFor([&] { return requestsTo("/SbjsStyle/quenlowcore/101").size() > 0; }));
+        if (alert.empty()) {
+            waitFor([] { return false; }, 0.5);
+            EXPECT_EQ(t::visibleAlert(), nullptr);
+        } else {
+            EXPECT_EQ(waitForAlert(), alert);
+        }
+        EXPECT_TRUE(step2->styleList().empty());
+        ui::AlertView::forgetAllShown();
+        server->clearRecords();
+    }
+}
+
+}  // namespace
+}  // namespace practicetest

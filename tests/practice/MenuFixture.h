@@ -1,0 +1,120 @@
+#pragma once
+// A test world for the practice menus and lists: the core's (manual clock, delegate, reference
+// server), the subject "quenlowcore" chosen with its sample bank, the practice screens
+// registered, the answering screen among them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/session/ScreenRegistry.h"
+#include "core/store/BaseDAO.h"
+#include "platform/os/Analytics.h"
+#include "platform/os/Dispatch.h"
+#include "platform/os/UserDefaults.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "practice/ExammingHandOver.h"
+#include "practice/ExammingViewController.h"
+#include "practice/PracticeScreens.h"
+#include "practice/TestPager.h"
+#include "tests/core/session/CoreFixture.h"
+
+namespace practicetest {
+
+namespace fs = std::filesystem;
+using os::Value;
+
+// What the answering screen was handed, read back from its fields.
+inline ExammingSetup handedOver(const ExammingViewController& vc) {
+    return {.testPager = vc.testPager(),
+            .originalMode = vc.originalMode,
+            .redoMode = vc.redoMode,
+            .chapterName = vc.chapterName,
+            .chapterID = vc.chapterID,
+            .testsJSON = vc.testsJSON,
+            .functionState = vc.functionState,
+            .isAllow = vc.isAllow,
+            .isChapterTest = vc.isChapterTest,
+            .isFindIn = vc.isFindIn};
+}
+
+class MenuTest : public CoreFixture {
+protected:
+    void SetUp() override {
+        CoreFixture::SetUp();
+        os::UserDefaults::standardUserDefaults().setObject(Value::object({{"Key", "综合英语"}, {"Value", "quenlowcore"}}),
+                                                           "saveAppName");
+        installSampleBank();
+        registerPracticeScreens();
+        app->setIsReachable(1);
+        os::Analytics::reset();
+        os::Analytics::startWithAppKey("test", 0, "test");
+    }
+    void TearDown() override {
+        os::dispatch::waitForGlobalIdle();
+        os::Analytics::reset();
+        CoreFixture::TearDown();
+    }
+
+    static fs::path bankPath() { return BaseDAO().getDBPath("").value(); }
+    static void installSampleBank() {
+        fs::create_directories(bankPath().parent_path());
+        fs::copy_file(fs::path(QBANK_SAMPLEDATA_DIR) / "banks" / "quenlowcore.db", bankPath(),
+                      fs::copy_options::overwrite_existing);
+    }
+
+    // Makes the screen, shows it as the root of a navigation controller and lets it load.
+    template <class T>
+    std::shared_ptr<T> open(const std::string& identifier, const std::function<void(T&)>& prepare = {}) {
+        auto vc = ScreenRegistry::instantiateAs<T>(identifier);
+        if (!vc) return vc;
+        if (prepare) prepare(*vc);
+        nav = std::make_shared<ui::NavigationController>(vc);
+        env.show(nav);
+        return vc;
+    }
+    ui::ViewController::Ptr top() const { return nav ? nav->topViewController() : nullptr; }
+    template <class T>
+    std::shared_ptr<T> topAs() const { return std::dynamic_pointer_cast<T>(top()); }
+    // Waits until the top screen is of class T (pushes settle on the way).
+    template <class T>
+    std::shared_ptr<T> waitForTop(double seconds = 10) {
+        waitFor([&] { ui::testing::settle(); return topAs<T>() != nullptr; }, seconds);
+        ui::testing::settle();
+        return topAs<T>();
+    }
+    // Waits until an alert shows; its "title|message", or "" when none came.
+    std::string waitForAlert(double seconds = 10) {
+        waitFor([] { return ui::testing::visibleAlert() != nullptr; }, seconds);
+        auto a = ui::testing::visibleAlert();
+        return a ? a->title() + "|" + a->message() : "";
+    }
+    // Presses the alert's button and lets it go.
+    void dismissAlert(const std::string& button) {
+        ui::testing::pressAlertButton(button);
+        ui::testing::settle();
+    }
+    static std::vector<std::string> rowTexts(ui::TableView& table) {
+        std::vector<std::string> out;
+        for (int i = 0; i < table.numberOfRowsInSection(0); ++i)
+            out.push_back(ui::testing::cellAt(table, i)->textLabel().text());
+        return out;
+    }
+    std::vector<std::string> events() const {
+        std::vector<std::string> out;
+        for (const auto& r : os::Analytics::records())
+            if (r.kind == "event") out.push_back(r.name);
+        return out;
+    }
+    void offline() {
+        os::Reachability::setTestStatus(os::Reachability::NotReachable);
+        app->setIsReachable(0);
+    }
+
+    std::shared_ptr<ui::NavigationController> nav;
+};
+
+}  // namespace practicetest
