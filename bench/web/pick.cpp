@@ -93,34 +93,44 @@ int main(int argc, char** argv) {
     std::thread stream([&] {
         httplib::Client c("127.0.0.1", server.port());
         c.set_read_timeout(3600, 0);
-        c.Get("/events?tab=bench", {{"Cookie", cookie}, {"Sec-Fetch-Site", "same-origin"}},
+        c.Get("/events?tab=bench-tab", {{"Cookie", cookie}, {"Origin", origin}, {"Accept", "text/event-stream"}, {"Sec-Fetch-Site", "same-origin"}},
               [&](const char*, size_t) { return server.port() > 0; });
     });
     os::RunLoop::main().runUntil([&] { return server.hasPage(); }, 10);
 
     const std::string file = photo();
     std::vector<double> pick, floor;
+    bool taken = true;
     for (int run = 0; run < runs; ++run) {
         auto picker = std::make_shared<ui::ImagePickerController>();
         picker->allowsEditing = true;
         root->presentViewController(picker, false);
         os::RunLoop::main().runUntil([&] { return picker->chooserButton() && ui::ImagePickerController::isWaitingForFile(picker->chooserButton()->viewId()); }, 5);
-        const std::string path = "/pick/" + std::to_string(picker->chooserButton()->viewId()) + "?tab=bench";
+        const std::string path = "/pick/" + std::to_string(picker->chooserButton()->viewId()) + "?tab=bench-tab";
         auto start = Clock::now();
+        int status = 0;
         std::thread post([&] {
             httplib::Client c("127.0.0.1", server.port());
-            c.Post(path.c_str(), {{"Cookie", cookie}, {"Origin", origin}, {"Sec-Fetch-Site", "same-origin"}}, file,
-                   "image/jpeg");
+            auto r = c.Post(path.c_str(), {{"Cookie", cookie}, {"Origin", origin}, {"Sec-Fetch-Site", "same-origin"}}, file,
+                            "image/jpeg");
+            status = r ? r->status : -1;
+            if (r && r->status != 204) std::fprintf(stderr, "%s", r->body.c_str());
         });
         os::RunLoop::main().runUntil([&] { return picker->isEditing() && !picker->isBusy(); }, 60);
         pick.push_back(ms(Clock::now() - start));
         post.join();
+        if (status != 204 || !picker->isEditing()) {
+            std::fprintf(stderr, "the pick was not taken (status %d)\n", status);
+            taken = false;
+            break;
+        }
         floor.push_back(bareDecode(file));
         picker->cancelPicking();
         os::RunLoop::main().runUntil([&] { return !root->presentedViewController(); }, 5);
     }
     server.stop();
     stream.join();
+    if (!taken) return 1;
     double p = bench::median(pick), f = bench::median(floor);
     std::printf("pick of a %d KB 12-Mpx JPEG until the crop view: median %.1f ms\n", static_cast<int>(file.size() / 1024), p);
     std::printf("floor, bare libjpeg decode of the same file:     median %.1f ms\n", f);
