@@ -3,6 +3,7 @@
 #include "account/ErrorFeedbackViewController.h"
 #include "account/FeedbackViewController.h"
 #include "account/FindPassWord2ViewController.h"
+#include "account/LoginViewController.h"
 #include "account/PersonalDataViewController.h"
 #include "account/RegisterViewController.h"
 #include "account/RegisterViewController2.h"
@@ -17,6 +18,7 @@ void screen() {
 }  // namespace
 
 void registerAccountScreens() {
+    screen<LoginViewController>();
     screen<RegisterViewController2>();
     screen<RegisterViewController>();
     screen<FindPassWord2ViewController>();

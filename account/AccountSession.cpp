@@ -4,6 +4,8 @@
 
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
+#include "core/session/SessionScreens.h"
+#include "platform/os/HttpClient.h"
 #include "platform/os/UserDefaults.h"
 
 namespace {
@@ -15,6 +17,43 @@ std::shared_ptr<AppDelegate> app() { return QBHelper::getAppdelegate(); }
 bool AccountSession::isLoggedIn() { return app()->userSession().contains("userInfo"); }
 
 os::Value AccountSession::userInfo() { return app()->userSession()["userInfo"]; }
+
+std::string AccountSession::loginBody(const std::string& userName, const std::string& password) {
+    return os::Value::object({{"AppEName", ""},
+                              {"Group", 0},
+                              {"ID", 0},
+                              {"LoginCheckCode", QBHelper::macaddress().value_or("")},
+                              {"LoginCount", 0},
+                              {"Pwd", password},
+                              {"UserName", userName}})
+        .toJson();
+}
+
+bool AccountSession::isUserRecord(const os::Value& body) {
+    return body.isObject() && body["UserName"].isString() && !body["UserName"].str().empty();
+}
+
+void AccountSession::begin(const os::Value& body, const std::string& password) {
+    auto delegate = app();
+    os::Value info = body;
+    info.set("Pwd", password);
+    delegate->userSession().set("userInfo", info);
+    delegate->fireAutoLoginTimer();
+    delegate->userSession().set("isUserLogout", false);
+    if (info["LoginCount"].intValue() == 1) delegate->setIsfirstLogin(true);
+}
+
+void AccountSession::mergePersonalDetails(const os::Value& details) {
+    if (!isLoggedIn()) return;
+    os::Value info = userInfo();
+    for (const char* key : {"NickName", "Address", "Birthday", "Sex", "Tel", "Email"}) {
+        if (details.contains(key))
+            info.set(key, details[key]);
+        else
+            info.erase(key);
+    }
+    app()->userSession().set("userInfo", info);
+}
 
 void AccountSession::saveCredentials(const std::string& account, const std::string& password) {
     os::Keychain::write(AppDelegate::kKeychainService, account, password);
@@ -28,6 +67,15 @@ std::optional<os::Keychain::Item> AccountSession::savedCredentials() {
     auto item = os::Keychain::read(AppDelegate::kKeychainService);
     if (!item || item->account.empty() || item->secret.empty()) return std::nullopt;
     return item;
+}
+
+void AccountSession::logout(bool explicitLogout) {
+    auto delegate = app();
+    delegate->stopAutoLoginTimer();
+    delegate->userSession().erase("userInfo");
+    if (explicitLogout) delegate->userSession().set("isUserLogout", true);
+    os::HttpClient::shared().clearCookies();
+    if (auto menu = std::dynamic_pointer_cast<EvenMoreMenu>(delegate->evenMoreVC())) menu->showLoggedOutHeader();
 }
 
 bool AccountSession::isPlainName(const std::string& name) {

@@ -1,6 +1,8 @@
 #pragma once
-// The signed-in user, in one place: "userInfo" in the session, the saved credentials, and the
-// head-photo files named after accounts. Main thread only, except headPhotoPath.
+// The signed-in user, in one place: what a successful sign-in sets up ("userInfo" in the
+// session, the ten-hour re-login timer, "isUserLogout", the first-login flag, the saved
+// credentials), the one logout every way out of an account goes through, and the head-photo
+// files named after accounts. Main thread only, except headPhotoPath.
 #include <optional>
 #include <string>
 
@@ -13,11 +15,28 @@ public:
     static bool isLoggedIn();
     static os::Value userInfo();
 
+    // The login body the sign-in and the re-login timer post.
+    static std::string loginBody(const std::string& userName, const std::string& password);
+    // A sign-in reply's "Body" a session can start from: an object with a non-empty "UserName".
+    static bool isUserRecord(const os::Value& body);
+
+    // The start of a session from a sign-in reply's "Body": "userInfo" (the body with "Pwd"),
+    // the re-login timer, "isUserLogout" NO, and the first-login flag when "LoginCount" is 1.
+    static void begin(const os::Value& body, const std::string& password);
+    // The personal details' "NickName", "Address", "Birthday", "Sex", "Tel" and "Email" into
+    // "userInfo" (a key missing there is removed). Nothing when nobody is signed in.
+    static void mergePersonalDetails(const os::Value& details);
     // The keychain item "UserNamePwdService" and the defaults "isKeepPassword" and "isAutoLogon"
     // (1), written after every successful sign-in. Without a keyring nothing is saved.
     static void saveCredentials(const std::string& account, const std::string& password);
     // The saved account and password, when both are non-empty.
     static std::optional<os::Keychain::Item> savedCredentials();
+
+    // The one logout: stops the re-login timer, removes "userInfo", clears the HTTP client's
+    // cookies and shows the side menu's logged-out header. explicitLogout (the side menu's
+    // logout, and so the forced one and the personal centre's) also sets "isUserLogout", so the
+    // next home screen does not sign in automatically. The saved credentials stay.
+    static void logout(bool explicitLogout);
 
     // An account name ("UserName", "Email" or as typed) names a head-photo file only when it is
     // plain: not empty, no "/", not "." or "..", no NUL.

@@ -141,7 +141,11 @@ void MyCenterViewController::clickedButtonAtIndex(ui::ActionSheet& sheet, int in
     if (sheet.tag() != 1 || index != sheet.destructiveButtonIndex()) return;
     auto keep = shared_from_this();
     auto app = QBHelper::getAppdelegate();
-    if (auto menu = std::dynamic_pointer_cast<EvenMoreMenu>(app->evenMoreVC())) menu->userLogout();
+    // The side menu's logout (it resets its header too) is the session's explicit one.
+    if (auto menu = std::dynamic_pointer_cast<EvenMoreMenu>(app->evenMoreVC()))
+        menu->userLogout();
+    else
+        AccountSession::logout(true);
     ScreenRegistry::push(*this, ScreenRegistry::instantiate("login"));
 }
 

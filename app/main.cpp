@@ -13,6 +13,7 @@
 #include "core/session/AppDelegate.h"
 #include "dictionary/DictionaryScreens.h"
 #include "home/ContentScreens.h"
+#include "home/HomeScreens.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/CommandLine.h"
 #include "platform/os/Device.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/Application.h"
 #include "platform/web/UiServer.h"
 #include "practice/PracticeScreens.h"
+#include "records/NoteScreens.h"
 
 namespace {
 
@@ -71,7 +73,10 @@ void registerScreens() {
     registerChoiceScreens();
     registerDictionaryScreens();
     registerPracticeScreens();
+    registerHomeScreens();
+    registerAccountScreens();
     registerContentScreens();
+    registerNoteScreens();
 }
 
 }  // namespace

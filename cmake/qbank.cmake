@@ -27,9 +27,11 @@ target_link_libraries(qbank_test_pch PUBLIC GTest::gtest GTest::gmock)
 target_compile_options(qbank_test_pch PRIVATE ${QBANK_TEST_COMPILE_OPTIONS})
 target_precompile_headers(qbank_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/test_pch.h)
 
-# qbank_test(<name> SOURCES ... LIBS ... [LABELS ...]): a GoogleTest program registered with ctest.
+# qbank_test(<name> SOURCES ... LIBS ... [LABELS ...] [LOCKS ...]): a GoogleTest program registered
+# with ctest. LOCKS names ctest resource locks its tests hold (e.g. "keychain" for programs that
+# touch the saved login, one keyring item shared by the whole machine's session).
 function(qbank_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_options(${name} PRIVATE ${QBANK_TEST_COMPILE_OPTIONS})
@@ -38,8 +40,11 @@ function(qbank_test name)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
+  set(props LABELS "${ARG_LABELS}" TIMEOUT 300)
+  if(ARG_LOCKS)
+    list(APPEND props RESOURCE_LOCK "${ARG_LOCKS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
 
 # qbank_fuzz(<target> LIBS <libs>): the fuzz target tests/fuzz/<target>.cpp, which defines

@@ -2,7 +2,7 @@
 
 #include "core/session/QBHelper.h"
 #include "core/session/UIAlertViewBlock.h"
-#include "home/Announcements.h"
+#include "home/InformViewController.h"
 #include "platform/os/Bundle.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
@@ -37,7 +37,7 @@ void SMSNotifierViewController::didServiceAnnouncement(bool ok, const os::Value&
     // A "Body" that is not a list is a failed reply too; a missing one is a success with nothing.
     const os::Value& body = json["Body"];
     if (!ok || !(body.isArray() || body.isNone())) return showNoInform();
-    serviceAmtArr_ = announcements(body);
+    serviceAmtArr_ = InformViewController::announcements(body);
     buildCards();
 }
 

@@ -445,6 +445,9 @@ void ExammingViewController::leftSlide(int n) {
 void ExammingViewController::scrollViewWillBeginDragging(ui::ScrollView& sv) {
     if (&sv != myScrollView.get()) return;
     currentX = static_cast<int>(sv.contentOffset().x);
+    // A button move's own ticks pass the swipe limit too: their mark must not make this drag's
+    // end load its pages at once and again when it settles.
+    isDidScroll = false;
     view()->setUserInteractionEnabled(false);
 }
 
@@ -452,9 +455,10 @@ void ExammingViewController::scrollViewDidScroll(ui::ScrollView& sv) {
     if (&sv != myScrollView.get()) return pageScrolled(sv);
     double moved = sv.contentOffset().x - currentX;
     if (std::abs(moved) > kSwipeLimit && !isFirstHud_ && !isIntoNote) {
+        // Marked first: turning scrolling off ends the drag at once, and its end reads the mark.
+        isDidScroll = true;
         view()->setUserInteractionEnabled(false);
         sv.setScrollEnabled(false);
-        isDidScroll = true;
     } else if (sv.isDragging() && std::abs(moved) >= kPageWidth) {
         // Without the limit a drag still moves one question at most, and completes as one move.
         sv.setContentOffset({currentX + (moved > 0 ? kPageWidth : -kPageWidth), sv.contentOffset().y});
@@ -543,6 +547,10 @@ void ExammingViewController::setNavigationBarHidden() {
         wv->scrollView().setContentInset({h + s, 0, 0, 0});
         wv->scrollView().setContentOffset({0, -ui::NavigationBar::kHeight - s});
     }
+    // The pages rest at their top: the next scroll counts from there. (A page's content size is
+    // known only once it has loaded, so the offset set above is not counted as seen; a browser's
+    // first turn of the wheel would otherwise go by without the bar.)
+    lastOffsetY = -ui::NavigationBar::kHeight - s;
     if (!nav) return;
     auto& bar = nav->navigationBar();
     bar.setBackgroundColor(ui::Color::blackColor());

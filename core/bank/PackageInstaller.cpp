@@ -54,6 +54,11 @@ std::optional<std::string> gTrustedDigestOverride;
 PackageInstaller::PackageInstaller(Subject subject, std::string appFolder)
     : subject_(std::move(subject)), appFolder_(std::move(appFolder)) {}
 
+std::mutex& PackageInstaller::installationLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 // ---- Files
 
 std::optional<std::string> PackageInstaller::packageFileName(const os::Value& item, const std::string& value) {

@@ -13,6 +13,7 @@
 // Pictures are unpacked into a staging folder and moved into the picture folder only once the
 // whole archive has unpacked, and before the bank changes: a package that fails leaves the bank
 // and the pictures as they were.
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,11 @@ public:
     // Without a chosen subject nothing installs.
     explicit PackageInstaller(Subject subject, std::string appFolder = "");
     const Subject& subject() const { return subject_; }
+
+    // Held by whatever installs into a subject's bank and folders (an update run, the offline
+    // import) from its start to its end, so the two never overlap. Worker threads only: the
+    // main thread never waits for it.
+    static std::mutex& installationLock();
 
     // ---- Files
     // The name a package's file is kept under: the last path component of its "packege_url",

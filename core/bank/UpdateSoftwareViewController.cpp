@@ -252,6 +252,8 @@ os::Value UpdateSoftwareViewController::arraySequence(const os::Value& list) {
 }
 
 void UpdateSoftwareViewController::runUpdate() {
+    // An offline import under way finishes first; its folders are deleted at the end of this run.
+    std::unique_lock installing(PackageInstaller::installationLock());
     os::dispatch::syncOnMain([&] { updateUI(); });
     PackageInstaller::Report report = installer_->install(updateUrlArray);
     upgradeDBSuccess = report.allInstalled;
@@ -260,6 +262,7 @@ void UpdateSoftwareViewController::runUpdate() {
         if (!report.failure.empty()) createAlert(report.failure);
         if (!report.allInstalled) closeScreen();
     });
+    installing.unlock();
     if (completeBlock) completeBlock(report.allInstalled);
     os::dispatch::syncOnMain([&] { closeScreen(); });
 }

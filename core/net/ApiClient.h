@@ -30,6 +30,8 @@ public:
 
     std::shared_ptr<Delegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<Delegate>& d) { delegate_ = d; }
+    // For a client started off the main thread, which must not hold the delegate itself.
+    void setWeakDelegate(std::weak_ptr<Delegate> d) { delegate_ = std::move(d); }
 
 protected:
     // The finished block of one asynchronous operation.

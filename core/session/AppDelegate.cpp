@@ -186,12 +186,13 @@ bool AppDelegate::hasAutoLoginTimer() { return autoLoginTimer() && autoLoginTime
 
 void AppDelegate::timing() {
     const os::Value& user = userSession_["userInfo"];
+    // Nothing to sign in with (a logout ended the session): nothing is sent.
+    if (user["UserName"].stringValue().empty() || user["Pwd"].stringValue().empty()) return;
     os::Value body = os::Value::object({{"AppEName", ""},
                                         {"Group", 0},
                                         {"ID", 0},
                                         {"LoginCheckCode", QBHelper::macaddress().value_or("")},
                                         {"LoginCount", 0}});
-    // After a logout that left the timer running these are missing, and so left out.
     body.set("Pwd", user["Pwd"]);
     body.set("UserName", user["UserName"]);
     auto client = std::make_shared<User>();

@@ -8,6 +8,7 @@
 
 #include "core/session/AppDelegate.h"
 #include "core/session/ScreenRegistry.h"
+#include "core/session/SessionScreens.h"
 #include "core/subject/SubjectHolder.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/Device.h"
@@ -220,12 +221,13 @@ std::optional<std::string> QBHelper::intervalSince(const std::string& text, doub
     return result;
 }
 
-void QBHelper::showMainVC() {
+void QBHelper::showMainVC(bool unLogon) {
     auto app = getAppdelegate();
     auto board = ScreenRegistry::storyboard();
     auto container = std::make_shared<ui::SidePanelController>();
     app->setSidePanelVC(container);
     auto home = ScreenRegistry::instantiate("sidebar", board);
+    if (auto screen = std::dynamic_pointer_cast<HomeScreen>(home); screen && unLogon) screen->setIsUnLogon(true);
     app->setMainInterfaceVC(home);
     auto menu = ScreenRegistry::instantiate("evenmore", board);
     app->setEvenMoreVC(menu);

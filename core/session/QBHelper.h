@@ -98,6 +98,7 @@ public:
     static std::optional<std::string> intervalSince(const std::string& text, double now);
 
     // The side-panel root: home screen "sidebar" in a navigation controller as centre, side menu
-    // "evenmore" as left panel; kept in the delegate and made the window's root.
-    static void showMainVC();
+    // "evenmore" as left panel; kept in the delegate and made the window's root. unLogon: the new
+    // home screen does not sign in automatically (a closed stolen sign-in screen builds it so).
+    static void showMainVC(bool unLogon = false);
 };

@@ -447,6 +447,7 @@ void View::describe(os::Value& out) const {
     }
     if (tag_) out.set("tag", tag_);
     if (!identifier_.empty()) out.set("identifier", identifier_);
+    if (!userInteraction_) out.set("touches", false);
 }
 
 }  // namespace ui

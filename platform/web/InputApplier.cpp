@@ -1,5 +1,8 @@
 #include "platform/web/InputApplier.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImagePickerController.h"
@@ -68,6 +71,28 @@ bool InputApplier::swipe(ui::Window& window, ui::Point p, unsigned direction) {
     return false;
 }
 
+bool InputApplier::pageScrolled(const ui::View::Ptr& view, const os::Value& e) {
+    auto wv = as<ui::WebView>(view);
+    if (!wv) return false;
+    // The page scrolled itself (the wheel, its keys, its own script): the web view's scroll view
+    // takes the page's offset and content size, as the phone's does, so its delegate hears it.
+    const char* const keys[] = {"x", "y", "width", "height"};
+    double v[4];
+    for (int i = 0; i < 4; ++i) {
+        const os::Value& n = e[keys[i]];
+        if (!(n.isInt() || n.isReal()) || !std::isfinite(n.doubleValue())) return false;
+        v[i] = n.doubleValue();
+    }
+    constexpr double kLargest = 1e7;  // far past any page; keeps a page's wild figures out of layout
+    ui::ScrollView& sv = wv->scrollView();
+    sv.setContentSize({std::clamp(v[2], 0.0, kLargest), std::clamp(v[3], 0.0, kLargest)});
+    // The offset the app set stands, even one no scrolling reaches (the renderer moved the frame).
+    if (ui::Point{v[0], v[1]} == sv.contentOffset()) return true;
+    ui::Point lo = sv.minimumOffset(), hi = sv.maximumOffset();
+    sv.setContentOffset({std::clamp(v[0], lo.x, hi.x), std::clamp(v[1], lo.y, hi.y)});
+    return true;
+}
+
 bool InputApplier::apply(ui::Window& window, const os::Value& e) {
     const std::string& type = e["type"].str();
     if (type == "tap") return tap(window, pointOf(e));
@@ -104,6 +129,7 @@ bool InputApplier::apply(ui::Window& window, const os::Value& e) {
         if (!as<ui::WebView>(view) || !touchable(window, *view, e)) return false;
         return window.deliverTap(pointOf(e), true);
     }
+    if (type == "pageScroll") return pageScrolled(view, e);
     if (type == "drag") {
         auto sv = as<ui::ScrollView>(view);
         if (!sv) return false;

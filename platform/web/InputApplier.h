@@ -11,6 +11,9 @@
 //                                                the end; "x", "y" of the begin: where the finger went down
 //   {"type":"pageTap","view":id,"x":..,"y":..}    a tap a web view's page took: the tap recognisers
 //                                                around the web view see it (only where it shows)
+//   {"type":"pageScroll","view":id,"x":..,"y":..,"width":..,"height":..}
+//                                                a web view's page scrolled itself: its scroll view takes
+//                                                the offset (past the content inset) and the content size
 //   {"type":"slide","view":id,"value":v}  {"type":"segment","view":id,"index":i}
 //   {"type":"pick","view":id,"component":c,"row":r}  {"type":"date","view":id,"seconds":s}
 //   {"type":"chooserCancel","view":id}          a photo picker's file chooser closed without a file
@@ -40,6 +43,7 @@ private:
     bool tap(ui::Window& window, ui::Point p);
     bool longPress(ui::Window& window, ui::Point p);
     bool swipe(ui::Window& window, ui::Point p, unsigned direction);
+    bool pageScrolled(const ui::View::Ptr& view, const os::Value& e);
     ViewLookup lookup_;
 };
 

@@ -142,6 +142,9 @@ void TreeWriter::writeView(ui::View& view, os::Value& node) {
         node.erase("url");
         ui::ScrollView& sv = wv->scrollView();
         node.set("scrollOffset", os::Value::array({sv.contentOffset().x, sv.contentOffset().y}));
+        // The page keeps this much room around its content (a bar over its top), inside its scrolling.
+        ui::EdgeInsets inset = sv.contentInset();
+        node.set("contentInset", os::Value::array({inset.top, inset.left, inset.bottom, inset.right}));
         if (!sv.backgroundColor().isClear() && !sv.backgroundColor().patternImage())
             node.set("pageBackground", ui::describeColor(sv.backgroundColor()));
         if (hook_) hook_(*wv, node);

@@ -41,7 +41,7 @@ struct LoginStandIn : ui::ViewController, LoginScreen {
     bool stolen = false;
 };
 
-struct MenuStandIn : ui::ViewController, EvenMoreMenu {
+struct CountingMenu : ui::ViewController, EvenMoreMenu {
     void userLogout() override {
         ++logouts;
         QBHelper::getAppdelegate()->userSession().erase("userInfo");
@@ -66,7 +66,7 @@ protected:
         startServer();
         ServerApi::setVerifyBaseUrl(server->verifyBaseUrl());
         AccountSettings::setMobileSiteUrl(server->mobileSiteUrl());
-        menu = std::make_shared<MenuStandIn>();
+        menu = std::make_shared<CountingMenu>();
         app->setEvenMoreVC(menu);
         nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
         env.window().setRootViewController(nav);
@@ -167,5 +167,5 @@ protected:
     void answerAgain() { ServerApi::setApiBaseUrl(server->apiBaseUrl()); }
 
     std::shared_ptr<ui::NavigationController> nav;
-    std::shared_ptr<MenuStandIn> menu;
+    std::shared_ptr<CountingMenu> menu;
 };

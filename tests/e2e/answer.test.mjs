@@ -1,14 +1,17 @@
 // The answering screen in Chromium through the real page (qbank-answer-host): a chapter of the
-// sample bank answered in practice mode (answers, paging both ways, favourite, the answer
-// card, redo, 批阅, the result, reading mode) and in test mode (a forced submission and
-// browsing), with the answer log reaching the reference server and the record files in the home.
+// sample bank answered in practice mode (answers, paging by drags and buttons, favourite, the
+// answer card, the bar following a long page under the wheel, 批阅, the result, reading mode and
+// redo) and in test mode (a forced submission and browsing), with the answer log reaching the
+// reference server and the record files in the home. Every step waits for the state it needs:
+// the app has applied what the page sent, the question stands on screen loaded, the notice is
+// up or gone.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { existsSync, statSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { artifactPath, bin, openAppPage, startApp } from './harness.mjs';
+import { artifactPath, bin, openAppPage, settled, startApp } from './harness.mjs';
 
 for (const program of ['qbank-answer-host', 'sampledata', 'resources/jquery-3.6.1.min.js']) {
   if (!existsSync(path.join(bin, program))) {
@@ -41,107 +44,208 @@ async function closeHost(h) {
 
 const shot = (page, name) => page.screenshot({ path: artifactPath(`answer-${name}.png`) });
 const byId = (page, id) => page.locator(`[data-identifier="${id}"]`);
-const tapTitle = (page, title) => page.locator(`.k-Button[data-title="${title}"]`).first().click();
+const button = (page, title) => page.locator(`.k-Button[data-title="${title}"]`).first();
 
-// The frame showing question n (from 1) of the run, with its script ready.
-async function questionFrame(page, n) {
-  const prefix = `${n}/`;
-  for (let tries = 0; tries < 150; tries++) {
-    const box = await byId(page, 'myScrollView').boundingBox();
-    for (const f of page.frames()) {
-      if (f === page.mainFrame()) continue;
-      try {
-        const ok = await f.evaluate(([p, left]) => {
-          const t = document.getElementById('MainTitle_Area');
-          const r = window.frameElement ? window.frameElement.getBoundingClientRect() : null;
-          return !!(t && t.textContent.trim().startsWith(p) && window.jQuery && document.readyState === 'complete' &&
-                    r && Math.abs(r.left - left) < 4);
-        }, [prefix, box ? box.x : 0]);
-        if (ok) return f;
-      } catch { /* a frame between loads */ }
-    }
-    await page.waitForTimeout(100);
+// Until the app has applied everything the page sent and the page has drawn what came of it.
+const applied = (page) => page.waitForFunction(() => Number(document.body.dataset.ack) >= Number(document.body.dataset.sent || 0));
+
+// Until a condition outside the page holds (the program's output, its files).
+async function until(what, condition, timeoutMs = 15000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const v = condition();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
   }
-  throw new Error(`question ${n} is not on screen`);
 }
 
-// Closes the style notice (a tap on its dark layer) when it shows.
-async function closeNotice(page) {
-  // The notice's box lies over the layer's middle; a tap near its corner reaches the layer.
+// The answer logs the reference server printed.
+const replyLogs = (app) => app.stdout().split('\n').filter((l) => l.startsWith('replylog ')).map((l) => JSON.parse(l.slice(9)));
+
+// The frame showing question n (from 1) of the run: in place over the paging view, loaded with its
+// script, nothing loading any more, the screen still. (A page the app is about to replace may
+// match too: the caller waits for the change it expects first.)
+async function questionFrame(page, n, tries = 3) {
+  await page.waitForFunction((prefix) => {
+    // Nothing loading: no HUD but the style notice's.
+    const notices = document.querySelector('[data-identifier="styleLayer"]') ? 1 : 0;
+    if (document.querySelectorAll('.k-HUD').length > notices) return false;
+    // The screen takes touches again once its pages have loaded.
+    if (document.querySelector('[data-identifier="examming"][data-touches="0"]')) return false;
+    const pager = document.querySelector('[data-identifier="myScrollView"]');
+    if (!pager) return false;
+    const left = pager.getBoundingClientRect().left;
+    return [...pager.querySelectorAll('iframe')].some((f) => {
+      const d = f.contentDocument, t = d && d.getElementById('MainTitle_Area');
+      return t && t.textContent.trim().startsWith(prefix) && d.readyState === 'complete' && f.contentWindow.jQuery &&
+        Math.abs(f.getBoundingClientRect().left - left) < 2;
+    });
+  }, `${n}/`, { timeout: 20000 }).catch(async (e) => {
+    await shot(page, `timeout-question-${n}`);
+    throw e;
+  });
+  await settled(page);
+  await applied(page);
+  const box = await byId(page, 'myScrollView').boundingBox();
+  for (const f of page.frames()) {
+    if (f === page.mainFrame()) continue;
+    const here = await f.evaluate(([prefix, left]) => {
+      const t = document.getElementById('MainTitle_Area');
+      return !!t && t.textContent.trim().startsWith(prefix) && Math.abs(window.frameElement.getBoundingClientRect().left - left) < 2;
+    }, [`${n}/`, box.x]).catch(() => false);
+    if (here) return f;
+  }
+  // Its page was being replaced meanwhile (a new mode): wait for it again.
+  if (tries > 0) return questionFrame(page, n, tries - 1);
+  throw new Error(`question ${n} left the screen`);
+}
+
+// The answer card from the options panel; a number turns the screen to its question (the wheel
+// brings later numbers into view first).
+async function cardJump(page, n, wheel = 0) {
+  await page.locator('.k-NavigationBar .k-Button:not(.back)').click();
+  await byId(page, 'btnCard').click();
+  await button(page, '1').waitFor();
+  await settled(page);
+  if (wheel) {
+    const card = await page.locator('.k-TableView').last().boundingBox();
+    await page.mouse.move(card.x + card.width / 2, card.y + card.height / 2);
+    await page.mouse.wheel(0, wheel);
+    await button(page, String(n)).waitFor();
+    await settled(page);
+    await applied(page);
+  }
+  await button(page, String(n)).click();
+  return questionFrame(page, n);
+}
+
+// The style notice comes with a question of a style not seen yet, in the same tree that shows it;
+// a tap on its dark layer closes it. The tap goes to the layer's left edge, level with the lower
+// part of the page: should the notice have closed by itself meanwhile, it lands in the page's empty
+// margin.
+async function closeNotice(page, expected) {
   const layer = byId(page, 'styleLayer');
-  if (!(await layer.count())) return;
+  assert.equal(await layer.count(), expected ? 1 : 0, expected ? 'the style notice shows' : 'no style notice');
+  if (!expected) return;
   const box = await layer.boundingBox();
-  if (box) await page.mouse.click(box.x + 20, box.y + 40);
+  await page.mouse.click(box.x + 4, box.y + box.height * 0.75);
   await layer.waitFor({ state: 'detached' });
+  await applied(page);
 }
 
-// Answers by the page; the resume point written after the answer shows the app has it.
-async function answer(page, home, f, value) {
-  const before = existsSync(userFile(home, 'la')) ? statSync(userFile(home, 'la')).mtimeMs : 0;
-  await f.click(`#radio_${value}`);
-  for (let i = 0; i < 200; i++) {
-    if (existsSync(userFile(home, 'la')) && statSync(userFile(home, 'la')).mtimeMs !== before) return;
-    await page.waitForTimeout(50);
-  }
-  throw new Error('the answer did not reach the app');
+// A finger's sideways drag across the middle of the page.
+async function drag(page, dx) {
+  const box = await byId(page, 'myScrollView').boundingBox();
+  const x = box.x + box.width / 2 - dx / 2, y = box.y + box.height * 0.8;
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  for (let i = 1; i <= 12; i++) await page.mouse.move(x + (dx * i) / 12, y + 1);
+  await page.mouse.up();
+  await applied(page);
 }
+
+// Answers by the page's own option; the app has it once it applied the page's navigation.
+async function answer(page, f, value) {
+  await f.click(`#radio_${value}`);
+  await applied(page);
+}
+
+const barY = (page) => page.evaluate(() => {
+  const bar = document.querySelector('.k-NavigationBar');
+  return Number.parseFloat(bar.style.top);
+});
 
 describe('practice', () => {
   let h;
   before(async () => { h = await openHost(); });
   after(async () => closeHost(h));
 
-  test('answers, pages both ways, favourite, card, 批阅, result, reading and redo', async () => {
+  test('answers, pages both ways, favourite, card, the bar, 批阅, result, reading and redo', async () => {
     const { page, app } = h;
-    await tapTitle(page, '章节练习');
+    await button(page, '章节练习').click();
     let f = await questionFrame(page, 1);
     await shot(page, 'practice-open');
-    await closeNotice(page);
+    await closeNotice(page, true);
+    // The page starts below the bar.
+    const top = await f.evaluate(() => document.getElementById('MainTitle_Area').getBoundingClientRect().top);
+    assert.ok(top >= 64, `the question's title stands at ${top}, under the bar`);
 
-    await answer(page, app.home, f, 'B');  // wrong: the sample's first answer is A
-    await page.waitForFunction(() => true);
-    for (let i = 0; i < 100 && !app.stdout().includes('replylog'); i++) await page.waitForTimeout(100);
-    const log = JSON.parse(app.stdout().split('\n').find((l) => l.startsWith('replylog ')).slice('replylog '.length));
+    // A wrong practice answer: its log goes to the server at once.
+    await answer(page, f, 'B');  // the sample's first answer is A
+    const [log] = await until('the answer log', () => replyLogs(app).length && replyLogs(app));
     assert.equal(log.TestType, '1');
     assert.equal(log.ReplyLogArr.length, 1);
     assert.equal(log.ReplyLogArr[0].IsRight, 'False');
+    await shot(page, 'practice-answered');
 
-    await byId(page, 'nextButton').click();
+    // Paging: a drag to the left, the next button, a drag back, the previous button.
+    await drag(page, -200);
     f = await questionFrame(page, 2);
-    await closeNotice(page);
+    await closeNotice(page, false);
     await byId(page, 'nextButton').click();
     f = await questionFrame(page, 3);
-    await closeNotice(page);
-    await byId(page, 'previousButton').click();
+    await drag(page, 200);
     f = await questionFrame(page, 2);
-    await shot(page, 'practice-paged-back');
+    await shot(page, 'practice-dragged-back');
+    await byId(page, 'previousButton').click();
+    f = await questionFrame(page, 1);
+    await byId(page, 'nextButton').click();
+    f = await questionFrame(page, 2);
 
     await f.click('#fav');
     await f.waitForFunction(() => document.getElementById('fav').getAttribute('src').includes('fav_true'));
+    await applied(page);
     await shot(page, 'practice-favourite');
 
-    // The card: number 4 turns the screen.
-    await page.locator('.k-NavigationBar .k-Button').last().click();
-    await byId(page, 'btnCard').click();
-    await page.locator('.k-Button[data-title="4"]').first().waitFor();
-    await shot(page, 'practice-card');
-    await page.locator('.k-Button[data-title="4"]').first().click();
-    f = await questionFrame(page, 4);
-    await closeNotice(page);
+    // The card: its table scrolls under the wheel; number 23 (a page longer than the screen) turns the screen.
+    f = await cardJump(page, 23, 300);
+    // Leaving the card for a question of a style not seen yet.
+    if (await byId(page, 'styleLayer').count()) await closeNotice(page, true);
 
-    // 批阅 submits in practice mode: the result, then reading mode.
+    // The wheel scrolls the page; the bar follows it up, and comes back with it.
+    assert.equal(await barY(page), 20);
+    const frameBox = await byId(page, 'myScrollView').boundingBox();
+    await page.mouse.move(frameBox.x + frameBox.width / 2, frameBox.y + frameBox.height / 2);
+    await page.mouse.wheel(0, 200);
+    await page.waitForFunction(() => Number.parseFloat(document.querySelector('.k-NavigationBar').style.top) < 20);
+    await applied(page);
+    await shot(page, 'practice-scrolled');
+    const scrolled = await f.evaluate(() => window.scrollY);
+    assert.ok(scrolled > 0, 'the page scrolled');
+    assert.equal(await barY(page), 20 - scrolled, 'the bar went up as far as the page');
+    await page.mouse.wheel(0, -200);
+    await page.waitForFunction(() => Number.parseFloat(document.querySelector('.k-NavigationBar').style.top) === 20);
+
+    // Back by the card to a short page, whose 批阅 is clear of the buttons: it submits in practice
+    // mode, the result shows, then reading mode from question 1.
+    f = await cardJump(page, 4);
+    await shot(page, 'practice-card');
     await f.click('input[name="批阅"]');
+    // 26 questions unanswered: the app asks first.
+    await byId(page, 'alertMessage').waitFor();
+    assert.match(await byId(page, 'alertMessage').getAttribute('data-text'), /26题未作答/);
+    await settled(page);
+    await shot(page, 'practice-confirm');
+    await button(page, '确定').click();
     await byId(page, 'testResult').waitFor();
+    await applied(page);
     await shot(page, 'practice-result');
-    await tapTitle(page, '退出');
+    await button(page, '退出').click();
     f = await questionFrame(page, 1);
-    await page.waitForFunction(() => true);
     await f.waitForSelector('#chongzuo');
     await shot(page, 'practice-reading');
     await f.click('#chongzuo');
+    await f.waitForSelector('#chongzuo', { state: 'detached' });
     f = await questionFrame(page, 1);
     assert.equal(await f.locator('#chongzuo').count(), 0, 'redo starts practice again');
-    assert.ok(existsSync(userFile(app.home, 'la')), 'the resume point');
+    assert.ok(!existsSync(userFile(app.home, 'la')), 'the submission took the resume point away');
+    assert.ok(existsSync(userFile(app.home, 'lr')), 'and kept the learning record');
+    await answer(page, f, 'A');
+    assert.ok(existsSync(userFile(app.home, 'la')), 'an answer of the new run writes it again');
+    assert.equal(replyLogs(app).length, 1, 'a right practice answer logs nothing');
+    await shot(page, 'practice-redone');
+    assert.deepEqual(h.errors, []);
   });
 });
 
@@ -152,26 +256,33 @@ describe('test', () => {
 
   test('a forced submission logs the run; browse reads it', async () => {
     const { page, app } = h;
-    await tapTitle(page, '章节测试');
+    await button(page, '章节测试').click();
     let f = await questionFrame(page, 1);
-    await closeNotice(page);
-    await answer(page, app.home, f, 'A');
+    await closeNotice(page, true);
+    await answer(page, f, 'A');
+    assert.ok(existsSync(userFile(app.home, 'la')), 'an answer writes the resume point');
+    assert.equal(replyLogs(app).length, 0, 'a test logs nothing before it is handed in');
+
     await byId(page, 'btnExplain').click();
-    await page.waitForTimeout(500);
+    await button(page, '确定').waitFor();
+    await settled(page);
     await shot(page, 'test-confirm');
-    await page.locator('.k-Button[data-title="确定"]').click();
+    await button(page, '确定').click();
     await byId(page, 'testResult').waitFor();
+    await applied(page);
     await shot(page, 'test-result');
-    for (let i = 0; i < 100 && !app.stdout().includes('replylog'); i++) await page.waitForTimeout(100);
-    const log = JSON.parse(app.stdout().split('\n').find((l) => l.startsWith('replylog ')).slice('replylog '.length));
+    const [log] = await until('the answer log', () => replyLogs(app).length && replyLogs(app));
     assert.equal(log.TestType, '3');
     assert.equal(log.TestKind, 9);
     assert.equal(log.TestNum, '1');
     assert.ok(existsSync(userFile(app.home, 'lr')), 'a forced submission saves the learning record');
+    assert.ok(readFileSync(userFile(app.home, 'lr'), 'utf8').includes('<plist'), 'as a property list');
     assert.ok(!existsSync(userFile(app.home, 'la')), 'and removes the resume point');
-    await tapTitle(page, '查看解析');
+
+    await button(page, '查看解析').click();
     f = await questionFrame(page, 1);
     await f.waitForSelector('#chongzuo');
     await shot(page, 'test-browse');
+    assert.deepEqual(h.errors, []);
   });
 });

@@ -6,7 +6,10 @@ import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { artifactPath, bin, openAppPage, serverArgs, startApp, startRefServer } from './harness.mjs';
+import {
+  artifactPath, bin, closeNetworkAlerts, label, openAppPage, pageShown, serverArgs, startApp, startRefServer, swipeLeft,
+  view,
+} from './harness.mjs';
 
 for (const program of ['qbank', 'qbank-refserver', 'sampledata']) {
   if (!existsSync(path.join(bin, program))) {
@@ -17,23 +20,6 @@ for (const program of ['qbank', 'qbank-refserver', 'sampledata']) {
 if (!existsSync('/usr/bin/chromium')) {
   console.log('skipped: /usr/bin/chromium is missing');
   process.exit(77);
-}
-
-const view = (page, identifier) => page.locator(`[data-identifier="${identifier}"]`);
-const label = (page, text) => page.locator(`.k-Label[data-text="${text}"]`);
-
-// A finger drag from right to left over most of a view's width, held still before it lifts so
-// that no flick carries the paging further than the nearest page. beforeLift runs just before.
-async function swipeLeft(page, locator, beforeLift = () => {}) {
-  const box = await locator.boundingBox();
-  const y = box.y + box.height / 2;
-  await page.mouse.move(box.x + box.width * 0.8, y);
-  await page.mouse.down();
-  for (let i = 1; i <= 10; i++) await page.mouse.move(box.x + box.width * (0.8 - i * 0.055), y);
-  await page.waitForTimeout(200);
-  const result = beforeLift();
-  await page.mouse.up();
-  return result;
 }
 
 // Where a picture stands from the introduction's left edge, frame by frame, from now until it
@@ -57,25 +43,6 @@ function framesOf(page, identifier) {
     };
     step();
   }), identifier);
-}
-
-// A machine without a network interface counts as offline: the app then shows its network alert
-// at start and when the introduction ends (the reference server on loopback still answers).
-async function closeNetworkAlerts(page) {
-  const cancel = page.locator('.k-AlertView:has([data-identifier="alertTitle"][data-text="断网提示"]) .k-Button[data-title="取消"]');
-  while (await cancel.count()) {
-    await cancel.first().click();
-    await page.waitForTimeout(100);
-  }
-}
-
-// Until the picture lies at the left edge of the introduction: its page is the one shown.
-async function pageShown(page, identifier) {
-  await page.waitForFunction((id) => {
-    const intro = document.querySelector('[data-identifier="introPages"]').getBoundingClientRect();
-    const picture = document.querySelector(`[data-identifier="${id}"]`).getBoundingClientRect();
-    return Math.abs(picture.left - intro.left) < 1;
-  }, identifier);
 }
 
 describe('the first start in the browser', () => {

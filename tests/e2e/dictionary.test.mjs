@@ -1,17 +1,21 @@
-// The dictionary in Chromium through the real page: a search and a star on a result (the word
-// book's count grows), the word book's card and its read button (the page's audio element gets
-// the bytes of a RIFF/WAVE sound), the letter picker, and one step of the memory drill.
+// The dictionary in Chromium through the real app and page, against the reference server: a first
+// start that chooses 综合英语 and signs in as "demo" (no question bank: the dictionary needs none),
+// then 英语词典 from the home screen: a search and a star on a result (the word book's count
+// grows), the word book's card and its read button (the page's audio element gets the bytes of a
+// RIFF/WAVE sound), the letter picker and the list, the settings, and one step of the memory drill.
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { artifactPath, bin, openAppPage, startApp } from './harness.mjs';
+import {
+  artifactPath, bin, closeNetworkAlerts, fillSignIn, label, openAppPage, passIntroduction, serverArgs, startApp,
+  settled, startRefServer, tapInGrid, typeInto, view,
+} from './harness.mjs';
 
-const program = 'qbank-e2e-dictionary';
-for (const p of [program]) {
-  if (!existsSync(path.join(bin, p))) {
-    console.log(`skipped: ${p} is missing`);
+for (const program of ['qbank', 'qbank-refserver']) {
+  if (!existsSync(path.join(bin, program))) {
+    console.log(`skipped: ${program} is missing`);
     process.exit(77);
   }
 }
@@ -19,18 +23,23 @@ if (!existsSync('/usr/bin/chromium')) {
   console.log('skipped: /usr/bin/chromium is missing');
   process.exit(77);
 }
+// Signing in keeps the login in the desktop's Secret Service.
+if (!process.env.DBUS_SESSION_BUS_ADDRESS) {
+  console.log('skipped: no D-Bus session (run through ./dev test)');
+  process.exit(77);
+}
 
-const view = (page, identifier) => page.locator(`[data-identifier="${identifier}"]`);
-const label = (page, text) => page.locator(`.k-Label[data-text="${text}"]`);
 const back = (page) => page.locator('[data-identifier="backButton"]').click();
 
 describe('the dictionary in the browser', () => {
+  let server;
   let app;
   let browser;
   let page;
 
   before(async () => {
-    app = await startApp(program);
+    server = await startRefServer();
+    app = await startApp('qbank', serverArgs(server));
     ({ browser, page } = await openAppPage(app));
     assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
   });
@@ -38,17 +47,36 @@ describe('the dictionary in the browser', () => {
   after(async () => {
     if (browser) await browser.close();
     const status = app ? await app.stop() : null;
+    if (server) await server.stop();
     if (status) assert.ok(status.code === 0 || status.signal === 'SIGTERM', `${JSON.stringify(status)}\n${app.stderr()}`);
   });
 
-  test('search, word book, sound, picker and drill', async () => {
+  test('signed in, from the home screen: search, word book, sound, picker, settings and drill', async () => {
+    await passIntroduction(page);
+    await label(page, '综合英语').waitFor();
+    await closeNetworkAlerts(page);
+    await label(page, '综合英语').click();
+    await view(page, 'theScroller').waitFor();
+    await closeNetworkAlerts(page);
+    await view(page, 'informOverlay').waitFor();
+    await view(page, 'informClose').click();
+    await view(page, 'informOverlay').waitFor({ state: 'detached' });
+
+    // No question bank: the dictionary needs none, only a login.
+    await tapInGrid(page, 'home_登录');
+    await view(page, 'usernameField').waitFor();
+    await fillSignIn(page, 'demo', 'demo1234');
+    await page.keyboard.press('Enter');  // the keyboard goes down
+    await view(page, 'loginButton').click();
+    await view(page, 'usernameField').waitFor({ state: 'detached' });
+    await tapInGrid(page, 'btn_dictionary');
+
     await view(page, 'btn_bbWord').waitFor();
     await view(page, 'lab_wordsBook').and(page.locator('[data-text="0个"]')).waitFor();
+    await settled(page);
     await page.screenshot({ path: artifactPath('dictionary-home.png') });
-
     // A search; the exact match stands first and again in its place.
-    await view(page, 'findTextField').click();
-    await page.keyboard.type('apple');
+    await typeInto(page, 'findTextField', 'apple');
     await view(page, 'btn_findWord').click();
     await view(page, 'wordListTableView').waitFor();
     await page.waitForFunction(() => document.querySelectorAll('[data-identifier="lab_rowWord"][data-text="apple"]').length === 2);

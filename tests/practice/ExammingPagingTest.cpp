@@ -19,7 +19,7 @@ TEST_F(ExammingTest, PagingMovesTheCurrentQuestionAndRecyclesTheFarView) {
         int current;
         std::vector<double> xs;               // views 1, 2, 3
         std::vector<std::string> questions;   // what each view was last built for
-        std::string toast;
+        std::string toast{};
     };
     const Case cases[] = {
         {.name = "one question loads only view 1; both ends refuse",
@@ -41,6 +41,9 @@ TEST_F(ExammingTest, PagingMovesTheCurrentQuestionAndRecyclesTheFarView) {
          .current = 2, .xs = {320, 960, 640}, .questions = {"2", "4", "3"}},
         {.name = "a drag back past 310 points is one move", .length = 5, .start = 2, .moves = {{Move::Drag, -311}},
          .current = 1, .xs = {640, 320, 0}, .questions = {"3", "2", "1"}},
+        {.name = "a short drag after a button move is one move, loaded once", .length = 5, .start = 0,
+         .moves = {{Move::Next}, {Move::Drag, 200}},
+         .current = 2, .xs = {960, 640, 320}, .questions = {"4", "3", "2"}},
         {.name = "after the notes a long drag still moves one question", .length = 5, .start = 1,
          .moves = {{Move::Drag, 700}}, .afterNotes = true,
          .current = 2, .xs = {320, 960, 640}, .questions = {"2", "4", "3"}},
@@ -202,8 +205,9 @@ TEST_F(ExammingTest, TheBarFollowsALongPageAndRestsAfterEveryMove) {
     page.setContentOffset({0, 40});
     EXPECT_EQ(bar.frame().y(), 20);
 
+    // From the top it rests at, the first scroll down moves the bar.
     page.setContentSize({320, 2000});
-    vc->lastOffsetY = -64;
+    EXPECT_EQ(vc->lastOffsetY, -64);
     page.setContentOffset({0, -44});
     EXPECT_EQ(bar.frame().y(), 0) << "up by the distance scrolled";
     page.setContentOffset({0, 100});
@@ -217,6 +221,7 @@ TEST_F(ExammingTest, TheBarFollowsALongPageAndRestsAfterEveryMove) {
     press(true);
     EXPECT_EQ(bar.frame().y(), 20);
     EXPECT_EQ(vc->myWebView1()->scrollView().contentOffset().y, -64);
+    EXPECT_EQ(vc->lastOffsetY, -64);
 }
 
 TEST_F(ExammingTest, EachStyleIsToastedOnceWithTheRangeOfItsQuestions) {

@@ -256,7 +256,7 @@ TEST_F(RecordsTest, TheNotesOpenOnceBothRepliesAreIn) {
     for (const auto& n : notes->myNoteJson.items()) mine.push_back(n["ID"].intValue());
     for (const auto& n : notes->json.items()) all.push_back(n["ID"].intValue());
     EXPECT_EQ(mine, (std::vector<std::int64_t>{501, 502})) << "the repeated note shows once";
-    EXPECT_EQ(all, (std::vector<std::int64_t>{501, 502, 503}));
+    EXPECT_EQ(all, (std::vector<std::int64_t>{503, 502, 501})) << "newest first";
     EXPECT_EQ(vc->loadNumber, 0);
     EXPECT_EQ(requestsTo("/GetMyNote/quenlowcore/1").size(), 1u);
     EXPECT_EQ(requestsTo("/GetAllNoteByAID/quenlowcore/1/1").size(), 1u);

@@ -87,7 +87,9 @@ TEST_F(SubmitTest, WhatASubmissionDoes) {
         ui::testing::settle();
         auto report = std::dynamic_pointer_cast<ReportStandIn>(nav->topViewController());
         EXPECT_EQ(static_cast<bool>(report), c.report);
-        if (report) EXPECT_EQ(report->question, vc->testPager()->currentTest);
+        if (report) {
+            EXPECT_EQ(report->question, vc->testPager()->currentTest);
+        }
         EXPECT_EQ(static_cast<bool>(vc->testResultVC), c.overlay);
         if (c.logItems >= 0) {
             auto got = logs(1);
@@ -213,8 +215,11 @@ TEST_F(SubmitTest, AStaleBuildNeitherLoadsNorCounts) {
     settle();
     EXPECT_EQ(vc->loadNumber, 0);
     EXPECT_FALSE(vc->isFirstHud());
-    for (const auto& page : vc->basetestVC)
-        if (page) EXPECT_EQ(page->currentMode, 2);
+    for (const auto& page : vc->basetestVC) {
+        if (page) {
+            EXPECT_EQ(page->currentMode, 2);
+        }
+    }
     EXPECT_NE(vc->myWebView1()->page().html.find("重做"), std::string::npos) << "the reading page's buttons";
 }
 

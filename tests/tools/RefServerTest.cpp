@@ -318,6 +318,66 @@ TEST_F(RefServerTest, AnnouncementsAndTheForcedLogoutSwitch) {
     EXPECT_FALSE(get("sys/Quote").json.contains("LoginState"));
 }
 
+TEST_F(RefServerTest, ReplyFaultsHitTheirPathForTheNextRequests) {
+    const std::string path = "sys/GetAnnouncement/231/quenlowcore";
+    struct Case {
+        refserver::ReplyFault fault;
+        const char* name;
+        std::function<void(const httplib::Result&)> check;
+    };
+    const Case cases[] = {
+        {refserver::ReplyFault::NoReply, "no reply", [](const httplib::Result& r) { EXPECT_FALSE(r); }},
+        {refserver::ReplyFault::NotJson, "not JSON",
+         [](const httplib::Result& r) {
+             ASSERT_TRUE(r);
+             EXPECT_FALSE(Value::parseJson(r->body));
+         }},
+        {refserver::ReplyFault::NullBody, "null Body",
+         [](const httplib::Result& r) {
+             ASSERT_TRUE(r);
+             auto v = Value::parseJson(r->body);
+             ASSERT_TRUE(v);
+             EXPECT_TRUE((*v)["Body"].isNull());
+             EXPECT_FALSE((*v)["Message"].str().empty());
+         }},
+        {refserver::ReplyFault::WrongShape, "wrong shape",
+         [](const httplib::Result& r) {
+             ASSERT_TRUE(r);
+             auto v = Value::parseJson(r->body);
+             ASSERT_TRUE(v);
+             EXPECT_TRUE((*v)["Body"].isString()) << r->body;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->setReplyFault("sys/GetAnnouncement", c.fault, 2);
+        c.check(api->Get(kPrefix + path));
+        // Another path is not touched; the count is per path.
+        EXPECT_EQ(get("sys/Quote").status, 200);
+        c.check(api->Get(kPrefix + path));
+        EXPECT_EQ(get(path).json["Body"].size(), 2u) << "used up after two";
+    }
+
+    // Slow: held for the delay, or until released.
+    server->setSlowDelay(30);
+    server->setReplyFault("User/login", refserver::ReplyFault::Slow);
+    auto slow = std::async(std::launch::async, [&] {
+        httplib::Client c("127.0.0.1", server->apiPort());
+        return c.Post(std::string(kPrefix) + "User/login", R"({"Pwd":"demo1234","UserName":"demo"})",
+                      "application/json");
+    });
+    EXPECT_EQ(slow.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    server->releaseStalls();
+    auto r = slow.get();
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*Value::parseJson(r->body))["Body"]["UserName"].str(), "demo");
+
+    // Replaced, then switched off.
+    server->setReplyFault("sys", refserver::ReplyFault::NullBody, 5);
+    server->setReplyFault("sys", refserver::ReplyFault::None);
+    EXPECT_FALSE(get("sys/Quote").json["Body"].isNull());
+}
+
 TEST_F(RefServerTest, RawRepliesStandForTheNextRequestsToAPath) {
     server->setRawReply("sys/GetAnnouncement", "{not json", 2);
     for (int i = 0; i < 2; ++i) {

@@ -71,6 +71,12 @@ std::optional<DataSet> DataSet::load(const fs::path& dataDir, std::string* error
         Value item = Value::object();
         for (const char* k : {"UID", "UserName", "UserNoteContent", "NoteTime", "ID", "AllTestID", "Caption"})
             if (!n[k].isNone()) item.set(k, n[k]);
+        // "repeat": the text that many times over, for a long note without a long source line.
+        if (n["repeat"].intValue() > 1) {
+            std::string text;
+            for (std::int64_t i = 0; i < n["repeat"].intValue(); ++i) text += n["UserNoteContent"].stringValue();
+            item.set("UserNoteContent", text);
+        }
         d.notes_.push_back({n["subject"].stringValue(), n["author"].stringValue(), n["AllTestID"].intValue(), item});
     }
     d.records_ = (*m)["records"].isObject() ? (*m)["records"] : Value::object();

@@ -52,7 +52,8 @@ struct Announcement {
 };
 
 // A note on a question: the item as the notes requests answer it ("UID", "UserName",
-// "UserNoteContent", "NoteTime", "ID", "AllTestID", "Caption"), filed by subject and author.
+// "UserNoteContent", "NoteTime", "ID", "AllTestID", "Caption"), filed by subject and author. A
+// source note's "repeat" makes its text that many copies of the text written.
 struct Note {
     std::string subject;
     std::string user;

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -17,6 +19,7 @@
 #include "platform/os/FileRanges.h"
 #include "platform/os/HttpClient.h"
 #include "platform/os/ListenThread.h"
+#include "platform/os/LocalTime.h"
 #include "tools/refserver/DataSet.h"
 #include "tools/refserver/Parse.h"
 #include "tools/refserver/Records.h"
@@ -189,6 +192,8 @@ struct RefServer::Impl {
     std::vector<ReplyLog> replyLogs;
     std::vector<Value> errorLogs;
     RecordBook records;  // favourites, wrong answers, statistics
+    std::vector<Note> notes;  // the sample's, then what users add; changed and deleted in place
+    std::int64_t nextNoteId = 1;
     std::function<void(const ReplyLog&)> replyLogObserver;
     std::map<std::string, std::string> sessions;  // token -> user name
     std::mt19937 rng;
@@ -200,12 +205,19 @@ struct RefServer::Impl {
     std::condition_variable stallCv;
     std::uint64_t stallGeneration = 0;
     bool stopping = false;
-    struct RawReply {
+    // What the next requests to an API operation get instead of the usual reply: the entries
+    // whose path begins the operation's path, each used up by one request.
+    template <class T>
+    struct PathSwitch {
         std::vector<std::string> path;
-        std::string text;
+        T value;
         int count = 0;
     };
-    std::vector<RawReply> rawReplies;
+    template <class T>
+    using PathSwitches = std::vector<PathSwitch<T>>;
+    PathSwitches<ReplyFault> replyFaults;
+    double slowDelay = 3;
+    PathSwitches<std::string> rawReplies;
 
     explicit Impl(Options o) : opt(std::move(o)), rng(opt.seed) {}
 
@@ -237,16 +249,40 @@ struct RefServer::Impl {
 
     // ---- API server
 
-    // The raw text set for an operation path, used up by one request.
-    std::optional<std::string> takeRawReply(const std::vector<std::string>& operation) {
+    // The switch set for an operation path, used up by one request.
+    template <class T>
+    std::optional<T> take(PathSwitches<T>& list, const std::vector<std::string>& operation) {
         std::lock_guard lock(m);
-        for (auto& r : rawReplies)
-            if (r.count > 0 && operation.size() >= r.path.size() &&
-                std::equal(r.path.begin(), r.path.end(), operation.begin())) {
-                --r.count;
-                return r.text;
+        for (auto& s : list)
+            if (s.count > 0 && operation.size() >= s.path.size() &&
+                std::equal(s.path.begin(), s.path.end(), operation.begin())) {
+                --s.count;
+                return s.value;
             }
         return std::nullopt;
+    }
+
+    // Sets the switch of a path for the next count requests, replacing an earlier one.
+    template <class T>
+    void put(PathSwitches<T>& list, const std::vector<std::string>& segs, T value, int count) {
+        std::lock_guard lock(m);
+        std::erase_if(list, [&](const PathSwitch<T>& s) { return s.path == segs; });
+        if (count > 0) list.push_back({segs, std::move(value), count});
+    }
+
+    // Holds a slow reply back for the delay, or until released or stopped.
+    void waitSlow() {
+        std::unique_lock lock(m);
+        std::uint64_t generation = stallGeneration;
+        stallCv.wait_for(lock, std::chrono::duration<double>(slowDelay),
+                         [&] { return stopping || stallGeneration != generation; });
+    }
+
+    static void wrongShape(ApiReply& reply) {
+        if (reply.body.isObject() || reply.body.isArray())
+            reply.body = Value("形状不对");
+        else
+            reply.body = Value::object({{"unexpected", true}});
     }
 
     // The maker's site: the data folder's "site", files by extension, videos by Range.
@@ -269,22 +305,40 @@ struct RefServer::Impl {
             return;
         }
         if (segs && segs->size() >= 3 && (*segs)[0] == "api" && (*segs)[1] == "1.0" && (*segs)[2] == "json") {
-            if (auto raw = takeRawReply(std::vector<std::string>(segs->begin() + 3, segs->end()))) {
+            if (auto raw = take(rawReplies, std::vector<std::string>(segs->begin() + 3, segs->end()))) {
                 res.set_content(*raw, "application/json; charset=utf-8");
                 return;
             }
         }
         auto user = sessionUser(req);
         ApiReply reply;
+        ReplyFault fault = ReplyFault::None;
         try {
             if (!segs) {
                 reply = malformed("请求路径格式错误");
             } else if (segs->size() >= 3 && (*segs)[0] == "api" && (*segs)[1] == "1.0" && (*segs)[2] == "json") {
                 std::vector<std::string> rest(segs->begin() + 3, segs->end());
-                if (auto a = accounts->route(req.method, rest, req.body, user, req.get_header_value("Client-Type")))
-                    reply = answer(a->body, a->message, a->status);
-                else
-                    reply = route(req.method, rest, req.body, user);
+                fault = take(replyFaults, rest).value_or(ReplyFault::None);
+                switch (fault) {
+                    case ReplyFault::NoReply:
+                        // Headers promising a body that never comes: the client sees a broken transfer.
+                        res.set_content_provider(64, "application/json",
+                                                 [](size_t, size_t, httplib::DataSink&) { return false; });
+                        return;
+                    case ReplyFault::NotJson:
+                        res.status = 502;
+                        res.set_content("<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html");
+                        return;
+                    case ReplyFault::NullBody: reply = refuse("服务器暂时无法处理该请求"); break;
+                    default:
+                        if (auto a = accounts->route(req.method, rest, req.body, user, req.get_header_value("Client-Type")))
+                            reply = answer(a->body, a->message, a->status);
+                        else
+                            reply = route(req.method, rest, req.body, user);
+                        break;
+                }
+                if (fault == ReplyFault::WrongShape) wrongShape(reply);
+                if (fault == ReplyFault::Slow) waitSlow();
             } else if (req.method == "GET" && segs->size() == 3 && (*segs)[0] == "tk_img" &&
                        (*segs)[1].rfind("imgdir_", 0) == 0 && safeName((*segs)[1])) {
                 if (servePicture(res, data->dir() / "tk_img" / (*segs)[1], (*segs)[2])) return;
@@ -433,7 +487,10 @@ struct RefServer::Impl {
             if (matches(s, {"sys", "GetAnnouncement", "*", "*"})) return announcements(s[3]);
             if (auto r = records.get(s, user)) return answer(r->body, r->message, r->status);
             if (matches(s, {"exam", "GetMyNote", "*", "*"})) return myNotes(user, s[2], s[3]);
-            if (matches(s, {"exam", "GetAllNoteByAID", "*", "*", "*"})) return allNotes(s[2], s[3], s[4]);
+            if (matches(s, {"exam", "GetAllNoteByAID", "*", "*", "*"})) return allNotes(user, s[2], s[3], s[4]);
+            if (matches(s, {"exam", "GetMyNotes", "*", "*"})) return myNotePage(user, s[2], s[3]);
+            if (matches(s, {"exam", "DeleteUserNote", "*", "*"})) return deleteNote(user, s[2], s[3]);
+            if (matches(s, {"exam", "FTbyAID", "*", "*"})) return questionPaper(user, s[2], s[3]);
         } else if (method == "POST") {
             auto json = parseBody(body);
             bool object = json && json->isObject();
@@ -458,6 +515,7 @@ struct RefServer::Impl {
                 auto r = records.addFavourite(user, *json);
                 return answer(r.body, r.message, r.status);
             }
+            if (matches(s, {"exam", "SetUserNoteByID", "*", "*"})) return saveNote(user, s[2], s[3], json);
             if (matches(s, {"sys", "Log"})) {
                 if (!object) return malformed();
                 std::lock_guard lock(m);
@@ -645,32 +703,133 @@ struct RefServer::Impl {
 
     // ---- Notes
 
-    // Notes carry the subject's "EName" (the same as its "Value" in the sample data).
+    // Notes carry the subject's "EName" (the same as its "Value" in the sample data). Every notes
+    // request needs a signed-in user; a note is changed or deleted by its author alone, known by
+    // the user id in its "UID".
+
+    // The signed-in user's record, or nothing (no session, or a user the data lacks).
+    const User* notesUser(const std::optional<std::string>& user) const { return user ? data->user(*user) : nullptr; }
+
+    // One page of 10 of the notes that keep, each id once, newest first ("NoteTime" with "/" or
+    // "-" between the date parts; the higher id first at equal times). Called under m.
+    Value notePage(const std::function<bool(const Note&)>& keep, std::int64_t page) const {
+        constexpr std::int64_t kPageSize = 10;
+        std::vector<const Note*> list;
+        std::set<std::int64_t> seen;
+        for (const auto& n : notes)
+            if (keep(n) && seen.insert(n.item["ID"].intValue()).second) list.push_back(&n);
+        auto timeOf = [](const Note* n) {
+            std::string t = n->item["NoteTime"].stringValue();
+            std::replace(t.begin(), t.end(), '/', '-');
+            return t;
+        };
+        std::stable_sort(list.begin(), list.end(), [&](const Note* a, const Note* b) {
+            auto ta = timeOf(a), tb = timeOf(b);
+            if (ta != tb) return ta > tb;
+            return a->item["ID"].intValue() > b->item["ID"].intValue();
+        });
+        Value out = Value::array();
+        for (size_t i = 0; i < list.size(); ++i)
+            if (static_cast<std::int64_t>(i) / kPageSize == page - 1) out.push_back(list[i]->item);
+        return out;
+    }
+
+    // The user's notes on one question, as filed (a note filed twice comes twice).
     ApiReply myNotes(const std::optional<std::string>& user, const std::string& subject, const std::string& idText) {
-        if (!user) return refuse("请先登录");
+        const User* u = notesUser(user);
+        if (!u) return refuse("请先登录");
         auto id = parseInt(idText);
         if (!id) return malformed("试题编号不正确");
         Value out = Value::array();
-        for (const auto& n : data->notes())
-            if (n.subject == subject && n.aid == *id && n.user == *user) out.push_back(n.item);
+        std::lock_guard lock(m);
+        for (const auto& n : notes)
+            if (n.subject == subject && n.aid == *id && n.item["UID"].intValue() == u->id) out.push_back(n.item);
         return ok(out);
     }
 
-    ApiReply allNotes(const std::string& subject, const std::string& idText, const std::string& pageText) {
+    ApiReply allNotes(const std::optional<std::string>& user, const std::string& subject, const std::string& idText,
+                      const std::string& pageText) {
+        if (!notesUser(user)) return refuse("请先登录");
         auto id = parseInt(idText);
         auto page = parseInt(pageText);
         if (!id || !page || *page < 1) return malformed("试题编号或页码不正确");
-        constexpr std::int64_t kPageSize = 10;
-        Value out = Value::array();
-        std::int64_t index = 0;
-        std::set<std::int64_t> seen;
-        for (const auto& n : data->notes()) {
-            // Everybody's list holds each note once.
-            if (n.subject != subject || n.aid != *id || !seen.insert(n.item["ID"].intValue()).second) continue;
-            if (index / kPageSize == *page - 1) out.push_back(n.item);
-            ++index;
+        std::lock_guard lock(m);
+        return ok(notePage([&](const Note& n) { return n.subject == subject && n.aid == *id; }, *page));
+    }
+
+    // The user's notes on every question of the subject, a page at a time.
+    ApiReply myNotePage(const std::optional<std::string>& user, const std::string& subject, const std::string& pageText) {
+        const User* u = notesUser(user);
+        if (!u) return refuse("请先登录");
+        auto page = parseInt(pageText);
+        if (!page || *page < 1) return malformed("页码不正确");
+        std::lock_guard lock(m);
+        return ok(notePage([&](const Note& n) { return n.subject == subject && n.item["UID"].intValue() == u->id; }, *page));
+    }
+
+    // The body: [{"Key": 0 to add, or the id of the note to change, "Value": the text}].
+    ApiReply saveNote(const std::optional<std::string>& user, const std::string& subject, const std::string& idText,
+                      const std::optional<Value>& body) {
+        const User* u = notesUser(user);
+        if (!u) return refuse("请先登录");
+        auto aid = parseInt(idText);
+        if (!aid) return malformed("试题编号不正确");
+        if (!body || !body->isArray() || body->size() != 1 || !(*body).at(0).isObject()) return malformed();
+        const Value& entry = body->at(0);
+        auto key = intOf(entry["Key"]);
+        if (!key || !entry["Value"].isString()) return malformed();
+        const Subject* s = data->subject(subject);
+        if (!s) return refuse("没有该科目");
+        std::lock_guard lock(m);
+        if (*key == 0) {
+            std::int64_t id = nextNoteId++;
+            Value item = Value::object({{"UID", u->id},
+                                        {"UserName", u->details["NickName"].stringValue()},
+                                        {"UserNoteContent", entry["Value"]},
+                                        {"NoteTime", os::localTimeText("%Y-%m-%d %H:%M:%S")},
+                                        {"ID", id},
+                                        {"AllTestID", *aid},
+                                        {"Caption", s->appInfo["Name"].stringValue()}});
+            notes.push_back({subject, u->name, *aid, std::move(item)});
+            return ok(true, std::to_string(id));
         }
-        return ok(out);
+        bool found = false;
+        for (auto& n : notes) {
+            if (n.subject != subject || n.item["ID"].intValue() != *key) continue;
+            if (n.item["UID"].intValue() != u->id) return refuse("只能修改自己的笔记");
+            n.item.set("UserNoteContent", entry["Value"]);
+            found = true;
+        }
+        return found ? ok(true, std::to_string(*key)) : refuse("没有该笔记");
+    }
+
+    ApiReply deleteNote(const std::optional<std::string>& user, const std::string& idText, const std::string& subject) {
+        const User* u = notesUser(user);
+        if (!u) return refuse("请先登录");
+        auto id = parseInt(idText);
+        if (!id) return malformed("笔记编号不正确");
+        std::lock_guard lock(m);
+        bool found = false;
+        for (const auto& n : notes) {
+            if (n.subject != subject || n.item["ID"].intValue() != *id) continue;
+            if (n.item["UID"].intValue() != u->id) return refuse("只能删除自己的笔记");
+            found = true;
+        }
+        if (!found) return refuse("没有该笔记");
+        std::erase_if(notes, [&](const Note& n) { return n.subject == subject && n.item["ID"].intValue() == *id; });
+        return ok(true, "删除成功");
+    }
+
+    // A test description holding the one question, so that a note's question can be opened.
+    ApiReply questionPaper(const std::optional<std::string>& user, const std::string& subject, const std::string& idText) {
+        if (!notesUser(user)) return refuse("请先登录");
+        auto id = parseInt(idText);
+        if (!id) return malformed("试题编号不正确");
+        const Subject* s = data->subject(subject);
+        if (!s) return refuse("没有该科目");
+        for (const auto& q : s->questions)
+            if (q.aid == *id) return ok(DataSet::testPaper(*s, {&q}, *id, "笔记试题", 1));
+        return refuse("没有该试题");
     }
 
     ApiReply announcements(const std::string& value) {
@@ -814,6 +973,8 @@ bool RefServer::start(std::string* error) {
     if (!d.data) return false;
     d.accounts.emplace(d.data->users());
     d.records.load(*d.data, std::time(nullptr));
+    d.notes = d.data->notes();
+    for (const auto& n : d.notes) d.nextNoteId = std::max(d.nextNoteId, n.item["ID"].intValue() + 1);
     for (auto* svr : {&d.api, &d.update, &d.verify}) {
         svr->set_payload_max_length(4 * 1024 * 1024);
         svr->set_read_timeout(30, 0);
@@ -952,7 +1113,10 @@ void RefServer::setDownloadFault(DownloadFault fault, int count) {
     impl_->faultCount = count;
 }
 
-void RefServer::setRawReply(const std::string& path, std::string text, int count) {
+namespace {
+
+// "a/b/c" as its segments.
+std::vector<std::string> pathSegments(const std::string& path) {
     std::vector<std::string> segs;
     for (size_t start = 0; start <= path.size();) {
         size_t end = path.find('/', start);
@@ -960,10 +1124,22 @@ void RefServer::setRawReply(const std::string& path, std::string text, int count
         if (end > start) segs.push_back(path.substr(start, end - start));
         start = end + 1;
     }
+    return segs;
+}
+
+}  // namespace
+
+void RefServer::setReplyFault(const std::string& path, ReplyFault fault, int count) {
+    impl_->put(impl_->replyFaults, pathSegments(path), fault, fault == ReplyFault::None ? 0 : count);
+}
+
+void RefServer::setSlowDelay(double seconds) {
     std::lock_guard lock(impl_->m);
-    auto& list = impl_->rawReplies;
-    std::erase_if(list, [&](const Impl::RawReply& r) { return r.path == segs; });
-    if (count > 0) list.push_back({segs, std::move(text), count});
+    impl_->slowDelay = seconds;
+}
+
+void RefServer::setRawReply(const std::string& path, std::string text, int count) {
+    impl_->put(impl_->rawReplies, pathSegments(path), std::move(text), count);
 }
 
 void RefServer::setPictureFault(PictureFault fault, int count) {

@@ -36,6 +36,16 @@ enum class DownloadFault {
     Drop,   // send the first half, then close the connection
 };
 
+// What the next replies to one API path do instead of answering normally.
+enum class ReplyFault {
+    None,
+    NoReply,     // the connection closes before a complete reply
+    NullBody,    // "Body" is JSON null (with a refusal message)
+    NotJson,     // the reply text is not JSON
+    WrongShape,  // "Body" is of another kind than usual (an object or list becomes a text)
+    Slow,        // the usual reply, held back for the slow delay or until releaseStalls()
+};
+
 // What the next question pictures (/tk_img/) get instead of the file.
 enum class PictureFault {
     None,
@@ -90,7 +100,13 @@ public:
     // Switches.
     void setForceLogout(bool on);  // every API reply carries "LoginState" 2
     void setDownloadFault(DownloadFault fault, int count = 1);  // for the next count package downloads
+    // For the next count requests to an API operation whose path (after "api/1.0/json/", decoded
+    // segment by segment) begins with the segments of path, e.g. "User/login" or
+    // "sys/GetAnnouncement". A later call for the same path replaces the earlier one.
+    void setReplyFault(const std::string& path, ReplyFault fault, int count = 1);
+    void setSlowDelay(double seconds);  // 3 s unless set
     void setPictureFault(PictureFault fault, int count = 1);    // for the next count pictures found
+    // Lets stalled downloads and pictures go on (they close) and slow replies be sent at once.
     void releaseStalls();
     // For the next count requests to an API operation whose path (after "api/1.0/json/", decoded
     // segment by segment) begins with the segments of path, e.g. "sys/GetAnnouncement", the reply

@@ -1,8 +1,8 @@
 // The bridge of an isolated page. The UI server adds it, called with the UI page's origin, to every
 // page it serves in a sandboxed frame of an opaque origin: such a page can neither read the UI
 // page nor reach the app's server, so what it does goes to the renderer as messages (its link and
-// form navigations, the answers to the app's script calls, the finger on it), and the renderer's
-// script calls come back the same way. The renderer checks that each message came
+// form navigations, the answers to the app's script calls, the finger on it, where it has
+// scrolled), and the renderer's scrolls, content inset and script calls come back the same way. The renderer checks that each message came
 // from this frame; the page's own script may send them too, and gets no more than a user would.
 (function (parentOrigin) {
   'use strict';
@@ -32,6 +32,8 @@
   window.addEventListener('pointermove', forward('move'), true);
   window.addEventListener('pointerup', forward('up'), true);
   window.addEventListener('pointercancel', forward('cancel'), true);
+  // A finger has no drag and drop: a picture or text dragged would end the pointer's events.
+  window.addEventListener('dragstart', (e) => e.preventDefault(), true);
   // A drag is no click on what it started on.
   window.addEventListener('click', (e) => {
     if (!suppressClick) return;
@@ -73,6 +75,15 @@
         result = '';
       }
       post({ type: 'evalResult', id: m.id, result });
+    } else if (m.type === 'scroll') {
+      window.scrollTo(Number(m.x) || 0, Number(m.y) || 0);
+    } else if (m.type === 'inset') {
+      // Room around the content, inside the scrolling: the root's padding.
+      for (const side of ['top', 'left', 'bottom', 'right']) {
+        const v = Number(m[side]) || 0;
+        if (v) root.style.setProperty('padding-' + side, v + 'px', 'important');
+        else root.style.removeProperty('padding-' + side);
+      }
     } else if (m.type === 'grab') {
       // The renderer drags a scroll view: the page neither selects text nor sees a click.
       grabbed = true;
@@ -84,7 +95,19 @@
     }
   });
 
+  // Where the page stands and how far its content reaches, once a frame at most.
+  let scrollPending = 0;
+  const reportScroll = () => {
+    scrollPending = 0;
+    post({ type: 'scrolled', x: window.scrollX, y: window.scrollY, width: root.scrollWidth, height: root.scrollHeight });
+  };
+  const scrolled = () => { if (!scrollPending) scrollPending = requestAnimationFrame(reportScroll); };
+  window.addEventListener('scroll', scrolled, { passive: true });
+  const sizes = new ResizeObserver(scrolled);
+  sizes.observe(root);
+
   document.addEventListener('DOMContentLoaded', () => {
+    if (document.body) sizes.observe(document.body);
     const marker = document.querySelector('meta[name="qbank-load-error"]');
     post({ type: 'ready', error: marker ? marker.content || 'load failed' : '' });
   });

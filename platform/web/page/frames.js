@@ -4,9 +4,12 @@
 //   isolated  any other page, sandboxed in an opaque origin: it reaches the app only through the
 //             bridge the server added to it, by messages checked to come from its frame;
 //   noscript  content that runs no script (sandboxed, same origin): watched as an app page.
-// The page's own navigations are refused and go to the app first (its delegate decides); the
-// app's scroll offset moves the page, or, for an isolated page that cannot be scrolled from
-// outside, moves its frame within the web view's clip.
+// The page's own navigations are refused and go to the app first (its delegate decides). The
+// web view's content inset is room around the page's content (padding of its root, which scrolls
+// with it: a bar over the page's top); the app's scroll offset, past that inset, moves the page,
+// and the page's own scrolling and content size go back to the app as its scroll view's. An
+// offset before the page's origin (past the inset), which no scrolling reaches, moves the frame
+// within the web view's clip instead.
 import { cssColor } from './draw.js';
 import { framePointer, watchFrameGestures } from './gestures.js';
 import { answerScript, send } from './input.js';
@@ -22,7 +25,11 @@ function absolute(src) { return new URL(src, location.href).href; }
 export function createFrame(rec) {
   rec.loadId = -1;
   rec.src = '';
-  rec.scroll = [0, 0];
+  rec.scroll = [0, 0];   // the offset the page shows, in the app's terms
+  rec.shift = [0, 0];    // how far the frame stands right and down of the web view's origin
+  rec.inset = [0, 0, 0, 0];  // top, left, bottom, right
+  rec.reported = null;   // the content size last reported
+  rec.reportSeq = 0;     // its input number
   rec.calls = new Set();
   // Made with the first tree that names its page, so that no blank document loads first.
 }
@@ -69,36 +76,95 @@ export function updateFrame(rec, n) {
     }
   }
   if (rec.iframe) rec.iframe.style.background = cssColor(n.pageBackground) || '#fff';
+  const inset = [0, 1, 2, 3].map((i) => finite(n.contentInset && n.contentInset[i], 0));
+  if (inset.some((v, i) => v !== rec.inset[i])) {
+    rec.inset = inset;
+    insetFrame(rec);
+  }
+  // A tree older than the page's last scroll report says where the page was, not where the app
+  // wants it: the page stays.
   const so = n.scrollOffset || [0, 0];
-  if (so[0] !== rec.scroll[0] || so[1] !== rec.scroll[1]) {
+  if (page.ack >= rec.reportSeq && (so[0] !== rec.scroll[0] || so[1] !== rec.scroll[1])) {
     rec.scroll = so;
     scrollFrame(rec);
   }
-  placeFrame(rec, n.frame);
+  placeFrame(rec);
 }
 
-// An isolated page at an offset: its frame moves the other way in the web view's clip, laid out
-// wider by the offset on each side, as a phone lays a page out wider than a narrow web view.
-function placeFrame(rec, frame) {
+// The part of the offset before the page's origin: the frame moves that far right or down.
+function placeFrame(rec) {
   if (!rec.iframe) return;
-  const [x, y] = rec.form === 'isolated' ? rec.scroll : [0, 0];
-  const [, , w, h] = frame;
-  const style = rec.iframe.style;
-  if (!x && !y) {
-    style.left = style.top = style.width = style.height = '';
+  const shift = [Math.max(0, -(rec.scroll[0] + rec.inset[1])), Math.max(0, -(rec.scroll[1] + rec.inset[0]))];
+  if (shift[0] === rec.shift[0] && shift[1] === rec.shift[1]) return;
+  rec.shift = shift;
+  rec.iframe.style.left = shift[0] ? shift[0] + 'px' : '';
+  rec.iframe.style.top = shift[1] ? shift[1] + 'px' : '';
+}
+
+function finite(v, otherwise) { return typeof v === 'number' && Number.isFinite(v) ? v : otherwise; }
+
+// The page's own coordinates: the app's offset counts from inside the inset.
+function scrollFrame(rec) {
+  if (!rec.iframe || !rec.iframe.contentWindow) return;
+  const x = rec.scroll[0] + rec.inset[1], y = rec.scroll[1] + rec.inset[0];
+  if (rec.form === 'isolated') {
+    rec.iframe.contentWindow.postMessage({ type: 'scroll', x, y }, '*');
     return;
   }
-  style.left = -x + 'px';
-  style.top = -y + 'px';
-  style.width = w + 2 * Math.max(x, 0) + 'px';
-  style.height = h + 2 * Math.max(y, 0) + 'px';
+  try {
+    rec.iframe.contentWindow.scrollTo(x, y);
+  } catch (e) { /* gone */ }
 }
 
-function scrollFrame(rec) {
-  if (!rec.iframe || !rec.iframe.contentWindow || rec.form === 'isolated') return;
+function insetFrame(rec) {
+  if (!rec.iframe || !rec.iframe.contentWindow) return;
+  const [top, left, bottom, right] = rec.inset;
+  if (rec.form === 'isolated') {
+    rec.iframe.contentWindow.postMessage({ type: 'inset', top, left, bottom, right }, '*');
+    return;
+  }
   try {
-    rec.iframe.contentWindow.scrollTo(rec.scroll[0], rec.scroll[1]);
+    padRoot(rec.iframe.contentWindow.document.documentElement, rec.inset);
   } catch (e) { /* gone */ }
+}
+
+// The same padding the bridge gives an isolated page's root.
+function padRoot(root, [top, left, bottom, right]) {
+  for (const [side, v] of [['top', top], ['left', left], ['bottom', bottom], ['right', right]]) {
+    if (v) root.style.setProperty(`padding-${side}`, `${v}px`, 'important');
+    else root.style.removeProperty(`padding-${side}`);
+  }
+}
+
+// The page scrolled or its content changed size: the app hears where it is, in its own terms
+// (past the inset), unless it knows (its own scroll of the page comes back as the page's).
+function reportScroll(rec, m) {
+  const [top, left, bottom, right] = rec.inset;
+  const x = finite(m.x, 0) - left - rec.shift[0], y = finite(m.y, 0) - top - rec.shift[1];
+  const width = Math.max(0, finite(m.width, 0) - left - right), height = Math.max(0, finite(m.height, 0) - top - bottom);
+  const last = rec.reported;
+  if (last && last.width === width && last.height === height && x === rec.scroll[0] && y === rec.scroll[1]) return;
+  rec.reported = { width, height };
+  rec.scroll = [x, y];
+  rec.reportSeq = send({ type: 'pageScroll', view: rec.id, x, y, width, height });
+}
+
+// Where a same-origin page stands, read once a frame at most.
+function watchScroll(rec, w) {
+  let pending = 0;
+  const read = () => {
+    pending = 0;
+    if (!rec.iframe || rec.iframe.contentWindow !== w) return;
+    const root = w.document.documentElement;
+    if (!root) return;
+    reportScroll(rec, { x: w.scrollX, y: w.scrollY, width: root.scrollWidth, height: root.scrollHeight });
+  };
+  const soon = () => { if (!pending) pending = w.requestAnimationFrame(read); };
+  w.addEventListener('scroll', soon, { passive: true });
+  const sizes = new w.ResizeObserver(soon);
+  sizes.observe(w.document.documentElement);
+  if (w.document.body) sizes.observe(w.document.body);
+  read();
 }
 
 function navigationTypeOf(e) {
@@ -133,6 +199,8 @@ function frameLoaded(rec) {
   if (rec.form === 'isolated') {
     // Fenced off: its bridge says how the load went.
     rec.loadSeen = true;
+    rec.reported = null;
+    insetFrame(rec);
     scrollFrame(rec);
     if (rec.ready) reportLoaded(rec, rec.ready.error);
     else rec.readyTimer = setTimeout(() => reportLoaded(rec, ''), kBridgeWaitMs);
@@ -159,7 +227,12 @@ function frameLoaded(rec) {
   try {
     watchFrameGestures(rec, w);
   } catch (e) { /* gone */ }
+  rec.reported = null;
+  insetFrame(rec);
   scrollFrame(rec);
+  try {
+    watchScroll(rec, w);
+  } catch (e) { /* gone */ }
   reportLoaded(rec, error);
 }
 
@@ -186,6 +259,9 @@ window.addEventListener('message', (e) => {
       break;
     case 'pointer':
       framePointer(rec, m);
+      break;
+    case 'scrolled':
+      reportScroll(rec, m);
       break;
     default:
       break;

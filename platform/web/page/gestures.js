@@ -182,6 +182,8 @@ export function watchFrameGestures(rec, w) {
   d.addEventListener('pointermove', (e) => moveGesture(point(e)), true);
   d.addEventListener('pointerup', (e) => endGesture(point(e)), true);
   d.addEventListener('pointercancel', cancelGesture, true);
+  // A finger has no drag and drop: a picture or text dragged would end the pointer's events.
+  d.addEventListener('dragstart', (e) => e.preventDefault(), true);
   d.addEventListener('click', (e) => {
     if (!suppressClick) return;
     suppressClick = false;

@@ -6,7 +6,8 @@ let seq = 0;
 const outbox = [];
 let sending = false;
 
-// Queues an event; consecutive moves of one drag fold into one. Gives the event's sequence number.
+// Queues an event; consecutive moves of one drag fold into one, and so do a page's scroll reports
+// (the newest holds). Gives the event's sequence number.
 export function send(event) {
   const last = outbox[outbox.length - 1];
   if (event.type === 'drag' && event.phase === 'move' && last && last.type === 'drag' &&
@@ -15,7 +16,13 @@ export function send(event) {
     last.dy += event.dy;
     return last.seq;
   }
+  if (event.type === 'pageScroll' && last && last.type === 'pageScroll' && last.view === event.view) {
+    Object.assign(last, event, { seq: last.seq });
+    return last.seq;
+  }
   event.seq = ++seq;
+  // Tests wait until the app has applied everything sent (the tree's "ack" reaches this).
+  document.body.dataset.sent = seq;
   outbox.push(event);
   flush();
   return event.seq;

@@ -51,6 +51,9 @@ function update(rec, n, parent) {
     el.style.backgroundColor = cssColor(n.background);
   }
   if (n.identifier) el.dataset.identifier = n.identifier;
+  // A view that takes no touches says so (tests wait for a screen to take them again).
+  if (n.touches === false) el.dataset.touches = '0';
+  else delete el.dataset.touches;
   if (rec.kids) {
     const bo = n.boundsOrigin || [0, 0];
     rec.kids.style.transform = bo[0] || bo[1] ? `translate(${-bo[0]}px, ${-bo[1]}px)` : '';

@@ -106,8 +106,12 @@ TEST_F(RecordClientsTest, EachOperationJudgesEveryReplyShapeByItsOwnRule) {
             EXPECT_EQ(heard.ok, c.expected[i] == '1');
             EXPECT_EQ(heard.json.isNone(), i == 0) << "a reply that came is passed on";
             bool ranking = std::string(c.path).find("Rank") != std::string::npos;
-            if (ranking && i == 2) EXPECT_EQ(heard.json["Message"].stringValue(), noData);
-            if (!ranking && i == 2 && !heard.json.isNone()) EXPECT_EQ(heard.json["Message"].stringValue(), "m");
+            if (ranking && i == 2) {
+                EXPECT_EQ(heard.json["Message"].stringValue(), noData);
+            }
+            if (!ranking && i == 2 && !heard.json.isNone()) {
+                EXPECT_EQ(heard.json["Message"].stringValue(), "m");
+            }
         }
     }
 }

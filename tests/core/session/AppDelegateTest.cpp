@@ -181,16 +181,32 @@ TEST_F(AppDelegateTest, OneReLoginTimerTicksTenHoursAfterTheLastLogin) {
     for (const char* zero : {"Group", "ID", "LoginCount"}) EXPECT_EQ((*body)[zero], Value(0)) << zero;
     EXPECT_TRUE((*body)["LoginCheckCode"].isString());
 
-    // It repeats; after a logout that left it running, the body has no account.
-    app->userSession().erase("userInfo");
+    // It repeats; a tick with no name or password to send sends nothing.
     ui::testing::wait(36000);
     ASSERT_TRUE(waitFor([&] { return logins() == 2; }));
-    body = Value::parseJson(requestsTo("/User/login")[1].body);
-    EXPECT_FALSE(body->contains("UserName"));
-    EXPECT_FALSE(body->contains("Pwd"));
+    struct Case {
+        const char* name;
+        Value userInfo;
+    };
+    const Case cases[] = {
+        {"no user", Value()},
+        {"no password", Value::object({{"UserName", "student1"}})},
+        {"no name", Value::object({{"Pwd", "Pass1234"}})},
+        {"empty name", Value::object({{"UserName", ""}, {"Pwd", "Pass1234"}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.userInfo.isNone())
+            app->userSession().erase("userInfo");
+        else
+            app->userSession().set("userInfo", c.userInfo);
+        ui::testing::wait(36000);
+        EXPECT_FALSE(waitFor([&] { return logins() > 2; }, 0.3));
+    }
 
     app->stopAutoLoginTimer();
     EXPECT_FALSE(AppDelegate::hasAutoLoginTimer());
+    app->userSession().set("userInfo", Value::object({{"UserName", "student1"}, {"Pwd", "Pass1234"}}));
     ui::testing::wait(36000);
     EXPECT_FALSE(waitFor([&] { return logins() > 2; }, 0.3));
     app->stopAutoLoginTimer();  // nothing to stop

@@ -94,7 +94,9 @@ TEST(ValueTest, JsonReadingAtTheEdges) {
         SCOPED_TRACE(c.text.size() > 40 ? c.text.substr(0, 40) : c.text);
         auto value = Value::parseJson(c.text);
         ASSERT_EQ(value.has_value(), c.written.has_value());
-        if (value) EXPECT_EQ(value->toJson(), *c.written);
+        if (value) {
+            EXPECT_EQ(value->toJson(), *c.written);
+        }
     }
 }
 

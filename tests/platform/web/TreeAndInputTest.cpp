@@ -369,3 +369,58 @@ TEST_F(Screen, APageTapGivesTheViewsUnderItNoTouch) {
     EXPECT_EQ(log, std::vector<std::string>{"tapped around"});
     EXPECT_EQ(inner->ended, 0) << "the page had the click";
 }
+
+// A page under a bar: the tree gives the page its room (the content inset), and the page's own
+// scrolling comes back as its scroll view's offset and content size, which the delegate hears.
+TEST_F(Screen, APageScrollingItselfMovesItsScrollView) {
+    struct Heard : ui::ScrollViewDelegate {
+        std::vector<double> offsets;
+        void scrollViewDidScroll(ui::ScrollView& sv) override { offsets.push_back(sv.contentOffset().y); }
+    };
+    auto heard = std::make_shared<Heard>();
+    ui::ScrollView& sv = web->scrollView();
+    sv.setDelegate(heard);
+    sv.setContentInset({64, 0, 0, 0});
+    sv.setContentOffset({0, -64});
+    web::Assets assets;
+    web::TreeWriter writer(assets);
+    os::Value root = writer.write(env.window());
+    EXPECT_EQ((*findNode(root, web->viewId()))["contentInset"], os::Value::array({64.0, 0.0, 0.0, 0.0}));
+    EXPECT_EQ((*findNode(root, web->viewId()))["scrollOffset"], os::Value::array({0.0, -64.0}));
+
+    web::InputApplier input([&](std::uint64_t id) { return writer.view(id); });
+    const long long id = static_cast<long long>(web->viewId());
+    struct Case {
+        const char* what;
+        os::Value y, height;
+        bool applied;
+        double offsetAfter, heightAfter;  // the scroll view's (the web view is 50 high)
+        long long view = 0;               // the web view unless set
+    };
+    const std::vector<Case> cases = {
+        {.what = "the page scrolls 120 of its 400", .y = 120, .height = 400, .applied = true, .offsetAfter = 120, .heightAfter = 400},
+        {.what = "past the end: the furthest it can go", .y = 9000, .height = 400, .applied = true, .offsetAfter = 350, .heightAfter = 400},
+        {.what = "above the inset: its top", .y = -500, .height = 400, .applied = true, .offsetAfter = -64, .heightAfter = 400},
+        {.what = "a size out of reason is held", .y = 120, .height = 1e12, .applied = true, .offsetAfter = 120, .heightAfter = 1e7},
+        {.what = "a text is no figure", .y = "9", .height = 400, .applied = false, .offsetAfter = 120, .heightAfter = 1e7},
+        {.what = "nor is a flag", .y = true, .height = 400, .applied = false, .offsetAfter = 120, .heightAfter = 1e7},
+        {.what = "a missing height", .y = 10, .height = os::Value(), .applied = false, .offsetAfter = 120, .heightAfter = 1e7},
+        {.what = "a view that is no web view", .y = 10, .height = 400, .applied = false, .offsetAfter = 120, .heightAfter = 1e7,
+         .view = static_cast<long long>(scroll->viewId())},
+    };
+    heard->offsets.clear();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(input.apply(env.window(), os::Value::object({{"type", "pageScroll"}, {"view", c.view ? c.view : id}, {"x", 0},
+                                                               {"y", c.y}, {"width", 100}, {"height", c.height}})),
+                  c.applied);
+        EXPECT_EQ(sv.contentOffset().y, c.offsetAfter);
+        EXPECT_EQ(sv.contentSize().height, c.heightAfter);
+    }
+    EXPECT_EQ(heard->offsets, (std::vector<double>{120, 350, -64, 120}));
+    EXPECT_EQ(scroll->contentOffset().y, 0);
+
+    // Where the app then puts the page goes to the page by the tree.
+    sv.setContentOffset({0, -64});
+    EXPECT_EQ((*findNode(writer.write(env.window()), web->viewId()))["scrollOffset"], os::Value::array({0.0, -64.0}));
+}

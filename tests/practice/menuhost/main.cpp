@@ -56,7 +56,7 @@ public:
         view()->setBackgroundColor(ui::Color::whiteColor());
         const char* ids[] = {"handover", "handoverRun", "handoverName", "handoverQuestion"};
         for (size_t i = 0; i < lines_.size(); ++i) {
-            auto label = std::make_shared<ui::Label>(ui::Rect{10, 80 + 30.0 * static_cast<double>(i), 300, i < 3 ? 24 : 120});
+            auto label = std::make_shared<ui::Label>(ui::Rect{10, 80 + 30.0 * static_cast<double>(i), 300, i < 3 ? 24.0 : 120.0});
             label->setNumberOfLines(i < 3 ? 1 : 0);
             label->setIdentifier(ids[i]);
             label->setText(lines_[i]);

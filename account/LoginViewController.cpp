@@ -1,0 +1,278 @@
+#include "account/LoginViewController.h"
+
+#include <filesystem>
+
+#include "account/AccountSession.h"
+#include "core/net/ServerApi.h"
+#include "core/session/AppDelegate.h"
+#include "core/session/QBHelper.h"
+#include "core/session/QBNetworkHelper.h"
+#include "core/session/ScreenRegistry.h"
+#include "platform/os/AtomicFile.h"
+#include "platform/os/Bundle.h"
+#include "platform/os/Dispatch.h"
+#include "platform/os/HttpClient.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/HUD.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+std::string withoutBlanks(std::string s) {
+    std::erase(s, ' ');
+    return s;
+}
+
+void showAlert(const std::string& message) {
+    auto alert = std::make_shared<ui::AlertView>(os::Bundle::localizedString("alertTitle"), message, nullptr,
+                                                 std::string("OK"));
+    alert->show();
+}
+
+std::shared_ptr<ui::Button> makeButton(ui::Rect frame, const std::string& title) {
+    auto b = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, frame);
+    b->setTitle(title);
+    return b;
+}
+
+// The API server's root: its base URL without the trailing "api/".
+std::string apiRoot() {
+    std::string base = ServerApi::apiBaseUrl();
+    if (base.size() >= 4 && base.compare(base.size() - 4, 4, "api/") == 0) base.resize(base.size() - 4);
+    if (!base.empty() && base.back() == '/') base.pop_back();
+    return base;
+}
+
+}  // namespace
+
+void LoginViewController::makeViews() {
+    auto v = view();
+    v->setBackgroundColor(ui::Color::rgb255(240, 240, 240));
+    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+
+    userImage_ = std::make_shared<ui::ImageView>(ui::Rect(128, 80, 64, 64));
+    userImage_->setIdentifier("userImage");
+    userImage_->setBackgroundColor(ui::Color::white(0.85));
+    v->addSubview(userImage_);
+
+    auto field = [&](double y, const std::string& placeholder, const std::string& id) {
+        auto f = std::make_shared<ui::TextField>(ui::Rect(20, y, 280, 36));
+        f->setPlaceholder(placeholder);
+        f->setBorderStyle(ui::TextField::BorderStyle::RoundedRect);
+        f->clearButtonMode = ui::TextField::ViewMode::WhileEditing;
+        f->setIdentifier(id);
+        f->setDelegate(self<ui::TextFieldDelegate>());
+        v->addSubview(f);
+        return f;
+    };
+    usernameField_ = field(160, "用户名/手机号", "usernameField");
+    pwdField_ = field(204, "密码", "pwdField");
+    pwdField_->setSecureTextEntry(true);
+
+    btnSavePwd_ = makeButton(ui::Rect(20, 250, 130, 30), "记住密码");
+    btnSavePwd_->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { savePwdClick(); });
+    btnAutoLogin_ = makeButton(ui::Rect(170, 250, 130, 30), "自动登录");
+    btnAutoLogin_->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { autoLoginClick(); });
+    auto login = makeButton(ui::Rect(20, 295, 280, 40), "登录");
+    login->setIdentifier("loginButton");
+    login->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { loginAction(); });
+    auto regist = makeButton(ui::Rect(20, 345, 130, 30), "注册");
+    regist->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { registClick(); });
+    auto find = makeButton(ui::Rect(170, 345, 130, 30), "找回密码");
+    find->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { findPasswordClick(); });
+    for (const auto& b : {btnSavePwd_, btnAutoLogin_, login, regist, find}) v->addSubview(b);
+
+    auto tap = std::make_shared<ui::TapGestureRecognizer>([owner](ui::GestureRecognizer&) {
+        if (auto self = std::static_pointer_cast<LoginViewController>(owner.lock())) self->hidekeyboard();
+    });
+    tap->setCancelsTouchesInView(false);
+    v->addGestureRecognizer(tap);
+}
+
+void LoginViewController::viewDidLoad() {
+    // 1. Title and the way back.
+    setTitle("登录");
+    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+    navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(
+        "返回", ui::BarButtonItem::Style::Bordered, [owner](ui::BarButtonItem&) {
+            if (auto self = std::static_pointer_cast<LoginViewController>(owner.lock())) self->closeLoginViewController();
+        }));
+    makeViews();
+    // 2. The saved account and password.
+    if (auto item = os::Keychain::read(AppDelegate::kKeychainService)) {
+        usernameField_->setText(item->account);
+        pwdField_->setText(item->secret);
+    }
+    // 4. The photo of the name now in the field.
+    setImage(false);
+}
+
+void LoginViewController::setImage(bool fromText) {
+    if (!userImage_) return;
+    auto path = AccountSession::headPhotoPath(fromText ? usernameFieldText_ : usernameField_->text());
+    userImage_->setImage(path && std::filesystem::exists(*path) ? ui::Image::imageWithContentsOfFile(*path) : nullptr);
+}
+
+bool LoginViewController::shouldChangeCharactersInRange(ui::TextField& tf, ui::TextRange range,
+                                                        const std::string& replacement) {
+    if (&tf != usernameField_.get()) return true;
+    usernameFieldText_ = ui::replaceCharacters(tf.text(), range, replacement);
+    pwdField_->setText("");
+    setImage(true);
+    return true;
+}
+
+void LoginViewController::textFieldDidEndEditing(ui::TextField& tf) {
+    if (&tf != usernameField_.get()) return;
+    if (tf.text().empty()) pwdField_->setText("");
+    usernameFieldText_ = withoutBlanks(tf.text());
+    setImage(true);
+}
+
+bool LoginViewController::textFieldShouldReturn(ui::TextField& tf) {
+    tf.resignFirstResponder();
+    return true;
+}
+
+void LoginViewController::hidekeyboard() {
+    if (isViewLoaded()) view()->endEditing(true);
+}
+
+void LoginViewController::savePwdClick() {
+    isSavaPwd_ = !isSavaPwd_;
+    btnSavePwd_->setSelected(isSavaPwd_);
+    if (!isSavaPwd_) {
+        isAutoLogin_ = false;
+        btnAutoLogin_->setSelected(false);
+    }
+}
+
+void LoginViewController::autoLoginClick() {
+    isAutoLogin_ = !isAutoLogin_;
+    btnAutoLogin_->setSelected(isAutoLogin_);
+    if (isAutoLogin_) {
+        isSavaPwd_ = true;
+        btnSavePwd_->setSelected(true);
+    }
+}
+
+void LoginViewController::registClick() { ScreenRegistry::push(*this, ScreenRegistry::instantiate("register2")); }
+
+void LoginViewController::findPasswordClick() {
+    ScreenRegistry::push(*this, ScreenRegistry::instantiate("FindPassWord2ViewController"));
+}
+
+void LoginViewController::loginAction() {
+    // A screen that is not shown has no form: the values its caller set are sent.
+    if (usernameField_) {
+        if (usernameField_->text().empty()) return showAlert("用户名不能为空");
+        if (pwdField_->text().empty()) return showAlert("密码不能为空");
+        usernameFieldText_ = usernameField_->text();
+        pwdFieldText_ = pwdField_->text();
+    }
+    auto app = QBHelper::getAppdelegate();
+    if (!app->isReachable()) {
+        app->networkAlert(os::Bundle::localizedString("alertNetwork"));
+        return;
+    }
+    userBll = std::make_shared<User>();
+    userBll->setDelegate(self<UserDelegate>());
+    userBll->login(AccountSession::loginBody(usernameFieldText_, pwdFieldText_));
+}
+
+void LoginViewController::didLogin(bool ok, const os::Value& json) {
+    if (!ok || !AccountSession::isUserRecord(json["Body"])) {
+        std::string message = json.isNone() || !json["Message"].isString() || json["Message"].str().empty()
+                                  ? "请求失败！"
+                                  : json["Message"].str();
+        return showAlert(message);
+    }
+    loginSucceeded(json["Body"]);
+}
+
+void LoginViewController::loginSucceeded(const os::Value& body) {
+    AccountSession::begin(body, pwdFieldText_);
+    // The head photo and the personal details are fetched on a worker while the overlay covers
+    // the window; what follows runs on the main thread, in order.
+    auto self = std::static_pointer_cast<LoginViewController>(shared_from_this());
+    std::shared_ptr<ui::HUD> hud;
+    if (auto window = QBHelper::getAppdelegate()->window()) {
+        hud = std::make_shared<ui::HUD>(*window);
+        window->addSubview(hud);
+        hud->labelText = os::Bundle::localizedString("alertMessage");
+        hud->removeFromSuperViewOnHide = true;
+        hud->show(true);
+    }
+    centerBll = std::make_shared<Center>();
+    std::string name = withoutBlanks(usernameFieldText_);
+    os::Value id = body["ID"];
+    auto center = centerBll;
+    os::dispatch::globalAsync([self, hud, name, id, center] {
+        downloadImage(name, id);
+        os::Value details = center->getPersonalDetails();
+        os::dispatch::mainAsync([self, hud, details] {
+            if (hud) hud->hide(true);
+            // A logout while the worker ran ended this sign-in.
+            if (!AccountSession::isLoggedIn()) return;
+            self->didGetPersonalDetails(details);
+            AccountSession::saveCredentials(self->usernameFieldText_, self->pwdFieldText_);
+        });
+    });
+}
+
+void LoginViewController::downloadImage(const std::string& name, const os::Value& id) {
+    auto path = AccountSession::headPhotoPath(name);
+    if (!path || std::filesystem::exists(*path) || id.isNoneOrNull()) return;
+    auto request = os::HttpRequest::get(apiRoot() + "/Img_UID/" + os::percentEncode(id.stringValue()) + ".jpg");
+    auto reply = os::HttpClient::shared().perform(std::move(request));
+    if (!reply.ok() || reply.status != 200) return;
+    auto image = ui::Image::imageWithData(os::Data(reply.body.begin(), reply.body.end()));
+    if (!image) return;
+    auto jpeg = image->jpegData(0.5);
+    if (!jpeg) return;
+    os::writeFileAtomically(*path, std::string(jpeg->begin(), jpeg->end()));
+}
+
+void LoginViewController::didGetPersonalDetails(const os::Value& reply) {
+    if (reply.isNone() || !reply["Body"].isObject()) {
+        QBNetworkHelper::hudPrompt("登录失败");
+        return;
+    }
+    AccountSession::mergePersonalDetails(reply["Body"]);
+    if (!userBll) userBll = std::make_shared<User>();
+    userBll->setDelegate(self<UserDelegate>());
+    userBll->appInfo(QBHelper::getSubjectEName());
+}
+
+void LoginViewController::didAppInfo(bool ok, const os::Value& json) {
+    if (json.isNone()) return showAlert(os::Bundle::localizedString("requestFaile"));
+    if (!ok) return;
+    auto keep = shared_from_this();  // rebuilding the root may release this screen
+    auto app = QBHelper::getAppdelegate();
+    app->userSession().set("appInfo", json["Body"]);
+    if (auto d = delegate()) d->didLoginSuccess();
+    QBNetworkHelper::setMinNavigationTitle();
+    if (AccountSession::userInfo()["LoginCount"].intValue() == 1 || isStolen_)
+        QBHelper::showMainVC();
+    else
+        leave();
+}
+
+void LoginViewController::closeLoginViewController() {
+    if (!isStolen_) return leave();
+    auto keep = shared_from_this();  // rebuilding the root releases this screen
+    QBHelper::showMainVC(true);
+}
+
+void LoginViewController::leave() {
+    auto* nav = navigationController();
+    if (nav && nav->viewControllers().size() > 1 && nav->topViewController().get() == this) {
+        nav->popViewControllerAnimated(true);
+        return;
+    }
+    if (presentingViewController()) dismissViewControllerAnimated(true);
+}

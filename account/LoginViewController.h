@@ -1,0 +1,104 @@
+#pragma once
+// The sign-in screen "login", the only way into an account. It posts the login, and on success
+// starts the account session (AccountSession), stores the head photo and merges the personal
+// details (both on a worker under the progress overlay), asks for the subject's application
+// information, saves the credentials and tells its delegate. Then it rebuilds the main screen
+// (the account's first sign-in, or a stolen screen), pops itself (pushed) or is dismissed
+// (presented).
+//
+// Opened pushed, presented (the side menu makes itself the delegate), as the window's root after
+// a forced logout (setIsStolen), or never shown at all: the home screen's automatic sign-in sets
+// usernameFieldText and pwdFieldText and calls loginAction.
+#include <memory>
+#include <string>
+
+#include "account/Center.h"
+#include "core/session/User.h"
+#include "core/session/SessionScreens.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
+
+// Told after a successful sign-in, once the application information is stored.
+class LoginDelegate {
+public:
+    virtual ~LoginDelegate() = default;
+    virtual void didLoginSuccess() {}
+};
+
+class LoginViewController : public ui::ViewController,
+                            public ui::TextFieldDelegate,
+                            public UserDelegate,
+                            public LoginScreen {
+public:
+    static constexpr const char* kIdentifier = "login";
+
+    std::shared_ptr<LoginDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::shared_ptr<LoginDelegate>& d) { delegate_ = d; }
+    void setIsStolen(bool stolen) override { isStolen_ = stolen; }
+    bool isStolen() const { return isStolen_; }
+
+    // The account name and password the request sends, the files are named after and that are
+    // saved; taken from the form, or set by a caller that does not show the screen.
+    const std::string& usernameFieldText() const { return usernameFieldText_; }
+    void setUsernameFieldText(std::string text) { usernameFieldText_ = std::move(text); }
+    const std::string& pwdFieldText() const { return pwdFieldText_; }
+    void setPwdFieldText(std::string text) { pwdFieldText_ = std::move(text); }
+
+    // The form (null until the view has loaded).
+    const std::shared_ptr<ui::TextField>& usernameField() const { return usernameField_; }
+    const std::shared_ptr<ui::TextField>& pwdField() const { return pwdField_; }
+    const std::shared_ptr<ui::ImageView>& userImage() const { return userImage_; }
+    const std::shared_ptr<ui::Button>& btnSavePwd() const { return btnSavePwd_; }
+    const std::shared_ptr<ui::Button>& btnAutoLogin() const { return btnAutoLogin_; }
+    bool isSavaPwd() const { return isSavaPwd_; }
+    bool isAutoLogin() const { return isAutoLogin_; }
+
+    // The clients of the request under way.
+    std::shared_ptr<User> userBll;
+    std::shared_ptr<Center> centerBll;
+
+    void viewDidLoad() override;
+
+    // Actions.
+    void loginAction();
+    void registClick();
+    void findPasswordClick();
+    void savePwdClick();
+    void autoLoginClick();
+    // Ends editing in the form (the keyboard goes down).
+    void hidekeyboard();
+    // "返回": a stolen screen rebuilds the main screen without the automatic sign-in; a pushed
+    // one pops itself; a presented one is dismissed.
+    void closeLoginViewController();
+    // The head photo of usernameFieldText (YES) or of the name in the field (NO), or none.
+    void setImage(bool fromText);
+
+    // The sign-in's steps.
+    void didLogin(bool ok, const os::Value& json) override;
+    void didAppInfo(bool ok, const os::Value& json) override;
+    void didGetPersonalDetails(const os::Value& reply);
+
+    // Fetches the head photo of user id from the API server and stores it under name, unless a
+    // file of that name exists. Blocks; any thread.
+    static void downloadImage(const std::string& name, const os::Value& id);
+
+    // Text field delegate.
+    bool shouldChangeCharactersInRange(ui::TextField& tf, ui::TextRange range, const std::string& replacement) override;
+    void textFieldDidEndEditing(ui::TextField& tf) override;
+    bool textFieldShouldReturn(ui::TextField& tf) override;
+
+private:
+    void makeViews();
+    // Pops or dismisses this screen, whichever way it was shown.
+    void leave();
+    void loginSucceeded(const os::Value& body);
+
+    std::weak_ptr<LoginDelegate> delegate_;
+    std::string usernameFieldText_, pwdFieldText_;
+    bool isSavaPwd_ = false, isAutoLogin_ = false, isStolen_ = false;
+    std::shared_ptr<ui::TextField> usernameField_, pwdField_;
+    std::shared_ptr<ui::ImageView> userImage_;
+    std::shared_ptr<ui::Button> btnSavePwd_, btnAutoLogin_;
+};

@@ -1,0 +1,324 @@
+#include "home/EvenMoreViewController.h"
+
+#include <filesystem>
+
+#include "account/AccountSession.h"
+#include "core/bank/QBHelperUpdate.h"
+#include "core/choice/SelectSubjectViewController.h"
+#include "core/session/AppDelegate.h"
+#include "core/session/QBAppStatistics.h"
+#include "core/session/QBHelper.h"
+#include "core/session/ScreenRegistry.h"
+#include "core/session/UIAlertViewBlock.h"
+#include "home/SettingViewController.h"
+#include "platform/os/Bundle.h"
+#include "platform/os/Dispatch.h"
+#include "platform/os/UserDefaults.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+
+namespace {
+
+std::shared_ptr<AppDelegate> app() { return QBHelper::getAppdelegate(); }
+
+struct RowImages {
+    const char* title;
+    const char* image;
+    const char* highlighted;
+};
+constexpr RowImages kRowImages[] = {
+    {"选择科目", "even_selectsubject", "even_selectsubject_down"},
+    {"软件设置", "even_setting", "even_setting_down"},
+    {"查找试题", "even_searchtest", "even_searchtest_down"},
+    {"意见反馈", "even_feedback", "even_feedback_down"},
+    {"软件分享", "even_softshare", "even_softshare_down"},
+    {"检查更新", "even_checkupdate", "even_checkupdate_down"},
+    {"关于软件", "even_aboutsoft", "even_aboutsoft_down"},
+};
+
+std::shared_ptr<ui::Button> headerButton(ui::Rect frame, const std::string& title, const std::string& id) {
+    auto b = std::make_shared<ui::Button>(ui::Button::Type::Custom, frame);
+    b->setTitle(title);
+    b->setTitleColor(ui::Color::whiteColor());
+    b->setIdentifier(id);
+    b->setBackgroundColor(ui::Color::rgb255(40, 120, 190));
+    b->setCornerRadius(4);
+    return b;
+}
+
+// The image of a picture name as a view, or a plain view when the bundle lacks it.
+std::shared_ptr<ui::ImageView> pictureView(const std::string& name, ui::Rect frame) {
+    auto v = std::make_shared<ui::ImageView>(frame);
+    v->setImage(ui::Image::imageNamed(name));
+    return v;
+}
+
+}  // namespace
+
+EvenMoreViewController::Rows EvenMoreViewController::loadArrayData() {
+    return {{"选择科目", "软件设置", "查找试题"}, {"意见反馈", "软件分享"}, {"检查更新"}, {"关于软件"}};
+}
+
+void EvenMoreViewController::makeViews() {
+    auto v = view();
+    double w = ui::SidePanelController::kLeftWidth;
+    v->setBackgroundColor(ui::Color::rgb255(38, 42, 48));
+    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+
+    notLoggedinView_ = std::make_shared<ui::View>(ui::Rect(0, 20, w, 90));
+    notLoggedinView_->setIdentifier("notLoggedinView");
+    auto hint = std::make_shared<ui::Label>(ui::Rect(15, 10, w - 30, 24), "您还没有登录");
+    hint->setTextColor(ui::Color::lightGrayColor());
+    hint->setBackgroundColor(ui::Color::clearColor());
+    notLoggedinView_->addSubview(hint);
+    auto login = headerButton(ui::Rect(15, 44, 100, 34), "登录", "menuLoginButton");
+    login->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { userLoginClicked(); });
+    notLoggedinView_->addSubview(login);
+
+    hasLoggedonView_ = std::make_shared<ui::View>(ui::Rect(0, 20, w, 90));
+    hasLoggedonView_->setIdentifier("hasLoggedonView");
+    userHeaderImageView_ = std::make_shared<ui::ImageView>(ui::Rect(15, 10, 64, 64));
+    userHeaderImageView_->setIdentifier("userHeaderImageView");
+    userHeaderImageView_->setBackgroundColor(ui::Color::white(0.4));
+    hasLoggedonView_->addSubview(userHeaderImageView_);
+    nickNameLabel_ = std::make_shared<ui::Label>(ui::Rect(90, 12, w - 100, 24));
+    nickNameLabel_->setTag(kNickNameTag);
+    nickNameLabel_->setTextColor(ui::Color::whiteColor());
+    nickNameLabel_->setBackgroundColor(ui::Color::clearColor());
+    hasLoggedonView_->addSubview(nickNameLabel_);
+    auto center = headerButton(ui::Rect(90, 44, 100, 30), "个人中心", "menuCenterButton");
+    center->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { userCenterClicked(); });
+    hasLoggedonView_->addSubview(center);
+    hasLoggedonView_->setHidden(true);
+    v->addSubview(notLoggedinView_);
+    v->addSubview(hasLoggedonView_);
+
+    evenMoreTableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 110, w, v->bounds().height() - 110));
+    evenMoreTableView_->setAutoresizingMask(ui::FlexibleHeight);
+    evenMoreTableView_->setIdentifier("evenMoreTable");
+    evenMoreTableView_->separatorStyle = ui::TableView::SeparatorStyle::None;
+    evenMoreTableView_->setDataSource(self<ui::TableViewDataSource>());
+    evenMoreTableView_->setDelegate(self<ui::TableViewDelegate>());
+    v->addSubview(evenMoreTableView_);
+}
+
+void EvenMoreViewController::viewDidLoad() {
+    makeViews();
+    if (auto pattern = ui::Image::imageNamed("even_item_background"))
+        evenMoreTableView_->setBackgroundColor(ui::Color::pattern(pattern));
+    else
+        evenMoreTableView_->setBackgroundColor(ui::Color::rgb255(38, 42, 48));
+}
+
+void EvenMoreViewController::viewWillAppear(bool) {
+    showUser();
+    if (AccountSession::isLoggedIn() && !isIntoCenter_) didLoginSuccess();
+    evenMoreArray_ = loadArrayData();
+    evenMoreTableView_->reloadData();
+}
+
+void EvenMoreViewController::showUser() {
+    if (!isViewLoaded()) return;
+    bool loggedIn = AccountSession::isLoggedIn();
+    os::Value info = AccountSession::userInfo();
+    std::string nick = info["NickName"].stringValue();
+    nickNameLabel_->setText(loggedIn && nick.empty() ? kDefaultNickName : nick);
+    // The photo saved under the account name, else the one under the e-mail address.
+    ui::Image::Ptr photo;
+    for (const char* key : {"UserName", "Email"}) {
+        if (!loggedIn || photo) break;
+        auto path = AccountSession::headPhotoPath(info[key].stringValue());
+        if (path && std::filesystem::exists(*path)) photo = ui::Image::imageWithContentsOfFile(*path);
+    }
+    userHeaderImageView_->setImage(photo);
+}
+
+int EvenMoreViewController::numberOfSectionsInTableView(ui::TableView&) { return static_cast<int>(evenMoreArray_.size()); }
+
+int EvenMoreViewController::numberOfRowsInSection(ui::TableView&, int section) {
+    return static_cast<int>(evenMoreArray_.at(static_cast<size_t>(section)).size());
+}
+
+std::shared_ptr<ui::TableViewCell> EvenMoreViewController::cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
+    const std::string& title = evenMoreArray_.at(static_cast<size_t>(ip.section)).at(static_cast<size_t>(ip.row));
+    bool update = title == "检查更新";
+    std::string id = update ? "updateCell" : "evenMoreCell";
+    auto cell = tv.dequeueReusableCellWithIdentifier(id);
+    if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, id);
+    double w = tv.bounds().width();
+    cell->setSelectedBackgroundView(pictureView("even_cellbackground", ui::Rect(0, 0, w, 44)));
+    for (const auto& row : kRowImages)
+        if (title == row.title) {
+            cell->imageView().setImage(ui::Image::imageNamed(row.image));
+            cell->imageView().setHighlightedImage(ui::Image::imageNamed(row.highlighted));
+        }
+    cell->textLabel().setText(title);
+    cell->textLabel().setTextColor(ui::Color::whiteColor());
+    cell->textLabel().setBackgroundColor(ui::Color::clearColor());
+    cell->setBackgroundView(pictureView("even_item_background", ui::Rect(0, 0, w, 44)));
+    cell->backgroundView()->addSubview(pictureView("even_item_split", ui::Rect(0, 0, w, 2)));
+    cell->setBackgroundColor(ui::Color::clearColor());
+    if (update) updateImage(app()->downSession()["jsonObject"]["update_list"], *cell, kBadgeTag);
+    return cell;
+}
+
+void EvenMoreViewController::updateImage(const os::Value& list, ui::TableViewCell& cell, int imageTag) {
+    auto existing = cell.viewWithTag(imageTag);
+    if (list.isArray() && !list.empty()) {
+        if (existing && existing.get() != &cell) return;
+        auto badge = pictureView("newContent.png", ui::Rect(130, 10, 30, 20));
+        badge->setTag(imageTag);
+        badge->setIdentifier("updateBadge");
+        cell.addSubview(badge);
+    } else if (existing && existing.get() != &cell) {
+        existing->removeFromSuperview();
+    }
+}
+
+void EvenMoreViewController::didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
+    tv.deselectRowAtIndexPath(ip, false);
+    pushViewController(evenMoreArray_.at(static_cast<size_t>(ip.section)).at(static_cast<size_t>(ip.row)));
+}
+
+void EvenMoreViewController::pushViewController(const std::string& title) {
+    if (title == "选择科目") {
+        toSelectSubject();
+    } else if (title == "软件设置") {
+        QBAppStatistics::logEvent("Setting");
+        auto vc = ScreenRegistry::instantiate(SettingViewController::kIdentifier);
+        if (auto settings = std::dynamic_pointer_cast<SettingScreen>(vc)) settings->setIsTest(false);
+        configModalviewController(vc);
+    } else if (title == "查找试题") {
+        if (!QBHelperUpdate::isHavefileName()) return downLibrary();
+        QBAppStatistics::logEvent("FindTest");
+        if (AccountSession::isLoggedIn()) return configModalviewController(ScreenRegistry::instantiate("findTest"));
+        std::weak_ptr<ui::ViewController> owner = weak_from_this();
+        auto alert = std::make_shared<UIAlertViewBlock>(
+            os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("unLogin"),
+            [owner](bool cancelled, int) {
+                auto self = std::static_pointer_cast<EvenMoreViewController>(owner.lock());
+                if (self && !cancelled) self->userLoginClicked();
+            },
+            "取消", std::vector<std::string>{"登录"});
+        alert->show();
+    } else if (title == "意见反馈") {
+        QBAppStatistics::logEvent("Feedback");
+        configModalviewController(ScreenRegistry::instantiate("feedback"));
+    } else if (title == "软件分享") {
+        configModalviewController(ScreenRegistry::instantiate("softShare"));
+    } else if (title == "检查更新") {
+        examineUpdate();
+    } else if (title == "关于软件") {
+        QBAppStatistics::logEvent("Above");
+        htmlFileName_ = "AboutSoft.html";
+        aboutTitle_ = "关于软件";
+        pushToWebView();
+    }
+}
+
+void EvenMoreViewController::toSelectSubject() {
+    QBAppStatistics::logEvent("ChooseSubject");
+    auto vc = ScreenRegistry::instantiate(SelectSubjectViewController::kIdentifier);
+    if (auto subjects = std::dynamic_pointer_cast<SelectSubjectViewController>(vc)) {
+        subjects->setArray(os::UserDefaults::standardUserDefaults().arrayForKey("saveSubjectArr"));
+        subjects->setSeriesType(4);
+    }
+    app()->setViewController(vc);
+    configModalviewController(vc);
+}
+
+void EvenMoreViewController::pushToWebView() {
+    // The built-in page screen takes its title and file once it is provided.
+    auto vc = ScreenRegistry::instantiate("softUsingHelpContent");
+    vc->setTitle(aboutTitle_);
+    configModalviewController(vc);
+}
+
+void EvenMoreViewController::examineUpdate() {
+    QBAppStatistics::logEvent("CheckUpdate");
+    auto& session = app()->downSession();
+    const os::Value& list = session["jsonObject"]["update_list"];
+    if (!list.isArray() || list.empty()) {
+        QBHelper::createAlert(std::nullopt, "该软件已是最新版本", std::nullopt);
+        return;
+    }
+    QBHelperUpdate::setDownSessionFlags(false, true, QBHelperUpdate::isHavefileName(), false, false);
+    session.tableView = evenMoreTableView_;
+    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+    QBHelperUpdate::downloadDBWithCancelBlock(
+        [] {},
+        [owner](bool) {
+            os::Value reply = QBHelperUpdate::getLibrarySyn();
+            QBHelperUpdate::storeJsonObject(reply);
+            if (reply.isNone()) return;
+            os::dispatch::syncOnMain([owner] {
+                if (auto self = std::static_pointer_cast<EvenMoreViewController>(owner.lock())) self->updateUI();
+            });
+        },
+        [] {});
+}
+
+void EvenMoreViewController::downLibrary() {
+    QBHelperUpdate::setDownSessionFlags(false, false, QBHelperUpdate::isHavefileName(), false, false);
+    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+    QBHelperUpdate::downloadDBWithCancelBlock(
+        [] {},
+        [owner](bool) {
+            QBHelperUpdate::storeJsonObject(QBHelperUpdate::getLibrarySyn());
+            os::dispatch::mainAsync([owner] {
+                auto self = std::static_pointer_cast<EvenMoreViewController>(owner.lock());
+                if (!self) return;
+                self->setEvenMoreArray(loadArrayData());
+                self->updateUI();
+            });
+        },
+        [] {});
+}
+
+void EvenMoreViewController::updateUI() {
+    if (evenMoreTableView_) evenMoreTableView_->reloadData();
+}
+
+void EvenMoreViewController::configModalviewController(const ui::ViewController::Ptr& vc) {
+    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+    currentModal_ = ScreenRegistry::presentWithBack(*this, vc, nullptr, [owner] {
+        if (auto self = std::static_pointer_cast<EvenMoreViewController>(owner.lock())) self->closeCurrentModalViewController();
+    });
+}
+
+void EvenMoreViewController::closeCurrentModalViewController() { currentModal_.reset(); }
+
+void EvenMoreViewController::userLoginClicked() {
+    auto vc = ScreenRegistry::instantiate(LoginViewController::kIdentifier, storyboard());
+    if (auto login = std::dynamic_pointer_cast<LoginViewController>(vc)) login->setDelegate(self<LoginDelegate>());
+    ScreenRegistry::presentModal(*this, vc);
+}
+
+void EvenMoreViewController::userCenterClicked() {
+    isIntoCenter_ = true;
+    toCenterClick();
+}
+
+void EvenMoreViewController::toCenterClick() {
+    configModalviewController(ScreenRegistry::instantiate("myCenter", storyboard()));
+}
+
+void EvenMoreViewController::didLoginSuccess() {
+    if (!isViewLoaded()) return;
+    showUser();
+    notLoggedinView_->setHidden(true);
+    hasLoggedonView_->setHidden(false);
+}
+
+void EvenMoreViewController::showLoggedOutHeader() {
+    if (!isViewLoaded()) return;
+    notLoggedinView_->setHidden(false);
+    hasLoggedonView_->setHidden(true);
+    showUser();
+}
+
+void EvenMoreViewController::userLogout() {
+    AccountSession::logout(true);
+    isIntoCenter_ = false;
+    updateUI();
+}

@@ -1,0 +1,75 @@
+#include "home/InformViewController.h"
+
+#include "core/session/AppDelegate.h"
+#include "core/session/QBHelper.h"
+
+os::Value InformViewController::announcements(const os::Value& body) {
+    os::Value out = os::Value::array();
+    for (const auto& item : body.items()) {
+        bool triple = item.isArray() && item.size() == 3;
+        for (const auto& part : item.items()) triple = triple && part.isString();
+        if (triple) out.push_back(item);
+    }
+    return out;
+}
+
+void InformViewController::viewDidLoad() {
+    auto v = view();
+    if (auto window = QBHelper::getAppdelegate()->window()) v->setFrame(window->bounds());
+    v->setBackgroundColor(ui::Color::white(0, 0.5));
+    v->setIdentifier("informOverlay");
+
+    informView_ = std::make_shared<ui::View>(ui::Rect(20, 70, 280, 340));
+    informView_->setBackgroundColor(ui::Color::whiteColor());
+    informView_->setCornerRadius(10);
+    v->addSubview(informView_);
+
+    lab_title_ = std::make_shared<ui::Label>(ui::Rect(15, 12, 220, 26));
+    lab_title_->setIdentifier("lab_title");
+    informView_->addSubview(lab_title_);
+    auto close = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect(240, 8, 34, 34));
+    close->setTitle("✕");
+    close->setTitleColor(ui::Color::grayColor());
+    close->setIdentifier("informClose");
+    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+    close->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { removeView(); });
+    informView_->addSubview(close);
+
+    inform_textView_ = std::make_shared<ui::TextView>(ui::Rect(15, 46, 250, 234));
+    inform_textView_->setEditable(false);
+    inform_textView_->setFont(ui::Font::systemFontOfSize(15));
+    inform_textView_->setIdentifier("inform_textView");
+    informView_->addSubview(inform_textView_);
+
+    btn_confirm_ = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(90, 290, 100, 36));
+    btn_confirm_->setTitle("下一条");
+    btn_confirm_->setIdentifier("btn_confirm");
+    informView_->addSubview(btn_confirm_);
+
+    // 1 to 5.
+    ifmCount_ = 0;
+    informArr_ = announcements(QBHelper::getAppdelegate()->userSession()["Inform"]);
+    if (informArr_.empty()) return;
+    if (informArr_.size() > 1) {
+        btn_confirm_->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { loadInformView(); });
+    } else {
+        btn_confirm_->setHidden(true);
+        auto f = inform_textView_->frame();
+        inform_textView_->setFrame(ui::Rect(f.x(), f.y(), f.width(), f.height() + 50));
+    }
+    loadInformView();
+}
+
+void InformViewController::loadInformView() {
+    if (ifmCount_ >= informArr_.size()) return;
+    const os::Value& item = informArr_.at(ifmCount_);
+    lab_title_->setText(item.at(0).str());
+    lab_title_->setFont(ui::Font::fontWithName("Helvetica-Bold", 16));
+    lab_title_->setTextColor(ui::Color::rgb255(0, 140, 215));
+    inform_textView_->setText(item.at(1).str());
+    if (++ifmCount_ == informArr_.size()) btn_confirm_->setHidden(true);
+}
+
+void InformViewController::removeView() {
+    if (isViewLoaded()) view()->removeFromSuperview();
+}

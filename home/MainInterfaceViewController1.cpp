@@ -1,0 +1,444 @@
+#include "home/MainInterfaceViewController1.h"
+
+#include "account/AccountSession.h"
+#include "core/bank/QBHelperUpdate.h"
+#include "core/session/AppDelegate.h"
+#include "core/session/QBAppStatistics.h"
+#include "core/session/QBHelper.h"
+#include "core/session/QBNetworkHelper.h"
+#include "core/session/ScreenRegistry.h"
+#include "core/session/UIAlertViewBlock.h"
+#include "home/EvenMoreViewController.h"
+#include "home/InformViewController.h"
+#include "home/OfflineImport.h"
+#include "platform/os/Application.h"
+#include "platform/os/Bundle.h"
+#include "platform/os/Dispatch.h"
+#include "platform/os/UserDefaults.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "practice/ChaptListViewController.h"
+#include "practice/ExammingViewController.h"
+#include "practice/TestBuilder.h"
+#include "practice/TestPager.h"
+
+namespace {
+
+std::shared_ptr<AppDelegate> app() { return QBHelper::getAppdelegate(); }
+
+constexpr double kCellWidth = 100, kCellHeight = 84, kGridLeft = 10, kGridTop = 10;
+
+}  // namespace
+
+const std::vector<MainInterfaceViewController1::GridButton>& MainInterfaceViewController1::gridButtons() {
+    static const std::vector<GridButton> buttons = {
+        {"btn_chapter_practice", 1, "章节练习", "canon_section_exercise_up", "canon_section_exercise_down"},
+        {"btn_simulation_test", 2, "模拟考试", "canon_simulate_exam_up", "canon_simulate_exam_down"},
+        {"btn_exam_guide", 3, "考试指南", "canon_examgride_up", "canon_examgride_down"},
+        {"btn_random_practice", 4, "随机练习", "canon_random_exercise_up", "canon_random_exercise_down"},
+        {"btn_fast_learning", 5, "快速练习", "canon_fast_learning_up", "canon_fast_learning_down"},
+        {"btn_myFavorite", 6, "我的收藏", "canon_myfav_up", "canon_myfav_down"},
+        {"btn_error_redo", 7, "错题重做", "canon_errorredo_up", "canon_errorredo_down"},
+        {"btn_learningRecord", 8, "学习记录", "canon_learning_records_up", "canon_learning_records_down"},
+        {"btn_testsRank", 9, "试题排行", "canon_test_chart_up", "canon_test_chart_down"},
+        {"btn_find_tests", 10, "查找试题", "canon_findtest_up", "canon_findtest_down"},
+        {"btn_statistics", 11, "统计分析", "canon_analy_up", "canon_analy_down"},
+        {"btn_note", 13, "我的笔记", "canon_note_up", "canon_note_down"},
+        {"btn_examInfo", 0, "考试资讯", "canon_examinfo_up", "canon_examinfo_down"},
+        {"btn_freeVideo", 15, "免费视频", "canon_freevideo_up", "canon_freevideo_down"},
+        {"btn_videoTutorial", 16, "视频教程", "canon_videoteaching_up", "canon_videoteaching_down"},
+        {"btn_dictionary", 17, "英语词典", "canon_dictionary_up", "canon_dictionary_down"},
+        {"btn_LectureTeach", 18, "讲义教学", "canon_lecture_teach_up", "canon_lecture_teach_down"},
+        {"btn_examYaTi", 19, "考前押题", "canon_test_yati_up", "canon_test_yati_down"},
+    };
+    return buttons;
+}
+
+std::optional<MainInterfaceViewController1::Function> MainInterfaceViewController1::functionOf(int tag) {
+    using M = AppDelegate::Module;
+    switch (tag) {
+        case 1: return Function{0, "ChapterCategory", true, true, "simulateExam"};
+        case 2: return Function{0, "SimulationExam", true, true, "examSetting1"};
+        case 3: return Function{0, "ExamGuide", true, false, "examGuideList"};
+        case 4: return Function{0, "RandomExam", true, true, ""};
+        case 5: return Function{M::kQuickPractice, "ChapterQuickExercises", true, true, "fastLearnList"};
+        case 6: return Function{M::kFavourites, "MyFavorites", true, true, "myFavorites"};
+        case 7: return Function{M::kWrongRedo, "WrongRedo", true, true, "errorRedoList"};
+        case 8: return Function{0, "LearnRecord", true, true, "mainLearningRecord", "学习记录"};
+        case 9: return Function{0, "TestRanking", true, true, "testsRank"};
+        case 10: return Function{0, "", true, true, "findTest"};
+        case 11: return Function{0, "StatisticalAnalysis", true, true, "statistics"};
+        case 13: return Function{0, "MyNote", true, true, "mainNote", "我的笔记"};
+        case 15: return Function{0, "VideoFreeList", false, true, "VideoFreeListVC", "免费视频"};
+        case 16: return Function{0, "VideoContentList", false, true, "VideoContentListVC", "视频教程"};
+        case 17: return Function{0, "EnglishDictionary", false, true, "englishDictionary"};
+        case 18: return Function{0, "LectureTeach", true, true, "lectureTeach", "讲义教学"};
+        case 19: return Function{M::kPreExam, "ExamYaTiView", true, true, "chaptList1"};
+        default: return std::nullopt;
+    }
+}
+
+std::shared_ptr<ui::Button> MainInterfaceViewController1::button(int tag) const {
+    if (tag == 0) return btn_examInfo_;
+    auto it = buttons_.find(tag);
+    return it == buttons_.end() ? nullptr : it->second;
+}
+
+void MainInterfaceViewController1::makeViews() {
+    auto v = view();
+    v->setBackgroundColor(ui::Color::rgb255(236, 239, 243));
+    // Below the navigation bar, which lies over the top of the view.
+    ui::Rect b = v->bounds();
+    theScroller_ = std::make_shared<ui::ScrollView>(ui::Rect(0, 64, b.width(), b.height() - 64));
+    theScroller_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    theScroller_->setIdentifier("theScroller");
+    v->addSubview(theScroller_);
+    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+
+    size_t i = 0;
+    for (const auto& g : gridButtons()) {
+        ui::Rect frame(kGridLeft + static_cast<double>(i % 3) * kCellWidth, kGridTop + static_cast<double>(i / 3) * kCellHeight,
+                       kCellWidth - 6, kCellHeight - 6);
+        auto b = std::make_shared<ui::Button>(ui::Button::Type::Custom, frame);
+        b->setTag(g.tag);
+        b->setIdentifier(g.outlet);
+        b->setTitle(g.caption);
+        b->setTitleColor(ui::Color::whiteColor());
+        b->titleEdgeInsets = ui::EdgeInsets{44, 0, 0, 0};
+        b->setBackgroundColor(ui::Color::rgb255(52, 132, 200));
+        b->setCornerRadius(6);
+        if (g.tag == 0) {
+            b->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { ExamInfoClick(); });
+            btn_examInfo_ = b;
+        } else {
+            b->addTarget(owner, ui::TouchUpInside, [this](ui::Control& c) { Verify(static_cast<ui::Button&>(c)); });
+            buttons_[g.tag] = b;
+        }
+        theScroller_->addSubview(b);
+        ++i;
+    }
+
+    // The account and application buttons under the grid.
+    struct Action {
+        const char* title;
+        void (MainInterfaceViewController1::*run)(ui::Button&);
+    };
+    const Action actions[] = {{"登录", &MainInterfaceViewController1::loginClick},
+                              {"注册", &MainInterfaceViewController1::registClick},
+                              {"注销", &MainInterfaceViewController1::registClick},
+                              {"退出", nullptr}};
+    double x = 10, y = kGridTop + 6 * kCellHeight + 6;
+    for (const auto& a : actions) {
+        auto b = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(x, y, 70, 34));
+        b->setTitle(a.title);
+        b->setIdentifier(std::string("home_") + a.title);
+        auto run = a.run;
+        b->addTarget(owner, ui::TouchUpInside, [this, run](ui::Control& c) {
+            if (run)
+                (this->*run)(static_cast<ui::Button&>(c));
+            else
+                exitApp();
+        });
+        theScroller_->addSubview(b);
+        x += 76;
+    }
+}
+
+void MainInterfaceViewController1::viewDidLoad() {
+    auto delegate = app();
+    // 1, 2. The signed-in user; the navigation item whose title the subject's name makes.
+    bool loggedIn = AccountSession::isLoggedIn();
+    delegate->setMainNavigationItem(*this);
+    // 3. The title.
+    if (!delegate->userSession()["appInfo"]["Name"].stringValue().empty())
+        QBNetworkHelper::setMinNavigationTitle();
+    else
+        QBNetworkHelper::getAppInfo(QBHelper::getSubjectEName());
+    // 4. The grid.
+    makeViews();
+    theScroller_->setContentSize({320, 600});
+    for (const auto& g : gridButtons()) {
+        auto b = button(g.tag);
+        b->setExclusiveTouch(true);
+        if (auto up = ui::Image::imageNamed(g.normal)) b->setBackgroundImage(up->stretchableImageWithLeftCapWidth(0, 0));
+        if (auto down = ui::Image::imageNamed(g.highlighted))
+            b->setBackgroundImage(down->stretchableImageWithLeftCapWidth(0, 0), ui::StateHighlighted);
+    }
+    // 5. The announcements, once per launch.
+    if (delegate->isFirstOpenMain()) {
+        getAnnouncement();
+        delegate->setIsFirstOpenMain(false);
+    }
+    // 6. The first-login prompt, once per first login.
+    if (loggedIn && AccountSession::userInfo()["LoginCount"].intValue() == 1 && delegate->isfirstLogin()) {
+        delegate->setIsfirstLogin(false);
+        firstLogin();
+    }
+    // 7. The automatic sign-in.
+    if (shouldLogInAutomatically()) logInAutomatically();
+}
+
+bool MainInterfaceViewController1::shouldLogInAutomatically() const {
+    const auto& session = app()->userSession();
+    return !session.contains("userInfo") && !session["isUserLogout"].boolValue() &&
+           os::UserDefaults::standardUserDefaults().boolForKey("isAutoLogon") && !isUnLogon_ &&
+           AccountSession::savedCredentials().has_value();
+}
+
+void MainInterfaceViewController1::logInAutomatically() {
+    auto saved = AccountSession::savedCredentials();
+    if (!saved) return;
+    autologinVC_ = ScreenRegistry::instantiateAs<LoginViewController>(LoginViewController::kIdentifier);
+    if (!autologinVC_) return;
+    autologinVC_->setDelegate(self<LoginDelegate>());
+    if (autologinVC_->usernameField()) {
+        autologinVC_->usernameField()->setText(saved->account);
+        autologinVC_->pwdField()->setText(saved->secret);
+    }
+    autologinVC_->setUsernameFieldText(saved->account);
+    autologinVC_->setPwdFieldText(saved->secret);
+    autologinVC_->loginAction();
+}
+
+void MainInterfaceViewController1::viewDidAppear(bool) {
+    app()->setMainNavigationItem(*this);
+    if (AccountSession::isLoggedIn()) getLastLearningRecordByUser();
+    OfflineImport::start();
+}
+
+void MainInterfaceViewController1::getAnnouncement() {
+    std::string version = os::Bundle::buildVersion().substr(0, 3);
+    systemBll_ = std::make_shared<System>();
+    systemBll_->setDelegate(self<SystemDelegate>());
+    systemBll_->getServiceAnnouncement(version, QBHelper::getSubjectEName());
+}
+
+void MainInterfaceViewController1::didServiceAnnouncement(bool ok, const os::Value& json) {
+    if (!ok) return;
+    os::Value list = InformViewController::announcements(json["Body"]);
+    if (list.empty()) return;
+    app()->userSession().set("Inform", list);
+    informVC_ = ScreenRegistry::instantiateAs<InformViewController>(InformViewController::kIdentifier);
+    if (informVC_) ScreenRegistry::showOverlay(informVC_);
+}
+
+void MainInterfaceViewController1::firstLogin() {
+    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+    auto alert = std::make_shared<UIAlertViewBlock>(
+        os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("firstLoginMessage"),
+        [owner](bool cancelled, int) {
+            auto self = std::static_pointer_cast<MainInterfaceViewController1>(owner.lock());
+            if (self && !cancelled) self->push("personalData");
+        },
+        "取消", std::vector<std::string>{"确定"});
+    alert->show();
+}
+
+void MainInterfaceViewController1::push(const std::string& identifier, const std::string& title) {
+    auto vc = ScreenRegistry::instantiate(identifier);
+    if (!title.empty()) vc->setTitle(title);
+    ScreenRegistry::push(*this, vc);
+}
+
+void MainInterfaceViewController1::Verify(ui::Button& sender) {
+    // 1, 2. The bank gate.
+    int tag = sender.tag();
+    bool present = QBHelperUpdate::isHavefileName();
+    if (tag != 15 && tag != 16 && tag != 17) {
+        downLibrary(present);
+        if (!present) return;
+    }
+    // 3. The function: module code, event, login gate, screen.
+    auto f = functionOf(tag);
+    if (!f) return;
+    if (f->module) app()->setCurrentModule(f->module);
+    if (tag == 10) {
+        if (!requireLogin()) return;
+        QBAppStatistics::logEvent("findTest", "查找试题");
+        return push(f->screen);
+    }
+    QBAppStatistics::logEvent(f->event);
+    if (f->needsLogin && !requireLogin()) return;
+    if (tag == 4) {
+        if (!app()->isReachable()) return app()->networkAlert(os::Bundle::localizedString("alertNetwork"));
+        randomBll_ = std::make_shared<RandomTest>();
+        randomBll_->setDelegate(self<RandomTestDelegate>());
+        randomBll_->getRandomTest(QBHelper::getSubjectEName(), "20");
+        return;
+    }
+    if (f->module && isHaveRecord(f->module)) return alertViewBlock(f->screen, false);
+    if (tag == 19) return pushExamYaTi();
+    push(f->screen, f->title);
+}
+
+bool MainInterfaceViewController1::requireLogin(bool) {
+    if (AccountSession::isLoggedIn()) return true;
+    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+    auto alert = std::make_shared<UIAlertViewBlock>(
+        os::Bundle::localizedString("alertTitle"), "该功能需要登录后才能使用，请登录",
+        [owner](bool cancelled, int) {
+            auto self = std::static_pointer_cast<MainInterfaceViewController1>(owner.lock());
+            if (!self || cancelled) return;
+            self->configModalviewController(
+                ScreenRegistry::instantiate(LoginViewController::kIdentifier, self->storyboard()));
+        },
+        "取消", std::vector<std::string>{"登录"});
+    alert->show();
+    return false;
+}
+
+void MainInterfaceViewController1::downLibrary(bool present) {
+    if (present) return;
+    QBHelperUpdate::setDownSessionFlags(false, false, false, false, false);
+    // The completion runs on the update screen's worker; it reaches the side menu on the main
+    // thread, through the delegate, whichever menu is there by then.
+    QBHelperUpdate::downloadDBWithCancelBlock(
+        [] {},
+        [](bool) {
+            QBHelperUpdate::storeJsonObject(QBHelperUpdate::getLibrarySyn());
+            os::dispatch::mainAsync([] {
+                auto menu = std::dynamic_pointer_cast<EvenMoreViewController>(app()->evenMoreVC());
+                if (!menu) return;
+                menu->setEvenMoreArray(EvenMoreViewController::loadArrayData());
+                menu->updateUI();
+            });
+        },
+        [] {});
+}
+
+void MainInterfaceViewController1::didGetRandomTest(bool ok, const os::Value& json) {
+    if (!ok) {
+        if (json["LoginState"].intValue() == 2) return;
+        return showAlertTitle("", os::Bundle::localizedString(json.isNone() ? "requestFaile" : "nodataMessage"));
+    }
+    auto questions = TestBuilder::changeJSonToTestArrayByDB(json["Body"]);
+    if (!questions || questions->empty()) return showAlertTitle("", os::Bundle::localizedString("nodataMessage"));
+    auto vc = ScreenRegistry::instantiateAs<ExammingViewController>(ExammingViewController::kIdentifier);
+    if (!vc) return;
+    vc->setTestPager(std::make_shared<TestPager>(questions));
+    vc->originalMode = testMode;
+    vc->unSaveRecord = true;
+    vc->isAllow = false;
+    ScreenRegistry::push(*this, vc);
+}
+
+void MainInterfaceViewController1::pushExamYaTi() {
+    // The chapter list of the pre-exam questions, which titles itself.
+    auto vc = ScreenRegistry::instantiate(ChaptListViewController::kIdentifier);
+    if (auto list = std::dynamic_pointer_cast<ChaptListViewController>(vc)) list->isExamYaTi = true;
+    ScreenRegistry::push(*this, vc);
+}
+
+void MainInterfaceViewController1::showAlertTitle(const std::string&, const std::string& message) {
+    auto alert = std::make_shared<ui::AlertView>(os::Bundle::localizedString("alertTitle"), message, nullptr,
+                                                 std::string("OK"));
+    alert->show();
+}
+
+void MainInterfaceViewController1::showToast(const std::string& text) {
+    if (hudView_) hudView_->removeFromSuperview();
+    hudView_ = std::make_shared<ui::HUD>(*view());
+    view()->addSubview(hudView_);
+    hudView_->mode = ui::HUD::Mode::Text;
+    hudView_->labelText = text;
+    hudView_->margin = 10;
+    hudView_->yOffset = 150;
+    hudView_->removeFromSuperViewOnHide = true;
+    hudView_->show(true);
+    hudView_->hide(true, 1.0);
+}
+
+void MainInterfaceViewController1::loginClick(ui::Button& sender) {
+    if (sender.currentTitle() == "登录") push(LoginViewController::kIdentifier);
+}
+
+void MainInterfaceViewController1::registClick(ui::Button& sender) {
+    std::string title = sender.currentTitle();
+    if (title == "注册") return push("register2");
+    if (title != "注销") return;
+    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+    auto alert = std::make_shared<UIAlertViewBlock>(
+        "", "您确定要注销此帐号吗？",
+        [owner](bool cancelled, int) {
+            auto self = std::static_pointer_cast<MainInterfaceViewController1>(owner.lock());
+            if (!self || cancelled) return;
+            self->showToast("已注销");
+            self->Canceled();
+        },
+        "取消", std::vector<std::string>{"确定"});
+    alert->show();
+}
+
+void MainInterfaceViewController1::Canceled() { AccountSession::logout(false); }
+
+void MainInterfaceViewController1::ExamInfoClick() {
+    QBAppStatistics::logEvent("ExamWebSite");
+    push("examinfo", "考试资讯");
+}
+
+void MainInterfaceViewController1::exitApp() {
+    auto alert = std::make_shared<UIAlertViewBlock>(
+        "退出Velmora", "您确定要退出吗？",
+        [](bool cancelled, int) {
+            if (!cancelled) os::Application::exit(0);
+        },
+        "取消", std::vector<std::string>{"确定"});
+    alert->show();
+}
+
+void MainInterfaceViewController1::configModalviewController(const ui::ViewController::Ptr& vc) {
+    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+    currentModal_ = ScreenRegistry::presentWithBack(*this, vc, std::make_shared<ui::NavigationController>(), [owner] {
+        if (auto self = std::static_pointer_cast<MainInterfaceViewController1>(owner.lock()))
+            self->closeCurrentModalViewController();
+    });
+}
+
+void MainInterfaceViewController1::closeCurrentModalViewController() { currentModal_.reset(); }
+
+// ---- Resume
+
+void MainInterfaceViewController1::getLastLearningRecordByUser() {
+    lastLearningRecordDic_.reset();
+    if (!AccountSession::isLoggedIn()) return;
+    lastLearningRecordDic_ = ResumePoint::read(AccountSession::userInfo()["UserName"].stringValue());
+}
+
+bool MainInterfaceViewController1::isHaveRecord(int module) {
+    return lastLearningRecordDic_ && ResumePoint::isHaveRecord(*lastLearningRecordDic_, QBHelper::getSubjectEName(), module);
+}
+
+PracticeResumeDict MainInterfaceViewController1::processingData() {
+    return lastLearningRecordDic_ ? ResumePoint::processingData(*lastLearningRecordDic_) : PracticeResumeDict{};
+}
+
+void MainInterfaceViewController1::pushToExamingVC(const PracticeResumeDict& d, bool isAllowSave) {
+    auto vc = ScreenRegistry::instantiateAs<ExammingViewController>(ExammingViewController::kIdentifier);
+    if (!vc) return;
+    auto pager = std::make_shared<TestPager>(d.TestsList);
+    // A current question that left the bank is in no list: the run opens on its first question.
+    if (std::find(d.TestsList.begin(), d.TestsList.end(), d.CurrentTest) != d.TestsList.end())
+        pager->currentTest = d.CurrentTest;
+    vc->setTestPager(pager);
+    vc->originalMode = static_cast<int>(d.ReplyRecordDict["ExamingMode"].intValue());
+    vc->redoMode = 1;
+    if (d.ReplyRecordDict["ChapterName"].isString()) vc->chapterName = d.ReplyRecordDict["ChapterName"].str();
+    vc->testsJSON = d.JsonObject;
+    vc->isAllow = isAllowSave;
+    ScreenRegistry::push(*this, vc);
+}
+
+void MainInterfaceViewController1::alertViewBlock(const std::string& identifier, bool isAllowSave) {
+    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+    auto alert = std::make_shared<UIAlertViewBlock>(
+        os::Bundle::localizedString("alertTitle"), "回到上次练习的试题",
+        [owner, identifier, isAllowSave](bool cancelled, int) {
+            auto self = std::static_pointer_cast<MainInterfaceViewController1>(owner.lock());
+            if (!self) return;
+            if (!cancelled) return self->pushToExamingVC(self->processingData(), isAllowSave);
+            if (app()->currentModule() == AppDelegate::kPreExam) return self->pushExamYaTi();
+            self->push(identifier);
+        },
+        "否", std::vector<std::string>{"是"});
+    alert->show();
+}

@@ -1,0 +1,274 @@
+#include "home/SettingViewController.h"
+
+#include <cmath>
+
+#include "core/bank/QBHelperUpdate.h"
+#include "core/session/AppDelegate.h"
+#include "core/session/QBHelper.h"
+#include "core/session/ScreenRegistry.h"
+#include "home/FontSizeViewController.h"
+#include "platform/os/UserDefaults.h"
+#include "platform/ui/NavigationController.h"
+
+namespace {
+
+os::UserDefaults& defaults() { return os::UserDefaults::standardUserDefaults(); }
+
+const char* kFontSizePrefix = "当前字体大小为：";
+
+std::string screenLightText(bool on) { return std::string("当前设置：屏幕") + (on ? "常亮" : "不常亮"); }
+std::string nightModeText(bool on) { return std::string("当前设置：") + (on ? "夜间" : "白天"); }
+std::string browseTimeText(int seconds) { return "自动浏览时间:" + std::to_string(seconds) + "秒"; }
+
+std::shared_ptr<ui::Label> makeLabel(ui::Rect frame, const std::string& text, double size, bool bold = false) {
+    auto label = std::make_shared<ui::Label>(frame, text);
+    label->setFont(bold ? ui::Font::boldSystemFontOfSize(size) : ui::Font::systemFontOfSize(size));
+    label->setBackgroundColor(ui::Color::clearColor());
+    return label;
+}
+
+std::shared_ptr<ui::Label> detailLabel(const std::string& text = "") {
+    auto label = makeLabel(ui::Rect(15, 23, 210, 18), text, 13);
+    label->setTextColor(ui::Color::grayColor());
+    return label;
+}
+
+std::shared_ptr<ui::Slider> makeSlider(ui::Rect frame) {
+    auto slider = std::make_shared<ui::Slider>(frame);
+    slider->setMinimumValue(SettingViewController::kMinBrowseTime);
+    slider->setMaximumValue(SettingViewController::kMaxBrowseTime);
+    return slider;
+}
+
+}  // namespace
+
+const std::vector<SettingViewController::Row>& SettingViewController::rowsOf(bool isTest) {
+    static const std::vector<Row> menu = {Row::FontSize, Row::ScreenLight, Row::NightMode, Row::UpdateDB,
+                                          Row::Restore,  Row::Traffic,     Row::BrowseTime};
+    static const std::vector<Row> practice = {Row::FontSize, Row::ScreenLight, Row::NightMode,
+                                              Row::Restore,  Row::Traffic,     Row::BrowseTime};
+    return isTest ? practice : menu;
+}
+
+std::string SettingViewController::fontSizeText(const std::string& name) {
+    return kFontSizePrefix + name + (name == "中号" ? "（默认）" : "");
+}
+
+std::optional<int> SettingViewController::browseTime() {
+    os::Value v = defaults().objectForKey("browseTime");
+    if (v.isNone()) return std::nullopt;
+    return static_cast<int>(v.intValue());
+}
+
+void SettingViewController::makeCells() {
+    auto cell = [this](Row row, const std::string& title, bool withTitle = true) {
+        auto c = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, "settingCell");
+        if (withTitle) c->contentView().addSubview(makeLabel(ui::Rect(15, 3, 210, 20), title, 16, true));
+        cells_[static_cast<size_t>(row)] = c;
+        return c;
+    };
+    cells_.assign(7, nullptr);
+    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+
+    auto font = cell(Row::FontSize, "字体大小");
+    lblFontSize_ = detailLabel();
+    font->contentView().addSubview(lblFontSize_);
+    font->setAccessoryType(ui::TableViewCell::AccessoryType::DisclosureIndicator);
+
+    auto light = cell(Row::ScreenLight, "屏幕常亮");
+    lblScreenLight_ = detailLabel();
+    switchScreenLight_ = std::make_shared<ui::Switch>(ui::Rect(226, 8, 79, 27));
+    switchScreenLight_->setIdentifier("switchScreenLight");
+    switchScreenLight_->addTarget(owner, ui::ValueChanged,
+                                  [this](ui::Control& c) { enableScreenLight(static_cast<ui::Switch&>(c)); });
+    light->contentView().addSubview(lblScreenLight_);
+    light->contentView().addSubview(switchScreenLight_);
+    light->selectionStyle = ui::TableViewCell::SelectionStyle::None;
+
+    auto night = cell(Row::NightMode, "夜间模式");
+    lblNightMode_ = detailLabel();
+    switchNightMode_ = std::make_shared<ui::Switch>(ui::Rect(226, 8, 79, 27));
+    switchNightMode_->setIdentifier("switchNightMode");
+    switchNightMode_->addTarget(owner, ui::ValueChanged,
+                                [this](ui::Control& c) { enableNightMode(static_cast<ui::Switch&>(c)); });
+    night->contentView().addSubview(lblNightMode_);
+    night->contentView().addSubview(switchNightMode_);
+    night->selectionStyle = ui::TableViewCell::SelectionStyle::None;
+
+    auto update = cell(Row::UpdateDB, "", false);
+    chongzuoView_ = std::make_shared<ui::View>(ui::Rect(0, 0, 300, 44));
+    chongzuoView_->addSubview(makeLabel(ui::Rect(15, 3, 210, 20), "题库更新", 16, true));
+    chongzuoView_->addSubview(detailLabel("检查并下载最新的题库"));
+    update->contentView().addSubview(chongzuoView_);
+
+    auto restore = cell(Row::Restore, "", false);
+    lab_recover_ = makeLabel(ui::Rect(15, 0, 210, 44), "恢复默认设置", 16, true);
+    hfLabel_ = makeLabel(ui::Rect(15, 0, 210, 44), "恢复默认设置", 16, true);
+    restore->contentView().addSubview(lab_recover_);
+    restore->contentView().addSubview(hfLabel_);
+
+    auto traffic = cell(Row::Traffic, "", false);
+    lab_dataQuota_ = makeLabel(ui::Rect(15, 0, 210, 44), "流量统计", 16, true);
+    lab_hDataQuota_ = makeLabel(ui::Rect(15, 0, 210, 44), "流量统计", 16, true);
+    traffic->contentView().addSubview(lab_dataQuota_);
+    traffic->contentView().addSubview(lab_hDataQuota_);
+    traffic->setAccessoryType(ui::TableViewCell::AccessoryType::DisclosureIndicator);
+
+    auto browse = cell(Row::BrowseTime, "", false);
+    lab_browseTime_ = makeLabel(ui::Rect(15, 5, 290, 20), "", 15);
+    timeSlid_ = makeSlider(ui::Rect(15, 30, 290, 30));
+    timeSlid_->setIdentifier("timeSlid");
+    browse->contentView().addSubview(lab_browseTime_);
+    browse->contentView().addSubview(timeSlid_);
+    browView_ = std::make_shared<ui::View>(ui::Rect(0, 5, 320, 60));
+    lab_hbrowseTime_ = makeLabel(ui::Rect(15, 0, 290, 20), "", 15);
+    hTimeSlid_ = makeSlider(ui::Rect(15, 25, 290, 30));
+    hTimeSlid_->setIdentifier("hTimeSlid");
+    browView_->addSubview(lab_hbrowseTime_);
+    browView_->addSubview(hTimeSlid_);
+    browse->contentView().addSubview(browView_);
+    browse->selectionStyle = ui::TableViewCell::SelectionStyle::None;
+}
+
+void SettingViewController::viewDidLoad() {
+    setTitle("软件设置");
+    auto v = view();
+    v->setBackgroundColor(ui::Color::whiteColor());
+    tableView_ = std::make_shared<ui::TableView>(v->bounds());
+    tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    tableView_->setIdentifier("settingTable");
+    makeCells();
+
+    // 1. Screen always on.
+    bool light = defaults().boolForKey("isScreenAlwaysLight");
+    switchScreenLight_->setOn(light);
+    lblScreenLight_->setText(screenLightText(light));
+    // 2. Font size, by the stored name.
+    lblFontSize_->setText(fontSizeText(defaults().objectForKey("fontSize").stringValue()));
+    // 3. Both sliders report every move.
+    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+    timeSlid_->addTarget(owner, ui::ValueChanged, [this](ui::Control& c) { slidChange(static_cast<ui::Slider&>(c)); });
+    hTimeSlid_->addTarget(owner, ui::ValueChanged, [this](ui::Control& c) { hSlidChange(static_cast<ui::Slider&>(c)); });
+    timeSlid_->setContinuous(true);
+    hTimeSlid_->setContinuous(true);
+    // 4. The auto-browse interval; a missing one is stored as the text "3".
+    auto seconds = browseTime();
+    if (!seconds) {
+        defaults().setObject(os::Value("3"), "browseTime");
+        defaults().synchronize();
+        seconds = 3;
+    }
+    timeSlid_->setValue(*seconds);
+    hTimeSlid_->setValue(*seconds);
+    showBrowseTime(*seconds, true);
+    // 5. Night colours.
+    bool night = defaults().boolForKey("isNightMode");
+    switchNightMode_->setOn(night);
+    lblNightMode_->setText(nightModeText(night));
+
+    tableView_->setDataSource(self<ui::TableViewDataSource>());
+    tableView_->setDelegate(self<ui::TableViewDelegate>());
+    v->addSubview(tableView_);
+}
+
+void SettingViewController::viewWillDisappear(bool) {
+    // Also when the font-size list or the traffic screen covers this screen: the pages then
+    // follow at once, and again when the screen is finally left.
+    auto d = delegate();
+    if (!d) return;
+    d->refreshView();
+    d->enableScreenLight(switchScreenLight_->isOn());
+}
+
+void SettingViewController::showBrowseTime(int seconds, bool bothTexts) {
+    if (bothTexts) lab_browseTime_->setText(browseTimeText(seconds));
+    lab_hbrowseTime_->setText(browseTimeText(seconds));
+}
+
+void SettingViewController::enableScreenLight(ui::Switch& sender) {
+    lblScreenLight_->setText(screenLightText(sender.isOn()));
+    defaults().setInteger(sender.isOn() ? 1 : 0, "isScreenAlwaysLight");
+}
+
+void SettingViewController::enableNightMode(ui::Switch& sender) {
+    lblNightMode_->setText(nightModeText(sender.isOn()));
+    defaults().setInteger(sender.isOn() ? 1 : 0, "isNightMode");
+}
+
+void SettingViewController::slidChange(ui::Slider& sender) {
+    int v = static_cast<int>(std::lround(sender.value()));
+    sender.setValue(v);
+    showBrowseTime(v, true);
+    defaults().setInteger(v, "browseTime");
+    defaults().synchronize();
+}
+
+void SettingViewController::hSlidChange(ui::Slider& sender) {
+    int v = static_cast<int>(std::lround(sender.value()));
+    sender.setValue(v);
+    showBrowseTime(v, false);
+    defaults().setInteger(v, "browseTime");
+    defaults().synchronize();
+}
+
+void SettingViewController::initialSystemSetting() {
+    lblScreenLight_->setText("当前设置：屏幕不常亮");
+    switchScreenLight_->setOn(false);
+    lblFontSize_->setText("当前字体大小为：中号（默认)");
+    lblNightMode_->setText("当前设置：白天");
+    lab_browseTime_->setText("自动浏览时间:3秒");
+    switchNightMode_->setOn(false);
+    defaults().setInteger(0, "isScreenAlwaysLight");
+    defaults().setObject(os::Value("中号"), "fontSize");
+    defaults().setInteger(0, "isNightMode");
+    defaults().setInteger(3, "browseTime");
+    defaults().synchronize();
+}
+
+void SettingViewController::updateDB() {
+    auto& session = QBHelper::getAppdelegate()->downSession();
+    os::Value previous = session["jsonObject"].isNone() ? os::Value::object() : session["jsonObject"];
+    QBHelperUpdate::setDownSessionFlags(false, true, QBHelperUpdate::isHavefileName(), false, true);
+    session.set("oldJsonObject", previous);
+    // The completion runs on the update screen's worker and holds nothing of this screen.
+    QBHelperUpdate::downloadDBWithCancelBlock(
+        [] {}, [](bool) { QBHelperUpdate::storeJsonObject(QBHelperUpdate::getLibrarySyn()); }, [] {});
+}
+
+void SettingViewController::pushBelow(const std::string& identifier) {
+    auto vc = ScreenRegistry::instantiate(identifier);
+    if (auto list = std::dynamic_pointer_cast<FontSizeViewController>(vc))
+        list->setSetting(std::static_pointer_cast<SettingViewController>(shared_from_this()));
+    ScreenRegistry::push(*this, vc);
+}
+
+int SettingViewController::numberOfRowsInSection(ui::TableView&, int) {
+    // The other form's controls stay hidden.
+    for (ui::View* v : {static_cast<ui::View*>(chongzuoView_.get()), static_cast<ui::View*>(lab_recover_.get()),
+                        static_cast<ui::View*>(lab_dataQuota_.get()), static_cast<ui::View*>(timeSlid_.get()),
+                        static_cast<ui::View*>(lab_browseTime_.get())})
+        v->setHidden(isTest_);
+    for (ui::View* v : {static_cast<ui::View*>(hfLabel_.get()), static_cast<ui::View*>(lab_hDataQuota_.get()),
+                        static_cast<ui::View*>(browView_.get())})
+        v->setHidden(!isTest_);
+    return static_cast<int>(rowsOf(isTest_).size());
+}
+
+std::shared_ptr<ui::TableViewCell> SettingViewController::cellForRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {
+    return cells_.at(static_cast<size_t>(rowsOf(isTest_).at(static_cast<size_t>(ip.row))));
+}
+
+std::optional<double> SettingViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {
+    return rowsOf(isTest_).at(static_cast<size_t>(ip.row)) == Row::BrowseTime ? kSliderRowHeight : kRowHeight;
+}
+
+void SettingViewController::didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
+    tv.deselectRowAtIndexPath(ip, true);
+    switch (rowsOf(isTest_).at(static_cast<size_t>(ip.row))) {
+        case Row::FontSize: pushBelow(FontSizeViewController::kIdentifier); break;
+        case Row::UpdateDB: updateDB(); break;
+        case Row::Restore: initialSystemSetting(); break;
+        case Row::Traffic: pushBelow("netCounter"); break;
+        default: break;
+    }
+}

@@ -1,0 +1,329 @@
+#include <filesystem>
+#include <fstream>
+
+#include "core/session/QBNavViewController.h"
+#include "platform/os/Bundle.h"
+#include "platform/os/Crypto.h"
+#include "tests/account/AccountFixture.h"
+
+using os::Value;
+using refserver::ReplyFault;
+
+namespace {
+
+class LoginTest : public AccountFixture {
+protected:
+    enum class Opener { Pushed, Modal, Hidden, StolenRoot };
+
+    // The login screen opened as opener does, over a plain screen.
+    std::shared_ptr<LoginViewController> open(Opener opener, const std::shared_ptr<LoginDelegate>& delegate = nullptr) {
+        auto vc = makeLogin();
+        if (delegate) vc->setDelegate(delegate);
+        base = std::make_shared<ui::ViewController>();
+        switch (opener) {
+            case Opener::Pushed:
+                env.show(std::make_shared<ui::NavigationController>(base));
+                ScreenRegistry::push(*base, vc);
+                break;
+            case Opener::Modal:
+                env.show(base);
+                ScreenRegistry::presentModal(*base, vc);
+                break;
+            case Opener::StolenRoot:
+                vc->setIsStolen(true);
+                ScreenRegistry::makeRoot(vc, true);
+                break;
+            case Opener::Hidden: break;
+        }
+        ui::testing::settle();
+        return vc;
+    }
+    // The login screen is no longer on screen (popped or dismissed) and was not replaced.
+    static bool left(LoginViewController& vc) {
+        return !vc.isViewLoaded() || !vc.view()->window();
+    }
+    std::string savedAccount() const {
+        auto item = os::Keychain::read(AppDelegate::kKeychainService);
+        return item ? item->account + "/" + item->secret : "";
+    }
+
+    std::shared_ptr<ui::ViewController> base;
+};
+
+TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
+    struct Case {
+        const char* name;
+        Opener opener;
+        const char* user = "demo";
+        const char* password = "demo1234";
+        const char* faultPath = "";
+        ReplyFault fault = ReplyFault::None;
+        // What follows.
+        bool signedIn = true;
+        bool appInfo = true;  // "appInfo" stored and the delegate told
+        const char* alert = "";
+        const char* toast = "";
+        bool rebuilt = false;
+        bool leaves = false;
+        bool saved = true;
+    };
+    const Case cases[] = {
+        {.name = "first sign-in of the account", .opener = Opener::Pushed, .user = "student1", .password = "Pass1234",
+         .rebuilt = true},
+        {.name = "from the forced-logout root", .opener = Opener::StolenRoot, .rebuilt = true},
+        {.name = "pushed", .opener = Opener::Pushed, .leaves = true},
+        {.name = "presented", .opener = Opener::Modal, .leaves = true},
+        {.name = "never shown", .opener = Opener::Hidden},
+        {.name = "details failing", .opener = Opener::Pushed, .faultPath = "user/GetPersonalDetails",
+         .fault = ReplyFault::NullBody, .appInfo = false, .toast = "登录失败"},
+        {.name = "details of the wrong shape", .opener = Opener::Pushed, .faultPath = "user/GetPersonalDetails",
+         .fault = ReplyFault::WrongShape, .appInfo = false, .toast = "登录失败"},
+        {.name = "no application information", .opener = Opener::Pushed, .faultPath = "user/SoftInfo",
+         .fault = ReplyFault::NullBody, .appInfo = false},
+        {.name = "application information without a reply", .opener = Opener::Pushed, .faultPath = "user/SoftInfo",
+         .fault = ReplyFault::NoReply, .appInfo = false, .alert = "请求失败，请稍后再试！"},
+        {.name = "refused", .opener = Opener::Pushed, .password = "wrong", .signedIn = false, .appInfo = false,
+         .alert = "用户名或密码错误", .saved = false},
+        {.name = "no reply", .opener = Opener::Pushed, .faultPath = "User/login", .fault = ReplyFault::NoReply,
+         .signedIn = false, .appInfo = false, .alert = "请求失败！", .saved = false},
+        {.name = "a user record of the wrong shape", .opener = Opener::Pushed, .faultPath = "User/login",
+         .fault = ReplyFault::WrongShape, .signedIn = false, .appInfo = false, .alert = "登录成功", .saved = false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->stop();
+        startServer();
+        if (c.fault != ReplyFault::None) server->setReplyFault(c.faultPath, c.fault);
+        app->userSession().erase("userInfo");
+        app->userSession().erase("appInfo");
+        app->setIsfirstLogin(false);
+        app->stopAutoLoginTimer();
+        app->setSidePanelVC(nullptr);
+        dismissAlerts();
+        ui::testing::wait(2);  // the toast of the case before goes
+        clearSavedLogin();
+
+        auto delegate = std::make_shared<RecordingLoginDelegate>();
+        auto vc = open(c.opener, delegate);
+        if (c.opener == Opener::Hidden) {
+            vc->setUsernameFieldText(c.user);
+            vc->setPwdFieldText(c.password);
+            vc->loginAction();
+        } else {
+            signIn(*vc, c.user, c.password);
+        }
+        ASSERT_TRUE(answered("User/login"));
+        if (c.signedIn) { ASSERT_TRUE(answered("user/GetPersonalDetails")); }
+        bool asksAppInfo = c.appInfo || c.fault == ReplyFault::NullBody || c.fault == ReplyFault::NoReply;
+        if (asksAppInfo && c.signedIn && std::string(c.faultPath) != "user/GetPersonalDetails") {
+            ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
+        }
+
+        EXPECT_EQ(AccountSession::isLoggedIn(), c.signedIn);
+        EXPECT_EQ(AppDelegate::hasAutoLoginTimer(), c.signedIn);
+        if (c.signedIn) {
+            Value info = AccountSession::userInfo();
+            EXPECT_EQ(info["UserName"].str(), c.user);
+            EXPECT_EQ(info["Pwd"].str(), c.password);
+            EXPECT_FALSE(app->userSession()["isUserLogout"].boolValue());
+        }
+        EXPECT_EQ(app->userSession().contains("appInfo"), c.appInfo);
+        EXPECT_EQ(delegate->successes, c.appInfo ? 1 : 0);
+        EXPECT_EQ(alertMessages(), c.alert[0] ? std::vector<std::string>{c.alert} : std::vector<std::string>{});
+        EXPECT_EQ(toast(), c.toast);
+        EXPECT_EQ(mainScreenRebuilt(), c.rebuilt);
+        if (c.opener != Opener::Hidden && !c.rebuilt) { EXPECT_EQ(left(*vc), c.leaves); }
+        if (c.rebuilt) {
+            auto home = std::dynamic_pointer_cast<HomeStandIn>(app->mainInterfaceVC());
+            ASSERT_TRUE(home);
+            EXPECT_FALSE(home->isUnLogon) << "a sign-in rebuilds with the automatic sign-in allowed";
+        }
+        if (keychainAvailable()) {
+            EXPECT_EQ(savedAccount(), c.saved ? std::string(c.user) + "/" + c.password : "");
+            EXPECT_EQ(defaults().objectForKey("isAutoLogon").intValue(), c.saved ? 1 : 0);
+            EXPECT_EQ(defaults().objectForKey("isKeepPassword").intValue(), c.saved ? 1 : 0);
+        }
+        defaults().removeObjectForKey("isAutoLogon");
+        defaults().removeObjectForKey("isKeepPassword");
+        if (std::string(c.user) == "student1") { EXPECT_TRUE(app->isfirstLogin()); }
+    }
+}
+
+TEST_F(LoginTest, SignInStepsMergeTheDetailsAndAskForTheSignedInApplicationInformation) {
+    auto vc = open(Opener::Pushed);
+    signIn(*vc, "demo", "demo1234");
+    ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
+    Value info = AccountSession::userInfo();
+    EXPECT_EQ(info["NickName"].str(), "演示用户");
+    EXPECT_EQ(info["Address"].str(), "上海 浦东新区");
+    EXPECT_EQ(info["Birthday"].str(), "1995-02-14");
+    EXPECT_EQ(info["ID"].intValue(), 1003);
+    EXPECT_EQ(app->userSession()["appInfo"]["Name"].str(), "综合英语");
+    EXPECT_TRUE(requestsTo("user/AppInfo/quenlowcore").empty());
+
+    // The login body as the server got it.
+    auto login = requestsTo("User/login").at(0);
+    auto body = Value::parseJson(login.body);
+    ASSERT_TRUE(body);
+    EXPECT_EQ((*body)["UserName"].str(), "demo");
+    EXPECT_EQ((*body)["Pwd"].str(), "demo1234");
+    EXPECT_EQ((*body)["LoginCount"].intValue(), 0);
+    EXPECT_EQ((*body)["Group"].intValue(), 0);
+    EXPECT_TRUE((*body)["AppEName"].isString());
+    // The details went with the session cookie the login set.
+    EXPECT_NE(requestsTo("user/GetPersonalDetails").at(0).headers["cookie"].find("QBSESSIONID="), std::string::npos);
+}
+
+TEST_F(LoginTest, FormChecksComeBeforeTheNetwork) {
+    auto vc = open(Opener::Pushed);
+    struct Case {
+        const char* name;
+        const char* password;
+        const char* alert;
+    };
+    const Case cases[] = {{"", "x", "用户名不能为空"}, {"demo", "", "密码不能为空"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alert);
+        ui::AlertView::forgetAllShown();
+        vc->usernameField()->setText(c.name);
+        vc->pwdField()->setText(c.password);
+        vc->loginAction();
+        EXPECT_EQ(alertMessages(), std::vector<std::string>{c.alert});
+    }
+    ui::AlertView::forgetAllShown();
+    app->setIsReachable(0);
+    vc->usernameField()->setText("demo");
+    vc->pwdField()->setText("demo1234");
+    vc->loginAction();
+    EXPECT_EQ(alertTitles(), std::vector<std::string>{"断网提示"});
+    ui::testing::pump();
+    EXPECT_TRUE(requestsTo("User/login").empty());
+}
+
+TEST_F(LoginTest, TheFormShowsTheSavedLoginAndThePhotoOfTheTypedName) {
+    auto head = std::filesystem::path(QBHelper::headPortraitSavePath());
+    auto photo = ui::Image::fromPixels(4, 4, std::vector<std::uint8_t>(64, 90))->jpegData(0.9);
+    ASSERT_TRUE(photo);
+    std::ofstream(head / "stu.jpg", std::ios::binary).write(reinterpret_cast<const char*>(photo->data()),
+                                                           static_cast<std::streamsize>(photo->size()));
+    if (keychainAvailable()) { ASSERT_TRUE(os::Keychain::write(AppDelegate::kKeychainService, "stu", "pw")); }
+
+    auto vc = open(Opener::Pushed);
+    if (keychainAvailable()) {
+        EXPECT_EQ(vc->usernameField()->text(), "stu");
+        EXPECT_EQ(vc->pwdField()->text(), "pw");
+        EXPECT_TRUE(vc->userImage()->image()) << "the photo of the saved name";
+    }
+    // Typing a name shows its photo (none here) and empties the password.
+    vc->pwdField()->setText("pw");
+    ui::testing::clearAndType(*vc->usernameField(), "stu1");
+    EXPECT_EQ(vc->usernameFieldText(), "stu1");
+    EXPECT_EQ(vc->pwdField()->text(), "");
+    EXPECT_FALSE(vc->userImage()->image());
+    vc->usernameField()->deleteBackward();
+    EXPECT_EQ(vc->usernameFieldText(), "stu");
+    EXPECT_TRUE(vc->userImage()->image());
+    // Blanks are taken out when editing ends.
+    ui::testing::clearAndType(*vc->usernameField(), " s t u ");
+    vc->usernameField()->resignFirstResponder();
+    EXPECT_EQ(vc->usernameFieldText(), "stu");
+    EXPECT_TRUE(vc->userImage()->image());
+    // The password field has secure entry: the page gets dots.
+    vc->pwdField()->setText("secret");
+    Value described;
+    vc->pwdField()->describe(described);
+    EXPECT_EQ(described["text"].str(), "••••••");
+}
+
+TEST_F(LoginTest, HeadPhotosAreStoredOnlyUnderPlainNames) {
+    struct Case {
+        std::string name;
+        bool stored;
+    };
+    const Case cases[] = {{"demo", true}, {"de mo", true}, {"../demo", false}, {"..", false}, {".", false},
+                          {std::string("de\0mo", 5), false}, {"", false}};
+    auto head = std::filesystem::path(QBHelper::headPortraitSavePath());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(head);
+        std::filesystem::create_directories(head);
+        LoginViewController::downloadImage(c.name, Value(1003));
+        std::vector<std::string> files;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(head.parent_path()))
+            if (e.path().extension() == ".jpg") files.push_back(e.path().filename().string());
+        if (c.stored) {
+            ASSERT_EQ(files, std::vector<std::string>{c.name + ".jpg"});
+            auto image = ui::Image::imageWithContentsOfFile(head / (c.name + ".jpg"));
+            ASSERT_TRUE(image);
+            EXPECT_EQ(image->format(), ui::Image::Format::Jpeg);
+        } else {
+            EXPECT_TRUE(files.empty());
+        }
+        EXPECT_EQ(AccountSession::headPhotoPath(c.name).has_value(), c.stored);
+    }
+    // A user without a photo on the server, and a photo already saved, write nothing.
+    LoginViewController::downloadImage("nophoto", Value(1002));
+    EXPECT_FALSE(std::filesystem::exists(head / "nophoto.jpg"));
+    std::ofstream(head / "kept.jpg") << "mine";
+    LoginViewController::downloadImage("kept", Value(1003));
+    std::ifstream in(head / "kept.jpg");
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "mine");
+}
+
+TEST_F(LoginTest, ClosingGoesBackTheWayTheScreenCame) {
+    auto pushed = open(Opener::Pushed);
+    ui::testing::tap(*pushed->navigationItem().leftBarButtonItem());
+    ui::testing::settle();
+    EXPECT_TRUE(left(*pushed));
+
+    auto presented = open(Opener::Modal);
+    ui::testing::tap(*presented->navigationItem().leftBarButtonItem());
+    ui::testing::settle();
+    EXPECT_TRUE(left(*presented));
+    EXPECT_FALSE(base->presentedViewController());
+
+    // A stolen screen rebuilds the main screen without the automatic sign-in.
+    auto stolen = open(Opener::StolenRoot);
+    ui::testing::tap(*stolen->navigationItem().leftBarButtonItem());
+    ui::testing::settle();
+    EXPECT_TRUE(mainScreenRebuilt());
+    auto home = std::dynamic_pointer_cast<HomeStandIn>(app->mainInterfaceVC());
+    ASSERT_TRUE(home);
+    EXPECT_TRUE(home->isUnLogon);
+    EXPECT_TRUE(std::dynamic_pointer_cast<MenuStandIn>(app->evenMoreVC()));
+}
+
+TEST_F(LoginTest, OneLogoutForEveryWayOutOfTheAccount) {
+    struct Case {
+        const char* name;
+        bool explicitLogout;
+    };
+    const Case cases[] = {{"the home screen's", false}, {"the side menu's", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto menu = std::make_shared<MenuStandIn>();
+        app->setEvenMoreVC(menu);
+        app->userSession().erase("isUserLogout");
+        auto vc = open(Opener::Hidden);
+        vc->setUsernameFieldText("demo");
+        vc->setPwdFieldText("demo1234");
+        vc->loginAction();
+        ASSERT_TRUE(answered("user/SoftInfo/quenlowcore", &c == &cases[0] ? 1 : 2));
+        ASSERT_TRUE(AccountSession::isLoggedIn());
+        ASSERT_FALSE(os::HttpClient::shared().cookies().cookies().empty());
+
+        if (c.explicitLogout)
+            menu->userLogout();
+        else
+            AccountSession::logout(false);
+        EXPECT_FALSE(AppDelegate::hasAutoLoginTimer());
+        EXPECT_FALSE(AccountSession::isLoggedIn());
+        EXPECT_EQ(app->userSession()["isUserLogout"].boolValue(), c.explicitLogout);
+        EXPECT_TRUE(os::HttpClient::shared().cookies().cookies().empty());
+        EXPECT_EQ(menu->headers, 1);
+        if (keychainAvailable()) { EXPECT_EQ(savedAccount(), "demo/demo1234") << "the saved login stays"; }
+    }
+}
+
+}  // namespace

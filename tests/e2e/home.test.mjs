@@ -1,0 +1,131 @@
+// The main road in Chromium through the real page, against the reference server: a first start
+// that chooses 综合英语, downloads its bank from the home screen and signs in as "demo"; then a
+// restart on the same app home with an offline import archive in Documents, which signs in by
+// itself, takes the archive in, and logs out with "注销".
+import assert from 'node:assert/strict';
+import { copyFileSync, existsSync, rmSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import {
+  artifactPath, bin, closeAnnouncements, closeNetworkAlerts, fillSignIn, label, openAppPage, openSideMenu,
+  passIntroduction, serverArgs, startApp, startRefServer, tapInGrid, tempDir, view,
+} from './harness.mjs';
+
+for (const program of ['qbank', 'qbank-refserver', 'sampledata']) {
+  if (!existsSync(path.join(bin, program))) {
+    console.log(`skipped: ${program} is missing`);
+    process.exit(77);
+  }
+}
+if (!existsSync('/usr/bin/chromium')) {
+  console.log('skipped: /usr/bin/chromium is missing');
+  process.exit(77);
+}
+// The automatic sign-in reads the saved login from the desktop's Secret Service.
+if (!process.env.DBUS_SESSION_BUS_ADDRESS) {
+  console.log('skipped: no D-Bus session (run through ./dev test)');
+  process.exit(77);
+}
+
+const button = (page, title) => page.locator(`.k-Button[data-title="${title}"]`);
+
+async function waitForFile(file, present, timeoutMs = 20000) {
+  const end = Date.now() + timeoutMs;
+  while (existsSync(file) !== present) {
+    if (Date.now() > end) throw new Error(`${file} is ${present ? 'still missing' : 'still there'}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+describe('the main road in the browser', () => {
+  const home = tempDir('qbank-e2e-home-');
+  let server;
+  let app;
+  let browser;
+  let page;
+
+  async function start() {
+    app = await startApp('qbank', serverArgs(server), { home });
+    ({ browser, page } = await openAppPage(app));
+    assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
+  }
+  async function stop() {
+    if (browser) await browser.close();
+    const status = app ? await app.stop() : null;
+    browser = null;
+    app = null;
+    if (status) assert.ok(status.code === 0 || status.signal === 'SIGTERM', JSON.stringify(status));
+  }
+
+  before(async () => {
+    server = await startRefServer();
+  });
+
+  after(async () => {
+    await stop();
+    if (server) await server.stop();
+    rmSync(home, { recursive: true, force: true });
+  });
+
+  test('first start: subject, bank download, sign-in', async () => {
+    await start();
+    await passIntroduction(page);
+    await label(page, '综合英语').waitFor();
+    await closeNetworkAlerts(page);
+    await view(page, 'saveSwitch').click();
+    await label(page, '综合英语').click();
+    await view(page, 'btn_chapter_practice').waitFor();
+    await closeNetworkAlerts(page);
+    await closeAnnouncements(page, 'home-announcements.png');
+    await page.screenshot({ path: artifactPath('home-first.png') });
+
+    // No bank yet: the grid offers the download, which the update screen runs.
+    await view(page, 'btn_chapter_practice').click();
+    await button(page, '下载').click();
+    await waitForFile(path.join(home, 'Library/Caches/db/quenlowcore.db'), true, 60000);
+    await page.screenshot({ path: artifactPath('home-downloaded.png') });
+    await button(page, '停止下载').waitFor({ state: 'detached', timeout: 60000 });
+
+    // Sign in from the home screen's button; the pushed sign-in screen pops itself.
+    await tapInGrid(page, 'home_登录');
+    await view(page, 'usernameField').waitFor();
+    await page.screenshot({ path: artifactPath('home-login.png') });
+    await fillSignIn(page, 'demo', 'demo1234');
+    await page.keyboard.press('Enter');  // the keyboard goes down
+    const dots = await view(page, 'pwdField').getAttribute('data-text');
+    assert.ok(!dots || !dots.includes('demo1234'), 'the page gets dots, never the password');
+    await view(page, 'loginButton').click();
+    await view(page, 'usernameField').waitFor({ state: 'detached' });
+    await openSideMenu(page);
+    await label(page, '演示用户').waitFor();
+    await page.screenshot({ path: artifactPath('home-signed-in.png') });
+    await stop();
+  });
+
+  test('restart: signed in by itself, the archive taken in, 注销 logs out', async () => {
+    const archive = path.join(home, 'Documents/quenlowcore.zip');
+    copyFileSync(path.join(bin, 'sampledata/packages/quenlowcore/quenlowcore_1_full.zip'), archive);
+    await start();
+    await view(page, 'btn_chapter_practice').waitFor();
+    await closeNetworkAlerts(page);
+    await closeAnnouncements(page);
+    await waitForFile(archive, false);
+    await waitForFile(path.join(home, 'Library/Caches/downloadCache/quenlowcore'), false);
+
+    await openSideMenu(page);
+    await label(page, '演示用户').waitFor();
+    assert.ok(await view(page, 'hasLoggedonView').isVisible());
+    await page.screenshot({ path: artifactPath('home-restart-menu.png') });
+    await page.locator('.k-NavigationBar .k-Button').first().click();
+    await view(page, 'evenMoreTable').waitFor({ state: 'hidden' });
+
+    await tapInGrid(page, 'home_注销');
+    await button(page, '确定').click();
+    await openSideMenu(page);
+    await view(page, 'menuLoginButton').waitFor();
+    assert.ok(await view(page, 'notLoggedinView').isVisible());
+    assert.ok(!(await view(page, 'hasLoggedonView').isVisible()));
+    await page.screenshot({ path: artifactPath('home-logged-out.png') });
+  });
+});

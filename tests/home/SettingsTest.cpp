@@ -1,0 +1,216 @@
+#include "core/session/QBLogHelper.h"
+#include "home/FontSizeViewController.h"
+#include "home/NetCounterViewController.h"
+#include "home/SettingViewController.h"
+#include "platform/os/Reachability.h"
+#include "tests/home/HomeFixture.h"
+
+using os::Value;
+using Row = SettingViewController::Row;
+
+namespace {
+
+// What an answering screen hears from the in-practice form.
+struct RecordingDelegate : SettingDelegate {
+    void refreshView() override { calls.push_back("refreshView"); }
+    void enableScreenLight(bool on) override { calls.push_back(on ? "enableScreenLight:1" : "enableScreenLight:0"); }
+    std::vector<std::string> calls;
+};
+
+class SettingsTest : public HomeFixture {
+protected:
+    std::shared_ptr<SettingViewController> open(bool isTest, const std::shared_ptr<SettingDelegate>& d = nullptr) {
+        auto vc = ScreenRegistry::instantiateAs<SettingViewController>("softSetting");
+        vc->setIsTest(isTest);
+        if (d) vc->setDelegate(d);
+        env.show(std::make_shared<ui::NavigationController>(vc));
+        vc->tableView()->layoutIfNeeded();
+        return vc;
+    }
+    static int rowOf(const SettingViewController& vc, Row row) {
+        const auto& rows = SettingViewController::rowsOf(vc.isTest());
+        return static_cast<int>(std::find(rows.begin(), rows.end(), row) - rows.begin());
+    }
+    std::shared_ptr<FontSizeViewController> openFontList(SettingViewController& vc) {
+        ui::testing::chooseRow(*vc.tableView(), rowOf(vc, Row::FontSize));
+        ui::testing::settle();
+        return std::dynamic_pointer_cast<FontSizeViewController>(topOf(vc));
+    }
+    static std::vector<std::string> checked(FontSizeViewController& list) {
+        std::vector<std::string> out;
+        list.tableView()->layoutIfNeeded();
+        for (int r = 0; r < 5; ++r) {
+            auto cell = ui::testing::cellAt(*list.tableView(), r);
+            if (cell->accessoryType() == ui::TableViewCell::AccessoryType::Checkmark) out.push_back(cell->textLabel().text());
+        }
+        return out;
+    }
+};
+
+TEST_F(SettingsTest, EachFormShowsItsRowsAndHidesTheOthersControls) {
+    auto menu = open(false);
+    EXPECT_EQ(menu->tableView()->numberOfRowsInSection(0), 7);
+    EXPECT_FALSE(menu->chongzuoView().isHidden());
+    EXPECT_FALSE(menu->lab_recover().isHidden());
+    EXPECT_TRUE(menu->hfLabel().isHidden());
+    EXPECT_TRUE(menu->browView().isHidden());
+    EXPECT_EQ(menu->tableView()->rectForRowAtIndexPath({0, 6}).height(), 65);
+    EXPECT_EQ(menu->tableView()->rectForRowAtIndexPath({0, 5}).height(), 44);
+    // Row 3 of the menu form: the update check.
+    startServer();
+    app->setIsReachable(1);
+    ui::testing::chooseRow(*menu->tableView(), 3);
+    auto& session = app->downSession();
+    EXPECT_FALSE(session.boolForKey("isFirstOpenMain"));
+    EXPECT_TRUE(session.boolForKey("isEvenMore"));
+    EXPECT_TRUE(session.boolForKey("isUpdateDB"));
+    EXPECT_TRUE(session["oldJsonObject"].isObject());
+    EXPECT_TRUE(waitFor([&] { return !requestsTo("json/query").empty(); })) << "the update centre is asked";
+
+    auto practice = open(true);
+    EXPECT_EQ(practice->tableView()->numberOfRowsInSection(0), 6);
+    EXPECT_TRUE(practice->chongzuoView().isHidden());
+    EXPECT_TRUE(practice->lab_recover().isHidden());
+    EXPECT_TRUE(practice->lab_dataQuota().isHidden());
+    EXPECT_FALSE(practice->hfLabel().isHidden());
+    EXPECT_FALSE(practice->browView().isHidden());
+    EXPECT_EQ(practice->browView().frame(), ui::Rect(0, 5, 320, 60));
+    EXPECT_EQ(practice->tableView()->rectForRowAtIndexPath({0, 5}).height(), 65);
+
+    // Row 3 of the in-practice form: restore.
+    defaults().setInteger(1, "isNightMode");
+    practice->switchNightMode().setOn(true);
+    ui::testing::chooseRow(*practice->tableView(), 3);
+    EXPECT_EQ(defaults().objectForKey("isNightMode").intValue(), 0);
+    EXPECT_EQ(practice->lblNightMode().text(), "当前设置：白天");
+    EXPECT_FALSE(practice->switchNightMode().isOn());
+    EXPECT_EQ(defaults().objectForKey("fontSize").stringValue(), "中号");
+    EXPECT_EQ(defaults().objectForKey("browseTime").intValue(), 3);
+
+}
+
+TEST_F(SettingsTest, FontSizeTextAndCheckMarkFollowTheStoredName) {
+    struct Case {
+        const char* stored;
+        const char* text;
+        const char* checkedRow;
+    };
+    const Case cases[] = {
+        {"中号", "当前字体大小为：中号（默认）", "中号（默认）"},
+        {"中号（默认）", "当前字体大小为：中号（默认）", "中号（默认）"},
+        {"小号", "当前字体大小为：小号", "小号"},
+        {"超大", "当前字体大小为：超大", "超大"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        defaults().setObject(Value(c.stored), "fontSize");
+        auto vc = open(false);
+        EXPECT_EQ(vc->lblFontSize().text(), c.text);
+        auto list = openFontList(*vc);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->title(), "字体大小");
+        EXPECT_EQ(checked(*list), std::vector<std::string>{c.checkedRow});
+    }
+
+    // A tap stores the row's whole text, rewrites the settings text and moves the check mark.
+    auto vc = open(false);
+    auto list = openFontList(*vc);
+    ui::testing::chooseRow(*list->tableView(), 3);
+    EXPECT_EQ(defaults().objectForKey("fontSize").stringValue(), "特大");
+    EXPECT_EQ(vc->lblFontSize().text(), "当前字体大小为：特大");
+    EXPECT_EQ(checked(*list), std::vector<std::string>{"特大"});
+    EXPECT_EQ(topOf(*vc), list) << "the list stays open";
+}
+
+TEST_F(SettingsTest, BrowseTimeReadsEitherFormAndSlidersSnapToWholeSeconds) {
+    struct Case {
+        Value stored;
+        int seconds;
+        Value afterLoad;
+    };
+    const Case cases[] = {
+        {Value(3), 3, Value(3)},
+        {Value("3"), 3, Value("3")},
+        {Value("12.000000"), 12, Value("12.000000")},
+        {Value(), 3, Value("3")},  // missing: stored as the text "3"
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toJson());
+        if (c.stored.isNone())
+            defaults().removeObjectForKey("browseTime");
+        else
+            defaults().setObject(c.stored, "browseTime");
+        auto vc = open(true);
+        EXPECT_EQ(vc->timeSlid().value(), c.seconds);
+        EXPECT_EQ(vc->hTimeSlid().value(), c.seconds);
+        EXPECT_EQ(vc->lab_hbrowseTime().text(), "自动浏览时间:" + std::to_string(c.seconds) + "秒");
+        EXPECT_EQ(defaults().objectForKey("browseTime"), c.afterLoad);
+    }
+
+    auto vc = open(false);
+    vc->timeSlid().slideTo(4.6);
+    EXPECT_EQ(vc->timeSlid().value(), 5);
+    EXPECT_EQ(vc->lab_browseTime().text(), "自动浏览时间:5秒");
+    EXPECT_EQ(vc->lab_hbrowseTime().text(), "自动浏览时间:5秒");
+    EXPECT_EQ(defaults().objectForKey("browseTime"), Value(5));
+    vc->hTimeSlid().slideTo(7.4);
+    EXPECT_EQ(defaults().objectForKey("browseTime"), Value(7));
+    EXPECT_EQ(vc->lab_browseTime().text(), "自动浏览时间:5秒") << "the in-practice slider sets its own text only";
+}
+
+TEST_F(SettingsTest, SwitchesWriteAtOnceAndTheDelegateHearsOnEveryDisappearance) {
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto vc = open(true, delegate);
+    ui::testing::toggle(vc->switchScreenLight());
+    EXPECT_EQ(vc->lblScreenLight().text(), "当前设置：屏幕常亮");
+    EXPECT_EQ(defaults().objectForKey("isScreenAlwaysLight").intValue(), 1);
+    ui::testing::toggle(vc->switchNightMode());
+    EXPECT_EQ(vc->lblNightMode().text(), "当前设置：夜间");
+    EXPECT_TRUE(defaults().boolForKey("isNightMode"));
+    EXPECT_TRUE(delegate->calls.empty());
+
+    // Covering the screen with the font list already tells the delegate; so does the traffic screen.
+    ASSERT_TRUE(openFontList(*vc));
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"refreshView", "enableScreenLight:1"}));
+    ui::testing::tapBack();
+    ui::testing::settle();
+    ui::testing::chooseRow(*vc->tableView(), 4);
+    ui::testing::settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<NetCounterViewController>(topOf(*vc)));
+    EXPECT_EQ(delegate->calls.size(), 4u);
+
+    // The menu form has no delegate: leaving tells nobody.
+    auto menu = open(false);
+    ui::testing::chooseRow(*menu->tableView(), 0);
+    ui::testing::settle();
+    EXPECT_EQ(delegate->calls.size(), 4u);
+}
+
+TEST_F(SettingsTest, TrafficShowsKilobytesUpTo1024AndMegabytesAbove) {
+    struct Case {
+        std::uint64_t bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0.00 KB"},
+        {1536, "1.50 KB"},
+        {1024 * 1024, "1024.00 KB"},
+        {1024 * 1024 + 1, "1.00 MB"},
+        {5ull * 1024 * 1024 * 1024, "5120.00 MB"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NetCounterViewController::countText(c.bytes), c.text) << c.bytes;
+
+    auto& log = QBLogHelper::sharedInstance();
+    log.saveDay(QBLogHelper::dayKey(), 1024 * 1024 + 1);
+    log.saveMon(QBLogHelper::monthKey(), 3 * 1024 * 1024);
+    defaults().setBool(true, "isEnable3gdown");
+    auto vc = showInNavigation<NetCounterViewController>("netCounter");
+    EXPECT_EQ(vc->title(), "流量统计");
+    EXPECT_EQ(vc->lblDayCount().text(), "1.00 MB");
+    EXPECT_EQ(vc->lblMonCount().text(), "3.00 MB");
+    EXPECT_TRUE(vc->switchEnable3gdown().isOn());
+    ui::testing::toggle(vc->switchEnable3gdown());
+    EXPECT_FALSE(defaults().boolForKey("isEnable3gdown"));
+}
+
+}  // namespace

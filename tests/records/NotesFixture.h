@@ -1,0 +1,79 @@
+#pragma once
+// A test world for the notes screens: the answering screen's world (the reference server on
+// loopback, a signed-in user, the subject's "appInfo"), the sample bank installed, and the notes
+// screens registered; helpers to open a question's notes, read the rows and pull the list up.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/TableView.h"
+#include "records/AllNoteViewController.h"
+#include "records/MyNoteViewController.h"
+#include "records/NoteScreens.h"
+#include "records/NoteSession.h"
+#include "records/UpdateNoteViewController.h"
+#include "tests/practice/ExammingFixture.h"
+
+namespace notestest {
+
+using os::Value;
+
+class NotesTest : public practicetest::ExammingTest {
+protected:
+    void SetUp() override {
+        ExammingTest::SetUp();
+        installSampleBank();
+        registerNoteScreens();
+        signIn();
+    }
+    void TearDown() override {
+        NoteSession::updateNote().reset();
+        ExammingTest::TearDown();
+    }
+
+    // From the answering screen on that question, its notes button; waits until the notes are built.
+    std::shared_ptr<AllNoteViewController> openNotes(int aid) {
+        auto vc = open(run(1, aid));
+        vc->openMyNote();
+        std::shared_ptr<AllNoteViewController> notes;
+        EXPECT_TRUE(waitFor([&] {
+            notes = std::dynamic_pointer_cast<AllNoteViewController>(nav->topViewController());
+            return notes && notes->isViewLoaded() && notes->isFirstView == 0 && notes->myNoteVC;
+        })) << "the notes did not open";
+        ui::testing::settle();
+        ui::testing::wait(ui::HUD::kAnimation + 0.1);  // the progress overlays fade
+        return notes;
+    }
+    // The ids of the listed notes, in row order.
+    static std::vector<std::int64_t> listed(const std::vector<Note>& notes) {
+        std::vector<std::int64_t> out;
+        for (const auto& n : notes) out.push_back(n.NID);
+        return out;
+    }
+    // Waits for a request's reply to have been handled: the server saw count requests to the
+    // path, then until handled holds (without one, the loop runs a while).
+    void waitForRequests(const std::string& suffix, size_t count, const std::function<bool()>& handled = {}) {
+        EXPECT_TRUE(waitFor([&] { return requestsTo(suffix).size() >= count; })) << suffix;
+        if (handled) EXPECT_TRUE(waitFor(handled)) << suffix;
+        else waitFor([] { return false; }, 0.5);
+        ui::testing::pump();
+    }
+    // A load-more's reply has been handled.
+    static std::function<bool()> pageIn(const std::shared_ptr<AllNoteViewController>& notes) {
+        return [notes] { return !notes->isNextPage; };
+    }
+    // Pulls the list up `over` points past its end and lets go.
+    static void pullUp(ui::TableView& table, double over = 70) {
+        double end = table.contentSize().height - table.frame().height();
+        ui::testing::drag(table, {0, end + over - table.contentOffset().y});
+    }
+    // Another user adds a note on a question (signs in as them; sign the user in again after).
+    void addAs(const std::string& name, const std::string& password, int aid, const std::string& text) {
+        signIn(name, password);
+        auto reply = std::make_shared<AbstractService>()->doPostSynchronousRequest(
+            ServerApi::apiUrl("1.0/json/exam/SetUserNoteByID/quenlowcore/" + std::to_string(aid)), MyNote::noteBody(0, text));
+        ASSERT_TRUE(reply["Body"].boolValue()) << reply.toJson();
+    }
+};
+
+}  // namespace notestest
