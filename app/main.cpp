@@ -14,6 +14,7 @@
 #include "dictionary/DictionaryScreens.h"
 #include "home/ContentScreens.h"
 #include "home/HomeScreens.h"
+#include "platform/os/Application.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/CommandLine.h"
 #include "platform/os/Device.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
         return os::CommandLine::exitStatus(outcome);
 
     os::RunLoop::main();  // this thread is the main thread
+    os::Application::keepFreedMemory();
     os::Paths::setHome(settings.home.value_or(os::Paths::home()));
     if (os::Paths::isHomeWritable())
         os::log::setFileEnabled(true);
