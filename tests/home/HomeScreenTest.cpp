@@ -157,8 +157,11 @@ TEST_F(HomeScreenTest, ARunSavedForTheFunctionIsOfferedBeforeItsList) {
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->isExamYaTi);
     ui::testing::tapBack();
+    // The list's own alert comes once its load on a global queue has ended, which may be after it
+    // left: that load ended, then the alert dismissed.
+    os::dispatch::waitForGlobalIdle();
     ui::testing::settle();
-    dismissAlerts();  // the list's own, which may come after it left
+    dismissAlerts();
     tapTag(19);
     ui::testing::pressAlertButton("是");
     ui::testing::settle();
