@@ -12,19 +12,10 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, artifactPath, bin, closeNotice, openAppPage, questionFrame, settled, startApp, until,
+  applied, artifactPath, bin, closeNotice, openAppPage, questionFrame, settled, skipWithout, startApp, until,
 } from './harness.mjs';
 
-for (const program of ['qbank-answer-host', 'sampledata', 'resources/jquery-3.6.1.min.js']) {
-  if (!existsSync(path.join(bin, program))) {
-    console.log(`skipped: ${program} is missing`);
-    process.exit(77);
-  }
-}
-if (!existsSync('/usr/bin/chromium')) {
-  console.log('skipped: /usr/bin/chromium is missing');
-  process.exit(77);
-}
+skipWithout({ programs: ['qbank-answer-host', 'sampledata', 'resources/jquery-3.6.1.min.js'] });
 
 const userFile = (home, folder) => path.join(home, 'Documents', folder, createHash('md5').update('student1').digest('hex'));
 

@@ -4,36 +4,19 @@
 // and seeks, a broken one that says so, and sharing by mail.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, artifactPath, bin, button, closeAnnouncements, closeNetworkAlerts, fillSignIn, goBack, label, openAppPage,
-  openSideMenu, passIntroduction, serverArgs, settled, startApp, startRefServer, tapInGrid, tempDir, view,
+  applied, bin, button, closeAnnouncements, closeNetworkAlerts, fillSignIn, goBack, label, openAppPage, openSideMenu,
+  passIntroduction, serverArgs, settled, skipWithout, snapshot, startApp, startRefServer, tapInGrid, tempDir, view,
 } from './harness.mjs';
 
-for (const program of ['qbank', 'qbank-refserver', 'sampledata']) {
-  if (!existsSync(path.join(bin, program))) {
-    console.log(`skipped: ${program} is missing`);
-    process.exit(77);
-  }
-}
-if (!existsSync('/usr/bin/chromium') || !existsSync('/usr/bin/sqlite3')) {
-  console.log('skipped: /usr/bin/chromium or /usr/bin/sqlite3 is missing');
-  process.exit(77);
-}
 // The restarts sign in by themselves with the login saved in the desktop's Secret Service.
-if (!process.env.DBUS_SESSION_BUS_ADDRESS) {
-  console.log('skipped: no D-Bus session (run through ./dev test)');
-  process.exit(77);
-}
+skipWithout({ programs: ['qbank', 'qbank-refserver', 'sampledata'], tools: ['/usr/bin/sqlite3'], keyring: true });
 
-// A picture of the screen once it stands still.
-async function shot(page, name) {
-  await settled(page);
-  await page.screenshot({ path: artifactPath(`content-${name}.png`) });
-}
+const shot = (page, name) => snapshot(page, `content-${name}`);
 const cell = (page, text) => page.locator(`.k-TableViewCell:has(.k-Label[data-text="${text}"])`).first();
 
 // What a hostile bank holds in its article and handout: script, handlers, a script link, a form

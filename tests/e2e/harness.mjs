@@ -16,6 +16,21 @@ export const artifacts = process.env.QBANK_E2E_ARTIFACTS || path.join(repo, 'bui
 export const chromiumArgs = ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--no-first-run'];
 
+// Ends the test program as skipped (exit 77, which ctest counts so) unless the built programs
+// (below bin), the browser and the tools (absolute paths) are there, and, with keyring, the D-Bus
+// session whose Secret Service keeps the saved login (./dev test starts one).
+export function skipWithout({ programs = [], tools = [], keyring = false }) {
+  const missing = [...programs.map((p) => path.join(bin, p)), '/usr/bin/chromium', ...tools].filter((f) => !existsSync(f));
+  if (missing.length) {
+    console.log(`skipped: ${missing.join(', ')} missing`);
+    process.exit(77);
+  }
+  if (keyring && !process.env.DBUS_SESSION_BUS_ADDRESS) {
+    console.log('skipped: no D-Bus session (run through ./dev test)');
+    process.exit(77);
+  }
+}
+
 export function tempDir(prefix) {
   return mkdtempSync(path.join(tmpdir(), prefix));
 }
@@ -154,6 +169,12 @@ export async function openAppPage(app) {
 export function artifactPath(name) {
   mkdirSync(artifacts, { recursive: true });
   return path.join(artifacts, name);
+}
+
+// A picture of the page once its screen stands still, named name.png among the artifacts.
+export async function snapshot(page, name) {
+  await settled(page);
+  await page.screenshot({ path: artifactPath(`${name}.png`) });
 }
 
 // Until a condition outside the page holds (the program's output, its files); resolves with its value.
@@ -333,22 +354,6 @@ export async function goBack(page) {
   if (!left) throw new Error('no button in the navigation bar');
   await page.mouse.click(left.x, left.y);
   await applied(page);
-}
-
-// Reveals the side menu with the navigation bar's menu button.
-export async function openSideMenu(page) {
-  await page.locator('.k-NavigationBar .k-Button').first().click();
-  await view(page, 'evenMoreTable').waitFor();
-}
-
-// The announcements lie over the window once per launch: read, then closed. shot names a
-// screenshot taken while they show.
-export async function closeAnnouncements(page, shot) {
-  await view(page, 'informOverlay').waitFor();
-  await label(page, '题库更新通知').waitFor();
-  if (shot) await page.screenshot({ path: artifactPath(shot) });
-  await view(page, 'informClose').click();
-  await view(page, 'informOverlay').waitFor({ state: 'detached' });
 }
 
 // The frame showing question n (from 1) of the answering screen's run: in place over the paging

@@ -4,37 +4,20 @@
 // "是否要回到退出前的题目" taken back to that question.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { existsSync, rmSync, statSync } from 'node:fs';
+import { rmSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, artifactPath, bin, button, closeAnnouncements, closeNetworkAlerts, closeNotice, fillSignIn, goBack, label,
-  openAppPage, passIntroduction, questionFrame, serverArgs, settled, startApp, startRefServer, tapInGrid, tempDir, view,
-  waitForFile,
+  applied, button, closeAnnouncements, closeNetworkAlerts, closeNotice, fillSignIn, goBack, label, openAppPage,
+  passIntroduction, questionFrame, serverArgs, skipWithout, snapshot, startApp, startRefServer, tapInGrid, tempDir,
+  view, waitForFile,
 } from './harness.mjs';
 
-for (const program of ['qbank', 'qbank-refserver', 'sampledata']) {
-  if (!existsSync(path.join(bin, program))) {
-    console.log(`skipped: ${program} is missing`);
-    process.exit(77);
-  }
-}
-if (!existsSync('/usr/bin/chromium')) {
-  console.log('skipped: /usr/bin/chromium is missing');
-  process.exit(77);
-}
 // Signing in saves the login in the desktop's Secret Service.
-if (!process.env.DBUS_SESSION_BUS_ADDRESS) {
-  console.log('skipped: no D-Bus session (run through ./dev test)');
-  process.exit(77);
-}
+skipWithout({ programs: ['qbank', 'qbank-refserver', 'sampledata'], keyring: true });
 
-// A picture of the screen once it stands still.
-async function shot(page, name) {
-  await settled(page);
-  await page.screenshot({ path: artifactPath(`road-${name}.png`) });
-}
+const shot = (page, name) => snapshot(page, `road-${name}`);
 
 describe('chapter practice from the home screen', () => {
   const home = tempDir('qbank-e2e-home-');
