@@ -69,6 +69,7 @@ ui::UserInterfaceIdiom idiom(os::Device::Idiom i) {
 // Each subsystem registers its screens (ScreenRegistry::registerScreen) in a function of its
 // own, called here; the screens of the storyboard registry appear as their subsystems land.
 void registerScreens() {
+    registerAccountScreens();
     registerBankScreens();
     registerChoiceScreens();
     registerDictionaryScreens();
