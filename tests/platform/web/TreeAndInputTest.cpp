@@ -469,4 +469,13 @@ TEST_F(Screen, APageScrollingItselfMovesItsScrollView) {
     // Where the app then puts the page goes to the page by the tree.
     sv.setContentOffset({0, -64});
     EXPECT_EQ((*findNode(writer.write(env.window()), web->viewId()))["scrollOffset"], os::Value::array({0.0, -64.0}));
+
+    // A page in a scroll view that does not scroll stays where the app put it, even before the
+    // page's top (a captcha's picture): the page's report brings only its size.
+    sv.setContentOffset({0, -70});
+    sv.setScrollEnabled(false);
+    EXPECT_TRUE(input.apply(env.window(), os::Value::object({{"type", "pageScroll"}, {"view", id}, {"x", 0}, {"y", 0},
+                                                            {"width", 100}, {"height", 500}})));
+    EXPECT_EQ(sv.contentOffset().y, -70);
+    EXPECT_EQ(sv.contentSize().height, 500);
 }
