@@ -861,16 +861,7 @@ void ExammingViewController::openMyNote() {
 
 void ExammingViewController::didGetMyNote(bool, const Value& json) {
     ++loadNumber;
-    myNoteJson = Value::array();
-    std::vector<Value> seen;
-    const Value& body = json["Body"];
-    if (body.isArray())
-        for (const auto& item : body.items()) {
-            const Value& id = item["ID"];
-            if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
-            seen.push_back(id);
-            myNoteJson.push_back(item);
-        }
+    myNoteJson = MyNote::withoutRepeats(json["Body"]);
     notesReplyIn();
 }
 
