@@ -14,6 +14,7 @@
 #include "dictionary/DictionaryScreens.h"
 #include "home/ContentScreens.h"
 #include "home/HomeScreens.h"
+#include "platform/os/Application.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/CommandLine.h"
 #include "platform/os/Device.h"
@@ -69,6 +70,7 @@ ui::UserInterfaceIdiom idiom(os::Device::Idiom i) {
 // Each subsystem registers its screens (ScreenRegistry::registerScreen) in a function of its
 // own, called here; the screens of the storyboard registry appear as their subsystems land.
 void registerScreens() {
+    registerAccountScreens();
     registerBankScreens();
     registerChoiceScreens();
     registerDictionaryScreens();
@@ -89,6 +91,7 @@ int main(int argc, char** argv) {
         return os::CommandLine::exitStatus(outcome);
 
     os::RunLoop::main();  // this thread is the main thread
+    os::Application::keepFreedMemory();
     os::Paths::setHome(settings.home.value_or(os::Paths::home()));
     if (os::Paths::isHomeWritable())
         os::log::setFileEnabled(true);

@@ -1,45 +1,84 @@
 #include "dictionary/SpeechEngine.h"
 
+#include <dlfcn.h>
 #include <flite/flite.h>
 
 #include <filesystem>
 #include <memory>
+#include <type_traits>
 
 #include "platform/os/Log.h"
 #include "platform/os/Paths.h"
 
-// The voice's library ships no header declaring it.
-extern "C" cst_voice* register_cmu_us_slt(const char* voxdir);
-
 namespace {
 
-cst_voice* gVoice = nullptr;  // the process-wide voice, never freed
+// Flite and its voice are loaded when the first engine is made, not with the program: the voice's
+// library alone holds more relocations than everything else the app links, and most runs never
+// speak. What is used of them, resolved once.
+struct Flite {
+    decltype(&flite_init) init = nullptr;
+    cst_voice* (*registerVoice)(const char* voxdir) = nullptr;  // the voice's library ships no header
+    decltype(&flite_text_to_wave) textToWave = nullptr;
+    decltype(&delete_wave) deleteWave = nullptr;
+    decltype(&cst_wave_save_riff) saveRiff = nullptr;
+    decltype(&feat_set_float) setFloat = nullptr;
+    cst_voice* voice = nullptr;  // the process-wide voice, never freed
+};
+
+// Null when the libraries or one of their functions are missing (logged once).
+const Flite* flite() {
+    static const Flite* loaded = [] () -> const Flite* {
+        // The voice's library names Flite's own, which come with it.
+        void* lib = dlopen("libflite_cmu_us_slt.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = dlerror();
+            os::log::warning(std::string("dictionary: speech: no Flite voice (") + (why ? why : "not found") + ")");
+            return nullptr;
+        }
+        static Flite f;
+        auto find = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            return fn != nullptr;
+        };
+        if (!find(f.init, "flite_init") || !find(f.registerVoice, "register_cmu_us_slt") ||
+            !find(f.textToWave, "flite_text_to_wave") || !find(f.deleteWave, "delete_wave") ||
+            !find(f.saveRiff, "cst_wave_save_riff") || !find(f.setFloat, "feat_set_float")) {
+            os::log::warning("dictionary: speech: the Flite libraries lack a function");
+            return nullptr;
+        }
+        f.init();
+        return &f;
+    }();
+    return loaded;
+}
+
+cst_voice* gVoice = nullptr;  // the selected voice
 
 struct WaveDeleter {
-    void operator()(cst_wave* w) const { delete_wave(w); }
+    void operator()(cst_wave* w) const { flite()->deleteWave(w); }
 };
 using Wave = std::unique_ptr<cst_wave, WaveDeleter>;
 
 }  // namespace
 
-SpeechEngine::SpeechEngine() {
-    flite_init();
-    selectVoice(kVoice);
-}
+SpeechEngine::SpeechEngine() { selectVoice(kVoice); }
 
 SpeechEngine::~SpeechEngine() = default;
 
 void SpeechEngine::selectVoice(const std::string& name) {
     if (name != kVoice) return;
-    static cst_voice* slt = register_cmu_us_slt(nullptr);
+    auto* f = flite();
+    if (!f) return;
+    static cst_voice* slt = f->registerVoice(nullptr);
     gVoice = slt;
 }
 
 void SpeechEngine::setProsody(float pitch, float variance, float speed) {
     if (!gVoice) return;
-    feat_set_float(gVoice->features, "int_f0_target_mean", pitch);
-    feat_set_float(gVoice->features, "int_f0_target_stddev", variance);
-    feat_set_float(gVoice->features, "duration_stretch", speed);
+    auto* f = flite();
+    f->setFloat(gVoice->features, "int_f0_target_mean", pitch);
+    f->setFloat(gVoice->features, "int_f0_target_stddev", variance);
+    f->setFloat(gVoice->features, "duration_stretch", speed);
 }
 
 std::string SpeechEngine::synthesisText(const std::string& text) {
@@ -60,13 +99,13 @@ std::string SpeechEngine::synthesisText(const std::string& text) {
 
 void SpeechEngine::speak(const std::string& text) {
     if (!gVoice) return;
-    Wave wave(flite_text_to_wave(synthesisText(text).c_str(), gVoice));
+    Wave wave(flite()->textToWave(synthesisText(text).c_str(), gVoice));
     if (!wave) {
         os::log::warning("dictionary: speech: no sound for the text");
         return;
     }
     auto file = os::Paths::documents() / kTempFile;
-    bool saved = cst_wave_save_riff(wave.get(), file.c_str()) == CST_OK_FORMAT;
+    bool saved = flite()->saveRiff(wave.get(), file.c_str()) == CST_OK_FORMAT;
     if (player_) player_->stop();
     player_.reset();
     std::string error;

@@ -5,16 +5,18 @@
 #include <memory>
 #include <string>
 
+#include "core/session/SessionScreens.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 
-class ExamWebSiteViewController : public ui::ViewController {
+class ExamWebSiteViewController : public ui::ViewController, public WebSiteScreen {
 public:
     static constexpr const char* kIdentifier = "examWebSite";
 
     std::string sUrl;
     const std::shared_ptr<ui::WebView>& orvanWebView() const { return orvanWebView_; }
 
+    void setSUrl(const std::string& url) override { sUrl = url; }
     void viewDidLoad() override;
 
 private:

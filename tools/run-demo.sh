@@ -24,26 +24,29 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 ADDRESSES=$(mktemp)
-"$BIN/qbank-refserver" --data "$DATA" --api-port "${QBANK_API_PORT:-0}" --update-port "${QBANK_UPDATE_PORT:-0}" >"$ADDRESSES" &
+# The server's output shows here too: after its addresses, each captcha, SMS code and mail it
+# sends (what a registration or a password recovery needs typed in).
+"$BIN/qbank-refserver" --data "$DATA" --api-port "${QBANK_API_PORT:-0}" --update-port "${QBANK_UPDATE_PORT:-0}" \
+  > >(tee "$ADDRESSES") &
 PIDS+=($!)
 # The server prints its addresses once it listens; the app is pointed at them.
 for _ in $(seq 100); do
-  grep -q '^  update ' "$ADDRESSES" && break
+  grep -q '^  verify ' "$ADDRESSES" && break
   kill -0 "${PIDS[0]}" 2>/dev/null || { echo "the reference server did not start" >&2; exit 1; }
   sleep 0.1
 done
-cat "$ADDRESSES"
 API_URL=$(awk '$1 == "api" { print $2 }' "$ADDRESSES")
 UPDATE_URL=$(awk '$1 == "update" { print $2 }' "$ADDRESSES")
 SITE_URL=$(awk '$1 == "site" { print $2 }' "$ADDRESSES")
+VERIFY_URL=$(awk '$1 == "verify" { print $2 }' "$ADDRESSES")
 rm -f "$ADDRESSES"
-[ -n "$API_URL" ] && [ -n "$UPDATE_URL" ] && [ -n "$SITE_URL" ] || { echo "the reference server printed no addresses" >&2; exit 1; }
+[ -n "$API_URL" ] && [ -n "$UPDATE_URL" ] && [ -n "$SITE_URL" ] && [ -n "$VERIFY_URL" ] || { echo "the reference server printed no addresses" >&2; exit 1; }
 
 if [ "${QBANK_DEMO:-0}" = 1 ]; then
   "$BIN/qbank-demo" --ui-port "${QBANK_UI_PORT:-0}" "$@" &
 else
   "$BIN/qbank" --ui-port "${QBANK_UI_PORT:-0}" --api-url "$API_URL" --update-url "$UPDATE_URL" \
-    --site-url "$SITE_URL" "$@" &
+    --site-url "$SITE_URL" --verify-url "$VERIFY_URL" "$@" &
 fi
 PIDS+=($!)
 # Whichever ends first ends the run.

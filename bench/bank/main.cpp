@@ -35,6 +35,7 @@
 #include "core/store/BankUpdater.h"
 #include "core/store/BaseDAO.h"
 #include "core/store/TestDAO.h"
+#include "platform/os/Application.h"
 #include "platform/os/Database.h"
 #include "platform/os/Log.h"
 #include "platform/os/Paths.h"
@@ -185,6 +186,7 @@ int main(int argc, char** argv) {
     }
 
     os::RunLoop::main().reset(true);
+    os::Application::keepFreedMemory();  // as the app runs (both sides share the process)
     os::TempHome home;
     os::UserDefaults::standardUserDefaults().setObject(Value::object({{"Key", "基准"}, {"Value", "benchbank"}}),
                                                        "saveAppName");

@@ -4,6 +4,8 @@
 // Usage: bench_web [--runs 300]
 #include <httplib.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -89,20 +91,50 @@ int main(int argc, char** argv) {
     auto target = buildScreen(*vc->view());
     std::printf("screen: %zu views\n", countViews(*window));
 
-    // The app's side alone: writing one tree as JSON.
+    // The app's side alone: writing one tree as JSON, against its floor: serialising the same
+    // JSON, held as the JSON library's tree, to text. The floor's tree is the one ours wrote in
+    // the run before (parsed outside the timed spans; the switch makes each run's tree differ
+    // from the last), and its text must come out the same. Alternating which goes first.
     {
         web::Assets assets;
         web::TreeWriter writer(assets);
-        std::vector<double> times;
-        size_t bytes = 0;
+        std::vector<double> times, floorTimes;
+        std::string last = writer.write(*window).toJson();
+        bool same = true;
         for (int i = 0; i < runs; ++i) {
             target->setOn(i % 2 == 0);
-            auto t0 = Clock::now();
-            std::string json = writer.write(*window).toJson();
-            times.push_back(ms(Clock::now() - t0));
-            bytes = json.size();
+            nlohmann::json held = nlohmann::json::parse(last);
+            std::string json, floorJson;
+            double t = 0, tf = 0;
+            auto ours = [&] {
+                auto t0 = Clock::now();
+                json = writer.write(*window).toJson();
+                t = ms(Clock::now() - t0);
+            };
+            auto floor = [&] {
+                auto t0 = Clock::now();
+                floorJson = held.dump();
+                tf = ms(Clock::now() - t0);
+            };
+            if (i % 2) {
+                floor();
+                ours();
+            } else {
+                ours();
+                floor();
+            }
+            same = same && floorJson == last && json != last;
+            last = std::move(json);
+            times.push_back(t);
+            floorTimes.push_back(tf);
         }
-        std::printf("write one tree:       median %.3f ms, p90 %.3f ms, %zu bytes\n", median(times), percentile(times, 0.9), bytes);
+        std::printf("write one tree:       median %.3f ms, p90 %.3f ms, %zu bytes; floor (serialise the same JSON) "
+                    "%.3f ms, ratio %.2f (target <= 3)\n",
+                    median(times), percentile(times, 0.9), last.size(), median(floorTimes), median(times) / median(floorTimes));
+        if (!same) {
+            os::log::error("the floor's text differs from the tree's, or the tree did not change");
+            return 1;
+        }
     }
 
     web::UiServerOptions opt;

@@ -67,11 +67,10 @@ std::string ServerApi::formatPath(std::string_view format, std::initializer_list
     auto arg = args.begin();
     for (size_t i = 0; i < format.size(); ++i) {
         if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '@') {
+            // A segment "." or ".." would be folded away by the HTTP client: its dots go escaped.
             if (arg != args.end()) {
-                // A whole "." or ".." would be folded into the path by the transport, so they
-                // are encoded too.
-                std::string_view a = *arg++;
-                out += (a == "." || a == "..") ? std::string(a.size() == 1 ? "%2E" : "%2E%2E") : os::percentEncode(a);
+                std::string_view value = *arg++;
+                out += value == "." ? "%2E" : value == ".." ? "%2E%2E" : os::percentEncode(value);
             }
             ++i;
         } else {

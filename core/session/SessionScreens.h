@@ -5,6 +5,7 @@
 // screens implement these interfaces; callers reach them through the application delegate and
 // the screen registry.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/store/Questions.h"
@@ -19,6 +20,14 @@ public:
     virtual void userLogout() = 0;
     // Shows the logged-out header (every logout does, whichever screen ends it).
     virtual void showLoggedOutHeader() {}
+};
+
+// Implemented by the web-page screen (ExamWebSiteViewController, identifier "examWebSite"): the
+// address it loads, set before it is shown.
+class WebSiteScreen {
+public:
+    virtual ~WebSiteScreen() = default;
+    virtual void setSUrl(const std::string& url) = 0;
 };
 
 // Implemented by the login screen (LoginViewController, identifier "login").

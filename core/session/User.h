@@ -37,4 +37,31 @@ public:
     // GET "1.0/json/user/AppInfo/<name>", or ".../SoftInfo/<name>" while a user is logged in, with
     // the overlay; didAppInfo: YES unless "Body" is JSON null.
     void appInfo(const std::string& name);
+
+    // The other account operations. Each value goes as one path segment or query value; success
+    // is "Body" true unless said otherwise. The bodies are passed as the callers wrote them.
+    // POST "1.0/json/User/regist" with the overlay.
+    void regist(const std::string& json);
+    // POST "1.0/json/user/ReSendEmail".
+    void reSendEmail(const std::string& json);
+    // GET "1.0/json/user/CheckNewUsername/<name>/<type>" ("Tel" or "Email"): true while no such account exists.
+    void checkNewUsername(const std::string& name, const std::string& type);
+    // GET "1.0/json/sys/CheckSMSCode/<code>": true for a valid code, "Message" then its number.
+    void checkSMSCode(const std::string& code);
+    // POST "1.0/json/user/UserSuggestion" with "Client-Type" "iphone" and the overlay.
+    void feedback(const std::string& json);
+    // GET "1.0/json/User/FindPassword/<address>/a" with the overlay.
+    void findPassword(const std::string& address);
+    // POST "1.0/json/user/MotifyPassword" ({"Key": SMS code, "Value": new password}).
+    void motifyPassword(const std::string& json);
+    // The verification server: GET "VerificationCode/CreateGuid" with the overlay; success is
+    // "success" equal to the text "true", the identifier in "guid".
+    void getVeritifyCodeGetGuid();
+    // GET "Verify/VerifyCode?guidCode=&verifyCode=&Tel=&ClientType=iphone&funtion=" with the
+    // overlay: the captcha check that sends the SMS code (function "2") or, in recovery ("1"), a
+    // code or a recovery mail. The reply is {"isSuccess", "msg"}.
+    void postVeritifyCodeGetCode(const std::string& guid, const std::string& code, const std::string& tel,
+                                 const std::string& function);
+    // GET "1.0/json/user/GetPrimary": "Message" "tel" or "email".
+    void GetPrimary();
 };

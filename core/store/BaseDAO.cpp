@@ -1,9 +1,11 @@
 #include "core/store/BaseDAO.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <system_error>
 #include <unordered_set>
 
@@ -153,7 +155,7 @@ bool BaseDAO::inWorkingCopyTransaction(const std::string& path, const std::funct
     bool opened = os::DatabaseQueue(path).inDatabase(
         [&](os::Database& db) {
             db.execute("PRAGMA synchronous=OFF");
-            db.execute("PRAGMA journal_mode=MEMORY");
+            db.execute("PRAGMA journal_mode=TRUNCATE");
             applyParameterLimit(db);
             committed = db.transaction(fn);
             if (!committed && error) *error = db.lastError();
@@ -167,8 +169,10 @@ std::optional<bool> BaseDAO::withAttachedPatch(const std::string& path, const st
                                                const std::function<std::optional<bool>(os::Database&)>& fn) {
     std::optional<bool> result;
     os::DatabaseQueue(path).inDatabase([&](os::Database& db) {
+        // Scratch: a failed step rolls back from a journal file that is never synced (the whole
+        // copy is synced once, before it replaces the bank); an in-memory journal cost more.
         db.execute("PRAGMA synchronous=OFF");
-        db.execute("PRAGMA journal_mode=MEMORY");
+        db.execute("PRAGMA journal_mode=DELETE");
         // Views and triggers of the patch file may not call functions with effects.
         db.execute("PRAGMA trusted_schema=OFF");
         applyParameterLimit(db);
@@ -186,12 +190,21 @@ std::optional<bool> BaseDAO::withAttachedPatch(const std::string& path, const st
                 return bankdao::doubleOf(t);
             });
         if (!defined) return;
-        for (const auto& [table, wanted] : columns)
-            for (const auto& column : wanted) {
-                auto found = db.query("SELECT 1 FROM pragma_table_info(?, 'patch') WHERE name = ? COLLATE NOCASE",
-                                      {table, column});
-                if (!found || found->empty()) return;
-            }
+        // One look at each table's columns; SQLite matches column names without regard to case.
+        auto lower = [](std::string s) {
+            for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return s;
+        };
+        for (const auto& [table, wanted] : columns) {
+            std::set<std::string> present;
+            bool read = db.each("SELECT name FROM pragma_table_info(?, 'patch')", {table}, [&](const os::Database::Row& row) {
+                if (auto name = row.text(0)) present.insert(lower(*name));
+                return true;
+            });
+            if (!read) return;
+            for (const auto& column : wanted)
+                if (!present.count(lower(column))) return;
+        }
         result = fn(db);
     });
     if (!result) os::log::info("patch: " + fs::path(patchPath).filename().string() + " is read row by row");

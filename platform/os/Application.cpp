@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <malloc.h>
 #include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -91,6 +92,12 @@ void Application::clearRecords() {
     std::lock_guard lock(gMutex);
     gOpened.clear();
     gExit.reset();
+}
+
+void Application::keepFreedMemory() {
+    // Both set: setting one turns off glibc's own adjustment of the other.
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
 }
 
 }  // namespace os

@@ -18,6 +18,12 @@ public:
     // records status and returns.
     static void exit(int status);
 
+    // Called once at start: freed memory stays with the process (up to 32 MB an arena) instead of
+    // going back to the kernel at once. The update worker's database connections fill and free
+    // their page caches at every step of a patch; giving those pages back only to fault them in
+    // again took most of a small patch's time.
+    static void keepFreedMemory();
+
     // Record mode: openURL and exit change nothing outside the process.
     static void setRecordMode(bool on);
     static std::vector<std::string> openedURLs();

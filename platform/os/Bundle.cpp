@@ -1,5 +1,7 @@
 #include "platform/os/Bundle.h"
 
+#include <atomic>
+
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -17,6 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 std::mutex gMutex;
 fs::path gResources;
+std::atomic<std::uint64_t> gResourcesVersion{1};
 
 // Info.plist and the strings table, read once per resource folder.
 struct Tables {
@@ -188,7 +191,10 @@ fs::path defaultResources() {
 void Bundle::setResourcePath(const fs::path& dir) {
     std::lock_guard lock(gMutex);
     gResources = dir;
+    ++gResourcesVersion;
 }
+
+std::uint64_t Bundle::resourcePathVersion() { return gResourcesVersion.load(); }
 
 fs::path Bundle::resourcePath() {
     std::lock_guard lock(gMutex);

@@ -1,6 +1,7 @@
 #pragma once
 // The app bundle: the resource folder next to the binary ("resources/"), or the one the program
 // sets (qbank --resources) or QBANK_RESOURCES; its information list and localized strings table.
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -15,6 +16,9 @@ class Bundle {
 public:
     static void setResourcePath(const std::filesystem::path& dir);
     static std::filesystem::path resourcePath();
+    // Changes whenever setResourcePath is called: what was found in the folder may be remembered
+    // until then.
+    static std::uint64_t resourcePathVersion();
     // The file "<name>.<ext>" (or "<name>" when ext is empty) in the resource folder, if it exists.
     static std::optional<std::filesystem::path> pathForResource(const std::string& name, const std::string& ext = "");
 

@@ -1,5 +1,7 @@
 #include "platform/os/Crypto.h"
 
+#include <array>
+
 #include <nettle/base64.h>
 #include <nettle/des.h>
 #include <nettle/md5.h>
@@ -75,20 +77,31 @@ std::optional<std::string> Crypto::base64Decode(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// The Base64 alphabet, by byte.
+constexpr std::array<bool, 256> kBase64Alphabet = [] {
+    std::array<bool, 256> t{};
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = true;
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = true;
+    for (int c = '0'; c <= '9'; ++c) t[c] = true;
+    t['+'] = t['/'] = true;
+    return t;
+}();
+
+}  // namespace
+
 bool Crypto::base64DecodeInto(std::string_view text, std::string& out) {
     if (text.size() % 4 != 0) return false;
-    size_t pad = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        bool alpha = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-        if (c == '=') {
-            ++pad;
-            if (i < text.size() - 2) return false;
-        } else if (!alpha || pad) {
-            return false;
-        }
-    }
-    if (pad > 2) return false;
+    // Strict: the alphabet only, with at most two "=" that end the text (nettle's own decoder
+    // would skip blanks). Whole questions pass through here: one table look-up a byte.
+    size_t body = text.size();
+    if (body && text[body - 1] == '=') --body;
+    if (body && text[body - 1] == '=') --body;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    bool ok = true;
+    for (size_t i = 0; i < body; ++i) ok &= kBase64Alphabet[bytes[i]];
+    if (!ok) return false;
     base64_decode_ctx ctx;
     base64_decode_init(&ctx);
     out.resize(BASE64_DECODE_LENGTH(text.size()));

@@ -1,5 +1,6 @@
 #pragma once
-// Byte-to-text encodings used across the app: hexadecimal, and the percent-encoding of URLs.
+// Byte-to-text encodings used across the app: hexadecimal, the percent-encoding of URLs, and
+// text set into HTML.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,5 +26,8 @@ inline constexpr std::string_view kUrlWhole = "-._~!$&'()*+,;=:@/?#[]%";
 std::string percentEncode(std::string_view value, std::string_view keep = kUrlUnreserved);
 // Undoes the escapes of one URL component; nothing when an escape is malformed.
 std::optional<std::string> percentDecode(std::string_view text);
+
+// Text as HTML element content or an attribute value in either quotes: & < > " ' as references.
+std::string escapeHtml(std::string_view text);
 
 }  // namespace os

@@ -226,7 +226,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
         if (!e) return false;
         curl_easy_setopt(e, CURLOPT_URL, req.url.c_str());
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, req.followRedirects ? 1L : 0L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -468,6 +468,12 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
         reply.body = std::move(body);
         reply.bytesSent = sent;
         reply.bytesReceived = received;
+        char* effective = nullptr;
+        curl_easy_getinfo(easy.get(), CURLINFO_EFFECTIVE_URL, &effective);
+        reply.url = effective ? effective : req.url;
+        char* redirect = nullptr;
+        if (!req.followRedirects && curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect)
+            reply.redirectUrl = redirect;
         long osErrno = 0;
         curl_easy_getinfo(easy.get(), CURLINFO_OS_ERRNO, &osErrno);
         if (timedOut) {

@@ -46,6 +46,8 @@ struct HttpReply {
     std::string errorText;
     std::uint64_t bytesSent = 0;      // request body bytes
     std::uint64_t bytesReceived = 0;  // reply body bytes (this transfer only, for a resumed download)
+    std::string url;                  // where the reply came from, after redirects
+    std::string redirectUrl;          // where a redirect not followed points, absolute
 
     bool ok() const { return error == HttpError::None; }
     // First header of that name, compared without regard to case.
@@ -70,6 +72,9 @@ struct HttpRequest {
     // The longest reply body kept in memory; a longer one fails the request with TooLarge.
     // 0: no cap. Downloads write to their file and ignore it.
     std::uint64_t maxBodyBytes = 0;
+    // Redirects are followed (up to 10, http and https only); when false a redirect is the reply,
+    // with its target in the reply's redirectUrl, for a caller that judges each hop itself.
+    bool followRedirects = true;
     // Download target. The body goes to "<destination>.temp", which a later request resumes with
     // Range; it becomes the destination only once complete.
     std::filesystem::path destination;

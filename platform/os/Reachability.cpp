@@ -11,6 +11,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
+#include "platform/os/NetworkWatch.h"
 #include "platform/os/NotificationCenter.h"
 
 namespace os {
@@ -18,22 +19,58 @@ namespace os {
 namespace {
 std::mutex gMutex;
 std::optional<Reachability::Status> gTestStatus;
-// Started monitors, so that a test status reaches them.
+// Started monitors, so that a test status and the watch reach them.
 std::vector<std::weak_ptr<Reachability>> gRunning;
 
-// The last answer of NetworkManager, and when it was asked.
+// While a monitor runs, the watch wakes on what changes the status and holds the metered reading.
+std::mutex gWatchMutex;
+std::unique_ptr<NetworkWatch> gWatch;
+
+// Without a watch: the last answer of NetworkManager, and when it was asked.
 std::mutex gMeteredMutex;
 std::optional<unsigned> gMetered;
 std::optional<std::chrono::steady_clock::time_point> gMeteredAt;
 
 std::optional<unsigned> meteredNow() {
+    {
+        std::lock_guard lock(gWatchMutex);
+        if (gWatch) return gWatch->metered();
+    }
     std::lock_guard lock(gMeteredMutex);
     auto now = std::chrono::steady_clock::now();
-    if (!gMeteredAt || now - *gMeteredAt >= std::chrono::duration<double>(Reachability::kPollInterval)) {
+    if (!gMeteredAt || now - *gMeteredAt >= std::chrono::duration<double>(Reachability::kMeteredMaxAge)) {
         gMetered = Reachability::networkManagerMetered();
         gMeteredAt = now;
     }
     return gMetered;
+}
+
+void checkRunning() {
+    std::vector<std::weak_ptr<Reachability>> running;
+    {
+        std::lock_guard lock(gMutex);
+        running = gRunning;
+    }
+    for (auto& w : running)
+        if (auto self = w.lock()) self->check();
+}
+
+// Main thread: the watch runs while some monitor does.
+void keepWatch(bool wanted) {
+    std::unique_ptr<NetworkWatch> gone;
+    std::lock_guard lock(gWatchMutex);
+    if (wanted && !gWatch)
+        gWatch = std::make_unique<NetworkWatch>(Reachability::Bus::System, [](std::optional<unsigned>) {
+            RunLoop::main().post(checkRunning);
+        });
+    else if (!wanted)
+        gone = std::move(gWatch);
+}
+
+bool anyRunning() {
+    std::lock_guard lock(gMutex);
+    std::erase_if(gRunning, [](const auto& w) { return w.expired(); });
+    return !gRunning.empty();
 }
 }  // namespace
 
@@ -42,7 +79,7 @@ std::shared_ptr<Reachability> Reachability::reachabilityForInternetConnection() 
 }
 
 Reachability::~Reachability() {
-    if (poll_) RunLoop::main().cancel(poll_);
+    if (running_ && !anyRunning()) keepWatch(false);
 }
 
 std::vector<Reachability::Interface> Reachability::readInterfaces() {
@@ -77,21 +114,8 @@ std::optional<unsigned> Reachability::networkManagerMetered(Bus bus) {
         g_clear_error(&error);
         return std::nullopt;
     }
-    GVariant* reply = g_dbus_connection_call_sync(
-        connection, "org.freedesktop.NetworkManager", "/org/freedesktop/NetworkManager",
-        "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", "org.freedesktop.NetworkManager", "Metered"),
-        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000, nullptr, &error);
+    auto out = NetworkWatch::askMetered(connection);
     g_object_unref(connection);
-    if (!reply) {
-        g_clear_error(&error);
-        return std::nullopt;
-    }
-    std::optional<unsigned> out;
-    GVariant* value = nullptr;
-    g_variant_get(reply, "(v)", &value);
-    if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) out = g_variant_get_uint32(value);
-    if (value) g_variant_unref(value);
-    g_variant_unref(reply);
     return out;
 }
 
@@ -115,29 +139,26 @@ Reachability::Status Reachability::currentStatus() {
 bool Reachability::startNotifier() {
     if (running_) return true;
     running_ = true;
+    keepWatch(true);
     last_ = currentStatus();
     std::weak_ptr<Reachability> weak = weak_from_this();
-    poll_ = RunLoop::main().every(kPollInterval, [weak] {
-        if (auto self = weak.lock()) self->check();
-    });
-    {
-        std::lock_guard lock(gMutex);
-        std::erase_if(gRunning, [](const auto& w) { return w.expired(); });
-        if (!weak.expired()) gRunning.push_back(weak);
-    }
+    std::lock_guard lock(gMutex);
+    std::erase_if(gRunning, [](const auto& w) { return w.expired(); });
+    if (!weak.expired()) gRunning.push_back(weak);
     return true;
 }
 
 void Reachability::stopNotifier() {
     if (!running_) return;
     running_ = false;
-    RunLoop::main().cancel(poll_);
-    poll_ = 0;
-    std::lock_guard lock(gMutex);
-    std::erase_if(gRunning, [this](const auto& w) {
-        auto p = w.lock();
-        return !p || p.get() == this;
-    });
+    {
+        std::lock_guard lock(gMutex);
+        std::erase_if(gRunning, [this](const auto& w) {
+            auto p = w.lock();
+            return !p || p.get() == this;
+        });
+    }
+    if (!anyRunning()) keepWatch(false);
 }
 
 void Reachability::check() {
@@ -150,16 +171,11 @@ void Reachability::check() {
 }
 
 void Reachability::setTestStatus(std::optional<Status> status) {
-    std::vector<std::weak_ptr<Reachability>> running;
     {
         std::lock_guard lock(gMutex);
         gTestStatus = status;
-        running = gRunning;
     }
-    RunLoop::main().post([running] {
-        for (auto& w : running)
-            if (auto self = w.lock()) self->check();
-    });
+    RunLoop::main().post(checkRunning);
 }
 
 }  // namespace os

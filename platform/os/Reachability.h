@@ -2,8 +2,9 @@
 // Network reachability: none when no interface but loopback is up with an address; else mobile
 // data (ReachableViaOther) when NetworkManager says the connection is metered, and Wi-Fi (any
 // connection that costs nothing per byte, wired too) when it says otherwise or does not answer.
-// A started monitor watches it by polling on the main loop and posts kChangedNotification
-// (sender: the monitor) on the main thread when the status changes. Tests set the status with
+// A started monitor wakes on the kernel's interface messages and NetworkManager's signals
+// (NetworkWatch), never on a timer, and posts kChangedNotification (sender: the monitor) on the
+// main thread when the status changes. Tests set the status with
 // setTestStatus().
 #include <memory>
 #include <optional>
@@ -18,8 +19,9 @@ class Reachability : public std::enable_shared_from_this<Reachability> {
 public:
     enum Status { NotReachable = 0, ReachableViaWiFi = 1, ReachableViaOther = 2 };
     static constexpr const char* kChangedNotification = "ReachabilityChangedNotification";
-    // Seconds between two looks at the interfaces while a monitor runs.
-    static constexpr double kPollInterval = 2.0;
+    // While no monitor runs, a status reading asks NetworkManager again once its last answer is
+    // this many seconds old.
+    static constexpr double kMeteredMaxAge = 2.0;
 
     // A monitor of general internet reachability.
     static std::shared_ptr<Reachability> reachabilityForInternetConnection();
@@ -47,7 +49,7 @@ public:
 
     // NetworkManager's "Metered" property over D-Bus: 0 unknown, 1 yes, 2 no, 3 guess-yes,
     // 4 guess-no; nothing when it does not answer (not running, no bus). The session bus is for
-    // tests. The app's readings are at most kPollInterval old.
+    // tests.
     enum class Bus { System, Session };
     static std::optional<unsigned> networkManagerMetered(Bus bus = Bus::System);
     // None without a usable interface; mobile data when metered is yes or guess-yes; else Wi-Fi.
@@ -59,11 +61,13 @@ public:
 
 private:
     Reachability() = default;
-    void check();
 
     Status last_ = NotReachable;
-    RunLoop::TimerId poll_ = 0;
     bool running_ = false;
+
+public:
+    // Main thread: notifies when the status differs from the last one seen.
+    void check();
 };
 
 }  // namespace os

@@ -166,7 +166,11 @@ bool RunLoop::runOneTurn(double realWaitSeconds) {
             if (d < wait) wait = d;
         }
     }
-    if (wait > 0 && tasks_.empty() && !stopped_)
+    if (wait <= 0 || !tasks_.empty() || stopped_) return false;
+    // Nothing due: sleep until a task, a timer or stop() comes (they all notify), not in slices.
+    if (wait == std::numeric_limits<double>::infinity())
+        cv_.wait(lock);
+    else
         cv_.wait_for(lock, std::chrono::duration<double>(wait));
     return false;
 }
@@ -216,7 +220,7 @@ void RunLoop::run() {
                 return;
             }
         }
-        runOneTurn(1.0);
+        runOneTurn(std::numeric_limits<double>::infinity());
     }
 }
 

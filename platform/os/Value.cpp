@@ -1,5 +1,6 @@
 #include "platform/os/Value.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -270,8 +271,129 @@ std::optional<Value> Value::parseJson(std::string_view text) {
     return std::move(builder.result);
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at s[i] (a byte of 0x80 or more); 0 when it is
+// malformed (overlong, a surrogate, past U+10FFFF, cut short).
+size_t utf8Sequence(std::string_view s, size_t i) {
+    auto c = static_cast<unsigned char>(s[i]);
+    size_t n = (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : 4;
+    if (n == 4 || i + n >= s.size()) return 0;
+    unsigned cp = n == 1 ? c & 0x1F : n == 2 ? c & 0x0F : c & 0x07;
+    for (size_t k = 1; k <= n; ++k) {
+        auto t = static_cast<unsigned char>(s[i + k]);
+        if ((t >> 6) != 0x2) return 0;
+        cp = (cp << 6) | (t & 0x3F);
+    }
+    static constexpr unsigned kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n + 1;
+}
+
+// Appends s as a JSON string the way nlohmann's dump writes it (control characters, quote and
+// backslash escaped, other text as it stands). Text that is not well-formed UTF-8 goes through
+// nlohmann itself, which replaces what is malformed.
+void appendJsonString(std::string& out, std::string_view s) {
+    const size_t start = out.size();
+    out += '"';
+    size_t plain = 0;  // the bytes from here on are not written yet
+    for (size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80) {
+            size_t n = utf8Sequence(s, i);
+            if (!n) {
+                out.resize(start);
+                out += nlohmann::json(std::string(s)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+                return;
+            }
+            i += n;
+            continue;
+        }
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            ++i;
+            continue;
+        }
+        out.append(s.data() + plain, i - plain);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\f': out += "\\f"; break;
+            case '\r': out += "\\r"; break;
+            default: {
+                static constexpr char kHex[] = "0123456789abcdef";
+                const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+                out.append(escaped, sizeof escaped);
+            }
+        }
+        plain = ++i;
+    }
+    out.append(s.data() + plain, s.size() - plain);
+    out += '"';
+}
+
+// Writes v as toJ(v).dump() would, without building nlohmann's tree first.
+void appendJson(std::string& out, const Value& v) {
+    switch (v.type()) {
+        case Value::Type::None:
+        case Value::Type::Null: out += "null"; return;
+        case Value::Type::Bool: out += v.boolValue() ? "true" : "false"; return;
+        case Value::Type::Int: {
+            char buffer[24];
+            auto end = std::to_chars(buffer, buffer + sizeof buffer, v.intValue()).ptr;
+            out.append(buffer, end);
+            return;
+        }
+        case Value::Type::Real: {
+            double d = v.doubleValue();
+            if (!std::isfinite(d)) {
+                out += "null";
+                return;
+            }
+            char buffer[64];
+            out.append(buffer, nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, d));
+            return;
+        }
+        case Value::Type::String: appendJsonString(out, v.str()); return;
+        case Value::Type::Data: appendJsonString(out, Crypto::base64Encode(v.data())); return;
+        case Value::Type::Date: appendJsonString(out, isoDate(v.date().secondsSince1970)); return;
+        case Value::Type::Array: {
+            out += '[';
+            bool first = true;
+            for (auto& e : v.items()) {
+                if (!first) out += ',';
+                first = false;
+                appendJson(out, e);
+            }
+            out += ']';
+            return;
+        }
+        case Value::Type::Object: {
+            out += '{';
+            bool first = true;
+            for (auto& [k, e] : v.members()) {
+                if (e.isNone()) continue;
+                if (!first) out += ',';
+                first = false;
+                appendJsonString(out, k);
+                out += ':';
+                appendJson(out, e);
+            }
+            out += '}';
+            return;
+        }
+    }
+}
+
+}  // namespace
+
 std::string Value::toJson(bool pretty) const {
-    return toJ(*this).dump(pretty ? 2 : -1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (pretty) return toJ(*this).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string out;
+    appendJson(out, *this);
+    return out;
 }
 
 }  // namespace os

@@ -4,7 +4,9 @@
 #include <cstdio>
 // jpeglib.h needs stdio first.
 #include <jpeglib.h>
+#include <jerror.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <csetjmp>
@@ -40,46 +42,49 @@ std::int32_t le32(const os::Data& d, size_t i) {
     return static_cast<std::int32_t>(d[i] | (d[i + 1] << 8) | (d[i + 2] << 16) | (std::uint32_t(d[i + 3]) << 24));
 }
 
-// libjpeg reports errors through a callback that must not return.
+// libjpeg reports errors through a callback that must not return, and data that ends early as a
+// warning (it then fills the rest with grey).
 struct JpegError {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
+    bool endedEarly = false;
 };
 void jpegFail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
+void jpegMessage(j_common_ptr cinfo, int level) {
+    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+    if (level < 0 && err->mgr.msg_code == JWRN_JPEG_EOF) err->endedEarly = true;
+}
 
-std::optional<std::vector<std::uint8_t>> decodeJpeg(const os::Data& bytes, int& w, int& h) {
+// RGBA pixels; nothing when the data does not decode (or, when strict, ends early).
+std::optional<std::vector<std::uint8_t>> decodeJpeg(const os::Data& bytes, int& w, int& h, bool strict = false) {
     jpeg_decompress_struct cinfo{};
     JpegError err{};
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpegFail;
+    err.mgr.emit_message = jpegMessage;
     std::vector<std::uint8_t> out;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return std::nullopt;
     }
     jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, bytes.data(), bytes.size());
+    jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_RGB;
+    cinfo.out_color_space = JCS_EXT_RGBA;
     jpeg_start_decompress(&cinfo);
     w = static_cast<int>(cinfo.output_width);
     h = static_cast<int>(cinfo.output_height);
     out.resize(static_cast<size_t>(w) * h * 4);
-    std::vector<std::uint8_t> row(static_cast<size_t>(w) * 3);
+    JSAMPROW rows[16];
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW r = row.data();
-        size_t y = cinfo.output_scanline;
-        jpeg_read_scanlines(&cinfo, &r, 1);
-        for (int x = 0; x < w; ++x) {
-            std::uint8_t* px = &out[(y * w + x) * 4];
-            px[0] = row[x * 3];
-            px[1] = row[x * 3 + 1];
-            px[2] = row[x * 3 + 2];
-            px[3] = 255;
-        }
+        JDIMENSION first = cinfo.output_scanline;
+        JDIMENSION n = std::min<JDIMENSION>(16, cinfo.output_height - first);
+        for (JDIMENSION i = 0; i < n; ++i) rows[i] = &out[(static_cast<size_t>(first) + i) * w * 4];
+        jpeg_read_scanlines(&cinfo, rows, n);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
+    if (strict && err.endedEarly) return std::nullopt;
     return out;
 }
 
@@ -366,6 +371,103 @@ std::optional<os::Data> Image::pngData() const {
     auto px = rgba();
     if (!px) return std::nullopt;
     return encodePng(*px, pixelWidth_, pixelHeight_);
+}
+
+// ---- Pictures from outside
+
+int Image::exifOrientation(const os::Data& d) {
+    if (d.size() < 4 || d[0] != 0xFF || d[1] != 0xD8) return 1;
+    // The APP1 segment "Exif\0\0" holds a TIFF block; its first directory may name the orientation.
+    size_t i = 2;
+    while (i + 4 <= d.size() && d[i] == 0xFF) {
+        std::uint8_t marker = d[i + 1];
+        if (marker == 0xD9 || marker == 0xDA) break;  // end of picture, start of scan
+        size_t len = be16(d, i + 2);
+        if (len < 2 || i + 2 + len > d.size()) break;
+        size_t seg = i + 4, end = i + 2 + len;
+        if (marker == 0xE1 && end - seg >= 14 && std::equal(d.begin() + seg, d.begin() + seg + 6, "Exif\0\0")) {
+            size_t tiff = seg + 6;
+            bool little = d[tiff] == 'I' && d[tiff + 1] == 'I';
+            if (!little && !(d[tiff] == 'M' && d[tiff + 1] == 'M')) return 1;
+            auto u16 = [&](size_t at) { return little ? le16(d, at) : be16(d, at); };
+            auto u32 = [&](size_t at) { return little ? static_cast<std::uint32_t>(le32(d, at)) : be32(d, at); };
+            std::uint64_t ifd = tiff + std::uint64_t{u32(tiff + 4)};
+            if (ifd + 2 > end) return 1;
+            std::uint32_t count = u16(static_cast<size_t>(ifd));
+            for (std::uint32_t k = 0; k < count; ++k) {
+                std::uint64_t entry = ifd + 2 + std::uint64_t{k} * 12;
+                if (entry + 12 > end) return 1;
+                size_t e = static_cast<size_t>(entry);
+                if (u16(e) == 0x0112 && u16(e + 2) == 3) {
+                    std::uint32_t v = u16(e + 8);
+                    return v >= 1 && v <= 8 ? static_cast<int>(v) : 1;
+                }
+            }
+            return 1;
+        }
+        i = end;
+    }
+    return 1;
+}
+
+Image::Bitmap Image::orient(Bitmap b, int orientation) {
+    if (orientation < 2 || orientation > 8 || b.rgba.size() != static_cast<size_t>(b.width) * b.height * 4) return b;
+    const int w = b.width, h = b.height;
+    const bool turned = orientation >= 5;  // the sides swap
+    Bitmap out{turned ? h : w, turned ? w : h, std::vector<std::uint8_t>(b.rgba.size())};
+    const auto* src = reinterpret_cast<const std::uint32_t*>(b.rgba.data());
+    auto* dst = reinterpret_cast<std::uint32_t*>(out.rgba.data());
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            int sx = x, sy = y;
+            switch (orientation) {
+                case 2: sx = w - 1 - x; break;                   // mirrored
+                case 3: sx = w - 1 - x; sy = h - 1 - y; break;   // upside down
+                case 4: sy = h - 1 - y; break;                   // mirrored upside down
+                case 5: sx = y; sy = x; break;                   // transposed
+                case 6: sx = y; sy = h - 1 - x; break;           // turned a quarter clockwise
+                case 7: sx = w - 1 - y; sy = h - 1 - x; break;   // transversed
+                case 8: sx = w - 1 - y; sy = x; break;           // turned a quarter anticlockwise
+            }
+            dst[static_cast<size_t>(y) * out.width + x] = src[static_cast<size_t>(sy) * w + sx];
+        }
+    return out;
+}
+
+Image::Bitmap Image::shrink(const Bitmap& b, int factor) {
+    if (factor <= 1) return b;
+    Bitmap out{(b.width + factor - 1) / factor, (b.height + factor - 1) / factor, {}};
+    out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
+    std::vector<std::uint32_t> sums(static_cast<size_t>(out.width) * 4);
+    for (int oy = 0; oy < out.height; ++oy) {
+        std::fill(sums.begin(), sums.end(), 0);
+        int y0 = oy * factor, y1 = std::min(b.height, y0 + factor);
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t* row = &b.rgba[static_cast<size_t>(y) * b.width * 4];
+            for (int x = 0; x < b.width; ++x)
+                for (int c = 0; c < 4; ++c) sums[static_cast<size_t>(x / factor) * 4 + c] += row[x * 4 + c];
+        }
+        for (int ox = 0; ox < out.width; ++ox) {
+            int n = (std::min(b.width, (ox + 1) * factor) - ox * factor) * (y1 - y0);
+            for (int c = 0; c < 4; ++c)
+                out.rgba[(static_cast<size_t>(oy) * out.width + ox) * 4 + c] =
+                    static_cast<std::uint8_t>((sums[static_cast<size_t>(ox) * 4 + c] + n / 2) / n);
+        }
+    }
+    return out;
+}
+
+std::optional<Image::Bitmap> Image::decodeUpright(const os::Data& bytes, const Limits& limits) {
+    Header h = readHeader(bytes);
+    if (h.format != Format::Png && h.format != Format::Jpeg) return std::nullopt;
+    if (h.width > limits.maxSide || h.height > limits.maxSide ||
+        static_cast<std::int64_t>(h.width) * h.height > limits.maxPixels)
+        return std::nullopt;
+    Bitmap b;
+    auto px = h.format == Format::Png ? decodePng(bytes, b.width, b.height) : decodeJpeg(bytes, b.width, b.height, true);
+    if (!px || b.width != h.width || b.height != h.height) return std::nullopt;
+    b.rgba = std::move(*px);
+    return h.format == Format::Jpeg ? orient(std::move(b), exifOrientation(bytes)) : b;
 }
 
 }  // namespace ui

@@ -61,6 +61,27 @@ public:
     };
     static Header readHeader(const os::Data& bytes);
 
+    // ---- Pictures from outside (a photo the user chose): checked before they are decoded.
+    struct Limits {
+        int maxSide = 8192;
+        std::int64_t maxPixels = 24'000'000;
+    };
+    // Pixels in RGBA order and their size.
+    struct Bitmap {
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> rgba;
+    };
+    // A PNG or JPEG whose header keeps within limits, decoded whole and turned upright by its EXIF
+    // orientation. Nothing for any other format, a size past the limits, a picture that does not
+    // decode or whose data ends early, or one whose decoded size is not its header's.
+    static std::optional<Bitmap> decodeUpright(const os::Data& bytes, const Limits& limits);
+    // The EXIF orientation of a JPEG (1 to 8); 1 when it names none or the data is not JPEG.
+    static int exifOrientation(const os::Data& bytes);
+    // The bitmap turned as an EXIF orientation asks (1: unchanged).
+    static Bitmap orient(Bitmap bitmap, int orientation);
+    // Every side divided by a whole factor (at least 1), each pixel the average of its block.
+    static Bitmap shrink(const Bitmap& bitmap, int factor);
+
     // Forgets the imageNamed cache (tests that change the bundle).
     static void clearCache();
 

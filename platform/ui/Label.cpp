@@ -1,5 +1,11 @@
 #include "platform/ui/Label.h"
 
+#include <map>
+#include <mutex>
+#include <tuple>
+
+#include "platform/os/Bundle.h"
+
 namespace ui {
 
 Label::Label() { setUserInteractionEnabled(false); }
@@ -34,15 +40,32 @@ Size Label::sizeThatFits(Size size) const {
 }
 
 os::Value describeFont(const Font& f) {
+    // A screen names a few fonts many times over: each is looked up once per resource folder.
+    static std::mutex mutex;
+    static std::uint64_t version = 0;
+    static std::map<std::tuple<std::string, double, bool>, os::Value> described;
+    auto key = std::make_tuple(f.name(), f.size(), f.bold());
+    const auto now = os::Bundle::resourcePathVersion();
+    {
+        std::lock_guard lock(mutex);
+        if (version != now) {
+            described.clear();
+            version = now;
+        }
+        if (auto it = described.find(key); it != described.end()) return it->second;
+    }
     auto info = f.fileInfo();
-    return os::Value::object({{"name", f.name()},
-                              {"size", f.size()},
-                              {"bold", f.bold()},
-                              {"file", info.path.filename().string()},
-                              {"family", info.family},
-                              {"syntheticBold", info.syntheticBold},
-                              {"lineHeight", f.lineHeight()},
-                              {"ascender", f.ascender()}});
+    auto out = os::Value::object({{"name", f.name()},
+                                  {"size", f.size()},
+                                  {"bold", f.bold()},
+                                  {"file", info.path.filename().string()},
+                                  {"family", info.family},
+                                  {"syntheticBold", info.syntheticBold},
+                                  {"lineHeight", f.lineHeight()},
+                                  {"ascender", f.ascender()}});
+    std::lock_guard lock(mutex);
+    if (version == now && described.size() < 256) described.emplace(std::move(key), out);
+    return out;
 }
 
 os::Value describeLayout(const TextLayout& l) {

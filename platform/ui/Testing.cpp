@@ -3,6 +3,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "platform/os/Dispatch.h"
 #include "platform/os/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -325,6 +327,15 @@ void pick(PickerView& picker, int row, int component) {
     if (row < 0 || row >= picker.numberOfRowsInComponent(component)) throw Failure("no such picker row");
     picker.pickRow(row, component);
     pump();
+}
+
+bool pickImage(const std::vector<std::uint8_t>& bytes) {
+    auto button = findByKind<ImagePickerButton>();
+    if (!button || !ImagePickerController::takeFile(button->viewId(), bytes)) return false;
+    os::dispatch::waitForGlobalIdle();
+    pump();
+    settle();
+    return true;
 }
 
 ViewController::Ptr topViewController() {

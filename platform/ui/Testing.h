@@ -96,6 +96,10 @@ void slide(Slider& slider, double value);
 void chooseSegment(SegmentedControl& control, size_t segment);
 void pick(PickerView& picker, int row, int component = 0);
 
+// The photo picker on screen takes a file as if the user had chosen it in the page; its checks
+// run (on their worker) and the picker shows the outcome. False when no picker waits for a file.
+bool pickImage(const std::vector<std::uint8_t>& bytes);
+
 // The visible controllers.
 ViewController::Ptr topViewController();  // the top of what the window shows
 

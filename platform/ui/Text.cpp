@@ -10,7 +10,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "platform/os/Bundle.h"
 #include "platform/ui/Font.h"
@@ -35,22 +37,39 @@ const FontFile kIpa{"CharisSIL-Regular.ttf", "/usr/share/fonts/truetype/charis/C
 const FontFile kIpaBold{"CharisSIL-Bold.ttf", "/usr/share/fonts/truetype/charis/CharisSIL-Bold.ttf", 0,
                         "Charis SIL"};
 
-fs::path locate(const FontFile& f) {
+// Where a font file is found: in the bundle's "fonts" folder when it is there, else where the
+// system keeps it.
+struct Located {
+    std::uint64_t version;  // of the bundle's resource folder
+    fs::path path;
+    std::string fileName;
+};
+
+std::shared_ptr<const Located> locate(const FontFile& f) {
     // Asked for every measurement and every described label: the answer for a bundle folder is
     // remembered, found or not (a program run without resources beside it would otherwise look
-    // at the disk for every label).
+    // at the disk for every label), and the current folder's is at hand without building a path.
     static std::mutex mutex;
     static std::map<fs::path, fs::path> found;
-    fs::path inBundle = os::Bundle::resourcePath() / "fonts" / f.bundleName;
+    static std::map<const FontFile*, std::shared_ptr<const Located>> current;
+    const auto version = os::Bundle::resourcePathVersion();
     {
         std::lock_guard lock(mutex);
-        if (auto it = found.find(inBundle); it != found.end()) return it->second;
+        if (auto it = current.find(&f); it != current.end() && it->second->version == version) return it->second;
+    }
+    fs::path inBundle = os::Bundle::resourcePath() / "fonts" / f.bundleName;
+    std::optional<fs::path> known;
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = found.find(inBundle); it != found.end()) known = it->second;
     }
     std::error_code ec;
-    fs::path path = fs::is_regular_file(inBundle, ec) ? inBundle : fs::path(f.systemPath);
+    fs::path path = known ? *known : fs::is_regular_file(inBundle, ec) ? inBundle : fs::path(f.systemPath);
+    auto located = std::make_shared<const Located>(Located{version, path, path.filename().string()});
     std::lock_guard lock(mutex);
     found.emplace(inBundle, path);
-    return path;
+    current[&f] = located;
+    return located;
 }
 
 bool lowerContains(std::string s, const char* what) {
@@ -73,6 +92,17 @@ public:
         return *c;
     }
     std::mutex mutex;
+
+    // The face of a font file where it is found now (bundle or system). With the mutex held.
+    const Face& face(const FontFile& file) {
+        auto located = locate(file);
+        Slot& slot = slots_[&file];
+        if (!slot.face || slot.located != located) {
+            slot.face = &face(located->path, file.faceIndex);
+            slot.located = std::move(located);
+        }
+        return *slot.face;
+    }
 
     const Face& face(const fs::path& path, int index) {
         auto key = path.string() + "#" + std::to_string(index);
@@ -100,6 +130,11 @@ private:
     FaceCache() { FT_Init_FreeType(&lib_); }
     FT_Library lib_ = nullptr;
     std::map<std::string, std::unique_ptr<Face>> faces_;
+    struct Slot {
+        std::shared_ptr<const Located> located;
+        const Face* face = nullptr;
+    };
+    std::map<const FontFile*, Slot> slots_;
 };
 
 // The primary face of a font and the fallback used for characters it lacks.
@@ -113,8 +148,8 @@ Faces facesFor(const Font& font) {
     auto& cache = FaceCache::shared();
     const FontFile& cjkFile = kCjk;
     const FontFile& ipaFile = font.bold() ? kIpaBold : kIpa;
-    const Face& cjk = cache.face(locate(cjkFile), cjkFile.faceIndex);
-    const Face& ipa = cache.face(locate(ipaFile), ipaFile.faceIndex);
+    const Face& cjk = cache.face(cjkFile);
+    const Face& ipa = cache.face(ipaFile);
     if (font.isPhonetic()) return {&ipa, &cjk, false};
     return {&cjk, &ipa, font.bold()};
 }
@@ -263,7 +298,7 @@ bool Font::isPhonetic() const { return lowerContains(name_, "charis") || lowerCo
 
 Font::FileInfo Font::fileInfo() const {
     const FontFile& f = isPhonetic() ? (bold_ ? kIpaBold : kIpa) : kCjk;
-    return {locate(f), f.faceIndex, bold_ && !isPhonetic(), f.family};
+    return {locate(f)->path, f.faceIndex, bold_ && !isPhonetic(), f.family};
 }
 
 double Font::lineHeight() const {
@@ -289,8 +324,81 @@ double TextMeasure::lineWidth(const std::string& text, const Font& font) {
     return widthOf(s, 0, trimEnd(s, 0, s.cps.size()));
 }
 
+namespace {
+
+// Layouts already made: a screen describes the same labels for every tree it sends, and shaping
+// is most of the cost of one. Keyed by everything a layout depends on, the faces included.
+class LayoutMemo {
+public:
+    struct Key {
+        std::string text, fontName;
+        double size, maxWidth, maxHeight;
+        bool bold;
+        int maxLines;
+        LineBreakMode mode;
+        const Face* primary;
+        const Face* fallback;
+        bool operator==(const Key&) const = default;
+    };
+    static LayoutMemo& shared() {
+        static LayoutMemo* m = new LayoutMemo();  // never destroyed: labels may be measured at exit
+        return *m;
+    }
+    std::optional<TextLayout> find(const Key& key) {
+        std::lock_guard lock(mutex_);
+        auto it = layouts_.find(key);
+        if (it == layouts_.end()) return std::nullopt;
+        return it->second;
+    }
+    void add(Key key, const TextLayout& layout) {
+        std::lock_guard lock(mutex_);
+        // Bounded: a screen's labels fit many times over; past that it starts again.
+        if (layouts_.size() >= 2048) layouts_.clear();
+        layouts_.emplace(std::move(key), layout);
+    }
+
+private:
+    struct Hash {
+        size_t operator()(const Key& k) const {
+            size_t h = std::hash<std::string>()(k.text);
+            for (size_t part : {std::hash<std::string>()(k.fontName), std::hash<double>()(k.size),
+                                std::hash<double>()(k.maxWidth), std::hash<double>()(k.maxHeight),
+                                static_cast<size_t>(k.maxLines), static_cast<size_t>(k.mode) * 2 + k.bold,
+                                std::hash<const void*>()(k.primary)})
+                h = h * 1000003u ^ part;
+            return h;
+        }
+    };
+    std::mutex mutex_;
+    std::unordered_map<Key, TextLayout, Hash> layouts_;
+};
+
+TextLayout layoutAnew(const std::string& text, const Font& font, double maxWidth, double maxHeight, int maxLines,
+                      LineBreakMode mode);
+
+}  // namespace
+
 TextLayout TextMeasure::layout(const std::string& text, const Font& font, double maxWidth, double maxHeight,
                                int maxLines, LineBreakMode mode) {
+    Faces faces;
+    {
+        std::lock_guard lock(FaceCache::shared().mutex);
+        faces = facesFor(font);
+    }
+    LayoutMemo::Key key{text, font.name(), font.size(), maxWidth, maxHeight, font.bold(), maxLines, mode,
+                        faces.primary, faces.fallback};
+    auto& memo = LayoutMemo::shared();
+    if (auto known = memo.find(key)) return std::move(*known);
+    TextLayout out = layoutAnew(text, font, maxWidth, maxHeight, maxLines, mode);
+    memo.add(std::move(key), out);
+    return out;
+}
+
+namespace {
+
+TextLayout layoutAnew(const std::string& text, const Font& font, double maxWidth, double maxHeight, int maxLines,
+                      LineBreakMode mode) {
+    constexpr double kUnlimited = TextMeasure::kUnlimited;
     TextLayout out;
     out.lineHeight = font.lineHeight();
     if (text.empty()) return out;
@@ -368,7 +476,7 @@ TextLayout TextMeasure::layout(const std::string& text, const Font& font, double
                     mode == LineBreakMode::TruncateMiddle)) {
             // Tail truncation for all three: enough for what the screens show.
             const std::string ell = "\u2026";
-            double ellW = lineWidth(ell, font);
+            double ellW = TextMeasure::lineWidth(ell, font);
             size_t end = last && out.truncated ? trimEnd(s, ranges[k].from, ranges[keep].to) : to;
             if (widthOf(s, ranges[k].from, end) > limit || out.truncated) {
                 while (end > ranges[k].from && widthOf(s, ranges[k].from, end) + ellW > limit) --end;
@@ -385,6 +493,8 @@ TextLayout TextMeasure::layout(const std::string& text, const Font& font, double
     out.size = {std::ceil(widest - 1e-9), std::ceil(out.lines.size() * out.lineHeight - 1e-9)};
     return out;
 }
+
+}  // namespace
 
 Size TextMeasure::sizeWithFont(const std::string& text, const Font& font) {
     if (text.empty()) return {};

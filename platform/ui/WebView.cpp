@@ -120,6 +120,11 @@ void WebView::engineDidFail(std::uint64_t loadId, const std::string& error) {
 bool WebView::engineRequestsNavigation(const std::string& url, WebViewNavigationType type) {
     auto keep = sharedSelf();
     if (auto d = delegate(); d && !d->shouldStartLoadWithRequest(*this, {url}, type)) return false;
+    // A page that reloads itself loads again as it was given (an app-built page stays one).
+    if (type == WebViewNavigationType::Reload) {
+        reload();
+        return true;
+    }
     start({0, "", "", url, page_.form == WebPageForm::NoScript ? WebPageForm::NoScript : WebPageForm::Isolated});
     return true;
 }

@@ -108,7 +108,8 @@ public:
     void engineDidFinish(std::uint64_t loadId);
     void engineDidFail(std::uint64_t loadId, const std::string& error);
     // A navigation the page started: asks the delegate, and loads the URL when allowed (a
-    // no-script page's links stay no-script; any other page's become Isolated).
+    // no-script page's links stay no-script; any other page's become Isolated). A reload loads
+    // the page again as it was given.
     bool engineRequestsNavigation(const std::string& url, WebViewNavigationType type);
 
     void layoutSubviews() override;

@@ -5,6 +5,7 @@
 
 #include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Switch.h"
@@ -89,6 +90,8 @@ bool InputApplier::pageScrolled(const ui::View::Ptr& view, const os::Value& e) {
     constexpr double kLargest = 1e7;  // far past any page; keeps a page's wild figures out of layout
     ui::ScrollView& sv = wv->scrollView();
     sv.setContentSize({std::clamp(v[2], 0.0, kLargest), std::clamp(v[3], 0.0, kLargest)});
+    // The offset the app set stands, even one no scrolling reaches (the renderer moved the frame).
+    if (ui::Point{v[0], v[1]} == sv.contentOffset()) return true;
     ui::Point lo = sv.minimumOffset(), hi = sv.maximumOffset();
     sv.setContentOffset({std::clamp(v[0], lo.x, hi.x), std::clamp(v[1], lo.y, hi.y)});
     return true;
@@ -145,6 +148,12 @@ bool InputApplier::apply(ui::Window& window, const os::Value& e) {
         return false;
     }
     if (!touchable(window, *view, e)) return false;
+    if (type == "chooserCancel") {
+        auto b = as<ui::ImagePickerButton>(view);
+        if (!b) return false;
+        b->chooserCancelled();
+        return true;
+    }
     if (type == "slide") {
         auto s = as<ui::Slider>(view);
         if (!s || !s->isEnabled()) return false;

@@ -16,6 +16,8 @@
 //                                                the offset (past the content inset) and the content size
 //   {"type":"slide","view":id,"value":v}  {"type":"segment","view":id,"index":i}
 //   {"type":"pick","view":id,"component":c,"row":r}  {"type":"date","view":id,"seconds":s}
+//   {"type":"chooserCancel","view":id}          a photo picker's file chooser closed without a file
+//                                                (the file itself comes by POST /pick/<view id>)
 // (The UI server itself takes "loaded" and "navigate" of web views' pages and "media" of movie
 // views: {"type":"media","view":id,"event":"error","src":"<what it played>","error":"…"}.)
 // An event whose view is gone, hidden or covered where the finger is, or that the view cannot

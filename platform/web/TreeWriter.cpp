@@ -105,6 +105,13 @@ os::Value imageRef(const std::shared_ptr<const ui::Image>& img, const std::strin
 
 }  // namespace
 
+void TreeWriter::addFont(const ui::Font& font) {
+    // A screen names few fonts, each many times: each goes to the assets once a tree.
+    if (std::find(treeFonts_.begin(), treeFonts_.end(), font) != treeFonts_.end()) return;
+    treeFonts_.push_back(font);
+    assets_.addFont(font);
+}
+
 void TreeWriter::writeView(ui::View& view, os::Value& node) {
     view.describe(node);
     views_[view.viewId()] = view.weak_from_this();
@@ -120,15 +127,15 @@ void TreeWriter::writeView(ui::View& view, os::Value& node) {
         auto src = assets_.addImage(b->currentBackgroundImage());
         if (node["backgroundImage"].isObject()) node.member("backgroundImage").set("src", src);
     } else if (auto* l = dynamic_cast<ui::Label*>(&view)) {
-        assets_.addFont(l->font());
+        addFont(l->font());
     } else if (auto* f = dynamic_cast<ui::TextField*>(&view)) {
-        assets_.addFont(f->font());
+        addFont(f->font());
         if (f->isSecureTextEntry()) node.set("secure", true);
     } else if (auto* t = dynamic_cast<ui::TextView*>(&view)) {
-        assets_.addFont(t->font());
+        addFont(t->font());
     } else if (auto* h = dynamic_cast<ui::HUD*>(&view)) {
-        assets_.addFont(h->labelFont);
-        assets_.addFont(h->detailsLabelFont);
+        addFont(h->labelFont);
+        addFont(h->detailsLabelFont);
     } else if (auto* c = dynamic_cast<ui::TableViewCell*>(&view)) {
         node.set("selectionStyle", static_cast<int>(c->selectionStyle));
     } else if (auto* mv = dynamic_cast<ui::MovieView*>(&view)) {
@@ -166,6 +173,7 @@ void TreeWriter::writeView(ui::View& view, os::Value& node) {
 os::Value TreeWriter::write(ui::Window& window, const std::vector<ui::View::Ptr>& kept, os::Value* keptOut) {
     window.layoutIfNeeded();
     views_.clear();
+    treeFonts_.clear();
     assets_.beginTree();
     os::Value root;
     writeView(window, root);

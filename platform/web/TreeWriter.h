@@ -89,7 +89,9 @@ public:
 
 private:
     void writeView(ui::View& view, os::Value& node);
+    void addFont(const ui::Font& font);
     Assets& assets_;
+    std::vector<ui::Font> treeFonts_;  // registered for the tree being written
     WebViewHook hook_;
     MovieViewHook movieHook_;
     std::unordered_map<std::uint64_t, std::weak_ptr<ui::View>> views_;

@@ -24,6 +24,7 @@
 #include "platform/os/Paths.h"
 #include "platform/os/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -52,8 +53,12 @@ constexpr const char* kPagePolicy =
     "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data: blob:; font-src 'self'; "
     "frame-src 'self'; connect-src 'self'; media-src 'self' http: https:; object-src 'none'; base-uri 'none'; frame-ancestors 'none'";
 
-// What one request may carry: the page sends a few events at a time, each flat.
+// What one request may carry: the page sends a few events at a time, each flat; a photo the user
+// chose for a picker may be longer.
 constexpr size_t kMaxBodyBytes = 1 << 20;
+constexpr size_t kMaxPickBytes = 10 << 20;
+// A browser sends a few dozen headers, each line at most 8 KB (the HTTP library's own bound).
+constexpr size_t kMaxHeaders = 100;
 constexpr size_t kMaxEventsPerRequest = 1000;
 constexpr int kMaxInputDepth = 4;
 // Loopback clients send at once: a read that waits longer is a connection holding a thread.
@@ -137,6 +142,28 @@ size_t bridgePlace(const std::string& html) {
     for (auto tag : {"head", "html", "!doctype"})
         if (auto at = find(tag); at != std::string::npos) return at;
     return 0;
+}
+
+// An isolated frame's own document that is not HTML (a picture, plain text, JSON) becomes a page
+// showing it, so that its bridge runs there too (taps, the app's scripts, its load). Nothing for
+// HTML and for what a page shows only as a resource.
+std::optional<std::string> framePageFor(const std::string& contentType, const std::string& body, const std::string& src) {
+    auto type = contentType.substr(0, contentType.find(';'));
+    if (type.rfind("image/", 0) == 0)
+        return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body style=\"margin:0\">"
+               "<img src=\"" + os::escapeHtml(src) + "\" style=\"display:block;margin:0 auto\" alt=\"\"></body></html>";
+    if (type == "text/plain" || type == "application/json")
+        return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body style=\"margin:0\">"
+               "<pre style=\"margin:0;white-space:pre-wrap;word-wrap:break-word\">" + os::escapeHtml(body) + "</pre></body></html>";
+    return std::nullopt;
+}
+
+// The length a request's body declares: digits only, one header.
+std::optional<std::uint64_t> contentLength(const httplib::Request& req) {
+    if (req.get_header_value_count("Content-Length") != 1) return std::nullopt;
+    const std::string v = req.get_header_value("Content-Length");
+    if (v.empty() || v.size() > 18 || v.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    return std::stoull(v);
 }
 
 std::string randomToken() {
@@ -266,6 +293,7 @@ struct UiServer::Impl : std::enable_shared_from_this<UiServer::Impl> {
     // other file streamed, answering Range (a video seeks).
     void serveFolderFile(const fs::path& root, const std::string& rel, const httplib::Request& req, httplib::Response& res);
     void serveNet(const std::string& target, httplib::Response& res);
+    void pick(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader);
     std::string withBridge(std::string html, const std::string& host) const;
     std::optional<std::string> fontBytes(const Assets::FontRef& font);
 
@@ -300,6 +328,7 @@ httplib::Server::HandlerResponse UiServer::Impl::admit(const httplib::Request& r
         res.set_content(why, "text/plain");
         return httplib::Server::HandlerResponse::Handled;
     };
+    if (req.headers.size() > kMaxHeaders) return refuse(431, "Too many headers.\n");
     // A rebound DNS name reaches this port too: only the server's own names count.
     const std::string host = req.get_header_value("Host");
     if (!isOwnHost(host, port)) return refuse(403, "Forbidden: not this server's address.\n");
@@ -317,6 +346,9 @@ httplib::Server::HandlerResponse UiServer::Impl::admit(const httplib::Request& r
     const bool opened = site == "none" && req.method == "GET" && path == "/";
     if (!opened && !fromOwnOrigin(req.get_header_value("Origin"), site, host, req.method != "GET"))
         return refuse(403, "Forbidden: not from the app's page.\n");
+    // A body says its length (each route bounds it).
+    if (req.method == "POST" && (!contentLength(req) || req.has_header("Transfer-Encoding")))
+        return refuse(411, "Length Required.\n");
     return httplib::Server::HandlerResponse::Unhandled;
 }
 
@@ -380,12 +412,26 @@ void UiServer::Impl::serveNet(const std::string& target, httplib::Response& res)
         res.set_content("The app did not open this site.\n", "text/plain");
         return;
     }
-    auto reply = os::HttpClient::shared().perform(os::HttpRequest::get(url).setTimeout(30));
+    // What a page shows comes from the site the app asked for: each redirect is judged before it
+    // is followed, and one to another site is not fetched at all.
+    os::HttpReply reply;
+    for (int hops = 0;; ++hops) {
+        auto request = os::HttpRequest::get(url).setTimeout(30);
+        request.followRedirects = false;
+        reply = os::HttpClient::shared().perform(request);
+        if (!reply.ok() || reply.redirectUrl.empty()) break;
+        if (hops == 10 || UrlMap::originOf(reply.redirectUrl) != origin) {
+            reply.error = os::HttpError::BadUrl;
+            reply.errorText = hops == 10 ? "too many redirects" : "redirected to another site";
+            break;
+        }
+        url = reply.redirectUrl;
+    }
     if (!reply.ok()) {
         res.status = 502;
         // The page reads the marker and reports the load as failed; the user reads the text.
         res.set_content("<!DOCTYPE html><meta charset=\"utf-8\"><meta name=\"qbank-load-error\" content=\"" +
-                            std::string(os::describe(reply.error)) +
+                            os::escapeHtml(reply.errorText.empty() ? std::string(os::describe(reply.error)) : reply.errorText) +
                             "\"><p style=\"font:15px sans-serif;margin:20px\">无法打开该网页：网络不通，或网站没有响应。"
                             "请检查网络后重试。</p>",
                         "text/html; charset=utf-8");
@@ -545,14 +591,23 @@ void UiServer::Impl::serveWebContent(const httplib::Request& req, const std::str
         res.set_content("Not found\n", "text/plain");
         return;
     }
+    if (!isolated) return;
     // Every HTML page an isolated frame shows gets its bridge, an error page too (its marker then
-    // reports the failed load).
-    if (isolated && res.get_header_value("Content-Type").rfind("text/html", 0) == 0)
-        res.body = withBridge(std::move(res.body), host);
+    // reports the failed load); a picture or a text as the frame's own document becomes a page.
+    const std::string type = res.get_header_value("Content-Type");
+    if (res.status == 200 && req.get_header_value("Sec-Fetch-Dest") == "iframe") {
+        // The picture is fetched again below the sandbox root, by the address the frame was given.
+        if (auto page = framePageFor(type, res.body, req.target)) {
+            res.set_content(std::move(*page), "text/html; charset=utf-8");
+            res.body = withBridge(std::move(res.body), host);
+            return;
+        }
+    }
+    if (type.rfind("text/html", 0) == 0) res.body = withBridge(std::move(res.body), host);
 }
 
 void UiServer::Impl::routes() {
-    svr.set_payload_max_length(kMaxBodyBytes);
+    svr.set_payload_max_length(kMaxPickBytes);
     svr.set_read_timeout(kReadTimeoutSeconds, 0);
     svr.set_keep_alive_timeout(kReadTimeoutSeconds);
     svr.new_task_queue = [] { return new ConnectionPool(kConnectionThreads); };
@@ -562,6 +617,10 @@ void UiServer::Impl::routes() {
     svr.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { serveGet(req, res); });
     // The page's input names its tab: only the tab whose stream is open drives the app.
     auto readInput = [this](const httplib::Request& req, httplib::Response& res) -> std::optional<os::Value> {
+        if (req.body.size() > kMaxBodyBytes) {
+            res.status = 413;
+            return std::nullopt;
+        }
         auto body = jsonDepthWithin(req.body, kMaxInputDepth) ? os::Value::parseJson(req.body) : std::nullopt;
         if (!body || !body->isObject()) {
             res.status = 400;
@@ -601,6 +660,42 @@ void UiServer::Impl::routes() {
         channel.answerCall(static_cast<std::uint64_t>((*body)["id"].intValue()), (*body)["result"].stringValue());
         res.status = 204;
     });
+    // A photo the user chose in an open picker's file chooser: its bytes, for the button's view.
+    svr.Post(R"(/pick/(\d{1,19}))", [this](const httplib::Request& req, httplib::Response& res,
+                                           const httplib::ContentReader& reader) { pick(req, res, reader); });
+}
+
+void UiServer::Impl::pick(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+    const std::uint64_t chooser = std::stoull(req.matches[1]);
+    const std::uint64_t length = contentLength(req).value_or(0);
+    const bool waiting = ui::ImagePickerController::isWaitingForFile(chooser);
+    if (length > kMaxPickBytes) {
+        if (waiting && channel.isCurrentTab(req.get_param_value("tab"))) ui::ImagePickerController::refuseFile(chooser);
+        // Not read at all: the connection ends with the answer.
+        res.set_header("Connection", "close");
+        res.status = 413;
+        res.set_content("The file is too long.\n", "text/plain");
+        return;
+    }
+    auto refuse = [&](const char* why) {
+        reader([](const char*, size_t) { return true; });  // read and dropped, so the connection stays sound
+        res.status = 409;
+        res.set_content(why, "text/plain");
+    };
+    if (!channel.isCurrentTab(req.get_param_value("tab"))) return refuse("This tab no longer shows the app.\n");
+    if (!waiting) return refuse("No picker waits for a file there.\n");
+    os::Data bytes;
+    bytes.reserve(static_cast<size_t>(length));
+    bool read = reader([&](const char* data, size_t n) {
+        if (bytes.size() + n > length) return false;
+        bytes.insert(bytes.end(), data, data + n);
+        return true;
+    });
+    if (!read || bytes.size() != length) {
+        res.status = 400;
+        return;
+    }
+    res.status = ui::ImagePickerController::takeFile(chooser, std::move(bytes)) ? 204 : 409;
 }
 
 void UiServer::Impl::applyEvent(const os::Value& e) {

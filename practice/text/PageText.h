@@ -7,10 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os/Encoding.h"
+
 namespace pagetext {
 
-// For element content and for attribute values in either quotes: & < > " ' as references.
-std::string escapeHtml(std::string_view text);
+// For element content and for attribute values in either quotes.
+using os::escapeHtml;
 
 // For the inside of a quoted JavaScript string: backslash, both quotes, line breaks (U+2028 and
 // U+2029 too), control characters and < > as escapes.

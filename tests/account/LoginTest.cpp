@@ -155,7 +155,7 @@ TEST_F(LoginTest, SignInStepsMergeTheDetailsAndAskForTheSignedInApplicationInfor
     ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
     Value info = AccountSession::userInfo();
     EXPECT_EQ(info["NickName"].str(), "演示用户");
-    EXPECT_EQ(info["Address"].str(), "上海市浦东新区");
+    EXPECT_EQ(info["Address"].str(), "上海 浦东新区");
     EXPECT_EQ(info["Birthday"].str(), "1995-02-14");
     EXPECT_EQ(info["ID"].intValue(), 1003);
     EXPECT_EQ(app->userSession()["appInfo"]["Name"].str(), "综合英语");

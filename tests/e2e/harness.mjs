@@ -57,11 +57,12 @@ export function startApp(program, args = [], { timeoutMs = 20000, home: keptHome
   });
 }
 
-// Starts the reference server on free loopback ports; resolves with its API, update-centre and
-// site base addresses once it listens.
+// Starts the reference server on free loopback ports; resolves with its API, update-centre,
+// site and verification base addresses once it listens. What it prints after them (each captcha,
+// SMS code and mail it sends) stays readable through printed().
 export function startRefServer({ timeoutMs = 20000 } = {}) {
   const child = spawn(path.join(bin, 'qbank-refserver'),
-    ['--data', path.join(bin, 'sampledata'), '--api-port', '0', '--update-port', '0'],
+    ['--data', path.join(bin, 'sampledata'), '--api-port', '0', '--update-port', '0', '--verify-port', '0'],
     { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ASAN_OPTIONS: 'detect_leaks=0' } });
   let stderr = '';
   child.stderr.on('data', (d) => { stderr += d; });
@@ -74,10 +75,21 @@ export function startRefServer({ timeoutMs = 20000 } = {}) {
       const api = out.match(/^ {2}api +(\S+)$/m);
       const update = out.match(/^ {2}update +(\S+)$/m);
       const site = out.match(/^ {2}site +(\S+)$/m);
-      if (!api || !update || !site) return;
+      const verify = out.match(/^ {2}verify +(\S+)$/m);
+      if (!api || !update || !site || !verify) return;
       clearTimeout(timer);
       resolve({
-        api: api[1], update: update[1], site: site[1],
+        api: api[1], update: update[1], site: site[1], verify: verify[1],
+        // Until the server has printed more than skip lines matching re; the groups of the last.
+        async printed(re, skip = 0, waitMs = 15000) {
+          const end = Date.now() + waitMs;
+          for (;;) {
+            const all = [...out.matchAll(new RegExp(re.source, 'gm'))];
+            if (all.length > skip) return all[all.length - 1];
+            if (Date.now() > end) throw new Error(`the reference server never printed ${re}:\n${out}`);
+            await new Promise((r) => setTimeout(r, 100));
+          }
+        },
         async stop() {
           if (child.exitCode === null) child.kill('SIGTERM');
           return exited;
@@ -91,7 +103,7 @@ export function startRefServer({ timeoutMs = 20000 } = {}) {
 
 // The app's options that point it at a started reference server.
 export function serverArgs(server) {
-  return ['--api-url', server.api, '--update-url', server.update, '--site-url', server.site];
+  return ['--api-url', server.api, '--update-url', server.update, '--site-url', server.site, '--verify-url', server.verify];
 }
 
 // A GET with the path sent exactly as written (no URL normalisation), and optional headers.
@@ -254,6 +266,21 @@ export async function fillSignIn(page, name, password) {
     if ((await view(page, 'usernameField').getAttribute('data-text')) === name && [...dots].length === [...password].length) return;
   }
   throw new Error('the sign-in form never held the name and the password alone');
+}
+
+// Reveals the side menu with the navigation bar's menu button.
+export async function openSideMenu(page) {
+  await page.locator('.k-NavigationBar .k-Button').first().click();
+  await view(page, 'evenMoreTable').waitFor();
+}
+
+// The announcements lie over the window once per launch: read, then closed.
+export async function closeAnnouncements(page, shot) {
+  await view(page, 'informOverlay').waitFor();
+  await label(page, '题库更新通知').waitFor();
+  if (shot) await page.screenshot({ path: artifactPath(shot) });
+  await view(page, 'informClose').click();
+  await view(page, 'informOverlay').waitFor({ state: 'detached' });
 }
 
 // Until the page's screen transitions (slides, rises) and glides have ended: a finger waits for

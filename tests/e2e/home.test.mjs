@@ -8,8 +8,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  artifactPath, bin, closeNetworkAlerts, fillSignIn, label, openAppPage, passIntroduction, serverArgs, startApp,
-  startRefServer, tapInGrid, tempDir, view,
+  artifactPath, bin, closeAnnouncements, closeNetworkAlerts, fillSignIn, label, openAppPage, openSideMenu,
+  passIntroduction, serverArgs, startApp, startRefServer, tapInGrid, tempDir, view,
 } from './harness.mjs';
 
 for (const program of ['qbank', 'qbank-refserver', 'sampledata']) {
@@ -29,21 +29,6 @@ if (!process.env.DBUS_SESSION_BUS_ADDRESS) {
 }
 
 const button = (page, title) => page.locator(`.k-Button[data-title="${title}"]`);
-
-// Reveals the side menu with the navigation bar's menu button.
-async function openSideMenu(page) {
-  await page.locator('.k-NavigationBar .k-Button').first().click();
-  await view(page, 'evenMoreTable').waitFor();
-}
-
-// The announcements lie over the window once per launch: read, then closed.
-async function closeAnnouncements(page, shot) {
-  await view(page, 'informOverlay').waitFor();
-  await label(page, '题库更新通知').waitFor();
-  if (shot) await page.screenshot({ path: artifactPath(shot) });
-  await view(page, 'informClose').click();
-  await view(page, 'informOverlay').waitFor({ state: 'detached' });
-}
 
 async function waitForFile(file, present, timeoutMs = 20000) {
   const end = Date.now() + timeoutMs;

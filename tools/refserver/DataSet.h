@@ -72,6 +72,7 @@ public:
     const Subject* subject(const std::string& value) const;
     const std::map<std::string, Subject>& subjects() const { return subjects_; }
     const User* user(const std::string& name) const;
+    const std::vector<User>& users() const { return users_; }
     const std::vector<Announcement>& announcements() const { return announcements_; }
     const std::vector<Note>& notes() const { return notes_; }
     // The seeded study records: {"favourites": [{"user", "subject", "AllTestID": [ids]}], "wrong":

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/os/Encoding.h"
 #include "platform/os/FileRanges.h"
 #include "platform/os/HttpClient.h"
 #include "platform/os/ListenThread.h"
@@ -175,10 +176,14 @@ struct RefServer::Impl {
     std::optional<DataSet> data;
     httplib::Server api;
     httplib::Server update;
+    httplib::Server verify;
     std::thread apiThread;
     std::thread updateThread;
+    std::thread verifyThread;
     int apiPort = 0;
     int updatePort = 0;
+    int verifyPort = 0;
+    std::optional<Accounts> accounts;
     bool running = false;
     bool started = false;
 
@@ -191,7 +196,6 @@ struct RefServer::Impl {
     std::int64_t nextNoteId = 1;
     std::function<void(const ReplyLog&)> replyLogObserver;
     std::map<std::string, std::string> sessions;  // token -> user name
-    std::map<std::string, std::int64_t> loginCounts;
     std::mt19937 rng;
     std::atomic<bool> forceLogout{false};
     DownloadFault fault = DownloadFault::None;
@@ -295,7 +299,7 @@ struct RefServer::Impl {
         auto segs = segmentsOf(req.target);
         record("api", req, segs.value_or(std::vector<std::string>{}));
         if (segs && req.method == "GET" && segs->size() >= 2 && (*segs)[0] == "site") {
-            if (serveSite(req, res, *segs)) return;
+            if (servePageStandIn(req, *segs, res) || serveSite(req, res, *segs)) return;
             res.status = 404;
             res.set_content("<!DOCTYPE html><meta charset=\"utf-8\"><p>没有这个页面</p>", "text/html; charset=utf-8");
             return;
@@ -326,7 +330,12 @@ struct RefServer::Impl {
                         res.set_content("<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html");
                         return;
                     case ReplyFault::NullBody: reply = refuse("服务器暂时无法处理该请求"); break;
-                    default: reply = route(req.method, rest, req.body, user); break;
+                    default:
+                        if (auto a = accounts->route(req.method, rest, req.body, user, req.get_header_value("Client-Type")))
+                            reply = answer(a->body, a->message, a->status);
+                        else
+                            reply = route(req.method, rest, req.body, user);
+                        break;
                 }
                 if (fault == ReplyFault::WrongShape) wrongShape(reply);
                 if (fault == ReplyFault::Slow) waitSlow();
@@ -335,8 +344,11 @@ struct RefServer::Impl {
                 if (servePicture(res, data->dir() / "tk_img" / (*segs)[1], (*segs)[2])) return;
                 reply = answer(Value::null(), "没有该图片", 404);
             } else if (req.method == "GET" && segs->size() == 2 && (*segs)[0] == "Img_UID") {
+                if (serveUploadedPhoto(res, (*segs)[1])) return;
                 if (serveFile(res, data->dir() / "Img_UID", (*segs)[1])) return;
                 reply = answer(Value::null(), "没有该头像", 404);
+            } else if (req.method == "GET" && servePageStandIn(req, *segs, res)) {
+                return;
             } else {
                 reply = answer(Value::null(), "未知的请求", 404);
             }
@@ -384,6 +396,67 @@ struct RefServer::Impl {
                                      return sink.write(body->data() + offset, half - offset);
                                  });
         return true;
+    }
+
+    bool serveUploadedPhoto(httplib::Response& res, const std::string& name) {
+        if (name.size() < 5 || name.compare(name.size() - 4, 4, ".jpg") != 0) return false;
+        auto id = parseInt(name.substr(0, name.size() - 4));
+        auto bytes = id ? accounts->photo(*id) : std::nullopt;
+        if (!bytes) return false;
+        res.set_content(*bytes, "image/jpeg");
+        return true;
+    }
+
+    // The pages on the API root that stand in for other sites: a mail's link, the web mail of an
+    // address, the mobile site's feedback chat and opinions. What users wrote is escaped.
+    bool servePageStandIn(const httplib::Request& req, const std::vector<std::string>& segs, httplib::Response& res) {
+        auto page = [&](const std::string& title, const std::string& body) {
+            res.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + os::escapeHtml(title) +
+                                "</title></head><body>" + body + "</body></html>",
+                            "text/html; charset=utf-8");
+            return true;
+        };
+        if (segs.size() == 2 && segs[0] == "mail") {
+            // The envelope as text, as the real server's link answers.
+            res.set_content(*accounts->openMailLink(segs[1]), "text/plain; charset=utf-8");
+            return true;
+        }
+        if (segs.size() == 2 && segs[0] == "webmail") {
+            std::string list;
+            for (const auto& mail : accounts->mails(segs[1]))
+                list += "<li><b>" + os::escapeHtml(mail.subject) + "</b><p>" + os::escapeHtml(mail.text) + "</p><a href=\"" +
+                        os::escapeHtml(mail.link) + "\">" + os::escapeHtml(mail.link) + "</a></li>";
+            return page("邮箱 " + segs[1], "<h3>" + os::escapeHtml(segs[1]) + "</h3><ul>" + list + "</ul>");
+        }
+        if (segs.size() == 4 && segs[0] == "site" && segs[1] == "mobile" && segs[2] == "feedback" &&
+            segs[3] == "iPhoneFeedbackChat.aspx") {
+            const std::string name = req.get_param_value("username");
+            std::string list;
+            for (const auto& g : accounts->suggestionsOf(name).items())
+                list += "<p class=\"msg\">" + os::escapeHtml(g.at(2).stringValue()) + "</p>";
+            return page("意见反馈", "<p class=\"reply\">您好，" + os::escapeHtml(name) + "，请留下您的意见。</p>" + list);
+        }
+        if (segs.size() == 3 && segs[0] == "site" && segs[1] == "mobile" && segs[2] == "MobileDevicesEntry.aspx") {
+            std::string list;
+            for (const auto& g : accounts->allSuggestions().items())
+                list += "<li>" + os::escapeHtml(g["UserName"].stringValue()) + "：" + os::escapeHtml(g["Content"].stringValue()) +
+                        "</li>";
+            return page("大家意见", "<h3>" + os::escapeHtml(req.get_param_value("softname")) + " " +
+                                        os::escapeHtml(req.get_param_value("terminal")) + "</h3><ul>" + list + "</ul>");
+        }
+        return false;
+    }
+
+    // ---- Verification server
+
+    void serveVerify(const httplib::Request& req, httplib::Response& res) {
+        auto segs = segmentsOf(req.target);
+        record("verify", req, segs.value_or(std::vector<std::string>{}));
+        std::map<std::string, std::string> query;
+        for (const auto& [k, v] : req.params) query.emplace(k, v);
+        auto a = segs ? accounts->verify(*segs, query) : Accounts::VerifyAnswer{400, "text/plain", "bad path\n"};
+        res.status = a.status;
+        res.set_content(a.body, a.contentType.c_str());
     }
 
     bool serveFile(httplib::Response& res, const fs::path& folder, const std::string& name) {
@@ -592,8 +665,8 @@ struct RefServer::Impl {
 
     ApiReply login(const Value& b) {
         if (!b["UserName"].isString() || !b["Pwd"].isString()) return malformed();
-        const User* u = data->user(b["UserName"].str());
-        if (!u || u->password != b["Pwd"].str()) return refuse("用户名或密码错误");
+        auto u = accounts->signIn(b["UserName"].str(), b["Pwd"].str());
+        if (!u) return refuse("用户名或密码错误");
         std::random_device rd;
         std::string token;
         for (int i = 0; i < 4; ++i) {
@@ -601,18 +674,15 @@ struct RefServer::Impl {
             std::snprintf(buf, sizeof buf, "%08x", rd());
             token += buf;
         }
-        std::int64_t count;
         {
             std::lock_guard lock(m);
-            auto it = loginCounts.try_emplace(u->name, u->loginCount).first;
-            count = ++it->second;
             sessions[token] = u->name;
         }
         const Value& d = u->details;
         ApiReply r = ok(Value::object({{"ID", u->id},
                                        {"UserName", u->name},
                                        {"NickName", d["NickName"]},
-                                       {"LoginCount", count},
+                                       {"LoginCount", u->loginCount},
                                        {"Email", d["Email"]},
                                        {"Tel", d["Tel"]},
                                        {"Group", 0},
@@ -623,12 +693,11 @@ struct RefServer::Impl {
     }
 
     ApiReply personalDetails(const std::optional<std::string>& user) {
-        if (!user) return refuse("请先登录");
-        const User* u = data->user(*user);
-        if (!u) return refuse("请先登录");
+        auto details = user ? accounts->details(*user) : std::nullopt;
+        if (!details) return refuse("请先登录");
         Value out = Value::object();
         for (const char* k : {"NickName", "Address", "Birthday", "Sex", "Tel", "Email"})
-            out.set(k, u->details[k].isNone() ? Value("") : u->details[k]);
+            out.set(k, (*details)[k].isNone() ? Value("") : (*details)[k]);
         return ok(out);
     }
 
@@ -902,10 +971,11 @@ bool RefServer::start(std::string* error) {
     d.started = true;
     d.data = DataSet::load(d.opt.dataDir, error);
     if (!d.data) return false;
+    d.accounts.emplace(d.data->users());
     d.records.load(*d.data, std::time(nullptr));
     d.notes = d.data->notes();
     for (const auto& n : d.notes) d.nextNoteId = std::max(d.nextNoteId, n.item["ID"].intValue() + 1);
-    for (auto* svr : {&d.api, &d.update}) {
+    for (auto* svr : {&d.api, &d.update, &d.verify}) {
         svr->set_payload_max_length(4 * 1024 * 1024);
         svr->set_read_timeout(30, 0);
         svr->set_write_timeout(30, 0);
@@ -914,10 +984,12 @@ bool RefServer::start(std::string* error) {
     d.api.Post(".*", [&d](const httplib::Request& req, httplib::Response& res) { d.serveApi(req, res); });
     d.update.Get(".*", [&d](const httplib::Request& req, httplib::Response& res) { d.serveUpdate(req, res); });
     d.update.Post(".*", [&d](const httplib::Request& req, httplib::Response& res) { d.serveUpdate(req, res); });
+    d.verify.Get(".*", [&d](const httplib::Request& req, httplib::Response& res) { d.serveVerify(req, res); });
     // One request per connection: a client that keeps its connections open (libcurl does) must
     // not hold stop() up for the keep-alive time-out.
     d.api.set_keep_alive_max_count(1);
     d.update.set_keep_alive_max_count(1);
+    d.verify.set_keep_alive_max_count(1);
 
     auto bind = [&](httplib::Server& svr, int port) {
         if (port == 0) return svr.bind_to_any_port(d.opt.host);
@@ -925,10 +997,12 @@ bool RefServer::start(std::string* error) {
     };
     d.apiPort = bind(d.api, d.opt.apiPort);
     d.updatePort = d.apiPort < 0 ? -1 : bind(d.update, d.opt.updatePort);
-    if (d.apiPort < 0 || d.updatePort < 0) {
+    d.verifyPort = d.updatePort < 0 ? -1 : bind(d.verify, d.opt.verifyPort);
+    if (d.apiPort < 0 || d.updatePort < 0 || d.verifyPort < 0) {
         if (error) *error = "cannot listen on " + d.opt.host + " (ports in use?)";
         d.api.stop();
         d.update.stop();
+        d.verify.stop();
         return false;
     }
     {
@@ -937,6 +1011,7 @@ bool RefServer::start(std::string* error) {
     }
     d.apiThread = os::startListening(d.api);
     d.updateThread = os::startListening(d.update);
+    d.verifyThread = os::startListening(d.verify);
     d.running = true;
     return true;
 }
@@ -951,8 +1026,10 @@ void RefServer::stop() {
     d.stallCv.notify_all();
     d.api.stop();
     d.update.stop();
+    d.verify.stop();
     if (d.apiThread.joinable()) d.apiThread.join();
     if (d.updateThread.joinable()) d.updateThread.join();
+    if (d.verifyThread.joinable()) d.verifyThread.join();
     d.running = false;
 }
 
@@ -976,6 +1053,54 @@ std::string RefServer::apiBaseUrl() const {
 
 std::string RefServer::updateBaseUrl() const {
     return "http://" + impl_->opt.host + ":" + std::to_string(impl_->updatePort) + "/api/";
+}
+
+int RefServer::verifyPort() const {
+    return impl_->verifyPort;
+}
+
+std::string RefServer::verifyBaseUrl() const {
+    return "http://" + impl_->opt.host + ":" + std::to_string(impl_->verifyPort) + "/";
+}
+
+std::string RefServer::webMailUrl(const std::string& address) const {
+    return apiRoot() + "/webmail/" + os::percentEncode(address);
+}
+
+std::string RefServer::mobileSiteUrl() const {
+    return siteUrl() + "mobile/";
+}
+
+void RefServer::setAnnounce(std::function<void(const std::string&)> announce) {
+    impl_->accounts->setAnnounce(std::move(announce));
+}
+
+std::optional<std::string> RefServer::captcha(const std::string& guid) const {
+    return impl_->accounts->captcha(guid);
+}
+
+std::string RefServer::lastCaptcha() const {
+    return impl_->accounts->lastCaptcha();
+}
+
+std::optional<std::string> RefServer::smsCode(const std::string& number) const {
+    return impl_->accounts->smsCode(number);
+}
+
+std::vector<Mail> RefServer::mails(const std::string& address) const {
+    return impl_->accounts->mails(address);
+}
+
+void RefServer::expireCodes() {
+    impl_->accounts->expireCodes();
+}
+
+std::optional<os::Value> RefServer::accountDetails(const std::string& name) const {
+    return impl_->accounts->details(name);
+}
+
+os::Value RefServer::suggestionsOf(const std::string& name) const {
+    return impl_->accounts->suggestionsOf(name);
 }
 
 void RefServer::setForceLogout(bool on) {

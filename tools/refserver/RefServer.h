@@ -12,10 +12,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/os/Value.h"
+#include "tools/refserver/Accounts.h"
 
 namespace refserver {
 
@@ -24,6 +26,7 @@ struct Options {
     std::string host = "127.0.0.1";
     int apiPort = 0;     // 0: any free port
     int updatePort = 0;  // 0: any free port
+    int verifyPort = 0;  // the verification server's; 0: any free port
     unsigned seed = 1;   // random tests draw from this seed
 };
 
@@ -53,7 +56,7 @@ enum class PictureFault {
 
 // One request as it arrived.
 struct Request {
-    std::string server;  // "api" or "update"
+    std::string server;  // "api", "update" or "verify"
     std::string method;
     std::string target;  // as sent: still percent-encoded, query included
     std::vector<std::string> segments;  // the path's segments, each percent-decoded
@@ -87,6 +90,12 @@ public:
     // The maker's web site, the data folder's "site" (pages, share stand-ins, videos answering
     // Range): apiRoot() + "/site/".
     std::string siteUrl() const;
+    int verifyPort() const;
+    std::string verifyBaseUrl() const;  // "http://127.0.0.1:<verify port>/"
+    // Stand-ins on the API root: the web-mail page of an address (the mails sent to it, each with
+    // its link) and the maker's mobile site (its feedback chat and opinions pages).
+    std::string webMailUrl(const std::string& address) const;
+    std::string mobileSiteUrl() const;  // siteUrl() + "mobile/"
 
     // Switches.
     void setForceLogout(bool on);  // every API reply carries "LoginState" 2
@@ -104,6 +113,19 @@ public:
     // is text as it stands (status 200, a JSON type): bad JSON, "Body" null or missing, another
     // shape. A later call for the same path replaces the earlier one; count 0 removes it.
     void setRawReply(const std::string& path, std::string text, int count = 1);
+
+    // What the account side sent: the captchas (by identifier, and the newest), the newest unused
+    // SMS code of a number, the mails to an address. Told as they go to the announce callback
+    // (the command line prints them). After start().
+    void setAnnounce(std::function<void(const std::string&)> announce);
+    std::optional<std::string> captcha(const std::string& guid) const;
+    std::string lastCaptcha() const;
+    std::optional<std::string> smsCode(const std::string& number) const;
+    std::vector<Mail> mails(const std::string& address) const;
+    void expireCodes();  // every code sent so far stops being accepted
+    // The account's current details, and its suggestions and reports ([SID, category, content, source]).
+    std::optional<os::Value> accountDetails(const std::string& name) const;
+    os::Value suggestionsOf(const std::string& name) const;
 
     // What it kept, oldest first.
     std::vector<Request> requests() const;

@@ -7,7 +7,9 @@
 // The page's own navigations are refused and go to the app first (its delegate decides). The
 // web view's content inset is room around the page's content (padding of its root, which scrolls
 // with it: a bar over the page's top); the app's scroll offset, past that inset, moves the page,
-// and the page's own scrolling and content size go back to the app as its scroll view's.
+// and the page's own scrolling and content size go back to the app as its scroll view's. An
+// offset before the page's origin (past the inset), which no scrolling reaches, moves the frame
+// within the web view's clip instead.
 import { cssColor } from './draw.js';
 import { framePointer, watchFrameGestures } from './gestures.js';
 import { answerScript, send } from './input.js';
@@ -24,6 +26,7 @@ export function createFrame(rec) {
   rec.loadId = -1;
   rec.src = '';
   rec.scroll = [0, 0];   // the offset the page shows, in the app's terms
+  rec.shift = [0, 0];    // how far the frame stands right and down of the web view's origin
   rec.inset = [0, 0, 0, 0];  // top, left, bottom, right
   rec.reported = null;   // the content size last reported
   rec.reportSeq = 0;     // its input number
@@ -85,6 +88,17 @@ export function updateFrame(rec, n) {
     rec.scroll = so;
     scrollFrame(rec);
   }
+  placeFrame(rec);
+}
+
+// The part of the offset before the page's origin: the frame moves that far right or down.
+function placeFrame(rec) {
+  if (!rec.iframe) return;
+  const shift = [Math.max(0, -(rec.scroll[0] + rec.inset[1])), Math.max(0, -(rec.scroll[1] + rec.inset[0]))];
+  if (shift[0] === rec.shift[0] && shift[1] === rec.shift[1]) return;
+  rec.shift = shift;
+  rec.iframe.style.left = shift[0] ? shift[0] + 'px' : '';
+  rec.iframe.style.top = shift[1] ? shift[1] + 'px' : '';
 }
 
 function finite(v, otherwise) { return typeof v === 'number' && Number.isFinite(v) ? v : otherwise; }
@@ -126,7 +140,7 @@ function padRoot(root, [top, left, bottom, right]) {
 // (past the inset), unless it knows (its own scroll of the page comes back as the page's).
 function reportScroll(rec, m) {
   const [top, left, bottom, right] = rec.inset;
-  const x = finite(m.x, 0) - left, y = finite(m.y, 0) - top;
+  const x = finite(m.x, 0) - left - rec.shift[0], y = finite(m.y, 0) - top - rec.shift[1];
   const width = Math.max(0, finite(m.width, 0) - left - right), height = Math.max(0, finite(m.height, 0) - top - bottom);
   const last = rec.reported;
   if (last && last.width === width && last.height === height && x === rec.scroll[0] && y === rec.scroll[1]) return;

@@ -4,6 +4,7 @@
 // scroll view around the web view (the pages of a paging view).
 import { send } from './input.js';
 import { findNode, page } from './state.js';
+import { kinds } from './views/index.js';
 
 const screenEl = document.getElementById('screen');
 const keyboardEl = document.getElementById('keyboard');
@@ -18,12 +19,13 @@ function scrollViewsAt(target) {
   const out = [];
   for (let el = target; el && el !== screenEl; el = el.parentElement) {
     const rec = el._rec;
-    if (rec && (rec.kind === 'ScrollView' || rec.kind === 'TableView')) out.push(rec);
+    if (rec && (rec.kind === 'ScrollView' || rec.kind === 'TableView' || (kinds[rec.kind] && kinds[rec.kind].scrolls))) out.push(rec);
   }
   return out;
 }
 
 function canScroll(rec, dx, dy) {
+  if (kinds[rec.kind] && kinds[rec.kind].scrolls) return true;
   const n = findNode(rec.id);
   if (!n) return false;
   const [, , w, h] = n.frame;
@@ -216,7 +218,7 @@ export function watchScreen() {
     if (e.button !== 0) return;
     page.pointerInDevice = true;
     // Sliders, pickers and segments send their own events; a video's controls are the browser's.
-    if (e.target.closest('input[type=range], select, .segments, video')) return;
+    if (e.target.closest('input[type=range], input[type=file], select, .segments, video')) return;
     startGesture(windowPoint(e), e.target, null);
   });
   window.addEventListener('pointerup', () => setTimeout(() => { page.pointerInDevice = false; }, 0), true);

@@ -51,3 +51,15 @@ export function answerScript(id, result) {
     body: JSON.stringify({ tab, id, result }), credentials: 'same-origin',
   }).catch(() => {});
 }
+
+// A file the user chose in a picker's chooser: its bytes go to the app as the body, once.
+export async function postFile(path, file) {
+  try {
+    await fetch(`${path}?tab=${tab}`, {
+      method: 'POST', headers: { 'Content-Type': file.type || 'application/octet-stream' },
+      body: file, credentials: 'same-origin',
+    });
+  } catch (e) {
+    // The app is gone; the notice says so.
+  }
+}

@@ -2,13 +2,24 @@
 
 #include <gio/gio.h>
 
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <cstring>
+#include <functional>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
+#include "platform/os/NetworkWatch.h"
 #include "platform/os/NotificationCenter.h"
 #include "platform/os/Reachability.h"
 #include "platform/os/RunLoop.h"
@@ -88,6 +99,17 @@ public:
         g_main_context_unref(context_);
     }
     bool ok() const { return owned_; }
+    // Changes the property and says so, as NetworkManager does.
+    void setMetered(unsigned metered) {
+        metered_ = metered;
+        GVariantBuilder changed;
+        g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&changed, "{sv}", "Metered", g_variant_new_uint32(metered));
+        g_dbus_connection_emit_signal(connection_, nullptr, "/org/freedesktop/NetworkManager", "org.freedesktop.DBus.Properties",
+                                      "PropertiesChanged",
+                                      g_variant_new("(sa{sv}as)", "org.freedesktop.NetworkManager", &changed, nullptr), nullptr);
+        g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
+    }
 
 private:
     void serve() {
@@ -129,7 +151,7 @@ private:
         cv_.notify_all();
     }
 
-    unsigned metered_;
+    std::atomic<unsigned> metered_;
     GMainContext* context_ = nullptr;
     GMainLoop* loop_ = nullptr;
     GDBusConnection* connection_ = nullptr;
@@ -194,6 +216,91 @@ TEST_F(ReachabilityTest, ChangesAreNotifiedOnTheMainLoop) {
 
     monitor->stopNotifier();
     Reachability::setTestStatus(Reachability::NotReachable);
-    os::RunLoop::main().advance(Reachability::kPollInterval * 3);
+    os::RunLoop::main().advance(10);
     EXPECT_EQ(seen.size(), 2u);
+}
+
+// What the watch reports, as it comes from its thread.
+class Reports {
+public:
+    os::NetworkWatch::Changed sink() {
+        return [this](std::optional<unsigned> metered) {
+            std::lock_guard lock(m_);
+            seen_.push_back(metered);
+            cv_.notify_all();
+        };
+    }
+    // Waits until a report satisfies ok.
+    bool waitFor(const std::function<bool(std::optional<unsigned>)>& ok) {
+        std::unique_lock lock(m_);
+        return cv_.wait_for(lock, std::chrono::seconds(5), [&] { return std::any_of(seen_.begin(), seen_.end(), ok); });
+    }
+    size_t count() {
+        std::lock_guard lock(m_);
+        return seen_.size();
+    }
+    bool waitForMoreThan(size_t n) {
+        std::unique_lock lock(m_);
+        return cv_.wait_for(lock, std::chrono::seconds(5), [&] { return seen_.size() > n; });
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<std::optional<unsigned>> seen_;
+};
+
+TEST_F(ReachabilityTest, TheWatchFollowsNetworkManagersSignals) {
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no D-Bus session (./dev test starts one)";
+    Reports reports;
+    std::optional<FakeNetworkManager> nm;
+    nm.emplace(1u);
+    ASSERT_TRUE(nm->ok());
+    {
+        os::NetworkWatch watch(Reachability::Bus::Session, reports.sink());
+        EXPECT_EQ(watch.metered(), 1u) << "read before the constructor returns";
+        nm->setMetered(2);
+        EXPECT_TRUE(reports.waitFor([](auto m) { return m == 2u; }));
+        EXPECT_EQ(watch.metered(), 2u);
+        nm.reset();
+        EXPECT_TRUE(reports.waitFor([](auto m) { return !m; })) << "NetworkManager gone reads as no answer";
+        EXPECT_EQ(watch.metered(), std::nullopt);
+        nm.emplace(3u);
+        ASSERT_TRUE(nm->ok());
+        EXPECT_TRUE(reports.waitFor([](auto m) { return m == 3u; })) << "and read again when it comes back";
+    }
+    size_t after = reports.count();
+    nm->setMetered(4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(reports.count(), after) << "nothing after the watch is gone";
+}
+
+TEST_F(ReachabilityTest, TheWatchWakesOnTheKernelsInterfaceMessages) {
+    // In a network namespace of its own (only a stopped loopback in it), so the machine's stay
+    // untouched; the watch's thread, started from this one, shares it.
+    Reports reports;
+    std::string skipped;
+    bool woke = false, watched = false;
+    std::thread([&] {
+        if (unshare(CLONE_NEWNET) != 0) {
+            skipped = "no new network namespace here (needs root)";
+            return;
+        }
+        os::NetworkWatch watch(Reachability::Bus::System, reports.sink());
+        watched = watch.watchesInterfaces();
+        size_t before = reports.count();
+        int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ifreq ifr{};
+        std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
+        bool up = fd >= 0 && ioctl(fd, SIOCGIFFLAGS, &ifr) == 0 && (ifr.ifr_flags |= IFF_UP, ioctl(fd, SIOCSIFFLAGS, &ifr) == 0);
+        if (fd >= 0) close(fd);
+        if (!up) {
+            skipped = "loopback could not be brought up";
+            return;
+        }
+        woke = reports.waitForMoreThan(before);
+    }).join();
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
+    EXPECT_TRUE(watched);
+    EXPECT_TRUE(woke) << "no report after the interface changed";
 }

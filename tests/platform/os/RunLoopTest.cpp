@@ -153,3 +153,29 @@ TEST_F(RunLoopTest, AsyncAfterUsesTheLoopClock) {
     RunLoop::main().advance(2.0);
     EXPECT_TRUE(fired);
 }
+
+TEST_F(RunLoopTest, AnIdleLoopSleepsUntilWorkArrives) {
+    // With nothing due the loop waits without a time-out, so what another thread adds must wake it:
+    // a timer, then a task that stops the loop.
+    auto& loop = RunLoop::main();
+    loop.reset(false);
+    std::vector<std::string> log;
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        loop.after(0.01, [&] {
+            log.push_back("timer");
+            std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                loop.post([&] {
+                    log.push_back("task");
+                    loop.stop();
+                });
+            }).detach();
+        });
+    });
+    auto t0 = std::chrono::steady_clock::now();
+    loop.run();
+    other.join();
+    EXPECT_EQ(log, (std::vector<std::string>{"timer", "task"}));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+}

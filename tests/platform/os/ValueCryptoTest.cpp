@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -113,6 +116,33 @@ TEST(ValueTest, BuildAndMutateNestedContainers) {
     auto round = Value::parseJson(v.toJson());
     ASSERT_TRUE(round);
     EXPECT_EQ(*round, v);
+}
+
+TEST(ValueTest, CompactJsonIsWrittenAsTheJsonLibraryWritesIt) {
+    // The oracle: the library's own compact form of the pretty text (which the library writes).
+    auto library = [](const Value& v) {
+        return nlohmann::json::parse(v.toJson(true)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    const struct {
+        const char* name;
+        Value value;
+    } cases[] = {
+        {"scalars", Value::array({nullptr, true, false, 0, -1, INT64_MIN, INT64_MAX})},
+        {"reals", Value::array({0.0, -0.0, 1.0, -2.5, 0.1, 1e-5, 0.0001, 123456789012345.0, 1e15, 1e16, 5e-324,
+                                1.7976931348623157e308, 320.0 / 3, std::nan(""), INFINITY, -INFINITY})},
+        {"escapes", Value::array({"", "plain", "quote\" back\\ slash/ \b\f\n\r\t", std::string("\0\x01\x1f\x7f", 4)})},
+        {"UTF-8", Value::array({"中文 € 𝄞 é", "\xc2\x80 \xdf\xbf \xef\xbf\xbf \xf4\x8f\xbf\xbf"})},
+        {"malformed UTF-8", Value::array({"\xff", "ab\xc3", "\xc0\xaf overlong", "\xed\xa0\x80 surrogate", "\xf4\x90\x80\x80 past",
+                                          "ok \xe4\xb8 cut", "\x80 lone"})},
+        {"keys", Value::object({{"b", 1}, {"a\"\n中", 2}, {"\xff", 3}, {"missing", Value()}, {"null", nullptr}})},
+        {"data and dates", Value::array({os::Data{0, 1, 254, 255}, os::Date{1.5e9}})},
+        {"nesting", Value::object({{"list", Value::array({Value(), Value::object(), Value::array(), Value::array({Value::array({1})})})},
+                                   {"o", Value::object({{"x", Value::object({{"y", "z"}})}})}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.value.toJson(), library(c.value));
+    }
 }
 
 TEST(CryptoTest, DesMatchesAKnownVector) {

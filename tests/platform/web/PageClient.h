@@ -2,8 +2,12 @@
 // What the browser page does, spoken over real HTTP by a test: reads the event stream on a thread
 // of its own, answers script calls there, and posts input as the page's own origin and tab. And
 // the fixture of the server tests: a screen in a test environment with the UI server running.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <deque>
@@ -141,6 +145,40 @@ private:
     std::deque<Event> events_;
     bool ended_ = false;
     long long seq_ = 0;
+};
+
+// A connection that sends exactly what it is given, and reads what comes back.
+class RawConnection {
+public:
+    explicit RawConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        timeval tv{5, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+    ~RawConnection() { ::close(fd_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool send(const std::string& text) { return connected_ && ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size()); }
+    // Everything until the server closes (or five seconds pass): what was read, and whether it closed.
+    std::pair<std::string, bool> readToEnd() {
+        std::string out;
+        char buffer[4096];
+        for (;;) {
+            ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n == 0) return {out, true};
+            if (n < 0) return {out, false};
+            out.append(buffer, static_cast<size_t>(n));
+        }
+    }
+
+private:
+    int fd_;
+    bool connected_ = false;
 };
 
 inline const os::Value* findNode(const os::Value& node, std::uint64_t id) {

@@ -1,11 +1,6 @@
 // The page server under attack, over real HTTP: pages of other origins (another local server's
 // page gets the token cookie, cookies ignoring ports), rebound DNS names, a tab taken over, web
 // views' pages that must not reach the app, and connections that hold the server's threads.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 
 #include "platform/ui/Button.h"
@@ -15,40 +10,6 @@
 using namespace webtest;
 
 namespace {
-
-// A connection that sends exactly what it is given, and reads what comes back.
-class RawConnection {
-public:
-    explicit RawConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<std::uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        timeval tv{5, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    }
-    ~RawConnection() { ::close(fd_); }
-    RawConnection(const RawConnection&) = delete;
-    RawConnection& operator=(const RawConnection&) = delete;
-
-    bool send(const std::string& text) { return connected_ && ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size()); }
-    // Everything until the server closes (or five seconds pass): what was read, and whether it closed.
-    std::pair<std::string, bool> readToEnd() {
-        std::string out;
-        char buffer[4096];
-        for (;;) {
-            ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (n == 0) return {out, true};
-            if (n < 0) return {out, false};
-            out.append(buffer, static_cast<size_t>(n));
-        }
-    }
-
-private:
-    int fd_;
-    bool connected_ = false;
-};
 
 class PageServerGuardTest : public UiServerTest {
 protected:

@@ -198,6 +198,64 @@ TEST_F(UiServerTest, OnlySitesTheAppOpenedAreFetchedForThePage) {
     siteThread.join();
 }
 
+TEST_F(UiServerTest, AnIsolatedFramesOwnDocumentIsAlwaysAPageWithItsBridge) {
+    httplib::Server site;
+    site.Get("/captcha.png", [](const httplib::Request&, httplib::Response& res) { res.set_content("PNGBYTES", "image/png"); });
+    site.Get("/answer", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"Body":true,"Message":"<b>ok</b> & done"})", "text/plain; charset=utf-8");
+    });
+    site.Get("/here", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/answer"); });
+    site.Get("/elsewhere", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("http://localhost:1/answer");
+    });
+    int port = site.bind_to_any_port("127.0.0.1");
+    std::thread siteThread = os::startListening(site);
+
+    PageClient page(server->port(), server->token());
+    ASSERT_TRUE(page.next("tree"));
+    auto wv = addWebView();
+    const std::string origin = "http://127.0.0.1:" + std::to_string(port);
+    wv->loadRequest({origin + "/captcha.png"});
+    auto tree = page.next("tree", [&](const os::Value& t) { return findNode(t["root"], wv->viewId()); });
+    ASSERT_TRUE(tree);
+    const std::string src = (*findNode((*tree)["root"], wv->viewId()))["src"].str();
+    const std::string root = src.substr(0, src.find("/net/"));
+    ASSERT_EQ(root.rfind("/sandbox/", 0), 0u) << src;
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string dest;      // Sec-Fetch-Dest
+        std::string type;      // the answer's content type
+        std::string contains;  // in the body
+    };
+    const std::vector<Case> cases = {
+        {.name = "a picture as the frame's document", .path = "/captcha.png", .dest = "iframe", .type = "text/html",
+         .contains = "<img src=\"" + root + "/net/http/127.0.0.1:" + std::to_string(port) + "/captcha.png\""},
+        {.name = "the same picture for its img element", .path = "/captcha.png", .dest = "image", .type = "image/png",
+         .contains = "PNGBYTES"},
+        {.name = "plain text as the frame's document", .path = "/answer", .dest = "iframe", .type = "text/html",
+         .contains = "<pre style=\"margin:0;white-space:pre-wrap;word-wrap:break-word\">"
+                     "{&quot;Body&quot;:true,&quot;Message&quot;:&quot;&lt;b&gt;ok&lt;/b&gt; &amp; done&quot;}</pre>"},
+        {.name = "a redirect on the same site", .path = "/here", .dest = "iframe", .type = "text/html",
+         .contains = "&lt;b&gt;ok"},
+        {.name = "a redirect to another site", .path = "/elsewhere", .dest = "iframe", .type = "text/html",
+         .contains = "content=\"redirected to another site\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        httplib::Client client("127.0.0.1", server->port());
+        auto r = client.Get((root + "/net/http/127.0.0.1:" + std::to_string(port) + c.path).c_str(),
+                            {{"Sec-Fetch-Dest", c.dest}});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->get_header_value("Content-Type").rfind(c.type, 0), 0u) << r->get_header_value("Content-Type");
+        EXPECT_NE(r->body.find(c.contains), std::string::npos) << r->body;
+        // Every page of the frame carries its bridge.
+        EXPECT_EQ(r->body.find("<script>") != std::string::npos, c.type == "text/html") << r->body;
+    }
+    site.stop();
+    siteThread.join();
+}
+
 TEST_F(UiServerTest, AWebViewOutOfTheWindowKeepsItsPageInThePage) {
     PageClient page(server->port(), server->token());
     ASSERT_TRUE(page.next("tree"));

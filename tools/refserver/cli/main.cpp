@@ -1,6 +1,8 @@
 // qbank-refserver --data <sample data folder> [--host 127.0.0.1] [--api-port N] [--update-port N]
+//                 [--verify-port N]
 //                 [--seed N] [--force-logout] [--download-fault stall|drop] [--download-fault-count N]
-// Serves the API server and the update centre on loopback until interrupted; prints the addresses.
+// Serves the API server, the update centre and the verification server on loopback until
+// interrupted; prints the addresses, then each captcha, SMS code and mail as it is sent.
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +24,8 @@ int main(int argc, char** argv) {
         .option("--api-port", "<n>", "the API server's port (0: any free port)", CommandLine::number(opt.apiPort, 65535))
         .option("--update-port", "<n>", "the update centre's port (0: any free port)",
                 CommandLine::number(opt.updatePort, 65535))
+        .option("--verify-port", "<n>", "the verification server's port (0: any free port)",
+                CommandLine::number(opt.verifyPort, 65535))
         .option("--seed", "<n>", "the seed of the server's random choices", CommandLine::number(seed, INT32_MAX))
         .flag("--force-logout", "answer every API request with a forced logout", [&] { forceLogout = true; })
         .option("--download-fault", "stall|drop", "break package downloads",
@@ -62,10 +66,14 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     });
     if (fault != refserver::DownloadFault::None) server.setDownloadFault(fault, faultCount);
-    std::printf("qbank reference server\n  api     %s\n  root    %s\n  site    %s\n  update  %s\n",
+    std::printf("qbank reference server\n  api     %s\n  root    %s\n  site    %s\n  update  %s\n  verify  %s\n",
                 server.apiBaseUrl().c_str(), server.apiRoot().c_str(), server.siteUrl().c_str(),
-                server.updateBaseUrl().c_str());
+                server.updateBaseUrl().c_str(), server.verifyBaseUrl().c_str());
     std::fflush(stdout);
+    server.setAnnounce([](const std::string& line) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    });
 
     int sig = 0;
     sigwait(&stopSignals, &sig);

@@ -6,6 +6,8 @@ import * as Bar from './Bar.js';
 import * as Button from './Button.js';
 import * as DatePicker from './DatePicker.js';
 import * as HUD from './HUD.js';
+import * as ImageCropView from './ImageCropView.js';
+import * as ImagePickerButton from './ImagePickerButton.js';
 import * as ImageView from './ImageView.js';
 import * as Label from './Label.js';
 import * as MovieView from './MovieView.js';
@@ -22,7 +24,8 @@ import * as TextView from './TextView.js';
 import * as WebView from './WebView.js';
 
 export const kinds = {
-  ActivityIndicatorView, Button, DatePicker, HUD, ImageView, Label, MovieView, PickerView, ProgressView, ScrollView,
+  ActivityIndicatorView, Button, DatePicker, HUD, ImageCropView, ImagePickerButton, ImageView, Label, MovieView, PickerView, ProgressView,
+  ScrollView,
   SegmentedControl, Slider, Switch, TableView, TableViewCell, TextField, TextView, WebView,
   NavigationBar: Bar, Toolbar: Bar,
 };

@@ -1,0 +1,132 @@
+#include "account/AccountForm.h"
+
+#include "core/net/ServerApi.h"
+#include "core/session/UIAlertViewBlock.h"
+#include "platform/os/Bundle.h"
+
+namespace accountform {
+
+ui::View& content(ui::ViewController& vc) {
+    auto root = vc.view();
+    const double top = 64;
+    auto box = std::make_shared<ui::View>(ui::Rect(0, top, root->bounds().width(), root->bounds().height() - top));
+    box->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    box->setIdentifier("content");
+    root->addSubview(box);
+    return *box;
+}
+
+std::shared_ptr<ui::TextField> field(ui::View& parent, ui::Rect frame, const std::string& placeholder,
+                                     const std::string& identifier, const std::shared_ptr<ui::TextFieldDelegate>& delegate) {
+    auto f = std::make_shared<ui::TextField>(frame);
+    f->setPlaceholder(placeholder);
+    f->setBorderStyle(ui::TextField::BorderStyle::RoundedRect);
+    f->setCornerRadius(5);
+    f->clearButtonMode = ui::TextField::ViewMode::WhileEditing;
+    f->setIdentifier(identifier);
+    f->setDelegate(delegate);
+    parent.addSubview(f);
+    return f;
+}
+
+std::shared_ptr<ui::Label> messageLabel(ui::View& parent, ui::Rect frame, const std::string& identifier) {
+    auto l = std::make_shared<ui::Label>(frame);
+    l->setFont(ui::Font::systemFontOfSize(12));
+    l->setTextColor(ui::Color::rgb255(220, 40, 40));
+    l->setNumberOfLines(0);
+    l->setIdentifier(identifier);
+    parent.addSubview(l);
+    return l;
+}
+
+std::shared_ptr<ui::Label> caption(ui::View& parent, ui::Rect frame, const std::string& text) {
+    auto l = std::make_shared<ui::Label>(frame);
+    l->setFont(ui::Font::systemFontOfSize(15));
+    l->setText(text);
+    parent.addSubview(l);
+    return l;
+}
+
+std::shared_ptr<ui::Button> button(ui::View& parent, ui::Rect frame, const std::string& title,
+                                   const std::string& identifier, const std::weak_ptr<const void>& owner,
+                                   std::function<void()> action) {
+    auto b = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, frame);
+    b->setTitle(title);
+    b->setIdentifier(identifier);
+    b->addTarget(owner, ui::TouchUpInside, [action = std::move(action)](ui::Control&) { action(); });
+    parent.addSubview(b);
+    return b;
+}
+
+bool withinLimit(const ui::TextField& tf, ui::TextRange range, const std::string& replacement, size_t limit) {
+    const size_t before = ui::characterCount(tf.text());
+    const size_t after = ui::characterCount(ui::replaceCharacters(tf.text(), range, replacement));
+    return after <= limit || after <= before;
+}
+
+void alert(const std::string& title, const std::string& message, const std::string& button,
+           std::function<void()> onDismiss) {
+    auto a = std::make_shared<UIAlertViewBlock>(
+        title, message,
+        [onDismiss = std::move(onDismiss)](bool, int) {
+            if (onDismiss) onDismiss();
+        },
+        button, std::vector<std::string>{});
+    a->show();
+}
+
+void alertTitled(const std::string& message, const std::string& button) {
+    alert(os::Bundle::localizedString("alertTitle"), message, button);
+}
+
+std::string text(const os::Value& reply, const char* key) {
+    const os::Value& v = reply[key];
+    return v.isString() ? v.str() : std::string();
+}
+
+std::string& captchaIdentifier() {
+    static std::string identifier;
+    return identifier;
+}
+
+std::shared_ptr<ui::WebView> captchaView(ui::View& parent, ui::Rect frame, const std::shared_ptr<ui::WebViewDelegate>& delegate) {
+    auto wv = std::make_shared<ui::WebView>(frame);
+    wv->setIdentifier("wbCodeImage");
+    wv->setCornerRadius(5);
+    wv->setBorderWidth(1);
+    wv->setBorderColor(ui::Color::rgb255(227, 227, 227));
+    wv->setClipsToBounds(true);
+    wv->setDelegate(delegate);
+    parent.addSubview(wv);
+    return wv;
+}
+
+void takeCaptcha(ui::WebView& view, const os::Value& reply) {
+    std::string guid = text(reply, "guid");
+    if (guid.empty()) return;
+    captchaIdentifier() = guid;
+    view.loadRequest({ServerApi::verifyUrl("VerificationCode/CreateVerificationCode/?guid=%@", {guid})});
+}
+
+void placeCaptcha(ui::WebView& view) {
+    view.scrollView().setContentOffset({110, -4});
+    view.scrollView().setScrollEnabled(false);
+}
+
+void Countdown::start(int seconds, Tick tick, bool fireNow) {
+    stop();
+    auto left = std::make_shared<int>(seconds);
+    timer_ = os::Timer::scheduled(1, true, [left, tick = std::move(tick)](os::Timer& t) {
+        --*left;
+        if (*left <= 0) t.invalidate();
+        tick(*left);
+    });
+    if (fireNow) timer_->fire();
+}
+
+void Countdown::stop() {
+    if (timer_) timer_->invalidate();
+    timer_.reset();
+}
+
+}  // namespace accountform

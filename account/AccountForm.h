@@ -1,0 +1,73 @@
+#pragma once
+// What the account forms share: their fields, inline message labels and buttons, the typing
+// limits, the alerts they show, the process-wide captcha of registration and recovery, and the
+// one-second countdowns of their buttons.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/os/Timer.h"
+#include "platform/os/Value.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
+
+namespace accountform {
+
+// The screen's content below the navigation bar, in a view of its own.
+ui::View& content(ui::ViewController& vc);
+// A rounded text field with its clear button while editing, placed in parent.
+std::shared_ptr<ui::TextField> field(ui::View& parent, ui::Rect frame, const std::string& placeholder,
+                                     const std::string& identifier, const std::shared_ptr<ui::TextFieldDelegate>& delegate);
+// The inline message beside a field (red, small; the empty text clears it).
+std::shared_ptr<ui::Label> messageLabel(ui::View& parent, ui::Rect frame, const std::string& identifier);
+std::shared_ptr<ui::Label> caption(ui::View& parent, ui::Rect frame, const std::string& text);
+// A button sending action while owner lives.
+std::shared_ptr<ui::Button> button(ui::View& parent, ui::Rect frame, const std::string& title,
+                                   const std::string& identifier, const std::weak_ptr<const void>& owner,
+                                   std::function<void()> action);
+
+// Whether a change leaves the field within limit characters. A change that would make a longer
+// text is refused whole, so pasted text keeps the limit too; one that shortens is always allowed.
+bool withinLimit(const ui::TextField& tf, ui::TextRange range, const std::string& replacement, size_t limit);
+
+// An alert with one button; onDismiss runs once it is pressed.
+void alert(const std::string& title, const std::string& message, const std::string& button,
+           std::function<void()> onDismiss = {});
+// The localized "alertTitle" with the message and "OK".
+void alertTitled(const std::string& message, const std::string& button = "OK");
+
+// A text member of a reply, "" when missing or not a text.
+std::string text(const os::Value& reply, const char* key);
+
+// The captcha identifier that registration and recovery share: every identifier either receives
+// replaces it, every verification sends it.
+std::string& captchaIdentifier();
+// A web view framed for the captcha picture.
+std::shared_ptr<ui::WebView> captchaView(ui::View& parent, ui::Rect frame, const std::shared_ptr<ui::WebViewDelegate>& delegate);
+// From a reply of the captcha request: a reply with a text "guid" makes it the identifier and
+// loads its picture; any other keeps the captcha shown.
+void takeCaptcha(ui::WebView& view, const os::Value& reply);
+// Once the picture has loaded: its part with the characters in the frame, scrolling off.
+void placeCaptcha(ui::WebView& view);
+
+// A countdown of whole seconds on the main loop: tick(left) each second, left counting down from
+// seconds - 1 to 0, then it ends. It holds nothing of its screen: the screen holds it (and ends it
+// by ending or dropping it), the tick checks the screen is still there.
+class Countdown {
+public:
+    using Tick = std::function<void(int left)>;
+    ~Countdown() { stop(); }
+    // fireNow: the first tick comes at once instead of after a second.
+    void start(int seconds, Tick tick, bool fireNow = false);
+    void stop();
+    bool running() const { return timer_ && timer_->isValid(); }
+
+private:
+    std::shared_ptr<os::Timer> timer_;
+};
+
+}  // namespace accountform

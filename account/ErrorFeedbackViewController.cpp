@@ -1,0 +1,220 @@
+#include "account/ErrorFeedbackViewController.h"
+
+#include "account/AccountForm.h"
+#include "core/session/AppDelegate.h"
+#include "core/session/QBHelper.h"
+#include "core/session/ScreenRegistry.h"
+#include "core/session/UIAlertViewBlock.h"
+#include "core/store/DBVersionDAO.h"
+#include "platform/os/Bundle.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/NavigationController.h"
+
+using namespace accountform;
+
+// ---- The error report
+
+void ErrorFeedbackViewController::viewDidLoad() {
+    setTitle("错题反馈");
+    auto& v = content(*this);
+    v.setBackgroundColor(ui::Color::rgb255(240, 240, 240));
+    std::weak_ptr<const void> owner = weak_from_this();
+    caption(v, ui::Rect(20, 12, 280, 24), "请选择错误类型");
+    auto category = [&](double x, double y, const std::string& title, const std::string& id, int tag) {
+        auto b = button(v, ui::Rect(x, y, 135, 34), title, id, owner, [this, tag] { isChooesClick(tag); });
+        b->setTag(tag);
+        return b;
+    };
+    erratumBtn = category(20, 40, "试题有错字", "erratumBtn", 0);
+    repeatBtn = category(165, 40, "试题重复了", "repeatBtn", 1);
+    answerBtn = category(20, 80, "答案有误", "answerBtn", 2);
+    othersBtn = category(165, 80, "其他", "othersBtn", 3);
+    feedbackTextView = std::make_shared<ui::TextView>(ui::Rect(20, 124, 280, 110));
+    feedbackTextView->setIdentifier("feedbackTextView");
+    feedbackTextView->setText(kHint);
+    feedbackTextView->setTextColor(ui::Color::grayColor());
+    feedbackTextView->setDelegate(self<ui::TextViewDelegate>());
+    v.addSubview(feedbackTextView);
+    button(v, ui::Rect(20, 246, 280, 40), "提交", "submitClick", owner, [this] { submitClick(); });
+    feedback_lab = std::make_shared<ui::Label>(ui::Rect(20, 296, 280, 30));
+    feedback_lab->setIdentifier("feedback_lab");
+    feedback_lab->setText("查看我的反馈记录");
+    feedback_lab->setTextColor(ui::Color::rgb255(30, 100, 200));
+    feedback_lab->setUserInteractionEnabled(true);
+    std::weak_ptr<ErrorFeedbackViewController> weak = std::static_pointer_cast<ErrorFeedbackViewController>(shared_from_this());
+    feedback_lab->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
+        if (auto self = weak.lock()) self->toFeedbackRecord();
+    }));
+    v.addSubview(feedback_lab);
+}
+
+void ErrorFeedbackViewController::isChooesClick(int tag) {
+    std::shared_ptr<ui::Button> three[] = {erratumBtn, repeatBtn, answerBtn};
+    if (tag >= 0 && tag <= 2) {
+        for (int i = 0; i < 3; ++i) three[i]->setSelected(i == tag);
+        othersBtn->setSelected(true);
+    } else if (tag == 3) {
+        for (auto& b : three) b->setSelected(false);
+        othersBtn->setSelected(false);
+    }
+}
+
+bool ErrorFeedbackViewController::textViewShouldBeginEditing(ui::TextView& tv) {
+    if (!isSelectText) {
+        tv.setText("");
+        tv.setTextColor(ui::Color::blackColor());
+        isSelectText = true;
+    }
+    return true;
+}
+
+void ErrorFeedbackViewController::textViewDidEndEditing(ui::TextView& tv) { tv.setTextColor(ui::Color::blackColor()); }
+
+std::optional<os::Value> ErrorFeedbackViewController::report() {
+    std::string text = feedbackTextView->text();
+    if (text == kHint) text.clear();
+    std::string category;
+    if (erratumBtn->isSelected()) category = "试题有错字;";
+    else if (repeatBtn->isSelected()) category = "试题重复了;";
+    else if (answerBtn->isSelected()) category = "答案有误;";
+    else if (text.empty() || othersBtn->isSelected()) {
+        alertTitled("请填写您要提交的意见");
+        return std::nullopt;
+    } else category = "其他;";
+    auto app = QBHelper::getAppdelegate();
+    const os::Value appInfo = app->userSession()["appInfo"];
+    const os::Value info = app->userSession()["userInfo"];
+    DBVersionDAO versions;
+    os::Value r = os::Value::object(
+        {{"AppVersion", "iPhone版" + os::Bundle::infoValue("CFBundleVersion").stringValue()},
+         {"Content", "AllTestId:" + currentTest_.AllTestID.value_or("") + "/R/NBatchId:" +
+                         std::to_string(versions.getMaxBatchID()) + "/R/N" + text},
+         {"StarNum", category},
+         {"phone", ""}});
+    // Keys whose value the session lacks are left out.
+    if (appInfo["Name"].isString()) r.set("AppCName", appInfo["Name"]);
+    if (appInfo["EName"].isString()) r.set("AppEName", appInfo["EName"]);
+    if (info["UserName"].isString()) r.set("UserName", info["UserName"]);
+    return r;
+}
+
+void ErrorFeedbackViewController::submitClick() {
+    auto r = report();
+    if (!r) return;
+    auto app = QBHelper::getAppdelegate();
+    if (!app->isReachable()) return app->networkAlert(os::Bundle::localizedString("alertNetwork"));
+    centerBll = std::make_shared<Center>();
+    centerBll->setDelegate(self<CenterDelegate>());
+    centerBll->errorfeedback(r->toJson());
+}
+
+void ErrorFeedbackViewController::didErrorfeedback(bool ok, const os::Value& json) {
+    alertTitled(json.isNone() ? os::Bundle::localizedString("requestFaile") : text(json, "Message"));
+    if (ok)
+        if (auto* nav = navigationController(); nav && nav->topViewController().get() == this) nav->popViewControllerAnimated(true);
+}
+
+void ErrorFeedbackViewController::toFeedbackRecord() {
+    ScreenRegistry::push(*this, ScreenRegistry::instantiate(FeedbackRecordViewController::kIdentifier));
+}
+
+// ---- The records
+
+void FeedbackRecordViewController::viewDidLoad() {
+    setTitle("反馈记录");
+    auto& v = content(*this);
+    tableView = std::make_shared<ui::TableView>(v.bounds());
+    tableView->setIdentifier("feedbackRecordTable");
+    tableView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    tableView->setDataSource(self<ui::TableViewDataSource>());
+    tableView->setDelegate(self<ui::TableViewDelegate>());
+    v.addSubview(tableView);
+    errfeedbackArr = os::Value::array();
+    load();
+}
+
+void FeedbackRecordViewController::load() {
+    centerBll = std::make_shared<Center>();
+    centerBll->setDelegate(self<CenterDelegate>());
+    centerBll->getSuggestion();
+}
+
+void FeedbackRecordViewController::didGetSuggestion(bool ok, const os::Value& json) {
+    if (ok && json["Body"].isArray()) {
+        // A record not of four values is left out.
+        os::Value rows = os::Value::array();
+        for (const auto& r : json["Body"].items())
+            if (r.isArray() && r.size() == 4) rows.push_back(r);
+        errfeedbackArr = rows;
+        tableView->reloadData();
+        if (!rows.empty()) return;
+    }
+    if (noFeedback) return tableView->superview()->bringSubviewToFront(noFeedback.get());
+    noFeedback = std::make_shared<ui::ImageView>(tableView->frame());
+    noFeedback->setIdentifier("center_nofeedback");
+    noFeedback->setImage(ui::Image::imageNamed("center_nofeedback"));
+    noFeedback->setBackgroundColor(ui::Color::whiteColor());
+    tableView->superview()->addSubview(noFeedback);
+}
+
+std::string FeedbackRecordViewController::shownContent(const std::string& content) {
+    auto first = content.find('N');
+    auto second = first == std::string::npos ? std::string::npos : content.find('N', first + 1);
+    return second == std::string::npos ? content : content.substr(second + 1);
+}
+
+int FeedbackRecordViewController::numberOfRowsInSection(ui::TableView&, int) {
+    return static_cast<int>(errfeedbackArr.size());
+}
+
+std::shared_ptr<ui::TableViewCell> FeedbackRecordViewController::cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
+    auto cell = tv.dequeueReusableCellWithIdentifier("feedbackRecord");
+    if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Subtitle, "feedbackRecord");
+    const os::Value& r = errfeedbackArr.at(static_cast<size_t>(ip.row));
+    cell->textLabel().setText(std::to_string(ip.row + 1) + "." + r.at(1).stringValue() + shownContent(r.at(2).stringValue()));
+    cell->textLabel().setFont(ui::Font::systemFontOfSize(15));
+    cell->detailTextLabel().setText("出自" + r.at(3).stringValue());
+    auto del = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect(270, 0, 40, 40));
+    del->setBackgroundImage(ui::Image::imageNamed("feedback_delect"));
+    del->setTitle("删除");
+    del->setTag(ip.row);
+    del->setIdentifier("delete" + std::to_string(ip.row));
+    std::weak_ptr<FeedbackRecordViewController> weak = std::static_pointer_cast<FeedbackRecordViewController>(shared_from_this());
+    int row = ip.row;
+    del->addTarget(weak, ui::TouchUpInside, [weak, row](ui::Control&) {
+        if (auto self = weak.lock()) self->removeSuggestion(row);
+    });
+    cell->setAccessoryView(del);
+    return cell;
+}
+
+void FeedbackRecordViewController::didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
+    tv.deselectRowAtIndexPath(ip, true);
+}
+
+void FeedbackRecordViewController::removeSuggestion(int row) {
+    if (row < 0 || static_cast<size_t>(row) >= errfeedbackArr.size()) return;
+    std::string sid = errfeedbackArr.at(static_cast<size_t>(row)).at(0).stringValue();
+    std::weak_ptr<FeedbackRecordViewController> weak = std::static_pointer_cast<FeedbackRecordViewController>(shared_from_this());
+    auto a = std::make_shared<UIAlertViewBlock>(
+        os::Bundle::localizedString("alertTitle"), "您确定要删除吗？",
+        [weak, sid](bool cancelled, int) {
+            auto self = weak.lock();
+            if (!self || cancelled) return;
+            self->centerBll = std::make_shared<Center>();
+            self->centerBll->setDelegate(self->self<CenterDelegate>());
+            self->centerBll->removeSuggestion(QBHelper::getQBAppName()["Value"].stringValue(), sid);
+        },
+        std::string("取消"), std::vector<std::string>{"确定"});
+    a->show();
+}
+
+void FeedbackRecordViewController::didRemoveSuggestion(bool, const os::Value& json) {
+    if (json.isNone()) return alertTitled(os::Bundle::localizedString("requestFaile"));
+    if (json["Body"].intValue() == 1) {
+        alertTitled("删除成功");
+        load();
+    } else {
+        alertTitled("删除失败");
+    }
+}

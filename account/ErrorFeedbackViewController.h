@@ -1,0 +1,72 @@
+#pragma once
+// The error report of a question, "errorFeedback" ("错题反馈"): a category and a free text sent
+// with the question's id and the local bank's highest update batch; and the user's own
+// suggestions and reports, "feedbackRecord" ("反馈记录"), each deletable.
+#include <memory>
+#include <string>
+
+#include "account/Center.h"
+#include "core/store/Questions.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/ViewController.h"
+
+class ErrorFeedbackViewController : public ui::ViewController, public ui::TextViewDelegate, public CenterDelegate {
+public:
+    static constexpr const char* kIdentifier = "errorFeedback";
+    static constexpr const char* kHint = "请您留下遇到的错误";
+
+    void setCurrentTest(Questions test) { currentTest_ = std::move(test); }
+    const Questions& currentTest() const { return currentTest_; }
+
+    void viewDidLoad() override;
+    // The category buttons, tags 0 to 3.
+    void isChooesClick(int tag);
+    void submitClick();
+    void toFeedbackRecord();
+    // The report as sent, or nothing (with the alert shown) when it may not go.
+    std::optional<os::Value> report();
+
+    bool textViewShouldBeginEditing(ui::TextView& tv) override;
+    void textViewDidEndEditing(ui::TextView& tv) override;
+    void didErrorfeedback(bool ok, const os::Value& json) override;
+
+    std::shared_ptr<ui::Button> erratumBtn, repeatBtn, answerBtn, othersBtn;
+    std::shared_ptr<ui::TextView> feedbackTextView;
+    std::shared_ptr<ui::Label> feedback_lab;
+    std::shared_ptr<Center> centerBll;
+    bool isSelectText = false;
+
+private:
+    Questions currentTest_;
+};
+
+class FeedbackRecordViewController : public ui::ViewController,
+                                     public ui::TableViewDataSource,
+                                     public ui::TableViewDelegate,
+                                     public CenterDelegate {
+public:
+    static constexpr const char* kIdentifier = "feedbackRecord";
+
+    void viewDidLoad() override;
+    void removeSuggestion(int row);
+    // What a record's content shows: after its second capital N, or all of it.
+    static std::string shownContent(const std::string& content);
+
+    void didGetSuggestion(bool ok, const os::Value& json) override;
+    void didRemoveSuggestion(bool ok, const os::Value& json) override;
+    int numberOfRowsInSection(ui::TableView& tv, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
+    void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
+
+    std::shared_ptr<ui::TableView> tableView;
+    std::shared_ptr<Center> centerBll;
+    os::Value errfeedbackArr = os::Value::array();
+    std::shared_ptr<ui::ImageView> noFeedback;
+
+private:
+    void load();
+};

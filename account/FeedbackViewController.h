@@ -1,0 +1,50 @@
+#pragma once
+// The feedback screen "feedback": anybody's opinion of the application, sent as a suggestion.
+// Above the entry a conversation page: a signed-in user's chat page on the maker's mobile site, a
+// guest's page built here from the greeting and the last five opinions sent from this device.
+#include <memory>
+#include <string>
+
+#include "core/session/User.h"
+#include "platform/os/Value.h"
+#include "platform/ui/ProgressView.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
+
+class FeedbackViewController : public ui::ViewController, public ui::WebViewDelegate, public UserDelegate {
+public:
+    static constexpr const char* kIdentifier = "feedback";
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    void loadWebView();
+    // The guest history: newest first, at most five {"FeedbackContent", "SaveTime", "UserName"}.
+    static os::Value getFeedbackContent();
+    static std::string feedbackFilePath();
+    void saveToFeedback(const std::string& text);
+    // The guest page from the history.
+    static std::string guestPage(const os::Value& history, const std::string& serviceNumber);
+    void submitMessage();
+    void allIdea();
+    // The opinions page of the mobile site for the session's user and subject.
+    static std::string opinionsUrl();
+
+    void didFeedback(bool ok, const os::Value& json) override;
+    void webViewDidStartLoad(ui::WebView& wv) override;
+    void webViewDidFinishLoad(ui::WebView& wv) override;
+    void didFailLoadWithError(ui::WebView& wv, const std::string& error) override;
+
+    std::shared_ptr<ui::TextView> fendbackTextView;
+    std::shared_ptr<ui::View> sendView;
+    std::shared_ptr<ui::WebView> feedbackWebView;
+    std::shared_ptr<ui::ActivityIndicatorView> activityIndicatorView;
+    std::shared_ptr<ui::View> hudView;
+    std::shared_ptr<User> userBll;
+    std::string softName;
+    double feedback_Height = 0;
+
+private:
+    void endLoading();
+};

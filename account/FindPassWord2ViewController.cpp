@@ -1,0 +1,320 @@
+#include "account/FindPassWord2ViewController.h"
+
+#include <regex>
+
+#include "core/session/QBValidateHelper.h"
+#include "core/session/ScreenRegistry.h"
+#include "platform/os/Bundle.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/NavigationController.h"
+
+using namespace accountform;
+
+namespace {
+
+// The screen whose countdown runs: one at a time.
+std::weak_ptr<FindPassWord2ViewController>& runningCountdown() {
+    static std::weak_ptr<FindPassWord2ViewController> screen;
+    return screen;
+}
+
+const char* kAccountFault = "请输入正确的邮箱地址，手机号码";
+const char* kPasswordFault = "请输入6-20位数字、字母或常用符号";
+
+}  // namespace
+
+void pushLoginScreen(ui::ViewController& opener, bool animated) {
+    auto login = ScreenRegistry::instantiate("login");
+    if (auto* nav = opener.navigationController(); nav && login) nav->pushViewController(login, animated);
+}
+
+// ---- Step 1
+
+void FindPassWord2ViewController::viewDidLoad() {
+    setTitle("找回密码");
+    auto& v = content(*this);
+    v.setBackgroundColor(ui::Color::rgb255(240, 240, 240));
+    auto fields = self<ui::TextFieldDelegate>();
+    std::weak_ptr<const void> owner = weak_from_this();
+    caption(v, ui::Rect(20, 20, 280, 20), "请输入注册时的手机号码或邮箱地址");
+    txtAccountName = field(v, ui::Rect(20, 44, 280, 36), "手机号码/邮箱地址", "txtAccountName", fields);
+    lbAccountName = messageLabel(v, ui::Rect(20, 82, 280, 18), "lbAccountName");
+    txtSMS = field(v, ui::Rect(20, 106, 150, 36), "验证码", "txtSMS", fields);
+    txtSMS->clearButtonMode = ui::TextField::ViewMode::Never;
+    wbCodeImage = captchaView(v, ui::Rect(180, 106, 120, 36), self<ui::WebViewDelegate>());
+    std::weak_ptr<FindPassWord2ViewController> weak = std::static_pointer_cast<FindPassWord2ViewController>(shared_from_this());
+    auto tap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
+        if (auto self = weak.lock()) self->handleSingleTap();
+    });
+    tap->setCancelsTouchesInView(false);
+    wbCodeImage->addGestureRecognizer(tap);
+    button(v, ui::Rect(180, 144, 120, 24), "看不清，换一张", "changCode", owner, [this] { changCode(); });
+    lbSMS = messageLabel(v, ui::Rect(20, 144, 150, 18), "lbSMS");
+    btnFindpwd = button(v, ui::Rect(20, 184, 280, 40), "找回密码", "btnFindpwd", owner, [this] { findPassword(); });
+    getGuid();
+    isTel_ = isEmail_ = false;
+    isClicked_ = false;
+}
+
+std::shared_ptr<User> FindPassWord2ViewController::newClient() {
+    userBll = std::make_shared<User>();
+    userBll->setDelegate(self<UserDelegate>());
+    return userBll;
+}
+
+void FindPassWord2ViewController::getGuid() { newClient()->getVeritifyCodeGetGuid(); }
+
+void FindPassWord2ViewController::changCode() {
+    lbSMS->setText("");
+    getGuid();
+}
+
+void FindPassWord2ViewController::handleSingleTap() { getGuid(); }
+
+void FindPassWord2ViewController::hideKey() { view()->endEditing(true); }
+
+void FindPassWord2ViewController::didgetVeritifyCodeGetGuid(bool, const os::Value& json) {
+    takeCaptcha(*wbCodeImage, json);
+}
+
+void FindPassWord2ViewController::webViewDidFinishLoad(ui::WebView& wv) { placeCaptcha(wv); }
+
+bool FindPassWord2ViewController::shouldChangeCharactersInRange(ui::TextField& tf, ui::TextRange range,
+                                                                const std::string& replacement) {
+    return &tf != txtSMS.get() || withinLimit(tf, range, replacement, 4);
+}
+
+bool FindPassWord2ViewController::checkAccount() {
+    const std::string& name = txtAccountName->text();
+    bool email = name.find('@') != std::string::npos;
+    if (email ? !QBValidateHelper::isValidateEmail(name) : !QBValidateHelper::isMobileNumber(name)) return false;
+    isEmail_ = email;
+    isTel_ = !email;
+    newClient()->checkNewUsername(name, email ? "Email" : "Tel");
+    return true;
+}
+
+void FindPassWord2ViewController::textFieldDidEndEditing(ui::TextField& tf) {
+    newClient();
+    isClicked_ = false;
+    if (&tf == txtAccountName.get()) {
+        if (!checkAccount()) lbAccountName->setText(kAccountFault);
+    } else if (&tf == txtSMS.get()) {
+        lbSMS->setText(tf.text().empty() ? "请输入验证码" : "");
+    }
+}
+
+bool FindPassWord2ViewController::textFieldShouldReturn(ui::TextField& tf) {
+    tf.resignFirstResponder();
+    return true;
+}
+
+bool FindPassWord2ViewController::fieldIsEmpty() {
+    if (txtAccountName->text().empty()) {
+        lbAccountName->setText(kAccountFault);
+        return false;
+    }
+    if (txtSMS->text().empty()) {
+        lbSMS->setText("请输入验证码");
+        return false;
+    }
+    if (!checkAccount()) {
+        lbAccountName->setText(kAccountFault);
+        lbSMS->setText("");
+        return false;
+    }
+    return true;
+}
+
+void FindPassWord2ViewController::findPassword() {
+    if (!fieldIsEmpty()) return;
+    fireGetCaptchTimer();
+    isClicked_ = true;
+}
+
+void FindPassWord2ViewController::fireGetCaptchTimer() {
+    if (auto other = runningCountdown().lock(); other && other.get() != this) other->endCountdown();
+    runningCountdown() = std::static_pointer_cast<FindPassWord2ViewController>(shared_from_this());
+    second_ = 10;
+    btnFindpwd->setEnabled(false);
+    std::weak_ptr<FindPassWord2ViewController> weak = runningCountdown();
+    countdown_.start(10, [weak](int) {
+        if (auto self = weak.lock()) self->timeMethod();
+    });
+}
+
+void FindPassWord2ViewController::timeMethod() {
+    --second_;
+    if (second_ <= 0) endCountdown();
+}
+
+void FindPassWord2ViewController::endCountdown() {
+    countdown_.stop();
+    second_ = 10;
+    btnFindpwd->setEnabled(true);
+}
+
+void FindPassWord2ViewController::didCheckNewUsername(bool ok, const os::Value&) {
+    if (ok) {
+        lbAccountName->setText(isEmail_ ? "该邮箱地址尚未注册" : isTel_ ? "该手机号码尚未注册" : "");
+        return;
+    }
+    if (!isClicked_) return lbAccountName->setText("");
+    // One press, one verification.
+    isClicked_ = false;
+    getCode();
+}
+
+void FindPassWord2ViewController::getCode() {
+    newClient()->postVeritifyCodeGetCode(captchaIdentifier(), txtSMS->text(), txtAccountName->text(), "1");
+}
+
+void FindPassWord2ViewController::didVerifyCode(bool ok, const os::Value& json) {
+    std::weak_ptr<FindPassWord2ViewController> weak = std::static_pointer_cast<FindPassWord2ViewController>(shared_from_this());
+    if (ok && isTel_) {
+        ScreenRegistry::push(*this, ScreenRegistry::instantiate(FindPassWord3ViewController::kIdentifier));
+    } else if (ok && isEmail_) {
+        alert("Velmora提示您", text(json, "msg"), "确定", [weak] {
+            if (auto self = weak.lock()) pushLoginScreen(*self);
+        });
+    } else {
+        std::string message = json.isNone() ? os::Bundle::localizedString("requestFaile") : text(json, "msg");
+        alert("Velmora", message, "确定", [weak] {
+            if (auto self = weak.lock()) self->getGuid();
+        });
+    }
+}
+
+// ---- Step 2
+
+void FindPassWord3ViewController::viewDidLoad() {
+    setTitle("重置密码");
+    auto& v = content(*this);
+    v.setBackgroundColor(ui::Color::rgb255(240, 240, 240));
+    auto fields = self<ui::TextFieldDelegate>();
+    std::weak_ptr<const void> owner = weak_from_this();
+    std::weak_ptr<FindPassWord3ViewController> weak = std::static_pointer_cast<FindPassWord3ViewController>(shared_from_this());
+    navigationItem().setLeftBarButtonItem(
+        std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Bordered, [weak](ui::BarButtonItem&) {
+            if (auto self = weak.lock()) self->backToLogin();
+        }));
+    caption(v, ui::Rect(20, 20, 280, 20), "短信验证码已发送到您的手机");
+    txtSMS = field(v, ui::Rect(20, 44, 280, 36), "短信验证码", "txtSMS", fields);
+    txtSMS->keyboardType = ui::KeyboardType::NumberPad;
+    lbSMS = messageLabel(v, ui::Rect(20, 82, 280, 18), "lbSMS");
+    txtPassword = field(v, ui::Rect(20, 106, 280, 36), "新密码", "txtPassword", fields);
+    txtPassword->setSecureTextEntry(true);
+    lbPassword = messageLabel(v, ui::Rect(20, 144, 280, 18), "lbPassword");
+    button(v, ui::Rect(20, 176, 280, 40), "重置密码", "motifyPassword", owner, [this] { motifyPassword(); });
+}
+
+bool FindPassWord3ViewController::shouldChangeCharactersInRange(ui::TextField& tf, ui::TextRange range,
+                                                                const std::string& replacement) {
+    return withinLimit(tf, range, replacement, &tf == txtSMS.get() ? 6 : 20);
+}
+
+namespace {
+bool passwordPasses(const std::string& p) {
+    size_t n = ui::characterCount(p);
+    return n >= 6 && n <= 20 && QBValidateHelper::isValidateChar(p);
+}
+}  // namespace
+
+void FindPassWord3ViewController::textFieldDidEndEditing(ui::TextField& tf) {
+    if (&tf == txtSMS.get()) {
+        if (tf.text().empty()) return lbSMS->setText("请输入获取的短信验证码");
+        userBll = std::make_shared<User>();
+        userBll->setDelegate(self<UserDelegate>());
+        userBll->checkSMSCode(tf.text());
+    } else if (&tf == txtPassword.get()) {
+        lbPassword->setText(passwordPasses(tf.text()) ? "" : kPasswordFault);
+    }
+}
+
+bool FindPassWord3ViewController::textFieldShouldReturn(ui::TextField& tf) {
+    tf.resignFirstResponder();
+    return true;
+}
+
+void FindPassWord3ViewController::hideKeyboard() { view()->endEditing(true); }
+
+void FindPassWord3ViewController::didCheckSMSCode(bool ok, const os::Value& json) {
+    lbSMS->setText(ok ? "" : text(json, "Message"));
+}
+
+void FindPassWord3ViewController::motifyPassword() {
+    if (txtSMS->text().empty()) return lbSMS->setText("请输入短信验证码");
+    const std::string& p = txtPassword->text();
+    if (p.empty()) return lbPassword->setText(kPasswordFault);
+    size_t n = ui::characterCount(p);
+    if (n < 6 || n > 20) {
+        txtPassword->setBorderWidth(1);
+        return lbPassword->setText(kPasswordFault);
+    }
+    if (!QBValidateHelper::isValidateChar(p)) return lbPassword->setText(kPasswordFault);
+    lbSMS->setText("");
+    lbPassword->setText("");
+    userBll = std::make_shared<User>();
+    userBll->setDelegate(self<UserDelegate>());
+    userBll->motifyPassword(os::Value::object({{"Key", txtSMS->text()}, {"Value", p}}).toJson());
+}
+
+void FindPassWord3ViewController::didMotifyPassword(bool ok, const os::Value& json) {
+    if (!ok) {
+        std::string message = json.isNone() ? os::Bundle::localizedString("requestFaile") : text(json, "Message");
+        return alert(os::Bundle::localizedString("alertTitle"), message, "关闭");
+    }
+    std::weak_ptr<FindPassWord3ViewController> weak = std::static_pointer_cast<FindPassWord3ViewController>(shared_from_this());
+    alert("Velmora提醒您", "密码重置成功，请重新登录", "确定", [weak] {
+        if (auto self = weak.lock()) pushLoginScreen(*self);
+    });
+}
+
+void FindPassWord3ViewController::backToLogin() { pushLoginScreen(*this); }
+
+// ---- The e-mail form
+
+void FindPasswordViewController::viewDidLoad() {
+    setTitle("找回密码");
+    auto& v = content(*this);
+    v.setBackgroundColor(ui::Color::rgb255(240, 240, 240));
+    std::weak_ptr<const void> owner = weak_from_this();
+    caption(v, ui::Rect(20, 20, 280, 20), "请输入注册时的邮箱地址");
+    emailField = field(v, ui::Rect(20, 44, 280, 36), "邮箱地址", "emailField", self<ui::TextFieldDelegate>());
+    button(v, ui::Rect(20, 96, 280, 40), "发送", "findPasswordClick", owner, [this] { findPasswordClick(); });
+}
+
+void FindPasswordViewController::viewWillAppear(bool animated) {
+    ui::ViewController::viewWillAppear(animated);
+    emailField->keyboardType = ui::KeyboardType::EmailAddress;
+}
+
+namespace {
+bool matchesOwnPattern(const std::string& address) {
+    // The pattern backtracks on long runs; no address is that long.
+    if (address.size() > 254) return false;
+    static const std::regex pattern(R"(\w+([-+.]\w+)*@\w+([-.]\w+)*\.\w+([-.]\w+)*)");
+    return std::regex_match(address, pattern);
+}
+}  // namespace
+
+void FindPasswordViewController::findPasswordClick() {
+    const std::string& address = emailField->text();
+    if (address.empty()) return alertTitled("邮箱不能为空！");
+    if (!matchesOwnPattern(address)) return alertTitled("您输入的邮箱格式不正确！");
+    userBll = std::make_shared<User>();
+    userBll->setDelegate(self<UserDelegate>());
+    userBll->findPassword(address);
+}
+
+void FindPasswordViewController::didFindPassword(bool ok, const os::Value& json) {
+    alertTitled(json.isNone() ? os::Bundle::localizedString("requestFaile") : text(json, "Message"));
+    if (ok) backClick();
+}
+
+void FindPasswordViewController::backClick() {
+    if (auto* nav = navigationController(); nav && nav->topViewController().get() == this) nav->popViewControllerAnimated(true);
+}
+
+void FindPasswordViewController::closeKeyboard() { emailField->resignFirstResponder(); }

@@ -1,0 +1,107 @@
+#pragma once
+// Password recovery step 1 ("找回密码"): the account (a mobile number or an e-mail address) and
+// the captcha. The button checks the form, is out of use for 10 seconds and asks whether the
+// account exists; while that question is the latest thing done (isClicked) an existing account
+// goes on to the verification, which sends an SMS code (then step 2) or a recovery mail (then
+// the sign-in screen). One countdown runs at a time, whichever screen started it.
+#include <memory>
+
+#include "account/AccountForm.h"
+#include "core/session/User.h"
+#include "platform/ui/ViewController.h"
+
+class FindPassWord2ViewController : public ui::ViewController,
+                                    public ui::TextFieldDelegate,
+                                    public ui::WebViewDelegate,
+                                    public UserDelegate {
+public:
+    static constexpr const char* kIdentifier = "FindPassWord2ViewController";
+
+    std::shared_ptr<User> userBll;
+
+    void viewDidLoad() override;
+
+    void findPassword();
+    void changCode();
+    void handleSingleTap();
+    void hideKey();
+    void getGuid();
+    void getCode();
+    bool fieldIsEmpty();
+    void fireGetCaptchTimer();
+    // A tick of the countdown: second goes down; at 0 the button is free again.
+    void timeMethod();
+
+    bool isTel() const { return isTel_; }
+    bool isEmail() const { return isEmail_; }
+    bool isClicked() const { return isClicked_; }
+    int second() const { return second_; }
+
+    void didCheckNewUsername(bool ok, const os::Value& json) override;
+    void didgetVeritifyCodeGetGuid(bool ok, const os::Value& json) override;
+    void didVerifyCode(bool ok, const os::Value& json) override;
+    void webViewDidFinishLoad(ui::WebView& wv) override;
+    bool shouldChangeCharactersInRange(ui::TextField& tf, ui::TextRange range, const std::string& replacement) override;
+    void textFieldDidEndEditing(ui::TextField& tf) override;
+    bool textFieldShouldReturn(ui::TextField& tf) override;
+
+    std::shared_ptr<ui::TextField> txtAccountName, txtSMS;
+    std::shared_ptr<ui::Label> lbAccountName, lbSMS;
+    std::shared_ptr<ui::WebView> wbCodeImage;
+    std::shared_ptr<ui::Button> btnFindpwd;
+
+private:
+    // The form check of the account; when it passes, the existence check goes out.
+    bool checkAccount();
+    std::shared_ptr<User> newClient();
+    void endCountdown();
+
+    bool isTel_ = false, isEmail_ = false, isClicked_ = false;
+    int second_ = 10;
+    accountform::Countdown countdown_;
+};
+
+// Step 2 ("重置密码"): the SMS code and a new password; the server finds the account by the code.
+class FindPassWord3ViewController : public ui::ViewController, public ui::TextFieldDelegate, public UserDelegate {
+public:
+    static constexpr const char* kIdentifier = "FindPassWord3ViewController";
+
+    std::shared_ptr<User> userBll;
+
+    void viewDidLoad() override;
+
+    void motifyPassword();
+    void backToLogin();
+    void hideKeyboard();
+
+    void didMotifyPassword(bool ok, const os::Value& json) override;
+    void didCheckSMSCode(bool ok, const os::Value& json) override;
+    bool shouldChangeCharactersInRange(ui::TextField& tf, ui::TextRange range, const std::string& replacement) override;
+    void textFieldDidEndEditing(ui::TextField& tf) override;
+    bool textFieldShouldReturn(ui::TextField& tf) override;
+
+    std::shared_ptr<ui::TextField> txtSMS, txtPassword;
+    std::shared_ptr<ui::Label> lbSMS, lbPassword;
+};
+
+// The e-mail form: asks the API server to send a recovery mail to an address.
+class FindPasswordViewController : public ui::ViewController, public ui::TextFieldDelegate, public UserDelegate {
+public:
+    static constexpr const char* kIdentifier = "findPassword";
+
+    std::shared_ptr<User> userBll;
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    void findPasswordClick();
+    void backClick();
+    void closeKeyboard();
+
+    void didFindPassword(bool ok, const os::Value& json) override;
+
+    std::shared_ptr<ui::TextField> emailField;
+};
+
+// Pushes the sign-in screen on the opener's navigation controller.
+void pushLoginScreen(ui::ViewController& opener, bool animated = true);

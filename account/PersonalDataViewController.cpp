@@ -1,0 +1,448 @@
+#include "account/PersonalDataViewController.h"
+
+#include <filesystem>
+
+#include "account/AccountForm.h"
+#include "account/AccountSession.h"
+#include "core/net/ServerApi.h"
+#include "core/session/AppDelegate.h"
+#include "core/session/QBHelper.h"
+#include "core/session/QBValidateHelper.h"
+#include "core/session/ScreenRegistry.h"
+#include "core/session/SessionScreens.h"
+#include "platform/os/AtomicFile.h"
+#include "platform/os/Bundle.h"
+#include "platform/os/Dispatch.h"
+#include "platform/os/HttpClient.h"
+#include "platform/os/PropertyList.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/HUD.h"
+#include "platform/ui/NavigationController.h"
+
+using namespace accountform;
+
+namespace {
+
+os::Value userInfo() { return QBHelper::getAppdelegate()->userSession()["userInfo"]; }
+
+void updateUserInfo(const std::function<void(os::Value&)>& change) {
+    auto& session = QBHelper::getAppdelegate()->userSession();
+    if (!session.contains("userInfo")) return;
+    os::Value info = session["userInfo"];
+    change(info);
+    session.set("userInfo", info);
+}
+
+std::optional<std::string> headPhotoOfUser() { return AccountSession::headPhotoPath(userInfo()["UserName"].stringValue()); }
+
+ui::Image::Ptr headPhotoImage() {
+    auto path = headPhotoOfUser();
+    std::error_code ec;
+    return path && std::filesystem::exists(*path, ec) ? ui::Image::imageWithContentsOfFile(*path) : nullptr;
+}
+
+// The API server's root: its base URL without the trailing "api/".
+std::string apiRoot() {
+    std::string base = ServerApi::apiBaseUrl();
+    if (base.size() >= 4 && base.compare(base.size() - 4, 4, "api/") == 0) base.resize(base.size() - 4);
+    if (!base.empty() && base.back() == '/') base.pop_back();
+    return base;
+}
+
+std::shared_ptr<ui::Label> valueLabel(ui::View& parent, ui::Rect frame, const std::string& identifier) {
+    auto l = std::make_shared<ui::Label>(frame);
+    l->setFont(ui::Font::systemFontOfSize(15));
+    l->setIdentifier(identifier);
+    parent.addSubview(l);
+    return l;
+}
+
+}  // namespace
+
+std::string accountCaption(const os::Value& info) {
+    std::string email = info["Email"].stringValue();
+    return "Velmora通行证:\n" + (QBValidateHelper::isValidateEmail(email) ? email : info["UserName"].stringValue());
+}
+
+std::string nickNameOf(const os::Value& info) {
+    std::string nick = info["NickName"].isString() ? info["NickName"].str() : std::string();
+    return nick.empty() ? "orvan" : nick;
+}
+
+// ---- The personal centre
+
+void MyCenterViewController::viewDidLoad() {
+    setTitle("个人中心");
+    array = loadArrayData();
+    auto& v = content(*this);
+    v.setBackgroundColor(ui::Color::rgb255(240, 240, 240));
+    imageView = std::make_shared<ui::ImageView>(ui::Rect(20, 20, 70, 70));
+    imageView->setIdentifier("imageView");
+    imageView->setBackgroundColor(ui::Color::white(0.85));
+    v.addSubview(imageView);
+    userName_Lab = valueLabel(v, ui::Rect(104, 22, 200, 24), "userName_Lab");
+    account_Lab = valueLabel(v, ui::Rect(104, 48, 200, 40), "account_Lab");
+    account_Lab->setNumberOfLines(0);
+    account_Lab->setText(accountCaption(userInfo()));
+    tableView = std::make_shared<ui::TableView>(ui::Rect(0, 110, 320, 150));
+    tableView->setIdentifier("myCenterTable");
+    tableView->setDataSource(self<ui::TableViewDataSource>());
+    tableView->setDelegate(self<ui::TableViewDelegate>());
+    v.addSubview(tableView);
+    std::weak_ptr<const void> owner = weak_from_this();
+    button(v, ui::Rect(20, 290, 280, 40), "退出登录", "cancelAction", owner, [this] { cancelAction(); });
+}
+
+void MyCenterViewController::viewWillAppear(bool animated) {
+    ui::ViewController::viewWillAppear(animated);
+    userName_Lab->setText(nickNameOf(userInfo()));
+    imageView->setImage(headPhotoImage());
+}
+
+os::Value MyCenterViewController::loadArrayData() {
+    return os::Value::array({os::Value::object({{"ZName", "个人资料"}, {"Image", "center_data"}}),
+                             os::Value::object({{"ZName", "安全设置"}, {"Image", "center_safety"}}),
+                             os::Value::object({{"ZName", "信息通知"}, {"Image", "center_message"}})});
+}
+
+int MyCenterViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(array.size()); }
+
+std::shared_ptr<ui::TableViewCell> MyCenterViewController::cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
+    auto cell = tv.dequeueReusableCellWithIdentifier("myCenter");
+    if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, "myCenter");
+    const os::Value& row = array.at(static_cast<size_t>(ip.row));
+    cell->textLabel().setText(row["ZName"].stringValue());
+    cell->textLabel().setFont(ui::Font("Arial", 16, false));
+    cell->imageView().setImage(ui::Image::imageNamed(row["Image"].stringValue()));
+    auto down = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 20, 20));
+    down->setImage(ui::Image::imageNamed("center_down"));
+    cell->setAccessoryView(down);
+    return cell;
+}
+
+void MyCenterViewController::didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
+    tv.deselectRowAtIndexPath(ip, false);
+    pushViewController(array.at(static_cast<size_t>(ip.row))["ZName"].stringValue());
+}
+
+void MyCenterViewController::pushViewController(const std::string& name) {
+    const char* identifier = name == "个人资料" ? "personalData" : name == "安全设置" ? "safeSetup" : name == "信息通知" ? "sNotifier" : nullptr;
+    if (identifier) ScreenRegistry::push(*this, ScreenRegistry::instantiate(identifier));
+}
+
+void MyCenterViewController::cancelAction() {
+    auto sheet = std::make_shared<ui::ActionSheet>("确定要退出登录吗？", self<ui::ActionSheetDelegate>(), std::string("取消"),
+                                                   std::string("确定"));
+    sheet->setTag(1);
+    sheet->showInView(*view());
+}
+
+void MyCenterViewController::clickedButtonAtIndex(ui::ActionSheet& sheet, int index) {
+    if (sheet.tag() != 1 || index != sheet.destructiveButtonIndex()) return;
+    auto keep = shared_from_this();
+    auto app = QBHelper::getAppdelegate();
+    // The side menu's logout (it resets its header too) is the session's explicit one.
+    if (auto menu = std::dynamic_pointer_cast<EvenMoreMenu>(app->evenMoreVC()))
+        menu->userLogout();
+    else
+        AccountSession::logout(true);
+    ScreenRegistry::push(*this, ScreenRegistry::instantiate("login"));
+}
+
+// ---- The region picker
+
+RegionView::RegionView(ui::Rect frame) : ui::View(frame) {
+    setBackgroundColor(ui::Color::white(0.95));
+    auto bar = [this](ui::Rect f, const std::string& title, int tag) {
+        auto b = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, f);
+        b->setTitle(title);
+        b->setTag(tag);
+        b->setIdentifier(tag == 1 ? "barbtn_cancel" : "barbtn_done");
+        b->addTarget(ui::TouchUpInside, [this, tag](ui::Control&) { cancelPicker(tag); });
+        addSubview(b);
+    };
+    bar(ui::Rect(8, 4, 60, 32), "取消", 1);
+    bar(ui::Rect(frame.size.width - 68, 4, 60, 32), "确定", 0);
+    pickerView = std::make_shared<ui::PickerView>(ui::Rect(0, 40, frame.size.width, frame.size.height - 40));
+    pickerView->setIdentifier("regionPicker");
+    addSubview(pickerView);
+}
+
+void RegionView::cancelPicker(int tag) {
+    auto keep = shared_from_this();
+    if (auto d = delegate.lock()) d->didCancelPicker(tag);
+    removeFromSuperview();
+}
+
+// ---- The personal data
+
+void PersonalDataViewController::viewDidLoad() {
+    setTitle("个人资料");
+    auto& v = content(*this);
+    v.setBackgroundColor(ui::Color::rgb255(240, 240, 240));
+    std::weak_ptr<const void> owner = weak_from_this();
+    const os::Value info = userInfo();
+    tableView = std::make_shared<ui::TableView>(ui::Rect(0, 0, 320, 480));
+    tableView->setBackgroundColor(ui::Color::clearColor());
+    v.addSubview(tableView);
+    btn_user_background = button(v, ui::Rect(110, 67, 190, 40), "更换头像", "btn_user_background", owner,
+                                 [this] { selectImageClick(); });
+    account_Lab = valueLabel(v, ui::Rect(110, 20, 200, 40), "account_Lab");
+    account_Lab->setNumberOfLines(0);
+    account_Lab->setText(accountCaption(info));
+    auto row = [&](double y, const std::string& title, const std::string& id, int tag) {
+        caption(v, ui::Rect(20, y, 80, 40), title);
+        auto l = valueLabel(v, ui::Rect(100, y, 140, 40), id);
+        auto b = button(v, ui::Rect(240, y + 5, 60, 30), "修改", "btn_" + id, owner, [this, tag] { textAlertView(tag); });
+        b->setTag(tag);
+        return std::make_pair(l, b);
+    };
+    std::tie(lab_nicheng, btn_niCheng) = row(150, "昵称", "lab_nicheng", 1);
+    std::tie(lab_sex, btn_sex) = row(200, "性别", "lab_sex", 2);
+    std::tie(lab_region, btn_region) = row(250, "地区", "lab_region", 3);
+    lab_nicheng->setText(nickNameOf(info));
+    isfemale = info["Sex"].boolValue();
+    lab_sex->setText(isfemale ? "男" : "女");
+    lab_region->setText(info["Address"].stringValue());
+    userImageView = std::make_shared<ui::ImageView>(ui::Rect(20, 47, 80, 80));
+    userImageView->setTag(kPhotoTag);
+    userImageView->setIdentifier("userImageView");
+    userImageView->setBackgroundColor(ui::Color::white(0.85));
+    userImageView->setUserInteractionEnabled(true);
+    std::weak_ptr<PersonalDataViewController> weak = std::static_pointer_cast<PersonalDataViewController>(shared_from_this());
+    userImageView->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
+        if (auto self = weak.lock()) self->toggleFullScreen();
+    }));
+    v.addSubview(userImageView);
+    setImage();
+}
+
+void PersonalDataViewController::toggleFullScreen() {
+    isFullScreen = !isFullScreen;
+    userImageView->superview()->bringSubviewToFront(userImageView.get());
+    ui::View::animate(1.0, [this] {
+        userImageView->setFrame(isFullScreen ? ui::Rect(0, 0, 320, 480) : ui::Rect(20, 47, 80, 80));
+    });
+}
+
+void PersonalDataViewController::setImage() {
+    if (auto image = headPhotoImage()) return userImageView->setImage(image);
+    os::Value id = userInfo()["ID"];
+    if (id.isNoneOrNull()) return;
+    std::string url = apiRoot() + "/Img_UID/" + os::percentEncode(id.stringValue()) + ".jpg";
+    std::weak_ptr<PersonalDataViewController> weak = std::static_pointer_cast<PersonalDataViewController>(shared_from_this());
+    os::dispatch::globalAsync([weak, url] {
+        auto reply = os::HttpClient::shared().perform(os::HttpRequest::get(url).setTimeout(30));
+        if (!reply.ok() || reply.status != 200) return;
+        auto image = ui::Image::imageWithData(os::Data(reply.body.begin(), reply.body.end()));
+        if (!image) return;
+        os::dispatch::mainAsync([weak, image] {
+            if (auto self = weak.lock()) self->userImageView->setImage(image);
+        });
+    });
+}
+
+size_t PersonalDataViewController::unicodeLengthOfString(const std::string& text) {
+    size_t units = 0;
+    for (size_t i = 0; i < text.size();) {
+        auto c = static_cast<unsigned char>(text[i]);
+        size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        units += c < 0x80 ? 1 : 2;
+        i += len;
+    }
+    return (units + 1) / 2;
+}
+
+std::string PersonalDataViewController::nickNameFault(const std::string& text) {
+    if (!text.empty() && text[0] >= '0' && text[0] <= '9') return "昵称不能以数字开头";
+    size_t n = unicodeLengthOfString(text);
+    if (n < 2 || n > 10) return "昵称必须为2-20字符";
+    if (!QBValidateHelper::isValidateChar(text)) return "昵称不能存在非法字符";
+    return "";
+}
+
+void PersonalDataViewController::textAlertView(int tag) {
+    textOrder = tag;
+    if (tag == 1) {
+        auto alert = std::make_shared<ui::AlertView>("昵称修改", "", self<ui::AlertViewDelegate>(), std::string("取消"),
+                                                     std::vector<std::string>{"修改"});
+        alert->setAlertViewStyle(ui::AlertView::Style::PlainTextInput);
+        alert->textFieldAtIndex(0)->setText(lab_nicheng->text());
+        alert->show();
+    } else if (tag == 2) {
+        auto sheet = std::make_shared<ui::ActionSheet>("", self<ui::ActionSheetDelegate>(), std::string("取消"), std::nullopt,
+                                                       std::vector<std::string>{"男", "女"});
+        sheet->setTag(1);
+        sheet->showInView(*tableView);
+    } else if (tag == 3) {
+        loadRegionView();
+    }
+}
+
+void PersonalDataViewController::clickedButtonAtIndex(ui::AlertView& alert, int index) {
+    if (textOrder != 1 || index != alert.firstOtherButtonIndex()) return;
+    std::string text = alert.textFieldAtIndex(0)->text();
+    if (auto fault = nickNameFault(text); !fault.empty()) return alertTitled(fault);
+    if (text == lab_nicheng->text()) return;
+    nickName = text;
+    submitUpdate();
+}
+
+void PersonalDataViewController::clickedButtonAtIndex(ui::ActionSheet& sheet, int index) {
+    const std::string title = index >= 0 && index < sheet.numberOfButtons() ? sheet.buttonTitleAtIndex(index) : "";
+    if (sheet.tag() == 1) {
+        if (title != "男" && title != "女") return;
+        isfemale = title == "男";
+        if (isfemale != (lab_sex->text() == "男")) submitUpdate();
+    } else if (sheet.tag() == 255 && title == "从相册选择") {
+        auto picker = std::make_shared<ui::ImagePickerController>();
+        picker->sourceType = ui::ImagePickerControllerSourceType::SavedPhotosAlbum;
+        picker->allowsEditing = true;
+        picker->setDelegate(self<ui::ImagePickerControllerDelegate>());
+        presentViewController(picker, true);
+    }
+}
+
+void PersonalDataViewController::loadRegionView() {
+    auto plist = os::Bundle::pathForResource("city", "plist");
+    provinces = plist ? os::PropertyList::read(*plist).value_or(os::Value::array()) : os::Value::array();
+    if (!provinces.isArray() || provinces.empty()) return;
+    state = provinces.at(0)["state"].stringValue();
+    cities.clear();
+    for (const auto& c : provinces.at(0)["cities"].items()) cities.push_back(c.stringValue());
+    city = cities.empty() ? "" : cities[0];
+    regionView = std::make_shared<RegionView>(ui::Rect(0, view()->bounds().size.height - 256, 320, 256));
+    regionView->setIdentifier("RegionView");
+    regionView->pickerView->setDataSource(self<ui::PickerViewDataSource>());
+    regionView->pickerView->setDelegate(self<ui::PickerViewDelegate>());
+    regionView->delegate = self<RegionViewDelegate>();
+    tableView->setScrollEnabled(false);
+    for (auto& b : {btn_user_background, btn_niCheng, btn_sex}) b->setEnabled(false);
+    view()->addSubview(regionView);
+}
+
+int PersonalDataViewController::numberOfRowsInComponent(ui::PickerView&, int component) {
+    if (component == 0) return static_cast<int>(provinces.size());
+    if (component == 1) return static_cast<int>(cities.size());
+    return 0;
+}
+
+std::string PersonalDataViewController::titleForRow(ui::PickerView&, int row, int component) {
+    if (component == 0 && row >= 0 && static_cast<size_t>(row) < provinces.size())
+        return provinces.at(static_cast<size_t>(row))["state"].stringValue();
+    if (component == 1 && row >= 0 && static_cast<size_t>(row) < cities.size()) return cities[static_cast<size_t>(row)];
+    return "";
+}
+
+void PersonalDataViewController::didSelectRow(ui::PickerView& picker, int row, int component) {
+    if (component == 0 && row >= 0 && static_cast<size_t>(row) < provinces.size()) {
+        const os::Value& p = provinces.at(static_cast<size_t>(row));
+        cities.clear();
+        for (const auto& c : p["cities"].items()) cities.push_back(c.stringValue());
+        state = p["state"].stringValue();
+        picker.reloadAllComponents();
+        picker.selectRow(0, 1, true);
+        city = cities.empty() ? "" : cities[0];
+    } else if (component == 1 && row >= 0 && static_cast<size_t>(row) < cities.size()) {
+        city = cities[static_cast<size_t>(row)];
+    }
+}
+
+void PersonalDataViewController::didCancelPicker(int tag) {
+    for (auto& b : {btn_user_background, btn_niCheng, btn_sex}) b->setEnabled(true);
+    std::string region = state + " " + city;
+    if (tag == 1 || region == lab_region->text()) return;
+    address = region;
+    submitUpdate();
+}
+
+void PersonalDataViewController::submitUpdate() {
+    auto app = QBHelper::getAppdelegate();
+    if (!app->isReachable()) {
+        app->networkAlert(os::Bundle::localizedString("alertNetwork"));
+        // Nothing changes: the sex shown stays the choice.
+        isfemale = lab_sex->text() == "男";
+        nickName.reset();
+        address.reset();
+        return;
+    }
+    os::Value body = os::Value::object();
+    if (nickName) body.set("NickName", *nickName);
+    if (address) body.set("Address", *address);
+    if (!nickName && !address) body.set("Sex", isfemale ? 1 : 0);
+    centerBll = std::make_shared<Center>();
+    centerBll->setDelegate(self<CenterDelegate>());
+    centerBll->setPersonalDetails(body.toJson());
+}
+
+void PersonalDataViewController::didSetPersonalDetails(bool ok, const os::Value& json) {
+    if (ok) {
+        alertTitled(text(json, "Message"));
+        updateUserInfo([&](os::Value& info) {
+            if (nickName) info.set("NickName", *nickName);
+            info.set("Sex", isfemale ? "1" : "0");
+            if (address) info.set("Address", *address);
+        });
+        const os::Value info = userInfo();
+        lab_nicheng->setText(nickNameOf(info));
+        lab_sex->setText(isfemale ? "男" : "女");
+        lab_region->setText(info["Address"].stringValue());
+    } else {
+        alertTitled(json.isNone() ? os::Bundle::localizedString("requestFaile") : text(json, "Message"));
+        // A refused sex stays out of the next save.
+        isfemale = lab_sex->text() == "男";
+    }
+    nickName.reset();
+    address.reset();
+}
+
+void PersonalDataViewController::selectImageClick() {
+    // No camera here: the album alone.
+    auto sheet = std::make_shared<ui::ActionSheet>("选择", self<ui::ActionSheetDelegate>(), std::string("取消"), std::nullopt,
+                                                   std::vector<std::string>{"从相册选择"});
+    sheet->setTag(255);
+    sheet->showInView(*tableView);
+}
+
+void PersonalDataViewController::imagePickerControllerDidCancel(ui::ImagePickerController&) {
+    dismissViewControllerAnimated(true);
+}
+
+void PersonalDataViewController::didFinishPickingMediaWithInfo(ui::ImagePickerController&, const ui::ImagePickerMediaInfo& info) {
+    auto image = info.editedImage ? info.editedImage : info.originalImage;
+    std::weak_ptr<PersonalDataViewController> weak = std::static_pointer_cast<PersonalDataViewController>(shared_from_this());
+    dismissViewControllerAnimated(true, [weak, image] {
+        if (auto self = weak.lock()) self->saveAndUpload(image);
+    });
+}
+
+void PersonalDataViewController::saveAndUpload(const ui::Image::Ptr& image) {
+    auto path = headPhotoOfUser();
+    auto jpeg = image ? image->jpegData(0.5) : std::nullopt;
+    // Only the re-encoded JPEG is stored and sent; a photo that cannot be written keeps the old file.
+    if (!path || !jpeg || !os::writeFileAtomically(*path, std::string_view(reinterpret_cast<const char*>(jpeg->data()), jpeg->size())))
+        return toast("保存图片失败");
+    userImageView->setImage(ui::Image::imageWithContentsOfFile(*path));
+    isFullScreen = false;
+    std::string bytes(jpeg->begin(), jpeg->end());
+    auto request = os::HttpRequest::post(ServerApi::apiUrl("1.0/json/user/SetPhoto"), std::move(bytes));
+    std::weak_ptr<PersonalDataViewController> weak = std::static_pointer_cast<PersonalDataViewController>(shared_from_this());
+    os::HttpClient::shared().start(std::move(request), [weak](const os::HttpReply& reply) {
+        if (reply.ok() && reply.status >= 200 && reply.status < 300) return;
+        if (auto self = weak.lock()) self->headPortraitFail();
+    });
+}
+
+void PersonalDataViewController::headPortraitFail() { toast("上传图片失败"); }
+
+void PersonalDataViewController::toast(const std::string& text) {
+    auto hud = std::make_shared<ui::HUD>(*view());
+    view()->addSubview(hud);
+    hud->mode = ui::HUD::Mode::Text;
+    hud->labelText = text;
+    hud->margin = 10;
+    hud->yOffset = 150;
+    hud->removeFromSuperViewOnHide = true;
+    hud->show(true);
+    hud->hide(true, 1.0);
+}

@@ -1,0 +1,126 @@
+#pragma once
+// The personal centre "myCenter" (account, nickname and photo; the personal data, the security
+// settings and the announcements; sign-out) and the personal data "personalData": nickname, sex
+// and region, each saved on the server at once, and a new head photo chosen, cropped, stored
+// and uploaded.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "account/Center.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ImagePickerController.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PickerView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/ViewController.h"
+
+// "Velmora通行证:", a line break, then the account's e-mail address when it is a valid one, else
+// its name.
+std::string accountCaption(const os::Value& userInfo);
+// The nickname, or "orvan" when there is none.
+std::string nickNameOf(const os::Value& userInfo);
+
+class MyCenterViewController : public ui::ViewController,
+                               public ui::TableViewDataSource,
+                               public ui::TableViewDelegate,
+                               public ui::ActionSheetDelegate {
+public:
+    static constexpr const char* kIdentifier = "myCenter";
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    static os::Value loadArrayData();
+    void pushViewController(const std::string& name);
+    // The sign-out button: asks first.
+    void cancelAction();
+
+    int numberOfRowsInSection(ui::TableView& tv, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override { return 50; }
+    void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
+    void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
+
+    std::shared_ptr<ui::Label> userName_Lab, account_Lab;
+    std::shared_ptr<ui::ImageView> imageView;
+    std::shared_ptr<ui::TableView> tableView;
+    os::Value array;
+};
+
+class RegionViewDelegate {
+public:
+    virtual ~RegionViewDelegate() = default;
+    // tag 1: cancelled; any other: confirmed.
+    virtual void didCancelPicker(int tag) {}
+};
+
+// The region picker: a toolbar ("取消" tag 1, "确定" tag 0) over a two-component picker.
+class RegionView : public ui::View {
+public:
+    explicit RegionView(ui::Rect frame);
+    std::shared_ptr<ui::PickerView> pickerView;
+    std::weak_ptr<RegionViewDelegate> delegate;
+    void cancelPicker(int tag);
+};
+
+class PersonalDataViewController : public ui::ViewController,
+                                   public CenterDelegate,
+                                   public RegionViewDelegate,
+                                   public ui::PickerViewDataSource,
+                                   public ui::PickerViewDelegate,
+                                   public ui::ImagePickerControllerDelegate,
+                                   public ui::ActionSheetDelegate,
+                                   public ui::AlertViewDelegate {
+public:
+    static constexpr const char* kIdentifier = "personalData";
+    static constexpr int kPhotoTag = 100;
+
+    void viewDidLoad() override;
+
+    // The nickname (1), sex (2) and region (3) buttons.
+    void textAlertView(int tag);
+    void selectImageClick();
+    void submitUpdate();
+    void setImage();
+    void toggleFullScreen();
+    void loadRegionView();
+
+    void didSetPersonalDetails(bool ok, const os::Value& json) override;
+    void didCancelPicker(int tag) override;
+    int numberOfComponentsInPickerView(ui::PickerView&) override { return 2; }
+    int numberOfRowsInComponent(ui::PickerView& picker, int component) override;
+    std::string titleForRow(ui::PickerView& picker, int row, int component) override;
+    void didSelectRow(ui::PickerView& picker, int row, int component) override;
+    void didFinishPickingMediaWithInfo(ui::ImagePickerController& picker, const ui::ImagePickerMediaInfo& info) override;
+    void imagePickerControllerDidCancel(ui::ImagePickerController& picker) override;
+    void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
+    void clickedButtonAtIndex(ui::AlertView& alert, int index) override;
+
+    // Characters above 127 count 2, others 1; the sum halved, rounded up.
+    static size_t unicodeLengthOfString(const std::string& text);
+    // The nickname's fault, or "".
+    static std::string nickNameFault(const std::string& text);
+
+    std::shared_ptr<ui::ImageView> userImageView;
+    std::shared_ptr<ui::Label> account_Lab, lab_nicheng, lab_sex, lab_region;
+    std::shared_ptr<ui::Button> btn_user_background, btn_niCheng, btn_sex, btn_region;
+    std::shared_ptr<ui::TableView> tableView;
+    std::shared_ptr<RegionView> regionView;
+    std::shared_ptr<Center> centerBll;
+    bool isFullScreen = false;
+    bool isfemale = false;  // YES: 男 ("1")
+    int textOrder = 0;
+    std::optional<std::string> nickName, address;
+    os::Value provinces;
+    std::vector<std::string> cities;
+    std::string state, city;
+
+private:
+    void saveAndUpload(const ui::Image::Ptr& image);
+    void headPortraitFail();
+    void toast(const std::string& text);
+};

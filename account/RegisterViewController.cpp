@@ -1,0 +1,138 @@
+#include "account/RegisterViewController.h"
+
+#include "core/session/QBAppStatistics.h"
+#include "core/session/ScreenRegistry.h"
+#include "platform/os/Bundle.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationController.h"
+
+using namespace accountform;
+
+namespace {
+
+ui::View* withIdentifier(ui::View& root, const std::string& identifier) {
+    if (root.identifier() == identifier) return &root;
+    for (auto& v : root.subviews())
+        if (auto* found = withIdentifier(*v, identifier)) return found;
+    return nullptr;
+}
+
+// The sign-in form, filled from the saved sign-in when it loads, then shows the new number and
+// no password.
+void showAccountName(ui::ViewController& login, const std::string& name) {
+    auto& root = *login.view();
+    if (auto* field = dynamic_cast<ui::TextField*>(withIdentifier(root, "usernameField"))) field->setText(name);
+    if (auto* field = dynamic_cast<ui::TextField*>(withIdentifier(root, "pwdField"))) field->setText("");
+}
+
+}  // namespace
+
+void RegisterViewController::viewDidLoad() {
+    setTitle("输入手机验证码");
+    navigationItem().setBackBarButtonItem(std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Plain));
+    auto& v = content(*this);
+    v.setBackgroundColor(ui::Color::rgb255(240, 240, 240));
+    auto fields = self<ui::TextFieldDelegate>();
+    std::weak_ptr<const void> owner = weak_from_this();
+    caption(v, ui::Rect(20, 20, 80, 36), "手机号码");
+    txtTel = field(v, ui::Rect(100, 20, 200, 36), "", "txtTel", fields);
+    txtTel->setEnabled(false);
+    caption(v, ui::Rect(20, 70, 80, 36), "验证码");
+    txtCode = field(v, ui::Rect(100, 70, 200, 36), "短信验证码", "txtCode", fields);
+    txtCode->keyboardType = ui::KeyboardType::NumberPad;
+    lab_code = messageLabel(v, ui::Rect(100, 108, 200, 18), "lab_code");
+    button(v, ui::Rect(20, 140, 280, 40), "注册", "registAction", owner, [this] { registAction(); });
+    isCode_ = false;
+    // Opened without step 1 there is nothing to register.
+    if (registerUser) txtTel->setText(registerUser->TEL);
+    else lab_code->setText("请先填写手机号码和密码");
+}
+
+bool RegisterViewController::shouldChangeCharactersInRange(ui::TextField& tf, ui::TextRange range,
+                                                           const std::string& replacement) {
+    return &tf != txtCode.get() || withinLimit(tf, range, replacement, 6);
+}
+
+bool RegisterViewController::textFieldShouldEndEditing(ui::TextField& tf) {
+    isCode_ = false;
+    if (&tf != txtCode.get()) return true;
+    if (tf.text().empty()) {
+        lab_code->setText("请输入短信验验证码");
+        return false;
+    }
+    checkCode();
+    return true;
+}
+
+bool RegisterViewController::textFieldShouldReturn(ui::TextField& tf) {
+    tf.resignFirstResponder();
+    return true;
+}
+
+void RegisterViewController::checkCode() {
+    userBll = std::make_shared<User>();
+    userBll->setDelegate(self<UserDelegate>());
+    userBll->checkSMSCode(txtCode->text());
+}
+
+bool RegisterViewController::fieldIsEmpty() {
+    if (txtCode->text().empty())
+        lab_code->setText("请输入短信验验证码");
+    else
+        checkCode();
+    return true;
+}
+
+void RegisterViewController::registAction() {
+    if (!registerUser) return;
+    fieldIsEmpty();
+    isCode_ = true;
+}
+
+void RegisterViewController::didCheckSMSCode(bool, const os::Value& json) {
+    // Valid only when the server names the number of step 1.
+    if (!registerUser || text(json, "Message") != registerUser->TEL || registerUser->TEL.empty()) {
+        lab_code->setText("验证码不正确，请重新输入");
+        return;
+    }
+    // One press, one registration.
+    if (isCode_) {
+        isCode_ = false;
+        phoneRegister();
+    }
+    lab_code->setText("");
+}
+
+void RegisterViewController::phoneRegister() {
+    os::Value body = os::Value::object({{"Address", ""},
+                                        {"Birthday", ""},
+                                        {"NickName", ""},
+                                        {"Sex", ""},
+                                        {"UserName", ""},
+                                        {"Password", registerUser->PASSWORD},
+                                        {"Tel", registerUser->TEL},
+                                        {"LoginCheckCode", txtCode->text()}});
+    userBll = std::make_shared<User>();
+    userBll->setDelegate(self<UserDelegate>());
+    userBll->regist(body.toJson());
+}
+
+void RegisterViewController::didRegist(bool ok, const os::Value& json) {
+    if (ok) {
+        lab_code->setText("");
+        std::weak_ptr<RegisterViewController> weak = std::static_pointer_cast<RegisterViewController>(shared_from_this());
+        alert("Velmora提醒您", "注册成功", "确定", [weak] {
+            auto self = weak.lock();
+            if (!self) return;
+            auto login = ScreenRegistry::instantiate("login");
+            if (!login) return;
+            showAccountName(*login, self->registerUser->TEL);
+            if (auto* nav = self->navigationController()) nav->pushViewController(login, false);
+        });
+        return;
+    }
+    QBAppStatistics::logEvent("registAction", "注册失败");
+    if (json.isNone()) return alert(os::Bundle::localizedString("alertTitle"), "注册失败", "确定");
+    std::string message = text(json, "Message");
+    alert(os::Bundle::localizedString("alertTitle"), message == "已被使用" ? "您注册的Velmora通行证已使用" : message, "确定");
+}

@@ -1,0 +1,140 @@
+#include "account/RegisterViewController2.h"
+
+#include "account/RegisterViewController.h"
+#include "core/session/QBValidateHelper.h"
+#include "core/session/ScreenRegistry.h"
+#include "platform/os/Bundle.h"
+#include "platform/ui/BarButtonItem.h"
+
+using namespace accountform;
+
+void RegisterViewController2::viewDidLoad() {
+    setTitle("免费注册");
+    navigationItem().setBackBarButtonItem(std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Plain));
+    auto& v = content(*this);
+    v.setBackgroundColor(ui::Color::rgb255(240, 240, 240));
+    auto fields = self<ui::TextFieldDelegate>();
+    std::weak_ptr<const void> owner = weak_from_this();
+    caption(v, ui::Rect(20, 20, 80, 36), "手机号码");
+    txtTel = field(v, ui::Rect(100, 20, 200, 36), "请输入手机号码", "txtTel", fields);
+    txtTel->keyboardType = ui::KeyboardType::NumberPad;
+    lab_tel = messageLabel(v, ui::Rect(100, 58, 200, 18), "lab_tel");
+    caption(v, ui::Rect(20, 80, 80, 36), "密码");
+    txtPassword = field(v, ui::Rect(100, 80, 200, 36), "6-20位字母或数字", "txtPassword", fields);
+    txtPassword->setSecureTextEntry(true);
+    lab_password = messageLabel(v, ui::Rect(100, 118, 200, 18), "lab_password");
+    caption(v, ui::Rect(20, 140, 80, 36), "验证码");
+    txtCodeIamge = field(v, ui::Rect(100, 140, 90, 36), "验证码", "txtCodeIamge", fields);
+    wbCodeImage = captchaView(v, ui::Rect(196, 140, 104, 36), self<ui::WebViewDelegate>());
+    button(v, ui::Rect(196, 178, 104, 24), "看不清，换一张", "refreshImage", owner, [this] { refreshImage(); });
+    lab_codeimage = messageLabel(v, ui::Rect(100, 180, 90, 18), "lab_codeimage");
+    button(v, ui::Rect(20, 220, 280, 40), "下一步", "registerNext", owner, [this] { registerNext(); });
+    getGuid();
+}
+
+std::shared_ptr<User> RegisterViewController2::newClient() {
+    userBll = std::make_shared<User>();
+    userBll->setDelegate(self<UserDelegate>());
+    return userBll;
+}
+
+void RegisterViewController2::getGuid() { newClient()->getVeritifyCodeGetGuid(); }
+
+void RegisterViewController2::refreshImage() { getGuid(); }
+
+void RegisterViewController2::didgetVeritifyCodeGetGuid(bool, const os::Value& json) {
+    takeCaptcha(*wbCodeImage, json);
+}
+
+void RegisterViewController2::webViewDidFinishLoad(ui::WebView& wv) { placeCaptcha(wv); }
+
+bool RegisterViewController2::shouldChangeCharactersInRange(ui::TextField& tf, ui::TextRange range,
+                                                            const std::string& replacement) {
+    size_t limit = &tf == txtTel.get() ? 11 : &tf == txtPassword.get() ? 20 : 4;
+    return withinLimit(tf, range, replacement, limit);
+}
+
+namespace {
+// The password's fault, or "".
+std::string passwordFault(const std::string& password) {
+    size_t n = ui::characterCount(password);
+    if (password.empty()) return "请输入密码";
+    if (n < 6 || n > 20) return "密码长度为6-20个字符";
+    if (!QBValidateHelper::isValidateChar(password)) return "密码不能存在非法字符";
+    return "";
+}
+}  // namespace
+
+void RegisterViewController2::textFieldDidEndEditing(ui::TextField& tf) {
+    isClicked_ = false;
+    if (&tf == txtTel.get()) {
+        if (tf.text().empty()) return lab_tel->setText("请输入手机号码");
+        if (!QBValidateHelper::isMobileNumber(tf.text())) return lab_tel->setText("您输入的手机号码不正确");
+        checkNumber();
+    } else if (&tf == txtPassword.get()) {
+        lab_password->setText(passwordFault(tf.text()));
+    } else if (&tf == txtCodeIamge.get()) {
+        lab_codeimage->setText(tf.text().empty() ? "请输入验证码" : "");
+    }
+}
+
+bool RegisterViewController2::textFieldShouldReturn(ui::TextField& tf) {
+    tf.resignFirstResponder();
+    return true;
+}
+
+void RegisterViewController2::checkNumber() { newClient()->checkNewUsername(txtTel->text(), "Tel"); }
+
+bool RegisterViewController2::fieldIsEmpty() {
+    if (txtTel->text().empty()) {
+        lab_tel->setText("请输入手机号码");
+        return false;
+    }
+    if (txtPassword->text().empty()) {
+        lab_password->setText("请输入密码");
+        return false;
+    }
+    if (txtCodeIamge->text().empty()) {
+        lab_codeimage->setText("请输入验证码");
+        return false;
+    }
+    if (auto fault = passwordFault(txtPassword->text()); !fault.empty()) {
+        lab_password->setText(fault);
+        return false;
+    }
+    return true;
+}
+
+void RegisterViewController2::registerNext() {
+    if (!fieldIsEmpty()) return;
+    isClicked_ = true;
+    checkNumber();
+}
+
+void RegisterViewController2::didCheckNewUsername(bool ok, const os::Value& json) {
+    if (!ok) return lab_tel->setText(text(json, "Message"));
+    lab_tel->setText("");
+    // One press, one verification: the answer to an earlier check must not send a second one.
+    if (!isClicked_) return;
+    isClicked_ = false;
+    getCode();
+}
+
+void RegisterViewController2::getCode() {
+    newClient()->postVeritifyCodeGetCode(captchaIdentifier(), txtCodeIamge->text(), txtTel->text(), "2");
+}
+
+void RegisterViewController2::didVerifyCode(bool ok, const os::Value& json) {
+    if (ok) {
+        auto next = ScreenRegistry::instantiateAs<RegisterViewController>(RegisterViewController::kIdentifier);
+        if (!next) return;
+        next->registerUser = RegisterUser{txtTel->text(), txtPassword->text()};
+        ScreenRegistry::push(*this, next);
+        return;
+    }
+    std::string message = json.isNone() ? os::Bundle::localizedString("requestFaile") : text(json, "msg");
+    std::weak_ptr<RegisterViewController2> weak = std::static_pointer_cast<RegisterViewController2>(shared_from_this());
+    alert("Velmora提醒您", message, "确定", [weak] {
+        if (auto self = weak.lock()) self->getGuid();
+    });
+}

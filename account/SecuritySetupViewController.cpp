@@ -1,0 +1,346 @@
+#include "account/SecuritySetupViewController.h"
+
+#include "account/AccountSession.h"
+#include "account/AccountSettings.h"
+#include "account/PersonalDataViewController.h"
+#include "core/net/ServerApi.h"
+#include "core/session/AppDelegate.h"
+#include "core/session/QBHelper.h"
+#include "core/session/QBNetworkHelper.h"
+#include "core/session/QBValidateHelper.h"
+#include "core/session/ScreenRegistry.h"
+#include "core/session/SessionScreens.h"
+#include "platform/os/Bundle.h"
+#include "platform/ui/ProgressView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+
+using namespace accountform;
+
+namespace {
+
+os::Value userInfo() { return QBHelper::getAppdelegate()->userSession()["userInfo"]; }
+
+void setUserInfo(const std::string& key, os::Value value) {
+    auto& session = QBHelper::getAppdelegate()->userSession();
+    if (!session.contains("userInfo")) return;
+    os::Value info = session["userInfo"];
+    info.set(key, std::move(value));
+    session.set("userInfo", info);
+}
+
+std::shared_ptr<ui::Label> valueLabel(ui::View& parent, ui::Rect frame, const std::string& identifier) {
+    auto l = std::make_shared<ui::Label>(frame);
+    l->setFont(ui::Font::systemFontOfSize(15));
+    l->setIdentifier(identifier);
+    parent.addSubview(l);
+    return l;
+}
+
+// The origin of a URL: scheme, host and port, lower case; "" when it has none.
+std::string originOf(const std::string& url) {
+    auto scheme = url.find("://");
+    if (scheme == std::string::npos) return "";
+    auto end = url.find_first_of("/?#", scheme + 3);
+    std::string origin = url.substr(0, end);
+    for (auto& c : origin) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return origin;
+}
+
+}  // namespace
+
+// ---- Security settings
+
+void SecuritySetupViewController::viewDidLoad() {
+    setTitle("安全设置");
+    auto& v = content(*this);
+    v.setBackgroundColor(ui::Color::rgb255(240, 240, 240));
+    std::weak_ptr<const void> owner = weak_from_this();
+    lab_tel = caption(v, ui::Rect(20, 20, 90, 40), "手机号码:");
+    lab_phone = valueLabel(v, ui::Rect(110, 20, 150, 40), "lab_phone");
+    imageV1 = std::make_shared<ui::ImageView>(ui::Rect(270, 30, 20, 20));
+    imageV1->setIdentifier("imageV1");
+    v.addSubview(imageV1);
+    caption(v, ui::Rect(20, 70, 90, 40), "安全邮箱:");
+    labemail = valueLabel(v, ui::Rect(110, 70, 150, 40), "labemail");
+    btnEmail = button(v, ui::Rect(20, 120, 280, 40), "修改安全邮箱", "modifyEmail", owner, [this] { modifyEmail(); });
+    button(v, ui::Rect(20, 170, 280, 40), "修改密码", "pwdSettingClick", owner, [this] { pwdSettingClick(); });
+    setInformation();
+    userBll = std::make_shared<User>();
+    userBll->setDelegate(self<UserDelegate>());
+    userBll->GetPrimary();
+}
+
+void SecuritySetupViewController::setInformation() {
+    const os::Value info = userInfo();
+    std::string tel = info["Tel"].stringValue(), email = info["Email"].stringValue();
+    lbphone = QBValidateHelper::isMobileNumber(tel) ? tel : "未绑定";
+    lab_phone->setText(lbphone);
+    labemail->setText(QBValidateHelper::isValidateEmail(email) ? email : "安全邮箱未绑定");
+}
+
+void SecuritySetupViewController::didGetPrimary(bool, const os::Value& json) {
+    const os::Value info = userInfo();
+    // A missing value counts as not empty.
+    auto notEmpty = [](const os::Value& v) { return !v.isString() || !v.str().empty(); };
+    if (notEmpty(info["Tel"]) || notEmpty(info["Email"])) imageV1->setImage(ui::Image::imageNamed("center_up"));
+    btnEmail->setEnabled(false);
+    if (text(json, "Message") != "tel") return;
+    isTel = true;
+    lab_tel->setText("邮      箱:");
+    labemail->setText(info["Tel"].stringValue());
+    std::string email = info["Email"].stringValue();
+    lab_phone->setText(email.empty() ? "安全邮箱未绑定" : email);
+}
+
+void SecuritySetupViewController::modifyEmail() {
+    auto alert = std::make_shared<ui::AlertView>("修改邮箱", "", self<ui::AlertViewDelegate>(), std::string("取消"),
+                                                 std::vector<std::string>{"修改"});
+    alert->setAlertViewStyle(ui::AlertView::Style::PlainTextInput);
+    alert->textFieldAtIndex(0)->setText(emailRow().text());
+    alert->show();
+}
+
+void SecuritySetupViewController::clickedButtonAtIndex(ui::AlertView& alert, int index) {
+    if (index != alert.firstOtherButtonIndex()) return;
+    std::string address = alert.textFieldAtIndex(0)->text();
+    if (address == emailRow().text()) return;
+    if (!QBValidateHelper::isValidateEmail(address)) return alertTitled("请输入正确的安全邮箱地址");
+    strEmail = address;
+    centerBll = std::make_shared<Center>();
+    centerBll->setDelegate(self<CenterDelegate>());
+    centerBll->setPersonalDetails(os::Value::object({{"Email", address}}).toJson());
+}
+
+void SecuritySetupViewController::didSetPersonalDetails(bool ok, const os::Value& json) {
+    if (!ok) return alertTitled(json.isNone() ? os::Bundle::localizedString("requestFaile") : text(json, "Message"));
+    alertTitled(text(json, "Message"));
+    setUserInfo("Email", strEmail);
+    emailRow().setText(strEmail);
+}
+
+void SecuritySetupViewController::pwdSettingClick() {
+    ScreenRegistry::push(*this, ScreenRegistry::instantiate(PasswordSettingViewController::kIdentifier));
+}
+
+// ---- Password change
+
+void PasswordSettingViewController::viewDidLoad() {
+    setTitle("修改密码");
+    auto& v = content(*this);
+    v.setBackgroundColor(ui::Color::rgb255(240, 240, 240));
+    auto fields = self<ui::TextFieldDelegate>();
+    std::weak_ptr<const void> owner = weak_from_this();
+    auto row = [&](double y, const std::string& title, const std::string& id, const std::string& labelId) {
+        caption(v, ui::Rect(20, y, 80, 36), title);
+        auto f = field(v, ui::Rect(100, y, 200, 36), "", id, fields);
+        f->setSecureTextEntry(true);
+        return std::make_pair(f, messageLabel(v, ui::Rect(100, y + 38, 200, 18), labelId));
+    };
+    std::tie(oldPasswordField, lab_oldPwd) = row(20, "旧密码", "oldPasswordField", "lab_oldPwd");
+    std::tie(setPasswordField, lab_newPwd) = row(80, "新密码", "setPasswordField", "lab_newPwd");
+    std::tie(setPasswordField2, lab_newPwd2) = row(140, "确认密码", "setPasswordField2", "lab_newPwd2");
+    button(v, ui::Rect(20, 210, 280, 40), "提交", "submitClickBtn", owner, [this] { submitClickBtn(); });
+}
+
+namespace {
+
+const std::string& sessionPassword() {
+    static std::string pwd;
+    pwd = QBHelper::getAppdelegate()->userSession()["userInfo"]["Pwd"].stringValue();
+    return pwd;
+}
+
+// The new password's fault, or "".
+std::string newPasswordFault(const std::string& p, const std::string& old) {
+    size_t n = ui::characterCount(p);
+    if (n < 6 || n > 20) return "*密码长度为6-20个字符";
+    if (!QBValidateHelper::isValidateChar(p)) return "*密码不能存在非法字符";
+    if (p == old) return "*新密码不能和旧密码一样";
+    return "";
+}
+
+}  // namespace
+
+bool PasswordSettingViewController::shouldChangeCharactersInRange(ui::TextField& tf, ui::TextRange range,
+                                                                  const std::string& replacement) {
+    const std::string next = ui::replaceCharacters(tf.text(), range, replacement);
+    if (&tf == oldPasswordField.get())
+        lab_oldPwd->setText(next.empty() || next == sessionPassword() ? "" : "*密码错误");
+    else if (&tf == setPasswordField.get())
+        lab_newPwd->setText(newPasswordFault(next, oldPasswordField->text()));
+    else if (&tf == setPasswordField2.get())
+        lab_newPwd2->setText(next == setPasswordField->text() ? "" : "*密码不一致");
+    return true;
+}
+
+bool PasswordSettingViewController::textFieldShouldReturn(ui::TextField& tf) {
+    tf.resignFirstResponder();
+    return true;
+}
+
+bool PasswordSettingViewController::fieldIsEmpty() {
+    const std::string& old = oldPasswordField->text();
+    if (old.empty()) {
+        lab_oldPwd->setText("*旧密码不能为空");
+        return false;
+    }
+    if (old != sessionPassword()) {
+        lab_oldPwd->setText("*密码错误");
+        return false;
+    }
+    lab_oldPwd->setText("");
+    if (auto fault = newPasswordFault(setPasswordField->text(), old); !fault.empty()) {
+        lab_newPwd->setText(fault);
+        return false;
+    }
+    lab_newPwd->setText("");
+    if (setPasswordField2->text() != setPasswordField->text()) {
+        lab_newPwd2->setText("*密码不一致");
+        return false;
+    }
+    lab_newPwd2->setText("");
+    return true;
+}
+
+void PasswordSettingViewController::submitClickBtn() {
+    if (!fieldIsEmpty()) return;
+    auto app = QBHelper::getAppdelegate();
+    if (!app->isReachable()) return app->networkAlert(os::Bundle::localizedString("alertNetwork"));
+    sentPassword_ = setPasswordField->text();
+    centerBll = std::make_shared<Center>();
+    centerBll->setDelegate(self<CenterDelegate>());
+    centerBll->getResetPassWord(oldPasswordField->text(), sentPassword_);
+}
+
+void PasswordSettingViewController::didResetPassWord(bool ok, const os::Value& json) {
+    if (json.isNone()) return alertTitled(os::Bundle::localizedString("requestFaile"));
+    if (!ok) return alertTitled(text(json, "Message"));
+    // The session and the saved sign-in hold the new password, so that the re-login timer and a
+    // later change use it.
+    setUserInfo("Pwd", sentPassword_);
+    if (auto saved = AccountSession::savedCredentials()) AccountSession::saveCredentials(saved->account, sentPassword_);
+    alertTitled("密码修改成功，请重新登录");
+    ScreenRegistry::push(*this, ScreenRegistry::instantiate("login"));
+}
+
+// ---- E-mail verification
+
+void EmailVerifyViewController::viewDidLoad() {
+    setTitle("验证");
+    auto& v = content(*this);
+    v.setBackgroundColor(ui::Color::rgb255(240, 240, 240));
+    std::weak_ptr<const void> owner = weak_from_this();
+    imageView = std::make_shared<ui::ImageView>(ui::Rect(20, 20, 40, 40));
+    imageView->setImage(ui::Image::imageNamed("center_message"));
+    v.addSubview(imageView);
+    const ui::Point at{imageView->frame().origin.x + 30, imageView->frame().origin.y + 40};
+    auto sentence = std::make_shared<ui::Label>(ui::Rect(at.x, at.y, 0, 0));
+    sentence->setIdentifier("sentence");
+    v.addSubview(sentence);
+    QBHelper::setLabel(*sentence, "我们发送了一封验证邮件到" + email + ",请到您的邮箱收信，并点击其中的链接验证您的邮箱。", 18, 220);
+    auto address = std::make_shared<ui::Label>(ui::Rect(at.x, at.y, 0, 0));
+    address->setIdentifier("address");
+    v.addSubview(address);
+    QBHelper::setLabel(*address, "                    " + email, 18, 220);
+    address->setTextColor(ui::Color::rgb255(255, 0, 0));
+    const double y = sentence->frame().origin.y + sentence->frame().size.height + 20;
+    btn_reSendEmail = button(v, ui::Rect(20, y, 130, 40), "重新发送", "btn_reSendEmail", owner, [this] { reSendEmail(); });
+    btn_emailVerify = button(v, ui::Rect(170, y, 130, 40), "去邮箱验证", "btn_emailVerify", owner, [this] { emailVerifySubmit(); });
+}
+
+void EmailVerifyViewController::reSendEmail() {
+    userBll = std::make_shared<User>();
+    userBll->setDelegate(self<UserDelegate>());
+    userBll->reSendEmail(os::Value::object({{"Email", email}}).toJson());
+    remainTime = 60;
+    std::weak_ptr<EmailVerifyViewController> weak = std::static_pointer_cast<EmailVerifyViewController>(shared_from_this());
+    countdown_.start(
+        60, [weak](int) {
+            if (auto self = weak.lock()) self->timing();
+        },
+        true);
+}
+
+void EmailVerifyViewController::timing() {
+    --remainTime;
+    btn_reSendEmail->setEnabled(false);
+    btn_reSendEmail->setTitle("重新发送（" + std::to_string(remainTime) + "）", ui::StateDisabled);
+    if (remainTime <= 0) {
+        countdown_.stop();
+        btn_reSendEmail->setEnabled(true);
+        btn_reSendEmail->setTitle("重新发送");
+    }
+}
+
+void EmailVerifyViewController::didReSendEmail(bool, const os::Value& json) {
+    QBNetworkHelper::hudPrompt(json.isNone() ? os::Bundle::localizedString("requestFaile") : text(json, "Message"));
+}
+
+void EmailVerifyViewController::emailVerifySubmit() {
+    auto web = ScreenRegistry::instantiateAs<EmailWebViewController>(EmailWebViewController::kIdentifier);
+    if (!web) return;
+    web->emailUrl = AccountSettings::webMailUrl(email);
+    ScreenRegistry::push(*this, web);
+}
+
+// ---- Web mail
+
+void EmailWebViewController::viewDidLoad() {
+    setTitle("邮箱验证");
+    auto& v = content(*this);
+    emailWebView = std::make_shared<ui::WebView>(v.bounds());
+    emailWebView->setIdentifier("emailWebView");
+    emailWebView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    emailWebView->setDelegate(self<ui::WebViewDelegate>());
+    v.addSubview(emailWebView);
+    emailWebView->loadRequest({emailUrl});
+}
+
+void EmailWebViewController::webViewDidStartLoad(ui::WebView&) {
+    if (AccountSettings::loadsInManySteps(emailUrl)) {
+        if (isActivityIndicator) return;
+        isActivityIndicator = true;
+    }
+    auto overlay = std::make_shared<ui::View>(ui::Rect(0, 0, 320, view()->bounds().size.height));
+    overlay->setBackgroundColor(ui::Color(0, 0, 0, 0.5));
+    overlay->setTag(kOverlayTag);
+    auto spinner = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::White);
+    spinner->setFrame(ui::Rect(160 - 16, overlay->frame().size.height / 2 - 16, 32, 32));
+    spinner->startAnimating();
+    overlay->addSubview(spinner);
+    view()->addSubview(overlay);
+}
+
+void EmailWebViewController::removeOverlay() {
+    if (auto overlay = view()->viewWithTag(kOverlayTag); overlay && overlay != view()) overlay->removeFromSuperview();
+}
+
+void EmailWebViewController::didFailLoadWithError(ui::WebView&, const std::string&) { removeOverlay(); }
+
+bool EmailWebViewController::isServerAnswer(const std::string& pageUrl) {
+    std::string origin = originOf(pageUrl);
+    return !origin.empty() && origin == originOf(ServerApi::apiBaseUrl());
+}
+
+void EmailWebViewController::webViewDidFinishLoad(ui::WebView& wv) {
+    removeOverlay();
+    if (!isServerAnswer(wv.request().url)) return;
+    auto answer = os::Value::parseJson(wv.stringByEvaluatingJavaScriptFromString("document.documentElement.innerText"));
+    if (!answer || !answer->isObject()) return;
+    wv.stringByEvaluatingJavaScriptFromString("document.documentElement.innerHTML=''");
+    const os::Value body = (*answer)["Body"];
+    if (body.isNoneOrNull()) return;
+    std::weak_ptr<EmailWebViewController> weak = std::static_pointer_cast<EmailWebViewController>(shared_from_this());
+    alert(os::Bundle::localizedString("alertTitle"), text(*answer, "Message"), "确定", [weak, verified = body.boolValue()] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (!verified) {
+            if (auto* nav = self->navigationController()) nav->popViewControllerAnimated(true);
+            return;
+        }
+        auto login = ScreenRegistry::instantiate("login");
+        if (auto stolen = std::dynamic_pointer_cast<LoginScreen>(login)) stolen->setIsStolen(true);
+        ScreenRegistry::makeRoot(login, true);
+    });
+}

@@ -1,0 +1,139 @@
+// A photo chosen in the page: POST /pick/<chooser> of a 12-Mpx JPEG over loopback until the
+// picker shows it under the crop frame (checks, decode, upright turn, preview), against a bare
+// libjpeg decode of the same file in the same run. Prints the medians and their ratio.
+// Usage: bench_pick [--runs 7]
+#include <httplib.h>
+#include <jpeglib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/Stats.h"
+#include "platform/os/Dispatch.h"
+#include "platform/os/Log.h"
+#include "platform/os/Paths.h"
+#include "platform/os/RunLoop.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImagePickerController.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "platform/web/UiServer.h"
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// A 4000 by 3000 photo-like JPEG.
+std::string photo() {
+    const int w = 4000, h = 3000;
+    std::vector<std::uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            auto* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+            p[0] = static_cast<std::uint8_t>((x * 7 + y * 3) % 256);
+            p[1] = static_cast<std::uint8_t>((x ^ y) % 256);
+            p[2] = static_cast<std::uint8_t>((y * 5) % 256);
+            p[3] = 255;
+        }
+    auto jpeg = ui::Image::fromPixels(w, h, std::move(rgba))->jpegData(0.85);
+    return std::string(jpeg->begin(), jpeg->end());
+}
+
+// The floor: libjpeg decoding the file to RGB, nothing else.
+double bareDecode(const std::string& file) {
+    auto start = Clock::now();
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(file.data()), file.size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    std::vector<unsigned char> row(static_cast<size_t>(cinfo.output_width) * 3);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        unsigned char* rows[] = {row.data()};
+        jpeg_read_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return ms(Clock::now() - start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 7;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+    os::RunLoop::main();
+    os::TempHome home;
+
+    web::UiServer server;
+    std::string error;
+    if (!server.start(&error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    auto window = std::make_shared<ui::Window>();
+    auto root = std::make_shared<ui::ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+
+    // The page's event stream, so that this tab is the current one.
+    const std::string cookie = "qbank_token_" + std::to_string(server.port()) + "=" + server.token();
+    const std::string origin = "http://127.0.0.1:" + std::to_string(server.port());
+    std::thread stream([&] {
+        httplib::Client c("127.0.0.1", server.port());
+        c.set_read_timeout(3600, 0);
+        c.Get("/events?tab=bench-tab", {{"Cookie", cookie}, {"Origin", origin}, {"Accept", "text/event-stream"}, {"Sec-Fetch-Site", "same-origin"}},
+              [&](const char*, size_t) { return server.port() > 0; });
+    });
+    os::RunLoop::main().runUntil([&] { return server.hasPage(); }, 10);
+
+    const std::string file = photo();
+    std::vector<double> pick, floor;
+    bool taken = true;
+    for (int run = 0; run < runs; ++run) {
+        auto picker = std::make_shared<ui::ImagePickerController>();
+        picker->allowsEditing = true;
+        root->presentViewController(picker, false);
+        os::RunLoop::main().runUntil([&] { return picker->chooserButton() && ui::ImagePickerController::isWaitingForFile(picker->chooserButton()->viewId()); }, 5);
+        const std::string path = "/pick/" + std::to_string(picker->chooserButton()->viewId()) + "?tab=bench-tab";
+        auto start = Clock::now();
+        int status = 0;
+        std::thread post([&] {
+            httplib::Client c("127.0.0.1", server.port());
+            auto r = c.Post(path.c_str(), {{"Cookie", cookie}, {"Origin", origin}, {"Sec-Fetch-Site", "same-origin"}}, file,
+                            "image/jpeg");
+            status = r ? r->status : -1;
+            if (r && r->status != 204) std::fprintf(stderr, "%s", r->body.c_str());
+        });
+        os::RunLoop::main().runUntil([&] { return picker->isEditing() && !picker->isBusy(); }, 60);
+        pick.push_back(ms(Clock::now() - start));
+        post.join();
+        if (status != 204 || !picker->isEditing()) {
+            std::fprintf(stderr, "the pick was not taken (status %d)\n", status);
+            taken = false;
+            break;
+        }
+        floor.push_back(bareDecode(file));
+        picker->cancelPicking();
+        os::RunLoop::main().runUntil([&] { return !root->presentedViewController(); }, 5);
+    }
+    server.stop();
+    stream.join();
+    if (!taken) return 1;
+    double p = bench::median(pick), f = bench::median(floor);
+    std::printf("pick of a %d KB 12-Mpx JPEG until the crop view: median %.1f ms\n", static_cast<int>(file.size() / 1024), p);
+    std::printf("floor, bare libjpeg decode of the same file:     median %.1f ms\n", f);
+    std::printf("ratio %.2f (target within 2x)\n", p / f);
+    return 0;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// What can change reachability, watched instead of looked at again and again: the kernel's
+// messages about interfaces and addresses (netlink) and NetworkManager's "Metered" property
+// (its change signal, and the name coming and going), on a thread of its own that sleeps until
+// one of them arrives. changed runs on that thread, with the metered reading of that moment.
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/os/Reachability.h"
+
+typedef struct _GDBusConnection GDBusConnection;
+
+namespace os {
+
+class NetworkWatch {
+public:
+    using Changed = std::function<void(std::optional<unsigned> metered)>;
+    // Returns once the first reading of "Metered" is in (nothing when nobody answers).
+    NetworkWatch(Reachability::Bus bus, Changed changed);
+    ~NetworkWatch();  // stops the thread; changed is not called after it returns
+    NetworkWatch(const NetworkWatch&) = delete;
+    NetworkWatch& operator=(const NetworkWatch&) = delete;
+
+    std::optional<unsigned> metered() const;
+    // Whether the kernel's interface messages reach the watch (false where netlink is refused).
+    bool watchesInterfaces() const;
+
+    // NetworkManager's "Metered" over this connection; nothing when it does not answer.
+    static std::optional<unsigned> askMetered(GDBusConnection* connection);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace os

@@ -1,0 +1,503 @@
+// The signed-in account's screens against the reference server: the personal centre and data
+// (each save, a refusal then another save, the photo), the security settings, the password
+// change, the e-mail verification's countdown and web mail, feedback and error reports.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <typeindex>
+
+#include "account/AccountSettings.h"
+#include "account/ErrorFeedbackViewController.h"
+#include "account/FeedbackViewController.h"
+#include "account/PersonalDataViewController.h"
+#include "account/SecuritySetupViewController.h"
+#include "home/ExamWebSiteViewController.h"
+#include "home/SMSNotifierViewController.h"
+#include "platform/os/Dispatch.h"
+#include "platform/ui/Image.h"
+#include "tests/account/AccountFormFixture.h"
+
+using os::Value;
+
+namespace {
+
+using SignedInTest = AccountFormFixture;
+
+// ---- Personal data
+
+TEST_F(SignedInTest, TheNicknameRules) {
+    struct Case {
+        std::string text, fault;
+    };
+    const std::vector<Case> cases = {
+        {"9abc", "昵称不能以数字开头"}, {"ab", "昵称必须为2-20字符"}, {"", "昵称必须为2-20字符"},
+        {"abc", ""},                  {std::string(20, 'a'), ""},  {std::string(21, 'a'), "昵称必须为2-20字符"},
+        {"汉字汉字汉字汉字汉字", ""},    {"汉字汉字汉字汉字汉字汉", "昵称必须为2-20字符"},
+        {"ab_cd", "昵称不能存在非法字符"}, {"a<b>", "昵称不能存在非法字符"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(PersonalDataViewController::nickNameFault(c.text), c.fault);
+    }
+}
+
+TEST_F(SignedInTest, EachFieldIsSavedAloneAndARefusalLeavesNothingBehind) {
+    signInAs("demo", "demo1234");
+    auto vc = push<PersonalDataViewController>("personalData");
+    EXPECT_EQ(vc->lab_nicheng->text(), "演示用户");
+    EXPECT_EQ(vc->lab_sex->text(), "男");
+    EXPECT_EQ(vc->lab_region->text(), "上海 浦东新区");
+    EXPECT_EQ(vc->account_Lab->text(), "Velmora通行证:\ndemo@example.com");
+
+    // Nickname: the alert's field, pre-filled.
+    vc->textAlertView(1);
+    auto alert = ui::testing::visibleAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->textFieldAtIndex(0)->text(), "演示用户");
+    alert->textFieldAtIndex(0)->setText("新名字");
+    ui::testing::pressAlertButton("修改");
+    EXPECT_EQ(nextAlert(), "修改成功");
+    EXPECT_EQ(lastBody("user/SetPersonalDetails"), Value::object({{"NickName", "新名字"}}));
+    EXPECT_EQ(vc->lab_nicheng->text(), "新名字");
+    EXPECT_EQ(AccountSession::userInfo()["NickName"].str(), "新名字");
+    EXPECT_EQ((*server->accountDetails("demo"))["NickName"].str(), "新名字");
+
+    // Sex: refused, then saved; the refused choice does not travel with a later save.
+    server->setRawReply("user/SetPersonalDetails", R"({"Body":null,"Message":"服务器暂时无法处理该请求"})");
+    vc->textAlertView(2);
+    ui::testing::pressActionSheetButton("女");
+    EXPECT_EQ(nextAlert(), "服务器暂时无法处理该请求");
+    EXPECT_EQ(vc->lab_sex->text(), "男");
+    EXPECT_EQ(AccountSession::userInfo()["Sex"].str(), "1");
+    EXPECT_TRUE(vc->isfemale);
+    server->setRawReply("user/SetPersonalDetails", "");
+    vc->textAlertView(1);
+    ui::testing::visibleAlert()->textFieldAtIndex(0)->setText("再改一次");
+    ui::testing::pressAlertButton("修改");
+    EXPECT_EQ(nextAlert(), "请求失败，请稍后再试！");
+    EXPECT_EQ(AccountSession::userInfo()["Sex"].str(), "1");
+    EXPECT_EQ(vc->lab_nicheng->text(), "新名字");
+    vc->textAlertView(2);
+    ui::testing::pressActionSheetButton("男");  // the sex shown: nothing is sent
+    vc->textAlertView(2);
+    ui::testing::pressActionSheetButton("女");
+    EXPECT_EQ(nextAlert(), "修改成功");
+    EXPECT_EQ(lastBody("user/SetPersonalDetails"), Value::object({{"Sex", 0}}));
+    EXPECT_EQ(vc->lab_sex->text(), "女");
+    EXPECT_EQ(AccountSession::userInfo()["Sex"].str(), "0");
+    EXPECT_EQ(requestsTo("user/SetPersonalDetails").size(), 4u);
+
+    // Region: cancel sends nothing; a confirmed choice sends "<province> <city>".
+    vc->textAlertView(3);
+    ASSERT_TRUE(vc->regionView);
+    EXPECT_FALSE(vc->btn_niCheng->isEnabled());
+    ui::testing::tap(*ui::testing::findByIdentifier("barbtn_cancel"));
+    EXPECT_TRUE(vc->btn_niCheng->isEnabled());
+    EXPECT_EQ(requestsTo("user/SetPersonalDetails").size(), 4u);
+    vc->textAlertView(3);
+    ui::testing::pick(*vc->regionView->pickerView, 4, 0);
+    ui::testing::pick(*vc->regionView->pickerView, 1, 1);
+    ui::testing::tap(*ui::testing::findByIdentifier("barbtn_done"));
+    EXPECT_EQ(nextAlert(), "修改成功");
+    EXPECT_EQ(lastBody("user/SetPersonalDetails"), Value::object({{"Address", "江苏 苏州"}}));
+    EXPECT_EQ(vc->lab_region->text(), "江苏 苏州");
+}
+
+// A JPEG or PNG of a plain picture.
+os::Data picture(int w, int h, bool png = false) {
+    std::vector<std::uint8_t> rgba(static_cast<size_t>(w * h * 4));
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = static_cast<std::uint8_t>(i / 4 % 251);
+        rgba[i + 1] = 90;
+        rgba[i + 2] = 160;
+        rgba[i + 3] = 255;
+    }
+    auto image = ui::Image::fromPixels(w, h, std::move(rgba));
+    return *(png ? image->pngData() : image->jpegData(0.9));
+}
+
+// The picker's crop, made on a worker, then its dismissal.
+void cropped() {
+    os::dispatch::waitForGlobalIdle();
+    ui::testing::pump();
+    ui::testing::settle();
+}
+
+TEST_F(SignedInTest, ANewPhotoIsCroppedStoredAndUploadedAndABadOneChangesNothing) {
+    signInAs("demo", "demo1234");
+    auto vc = push<PersonalDataViewController>("personalData");
+    auto path = *AccountSession::headPhotoPath("demo");
+    std::filesystem::remove(path);
+    vc->selectImageClick();
+    auto sheets = ui::ActionSheet::visibleSheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0]->title(), "选择");
+    EXPECT_EQ(sheets[0]->numberOfButtons(), 2);  // no camera: "从相册选择" and "取消"
+    ui::testing::pressActionSheetButton("从相册选择");
+    ui::testing::settle();
+    auto picker = std::dynamic_pointer_cast<ui::ImagePickerController>(vc->presentedViewController());
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->allowsEditing);
+
+    // Not a picture: the alert, the picker stays, nothing stored or sent.
+    ASSERT_TRUE(ui::testing::pickImage({'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'}));
+    EXPECT_EQ(nextAlert(), "无法读取该图片");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(requestsTo("user/SetPhoto").empty());
+
+    ASSERT_TRUE(ui::testing::pickImage(picture(1600, 1200)));
+    ASSERT_TRUE(picker->isEditing());
+    picker->usePhoto();
+    cropped();
+    ASSERT_TRUE(waitFor([&] { return !requestsTo("user/SetPhoto").empty() && std::filesystem::exists(path); }));
+    ui::testing::settle();
+    EXPECT_FALSE(vc->presentedViewController());
+    auto stored = ui::Image::imageWithContentsOfFile(path);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->size().width, 640);
+    EXPECT_EQ(stored->size().height, 640);
+    EXPECT_TRUE(vc->userImageView->image());
+    // The server keeps exactly the stored file and serves it.
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(requestsTo("user/SetPhoto").back().body, bytes);
+    auto served = os::HttpClient::shared().perform(os::HttpRequest::get(server->apiRoot() + "/Img_UID/1003.jpg"));
+    EXPECT_EQ(served.body, bytes);
+}
+
+TEST_F(SignedInTest, AFailedUploadKeepsTheNewPhotoAndSaysSo) {
+    signInAs("demo", "demo1234");
+    auto vc = push<PersonalDataViewController>("personalData");
+    ServerApi::setApiBaseUrl(server->apiRoot() + "/nowhere/");  // the upload is answered 404
+    vc->selectImageClick();
+    ui::testing::pressActionSheetButton("从相册选择");
+    ui::testing::settle();
+    ASSERT_TRUE(ui::testing::pickImage(picture(300, 200, true)));
+    std::dynamic_pointer_cast<ui::ImagePickerController>(vc->presentedViewController())->usePhoto();
+    cropped();
+    ASSERT_TRUE(waitFor([&] { return toast() == "上传图片失败"; }));
+    EXPECT_TRUE(std::filesystem::exists(*AccountSession::headPhotoPath("demo")));
+    answerAgain();
+}
+
+// ---- Personal centre
+
+TEST_F(SignedInTest, TheCentreShowsTheAccountAndSignsOut) {
+    signInAs("13912345678", "Study2014");
+    auto vc = push<MyCenterViewController>("myCenter");
+    EXPECT_EQ(vc->account_Lab->text(), "Velmora通行证:\n13912345678");  // no valid e-mail
+    EXPECT_EQ(vc->userName_Lab->text(), "阿诚");
+    ASSERT_EQ(vc->array.size(), 3u);
+    EXPECT_EQ(ui::testing::cellAt(*vc->tableView, 1)->textLabel().text(), "安全设置");
+    vc->cancelAction();
+    ui::testing::pressActionSheetButton("确定");
+    EXPECT_EQ(menu->logouts, 1);
+    EXPECT_FALSE(AccountSession::isLoggedIn());
+    EXPECT_TRUE(std::dynamic_pointer_cast<LoginStandIn>(nav->topViewController()));
+}
+
+TEST_F(SignedInTest, EachCentreRowOpensItsScreen) {
+    signInAs("13912345678", "Study2014");
+    auto vc = push<MyCenterViewController>("myCenter");
+    const std::type_index opens[] = {typeid(PersonalDataViewController), typeid(SecuritySetupViewController),
+                                     typeid(SMSNotifierViewController)};
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        ui::testing::chooseRow(*vc->tableView, row);
+        ui::testing::settle();
+        auto top = nav->topViewController();
+        EXPECT_EQ(std::type_index(typeid(*top)), opens[row]);
+        nav->popToViewController(vc.get(), false);
+        ui::testing::settle();
+    }
+    // The announcements the last one asked for.
+    EXPECT_TRUE(answered("GetAnnouncement/" + SMSNotifierViewController::announcementVersion() + "/quenlowcore"));
+}
+
+// ---- Security settings and the password
+
+TEST_F(SignedInTest, ThePrimaryIdentitySwapsTheRowsAndTheEmailChanges) {
+    signInAs("13912345678", "Study2014");
+    auto vc = push<SecuritySetupViewController>("safeSetup");
+    ASSERT_TRUE(answered("user/GetPrimary"));
+    EXPECT_TRUE(vc->isTel);
+    EXPECT_EQ(vc->lab_tel->text(), "邮      箱:");
+    EXPECT_EQ(vc->lab_phone->text(), "安全邮箱未绑定");
+    EXPECT_EQ(vc->labemail->text(), "13912345678");
+    EXPECT_FALSE(vc->btnEmail->isEnabled());
+    vc->modifyEmail();
+    EXPECT_EQ(ui::testing::visibleAlert()->textFieldAtIndex(0)->text(), "安全邮箱未绑定");
+    ui::testing::visibleAlert()->textFieldAtIndex(0)->setText("not-an-address");
+    ui::testing::pressAlertButton("修改");
+    EXPECT_EQ(nextAlert(), "请输入正确的安全邮箱地址");
+    vc->modifyEmail();
+    ui::testing::visibleAlert()->textFieldAtIndex(0)->setText("acheng@163.com");
+    ui::testing::pressAlertButton("修改");
+    EXPECT_EQ(nextAlert(), "修改成功");
+    EXPECT_EQ(vc->lab_phone->text(), "acheng@163.com");
+    EXPECT_EQ(AccountSession::userInfo()["Email"].str(), "acheng@163.com");
+    EXPECT_EQ(server->mails("acheng@163.com").size(), 1u);
+    // The same address again sends nothing.
+    vc->modifyEmail();
+    ui::testing::pressAlertButton("修改");
+    EXPECT_EQ(requestsTo("user/SetPersonalDetails").size(), 1u);
+}
+
+TEST_F(SignedInTest, ThePasswordChecksThenTheChangeThenASignInWithIt) {
+    signInAs("demo", "demo1234");
+    if (keychainAvailable()) {
+        AccountSession::saveCredentials("demo@example.com", "demo1234");
+    }
+    auto vc = push<PasswordSettingViewController>("password");
+    struct Case {
+        const char* name;
+        std::string oldPwd{}, newPwd{}, again{}, labOld{}, labNew{}, labAgain{};
+    };
+    const std::vector<Case> cases = {
+        {.name = "no old", .labOld = "*旧密码不能为空"},
+        {.name = "wrong old", .oldPwd = "demo12345", .labOld = "*密码错误"},
+        {.name = "five", .oldPwd = "demo1234", .newPwd = "abcde", .labNew = "*密码长度为6-20个字符"},
+        {.name = "underscore", .oldPwd = "demo1234", .newPwd = "abc_def", .labNew = "*密码不能存在非法字符"},
+        {.name = "same", .oldPwd = "demo1234", .newPwd = "demo1234", .labNew = "*新密码不能和旧密码一样"},
+        {.name = "differs", .oldPwd = "demo1234", .newPwd = "abcdef1", .again = "abcdef2", .labAgain = "*密码不一致"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vc->oldPasswordField->setText(c.oldPwd);
+        vc->setPasswordField->setText(c.newPwd);
+        vc->setPasswordField2->setText(c.again);
+        for (auto& l : {vc->lab_oldPwd, vc->lab_newPwd, vc->lab_newPwd2}) l->setText("");
+        vc->submitClickBtn();
+        EXPECT_EQ(vc->lab_oldPwd->text(), c.labOld);
+        EXPECT_EQ(vc->lab_newPwd->text(), c.labNew);
+        EXPECT_EQ(vc->lab_newPwd2->text(), c.labAgain);
+    }
+    EXPECT_TRUE(server->requests().empty());
+    // Live: deleting the last character checks the empty text.
+    ui::testing::clearAndType(*vc->oldPasswordField, "d");
+    EXPECT_EQ(vc->lab_oldPwd->text(), "*密码错误");
+    vc->oldPasswordField->deleteBackward();
+    EXPECT_EQ(vc->lab_oldPwd->text(), "");
+    ui::testing::clearAndType(*vc->setPasswordField, "a");
+    vc->setPasswordField->deleteBackward();
+    EXPECT_EQ(vc->lab_newPwd->text(), "*密码长度为6-20个字符");
+
+    vc->oldPasswordField->setText("demo1234");
+    vc->setPasswordField->setText("fresh2025");
+    vc->setPasswordField2->setText("fresh2025");
+    vc->submitClickBtn();
+    EXPECT_EQ(nextAlert(), "密码修改成功，请重新登录");
+    EXPECT_EQ(requestsTo("user/ResetPassWord/demo1234/fresh2025").size(), 1u);
+    EXPECT_EQ(AccountSession::userInfo()["Pwd"].str(), "fresh2025");
+    EXPECT_TRUE(std::dynamic_pointer_cast<LoginStandIn>(nav->topViewController()));
+    // The saved sign-in holds the new password too, so that the automatic sign-in works.
+    if (keychainAvailable()) {
+        EXPECT_EQ(AccountSession::savedCredentials()->secret, "fresh2025");
+        clearSavedLogin();
+    }
+    EXPECT_TRUE(canSignIn("demo", "fresh2025"));
+    EXPECT_FALSE(canSignIn("demo", "demo1234"));
+}
+
+// ---- E-mail verification
+
+TEST_F(SignedInTest, TheResendCountdownRunsAMinuteAndEndsWithItsScreen) {
+    signInAs("demo", "demo1234");
+    auto vc = ScreenRegistry::instantiateAs<EmailVerifyViewController>("emailVerify");
+    vc->email = "demo@example.com";
+    nav->pushViewController(vc, false);
+    ui::testing::settle();
+    vc->reSendEmail();
+    EXPECT_EQ(vc->remainTime, 59);
+    EXPECT_FALSE(vc->btn_reSendEmail->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return toast() == "验证邮件已发送"; }));
+    ui::testing::wait(58);
+    EXPECT_EQ(vc->remainTime, 1);
+    EXPECT_FALSE(vc->btn_reSendEmail->isEnabled());
+    ui::testing::wait(1);
+    EXPECT_TRUE(vc->btn_reSendEmail->isEnabled());
+    EXPECT_EQ(vc->remainTime, 0);
+    // Leaving mid-count: the screen goes, its countdown with it.
+    vc->reSendEmail();
+    std::weak_ptr<EmailVerifyViewController> weak = vc;
+    nav->popViewControllerAnimated(false);
+    vc.reset();
+    ui::testing::settle();
+    ui::testing::wait(2);
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(SignedInTest, MailProviderClasses) {
+    AccountSettings::setMailProviders(Value::object({{"mailDomains", Value::array({"163.com"})},
+                                                     {"mailWords", Value::array({"vip."})},
+                                                     {"wwwDomains", Value::array({"hotmail.com"})},
+                                                     {"pageDomain", "outlook.com"},
+                                                     {"page", "https://outlook.example/"},
+                                                     {"fallback", "https://search.example/"}}));
+    struct Case {
+        std::string email, url;
+        int type;
+    };
+    for (const Case& c : std::vector<Case>{{"a@163.com", "http://mail.163.com/", 1},
+                                           {"a@VIP.sina.com", "http://mail.vip.sina.com/", 1},
+                                           {"a@hotmail.com", "http://www.hotmail.com/", 2},
+                                           {"a@outlook.com", "https://outlook.example/", 3},
+                                           {"a@other.org", "https://search.example/", 0},
+                                           {"no-at-sign", "https://search.example/", 0},
+                                           {"a@vip.x/../evil?", "https://search.example/", 1}}) {
+        SCOPED_TRACE(c.email);
+        EXPECT_EQ(AccountSettings::emailType(c.email.substr(c.email.find('@') + 1)), c.type);
+        EXPECT_EQ(AccountSettings::webMailUrl(c.email), c.url);
+    }
+}
+
+TEST_F(SignedInTest, TheWebMailActsOnlyOnTheServersJsonAnswer) {
+    signInAs("demo", "demo1234");
+    auto engine = std::make_shared<ui::ScriptedWebEngine>();
+    std::string pageText;
+    engine->answer = [&](ui::WebView&, const std::string& script) {
+        return script == "document.documentElement.innerText" ? pageText : std::string();
+    };
+    struct Case {
+        const char* name;
+        std::string url, text;
+        std::string alert{};  // "" when nothing happens
+    };
+    const std::string api = server->apiRoot();
+    const std::vector<Case> cases = {
+        {.name = "answer from the API server", .url = api + "/mail/x",
+         .text = R"({"Body":false,"Message":"<b>该链接已失效</b>"})", .alert = "<b>该链接已失效</b>"},
+        {.name = "the same JSON from another origin", .url = "http://127.0.0.1:1/mail/x",
+         .text = R"({"Body":true,"Message":"邮箱验证成功"})"},
+        {.name = "not JSON", .url = api + "/webmail/demo%40example.com", .text = "收件箱"},
+        {.name = "JSON without a Body", .url = api + "/mail/x", .text = R"({"Message":"x"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto vc = ScreenRegistry::instantiateAs<EmailWebViewController>("emailWeb");
+        vc->emailUrl = c.url;
+        vc->view();
+        vc->emailWebView->setEngine(engine);
+        pageText = c.text;
+        nav->pushViewController(vc, false);
+        vc->emailWebView->loadRequest({c.url});
+        ui::testing::settle();
+        EXPECT_FALSE(vc->view()->viewWithTag(EmailWebViewController::kOverlayTag));
+        if (c.alert.empty()) {
+            EXPECT_TRUE(alertMessages().empty());
+        } else {
+            EXPECT_EQ(alertMessages(), std::vector<std::string>{c.alert});
+            dismissAlerts();  // "Body" false: back
+            EXPECT_NE(nav->topViewController(), vc);
+        }
+        nav->popToRootViewControllerAnimated(false);
+        ui::testing::settle();
+    }
+}
+
+// ---- Feedback
+
+TEST_F(SignedInTest, AGuestSeesItsFiveNewestOpinionsAsText) {
+    auto vc = push<FeedbackViewController>("feedback");
+    std::filesystem::remove(FeedbackViewController::feedbackFilePath());
+    const std::vector<std::string> opinions = {"一", "<span></span>", "<b>三</b>", "四 & 五", "\"五\"", "六"};
+    for (const auto& o : opinions) {
+        ui::testing::type(*vc->fendbackTextView, o);
+        vc->submitMessage();
+        EXPECT_EQ(nextAlert(), "感谢您的反馈！");
+        EXPECT_EQ(vc->fendbackTextView->text(), "");
+    }
+    auto history = FeedbackViewController::getFeedbackContent();
+    ASSERT_EQ(history.size(), 5u);
+    EXPECT_EQ(history.at(0)["FeedbackContent"].str(), "六");
+    EXPECT_EQ(history.at(4)["FeedbackContent"].str(), "<span></span>");
+    EXPECT_EQ(history.at(0)["UserName"].str(), "游客");
+    const std::string page = vc->feedbackWebView->page().html;
+    EXPECT_EQ(vc->feedbackWebView->page().form, ui::WebPageForm::AppBuilt);
+    EXPECT_EQ(page.find(">一<"), std::string::npos);
+    EXPECT_NE(page.find("&lt;span&gt;&lt;/span&gt;"), std::string::npos);
+    EXPECT_NE(page.find("&lt;b&gt;三&lt;/b&gt;"), std::string::npos);
+    EXPECT_NE(page.find("四 &amp; 五"), std::string::npos);
+    EXPECT_LT(page.find("六"), page.find("&lt;b&gt;三"));
+    EXPECT_EQ(page.find("<span></span>"), std::string::npos);
+    auto sent = lastBody("user/UserSuggestion");
+    EXPECT_EQ(sent["UserName"].str(), "游客");
+    EXPECT_EQ(sent["AppCName"].str(), "");
+    EXPECT_EQ(requestsTo("user/UserSuggestion").back().headers["client-type"], "iphone");
+    vc->allIdea();
+    auto site = std::dynamic_pointer_cast<ExamWebSiteViewController>(nav->topViewController());
+    ASSERT_TRUE(site);
+    EXPECT_EQ(site->sUrl, server->mobileSiteUrl() + "MobileDevicesEntry.aspx?type=opinion&username=&softname=&version=2.3.1&terminal=iphone");
+}
+
+TEST_F(SignedInTest, ARefusedOpinionKeepsItsText) {
+    signInAs("demo", "demo1234");
+    auto vc = push<FeedbackViewController>("feedback");
+    EXPECT_NE(vc->feedbackWebView->page().url.find("feedback/iPhoneFeedbackChat.aspx?username=demo"), std::string::npos);
+    vc->submitMessage();
+    EXPECT_EQ(nextAlert(), "您好，反馈内容不能为空!");
+    ui::testing::type(*vc->fendbackTextView, std::string(5000, 'x'));
+    server->setRawReply("user/UserSuggestion", R"({"Body":null,"Message":"x"})");
+    vc->submitMessage();
+    EXPECT_EQ(nextAlert(), "请求失败！");
+    EXPECT_EQ(vc->fendbackTextView->text(), std::string(5000, 'x'));
+}
+
+// ---- Error reports and records
+
+TEST_F(SignedInTest, AReportThenItsRecordThenDeletingTheLastOne) {
+    signInAs("demo", "demo1234");
+    app->userSession().set("appInfo", Value::object({{"Name", "综合英语"}, {"EName", "quenlowcore"}}));
+    auto vc = ScreenRegistry::instantiateAs<ErrorFeedbackViewController>("errorFeedback");
+    Questions q;
+    q.AllTestID = "77";
+    vc->setCurrentTest(q);
+    nav->pushViewController(vc, false);
+    ui::testing::settle();
+    vc->isChooesClick(3);
+    vc->submitClick();
+    EXPECT_EQ(nextAlert(), "请填写您要提交的意见");
+    vc->isChooesClick(2);
+    vc->submitClick();
+    EXPECT_EQ(nextAlert(), "感谢您的反馈！");
+    auto sent = lastBody("user/UserSuggestion");
+    EXPECT_EQ(sent["StarNum"].str(), "答案有误;");
+    EXPECT_EQ(sent["Content"].str(), "AllTestId:77/R/NBatchId:0/R/N");
+    EXPECT_EQ(sent["UserName"].str(), "demo");
+    EXPECT_EQ(requestsTo("user/UserSuggestion").back().headers["client-type"], "Entitled_Revised_Wrong");
+    ui::testing::settle();
+    EXPECT_NE(nav->topViewController(), vc);
+
+    auto records = push<FeedbackRecordViewController>("feedbackRecord");
+    ASSERT_TRUE(answered("user/GetSuggestion"));
+    ASSERT_EQ(records->errfeedbackArr.size(), 1u);
+    EXPECT_EQ(ui::testing::cellAt(*records->tableView, 0)->textLabel().text(), "1.答案有误;");
+    records->removeSuggestion(0);
+    ui::testing::pressAlertButton("确定");
+    EXPECT_EQ(nextAlert(), "删除成功");
+    ASSERT_TRUE(answered("user/GetSuggestion", 2));
+    EXPECT_TRUE(ui::testing::findByIdentifier("center_nofeedback"));
+    EXPECT_TRUE(server->suggestionsOf("demo").empty());
+}
+
+TEST_F(SignedInTest, RecordsOfTheWrongShapeAreSkipped) {
+    EXPECT_EQ(FeedbackRecordViewController::shownContent("AllTestId:1/R/NBatchId:3/R/N文字"), "文字");
+    EXPECT_EQ(FeedbackRecordViewController::shownContent("No Nonsense"), "onsense");
+    EXPECT_EQ(FeedbackRecordViewController::shownContent("只有一个N"), "只有一个N");
+    signInAs("demo", "demo1234");
+    server->setRawReply("user/GetSuggestion", R"({"Body":[[1,2],"x",["7","其他;","<b>文</b>","综合英语"],{"a":1}]})");
+    auto records = push<FeedbackRecordViewController>("feedbackRecord");
+    ASSERT_TRUE(answered("user/GetSuggestion"));
+    ASSERT_EQ(records->errfeedbackArr.size(), 1u);
+    EXPECT_EQ(ui::testing::cellAt(*records->tableView, 0)->textLabel().text(), "1.其他;<b>文</b>");
+    EXPECT_FALSE(ui::testing::findByIdentifier("center_nofeedback"));
+    // A "Body" of another kind: the picture.
+    server->setRawReply("user/GetSuggestion", R"({"Body":{"0":["1","a","b","c"]}})");
+    auto again = push<FeedbackRecordViewController>("feedbackRecord");
+    ASSERT_TRUE(answered("user/GetSuggestion", 2));
+    EXPECT_TRUE(again->errfeedbackArr.empty());
+    EXPECT_TRUE(ui::testing::findByIdentifier("center_nofeedback"));
+}
+
+}  // namespace

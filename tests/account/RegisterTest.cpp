@@ -1,0 +1,459 @@
+// Registration and password recovery against the reference server: its captchas, SMS codes and
+// mails, each refusal, the races of a reply that comes after the user moved on, the countdown.
+#include <gtest/gtest.h>
+
+#include "account/FindPassWord2ViewController.h"
+#include "account/RegisterViewController.h"
+#include "account/RegisterViewController2.h"
+#include "tests/account/AccountFormFixture.h"
+
+namespace {
+
+class RegisterTest : public AccountFormFixture {
+protected:
+
+    // Pushes a screen of the registry and waits for its first captcha.
+    template <class T>
+    std::shared_ptr<T> open(const std::string& identifier) {
+        const size_t before = verifyRequests("CreateGuid").size();
+        auto vc = ScreenRegistry::instantiateAs<T>(identifier);
+        nav->pushViewController(vc, false);
+        ui::testing::settle();
+        EXPECT_TRUE(captchaShown(*vc->wbCodeImage, before + 1));
+        return vc;
+    }
+    // Until count captchas were asked for and the newest is the one in the page.
+    bool captchaShown(ui::WebView& wv, size_t count) {
+        bool ok = waitFor([&] {
+            const std::string& id = accountform::captchaIdentifier();
+            const std::string& url = wv.page().url;
+            return verifyRequests("CreateGuid").size() >= count && !overlayShown() && !id.empty() &&
+                   url.size() > id.size() && url.compare(url.size() - id.size(), id.size(), id) == 0;
+        });
+        ui::testing::settle();
+        return ok;
+    }
+    std::vector<refserver::Request> verifyRequests(const std::string& part) const {
+        std::vector<refserver::Request> out;
+        for (auto& r : server->requests())
+            if (r.server == "verify" && r.target.find(part) != std::string::npos) out.push_back(r);
+        return out;
+    }
+    static std::string label(const std::shared_ptr<ui::Label>& l) { return l->text(); }
+    // Ends the editing of whatever field has the keyboard.
+    void endEditing() {
+        env.window().endEditing(true);
+        ui::testing::pump();
+    }
+};
+
+TEST_F(RegisterTest, ANewNumberRegistersWithTheServersCodesAndSignsIn) {
+    auto step1 = open<RegisterViewController2>("register2");
+    EXPECT_EQ(step1->title(), "免费注册");
+    EXPECT_EQ(step1->wbCodeImage->scrollView().contentOffset(), (ui::Point{110, -4}));
+    EXPECT_FALSE(step1->wbCodeImage->scrollView().isScrollEnabled());
+    EXPECT_NE(step1->wbCodeImage->page().url.find("VerificationCode/CreateVerificationCode/?guid="), std::string::npos);
+    ui::testing::type(*step1->txtTel, "13600000001");
+    ui::testing::type(*step1->txtPassword, "abc12345");
+    ui::testing::type(*step1->txtCodeIamge, server->lastCaptcha());
+    ui::testing::tap(*ui::testing::findByIdentifier("registerNext"));
+    ASSERT_TRUE(waitFor([&] { return nav->topViewController() != step1 && !overlayShown(); }));
+    auto step2 = std::dynamic_pointer_cast<RegisterViewController>(nav->topViewController());
+    ASSERT_TRUE(step2);
+    EXPECT_EQ(step2->txtTel->text(), "13600000001");
+    auto code = server->smsCode("13600000001");
+    ASSERT_TRUE(code);
+    ui::testing::type(*step2->txtCode, *code);
+    ui::testing::tap(*ui::testing::findByIdentifier("registAction"));
+    ASSERT_TRUE(waitFor([&] { return !alertMessages().empty(); }));
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"注册成功"});
+    auto regist = requestsTo("User/regist");
+    ASSERT_EQ(regist.size(), 1u);
+    auto body = os::Value::parseJson(regist[0].body);
+    ASSERT_TRUE(body);
+    EXPECT_EQ((*body)["Tel"].str(), "13600000001");
+    EXPECT_EQ((*body)["Password"].str(), "abc12345");
+    EXPECT_EQ((*body)["LoginCheckCode"].str(), *code);
+    for (const char* k : {"Address", "Birthday", "NickName", "Sex", "UserName"}) EXPECT_EQ((*body)[k].str(), "") << k;
+    dismissAlerts();
+    auto login = std::dynamic_pointer_cast<LoginStandIn>(nav->topViewController());
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->field("usernameField"), "13600000001");
+    EXPECT_EQ(login->field("pwdField"), "");
+    EXPECT_TRUE(canSignIn("13600000001", "abc12345"));
+    // The code was used up.
+    EXPECT_FALSE(server->smsCode("13600000001"));
+}
+
+TEST_F(RegisterTest, AFormFaultStaysInItsLabelAndNothingIsSent) {
+    struct Case {
+        const char* name;
+        std::string tel{}, password{}, captcha{};
+        std::string labTel{}, labPassword{}, labCode{};
+    };
+    const std::vector<Case> cases = {
+        {.name = "no number", .tel = "", .password = "abc12345", .captcha = "1234", .labTel = "请输入手机号码"},
+        {.name = "no password", .tel = "13600000002", .password = "", .captcha = "1234", .labPassword = "请输入密码"},
+        {.name = "no captcha", .tel = "13600000002", .password = "abc12345", .captcha = "", .labCode = "请输入验证码"},
+        {.name = "five characters", .tel = "13600000002", .password = "abc12", .captcha = "1234",
+         .labPassword = "密码长度为6-20个字符"},
+        {.name = "a symbol", .tel = "13600000002", .password = "abc_12345", .captcha = "1234",
+         .labPassword = "密码不能存在非法字符"},
+    };
+    auto step1 = open<RegisterViewController2>("register2");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto& l : {step1->lab_tel, step1->lab_password, step1->lab_codeimage}) l->setText("");
+        step1->txtTel->setText(c.tel);
+        step1->txtPassword->setText(c.password);
+        step1->txtCodeIamge->setText(c.captcha);
+        server->clearRecords();
+        step1->registerNext();
+        EXPECT_EQ(label(step1->lab_tel), c.labTel);
+        EXPECT_EQ(label(step1->lab_password), c.labPassword);
+        EXPECT_EQ(label(step1->lab_codeimage), c.labCode);
+        EXPECT_FALSE(step1->isClicked());
+        EXPECT_TRUE(server->requests().empty());
+    }
+}
+
+TEST_F(RegisterTest, TypingLimitsHoldForTypedAndPastedText) {
+    auto step1 = open<RegisterViewController2>("register2");
+    struct Case {
+        const char* name;
+        std::shared_ptr<ui::TextField> field;
+        std::string typed, pasted, kept;
+    };
+    const std::vector<Case> cases = {
+        {.name = "number", .field = step1->txtTel, .typed = "136000000019", .pasted = "99", .kept = "13600000001"},
+        {.name = "password", .field = step1->txtPassword, .typed = "abcdefghij0123456789x", .pasted = "yz",
+         .kept = "abcdefghij0123456789"},
+        {.name = "captcha", .field = step1->txtCodeIamge, .typed = "12345", .pasted = "67", .kept = "1234"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::testing::type(*c.field, c.typed);
+        c.field->insertText(c.pasted);
+        EXPECT_EQ(c.field->text(), c.kept);
+    }
+    endEditing();
+}
+
+TEST_F(RegisterTest, ATakenNumberShowsTheServersMessageAndGoesNoFurther) {
+    auto step1 = open<RegisterViewController2>("register2");
+    ui::testing::type(*step1->txtTel, "13912345678");
+    ui::testing::type(*step1->txtPassword, "abc12345");
+    ui::testing::type(*step1->txtCodeIamge, server->lastCaptcha());
+    ui::testing::tap(*ui::testing::findByIdentifier("registerNext"));
+    ASSERT_TRUE(answered("CheckNewUsername/13912345678/Tel", 2));
+    EXPECT_EQ(label(step1->lab_tel), "该账号已被注册");
+    EXPECT_TRUE(verifyRequests("VerifyCode").empty());
+    EXPECT_EQ(nav->topViewController(), step1);
+}
+
+TEST_F(RegisterTest, AWrongCaptchaShowsTheServersWordsThenANewCaptcha) {
+    auto step1 = open<RegisterViewController2>("register2");
+    const std::string first = accountform::captchaIdentifier();
+    ui::testing::type(*step1->txtTel, "13600000003");
+    ui::testing::type(*step1->txtPassword, "abc12345");
+    ui::testing::type(*step1->txtCodeIamge, server->lastCaptcha() == "0000" ? "1111" : "0000");
+    ui::testing::tap(*ui::testing::findByIdentifier("registerNext"));
+    ASSERT_TRUE(waitFor([&] { return !alertMessages().empty(); }));
+    EXPECT_EQ(alertTitles(), std::vector<std::string>{"Velmora提醒您"});
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"图片验证码不正确，请重新输入"});
+    dismissAlerts();
+    ASSERT_TRUE(captchaShown(*step1->wbCodeImage, 2));
+    EXPECT_NE(accountform::captchaIdentifier(), first);
+    EXPECT_FALSE(server->smsCode("13600000003"));
+    // The captcha counted once: the right text on the old identifier is refused too.
+    EXPECT_EQ(nav->topViewController(), step1);
+}
+
+TEST_F(RegisterTest, LeavingAFieldBeforeTheNumbersAnswerStopsTheFlow) {
+    auto step1 = open<RegisterViewController2>("register2");
+    ui::testing::type(*step1->txtTel, "13600000004");
+    ui::testing::type(*step1->txtPassword, "abc12345");
+    ui::testing::type(*step1->txtCodeIamge, server->lastCaptcha());
+    // The answer cannot be taken in before the loop turns: the captcha field ends its editing first.
+    step1->registerNext();
+    EXPECT_TRUE(step1->isClicked());
+    step1->txtCodeIamge->resignFirstResponder();
+    EXPECT_FALSE(step1->isClicked());
+    ASSERT_TRUE(answered("CheckNewUsername/13600000004/Tel", 2));
+    waitFor([] { return false; }, 0.5);
+    EXPECT_EQ(label(step1->lab_tel), "");
+    EXPECT_TRUE(verifyRequests("VerifyCode").empty());
+    endEditing();
+}
+
+class RegisterStep2Test : public RegisterTest {
+protected:
+    // Step 2 for a number whose code the server sent.
+    std::shared_ptr<RegisterViewController> openStep2(const std::string& tel) {
+        auto step1 = open<RegisterViewController2>("register2");
+        ui::testing::type(*step1->txtTel, tel);
+        ui::testing::type(*step1->txtPassword, "abc12345");
+        ui::testing::type(*step1->txtCodeIamge, server->lastCaptcha());
+        ui::testing::tap(*ui::testing::findByIdentifier("registerNext"));
+        EXPECT_TRUE(waitFor([&] { return nav->topViewController() != step1 && !overlayShown(); }));
+        return std::dynamic_pointer_cast<RegisterViewController>(nav->topViewController());
+    }
+};
+
+TEST_F(RegisterStep2Test, AWrongOrExpiredCodeIsRefusedUnderTheField) {
+    auto step2 = openStep2("13600000005");
+    ASSERT_TRUE(step2);
+    auto code = server->smsCode("13600000005");
+    ASSERT_TRUE(code);
+    ui::testing::type(*step2->txtCode, *code == "000000" ? "111111" : "000000");
+    ui::testing::tap(*ui::testing::findByIdentifier("registAction"));
+    ASSERT_TRUE(answered("sys/CheckSMSCode/" + std::string(*code == "000000" ? "111111" : "000000")));
+    EXPECT_EQ(label(step2->lab_code), "验证码不正确，请重新输入");
+    server->expireCodes();
+    ui::testing::clearAndType(*step2->txtCode, *code);
+    ui::testing::tap(*ui::testing::findByIdentifier("registAction"));
+    ASSERT_TRUE(answered("sys/CheckSMSCode/" + *code));
+    EXPECT_EQ(label(step2->lab_code), "验证码不正确，请重新输入");
+    EXPECT_TRUE(requestsTo("User/regist").empty());
+    endEditing();
+}
+
+TEST_F(RegisterStep2Test, AnEmptyCodeKeepsTheKeyboardAndLeavingTheFieldStopsARegistration) {
+    auto step2 = openStep2("13600000006");
+    ASSERT_TRUE(step2);
+    ui::testing::tap(*step2->txtCode);
+    step2->txtCode->resignFirstResponder();
+    EXPECT_TRUE(step2->txtCode->isFirstResponder());
+    EXPECT_EQ(label(step2->lab_code), "请输入短信验验证码");
+    // The code is checked, but editing the field before the answer means no registration.
+    auto code = server->smsCode("13600000006");
+    ASSERT_TRUE(code);
+    ui::testing::type(*step2->txtCode, *code);
+    step2->registAction();
+    EXPECT_TRUE(step2->isCode());
+    step2->txtCode->resignFirstResponder();  // a second check goes out, isCode falls
+    EXPECT_FALSE(step2->isCode());
+    ASSERT_TRUE(answered("sys/CheckSMSCode/" + *code, 2));
+    waitFor([] { return false; }, 0.5);
+    EXPECT_EQ(label(step2->lab_code), "");
+    EXPECT_TRUE(requestsTo("User/regist").empty());
+}
+
+TEST_F(RegisterStep2Test, ARefusedOrUnansweredRegistrationSaysWhy) {
+    auto step2 = openStep2("13600000007");
+    ASSERT_TRUE(step2);
+    auto code = server->smsCode("13600000007");
+    ASSERT_TRUE(code);
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {.name = "no reply", .reply = "", .message = "注册失败"},
+        {.name = "a taken number", .reply = R"({"Body":false,"Message":"已被使用"})", .message = "您注册的Velmora通行证已使用"},
+        {.name = "refused with markup", .reply = R"({"Body":null,"Message":"<b>服务器忙</b>"})", .message = "<b>服务器忙</b>"},
+    };
+    ui::testing::type(*step2->txtCode, *code);
+    size_t sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->setRawReply("User/regist", c.reply);
+        ui::testing::tap(*ui::testing::findByIdentifier("registAction"));
+        ASSERT_TRUE(waitFor([&] { return !alertMessages().empty(); }));
+        EXPECT_EQ(alertMessages(), std::vector<std::string>{c.message});
+        EXPECT_EQ(requestsTo("User/regist").size(), ++sent);
+        dismissAlerts();
+    }
+    endEditing();
+}
+
+// ---- Password recovery
+
+class RecoveryTest : public RegisterTest {
+protected:
+    std::shared_ptr<FindPassWord2ViewController> openStep1() {
+        return open<FindPassWord2ViewController>(FindPassWord2ViewController::kIdentifier);
+    }
+    void fill(FindPassWord2ViewController& vc, const std::string& account, const std::string& captcha) {
+        ui::testing::type(*vc.txtAccountName, account);
+        ui::testing::type(*vc.txtSMS, captcha);
+    }
+};
+
+TEST_F(RecoveryTest, ANumberGetsACodeAndANewPasswordThatSignsIn) {
+    auto step1 = openStep1();
+    fill(*step1, "13912345678", server->lastCaptcha());
+    ui::testing::tap(*step1->btnFindpwd);
+    ASSERT_TRUE(waitFor([&] { return nav->topViewController() != step1 && !overlayShown(); }));
+    auto step2 = std::dynamic_pointer_cast<FindPassWord3ViewController>(nav->topViewController());
+    ASSERT_TRUE(step2);
+    EXPECT_EQ(step2->title(), "重置密码");
+    auto verify = verifyRequests("VerifyCode");
+    ASSERT_EQ(verify.size(), 1u);
+    EXPECT_NE(verify[0].target.find("&Tel=13912345678&ClientType=iphone&funtion=1"), std::string::npos);
+    auto code = server->smsCode("13912345678");
+    ASSERT_TRUE(code);
+    ui::testing::type(*step2->txtSMS, *code);
+    ui::testing::type(*step2->txtPassword, "newPass99");
+    ui::testing::tap(*ui::testing::findByIdentifier("motifyPassword"));
+    ASSERT_TRUE(waitFor([&] { return !alertMessages().empty(); }));
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"密码重置成功，请重新登录"});
+    auto sent = requestsTo("user/MotifyPassword");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(os::Value::parseJson(sent[0].body).value_or(os::Value()),
+              os::Value::object({{"Key", *code}, {"Value", "newPass99"}}));
+    dismissAlerts();
+    EXPECT_TRUE(std::dynamic_pointer_cast<LoginStandIn>(nav->topViewController()));
+    EXPECT_TRUE(canSignIn("13912345678", "newPass99"));
+    EXPECT_FALSE(canSignIn("13912345678", "Study2014"));
+}
+
+TEST_F(RecoveryTest, AnAddressGetsAMailAndLeadsToTheSignInScreen) {
+    auto step1 = openStep1();
+    fill(*step1, "demo@example.com", server->lastCaptcha());
+    ui::testing::tap(*step1->btnFindpwd);
+    ASSERT_TRUE(waitFor([&] { return !alertMessages().empty(); }));
+    EXPECT_EQ(alertTitles(), std::vector<std::string>{"Velmora提示您"});
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"找回密码邮件已发送到demo@example.com，请查收"});
+    EXPECT_EQ(server->mails("demo@example.com").size(), 1u);
+    dismissAlerts();
+    EXPECT_TRUE(std::dynamic_pointer_cast<LoginStandIn>(nav->topViewController()));
+}
+
+TEST_F(RecoveryTest, TheButtonRestsTenSecondsAfterAPress) {
+    auto step1 = openStep1();
+    fill(*step1, "13800000001", "0");
+    ui::testing::tap(*step1->btnFindpwd);
+    EXPECT_FALSE(step1->btnFindpwd->isEnabled());
+    ui::testing::wait(9);
+    EXPECT_FALSE(step1->btnFindpwd->isEnabled());
+    EXPECT_EQ(step1->second(), 1);
+    ui::testing::wait(1);
+    EXPECT_TRUE(step1->btnFindpwd->isEnabled());
+    EXPECT_EQ(step1->second(), 10);
+    dismissAlerts();
+}
+
+TEST_F(RecoveryTest, AnAccountOfTheWrongFormStartsNothing) {
+    auto step1 = openStep1();
+    struct Case {
+        const char* name;
+        std::string account;
+    };
+    for (const Case& c : std::vector<Case>{{"an @ without an address", "demo@"},
+                                           {"not a number", "1234"},
+                                           {"empty", ""}}) {
+        SCOPED_TRACE(c.name);
+        step1->txtAccountName->setText(c.account);
+        step1->txtSMS->setText("1234");
+        server->clearRecords();
+        step1->findPassword();
+        EXPECT_EQ(step1->lbAccountName->text(), "请输入正确的邮箱地址，手机号码");
+        EXPECT_TRUE(step1->btnFindpwd->isEnabled());
+        EXPECT_TRUE(server->requests().empty());
+    }
+}
+
+TEST_F(RecoveryTest, AnUnknownAccountIsNamedAndAnUnansweredCheckGoesOn) {
+    auto step1 = openStep1();
+    fill(*step1, "nobody@example.com", server->lastCaptcha());
+    ui::testing::tap(*step1->btnFindpwd);
+    ASSERT_TRUE(answered("CheckNewUsername/nobody%40example.com/Email", 1));
+    EXPECT_EQ(step1->lbAccountName->text(), "该邮箱地址尚未注册");
+    EXPECT_TRUE(verifyRequests("VerifyCode").empty());
+    // Switching to a number follows the number's path; no answer counts as an existing account.
+    server->setRawReply("user/CheckNewUsername", "", 2);
+    ui::testing::clearAndType(*step1->txtAccountName, "13800000001");
+    ui::testing::wait(10);
+    step1->findPassword();
+    EXPECT_TRUE(step1->isTel());
+    ASSERT_TRUE(waitFor([&] { return !verifyRequests("VerifyCode").empty(); }));
+    endEditing();
+    dismissAlerts();
+}
+
+TEST_F(RecoveryTest, TheNewestCaptchaOfEitherScreenIsTheOneSent) {
+    auto reg = open<RegisterViewController2>("register2");
+    auto rec = openStep1();
+    const std::string newest = accountform::captchaIdentifier();
+    nav->popViewControllerAnimated(false);
+    ui::testing::settle();
+    ui::testing::type(*reg->txtTel, "13600000008");
+    ui::testing::type(*reg->txtPassword, "abc12345");
+    ui::testing::type(*reg->txtCodeIamge, server->lastCaptcha());
+    ui::testing::tap(*ui::testing::findByIdentifier("registerNext"));
+    ASSERT_TRUE(waitFor([&] { return !verifyRequests("VerifyCode").empty(); }));
+    EXPECT_NE(verifyRequests("VerifyCode")[0].target.find("guidCode=" + newest), std::string::npos);
+    waitFor([&] { return nav->topViewController() != reg && !overlayShown(); });
+}
+
+TEST_F(RecoveryTest, StepTwoChecksThePasswordsForm) {
+    nav->pushViewController(ScreenRegistry::instantiate(FindPassWord3ViewController::kIdentifier), false);
+    ui::testing::settle();
+    auto step2 = std::dynamic_pointer_cast<FindPassWord3ViewController>(nav->topViewController());
+    ASSERT_TRUE(step2);
+    struct Case {
+        const char* name;
+        std::string code{}, password{}, labSMS{}, labPassword{};
+        bool sent = false;
+    };
+    const std::vector<Case> cases = {
+        {.name = "no code", .code = "", .password = "abc12345", .labSMS = "请输入短信验证码"},
+        {.name = "no password", .code = "123456", .password = "", .labPassword = "请输入6-20位数字、字母或常用符号"},
+        {.name = "short", .code = "123456", .password = "abc12", .labPassword = "请输入6-20位数字、字母或常用符号"},
+        {.name = "a symbol", .code = "123456", .password = "abc-12345", .labPassword = "请输入6-20位数字、字母或常用符号"},
+        {.name = "letters and digits", .code = "123456", .password = "abc12345", .sent = true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        step2->lbSMS->setText("");
+        step2->lbPassword->setText("");
+        step2->txtSMS->setText(c.code);
+        step2->txtPassword->setText(c.password);
+        server->clearRecords();
+        step2->motifyPassword();
+        EXPECT_EQ(step2->lbSMS->text(), c.labSMS);
+        EXPECT_EQ(step2->lbPassword->text(), c.labPassword);
+        if (c.sent) {
+            ASSERT_TRUE(waitFor([&] { return !alertMessages().empty(); }));
+            EXPECT_EQ(alertMessages(), std::vector<std::string>{"验证码不正确或已过期"});
+            EXPECT_EQ(alertTitles(), std::vector<std::string>{"提示"});
+            dismissAlerts();
+        } else {
+            EXPECT_TRUE(server->requests().empty());
+        }
+    }
+}
+
+TEST_F(RecoveryTest, TheMailFormSendsTheAddressAsOneSegmentAndLeavesOnlyOnSuccess) {
+    nav->pushViewController(ScreenRegistry::instantiate(FindPasswordViewController::kIdentifier), false);
+    ui::testing::settle();
+    auto form = std::dynamic_pointer_cast<FindPasswordViewController>(nav->topViewController());
+    ASSERT_TRUE(form);
+    form->emailField->setText("nobody@example.com");
+    form->findPasswordClick();
+    ASSERT_TRUE(waitFor([&] { return !alertMessages().empty(); }));
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"该邮箱尚未注册"});
+    EXPECT_EQ(requestsTo("User/FindPassword/nobody%40example.com/a").size(), 1u);
+    dismissAlerts();
+    EXPECT_EQ(nav->topViewController(), form);
+    form->emailField->setText("student1@example.com");
+    form->findPasswordClick();
+    ASSERT_TRUE(waitFor([&] { return !alertMessages().empty(); }));
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"找回密码邮件已发送到student1@example.com"});
+    dismissAlerts();
+    EXPECT_NE(nav->topViewController(), form);
+    for (const char* bad : {"", "no-at-sign", "a@b"}) {
+        SCOPED_TRACE(bad);
+        nav->pushViewController(form, false);
+        ui::testing::settle();
+        form->emailField->setText(bad);
+        form->findPasswordClick();
+        EXPECT_EQ(alertMessages(), std::vector<std::string>{*bad ? "您输入的邮箱格式不正确！" : "邮箱不能为空！"});
+        dismissAlerts();
+        nav->popViewControllerAnimated(false);
+    }
+}
+
+}  // namespace

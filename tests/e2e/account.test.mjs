@@ -1,0 +1,217 @@
+// The account screens in Chromium through the real app against the reference server, from the
+// home screen's side menu: a registration with the captcha and the SMS code the server printed,
+// the sign-in with the new account, the personal centre's head photo chosen in the browser's file
+// chooser, cropped, shown and served, the logout, then a password recovery by SMS code and the
+// sign-in with the new password.
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import {
+  artifactPath, bin, closeAnnouncements, closeNetworkAlerts, fillSignIn, label, openAppPage, openSideMenu,
+  passIntroduction, serverArgs, settled, startApp, startRefServer, typeInto, view,
+} from './harness.mjs';
+
+for (const program of ['qbank', 'qbank-refserver', 'sampledata']) {
+  if (!existsSync(path.join(bin, program))) {
+    console.log(`skipped: ${program} is missing`);
+    process.exit(77);
+  }
+}
+if (!existsSync('/usr/bin/chromium')) {
+  console.log('skipped: /usr/bin/chromium is missing');
+  process.exit(77);
+}
+// A sign-in saves the login in the desktop's Secret Service.
+if (!process.env.DBUS_SESSION_BUS_ADDRESS) {
+  console.log('skipped: no D-Bus session (run through ./dev test)');
+  process.exit(77);
+}
+
+const button = (page, title) => page.locator(`.k-Button[data-title="${title}"]`);
+const alertWith = (page, text) => page.locator(`.k-AlertView:has([data-text="${text}"])`);
+const shot = (page, name) => page.screenshot({ path: artifactPath(`account-${name}.png`) });
+const kNumber = '13655550001';
+
+function get(url) {
+  return new Promise((resolve, reject) => {
+    http.get(url, (res) => {
+      const chunks = [];
+      res.on('data', (d) => chunks.push(d));
+      res.on('end', () => resolve({ status: res.statusCode, type: res.headers['content-type'], body: Buffer.concat(chunks) }));
+    }).on('error', reject);
+  });
+}
+
+// Until the captcha picture of the screen has loaded in its frame and stands still.
+async function captchaShown(page) {
+  await page.waitForFunction(() => [...document.querySelectorAll('[data-identifier="wbCodeImage"] iframe')]
+    .some((f) => (f.src || '').includes('CreateVerificationCode')));
+  await page.waitForFunction(() => document.querySelector('[data-identifier="wbCodeImage"]')?.dataset.loadId !== undefined);
+  await page.waitForTimeout(300);
+  await settled(page);
+}
+
+// Taps a button of the navigation bar by its title.
+const barButton = (page, title) => page.locator(`.k-NavigationBar .k-Button[data-title="${title}"]`).last();
+
+describe('the account screens in the browser', () => {
+  let server;
+  let app;
+  let browser;
+  let page;
+  const errors = [];
+  let captchas = 0;
+  let codes = 0;
+
+  // The next captcha the server made, and the next SMS code it sent to the number.
+  const nextCaptcha = async () => (await server.printed(/^captcha (\S+) (\d{4})$/, captchas++))[2];
+  const nextCode = async () => (await server.printed(new RegExp(`^sms to ${kNumber}: (\\d{6})$`), codes++))[1];
+
+  before(async () => {
+    server = await startRefServer();
+    app = await startApp('qbank', serverArgs(server));
+    ({ browser, page } = await openAppPage(app));
+    assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
+    page.on('pageerror', (e) => errors.push(String(e)));
+  });
+
+  after(async () => {
+    if (browser) await browser.close();
+    const status = app ? await app.stop() : null;
+    if (server) await server.stop();
+    if (status) assert.ok(status.code === 0 || status.signal === 'SIGTERM', `${JSON.stringify(status)}\n${app.stderr()}`);
+  });
+
+  test('from the side menu: registration with the server\'s captcha and code, then sign-in', async () => {
+    await passIntroduction(page);
+    await label(page, '综合英语').waitFor();
+    await closeNetworkAlerts(page);
+    await label(page, '综合英语').click();
+    await view(page, 'theScroller').waitFor();
+    await closeNetworkAlerts(page);
+    await closeAnnouncements(page);
+
+    await openSideMenu(page);
+    await view(page, 'menuLoginButton').click();
+    await view(page, 'usernameField').waitFor();
+    await button(page, '注册').click();
+    await view(page, 'txtTel').waitFor();
+    const captcha = await nextCaptcha();
+    await captchaShown(page);
+    await shot(page, 'register');
+    await typeInto(page, 'txtTel', kNumber);
+    await typeInto(page, 'txtPassword', 'browser2025');
+    await typeInto(page, 'txtCodeIamge', captcha);
+    await view(page, 'registerNext').click();
+
+    const code = await nextCode();
+    await view(page, 'txtCode').waitFor();
+    await settled(page);
+    await typeInto(page, 'txtCode', code);
+    await view(page, 'registAction').click();
+    await alertWith(page, '注册成功').waitFor();
+    await shot(page, 'registered');
+    await alertWith(page, '注册成功').locator('.k-Button[data-title="确定"]').click();
+
+    // The sign-in screen holds the new number and no password.
+    await page.waitForFunction((n) => [...document.querySelectorAll('[data-identifier="usernameField"]')]
+      .some((f) => f.dataset.text === n), kNumber);
+    await settled(page);
+    await fillSignIn(page, kNumber, 'browser2025');
+    await page.keyboard.press('Enter');  // the keyboard goes down
+    await view(page, 'loginButton').click();
+    await view(page, 'usernameField').waitFor({ state: 'detached' });
+    // A first sign-in builds the main screen again, which offers the personal data.
+    const first = alertWith(page, '欢迎您首次登录，是否现在完善个人资料？');
+    await first.waitFor();
+    await settled(page);
+    await shot(page, 'first-login');
+    await first.locator('.k-Button[data-title="取消"]').click();
+    await first.waitFor({ state: 'detached' });
+    await openSideMenu(page);
+    await view(page, 'menuCenterButton').waitFor();
+    await settled(page);
+    await shot(page, 'signed-in');
+  });
+
+  test('the personal centre: a head photo from the file chooser is cropped, shown and served; logout', async () => {
+    await view(page, 'menuCenterButton').click();
+    await view(page, 'myCenterTable').waitFor();
+    await settled(page);
+    await shot(page, 'center');
+    await label(page, '个人资料').click();
+    await view(page, 'btn_user_background').waitFor();
+    await settled(page);
+    await view(page, 'btn_user_background').click();
+    await button(page, '从相册选择').click();
+    const chooser = page.locator('input[type="file"]');
+    await chooser.waitFor({ state: 'attached' });
+    assert.equal(await chooser.getAttribute('accept'), 'image/jpeg,image/png');
+    await settled(page);
+    await shot(page, 'picker');
+    await chooser.setInputFiles(path.join(bin, 'sampledata', 'Img_UID', '1003.jpg'));
+    await button(page, '选取').waitFor();
+    await settled(page);
+    await shot(page, 'crop');
+    await button(page, '选取').click();
+    await button(page, '选取').waitFor({ state: 'detached' });
+
+    // The new account is the server's first: its photo goes under the next free ID.
+    let served;
+    for (let i = 0; i < 50; i++) {
+      served = await get(`${server.api}/Img_UID/5001.jpg`);
+      if (served.status === 200 && served.type === 'image/jpeg') break;
+      await new Promise((r) => setTimeout(r, 200));
+    }
+    assert.equal(served.status, 200);
+    assert.equal(served.type, 'image/jpeg');
+    assert.deepEqual([...served.body.subarray(0, 2)], [0xff, 0xd8]);
+    await page.locator('.k-HUD').waitFor({ state: 'detached' });
+    await settled(page);
+    await shot(page, 'photo');
+
+    // Back in the centre the new photo shows; its logout ends the session.
+    await barButton(page, '返回').click();
+    await view(page, 'cancelAction').waitFor();
+    await settled(page);
+    await view(page, 'cancelAction').click();
+    await page.locator('.k-ActionSheet .k-Button[data-title="确定"]').click();
+    await view(page, 'usernameField').waitFor();
+    await settled(page);
+    await shot(page, 'logged-out');
+  });
+
+  test('password recovery by SMS code, then sign-in with the new password', async () => {
+    await button(page, '找回密码').click();
+    await view(page, 'txtAccountName').waitFor();
+    const captcha = await nextCaptcha();
+    await captchaShown(page);
+    await typeInto(page, 'txtAccountName', kNumber);
+    await typeInto(page, 'txtSMS', captcha);
+    await shot(page, 'recover');
+    await view(page, 'btnFindpwd').click();
+
+    const code = await nextCode();
+    await view(page, 'motifyPassword').waitFor();
+    await settled(page);
+    await typeInto(page, 'txtSMS', code);
+    await typeInto(page, 'txtPassword', 'renewed2026');
+    await view(page, 'motifyPassword').click();
+    await alertWith(page, '密码重置成功，请重新登录').waitFor();
+    await shot(page, 'recovered');
+    await alertWith(page, '密码重置成功，请重新登录').locator('.k-Button[data-title="确定"]').click();
+
+    await view(page, 'loginButton').waitFor();
+    await settled(page);
+    await fillSignIn(page, kNumber, 'renewed2026');
+    await page.keyboard.press('Enter');
+    await view(page, 'loginButton').click();
+    await view(page, 'usernameField').waitFor({ state: 'detached' });
+    await settled(page);
+    await shot(page, 'signed-in-again');
+    assert.deepEqual(errors, []);
+  });
+});
