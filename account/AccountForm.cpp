@@ -89,28 +89,41 @@ std::string& captchaIdentifier() {
     return identifier;
 }
 
-std::shared_ptr<ui::WebView> captchaView(ui::View& parent, ui::Rect frame, const std::shared_ptr<ui::WebViewDelegate>& delegate) {
-    auto wv = std::make_shared<ui::WebView>(frame);
-    wv->setIdentifier("wbCodeImage");
-    wv->setCornerRadius(5);
-    wv->setBorderWidth(1);
-    wv->setBorderColor(ui::Color::rgb255(227, 227, 227));
-    wv->setClipsToBounds(true);
-    wv->setDelegate(delegate);
-    parent.addSubview(wv);
-    return wv;
+void CaptchaForm::addCaptchaView(ui::View& parent, ui::Rect frame) {
+    wbCodeImage = std::make_shared<ui::WebView>(frame);
+    wbCodeImage->setIdentifier("wbCodeImage");
+    wbCodeImage->setCornerRadius(5);
+    wbCodeImage->setBorderWidth(1);
+    wbCodeImage->setBorderColor(ui::Color::rgb255(227, 227, 227));
+    wbCodeImage->setClipsToBounds(true);
+    wbCodeImage->setDelegate(self<ui::WebViewDelegate>());
+    parent.addSubview(wbCodeImage);
 }
 
-void takeCaptcha(ui::WebView& view, const os::Value& reply) {
-    std::string guid = text(reply, "guid");
-    if (guid.empty()) return;
+void CaptchaForm::addRefreshButton(ui::View& parent, ui::Rect frame, const std::string& identifier,
+                                   std::function<void()> action) {
+    auto b = button(parent, frame, "看不清，换一张", identifier, weak_from_this(), std::move(action));
+    b->titleLabel().setFont(ui::Font::systemFontOfSize(12));
+}
+
+std::shared_ptr<User> CaptchaForm::newClient() {
+    userBll = std::make_shared<User>();
+    userBll->setDelegate(self<UserDelegate>());
+    return userBll;
+}
+
+void CaptchaForm::getGuid() { newClient()->getVeritifyCodeGetGuid(); }
+
+void CaptchaForm::didgetVeritifyCodeGetGuid(bool, const os::Value& json) {
+    std::string guid = text(json, "guid");
+    if (guid.empty() || !wbCodeImage) return;
     captchaIdentifier() = guid;
-    view.loadRequest({ServerApi::verifyUrl("VerificationCode/CreateVerificationCode/?guid=%@", {guid})});
+    wbCodeImage->loadRequest({ServerApi::verifyUrl("VerificationCode/CreateVerificationCode/?guid=%@", {guid})});
 }
 
-void placeCaptcha(ui::WebView& view) {
-    view.scrollView().setContentOffset({110, -4});
-    view.scrollView().setScrollEnabled(false);
+void CaptchaForm::webViewDidFinishLoad(ui::WebView& wv) {
+    wv.scrollView().setContentOffset({110, -4});
+    wv.scrollView().setScrollEnabled(false);
 }
 
 void Countdown::start(int seconds, Tick tick, bool fireNow) {

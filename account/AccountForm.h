@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/session/User.h"
 #include "platform/os/Timer.h"
 #include "platform/os/Value.h"
 #include "platform/ui/Button.h"
@@ -46,13 +47,33 @@ std::string text(const os::Value& reply, const char* key);
 // The captcha identifier that registration and recovery share: every identifier either receives
 // replaces it, every verification sends it.
 std::string& captchaIdentifier();
-// A web view framed for the captcha picture.
-std::shared_ptr<ui::WebView> captchaView(ui::View& parent, ui::Rect frame, const std::shared_ptr<ui::WebViewDelegate>& delegate);
-// From a reply of the captcha request: a reply with a text "guid" makes it the identifier and
-// loads its picture; any other keeps the captcha shown.
-void takeCaptcha(ui::WebView& view, const os::Value& reply);
-// Once the picture has loaded: its part with the characters in the frame, scrolling off.
-void placeCaptcha(ui::WebView& view);
+
+// The screens with a captcha (registration, recovery): its picture in a web view, a new captcha
+// on demand, and the client whose answers the screen hears. Each request gets a new client, so
+// the answer to an older one goes nowhere.
+class CaptchaForm : public ui::ViewController,
+                    public ui::TextFieldDelegate,
+                    public ui::WebViewDelegate,
+                    public UserDelegate {
+public:
+    std::shared_ptr<User> userBll;
+    std::shared_ptr<ui::WebView> wbCodeImage;
+
+    // Asks for a new captcha; its picture follows.
+    void getGuid();
+    // A reply with a text "guid" makes it the identifier and loads its picture; any other keeps
+    // the captcha shown.
+    void didgetVeritifyCodeGetGuid(bool ok, const os::Value& json) override;
+    // Once the picture has loaded: its part with the characters in the frame, scrolling off.
+    void webViewDidFinishLoad(ui::WebView& wv) override;
+
+protected:
+    // The web view of the captcha's picture, framed, in parent.
+    void addCaptchaView(ui::View& parent, ui::Rect frame);
+    // The button "看不清，换一张" under the picture.
+    void addRefreshButton(ui::View& parent, ui::Rect frame, const std::string& identifier, std::function<void()> action);
+    std::shared_ptr<User> newClient();
+};
 
 // A countdown of whole seconds on the main loop: tick(left) each second, left counting down from
 // seconds - 1 to 0, then it ends. It holds nothing of its screen: the screen holds it (and ends it

@@ -42,28 +42,20 @@ void FindPassWord2ViewController::viewDidLoad() {
     lbAccountName = messageLabel(v, ui::Rect(20, 82, 280, 18), "lbAccountName");
     txtSMS = field(v, ui::Rect(20, 106, 150, 36), "验证码", "txtSMS", fields);
     txtSMS->clearButtonMode = ui::TextField::ViewMode::Never;
-    wbCodeImage = captchaView(v, ui::Rect(180, 106, 120, 36), self<ui::WebViewDelegate>());
+    addCaptchaView(v, ui::Rect(180, 106, 120, 36));
     std::weak_ptr<FindPassWord2ViewController> weak = std::static_pointer_cast<FindPassWord2ViewController>(shared_from_this());
     auto tap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
         if (auto self = weak.lock()) self->handleSingleTap();
     });
     tap->setCancelsTouchesInView(false);
     wbCodeImage->addGestureRecognizer(tap);
-    button(v, ui::Rect(180, 144, 120, 24), "看不清，换一张", "changCode", owner, [this] { changCode(); });
+    addRefreshButton(v, ui::Rect(180, 144, 120, 24), "changCode", [this] { changCode(); });
     lbSMS = messageLabel(v, ui::Rect(20, 144, 150, 18), "lbSMS");
     btnFindpwd = button(v, ui::Rect(20, 184, 280, 40), "找回密码", "btnFindpwd", owner, [this] { findPassword(); });
     getGuid();
     isTel_ = isEmail_ = false;
     isClicked_ = false;
 }
-
-std::shared_ptr<User> FindPassWord2ViewController::newClient() {
-    userBll = std::make_shared<User>();
-    userBll->setDelegate(self<UserDelegate>());
-    return userBll;
-}
-
-void FindPassWord2ViewController::getGuid() { newClient()->getVeritifyCodeGetGuid(); }
 
 void FindPassWord2ViewController::changCode() {
     lbSMS->setText("");
@@ -73,12 +65,6 @@ void FindPassWord2ViewController::changCode() {
 void FindPassWord2ViewController::handleSingleTap() { getGuid(); }
 
 void FindPassWord2ViewController::hideKey() { view()->endEditing(true); }
-
-void FindPassWord2ViewController::didgetVeritifyCodeGetGuid(bool, const os::Value& json) {
-    takeCaptcha(*wbCodeImage, json);
-}
-
-void FindPassWord2ViewController::webViewDidFinishLoad(ui::WebView& wv) { placeCaptcha(wv); }
 
 bool FindPassWord2ViewController::shouldChangeCharactersInRange(ui::TextField& tf, ui::TextRange range,
                                                                 const std::string& replacement) {

@@ -10,14 +10,9 @@
 #include "core/session/User.h"
 #include "platform/ui/ViewController.h"
 
-class FindPassWord2ViewController : public ui::ViewController,
-                                    public ui::TextFieldDelegate,
-                                    public ui::WebViewDelegate,
-                                    public UserDelegate {
+class FindPassWord2ViewController : public accountform::CaptchaForm {
 public:
     static constexpr const char* kIdentifier = "FindPassWord2ViewController";
-
-    std::shared_ptr<User> userBll;
 
     void viewDidLoad() override;
 
@@ -25,7 +20,6 @@ public:
     void changCode();
     void handleSingleTap();
     void hideKey();
-    void getGuid();
     void getCode();
     bool fieldIsEmpty();
     void fireGetCaptchTimer();
@@ -38,22 +32,18 @@ public:
     int second() const { return second_; }
 
     void didCheckNewUsername(bool ok, const os::Value& json) override;
-    void didgetVeritifyCodeGetGuid(bool ok, const os::Value& json) override;
     void didVerifyCode(bool ok, const os::Value& json) override;
-    void webViewDidFinishLoad(ui::WebView& wv) override;
     bool shouldChangeCharactersInRange(ui::TextField& tf, ui::TextRange range, const std::string& replacement) override;
     void textFieldDidEndEditing(ui::TextField& tf) override;
     bool textFieldShouldReturn(ui::TextField& tf) override;
 
     std::shared_ptr<ui::TextField> txtAccountName, txtSMS;
     std::shared_ptr<ui::Label> lbAccountName, lbSMS;
-    std::shared_ptr<ui::WebView> wbCodeImage;
     std::shared_ptr<ui::Button> btnFindpwd;
 
 private:
     // The form check of the account; when it passes, the existence check goes out.
     bool checkAccount();
-    std::shared_ptr<User> newClient();
     void endCountdown();
 
     bool isTel_ = false, isEmail_ = false, isClicked_ = false;

@@ -25,28 +25,14 @@ void RegisterViewController2::viewDidLoad() {
     lab_password = messageLabel(v, ui::Rect(100, 118, 200, 18), "lab_password");
     caption(v, ui::Rect(20, 140, 80, 36), "验证码");
     txtCodeIamge = field(v, ui::Rect(100, 140, 90, 36), "验证码", "txtCodeIamge", fields);
-    wbCodeImage = captchaView(v, ui::Rect(196, 140, 104, 36), self<ui::WebViewDelegate>());
-    button(v, ui::Rect(196, 178, 104, 24), "看不清，换一张", "refreshImage", owner, [this] { refreshImage(); });
+    addCaptchaView(v, ui::Rect(196, 140, 104, 36));
+    addRefreshButton(v, ui::Rect(196, 178, 104, 24), "refreshImage", [this] { refreshImage(); });
     lab_codeimage = messageLabel(v, ui::Rect(100, 180, 90, 18), "lab_codeimage");
     button(v, ui::Rect(20, 220, 280, 40), "下一步", "registerNext", owner, [this] { registerNext(); });
     getGuid();
 }
 
-std::shared_ptr<User> RegisterViewController2::newClient() {
-    userBll = std::make_shared<User>();
-    userBll->setDelegate(self<UserDelegate>());
-    return userBll;
-}
-
-void RegisterViewController2::getGuid() { newClient()->getVeritifyCodeGetGuid(); }
-
 void RegisterViewController2::refreshImage() { getGuid(); }
-
-void RegisterViewController2::didgetVeritifyCodeGetGuid(bool, const os::Value& json) {
-    takeCaptcha(*wbCodeImage, json);
-}
-
-void RegisterViewController2::webViewDidFinishLoad(ui::WebView& wv) { placeCaptcha(wv); }
 
 bool RegisterViewController2::shouldChangeCharactersInRange(ui::TextField& tf, ui::TextRange range,
                                                             const std::string& replacement) {

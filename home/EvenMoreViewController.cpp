@@ -11,6 +11,7 @@
 #include "core/session/ScreenRegistry.h"
 #include "core/session/UIAlertViewBlock.h"
 #include "home/SettingViewController.h"
+#include "home/SoftUsinghelpContentViewController.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/Dispatch.h"
 #include "platform/os/UserDefaults.h"
@@ -228,8 +229,11 @@ void EvenMoreViewController::toSelectSubject() {
 }
 
 void EvenMoreViewController::pushToWebView() {
-    // The built-in page screen takes its title and file once it is provided.
     auto vc = ScreenRegistry::instantiate("softUsingHelpContent");
+    if (auto page = std::dynamic_pointer_cast<SoftUsinghelpContentViewController>(vc)) {
+        page->navTitle = aboutTitle_;
+        page->htmlFileName = htmlFileName_;
+    }
     vc->setTitle(aboutTitle_);
     configModalviewController(vc);
 }

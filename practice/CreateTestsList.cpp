@@ -63,7 +63,8 @@ Value CreateTestsList::analysisListItem(const Questions& q) {
 
 namespace paging {
 
-std::int64_t pageCount(std::int64_t items) { return items <= 0 ? 1 : (items + kPageSize - 1) / kPageSize; }
+// Rounds up without adding first: the count comes from the server and may be the largest number.
+std::int64_t pageCount(std::int64_t items) { return items <= 0 ? 1 : items / kPageSize + (items % kPageSize != 0); }
 
 std::int64_t jumpEntry(const std::string& text) {
     size_t i = 0;

@@ -134,14 +134,11 @@ void AllNoteViewController::ownRowChanged() {
     if (viewArr.empty()) viewArr.push_back(own);
     else viewArr.front() = own;
     updatePage = 1;
-    isNextPage = false;
     getAllNoteByAID(1);
 }
 
 void AllNoteViewController::getAllNoteByAID(int page) {
-    auto client = std::make_shared<MyNote>();
-    client->setDelegate(self<MyNoteDelegate>());
-    client->getAllNoteByAID(subject_, question_, page);
+    NoteRows::pageClient(self<NoteRows::PageDelegate>(), page, false)->getAllNoteByAID(subject_, question_, page);
 }
 
 void AllNoteViewController::didGetMyNote(bool, const os::Value& reply) {
@@ -155,17 +152,19 @@ void AllNoteViewController::didGetMyNote(bool, const os::Value& reply) {
     }
 }
 
-void AllNoteViewController::didGetAllNoteByAID(bool ok, const os::Value& reply) {
+void AllNoteViewController::didGetAllNoteByAID(bool ok, const os::Value& reply) { didGetPage(ok, reply, 1, false); }
+
+void AllNoteViewController::didGetPage(bool ok, const os::Value& reply, int pageNumber, bool loadMore) {
     ++loadNumber;
     bool waiting = isFirstView != 0;
     NoteRows::fetchEnded(loadMoreFooterView.get(), *myTabelView_);
-    auto page = NoteRows::readPageReply(ok, reply, updatePage, isNextPage, waiting, noteArray);
+    auto page = NoteRows::readPageReply(ok, reply, pageNumber, loadMore, waiting, noteArray);
     json = ok ? reply["Body"] : os::Value();
     if (page.noReply) firstPageFailed_ = waiting;
-    if (page.nextPageListed) ++nextPage;
+    if (page.nextPageListed) nextPage = std::max(nextPage, pageNumber);
     if (page.replace) {
         currentLoadNoteArray = page.notes;
-        if (!waiting) merge(page.notes);
+        if (!waiting) merge(page.notes, pageNumber);
     }
     if (isFirstView && loadNumber == 2) {
         loadNumber = 0;
@@ -173,12 +172,12 @@ void AllNoteViewController::didGetAllNoteByAID(bool ok, const os::Value& reply) 
         buildList();
     }
     isLoading = false;
-    isNextPage = false;
+    if (loadMore) isNextPage = false;
 }
 
-void AllNoteViewController::merge(const std::vector<Note>& notes) {
+void AllNoteViewController::merge(const std::vector<Note>& notes, int page) {
     isDelete = false;
-    noteArray = NoteRows::mergePage(noteArray, notes, updatePage);
+    noteArray = NoteRows::mergePage(noteArray, notes, page);
     rebuildRows();
     reloadTable();
 }
@@ -188,7 +187,7 @@ void AllNoteViewController::loadMoreTableFooterDidTriggerRefresh(LoadMoreFooterV
     isHaveMore = true;
     updatePage = nextPage + 1;
     isNextPage = true;
-    NoteRows::requestPage(self<MyNoteDelegate>(), subject_, question_, updatePage);
+    NoteRows::requestPage(self<NoteRows::PageDelegate>(), subject_, question_, updatePage, true);
 }
 
 int AllNoteViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(viewArr.size()); }

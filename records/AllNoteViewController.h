@@ -19,6 +19,7 @@
 #include "practice/PracticeNeighbours.h"
 #include "records/LoadMoreFooterView.h"
 #include "records/Note.h"
+#include "records/NoteRows.h"
 
 class MyNoteViewController;
 
@@ -27,6 +28,7 @@ class AllNoteViewController : public ui::ViewController,
                               public ui::TableViewDelegate,
                               public MyNoteDelegate,
                               public LoadMoreFooterViewDelegate,
+                              public NoteRows::PageDelegate,
                               public NotesScreen {
 public:
     static constexpr const char* kIdentifier = "allNote";
@@ -42,8 +44,8 @@ public:
     std::vector<ui::View::Ptr> viewArr;
     std::vector<Note> currentLoadNoteArray;
     int nextPage = 1;    // pages listed
-    int updatePage = 1;  // the page of the request under way
-    bool isNextPage = false;
+    int updatePage = 1;  // the page asked for last
+    bool isNextPage = false;  // a load-more under way
     bool isLoading = false;
     int isFirstView = 0;
     int loadNumber = 0;
@@ -64,7 +66,8 @@ public:
     void ownRowChanged();
 
     void didGetMyNote(bool ok, const os::Value& json) override;
-    void didGetAllNoteByAID(bool ok, const os::Value& json) override;
+    void didGetAllNoteByAID(bool ok, const os::Value& json) override;  // the first page
+    void didGetPage(bool ok, const os::Value& json, int page, bool loadMore) override;
     void loadMoreTableFooterDidTriggerRefresh(LoadMoreFooterView& view) override;
 
     int numberOfRowsInSection(ui::TableView& tv, int section) override;
@@ -76,7 +79,7 @@ public:
 
 private:
     void buildList();
-    void merge(const std::vector<Note>& notes);
+    void merge(const std::vector<Note>& notes, int page);
     void rebuildRows();
     ui::View::Ptr rowView(const Note& note, size_t index);
     void reloadTable();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "account/AccountSession.h"
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
 #include "core/session/QBNetworkHelper.h"
@@ -34,10 +35,6 @@ std::shared_ptr<ui::Button> stripButton(const std::string& title, ui::Rect frame
 
 }  // namespace
 
-std::string MainNoteViewController::headPhotoPath(const std::string& userName) {
-    return QBHelper::headPortraitSavePath() + "/" + userName + ".jpg";
-}
-
 void MainNoteViewController::viewDidLoad() {
     auto v = view();
     setTitle("我的笔记");
@@ -52,10 +49,9 @@ void MainNoteViewController::viewDidLoad() {
     auto app = QBHelper::getAppdelegate();
     os::Value user = app ? app->userSession()["userInfo"] : os::Value();
     std::string nick = user["NickName"].stringValue(), name = user["UserName"].stringValue();
-    std::string photo = headPhotoPath(name);
+    auto photo = AccountSession::headPhotoPath(name);
     std::error_code ec;
-    ui::Image::Ptr picture = !name.empty() && std::filesystem::is_regular_file(photo, ec) ? ui::Image::imageWithContentsOfFile(photo)
-                                                                                          : nullptr;
+    ui::Image::Ptr picture = photo && std::filesystem::is_regular_file(*photo, ec) ? ui::Image::imageWithContentsOfFile(*photo) : nullptr;
     headImageView_ = std::make_shared<ui::ImageView>(picture ? picture : ui::Image::imageNamed("defalut_userheader"));
     headImageView_->setFrame({15, 10, 60, 60});
     headImageView_->setCornerRadius(6);
@@ -193,22 +189,22 @@ void MainNoteViewController::reloadTable() {
 }
 
 void MainNoteViewController::GetMyNotes(int page) {
-    auto client = std::make_shared<MyNote>();
-    client->setDelegate(self<MyNoteDelegate>());
-    client->GetMyNotes(subject_, page);
+    NoteRows::pageClient(self<NoteRows::PageDelegate>(), page, false)->GetMyNotes(subject_, page);
 }
 
-void MainNoteViewController::didGetMyNotes(bool ok, const os::Value& reply) {
+void MainNoteViewController::didGetMyNotes(bool ok, const os::Value& reply) { didGetPage(ok, reply, 1, false); }
+
+void MainNoteViewController::didGetPage(bool ok, const os::Value& reply, int pageNumber, bool loadMore) {
     bool waiting = isFirstInToView;
     NoteRows::fetchEnded(loadMoreFooterView.get(), *myTableView_);
-    auto page = NoteRows::readPageReply(ok, reply, updatePage, isNextPage, waiting, *noteArray);
+    auto page = NoteRows::readPageReply(ok, reply, pageNumber, loadMore, waiting, *noteArray);
     json = ok ? reply["Body"] : os::Value();
     if (page.noReply) firstPageFailed_ = waiting;
-    if (page.nextPageListed) ++nextPage;
+    if (page.nextPageListed) nextPage = std::max(nextPage, pageNumber);
     if (page.replace) {
         currentLoadNoteArray = page.notes;
         if (!waiting) {
-            *noteArray = NoteRows::mergePage(*noteArray, page.notes, updatePage);
+            *noteArray = NoteRows::mergePage(*noteArray, page.notes, pageNumber);
             rebuildRows();
             reloadTable();
         }
@@ -218,14 +214,13 @@ void MainNoteViewController::didGetMyNotes(bool ok, const os::Value& reply) {
         buildList();
     }
     isLoading = false;
-    isNextPage = false;
+    if (loadMore) isNextPage = false;
 }
 
 void MainNoteViewController::loadMoreTableFooterDidTriggerRefresh(LoadMoreFooterView&) {
     if (!isLoading) return NoteRows::fetchEndedLater(loadMoreFooterView, myTableView_);
-    updatePage = nextPage + 1;
     isNextPage = true;
-    NoteRows::requestPage(self<MyNoteDelegate>(), subject_, "", updatePage);
+    NoteRows::requestPage(self<NoteRows::PageDelegate>(), subject_, "", nextPage + 1, true);
 }
 
 void MainNoteViewController::showOption(int index) {
@@ -253,13 +248,12 @@ void MainNoteViewController::updateNote(int index) {
     std::weak_ptr<MainNoteViewController> weak = std::static_pointer_cast<MainNoteViewController>(shared_from_this());
     vc->setNoteStr(note.noteStr.value_or(""));
     vc->setUnID(note.NID);
-    vc->setCacelBlock([weak] {
+    vc->setCacelBlock([weak, page = note.indexPage] {
         auto self = weak.lock();
         if (!self) return;
         self->view()->endEditing(true);
-        self->isNextPage = false;
         // The page of the edited note, again: the reply replaces that page's rows.
-        NoteRows::requestPage(self->self<MyNoteDelegate>(), self->subject_, "", self->updatePage);
+        NoteRows::requestPage(self->self<NoteRows::PageDelegate>(), self->subject_, "", page, false);
     });
     updateNoteVC = vc;
     vc->show();

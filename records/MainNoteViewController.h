@@ -17,6 +17,7 @@
 #include "platform/ui/ViewController.h"
 #include "records/LoadMoreFooterView.h"
 #include "records/Note.h"
+#include "records/NoteRows.h"
 
 class UpdateNoteViewController;
 
@@ -24,7 +25,8 @@ class MainNoteViewController : public ui::ViewController,
                                public ui::TableViewDataSource,
                                public ui::TableViewDelegate,
                                public MyNoteDelegate,
-                               public LoadMoreFooterViewDelegate {
+                               public LoadMoreFooterViewDelegate,
+                               public NoteRows::PageDelegate {
 public:
     static constexpr const char* kIdentifier = "mainNote";
 
@@ -34,9 +36,9 @@ public:
     std::shared_ptr<std::vector<Note>> noteArray = std::make_shared<std::vector<Note>>();
     std::vector<ui::View::Ptr> viewArr;
     std::vector<Note> currentLoadNoteArray;
-    int nextPage = 1;
-    int updatePage = 1;
-    bool isNextPage = false;
+    int nextPage = 1;        // pages listed
+    int updatePage = 1;      // the page of the note whose options were opened last
+    bool isNextPage = false; // a load-more under way
     bool isLoading = false;
     bool isFirstInToView = false;
     bool isHaveMore = false;
@@ -60,7 +62,8 @@ public:
     void deleteNote(int index);
     void getFTbyAID(int index);
 
-    void didGetMyNotes(bool ok, const os::Value& json) override;
+    void didGetMyNotes(bool ok, const os::Value& json) override;  // the first page
+    void didGetPage(bool ok, const os::Value& json, int page, bool loadMore) override;
     void didDeleteUserNote(bool ok, const os::Value& json) override;
     void didFTbyAID(bool ok, const os::Value& json) override;
     void loadMoreTableFooterDidTriggerRefresh(LoadMoreFooterView& view) override;
@@ -71,9 +74,6 @@ public:
     void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
     void scrollViewDidScroll(ui::ScrollView& sv) override;
     void scrollViewDidEndDragging(ui::ScrollView& sv, bool willDecelerate) override;
-
-    // The signed-in user's head photo, where the sign-in screen keeps it.
-    static std::string headPhotoPath(const std::string& userName);
 
 private:
     void buildList();

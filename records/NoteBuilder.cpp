@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/store/TestDAO.h"
 
@@ -89,18 +90,44 @@ std::vector<Reply> NoteBuilder::setReplyArr(const std::vector<NoteItem>& replyIt
     }
     // The thread's root: follow the answered ids through the replies of the list. A chain that
     // comes back to an id it has reached (a reply naming itself, replies naming each other) ends
-    // at the last id reached before the repeat.
-    std::map<std::int64_t, std::int64_t> answers;  // reply id -> the id it answers, first one listed
+    // at the last id reached before the repeat. Each id is walked once: the page is the server's
+    // to size, and a chain walked again from every reply grows with its square.
+    std::unordered_map<std::int64_t, std::int64_t> answers;  // reply id -> the id it answers, first one listed
+    answers.reserve(out.size());
     for (const auto& r : out) answers.emplace(r.RID, r.replyID);
-    for (auto& r : out) {
-        std::int64_t at = r.replyID;
-        std::set<std::int64_t> reached{at};
-        for (auto it = answers.find(at); it != answers.end(); it = answers.find(at)) {
-            if (!reached.insert(it->second).second) break;
-            at = it->second;
+    std::unordered_map<std::int64_t, std::int64_t> rootOf;  // a walk from this id ends there
+    auto root = [&](std::int64_t start) {
+        if (auto known = rootOf.find(start); known != rootOf.end()) return known->second;
+        std::vector<std::int64_t> path;
+        std::unordered_map<std::int64_t, size_t> onPath;
+        std::int64_t at = start, end = start;
+        for (;;) {
+            if (auto known = rootOf.find(at); known != rootOf.end()) {
+                end = known->second;
+                break;
+            }
+            if (auto repeat = onPath.find(at); repeat != onPath.end()) {
+                // A cycle: a walk from one of its ids ends at the id before it on the cycle;
+                // one from the ids leading to it ends where the walk from its entry does.
+                size_t entry = repeat->second;
+                for (size_t i = entry; i < path.size(); ++i) rootOf[path[i]] = path[i == entry ? path.size() - 1 : i - 1];
+                end = path.back();
+                path.resize(entry);
+                break;
+            }
+            onPath.emplace(at, path.size());
+            path.push_back(at);
+            auto next = answers.find(at);
+            if (next == answers.end()) {
+                end = at;
+                break;
+            }
+            at = next->second;
         }
-        r.belongID = at;
-    }
+        for (auto id : path) rootOf[id] = end;
+        return rootOf[start];
+    };
+    for (auto& r : out) r.belongID = root(r.replyID);
     // The answered item's author: the last item of the page with that id.
     std::map<std::int64_t, const NoteItem*> byId;
     for (const auto& item : dataArray) byId[item.ID] = &item;
@@ -116,6 +143,16 @@ std::vector<Note> NoteBuilder::setNoteArr(const std::vector<NoteItem>& noteItems
     if (noteItems.empty()) return out;
     const std::vector<Reply> replies = setReplyArr(replyItems, dataArray, indexPage, userID);
     const std::set<std::int64_t> inBank = questionsInBank(noteItems);
+    // The replies by the note they answer and by the note rooting their thread, in page order, so
+    // that each note reads only its own thread.
+    std::unordered_map<std::int64_t, std::vector<size_t>> directTo, deeperIn;
+    std::unordered_map<std::int64_t, size_t> firstWithId;
+    for (size_t i = 0; i < replies.size(); ++i) {
+        const Reply& r = replies[i];
+        directTo[r.replyID].push_back(i);
+        if (r.belongID != r.replyID) deeperIn[r.belongID].push_back(i);
+        firstWithId.emplace(r.RID, i);
+    }
     for (const auto& item : noteItems) {
         if (!inBank.count(item.AllTestID)) continue;
         Note n;
@@ -127,30 +164,21 @@ std::vector<Note> NoteBuilder::setNoteArr(const std::vector<NoteItem>& noteItems
         n.AID = item.AllTestID;
         n.caption = item.Caption;
         n.indexPage = indexPage;
-        // The replies that can touch this note's thread, in page order: those answering it, those
-        // whose thread it roots, and those sharing an id with a direct reply.
-        std::set<std::int64_t> directIds;
-        for (const auto& r : replies)
-            if (r.replyID == n.NID) directIds.insert(r.RID);
-        std::vector<const Reply*> pending;  // in page order; taken out as they join the thread
-        for (const auto& r : replies)
-            if (r.replyID == n.NID || r.belongID == n.NID || directIds.count(r.RID)) pending.push_back(&r);
-        // Direct replies, the last listed first; after each, the deeper replies of the thread still
-        // waiting, in page order.
-        for (auto d = replies.rbegin(); d != replies.rend(); ++d) {
-            if (d->replyID != n.NID) continue;
-            auto same = std::find_if(pending.begin(), pending.end(), [&](const Reply* p) { return p->RID == d->RID; });
-            if (same != pending.end()) pending.erase(same);
-            Reply direct = *d;
-            direct.replyName = std::string();
-            n.replyArray.push_back(std::move(direct));
-            for (auto p = pending.begin(); p != pending.end();) {
-                if ((*p)->belongID == n.NID && (*p)->belongID != (*p)->replyID) {
-                    n.replyArray.push_back(**p);
-                    p = pending.erase(p);
-                } else {
-                    ++p;
-                }
+        // Its thread: the direct replies, the last listed first; right after that one, the deeper
+        // replies of the thread in page order, but for the first reply listed under its id (that
+        // one stands for it); then the other direct replies.
+        auto direct = directTo.find(n.NID);
+        if (direct != directTo.end()) {
+            const std::vector<size_t>& ds = direct->second;
+            size_t stand = firstWithId.at(replies[ds.back()].RID);
+            for (auto d = ds.rbegin(); d != ds.rend(); ++d) {
+                Reply r = replies[*d];
+                r.replyName = std::string();
+                n.replyArray.push_back(std::move(r));
+                if (d != ds.rbegin()) continue;
+                if (auto deep = deeperIn.find(n.NID); deep != deeperIn.end())
+                    for (size_t i : deep->second)
+                        if (i != stand) n.replyArray.push_back(replies[i]);
             }
         }
         out.push_back(std::move(n));

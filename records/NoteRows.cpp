@@ -125,10 +125,38 @@ ui::View::Ptr noNotesView(double height) {
     return v;
 }
 
-void requestPage(std::weak_ptr<MyNoteDelegate> delegate, std::string subject, std::string question, int page) {
-    os::dispatch::detach([delegate = std::move(delegate), subject = std::move(subject), question = std::move(question), page] {
-        auto client = std::make_shared<MyNote>();
-        client->setWeakDelegate(delegate);
+namespace {
+
+// The client is its own delegate, so the page it asked for lives as long as the request does.
+class PageClient : public MyNote, public MyNoteDelegate {
+public:
+    PageClient(std::weak_ptr<PageDelegate> delegate, int page, bool loadMore)
+        : delegate_(std::move(delegate)), page_(page), loadMore_(loadMore) {}
+
+    void didGetMyNotes(bool ok, const os::Value& json) override { pass(ok, json); }
+    void didGetAllNoteByAID(bool ok, const os::Value& json) override { pass(ok, json); }
+
+private:
+    void pass(bool ok, const os::Value& json) {
+        if (auto d = delegate_.lock()) d->didGetPage(ok, json, page_, loadMore_);
+    }
+
+    std::weak_ptr<PageDelegate> delegate_;
+    int page_;
+    bool loadMore_;
+};
+
+}  // namespace
+
+std::shared_ptr<MyNote> pageClient(std::weak_ptr<PageDelegate> delegate, int page, bool loadMore) {
+    auto client = std::make_shared<PageClient>(std::move(delegate), page, loadMore);
+    client->setWeakDelegate(std::static_pointer_cast<MyNoteDelegate>(client));
+    return client;
+}
+
+void requestPage(std::weak_ptr<PageDelegate> delegate, std::string subject, std::string question, int page, bool loadMore) {
+    os::dispatch::detach([delegate = std::move(delegate), subject = std::move(subject), question = std::move(question), page, loadMore] {
+        auto client = pageClient(delegate, page, loadMore);
         if (question.empty()) client->GetMyNotes(subject, page);
         else client->getAllNoteByAID(subject, question, page);
     });

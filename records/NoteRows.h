@@ -56,9 +56,21 @@ void fetchEndedLater(std::weak_ptr<LoadMoreFooterView> footer, std::weak_ptr<ui:
 // The row shown when there are no notes: as wide as the screen, height high.
 ui::View::Ptr noNotesView(double height);
 
+// A list that pages: each page reply comes with the page it asked for and whether it was a
+// load-more. The list's own fields may name another page by the time it comes: a row's options and
+// an edit name their note's page, and another request may have started.
+class PageDelegate {
+public:
+    virtual ~PageDelegate() = default;
+    virtual void didGetPage(bool ok, const os::Value& json, int page, bool loadMore) = 0;
+};
+
+// A client whose list replies (my notes' page, a question's page) reach the delegate, on the
+// main thread while it lives, with that page and kind.
+std::shared_ptr<MyNote> pageClient(std::weak_ptr<PageDelegate> delegate, int page, bool loadMore);
+
 // Starts a page request on a thread of its own, which only makes the client and starts the
-// request; subject and question were read on the main thread. The reply reaches the delegate on
-// the main thread while it lives. question empty: my notes' page.
-void requestPage(std::weak_ptr<MyNoteDelegate> delegate, std::string subject, std::string question, int page);
+// request; subject and question were read on the main thread. question empty: my notes' page.
+void requestPage(std::weak_ptr<PageDelegate> delegate, std::string subject, std::string question, int page, bool loadMore);
 
 }  // namespace NoteRows

@@ -22,7 +22,8 @@ void UpdateNoteViewController::viewDidLoad() {
     background->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { hidekeyboard(); });
     v->addSubview(background);
 
-    auto panel = std::make_shared<ui::View>(ui::Rect{10, 60, 300, 240});
+    // High enough that 取消 and 保存 stay above the keyboard the text view raises.
+    auto panel = std::make_shared<ui::View>(ui::Rect{10, 30, 300, 230});
     panel->setBackgroundColor(ui::Color::whiteColor());
     panel->setCornerRadius(6);
     v->addSubview(panel);
@@ -30,7 +31,7 @@ void UpdateNoteViewController::viewDidLoad() {
     title->setFont(ui::Font::boldSystemFontOfSize(16));
     panel->addSubview(title);
 
-    noteTextView_ = std::make_shared<ui::TextView>(ui::Rect{10, 40, 280, 150});
+    noteTextView_ = std::make_shared<ui::TextView>(ui::Rect{10, 40, 280, 140});
     noteTextView_->setIdentifier("updateNoteText");
     noteTextView_->setFont(ui::Font::fontWithName("Helvetica", 14));
     noteTextView_->setText(noteStr);
@@ -39,11 +40,11 @@ void UpdateNoteViewController::viewDidLoad() {
     noteTextView_->setBorderColor(kOrange);
     panel->addSubview(noteTextView_);
 
-    auto cancel = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect{20, 198, 120, 34});
+    auto cancel = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect{20, 188, 120, 34});
     cancel->setTitle("取消");
     cancel->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { cancelBtn(); });
     panel->addSubview(cancel);
-    auto save = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect{160, 198, 120, 34});
+    auto save = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect{160, 188, 120, 34});
     save->setTitle("保存");
     save->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { updateNote(); });
     panel->addSubview(save);

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the content screens' pictures into resources/images: the announcement cards' band,
-message and delete icons, the empty-list picture and the exam guide's two breadcrumb button
-backgrounds, in pixels with 2x2 samples a pixel.
+message and delete icons, the empty-list picture, the exam guide's two breadcrumb button
+backgrounds and the personal centre's row icons and arrow, in pixels with 2x2 samples a pixel.
 
     tools/content-pictures.py [out-folder]
 """
@@ -56,6 +56,29 @@ def message():  # center_message, 35 x 28 points
     return c
 
 
+def person():  # center_data, 35 x 28 points: a head over shoulders
+    c = Canvas(70, 56)
+    c.fill(circle(35, 17, 10), BLUE)
+    c.fill(lambda x, y: y <= 50 and ((x - 35) / 20) ** 2 + ((y - 52) / 21) ** 2 <= 1, BLUE)
+    return c
+
+
+def padlock():  # center_safety, 35 x 28 points
+    c = Canvas(70, 56)
+    c.fill(frame(25, 4, 45, 36, 10, 5), BLUE)
+    c.fill(rounded(17, 24, 53, 52, 4), BLUE)
+    c.fill(circle(35, 36, 4), WHITE)
+    c.fill(line(35, 36, 35, 44, 3), WHITE)
+    return c
+
+
+def arrow():  # center_down, 20 x 20 points: the row's way on
+    c = Canvas(40, 40)
+    c.fill(line(15, 10, 26, 20, 4), GREY)
+    c.fill(line(26, 20, 15, 30, 4), GREY)
+    return c
+
+
 def delete():  # center_delect, 30 x 30 points
     c = Canvas(60, 60)
     c.fill(circle(30, 30, 20), RED)
@@ -84,6 +107,9 @@ PICTURES = {
     'center_topbluegrey@2x.png': band,
     'center_message@2x.png': message,
     'center_delect@2x.png': delete,
+    'center_data@2x.png': person,
+    'center_safety@2x.png': padlock,
+    'center_down@2x.png': arrow,
     'center_noinform.png': no_inform,
     'barButtonItem_50@2x.png': lambda: bar_button(100),
     'barButtonItem_70@2x.png': lambda: bar_button(150),

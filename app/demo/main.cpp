@@ -1,8 +1,6 @@
 // The renderer's demo program: the demo screens in a window drawn in the browser.
 //   qbank-demo [--ui-port <n>] [--home <dir>] [--resources <dir>]
-#include <csignal>
 #include <optional>
-#include <thread>
 
 #include "app/demo/DemoScreens.h"
 #include "platform/os/Bundle.h"
@@ -10,6 +8,7 @@
 #include "platform/os/Log.h"
 #include "platform/os/Paths.h"
 #include "platform/os/RunLoop.h"
+#include "platform/os/StopSignals.h"
 #include "platform/ui/Window.h"
 #include "platform/web/UiServer.h"
 
@@ -23,13 +22,7 @@ int main(int argc, char** argv) {
     if (auto outcome = cl.parse(argc, argv); outcome != os::CommandLine::Outcome::Run)
         return os::CommandLine::exitStatus(outcome);
 
-    // Ctrl-C and termination stop the loop (the signal is taken by a thread of its own).
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
+    os::blockStopSignals();
     os::RunLoop::main();
     os::Paths::setHome(home.value_or(os::Paths::home()));
     if (resources) os::Bundle::setResourcePath(*resources);
@@ -46,12 +39,7 @@ int main(int argc, char** argv) {
     window->setRootViewController(demo::makeDemo());
     window->makeKeyAndVisible();
 
-    std::thread([stopSignals] {
-        int sig = 0;
-        sigwait(&stopSignals, &sig);
-        os::RunLoop::main().post([] { os::RunLoop::main().stop(); });
-    }).detach();
-    os::RunLoop::main().run();
+    os::runMainLoopUntilStopSignal();
     server.stop();
     return 0;
 }

@@ -1,6 +1,7 @@
 // A photo chosen in the page: POST /pick/<chooser> of a 12-Mpx JPEG over loopback until the
 // picker shows it under the crop frame (checks, decode, upright turn, preview), against a bare
-// libjpeg decode of the same file in the same run. Prints the medians and their ratio.
+// libjpeg decode of the same file in the same run. Prints the medians and their ratio, and beside
+// them the other part of the floor: the same bytes posted over loopback to a server that drops them.
 // Usage: bench_pick [--runs 7]
 #include <httplib.h>
 #include <jpeglib.h>
@@ -67,6 +68,15 @@ double bareDecode(const std::string& file) {
     return ms(Clock::now() - start);
 }
 
+// The upload alone: the file posted to a bare server that answers 204 at once.
+double bareUpload(int port, const std::string& file) {
+    auto start = Clock::now();
+    httplib::Client c("127.0.0.1", port);
+    auto r = c.Post("/sink", file, "image/jpeg");
+    if (!r || r->status != 204) return -1;
+    return ms(Clock::now() - start);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,8 +108,13 @@ int main(int argc, char** argv) {
     });
     os::RunLoop::main().runUntil([&] { return server.hasPage(); }, 10);
 
+    httplib::Server sink;
+    sink.Post("/sink", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+    const int sinkPort = sink.bind_to_any_port("127.0.0.1");
+    std::thread sinkThread([&] { sink.listen_after_bind(); });
+
     const std::string file = photo();
-    std::vector<double> pick, floor;
+    std::vector<double> pick, floor, upload;
     bool taken = true;
     for (int run = 0; run < runs; ++run) {
         auto picker = std::make_shared<ui::ImagePickerController>();
@@ -125,15 +140,19 @@ int main(int argc, char** argv) {
             break;
         }
         floor.push_back(bareDecode(file));
+        upload.push_back(bareUpload(sinkPort, file));
         picker->cancelPicking();
         os::RunLoop::main().runUntil([&] { return !root->presentedViewController(); }, 5);
     }
     server.stop();
     stream.join();
+    sink.stop();
+    sinkThread.join();
     if (!taken) return 1;
-    double p = bench::median(pick), f = bench::median(floor);
+    double p = bench::median(pick), f = bench::median(floor), u = bench::median(upload);
     std::printf("pick of a %d KB 12-Mpx JPEG until the crop view: median %.1f ms\n", static_cast<int>(file.size() / 1024), p);
     std::printf("floor, bare libjpeg decode of the same file:     median %.1f ms\n", f);
-    std::printf("ratio %.2f (target within 2x)\n", p / f);
+    std::printf("the same bytes posted to a bare loopback server: median %.1f ms\n", u);
+    std::printf("ratio %.2f to the decode (target within 2x); %.2f to decode and upload\n", p / f, p / (f + u));
     return 0;
 }

@@ -55,38 +55,89 @@ void jpegMessage(j_common_ptr cinfo, int level) {
     if (level < 0 && err->mgr.msg_code == JWRN_JPEG_EOF) err->endedEarly = true;
 }
 
-// RGBA pixels; nothing when the data does not decode (or, when strict, ends early).
-std::optional<std::vector<std::uint8_t>> decodeJpeg(const os::Data& bytes, int& w, int& h, bool strict = false) {
+// Decodes a JPEG as RGBA rows: start(w, h) hears the size, rowAt(y) gives the place of row y (w * 4
+// bytes), and rowsDone(first, n) follows each batch. False when the data does not decode (or,
+// when strict, ends early).
+template <class Start, class RowAt, class RowsDone>
+bool readJpeg(const os::Data& bytes, bool strict, Start start, RowAt rowAt, RowsDone rowsDone) {
     jpeg_decompress_struct cinfo{};
     JpegError err{};
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpegFail;
     err.mgr.emit_message = jpegMessage;
-    std::vector<std::uint8_t> out;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
-        return std::nullopt;
+        return false;
     }
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&cinfo, TRUE);
     cinfo.out_color_space = JCS_EXT_RGBA;
     jpeg_start_decompress(&cinfo);
-    w = static_cast<int>(cinfo.output_width);
-    h = static_cast<int>(cinfo.output_height);
-    out.resize(static_cast<size_t>(w) * h * 4);
+    start(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
     JSAMPROW rows[16];
     while (cinfo.output_scanline < cinfo.output_height) {
         JDIMENSION first = cinfo.output_scanline;
         JDIMENSION n = std::min<JDIMENSION>(16, cinfo.output_height - first);
-        for (JDIMENSION i = 0; i < n; ++i) rows[i] = &out[(static_cast<size_t>(first) + i) * w * 4];
-        jpeg_read_scanlines(&cinfo, rows, n);
+        for (JDIMENSION i = 0; i < n; ++i) rows[i] = rowAt(static_cast<int>(first + i));
+        JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, n);
+        rowsDone(static_cast<int>(first), static_cast<int>(got));
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-    if (strict && err.endedEarly) return std::nullopt;
+    return !(strict && err.endedEarly);
+}
+
+// RGBA pixels; nothing when the data does not decode (or, when strict, ends early).
+std::optional<std::vector<std::uint8_t>> decodeJpeg(const os::Data& bytes, int& w, int& h, bool strict = false) {
+    std::vector<std::uint8_t> out;
+    bool ok = readJpeg(
+        bytes, strict,
+        [&](int width, int height) {
+            w = width;
+            h = height;
+            out.resize(static_cast<size_t>(w) * h * 4);
+        },
+        [&](int y) { return &out[static_cast<size_t>(y) * w * 4]; }, [](int, int) {});
+    if (!ok) return std::nullopt;
     return out;
 }
+
+// Rows of a picture added one after another into blocks of factor x factor pixels, each pixel
+// of the result the rounded average of its block (the last blocks partial).
+class BlockAverage {
+public:
+    BlockAverage(int width, int height, int factor)
+        : w_(width), h_(height), f_(factor), out_{(width + factor - 1) / factor, (height + factor - 1) / factor, {}},
+          sums_(static_cast<size_t>(out_.width) * 4) {
+        out_.rgba.resize(static_cast<size_t>(out_.width) * out_.height * 4);
+    }
+    // Row y (w * 4 bytes), in order.
+    void add(const std::uint8_t* row, int y) {
+        for (int ox = 0, x = 0; ox < out_.width; ++ox) {
+            std::uint32_t* s = &sums_[static_cast<size_t>(ox) * 4];
+            for (int end = std::min(w_, x + f_); x < end; ++x)
+                for (int c = 0; c < 4; ++c) s[c] += row[x * 4 + c];
+        }
+        if ((y + 1) % f_ == 0 || y + 1 == h_) flush(y / f_, y % f_ + 1);
+    }
+    Image::Bitmap take() { return std::move(out_); }
+
+private:
+    void flush(int oy, int rows) {
+        for (int ox = 0; ox < out_.width; ++ox) {
+            auto n = static_cast<std::uint32_t>((std::min(w_, (ox + 1) * f_) - ox * f_) * rows);
+            for (int c = 0; c < 4; ++c)
+                out_.rgba[(static_cast<size_t>(oy) * out_.width + ox) * 4 + c] =
+                    static_cast<std::uint8_t>((sums_[static_cast<size_t>(ox) * 4 + c] + n / 2) / n);
+        }
+        std::fill(sums_.begin(), sums_.end(), 0);
+    }
+
+    int w_, h_, f_;
+    Image::Bitmap out_;
+    std::vector<std::uint32_t> sums_;
+};
 
 std::optional<std::vector<std::uint8_t>> decodePng(const os::Data& bytes, int& w, int& h) {
     png_image img{};
@@ -436,33 +487,56 @@ Image::Bitmap Image::orient(Bitmap b, int orientation) {
 
 Image::Bitmap Image::shrink(const Bitmap& b, int factor) {
     if (factor <= 1) return b;
-    Bitmap out{(b.width + factor - 1) / factor, (b.height + factor - 1) / factor, {}};
-    out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
-    std::vector<std::uint32_t> sums(static_cast<size_t>(out.width) * 4);
-    for (int oy = 0; oy < out.height; ++oy) {
-        std::fill(sums.begin(), sums.end(), 0);
-        int y0 = oy * factor, y1 = std::min(b.height, y0 + factor);
-        for (int y = y0; y < y1; ++y) {
-            const std::uint8_t* row = &b.rgba[static_cast<size_t>(y) * b.width * 4];
-            for (int x = 0; x < b.width; ++x)
-                for (int c = 0; c < 4; ++c) sums[static_cast<size_t>(x / factor) * 4 + c] += row[x * 4 + c];
-        }
-        for (int ox = 0; ox < out.width; ++ox) {
-            int n = (std::min(b.width, (ox + 1) * factor) - ox * factor) * (y1 - y0);
-            for (int c = 0; c < 4; ++c)
-                out.rgba[(static_cast<size_t>(oy) * out.width + ox) * 4 + c] =
-                    static_cast<std::uint8_t>((sums[static_cast<size_t>(ox) * 4 + c] + n / 2) / n);
-        }
+    BlockAverage blocks(b.width, b.height, factor);
+    for (int y = 0; y < b.height; ++y) blocks.add(&b.rgba[static_cast<size_t>(y) * b.width * 4], y);
+    return blocks.take();
+}
+
+namespace {
+bool withinLimits(const Image::Header& h, const Image::Limits& limits) {
+    if (h.format != Image::Format::Png && h.format != Image::Format::Jpeg) return false;
+    return h.width <= limits.maxSide && h.height <= limits.maxSide &&
+           static_cast<std::int64_t>(h.width) * h.height <= limits.maxPixels;
+}
+}  // namespace
+
+std::optional<Image::Bitmap> Image::decodeUprightShrunk(const os::Data& bytes, const Limits& limits, int maxSide,
+                                                        Header* whole) {
+    Header h = readHeader(bytes);
+    if (!withinLimits(h, limits) || h.width <= 0 || h.height <= 0) return std::nullopt;
+    int orientation = h.format == Format::Jpeg ? exifOrientation(bytes) : 1;
+    int factor = std::max(1, (std::max(h.width, h.height) + std::max(maxSide, 1) - 1) / std::max(maxSide, 1));
+    std::optional<Bitmap> small;
+    if (h.format == Format::Png) {
+        auto b = decodeUpright(bytes, limits);
+        if (b) small = shrink(*b, factor);
+    } else {
+        // Rows go through a small band into the block sums: the floor is the decode itself.
+        BlockAverage blocks(h.width, h.height, factor);
+        std::vector<std::uint8_t> band;
+        int w = 0, height = 0;
+        bool ok = readJpeg(
+            bytes, true,
+            [&](int width, int ht) {
+                w = width;
+                height = ht;
+                band.resize(static_cast<size_t>(std::max(w, 0)) * 4 * 16);
+            },
+            [&](int y) { return &band[static_cast<size_t>(y % 16) * w * 4]; },
+            [&](int first, int n) {
+                if (w != h.width) return;
+                for (int y = first; y < first + n && y < h.height; ++y) blocks.add(&band[static_cast<size_t>(y % 16) * w * 4], y);
+            });
+        if (ok && w == h.width && height == h.height) small = orient(blocks.take(), orientation);
     }
-    return out;
+    if (!small) return std::nullopt;
+    if (whole) *whole = orientation >= 5 && h.format == Format::Jpeg ? Header{h.format, h.height, h.width} : h;
+    return small;
 }
 
 std::optional<Image::Bitmap> Image::decodeUpright(const os::Data& bytes, const Limits& limits) {
     Header h = readHeader(bytes);
-    if (h.format != Format::Png && h.format != Format::Jpeg) return std::nullopt;
-    if (h.width > limits.maxSide || h.height > limits.maxSide ||
-        static_cast<std::int64_t>(h.width) * h.height > limits.maxPixels)
-        return std::nullopt;
+    if (!withinLimits(h, limits)) return std::nullopt;
     Bitmap b;
     auto px = h.format == Format::Png ? decodePng(bytes, b.width, b.height) : decodeJpeg(bytes, b.width, b.height, true);
     if (!px || b.width != h.width || b.height != h.height) return std::nullopt;

@@ -81,6 +81,12 @@ public:
     static Bitmap orient(Bitmap bitmap, int orientation);
     // Every side divided by a whole factor (at least 1), each pixel the average of its block.
     static Bitmap shrink(const Bitmap& bitmap, int factor);
+    // What shrink(decodeUpright(bytes), factor) gives, with the factor that brings the longest side
+    // to maxSide at most, after the same checks; a JPEG's blocks are averaged as its rows come (so
+    // the whole picture is never held) and turned upright after, which places a partial block at
+    // the edge where the stored picture ends. whole, when given, gets the upright size.
+    static std::optional<Bitmap> decodeUprightShrunk(const os::Data& bytes, const Limits& limits, int maxSide,
+                                                     Header* whole = nullptr);
 
     // Forgets the imageNamed cache (tests that change the bundle).
     static void clearCache();

@@ -23,14 +23,12 @@ struct Checked {
 };
 
 std::optional<Checked> check(const os::Data& bytes) {
-    auto upright = Image::decodeUpright(bytes, {ImagePickerController::kMaxSide, ImagePickerController::kMaxPixels});
-    if (!upright) return std::nullopt;
-    Checked c{{double(upright->width), double(upright->height)}, nullptr};
-    int longest = std::max(upright->width, upright->height);
-    int factor = (longest + ImagePickerController::kPreviewSide - 1) / ImagePickerController::kPreviewSide;
-    Image::Bitmap small = Image::shrink(*upright, factor);
-    upright.reset();
-    auto encoded = Image::fromPixels(small.width, small.height, std::move(small.rgba))->jpegData(0.85);
+    Image::Header whole;
+    auto small = Image::decodeUprightShrunk(bytes, {ImagePickerController::kMaxSide, ImagePickerController::kMaxPixels},
+                                            ImagePickerController::kPreviewSide, &whole);
+    if (!small) return std::nullopt;
+    Checked c{{double(whole.width), double(whole.height)}, nullptr};
+    auto encoded = Image::fromPixels(small->width, small->height, std::move(small->rgba))->jpegData(0.85);
     if (!encoded) return std::nullopt;
     c.preview = Image::imageWithData(*encoded);
     return c;

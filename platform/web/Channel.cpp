@@ -1,6 +1,21 @@
 #include "platform/web/Channel.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
 namespace web {
+
+void Channel::wake() {
+    cv_.notify_all();
+    const std::uint64_t one = 1;
+    for (int fd : wakers_) {
+        [[maybe_unused]] auto written = ::write(fd, &one, sizeof one);  // a full counter wakes anyway
+    }
+}
 
 std::uint64_t Channel::open(const std::string& tab) {
     std::lock_guard lock(mutex_);
@@ -8,7 +23,7 @@ std::uint64_t Channel::open(const std::string& tab) {
     tab_ = tab;
     open_ = !shutdown_;
     queue_.clear();
-    cv_.notify_all();
+    wake();
     return generation_;
 }
 
@@ -20,7 +35,7 @@ void Channel::close(std::uint64_t generation) {
     // Script calls waiting for this page get nothing.
     for (auto& [id, answer] : calls_)
         if (!answer) answer = std::string();
-    cv_.notify_all();
+    wake();
 }
 
 bool Channel::isCurrentTab(const std::string& tab) const {
@@ -40,7 +55,7 @@ void Channel::shutdown() {
     queue_.clear();
     for (auto& [id, answer] : calls_)
         if (!answer) answer = std::string();
-    cv_.notify_all();
+    wake();
 }
 
 void Channel::send(const std::string& event, const std::string& data) {
@@ -51,7 +66,7 @@ void Channel::send(const std::string& event, const std::string& data) {
         queue_.back().text = std::move(text);
     else
         queue_.push_back({event, std::move(text)});
-    cv_.notify_all();
+    wake();
 }
 
 Channel::Next Channel::next(std::uint64_t generation, std::string& out, std::chrono::milliseconds timeout) {
@@ -66,6 +81,35 @@ Channel::Next Channel::next(std::uint64_t generation, std::string& out, std::chr
     out = std::move(queue_.front().text);
     queue_.pop_front();
     return Next::Message;
+}
+
+Channel::Next Channel::nextOn(std::uint64_t generation, std::string& out, int socket) {
+    int waker = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (waker < 0) return next(generation, out, std::chrono::seconds(1));
+    {
+        std::lock_guard lock(mutex_);
+        wakers_.push_back(waker);
+    }
+    Next r;
+    for (;;) {
+        r = next(generation, out, std::chrono::milliseconds(0));
+        if (r != Next::Idle) break;
+        // Asked for is only the peer's hang-up, never its bytes: a page sends nothing on its stream.
+        pollfd fds[2] = {{socket, POLLRDHUP, 0}, {waker, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+        if (fds[0].revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) {
+            r = Next::HungUp;
+            break;
+        }
+        std::uint64_t count;
+        [[maybe_unused]] auto n = ::read(waker, &count, sizeof count);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        std::erase(wakers_, waker);
+    }
+    ::close(waker);
+    return r;
 }
 
 std::uint64_t Channel::beginCall() {
@@ -92,7 +136,7 @@ void Channel::answerCall(std::uint64_t id, std::string result) {
     auto it = calls_.find(id);
     if (it == calls_.end() || it->second) return;
     it->second = std::move(result);
-    cv_.notify_all();
+    wake();
 }
 
 }  // namespace web

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace web {
 
@@ -30,9 +31,13 @@ public:
     // waiting at the end of the queue: each is whole.
     void send(const std::string& event, const std::string& data);
 
-    enum class Next { Message, Idle, Closed };
+    enum class Next { Message, Idle, Closed, HungUp };
     // The stream of a generation: the next message as SSE text, waiting up to timeout.
     Next next(std::uint64_t generation, std::string& out, std::chrono::milliseconds timeout);
+    // The same on the stream's own socket, asleep until a message comes, the stream is replaced
+    // or ended (Closed), or the page's end of the socket goes (HungUp): the page is noticed
+    // leaving without writing to it now and then.
+    Next nextOn(std::uint64_t generation, std::string& out, int socket);
 
     // Script calls: a call's id, the page's answer (empty after timeout seconds, or when the page
     // goes), and the answer arriving.
@@ -44,8 +49,11 @@ private:
     struct Item {
         std::string event, text;
     };
+    // With the mutex held: whoever waits for the channel looks again.
+    void wake();
     mutable std::mutex mutex_;
     std::condition_variable cv_;
+    std::vector<int> wakers_;  // an eventfd for each stream waiting in nextOn
     std::deque<Item> queue_;
     std::uint64_t generation_ = 0;
     std::string tab_;

@@ -90,8 +90,9 @@ bool InputApplier::pageScrolled(const ui::View::Ptr& view, const os::Value& e) {
     constexpr double kLargest = 1e7;  // far past any page; keeps a page's wild figures out of layout
     ui::ScrollView& sv = wv->scrollView();
     sv.setContentSize({std::clamp(v[2], 0.0, kLargest), std::clamp(v[3], 0.0, kLargest)});
-    // The offset the app set stands, even one no scrolling reaches (the renderer moved the frame).
-    if (ui::Point{v[0], v[1]} == sv.contentOffset()) return true;
+    // A scroll view that does not scroll keeps the offset the app gave it (the renderer moves the
+    // page back there, or its frame where no scrolling reaches); so does one the page agrees with.
+    if (!sv.isScrollEnabled() || ui::Point{v[0], v[1]} == sv.contentOffset()) return true;
     ui::Point lo = sv.minimumOffset(), hi = sv.maximumOffset();
     sv.setContentOffset({std::clamp(v[0], lo.x, hi.x), std::clamp(v[1], lo.y, hi.y)});
     return true;
@@ -123,8 +124,9 @@ bool InputApplier::apply(ui::Window& window, const os::Value& e) {
     if (type == "focus") return view->isFirstResponder() || (touchable(window, *view, e) && view->becomeFirstResponder());
     if (type == "blur") return view->isFirstResponder() && view->resignFirstResponder();
     if (type == "return") {
+        // Only the input holding the keyboard has a return key.
         auto* input = dynamic_cast<ui::TextInput*>(view.get());
-        if (!input) return false;
+        if (!input || !view->isFirstResponder()) return false;
         input->returnKey();
         return true;
     }

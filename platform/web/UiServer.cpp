@@ -1,11 +1,17 @@
 #include "platform/web/UiServer.h"
 
+#include <arpa/inet.h>
+#include <dirent.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <cstdio>
 #include <fstream>
@@ -47,6 +53,43 @@ namespace web {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The socket a request came on: the one whose two ends are the request's addresses (the HTTP
+// library hands handlers no socket). -1 when none matches.
+int connectionSocket(const httplib::Request& req) {
+    auto portOf = [](const sockaddr_storage& a) -> int {
+        if (a.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
+        if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
+        return -1;
+    };
+    auto hostOf = [](const sockaddr_storage& a) -> std::string {
+        char text[INET6_ADDRSTRLEN] = "";
+        if (a.ss_family == AF_INET) inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(a).sin_addr, text, sizeof text);
+        if (a.ss_family == AF_INET6) inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(a).sin6_addr, text, sizeof text);
+        return text;
+    };
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir) return -1;
+    int found = -1;
+    while (dirent* e = readdir(dir)) {
+        char* end = nullptr;
+        long fd = std::strtol(e->d_name, &end, 10);
+        if (end == e->d_name || *end || fd == dirfd(dir)) continue;
+        struct stat st;
+        if (fstat(static_cast<int>(fd), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
+        sockaddr_storage local{}, peer{};
+        socklen_t localSize = sizeof local, peerSize = sizeof peer;
+        if (getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+            getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
+            continue;
+        if (portOf(local) == req.local_port && portOf(peer) == req.remote_port && hostOf(peer) == req.remote_addr) {
+            found = static_cast<int>(fd);
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
 
 // The page's own policy: its scripts and styles come from the server, frames only from it.
 constexpr const char* kPagePolicy =
@@ -481,9 +524,10 @@ void UiServer::Impl::serveEvents(const httplib::Request& req, httplib::Response&
     res.set_header("Cache-Control", "no-store");
     auto first = std::make_shared<bool>(true);
     std::weak_ptr<Impl> weak = weak_from_this();
+    const int socket = connectionSocket(req);
     res.set_chunked_content_provider(
         "text/event-stream",
-        [weak, gen, first](size_t, httplib::DataSink& sink) {
+        [weak, gen, first, socket](size_t, httplib::DataSink& sink) {
             auto self = weak.lock();
             if (!self) return false;
             std::string msg;
@@ -492,8 +536,10 @@ void UiServer::Impl::serveEvents(const httplib::Request& req, httplib::Response&
                 msg = "retry: 1000\n\n";
                 return sink.write(msg.data(), msg.size());
             }
-            // A page that went is noticed at a write: an idle stream writes a comment each second.
-            auto r = self->channel.next(gen, msg, std::chrono::seconds(1));
+            // A page that went is noticed when its end of the socket goes; where the socket is not
+            // known, at a write: such an idle stream writes a comment each second.
+            auto r = socket >= 0 ? self->channel.nextOn(gen, msg, socket) : self->channel.next(gen, msg, std::chrono::seconds(1));
+            if (r == Channel::Next::HungUp) return false;
             if (r == Channel::Next::Idle) msg = ": idle\n\n";
             if (!msg.empty() && !sink.write(msg.data(), msg.size())) return false;
             if (r == Channel::Next::Closed) {

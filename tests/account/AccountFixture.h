@@ -17,7 +17,7 @@
 #include "platform/ui/HUD.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SidePanelController.h"
-#include "tests/core/session/CoreFixture.h"
+#include "tests/core/session/ScreenFixture.h"
 
 // The home screen as the login screen sees it.
 struct HomeStandIn : ui::ViewController, HomeScreen {
@@ -40,10 +40,10 @@ struct RecordingLoginDelegate : LoginDelegate {
     int successes = 0;
 };
 
-class AccountFixture : public CoreFixture {
+class AccountFixture : public ScreenFixture {
 protected:
     void SetUp() override {
-        CoreFixture::SetUp();
+        ScreenFixture::SetUp();
         app->setIsReachable(1);
         registerAccountScreens();
         ScreenRegistry::registerScreen("sidebar", [] { return std::make_shared<HomeStandIn>(); });
@@ -55,10 +55,9 @@ protected:
     }
     void TearDown() override {
         clearSavedLogin();
-        CoreFixture::TearDown();
+        ScreenFixture::TearDown();
     }
 
-    static os::UserDefaults& defaults() { return os::UserDefaults::standardUserDefaults(); }
     static bool keychainAvailable() {
         const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
         return bus && *bus;
@@ -76,39 +75,6 @@ protected:
         ui::testing::clearAndType(*vc.usernameField(), name);
         ui::testing::clearAndType(*vc.pwdField(), password);
         ui::testing::tap(*ui::testing::findByIdentifier("loginButton"));
-    }
-    // Whether a progress overlay (not a toast) is on the window.
-    static bool overlayShown() {
-        return !ui::testing::findAll([](const ui::View& v) {
-                    auto* hud = dynamic_cast<const ui::HUD*>(&v);
-                    return hud && hud->isShowing() && hud->mode != ui::HUD::Mode::Text;
-                }).empty();
-    }
-    // Until the server has answered a request to suffix (count of them) and the app has taken the
-    // reply in: no overlay left, then a few more turns of the loop in real time.
-    bool answered(const std::string& suffix, size_t count = 1) {
-        bool ok = waitFor([&] { return requestsTo(suffix).size() >= count && !overlayShown(); });
-        waitFor([] { return false; }, 0.05);
-        return ok;
-    }
-    // The toast on the window, or "".
-    static std::string toast() {
-        auto all = ui::testing::findAll([](const ui::View& v) {
-            auto* hud = dynamic_cast<const ui::HUD*>(&v);
-            return hud && hud->isShowing() && hud->mode == ui::HUD::Mode::Text;
-        });
-        return all.empty() ? "" : std::static_pointer_cast<ui::HUD>(all.front())->labelText;
-    }
-
-    // Answers every alert on screen with its first button.
-    static void dismissAlerts() {
-        for (auto& a : ui::AlertView::visibleAlerts()) a->pressButtonAtIndex(0);
-        ui::testing::settle();
-    }
-    static std::vector<std::string> alertMessages() {
-        std::vector<std::string> out;
-        for (auto& a : ui::AlertView::visibleAlerts()) out.push_back(a->message());
-        return out;
     }
     bool mainScreenRebuilt() const {
         auto root = std::dynamic_pointer_cast<ui::SidePanelController>(env.windowPtr()->rootViewController());

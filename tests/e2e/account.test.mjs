@@ -54,6 +54,12 @@ async function captchaShown(page) {
   await settled(page);
 }
 
+// The return key on the field being typed in: the keyboard goes down, off the buttons.
+async function keyboardDown(page) {
+  await page.keyboard.press('Enter');
+  await page.locator('#keyboard').waitFor({ state: 'hidden' });
+}
+
 // Taps a button of the navigation bar by its title.
 const barButton = (page, title) => page.locator(`.k-NavigationBar .k-Button[data-title="${title}"]`).last();
 
@@ -79,6 +85,7 @@ describe('the account screens in the browser', () => {
   });
 
   after(async () => {
+    if (page) await shot(page, 'end').catch(() => {});
     if (browser) await browser.close();
     const status = app ? await app.stop() : null;
     if (server) await server.stop();
@@ -105,12 +112,14 @@ describe('the account screens in the browser', () => {
     await typeInto(page, 'txtTel', kNumber);
     await typeInto(page, 'txtPassword', 'browser2025');
     await typeInto(page, 'txtCodeIamge', captcha);
+    await keyboardDown(page);
     await view(page, 'registerNext').click();
 
     const code = await nextCode();
     await view(page, 'txtCode').waitFor();
     await settled(page);
     await typeInto(page, 'txtCode', code);
+    await keyboardDown(page);
     await view(page, 'registAction').click();
     await alertWith(page, '注册成功').waitFor();
     await shot(page, 'registered');
@@ -121,15 +130,16 @@ describe('the account screens in the browser', () => {
       .some((f) => f.dataset.text === n), kNumber);
     await settled(page);
     await fillSignIn(page, kNumber, 'browser2025');
-    await page.keyboard.press('Enter');  // the keyboard goes down
+    await keyboardDown(page);
     await view(page, 'loginButton').click();
     await view(page, 'usernameField').waitFor({ state: 'detached' });
     // A first sign-in builds the main screen again, which offers the personal data.
-    const first = alertWith(page, '欢迎您首次登录，是否现在完善个人资料？');
+    // (The label's text breaks where it wraps.)
+    const first = page.locator('.k-AlertView [data-identifier="alertMessage"][data-text^="欢迎您首次登录"]');
     await first.waitFor();
     await settled(page);
     await shot(page, 'first-login');
-    await first.locator('.k-Button[data-title="取消"]').click();
+    await page.locator('.k-AlertView .k-Button[data-title="取消"]').click();
     await first.waitFor({ state: 'detached' });
     await openSideMenu(page);
     await view(page, 'menuCenterButton').waitFor();
@@ -162,7 +172,7 @@ describe('the account screens in the browser', () => {
     // The new account is the server's first: its photo goes under the next free ID.
     let served;
     for (let i = 0; i < 50; i++) {
-      served = await get(`${server.api}/Img_UID/5001.jpg`);
+      served = await get(new URL('/Img_UID/5001.jpg', server.api).href);
       if (served.status === 200 && served.type === 'image/jpeg') break;
       await new Promise((r) => setTimeout(r, 200));
     }
@@ -174,7 +184,7 @@ describe('the account screens in the browser', () => {
     await shot(page, 'photo');
 
     // Back in the centre the new photo shows; its logout ends the session.
-    await barButton(page, '返回').click();
+    await barButton(page, '个人中心').click();
     await view(page, 'cancelAction').waitFor();
     await settled(page);
     await view(page, 'cancelAction').click();
@@ -191,6 +201,7 @@ describe('the account screens in the browser', () => {
     await captchaShown(page);
     await typeInto(page, 'txtAccountName', kNumber);
     await typeInto(page, 'txtSMS', captcha);
+    await keyboardDown(page);
     await shot(page, 'recover');
     await view(page, 'btnFindpwd').click();
 
@@ -199,6 +210,7 @@ describe('the account screens in the browser', () => {
     await settled(page);
     await typeInto(page, 'txtSMS', code);
     await typeInto(page, 'txtPassword', 'renewed2026');
+    await keyboardDown(page);
     await view(page, 'motifyPassword').click();
     await alertWith(page, '密码重置成功，请重新登录').waitFor();
     await shot(page, 'recovered');
@@ -207,7 +219,7 @@ describe('the account screens in the browser', () => {
     await view(page, 'loginButton').waitFor();
     await settled(page);
     await fillSignIn(page, kNumber, 'renewed2026');
-    await page.keyboard.press('Enter');
+    await keyboardDown(page);
     await view(page, 'loginButton').click();
     await view(page, 'usernameField').waitFor({ state: 'detached' });
     await settled(page);

@@ -11,18 +11,11 @@ import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { artifactPath, bin, openAppPage, settled, startApp } from './harness.mjs';
+import {
+  applied, artifactPath, bin, closeNotice, openAppPage, questionFrame, settled, skipWithout, startApp, until,
+} from './harness.mjs';
 
-for (const program of ['qbank-answer-host', 'sampledata', 'resources/jquery-3.6.1.min.js']) {
-  if (!existsSync(path.join(bin, program))) {
-    console.log(`skipped: ${program} is missing`);
-    process.exit(77);
-  }
-}
-if (!existsSync('/usr/bin/chromium')) {
-  console.log('skipped: /usr/bin/chromium is missing');
-  process.exit(77);
-}
+skipWithout({ programs: ['qbank-answer-host', 'sampledata', 'resources/jquery-3.6.1.min.js'] });
 
 const userFile = (home, folder) => path.join(home, 'Documents', folder, createHash('md5').update('student1').digest('hex'));
 
@@ -46,60 +39,8 @@ const shot = (page, name) => page.screenshot({ path: artifactPath(`answer-${name
 const byId = (page, id) => page.locator(`[data-identifier="${id}"]`);
 const button = (page, title) => page.locator(`.k-Button[data-title="${title}"]`).first();
 
-// Until the app has applied everything the page sent and the page has drawn what came of it.
-const applied = (page) => page.waitForFunction(() => Number(document.body.dataset.ack) >= Number(document.body.dataset.sent || 0));
-
-// Until a condition outside the page holds (the program's output, its files).
-async function until(what, condition, timeoutMs = 15000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const v = condition();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
-
 // The answer logs the reference server printed.
 const replyLogs = (app) => app.stdout().split('\n').filter((l) => l.startsWith('replylog ')).map((l) => JSON.parse(l.slice(9)));
-
-// The frame showing question n (from 1) of the run: in place over the paging view, loaded with its
-// script, nothing loading any more, the screen still. (A page the app is about to replace may
-// match too: the caller waits for the change it expects first.)
-async function questionFrame(page, n, tries = 3) {
-  await page.waitForFunction((prefix) => {
-    // Nothing loading: no HUD but the style notice's.
-    const notices = document.querySelector('[data-identifier="styleLayer"]') ? 1 : 0;
-    if (document.querySelectorAll('.k-HUD').length > notices) return false;
-    // The screen takes touches again once its pages have loaded.
-    if (document.querySelector('[data-identifier="examming"][data-touches="0"]')) return false;
-    const pager = document.querySelector('[data-identifier="myScrollView"]');
-    if (!pager) return false;
-    const left = pager.getBoundingClientRect().left;
-    return [...pager.querySelectorAll('iframe')].some((f) => {
-      const d = f.contentDocument, t = d && d.getElementById('MainTitle_Area');
-      return t && t.textContent.trim().startsWith(prefix) && d.readyState === 'complete' && f.contentWindow.jQuery &&
-        Math.abs(f.getBoundingClientRect().left - left) < 2;
-    });
-  }, `${n}/`, { timeout: 20000 }).catch(async (e) => {
-    await shot(page, `timeout-question-${n}`);
-    throw e;
-  });
-  await settled(page);
-  await applied(page);
-  const box = await byId(page, 'myScrollView').boundingBox();
-  for (const f of page.frames()) {
-    if (f === page.mainFrame()) continue;
-    const here = await f.evaluate(([prefix, left]) => {
-      const t = document.getElementById('MainTitle_Area');
-      return !!t && t.textContent.trim().startsWith(prefix) && Math.abs(window.frameElement.getBoundingClientRect().left - left) < 2;
-    }, [`${n}/`, box.x]).catch(() => false);
-    if (here) return f;
-  }
-  // Its page was being replaced meanwhile (a new mode): wait for it again.
-  if (tries > 0) return questionFrame(page, n, tries - 1);
-  throw new Error(`question ${n} left the screen`);
-}
 
 // The answer card from the options panel; a number turns the screen to its question (the wheel
 // brings later numbers into view first).
@@ -118,20 +59,6 @@ async function cardJump(page, n, wheel = 0) {
   }
   await button(page, String(n)).click();
   return questionFrame(page, n);
-}
-
-// The style notice comes with a question of a style not seen yet, in the same tree that shows it;
-// a tap on its dark layer closes it. The tap goes to the layer's left edge, level with the lower
-// part of the page: should the notice have closed by itself meanwhile, it lands in the page's empty
-// margin.
-async function closeNotice(page, expected) {
-  const layer = byId(page, 'styleLayer');
-  assert.equal(await layer.count(), expected ? 1 : 0, expected ? 'the style notice shows' : 'no style notice');
-  if (!expected) return;
-  const box = await layer.boundingBox();
-  await page.mouse.click(box.x + 4, box.y + box.height * 0.75);
-  await layer.waitFor({ state: 'detached' });
-  await applied(page);
 }
 
 // A finger's sideways drag across the middle of the page.

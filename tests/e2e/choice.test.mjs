@@ -2,25 +2,17 @@
 // the introduction pages, the subjects of the built-in series, the series list, and the main
 // screen once a subject is chosen.
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  artifactPath, bin, closeNetworkAlerts, label, openAppPage, pageShown, serverArgs, startApp, startRefServer, swipeLeft,
+  artifactPath, closeNetworkAlerts, label, openAppPage, pageShown, serverArgs, skipWithout, startApp, startRefServer,
+  swipeLeft,
   view,
 } from './harness.mjs';
 
-for (const program of ['qbank', 'qbank-refserver', 'sampledata']) {
-  if (!existsSync(path.join(bin, program))) {
-    console.log(`skipped: ${program} is missing`);
-    process.exit(77);
-  }
-}
-if (!existsSync('/usr/bin/chromium')) {
-  console.log('skipped: /usr/bin/chromium is missing');
-  process.exit(77);
-}
+skipWithout({ programs: ['qbank', 'qbank-refserver', 'sampledata'] });
 
 // Where a picture stands from the introduction's left edge, frame by frame, from now until it
 // has moved and then stood still for a while.

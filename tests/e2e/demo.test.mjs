@@ -95,6 +95,28 @@ describe('the demo in the browser', () => {
     await label(page, 'Demo').waitFor();
   });
 
+  test('typing right after a tap lands in the field tapped, even while the app is behind', async () => {
+    await view(page, 'openForm').click();
+    await label(page, 'Form').waitFor();
+    // Every input reaches the app late, as on a loaded machine.
+    const late = async (route) => { await new Promise((r) => setTimeout(r, 300)); await route.continue(); };
+    await page.route('**/input', late);
+    try {
+      await view(page, 'name').locator('input').click();
+      await page.keyboard.press('Control+A');
+      await page.keyboard.type('Bo');
+      await view(page, 'password').locator('input').click();
+      await page.keyboard.type('secret', { delay: 60 });
+      await page.waitForFunction(() => document.body.dataset.ack === document.body.dataset.sent);
+    } finally {
+      await page.unroute('**/input', late);
+    }
+    assert.equal(await textOf(page, 'name'), 'Bo', 'the password went into the name field');
+    assert.equal((await view(page, 'password').locator('input').inputValue()).length, 'secret'.length);
+    await page.locator('[data-identifier="backButton"]').click();
+    await label(page, 'Demo').waitFor();
+  });
+
   test('a table row opens the web page, whose navigations and text reach the app', async () => {
     await label(page, 'Web page').click();
     await view(page, 'page').locator('iframe').waitFor();

@@ -4,30 +4,15 @@
 // grows), the word book's card and its read button (the page's audio element gets the bytes of a
 // RIFF/WAVE sound), the letter picker and the list, the settings, and one step of the memory drill.
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  artifactPath, bin, closeNetworkAlerts, fillSignIn, label, openAppPage, passIntroduction, serverArgs, startApp,
-  settled, startRefServer, tapInGrid, typeInto, view,
+  artifactPath, button, firstStartSignedIn, openAppPage, serverArgs, settled, skipWithout, startApp, startRefServer,
+  tapInGrid, typeInto, view,
 } from './harness.mjs';
 
-for (const program of ['qbank', 'qbank-refserver']) {
-  if (!existsSync(path.join(bin, program))) {
-    console.log(`skipped: ${program} is missing`);
-    process.exit(77);
-  }
-}
-if (!existsSync('/usr/bin/chromium')) {
-  console.log('skipped: /usr/bin/chromium is missing');
-  process.exit(77);
-}
 // Signing in keeps the login in the desktop's Secret Service.
-if (!process.env.DBUS_SESSION_BUS_ADDRESS) {
-  console.log('skipped: no D-Bus session (run through ./dev test)');
-  process.exit(77);
-}
+skipWithout({ programs: ['qbank', 'qbank-refserver'], keyring: true });
 
 const back = (page) => page.locator('[data-identifier="backButton"]').click();
 
@@ -52,23 +37,8 @@ describe('the dictionary in the browser', () => {
   });
 
   test('signed in, from the home screen: search, word book, sound, picker, settings and drill', async () => {
-    await passIntroduction(page);
-    await label(page, '综合英语').waitFor();
-    await closeNetworkAlerts(page);
-    await label(page, '综合英语').click();
-    await view(page, 'theScroller').waitFor();
-    await closeNetworkAlerts(page);
-    await view(page, 'informOverlay').waitFor();
-    await view(page, 'informClose').click();
-    await view(page, 'informOverlay').waitFor({ state: 'detached' });
-
     // No question bank: the dictionary needs none, only a login.
-    await tapInGrid(page, 'home_登录');
-    await view(page, 'usernameField').waitFor();
-    await fillSignIn(page, 'demo', 'demo1234');
-    await page.keyboard.press('Enter');  // the keyboard goes down
-    await view(page, 'loginButton').click();
-    await view(page, 'usernameField').waitFor({ state: 'detached' });
+    await firstStartSignedIn(page, 'demo', 'demo1234');
     await tapInGrid(page, 'btn_dictionary');
 
     await view(page, 'btn_bbWord').waitFor();

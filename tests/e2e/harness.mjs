@@ -1,7 +1,8 @@
 // Starting the built programs and Chromium for the browser tests. The programs come from
 // QBANK_BIN (the build's bin folder, set by ctest); artifacts go to QBANK_E2E_ARTIFACTS.
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, rmSync } from 'node:fs';
 import http from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -14,6 +15,21 @@ export const artifacts = process.env.QBANK_E2E_ARTIFACTS || path.join(repo, 'bui
 // Chromium as ./dev installs it, in a fresh profile.
 export const chromiumArgs = ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--no-first-run'];
+
+// Ends the test program as skipped (exit 77, which ctest counts so) unless the built programs
+// (below bin), the browser and the tools (absolute paths) are there, and, with keyring, the D-Bus
+// session whose Secret Service keeps the saved login (./dev test starts one).
+export function skipWithout({ programs = [], tools = [], keyring = false }) {
+  const missing = [...programs.map((p) => path.join(bin, p)), '/usr/bin/chromium', ...tools].filter((f) => !existsSync(f));
+  if (missing.length) {
+    console.log(`skipped: ${missing.join(', ')} missing`);
+    process.exit(77);
+  }
+  if (keyring && !process.env.DBUS_SESSION_BUS_ADDRESS) {
+    console.log('skipped: no D-Bus session (run through ./dev test)');
+    process.exit(77);
+  }
+}
 
 export function tempDir(prefix) {
   return mkdtempSync(path.join(tmpdir(), prefix));
@@ -155,6 +171,28 @@ export function artifactPath(name) {
   return path.join(artifacts, name);
 }
 
+// A picture of the page once its screen stands still, named name.png among the artifacts.
+export async function snapshot(page, name) {
+  await settled(page);
+  await page.screenshot({ path: artifactPath(`${name}.png`) });
+}
+
+// Until a condition outside the page holds (the program's output, its files); resolves with its value.
+export async function until(what, condition, timeoutMs = 15000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const v = condition();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+// Until the file is there (present) or gone.
+export function waitForFile(file, present, timeoutMs = 20000) {
+  return until(`${file} ${present ? 'to appear' : 'to go'}`, () => existsSync(file) === present, timeoutMs);
+}
+
 // ---- The page: views by identifier and labels by text, and gestures a user makes.
 
 export const view = (page, identifier) => page.locator(`[data-identifier="${identifier}"]`);
@@ -241,31 +279,22 @@ export async function tapInGrid(page, identifier) {
   throw new Error(`${identifier} never came into the grid`);
 }
 
-// A tap on a text field, then, once its caret shows, the text in place of what it held.
+// A tap on a text field or text view, then, once the app edits it, the text in place of what it
+// held. The browser puts the caret in at the click, before the app has taken the tap: keys typed
+// then go against the field's old text (a hint the app clears as editing begins) and are lost.
+// Once the app has applied the tap, the caret stays only in a field the app edits.
 export async function typeInto(page, identifier, text) {
   await view(page, identifier).click();
-  // The app gives the field the keyboard when it has taken the tap; until then the page's focus
-  // follows the field that had it.
   await applied(page);
   await page.waitForFunction((id) => document.activeElement?.closest(`[data-identifier="${id}"]`), identifier);
   await page.keyboard.press('Control+A');
   await page.keyboard.type(text);
 }
 
-// The sign-in form filled in. The browser moves the caret at the click, the app a moment later
-// when it has taken the tap: typing in between can land in the field left. A user sees that and
-// types again; so does this, until the name field holds the name alone and the password field
-// as many dots as the password has characters (under load the first keys can come before the
-// field has the caret).
+// The sign-in form filled in.
 export async function fillSignIn(page, name, password) {
-  for (let i = 0; i < 5; i++) {
-    await typeInto(page, 'usernameField', name);
-    await typeInto(page, 'pwdField', password);
-    await page.waitForTimeout(500);
-    const dots = await view(page, 'pwdField').locator('input').inputValue();
-    if ((await view(page, 'usernameField').getAttribute('data-text')) === name && [...dots].length === [...password].length) return;
-  }
-  throw new Error('the sign-in form never held the name and the password alone');
+  await typeInto(page, 'usernameField', name);
+  await typeInto(page, 'pwdField', password);
 }
 
 // Reveals the side menu with the navigation bar's menu button.
@@ -288,4 +317,94 @@ export async function closeAnnouncements(page, shot) {
 export async function settled(page) {
   await page.waitForFunction(() => !document.querySelector('.leaving') && document.getAnimations().every((a) =>
     a.playState !== 'running' || a.effect.getComputedTiming().iterations === Infinity));
+}
+
+// A first start as a user makes it, up to signed in on the home screen: through the introduction,
+// 综合英语 chosen once the subject list stands still (a tap while it slides in picks another),
+// the announcements closed, then the sign-in from the home screen's button.
+export async function firstStartSignedIn(page, name, password) {
+  await passIntroduction(page);
+  await label(page, '综合英语').waitFor();
+  await closeNetworkAlerts(page);
+  await settled(page);
+  await label(page, '综合英语').click();
+  await applied(page);
+  await view(page, 'theScroller').waitFor();
+  await closeNetworkAlerts(page);
+  await closeAnnouncements(page);
+  await tapInGrid(page, 'home_登录');
+  await view(page, 'usernameField').waitFor();
+  await fillSignIn(page, name, password);
+  await page.keyboard.press('Enter');  // the keyboard goes down
+  await view(page, 'loginButton').click();
+  await view(page, 'usernameField').waitFor({ state: 'detached' });
+}
+
+// ---- The home screen and the answering screen.
+
+// The back button: the leftmost button of the navigation bar, once the screen stands still.
+export async function goBack(page) {
+  await settled(page);
+  const buttons = page.locator('.k-NavigationBar .k-Button');
+  let left = null;
+  for (let i = 0; i < await buttons.count(); i++) {
+    const box = await buttons.nth(i).boundingBox();
+    if (box && box.width > 0 && (!left || box.x < left.x)) left = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  }
+  if (!left) throw new Error('no button in the navigation bar');
+  await page.mouse.click(left.x, left.y);
+  await applied(page);
+}
+
+// The frame showing question n (from 1) of the answering screen's run: in place over the paging
+// view, loaded with its script, nothing loading any more, the screen still. (A page the app is
+// about to replace may match too: the caller waits for the change it expects first.)
+export async function questionFrame(page, n, tries = 3) {
+  await page.waitForFunction((prefix) => {
+    // Nothing loading: no HUD but the style notice's.
+    const notices = document.querySelector('[data-identifier="styleLayer"]') ? 1 : 0;
+    if (document.querySelectorAll('.k-HUD').length > notices) return false;
+    // The screen takes touches again once its pages have loaded.
+    if (document.querySelector('[data-identifier="examming"][data-touches="0"]')) return false;
+    const pager = document.querySelector('[data-identifier="myScrollView"]');
+    if (!pager) return false;
+    const left = pager.getBoundingClientRect().left;
+    return [...pager.querySelectorAll('iframe')].some((f) => {
+      const d = f.contentDocument, t = d && d.getElementById('MainTitle_Area');
+      return t && t.textContent.trim().startsWith(prefix) && d.readyState === 'complete' && f.contentWindow.jQuery &&
+        Math.abs(f.getBoundingClientRect().left - left) < 2;
+    });
+  }, `${n}/`, { timeout: 20000 }).catch(async (e) => {
+    await page.screenshot({ path: artifactPath(`timeout-question-${n}.png`) });
+    throw e;
+  });
+  await settled(page);
+  await applied(page);
+  const box = await view(page, 'myScrollView').boundingBox();
+  for (const f of page.frames()) {
+    if (f === page.mainFrame()) continue;
+    const here = await f.evaluate(([prefix, left]) => {
+      const t = document.getElementById('MainTitle_Area');
+      return !!t && t.textContent.trim().startsWith(prefix) && Math.abs(window.frameElement.getBoundingClientRect().left - left) < 2;
+    }, [`${n}/`, box.x]).catch(() => false);
+    if (here) return f;
+  }
+  // Its page was being replaced meanwhile (a new mode): wait for it again.
+  if (tries > 0) return questionFrame(page, n, tries - 1);
+  throw new Error(`question ${n} left the screen`);
+}
+
+// The style notice comes with a question of a style not seen yet, in the same tree that shows it;
+// a tap on its dark layer closes it. The tap goes to the layer's left edge, level with the lower
+// part of the page: should the notice have closed by itself meanwhile, it lands in the page's empty
+// margin. expected (true/false) is checked; left out, the notice is closed if it shows.
+export async function closeNotice(page, expected) {
+  const layer = view(page, 'styleLayer');
+  const shows = (await layer.count()) === 1;
+  if (expected !== undefined) assert.equal(shows, expected, expected ? 'the style notice shows' : 'no style notice');
+  if (!shows) return;
+  const box = await layer.boundingBox();
+  if (box) await page.mouse.click(box.x + 4, box.y + box.height * 0.75);
+  await layer.waitFor({ state: 'detached' });
+  await applied(page);
 }

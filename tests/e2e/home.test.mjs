@@ -3,40 +3,17 @@
 // restart on the same app home with an offline import archive in Documents, which signs in by
 // itself, takes the archive in, and logs out with "注销".
 import assert from 'node:assert/strict';
-import { copyFileSync, existsSync, rmSync } from 'node:fs';
+import { copyFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  artifactPath, bin, closeAnnouncements, closeNetworkAlerts, fillSignIn, label, openAppPage, openSideMenu,
-  passIntroduction, serverArgs, startApp, startRefServer, tapInGrid, tempDir, view,
+  artifactPath, bin, button, closeAnnouncements, closeNetworkAlerts, fillSignIn, label, openAppPage, openSideMenu,
+  passIntroduction, serverArgs, skipWithout, startApp, startRefServer, tapInGrid, tempDir, view, waitForFile,
 } from './harness.mjs';
 
-for (const program of ['qbank', 'qbank-refserver', 'sampledata']) {
-  if (!existsSync(path.join(bin, program))) {
-    console.log(`skipped: ${program} is missing`);
-    process.exit(77);
-  }
-}
-if (!existsSync('/usr/bin/chromium')) {
-  console.log('skipped: /usr/bin/chromium is missing');
-  process.exit(77);
-}
 // The automatic sign-in reads the saved login from the desktop's Secret Service.
-if (!process.env.DBUS_SESSION_BUS_ADDRESS) {
-  console.log('skipped: no D-Bus session (run through ./dev test)');
-  process.exit(77);
-}
-
-const button = (page, title) => page.locator(`.k-Button[data-title="${title}"]`);
-
-async function waitForFile(file, present, timeoutMs = 20000) {
-  const end = Date.now() + timeoutMs;
-  while (existsSync(file) !== present) {
-    if (Date.now() > end) throw new Error(`${file} is ${present ? 'still missing' : 'still there'}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
+skipWithout({ programs: ['qbank', 'qbank-refserver', 'sampledata'], keyring: true });
 
 describe('the main road in the browser', () => {
   const home = tempDir('qbank-e2e-home-');

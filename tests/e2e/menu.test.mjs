@@ -2,22 +2,11 @@
 // shows the menu over the sample bank; in place of the answering screen a label says what it
 // was handed.
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import path from 'node:path';
 import { afterEach, describe, test } from 'node:test';
 
-import { artifactPath, bin, openAppPage, startApp } from './harness.mjs';
+import { artifactPath, openAppPage, skipWithout, startApp } from './harness.mjs';
 
-for (const program of ['qbank-menu-host', 'sampledata']) {
-  if (!existsSync(path.join(bin, program))) {
-    console.log(`skipped: ${program} is missing`);
-    process.exit(77);
-  }
-}
-if (!existsSync('/usr/bin/chromium')) {
-  console.log('skipped: /usr/bin/chromium is missing');
-  process.exit(77);
-}
+skipWithout({ programs: ['qbank-menu-host', 'sampledata'] });
 
 const view = (page, identifier) => page.locator(`[data-identifier="${identifier}"]`);
 const label = (page, text) => page.locator(`.k-Label[data-text="${text}"]`).first();

@@ -1,15 +1,19 @@
-// The notes screens in Chromium through the real page (qbank-notes-host): from a practice
-// question's notes button, a note added, the list pulled up for more with the wheel, and the
-// seeded markup and script shown as text with nothing run, the user's own note deleted and a new
-// one added; from my notes, a note edited and deleted.
+// The notes screens in Chromium through the real page. From a practice question's notes button
+// (qbank-notes-host): the seeded markup and script shown as text with nothing run, the user's own
+// note deleted and a new one added, the list pulled up for the next page. In the app against the
+// reference server, signed in as student1: my notes from the home screen's grid, a note edited
+// and deleted.
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { artifactPath, bin, openAppPage, settled, startApp } from './harness.mjs';
+import {
+  applied, artifactPath, bin, firstStartSignedIn, openAppPage, serverArgs, settled, startApp, startRefServer,
+  tapInGrid, tempDir, typeInto,
+} from './harness.mjs';
 
-for (const program of ['qbank-notes-host', 'sampledata', 'resources/jquery-3.6.1.min.js']) {
+for (const program of ['qbank', 'qbank-refserver', 'qbank-notes-host', 'sampledata', 'resources/jquery-3.6.1.min.js']) {
   if (!existsSync(path.join(bin, program))) {
     console.log(`skipped: ${program} is missing`);
     process.exit(77);
@@ -22,15 +26,48 @@ if (!existsSync('/usr/bin/chromium')) {
 
 const shot = (page, name) => page.screenshot({ path: artifactPath(`notes-${name}.png`) });
 const byId = (page, id) => page.locator(`[data-identifier="${id}"]`);
-const tapTitle = (page, title) => page.locator(`.k-Button[data-title="${title}"]`).first().click();
+// A tap, then until the app has taken it and the screen stands still again (a strip slid open, an
+// alert risen): the next tap finds what this one brought where it stays.
+async function tap(page, locator) {
+  await locator.click();
+  await applied(page);
+  await settled(page);
+}
+const tapTitle = (page, title) => tap(page, page.locator(`.k-Button[data-title="${title}"]`).first());
 // A button in the list row whose texts hold text.
-const tapInRow = (page, text, title) => page.locator('.k-TableViewCell')
-  .filter({ has: page.locator('.k-Label', { hasText: text }) }).locator(`.k-Button[data-title="${title}"]`).first().click();
-const confirm = (page) => page.locator('.k-AlertView .k-Button[data-title="确定"]').click();
+const tapInRow = (page, text, title) => tap(page, page.locator('.k-TableViewCell')
+  .filter({ has: page.locator('.k-Label', { hasText: text }) }).locator(`.k-Button[data-title="${title}"]`).first());
+const confirm = (page) => tap(page, page.locator('.k-AlertView .k-Button[data-title="确定"]'));
 // A label showing exactly text, whatever lines it is broken into (texts with quotes compared by
 // the page, not by a selector).
-const waitForLabel = (page, text) => page.waitForFunction(
-  (t) => [...document.querySelectorAll('.k-Label')].some((e) => (e.dataset.text || '').replace(/\s/g, '') === t.replace(/\s/g, '')), text, { timeout: 20000 });
+const hasLabel = (t) => [...document.querySelectorAll('.k-Label')].some((e) => (e.dataset.text || '').replace(/\s/g, '') === t.replace(/\s/g, ''));
+const waitForLabel = (page, text) => page.waitForFunction(hasLabel, text, { timeout: 20000 });
+
+// A label whose text begins with start, whatever lines it is broken into.
+const labelStarting = (start) => [...document.querySelectorAll('.k-Label')].find((e) => (e.dataset.text || '').replace(/\s/g, '').startsWith(start.replace(/\s/g, '')))?.dataset.text;
+
+// Finger drags up the list, each as long as most of its height and held still before it lifts (no
+// flick), until a label begins with start; gives that label's text. The first drag past the end by
+// more than the footer's 60 points asks for the next page, the later ones bring its rows into view.
+// After each, until the app has taken it and any page it asked for has come (the footer no longer
+// says "加载中...").
+async function pullUpUntil(page, identifier, start) {
+  const box = await byId(page, identifier).boundingBox();
+  const x = box.x + box.width / 2, y = box.y + box.height - 20;
+  for (let i = 0; i < 10; i++) {
+    const text = await page.evaluate(labelStarting, start);
+    if (text) return text;
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    for (let k = 1; k <= 10; k++) await page.mouse.move(x, y - ((box.height - 60) * k) / 10);
+    await page.waitForTimeout(200);
+    await page.mouse.up();
+    await applied(page);
+    await page.waitForFunction(() => !document.querySelector('.k-Label[data-text="加载中..."]'), null, { timeout: 20000 });
+    await settled(page);
+  }
+  throw new Error(`no label beginning with ${start} came into the list`);
+}
 
 // Closes the answering screen's style notice (a tap on its dark layer) when it shows.
 async function closeNotice(page) {
@@ -59,7 +96,24 @@ async function tapNotesButton(page) {
   throw new Error('no notes button');
 }
 
-describe('notes', () => {
+// A walk, with a picture of the page where it stopped should it fail.
+async function failureShot(page, name, walk) {
+  try {
+    await walk();
+  } catch (e) {
+    await shot(page, name).catch(() => {});
+    throw e;
+  }
+}
+
+// The app's picture of the sample bank, where the app keeps the chosen subject's bank.
+function installBank(home) {
+  const db = path.join(home, 'Library/Caches/db');
+  mkdirSync(db, { recursive: true });
+  copyFileSync(path.join(bin, 'sampledata/banks/quenlowcore.db'), path.join(db, 'quenlowcore.db'));
+}
+
+describe('a question\'s notes', () => {
   let app, browser, page;
   const errors = [];
   before(async () => {
@@ -73,7 +127,7 @@ describe('notes', () => {
     if (app) await app.stop();
   });
 
-  test('a question\'s notes: markup as text, a note deleted and one added, more pulled up', async () => {
+  test('markup as text, the own note deleted and one added, more pulled up', async () => failureShot(page, 'question-failed', async () => {
     await tapTitle(page, '练习第11题');
     await byId(page, 'styleLayer').waitFor();
     await closeNotice(page);
@@ -87,60 +141,73 @@ describe('notes', () => {
 
     // The own note goes; the add form takes its place.
     await tapTitle(page, '选项');
-    await settled(page);
     await tapTitle(page, '删除');
-    await settled(page);
     await confirm(page);
     await byId(page, 'addNoteText').waitFor();
     await settled(page);
-    await byId(page, 'addNoteText').click();
-    await page.keyboard.type('浏览器里写的笔记 <i>x</i>');
+    await typeInto(page, 'addNoteText', '浏览器里写的笔记 <i>x</i>');
     await tapTitle(page, '添加笔记');
     await waitForLabel(page, '浏览器里写的笔记 <i>x</i>');
     await settled(page);
     await shot(page, 'question-notes-added');
 
-    // The wheel pulls the list up past its end: the second page comes.
-    const table = await byId(page, 'allNoteTable').boundingBox();
-    await page.mouse.move(table.x + table.width / 2, table.y + table.height / 2);
-    for (let i = 0; i < 40; i++) await page.mouse.wheel(0, 200);
-    await waitForLabel(page, '名字里带标记的笔记。');
-    await settled(page);
+    // Pulled up past its end, the list gets the second page: the note of 20,000 characters, whole.
+    const long = await pullUpUntil(page, 'allNoteTable', '很长的笔记内容反复。很长的笔记内容反复。');
+    assert.equal(long.replace(/\s/g, ''), '很长的笔记内容反复。'.repeat(2000), 'wrapped, nothing cut');
     await shot(page, 'question-notes-more');
     assert.notEqual(await page.title(), 'pwned');
     assert.deepEqual(errors, []);
+  }));
+});
+
+// Signing in keeps the login in the desktop's Secret Service: only under ./dev test's D-Bus session.
+describe('my notes from the home screen', { skip: !process.env.DBUS_SESSION_BUS_ADDRESS && 'no D-Bus session' }, () => {
+  const home = tempDir('qbank-e2e-home-');
+  let server, app, browser, page;
+  const errors = [];
+  before(async () => {
+    installBank(home);
+    server = await startRefServer();
+    app = await startApp('qbank', serverArgs(server), { home });
+    ({ browser, page } = await openAppPage(app));
+    assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
+    page.on('pageerror', (e) => errors.push(String(e)));
+  });
+  after(async () => {
+    if (browser) await browser.close();
+    const status = app ? await app.stop() : null;
+    if (server) await server.stop();
+    rmSync(home, { recursive: true, force: true });
+    if (status) assert.ok(status.code === 0 || status.signal === 'SIGTERM', `${JSON.stringify(status)}\n${app.stderr()}`);
   });
 
-  test('my notes: a note edited and deleted', async () => {
-    await page.locator('.k-NavigationBar .k-Button[data-title="返回"]').first().click();
-    await settled(page);
-    await page.locator('.k-NavigationBar .k-Button').first().click();
-    await settled(page);
-    await tapTitle(page, '我的笔记');
+  test('signed in, 我的笔记 in the grid: a note edited and deleted', async () => failureShot(page, 'home-failed', async () => {
+    await firstStartSignedIn(page, 'student1', 'Pass1234');
+    // student1's first sign-in: the offer to fill in the personal details, declined.
+    await tap(page, page.locator('.k-AlertView:has-text("首次登录") .k-Button[data-title="取消"]'));
+
+    await tapInGrid(page, 'btn_note');
     await waitForLabel(page, '定语从句：非限制性从句用 which，不用 that。');
+    await page.locator('.k-NavigationBar .k-Label[data-text="我的笔记"]').waitFor();
     await settled(page);
     await shot(page, 'my-notes');
 
     await tapInRow(page, '定语从句', '选项');
-    await settled(page);
     await tapInRow(page, '定语从句', '编辑');
+    await typeInto(page, 'updateNoteText', '在浏览器里改过');
     await settled(page);
-    await byId(page, 'updateNoteText').click();
-    await page.keyboard.press('Control+A');
-    await page.keyboard.type('在浏览器里改过');
+    await shot(page, 'my-notes-editing');
     await tapTitle(page, '保存');
     await waitForLabel(page, '在浏览器里改过');
     await settled(page);
     await shot(page, 'my-notes-edited');
 
     await tapInRow(page, '在浏览器里改过', '选项');
-    await settled(page);
     await tapInRow(page, '在浏览器里改过', '删除');
-    await settled(page);
     await confirm(page);
     await page.waitForFunction(() => ![...document.querySelectorAll('.k-Label')].some((e) => (e.dataset.text || '') === '在浏览器里改过'));
     await settled(page);
     await shot(page, 'my-notes-deleted');
     assert.deepEqual(errors, []);
-  });
+  }));
 });

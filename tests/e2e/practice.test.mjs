@@ -3,22 +3,11 @@
 // three modes, and over a hostile bank. What the pages send to the app shows in the host's
 // status label ("calls: ..."), with the question on screen and its state.
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { artifactPath, bin, openAppPage, startApp } from './harness.mjs';
+import { artifactPath, openAppPage, skipWithout, startApp } from './harness.mjs';
 
-for (const program of ['qbank-practice-host', 'sampledata', 'resources/jquery-3.6.1.min.js']) {
-  if (!existsSync(path.join(bin, program))) {
-    console.log(`skipped: ${program} is missing`);
-    process.exit(77);
-  }
-}
-if (!existsSync('/usr/bin/chromium')) {
-  console.log('skipped: /usr/bin/chromium is missing');
-  process.exit(77);
-}
+skipWithout({ programs: ['qbank-practice-host', 'sampledata', 'resources/jquery-3.6.1.min.js'] });
 
 // One host and its page in Chromium.
 async function openHost(args) {

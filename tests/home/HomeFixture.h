@@ -22,12 +22,12 @@
 #include "platform/ui/SidePanelController.h"
 #include "platform/ui/TableView.h"
 #include "practice/PracticeScreens.h"
-#include "tests/core/session/CoreFixture.h"
+#include "tests/core/session/ScreenFixture.h"
 
 // A screen another subsystem provides.
 struct StandIn : ui::ViewController {};
 
-class HomeFixture : public CoreFixture {
+class HomeFixture : public ScreenFixture {
 protected:
     // What the home screen and the side menu open that other subsystems provide; the answering
     // screen is the real one.
@@ -38,7 +38,7 @@ protected:
         "personalData", "register2", "feedback", "softShare", "myCenter", "softUsingHelpContent", "selectSubject"};
 
     void SetUp() override {
-        CoreFixture::SetUp();
+        ScreenFixture::SetUp();
         app->setIsReachable(1);
         os::Analytics::reset();
         QBAppStatistics::startUsageTracking();
@@ -49,10 +49,9 @@ protected:
     }
     void TearDown() override {
         os::dispatch::waitForGlobalIdle();  // the answering screen builds its pages on a global queue
-        CoreFixture::TearDown();
+        ScreenFixture::TearDown();
     }
 
-    static os::UserDefaults& defaults() { return os::UserDefaults::standardUserDefaults(); }
     static void chooseSubject(const std::string& value = "quenlowcore") {
         defaults().setObject(os::Value::object({{"Key", value}, {"Value", value}}), "saveAppName");
     }
@@ -86,31 +85,6 @@ protected:
         ui::testing::tap(*button);
     }
 
-    // The top screen of the navigation controller that holds vc.
-    static ui::ViewController::Ptr topOf(ui::ViewController& vc) {
-        auto* nav = vc.navigationController();
-        return nav ? nav->topViewController() : nullptr;
-    }
-
-    // The texts of a table's rows (its cells' text labels), in order.
-    static std::vector<std::string> rowTexts(ui::TableView& table, int section = 0) {
-        std::vector<std::string> out;
-        table.layoutIfNeeded();
-        for (int r = 0; r < table.numberOfRowsInSection(section); ++r)
-            out.push_back(ui::testing::cellAt(table, r, section)->textLabel().text());
-        return out;
-    }
-
-    static std::vector<std::string> alertMessages() {
-        std::vector<std::string> out;
-        for (auto& a : ui::AlertView::visibleAlerts()) out.push_back(a->message());
-        return out;
-    }
-    // Answers every alert on screen with its first button.
-    static void dismissAlerts() {
-        for (auto& a : ui::AlertView::visibleAlerts()) a->pressButtonAtIndex(0);
-        ui::testing::settle();
-    }
     static std::vector<std::string> events() {
         std::vector<std::string> out;
         for (const auto& r : os::Analytics::records())
@@ -118,20 +92,6 @@ protected:
         return out;
     }
 
-    static bool overlayShown() {
-        return !ui::testing::findAll([](const ui::View& v) {
-                    auto* hud = dynamic_cast<const ui::HUD*>(&v);
-                    return hud && hud->isShowing() && hud->mode != ui::HUD::Mode::Text;
-                }).empty();
-    }
-    // Until the server has had count requests to suffix and the app has taken the last reply in
-    // (and the overlays' fading has ended).
-    bool answered(const std::string& suffix, size_t count = 1) {
-        bool ok = waitFor([&] { return requestsTo(suffix).size() >= count && !overlayShown(); });
-        waitFor([] { return false; }, 0.05);
-        ui::testing::settle();
-        return ok;
-    }
     // A signed-in user as the sign-in leaves it, without the server.
     void signedIn(const std::string& name = "demo", std::int64_t loginCount = 3) {
         app->userSession().set("userInfo", os::Value::object({{"UserName", name},

@@ -1,7 +1,9 @@
 #include <filesystem>
 
 #include "home/InformViewController.h"
+#include "home/ContentScreens.h"
 #include "home/SettingViewController.h"
+#include "home/SoftUsinghelpContentViewController.h"
 #include "platform/os/AtomicFile.h"
 #include "platform/os/Bundle.h"
 #include "platform/ui/TextView.h"
@@ -155,8 +157,11 @@ TEST_F(HomeScreenTest, ARunSavedForTheFunctionIsOfferedBeforeItsList) {
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->isExamYaTi);
     ui::testing::tapBack();
+    // The list's own alert comes once its load on a global queue has ended, which may be after it
+    // left: that load ended, then the alert dismissed.
+    os::dispatch::waitForGlobalIdle();
     ui::testing::settle();
-    dismissAlerts();  // the list's own, which may come after it left
+    dismissAlerts();
     tapTag(19);
     ui::testing::pressAlertButton("是");
     ui::testing::settle();
@@ -337,6 +342,20 @@ TEST_F(HomeScreenTest, TheSideMenuRowsHeaderAndBadge) {
     ASSERT_TRUE(settings);
     EXPECT_FALSE(settings->isTest());
     ui::testing::tap(*settings->navigationItem().leftBarButtonItem());
+    ui::testing::settle();
+    EXPECT_FALSE(m->currentModalViewController());
+
+    // About: the bundle's page, modal with "返回", titled as the row.
+    registerContentScreens();
+    ui::testing::chooseRow(table, 0, 3);
+    ui::testing::settle();
+    ASSERT_TRUE(m->currentModalViewController());
+    auto about = std::dynamic_pointer_cast<SoftUsinghelpContentViewController>(m->currentModalViewController()->topViewController());
+    ASSERT_TRUE(about);
+    EXPECT_EQ(about->title(), "关于软件");
+    EXPECT_EQ(about->htmlFileName, "AboutSoft.html");
+    EXPECT_NE(about->helpWebView()->page().url.find("AboutSoft.html"), std::string::npos);
+    ui::testing::tap(*about->navigationItem().leftBarButtonItem());
     ui::testing::settle();
     EXPECT_FALSE(m->currentModalViewController());
 

@@ -149,7 +149,8 @@ TEST(PagingTest, PagesAndJumpEntries) {
         Value message;
         std::int64_t pages;
     };
-    const Count counts[] = {{"20", 1}, {"21", 2}, {"40", 2}, {35, 2}, {"x", 1}, {"-3", 1}, {"0", 1}, {"", 1}};
+    const Count counts[] = {{"20", 1}, {"21", 2}, {"40", 2}, {35, 2}, {"x", 1}, {"-3", 1}, {"0", 1}, {"", 1},
+                            {"9223372036854775807", 461168601842738791}};
     for (const auto& c : counts) EXPECT_EQ(paging::pageCount(c.message.intValue()), c.pages) << c.message.toJson();
 
     struct Entry {

@@ -1,5 +1,6 @@
 // The notes of one question, opened from the answering screen, against the reference server.
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Keyboard.h"
 #include "tests/records/NotesFixture.h"
 
 namespace notestest {
@@ -66,6 +67,13 @@ TEST_F(NotesTest, EditingSavesOnlyAChangedTextThatIsNotBlank) {
         ui::testing::tap("编辑");
         auto overlay = row->updateNoteVC;
         EXPECT_TRUE(overlay && overlay->view()->window());
+        // The keyboard the text view raises leaves 取消 and 保存 whole above it.
+        EXPECT_TRUE(ui::Keyboard::isVisible());
+        for (const char* title : {"取消", "保存"}) {
+            auto button = overlay ? ui::testing::findByText(title, overlay->view().get()) : nullptr;
+            EXPECT_TRUE(button) << title;
+            if (button) { EXPECT_LE(button->convertRectToView(button->bounds(), nullptr).maxY(), ui::Keyboard::frame().y()) << title; }
+        }
         return overlay;
     };
     auto sets = [&] { return requestsTo("/SetUserNoteByID/quenlowcore/4").size(); };

@@ -140,6 +140,48 @@ TEST_F(MainNoteTest, ANoteChangedOnItsQuestionShowsOnReturnWithoutARequest) {
     EXPECT_EQ(pageRequests(1), before);
 }
 
+// A load-more's reply is the page it asked for, whatever the rows have been used for while it was
+// under way: a row's options and an edit name the page of their own note.
+TEST_F(MainNoteTest, ALoadMoreLandsOnItsPageWhateverTheRowsDidMeanwhile) {
+    struct Case {
+        const char* name;
+        std::function<void(MainNoteViewController&)> meanwhile;
+    };
+    const Case cases[] = {
+        {.name = "a row's options opened",
+         .meanwhile = [](MainNoteViewController& vc) { tapIn(vc, 0, "选项"); }},
+        {.name = "a note edited, its page reloaded first",
+         .meanwhile =
+             [this](MainNoteViewController& vc) {
+                 tapIn(vc, 3, "选项");
+                 tapIn(vc, 3, "编辑");
+                 ASSERT_TRUE(vc.updateNoteVC);
+                 ui::testing::clearAndType(*vc.updateNoteVC->noteTextView(), "502 改过");
+                 ui::testing::tap("保存");
+                 waitForRequests("/GetMyNotes/quenlowcore/1", 2, [&] { return vc.noteArray->at(3).noteStr == "502 改过"; });
+             }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->clearRecords();
+        auto vc = openMyNotes();
+        server->setSlowDelay(600);
+        server->setReplyFault("exam/GetMyNotes", refserver::ReplyFault::Slow);
+        pullUp(*vc->myTableView());
+        ASSERT_TRUE(waitFor([&] { return pageRequests(2) == 1; }));
+        c.meanwhile(*vc);
+        server->releaseStalls();
+        waitForRequests("/GetMyNotes/quenlowcore/2", 1, pageIn(vc));
+        std::vector<std::pair<std::int64_t, int>> pages;  // each note with its page
+        for (const auto& n : *vc->noteArray) pages.emplace_back(n.NID, n.indexPage);
+        EXPECT_EQ(pages, (std::vector<std::pair<std::int64_t, int>>{{601, 1}, {609, 1}, {612, 1}, {502, 1}, {501, 1}, {628, 1}, {627, 1},
+                                                                     {626, 1}, {625, 1}, {624, 2}, {623, 2}, {622, 2}, {621, 2}, {620, 2}}));
+        EXPECT_EQ(vc->nextPage, 2);
+        ui::testing::tapBack();
+        ui::testing::settle();
+    }
+}
+
 TEST_F(MainNoteTest, AQuestionThatCannotBeBuiltSaysSo) {
     auto vc = openMyNotes();
     server->setRawReply("exam/FTbyAID", R"({"Body":{"ID":1,"Name":"x","Sessions":[]}})");

@@ -99,6 +99,43 @@ TEST_F(NoteBuilderTest, RepliesKeepTheirPartsAndCyclesEnd) {
     EXPECT_EQ(out[5].replyStr, "");
 }
 
+// A reply names any id it likes and the server picks the page size: a page built as a long chain
+// of replies, each answering the one before, beside many notes with a reply each, is built in one
+// pass over its threads (walking the chain again for each reply, or every reply again for each
+// note, takes minutes at this size).
+TEST_F(NoteBuilderTest, ALongChainAndManyThreadsAreBuiltWhole) {
+    constexpr std::int64_t kChain = 20000, kNotes = 3000;
+    Value items = Value::array({item(601, 1002, "阿诚", "笔记")});
+    for (std::int64_t k = 0; k < kChain; ++k) {
+        std::string text = "ReplyID:" + std::to_string(k == 0 ? 601 : 10000 + k - 1) + "|x";
+        items.push_back(item(10000 + k, k % 2 ? 1003 : 1001, k % 2 ? "演示用户" : "小林", text.c_str()));
+    }
+    for (std::int64_t k = 0; k < kNotes; ++k) {
+        items.push_back(item(100000 + k, 1002, "阿诚", "又一条"));
+        std::string text = "ReplyID:" + std::to_string(100000 + k) + "|y";
+        items.push_back(item(200000 + k, 1003, "演示用户", text.c_str()));
+    }
+    auto notes = NoteBuilder::getNoteArr(items, 1, 1001);
+    ASSERT_EQ(notes.size(), static_cast<size_t>(1 + kNotes));
+    const auto& chain = notes[0].replyArray;
+    ASSERT_EQ(chain.size(), static_cast<size_t>(kChain));
+    EXPECT_EQ(chain[0].RID, 10000);
+    EXPECT_EQ(chain[0].replyName, "") << "the direct reply";
+    for (std::int64_t k = 1; k < kChain; ++k) {
+        const Reply& r = chain[static_cast<size_t>(k)];
+        ASSERT_EQ(r.RID, 10000 + k) << "page order";
+        ASSERT_EQ(r.replyID, 10000 + k - 1);
+        ASSERT_EQ(r.belongID, 601) << "the chain's root, " << k << " levels down";
+        ASSERT_EQ(r.replyName, k % 2 ? "我" : "演示用户") << "the author of the reply answered";
+    }
+    for (std::int64_t k = 0; k < kNotes; ++k) {
+        const Note& n = notes[static_cast<size_t>(1 + k)];
+        ASSERT_EQ(n.NID, 100000 + k);
+        ASSERT_EQ(n.replyArray.size(), 1u);
+        ASSERT_EQ(n.replyArray[0].RID, 200000 + k);
+    }
+}
+
 TEST_F(NoteBuilderTest, MalformedItemsGiveZerosAndUnsetTexts) {
     Value items = Value::array({Value::object({{"ID", "701"}, {"AllTestID", "11"}, {"UID", "1002"}, {"NoteTime", "昨天"}}),
                                 Value::object({{"AllTestID", 11}}), Value("not an object"), Value::null()});

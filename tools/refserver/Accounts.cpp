@@ -448,7 +448,7 @@ void chunk(std::string& out, const char* type, const std::string& data) {
 }  // namespace
 
 std::string captchaPng(const std::string& text) {
-    constexpr int kWidth = 220, kHeight = 40, kScale = 4, kLeft = 115, kTop = 6;
+    constexpr int kWidth = 220, kHeight = 40, kScale = 4, kLeft = 115, kTop = 2;
     std::vector<std::uint8_t> rgb(static_cast<size_t>(kWidth * kHeight * 3), 0xF4);
     for (size_t i = 0; i < text.size() && i < 4; ++i) {
         char c = text[i];

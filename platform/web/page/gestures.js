@@ -143,7 +143,7 @@ function endGesture(p) {
     }
     return;
   }
-  send({ type: 'tap', x: g.start.x, y: g.start.y });
+  page.tapSeq = send({ type: 'tap', x: g.start.x, y: g.start.y });
 }
 
 function cancelGesture() {

@@ -5,6 +5,7 @@ export const page = {
   scale: 1,
   ack: 0,               // the last input the app has applied
   pointerInDevice: false,
+  tapSeq: 0,            // the last tap sent: until the app has applied it, the browser's focus stands
 };
 
 // A node of the last tree by view id.

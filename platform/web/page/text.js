@@ -108,8 +108,11 @@ export function syncValue(rec, input, text) {
   rec.value = text;
 }
 
-// The app says which field has the keyboard; the page's focus follows.
+// The app says which field has the keyboard; the page's focus follows. A tree sent before the
+// app took the last tap is behind: following it would pull the caret back to the field left and
+// send what is typed next (a password, say) there.
 export function syncFocus() {
+  if (page.ack < page.tapSeq) return;
   let want = null;
   for (const rec of page.records.values()) if (rec.editing && rec.parts.input && !rec.el.closest('.hidden')) want = rec.parts.input;
   const active = document.activeElement;

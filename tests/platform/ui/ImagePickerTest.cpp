@@ -137,10 +137,20 @@ TEST_F(ImagePickerTest, AChosenFileIsCheckedBeforeItIsDecoded) {
         SCOPED_TRACE(c.name);
         auto b = ui::Image::decodeUpright(c.bytes, limits);
         ASSERT_EQ(b.has_value(), c.decodes);
+        // The picker's preview goes through the same checks without holding the whole picture.
+        ui::Image::Header whole;
+        auto small = ui::Image::decodeUprightShrunk(c.bytes, limits, 20, &whole);
+        ASSERT_EQ(small.has_value(), c.decodes);
         if (!b) continue;
         EXPECT_EQ(b->width, c.width);
         EXPECT_EQ(b->height, c.height);
         EXPECT_EQ(b->rgba.size(), size_t(c.width) * c.height * 4);
+        EXPECT_EQ(whole.width, c.width);
+        EXPECT_EQ(whole.height, c.height);
+        auto expected = ui::Image::shrink(*b, (std::max(c.width, c.height) + 19) / 20);
+        EXPECT_EQ(small->width, expected.width);
+        EXPECT_EQ(small->height, expected.height);
+        EXPECT_EQ(small->rgba, expected.rgba);
     }
 }
 

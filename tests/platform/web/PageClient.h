@@ -107,6 +107,11 @@ public:
     const std::string& cookie() const { return cookie_; }
     static inline int tabs = 0;
     long long lastSeq() const { return seq_; }
+    // Comment blocks the stream carried (": ..."), which a page ignores.
+    int comments() {
+        std::lock_guard lock(mutex_);
+        return comments_;
+    }
 
     // Answers script calls on the reader thread; unset, they go unanswered.
     std::function<std::optional<std::string>(const os::Value&)> onEval;
@@ -123,6 +128,10 @@ private:
             if (line.rfind("data: ", 0) == 0) data += line.substr(6);
             if (end == std::string::npos) break;
             start = end + 1;
+        }
+        if (block.rfind(":", 0) == 0) {
+            std::lock_guard lock(mutex_);
+            ++comments_;
         }
         if (e.name.empty()) return;
         e.data = os::Value::parseJson(data).value_or(os::Value());
@@ -144,6 +153,7 @@ private:
     std::condition_variable cv_;
     std::deque<Event> events_;
     bool ended_ = false;
+    int comments_ = 0;
     long long seq_ = 0;
 };
 

@@ -363,10 +363,11 @@ TEST_F(Screen, ATextViewTakesEditsThroughTheSamePathAsAField) {
     EXPECT_TRUE(input.apply(env.window(), os::Value::object({{"type", "return"}, {"view", static_cast<long long>(notes->viewId())}})));
     EXPECT_EQ(notes->text(), "记\n\n");
 
-    // A read-only text view takes no typing.
+    // A read-only text view takes no typing, nor a return key.
     notes->resignFirstResponder();
     notes->setEditable(false);
     EXPECT_FALSE(edit(0, 0, "x"));
+    EXPECT_FALSE(input.apply(env.window(), os::Value::object({{"type", "return"}, {"view", static_cast<long long>(notes->viewId())}})));
     EXPECT_EQ(notes->text(), "记\n\n");
 }
 
@@ -468,4 +469,13 @@ TEST_F(Screen, APageScrollingItselfMovesItsScrollView) {
     // Where the app then puts the page goes to the page by the tree.
     sv.setContentOffset({0, -64});
     EXPECT_EQ((*findNode(writer.write(env.window()), web->viewId()))["scrollOffset"], os::Value::array({0.0, -64.0}));
+
+    // A page in a scroll view that does not scroll stays where the app put it, even before the
+    // page's top (a captcha's picture): the page's report brings only its size.
+    sv.setContentOffset({0, -70});
+    sv.setScrollEnabled(false);
+    EXPECT_TRUE(input.apply(env.window(), os::Value::object({{"type", "pageScroll"}, {"view", id}, {"x", 0}, {"y", 0},
+                                                            {"width", 100}, {"height", 500}})));
+    EXPECT_EQ(sv.contentOffset().y, -70);
+    EXPECT_EQ(sv.contentSize().height, 500);
 }

@@ -174,6 +174,19 @@ TEST_F(UiServerTest, WebViewsLoadInThePageWhichAnswersScriptsAndNavigations) {
     EXPECT_FALSE(server->hasPage());
 }
 
+TEST_F(UiServerTest, AnIdleStreamSleepsAndNoticesThePageGoing) {
+    // Nothing is written to a stream while nothing changes: the page's end of the socket going is
+    // what wakes the server.
+    std::optional<PageClient> page;
+    page.emplace(server->port(), server->token());
+    ASSERT_TRUE(page->next("tree"));
+    EXPECT_TRUE(server->hasPage());
+    os::RunLoop::main().runUntil([] { return false; }, 1.5);
+    EXPECT_EQ(page->comments(), 0) << "the stream woke to write while idle";
+    page.reset();
+    EXPECT_TRUE(os::RunLoop::main().runUntil([&] { return !server->hasPage(); }, 5));
+}
+
 TEST_F(UiServerTest, OnlySitesTheAppOpenedAreFetchedForThePage) {
     httplib::Server site;
     site.Get("/captcha", [](const httplib::Request&, httplib::Response& res) { res.set_content("<p>captcha 42</p>", "text/html"); });

@@ -5,36 +5,26 @@
 // on screen and its state.
 //
 //   qbank-practice-host --home <dir> [--ui-port <n>] [--mode 0|1|2] [--bank sample|hostile]
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 
-#include "core/net/ServerApi.h"
 #include "core/session/QBHelper.h"
 #include "core/store/BaseDAO.h"
-#include "platform/os/Bundle.h"
 #include "platform/os/CommandLine.h"
 #include "platform/os/Log.h"
-#include "platform/os/Paths.h"
-#include "platform/os/RunLoop.h"
 #include "platform/os/Timer.h"
-#include "platform/os/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Switch.h"
-#include "platform/ui/Window.h"
-#include "platform/web/UiServer.h"
 #include "practice/PracticeScreens.h"
 #include "practice/TestBuilder.h"
-#include "qbank_config.h"
 #include "tests/practice/StandInScreen.h"
+#include "tests/support/PageHost.h"
 #include "tools/bankmaker/BankWriter.h"
 #include "tools/bankmaker/Pictures.h"
-#include "tools/refserver/RefServer.h"
 
 namespace fs = std::filesystem;
 using os::Value;
@@ -212,77 +202,35 @@ Value hostileRun() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::optional<fs::path> home, resources;
-    web::UiServerOptions ui;
+    testhost::PageHost host("qbank-practice-host");
     int mode = 0;
     std::string bankKind = "sample";
-    os::CommandLine cl("qbank-practice-host");
-    cl.option("--ui-port", "<n>", "the browser page's port (default 0: any free port)", os::CommandLine::number(ui.port, 65535))
-        .option("--home", "<dir>", "the app home", os::CommandLine::text(home))
-        .option("--resources", "<dir>", "the resource folder", os::CommandLine::text(resources))
+    host.commandLine()
         .option("--mode", "<0|1|2>", "the answering mode", os::CommandLine::number(mode, 2))
         .option("--bank", "<sample|hostile>", "the bank of the run", [&bankKind](std::string_view v) {
             bankKind = std::string(v);
             return v == "sample" || v == "hostile";
         });
-    if (auto outcome = cl.parse(argc, argv); outcome != os::CommandLine::Outcome::Run)
-        return os::CommandLine::exitStatus(outcome);
-
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
-    os::RunLoop::main();
-    os::Paths::setHome(home.value_or(os::Paths::home()));
-    if (resources) os::Bundle::setResourcePath(*resources);
-
-    refserver::RefServer pictures({QBANK_SAMPLEDATA_DIR});
-    std::string error;
-    if (!pictures.start(&error)) {
-        os::log::error(error);
-        return 1;
-    }
-    ServerApi::setApiBaseUrl(pictures.apiBaseUrl());
-    os::UserDefaults::standardUserDefaults().setObject(Value::object({{"Key", "综合英语"}, {"Value", "quenlowcore"}}),
-                                                       "saveAppName");
-    fs::path bank = BaseDAO().getDBPath("").value();
-    fs::create_directories(bank.parent_path());
+    if (auto status = host.start(argc, argv)) return *status;
+    if (!host.startServer()) return 1;  // it serves the pictures
+    host.installSampleBank();
     if (bankKind == "hostile") {
-        if (!writeHostileBank(bank, &error)) {
+        std::string error;
+        if (!writeHostileBank(BaseDAO().getDBPath("").value(), &error)) {
             os::log::error(error);
             return 1;
         }
         // A wide picture whose name is full of quotes, to be shown and tapped.
         std::ofstream(fs::path(QBHelper::imageSavePath().value()) / "q'\"><b>.png", std::ios::binary)
             << bankmaker::makePng(400, 120, 9);
-    } else {
-        fs::copy_file(fs::path(QBANK_SAMPLEDATA_DIR) / "banks" / "quenlowcore.db", bank, fs::copy_options::overwrite_existing);
     }
     auto run = TestBuilder::changeJSonToTestArrayByDB(bankKind == "hostile" ? hostileRun() : sampleRun());
 
     registerPracticeScreens();
-    web::UiServer server(ui);
-    if (!server.start(&error)) {
-        os::log::error(error);
-        return 1;
-    }
+    if (!host.startPage()) return 1;
     auto screen = std::make_shared<HostScreen>();
     screen->pager = std::make_shared<TestPager>(run);
     screen->mode = mode;
-    screen->hasPage = [&server] { return server.hasPage(); };
-    auto window = std::make_shared<ui::Window>();
-    window->setRootViewController(screen);
-    window->makeKeyAndVisible();
-
-    std::thread([stopSignals] {
-        int sig = 0;
-        sigwait(&stopSignals, &sig);
-        os::RunLoop::main().post([] { os::RunLoop::main().stop(); });
-    }).detach();
-    os::RunLoop::main().run();
-    server.stop();
-    pictures.stop();
-    return 0;
+    screen->hasPage = [&host] { return host.page().hasPage(); };
+    return host.run(screen);
 }

@@ -5,36 +5,19 @@
 // button on the menu opens the search.
 //
 //   qbank-menu-host --home <dir> [--ui-port <n>]
-#include <csignal>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "core/net/ServerApi.h"
 #include "core/session/ScreenRegistry.h"
-#include "core/store/BaseDAO.h"
-#include "platform/os/Bundle.h"
-#include "platform/os/CommandLine.h"
-#include "platform/os/Log.h"
-#include "platform/os/Paths.h"
-#include "platform/os/RunLoop.h"
-#include "platform/os/UserDefaults.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Window.h"
-#include "platform/web/UiServer.h"
 #include "practice/ExammingHandOver.h"
 #include "practice/PracticeScreens.h"
 #include "practice/SimulateExamsViewController.h"
 #include "practice/TestPager.h"
-#include "qbank_config.h"
-#include "tools/refserver/RefServer.h"
-
-namespace fs = std::filesystem;
-using os::Value;
+#include "tests/support/PageHost.h"
 
 namespace {
 
@@ -71,64 +54,19 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::optional<fs::path> home, resources;
-    web::UiServerOptions ui;
-    os::CommandLine cl("qbank-menu-host");
-    cl.option("--ui-port", "<n>", "the browser page's port (default 0: any free port)", os::CommandLine::number(ui.port, 65535))
-        .option("--home", "<dir>", "the app home", os::CommandLine::text(home))
-        .option("--resources", "<dir>", "the resource folder", os::CommandLine::text(resources));
-    if (auto outcome = cl.parse(argc, argv); outcome != os::CommandLine::Outcome::Run)
-        return os::CommandLine::exitStatus(outcome);
-
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
-    os::RunLoop::main();
-    os::Paths::setHome(home.value_or(os::Paths::home()));
-    if (resources) os::Bundle::setResourcePath(*resources);
-
-    refserver::RefServer api({QBANK_SAMPLEDATA_DIR});
-    std::string error;
-    if (!api.start(&error)) {
-        os::log::error(error);
-        return 1;
-    }
-    ServerApi::setApiBaseUrl(api.apiBaseUrl());
-    ServerApi::setUpdateBaseUrl(api.updateBaseUrl());
-    os::UserDefaults::standardUserDefaults().setObject(Value::object({{"Key", "综合英语"}, {"Value", "quenlowcore"}}),
-                                                       "saveAppName");
-    fs::path bank = BaseDAO().getDBPath("").value();
-    fs::create_directories(bank.parent_path());
-    fs::copy_file(fs::path(QBANK_SAMPLEDATA_DIR) / "banks" / "quenlowcore.db", bank, fs::copy_options::overwrite_existing);
+    testhost::PageHost host("qbank-menu-host");
+    if (auto status = host.start(argc, argv)) return *status;
+    if (!host.startServer()) return 1;
+    host.installSampleBank();
 
     registerPracticeScreens();
     ScreenRegistry::registerScreen("examming", [] { return std::make_shared<HandOverScreen>(); });
-    web::UiServer server(ui);
-    if (!server.start(&error)) {
-        os::log::error(error);
-        return 1;
-    }
+    if (!host.startPage()) return 1;
     auto menu = ScreenRegistry::instantiate(SimulateExamsViewController::kIdentifier);
-    auto nav = std::make_shared<ui::NavigationController>(menu);
     std::weak_ptr<ui::ViewController> weakMenu = menu;
     menu->navigationItem().setRightBarButtonItem(
         std::make_shared<ui::BarButtonItem>("查找", ui::BarButtonItem::Style::Bordered, [weakMenu](ui::BarButtonItem&) {
             if (auto m = weakMenu.lock()) ScreenRegistry::push(*m, ScreenRegistry::instantiate("findTest"));
         }));
-    auto window = std::make_shared<ui::Window>();
-    window->setRootViewController(nav);
-    window->makeKeyAndVisible();
-
-    std::thread([stopSignals] {
-        int sig = 0;
-        sigwait(&stopSignals, &sig);
-        os::RunLoop::main().post([] { os::RunLoop::main().stop(); });
-    }).detach();
-    os::RunLoop::main().run();
-    server.stop();
-    api.stop();
-    return 0;
+    return host.run(std::make_shared<ui::NavigationController>(menu));
 }

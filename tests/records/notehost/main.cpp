@@ -4,42 +4,20 @@
 // or my notes, the way the home screen's grid does.
 //
 //   qbank-notes-host --home <dir> [--ui-port <n>]
-#include <csignal>
-#include <cstdio>
-#include <filesystem>
-#include <optional>
 #include <string>
-#include <thread>
 
 #include "core/net/AbstractService.h"
 #include "core/net/ServerApi.h"
-#include "core/session/AppDelegate.h"
-#include "core/session/QBHelper.h"
 #include "core/session/ScreenRegistry.h"
-#include "core/session/SessionHooks.h"
-#include "core/store/BaseDAO.h"
-#include "platform/os/Bundle.h"
-#include "platform/os/CommandLine.h"
 #include "platform/os/Log.h"
-#include "platform/os/Paths.h"
-#include "platform/os/Reachability.h"
-#include "platform/os/RunLoop.h"
-#include "platform/os/UserDefaults.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Window.h"
-#include "platform/web/UiServer.h"
 #include "practice/ExammingViewController.h"
 #include "practice/PracticeScreens.h"
 #include "practice/TestBuilder.h"
 #include "practice/TestPager.h"
-#include "qbank_config.h"
 #include "records/NoteScreens.h"
-#include "tools/refserver/RefServer.h"
-
-namespace fs = std::filesystem;
-using os::Value;
+#include "tests/support/PageHost.h"
 
 namespace {
 
@@ -82,73 +60,14 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::optional<fs::path> home, resources;
-    web::UiServerOptions ui;
-    os::CommandLine cl("qbank-notes-host");
-    cl.option("--ui-port", "<n>", "the browser page's port (default 0: any free port)", os::CommandLine::number(ui.port, 65535))
-        .option("--home", "<dir>", "the app home", os::CommandLine::text(home))
-        .option("--resources", "<dir>", "the resource folder", os::CommandLine::text(resources));
-    if (auto outcome = cl.parse(argc, argv); outcome != os::CommandLine::Outcome::Run)
-        return os::CommandLine::exitStatus(outcome);
-
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
-    os::RunLoop::main();
-    os::Paths::setHome(home.value_or(os::Paths::home()));
-    if (resources) os::Bundle::setResourcePath(*resources);
-
-    refserver::RefServer server({QBANK_SAMPLEDATA_DIR});
-    std::string error;
-    if (!server.start(&error)) {
-        os::log::error(error);
-        return 1;
-    }
-    ServerApi::setApiBaseUrl(server.apiBaseUrl());
-    ServerApi::setUpdateBaseUrl(server.updateBaseUrl());
-    os::UserDefaults::standardUserDefaults().setObject(Value::object({{"Key", "综合英语"}, {"Value", "quenlowcore"}}),
-                                                       "saveAppName");
-    fs::path bank = BaseDAO().getDBPath("").value();
-    fs::create_directories(bank.parent_path());
-    fs::copy_file(fs::path(QBANK_SAMPLEDATA_DIR) / "banks" / "quenlowcore.db", bank, fs::copy_options::overwrite_existing);
-
-    installSessionHooks();
-    auto app = std::make_shared<AppDelegate>();
-    ui::Application::sharedApplication().setDelegate(app);
-    app->setIsReachable(os::Reachability::ReachableViaWiFi);
-    auto login = std::make_shared<AbstractService>()->doPostSynchronousRequest(
-        ServerApi::apiUrl("1.0/json/User/login"), Value::object({{"UserName", "student1"}, {"Pwd", "Pass1234"}}).toJson());
-    if (!login["Body"].isObject()) {
-        os::log::error("student1 could not sign in");
-        return 1;
-    }
-    app->userSession().set("userInfo", login["Body"]);
-    auto appInfo = std::make_shared<AbstractService>()->doGetSynchronousRequest(
-        ServerApi::apiUrl("1.0/json/user/SoftInfo/%@", {"quenlowcore"}));
-    app->userSession().set("appInfo", appInfo["Body"]);
+    testhost::PageHost host("qbank-notes-host");
+    if (auto status = host.start(argc, argv)) return *status;
+    if (!host.startServer()) return 1;
+    host.installSampleBank();
+    if (!host.signIn()) return 1;
 
     registerPracticeScreens();
     registerNoteScreens();
-    web::UiServer page(ui);
-    if (!page.start(&error)) {
-        os::log::error(error);
-        return 1;
-    }
-    auto window = std::make_shared<ui::Window>();
-    app->setWindow(window);
-    window->setRootViewController(std::make_shared<ui::NavigationController>(std::make_shared<MenuScreen>()));
-    window->makeKeyAndVisible();
-
-    std::thread([stopSignals] {
-        int sig = 0;
-        sigwait(&stopSignals, &sig);
-        os::RunLoop::main().post([] { os::RunLoop::main().stop(); });
-    }).detach();
-    os::RunLoop::main().run();
-    page.stop();
-    server.stop();
-    return 0;
+    if (!host.startPage()) return 1;
+    return host.run(std::make_shared<ui::NavigationController>(std::make_shared<MenuScreen>()));
 }

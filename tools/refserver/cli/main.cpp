@@ -3,13 +3,13 @@
 //                 [--seed N] [--force-logout] [--download-fault stall|drop] [--download-fault-count N]
 // Serves the API server, the update centre and the verification server on loopback until
 // interrupted; prints the addresses, then each captcha, SMS code and mail as it is sent.
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "platform/os/CommandLine.h"
 #include "platform/os/Log.h"
+#include "platform/os/StopSignals.h"
 #include "tools/refserver/RefServer.h"
 
 int main(int argc, char** argv) {
@@ -45,12 +45,7 @@ int main(int argc, char** argv) {
     }
     opt.seed = static_cast<unsigned>(seed);
 
-    // The signals are taken by sigwait below, not by handlers on whichever thread they hit.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    os::blockStopSignals();
 
     refserver::RefServer server(opt);
     std::string error;
@@ -75,8 +70,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     });
 
-    int sig = 0;
-    sigwait(&stopSignals, &sig);
+    os::waitForStopSignal();
     server.stop();
     return 0;
 }

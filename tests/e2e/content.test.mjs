@@ -1,0 +1,239 @@
+// The content screens in Chromium through the real page, against the reference server: the exam
+// guide down to its third level and a handout, then the same with a bank whose article and
+// handout are hostile (nothing of them runs, the page stays the app's); a free video that plays
+// and seeks, a broken one that says so, and sharing by mail.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { copyFileSync, mkdirSync, rmSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import {
+  applied, bin, button, closeAnnouncements, closeNetworkAlerts, fillSignIn, goBack, label, openAppPage, openSideMenu,
+  passIntroduction, serverArgs, settled, skipWithout, snapshot, startApp, startRefServer, tapInGrid, tempDir, view,
+} from './harness.mjs';
+
+// The restarts sign in by themselves with the login saved in the desktop's Secret Service.
+skipWithout({ programs: ['qbank', 'qbank-refserver', 'sampledata'], tools: ['/usr/bin/sqlite3'], keyring: true });
+
+const shot = (page, name) => snapshot(page, `content-${name}`);
+const cell = (page, text) => page.locator(`.k-TableViewCell:has(.k-Label[data-text="${text}"])`).first();
+
+// What a hostile bank holds in its article and handout: script, handlers, a script link, a form
+// posting to the page server, and a picture pointing at its event stream.
+const hostile = '<p id="shown">Hostile text stays text</p>'
+  + '<script>parent.document.body.dataset.pwned = "script"</script>'
+  + '<img src="x" onerror="parent.document.body.dataset.pwned = \'onerror\'">'
+  + '<a id="js" href="javascript:parent.document.body.dataset.pwned=\'link\'">a link</a>'
+  + '<form action="/input" method="post"><input name="tab" value="x"><button id="go">go</button></form>'
+  + '<img src="/events?tab=abcdefghabcdefgh">';
+
+// Bank HTML shows in a frame that runs no script, so it is read and tapped from the app's page
+// (same origin). Until a frame has loaded whole with text in its body; resolves with that body's text.
+async function frameText(page, text) {
+  const body = await page.waitForFunction((t) => {
+    for (const f of document.querySelectorAll('iframe')) {
+      const d = f.contentDocument;
+      const shown = d && d.readyState === 'complete' ? d.body?.innerText || '' : '';
+      if (shown.includes(t)) return shown;
+    }
+    return false;
+  }, text, { timeout: 20000 });
+  return body.jsonValue();
+}
+
+// A tap on the element of the frame showing text.
+async function tapInFrame(page, text, selector) {
+  const p = await page.evaluate(([t, sel]) => {
+    for (const f of document.querySelectorAll('iframe')) {
+      const d = f.contentDocument;
+      const el = d && (d.body?.innerText || '').includes(t) ? d.querySelector(sel) : null;
+      if (!el) continue;
+      const outer = f.getBoundingClientRect(), inner = el.getBoundingClientRect();
+      return { x: outer.x + inner.x + inner.width / 2, y: outer.y + inner.y + inner.height / 2 };
+    }
+    return null;
+  }, [text, selector]);
+  assert.ok(p, `${selector} is not in the frame showing ${text}`);
+  await page.mouse.click(p.x, p.y);
+}
+
+// Whether a script of the bank's ran in its own frame.
+const pwnedInFrame = (page) => page.evaluate(() => [...document.querySelectorAll('iframe')]
+  .map((f) => f.contentDocument?.body?.dataset.pwned || '').join(''));
+
+async function assertConnected(page) {
+  assert.equal(await page.evaluate(() => document.body.dataset.pwned || ''), '');
+  assert.doesNotMatch(await page.locator('body').innerText(), /另一个标签页|已停止|无法打开/);
+}
+
+describe('the content screens in the browser', () => {
+  const home = tempDir('qbank-e2e-content-');
+  let server;
+  let app;
+  let browser;
+  let page;
+  let started = false;
+
+  // Starts the app on the home with the subject's bank in place. The first start chooses the
+  // subject (kept for the next) and signs in as "demo"; the later ones sign in by themselves.
+  async function start(bank) {
+    await stop();  // what a failed test left running
+    mkdirSync(path.join(home, 'Library/Caches/db'), { recursive: true });
+    copyFileSync(bank, path.join(home, 'Library/Caches/db/quenlowcore.db'));
+    app = await startApp('qbank', serverArgs(server), { home });
+    ({ browser, page } = await openAppPage(app));
+    assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
+    if (!started) {
+      await passIntroduction(page);
+      await label(page, '综合英语').waitFor();
+      await closeNetworkAlerts(page);
+      await view(page, 'saveSwitch').click();
+      await label(page, '综合英语').click();
+    }
+    await view(page, 'btn_exam_guide').waitFor();
+    await closeNetworkAlerts(page);
+    await closeAnnouncements(page);
+    if (!started) {
+      await tapInGrid(page, 'home_登录');
+      await view(page, 'usernameField').waitFor();
+      await fillSignIn(page, 'demo', 'demo1234');
+      await page.keyboard.press('Enter');
+      await view(page, 'loginButton').click();
+      await view(page, 'usernameField').waitFor({ state: 'detached' });
+      started = true;
+    }
+    await openSideMenu(page);
+    await label(page, '演示用户').waitFor();
+    await goBack(page);
+    await view(page, 'evenMoreTable').waitFor({ state: 'hidden' });
+  }
+  async function stop() {
+    if (browser) await browser.close();
+    const status = app ? await app.stop() : null;
+    browser = null;
+    app = null;
+    if (status) assert.ok(status.code === 0 || status.signal === 'SIGTERM', JSON.stringify(status));
+  }
+
+  before(async () => {
+    server = await startRefServer();
+  });
+
+  after(async () => {
+    await stop();
+    if (server) await server.stop();
+    rmSync(home, { recursive: true, force: true });
+  });
+
+  test('the guide to its third level, its breadcrumb, and a handout', { timeout: 180000 }, async () => {
+    await start(path.join(bin, 'sampledata/banks/quenlowcore.db'));
+    await tapInGrid(page, 'btn_exam_guide');
+    await cell(page, '考试简介').click();
+    await button(page, ' 首页').waitFor();
+    await button(page, '考试指南').waitFor();
+    await cell(page, '考试安排').click();
+    await button(page, '考试简介').waitFor();
+    await shot(page, 'guide-breadcrumb');
+    await cell(page, '考场须知').click();
+    assert.match(await frameText(page, 'Don'), /Don't panic/);
+    await shot(page, 'guide-article');
+    await goBack(page);
+    await button(page, '考试简介').click();
+    await cell(page, '考试安排').waitFor();
+    await button(page, ' 首页').click();
+
+    await tapInGrid(page, 'btn_LectureTeach');
+    await cell(page, '动词时态').click();
+    assert.match(await frameText(page, 'easier'), /It's easier/);
+    await shot(page, 'handout');
+    await assertConnected(page);
+    await stop();
+  });
+
+  test('a bank with a hostile article and handout runs nothing of them', { timeout: 180000 }, async () => {
+    const bank = path.join(home, 'hostile.db');
+    copyFileSync(path.join(bin, 'sampledata/banks/quenlowcore.db'), bank);
+    const article = JSON.stringify({ Body: hostile, Message: '' }).replaceAll("'", "''");
+    execFileSync('/usr/bin/sqlite3', [bank,
+      `UPDATE OtherContent SET Content = '${article}' WHERE KeyWord = '考场须知';`
+      + `UPDATE Chapter SET Teachfile = '${hostile.replaceAll("'", "''")}' WHERE chapter = '动词时态';`]);
+    await start(bank);
+
+    // What the page would do on its own has run once it has loaded; what a tap would start has
+    // reached the app once it has applied what the page sent.
+    const shown = 'Hostile text stays text';
+    const tryHostile = async () => {
+      await frameText(page, shown);
+      await tapInFrame(page, shown, '#js');
+      await applied(page);
+      await tapInFrame(page, shown, '#go');
+      await applied(page);
+      await settled(page);
+    };
+    await tapInGrid(page, 'btn_exam_guide');
+    await cell(page, '考试简介').click();
+    await cell(page, '考试安排').click();
+    await cell(page, '考场须知').click();
+    await tryHostile();
+    await shot(page, 'hostile-article');
+    await assertConnected(page);
+    assert.equal(await pwnedInFrame(page), '');
+    await goBack(page);
+    await button(page, ' 首页').click();
+
+    await tapInGrid(page, 'btn_LectureTeach');
+    await cell(page, '动词时态').click();
+    await tryHostile();
+    await shot(page, 'hostile-handout');
+    await assertConnected(page);
+    assert.equal(await pwnedInFrame(page), '');
+    await stop();
+  });
+
+  test('a free video plays and seeks, a broken one says so; sharing hands over the mail address', { timeout: 180000 }, async () => {
+    await start(path.join(bin, 'sampledata/banks/quenlowcore.db'));
+    await tapInGrid(page, 'btn_freeVideo');
+    await cell(page, '课程介绍：如何使用本课程').click();
+    const video = page.locator('video.movie');
+    await video.waitFor();
+    await page.waitForFunction(() => document.querySelector('video.movie')?.currentTime > 1, null, { timeout: 20000 });
+    await page.evaluate(() => { document.querySelector('video.movie').currentTime = 4; });
+    await page.waitForFunction(() => {
+      const v = document.querySelector('video.movie');
+      return !v.seeking && v.currentTime >= 4;
+    }, null, { timeout: 20000 });
+    await shot(page, 'video-playing');
+    await button(page, '完成').click();
+    await video.waitFor({ state: 'detached' });
+
+    await cell(page, '已下架的视频').click();
+    await label(page, '无法播放该视频').waitFor({ timeout: 20000 });
+    await shot(page, 'video-broken');
+    await button(page, '完成').click();
+    await label(page, '无法播放该视频').waitFor({ state: 'detached' });
+    await goBack(page);
+
+    // The side menu's share screen: the mail row hands the browser the mailto address, which it
+    // opens in a new tab (the address is noted on its way to the browser).
+    await openSideMenu(page);
+    await cell(page, '软件分享').click();
+    await page.evaluate(() => {
+      const open = window.open;
+      window.open = (...args) => {
+        document.body.dataset.opened = args[0];
+        return open.apply(window, args);
+      };
+    });
+    const opened = page.context().waitForEvent('page');
+    await cell(page, '通过邮件分享').click();
+    await opened;
+    await applied(page);
+    await shot(page, 'share');
+    const address = await page.evaluate(() => document.body.dataset.opened);
+    assert.match(address, /^mailto:[^?]*\?cc=[^&]*&subject=[^&]+&body=[^&]+$/);
+    await assertConnected(page);
+    assert.doesNotMatch(await page.locator('body').innerText(), /mailto:/, 'no notice of a refused tab');
+    await stop();
+  });
+});

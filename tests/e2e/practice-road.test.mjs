@@ -1,0 +1,111 @@
+// Chapter practice from the home screen in Chromium through the real page, against the reference
+// server: 综合英语 chosen, its bank downloaded, "demo" signed in; 章节练习 down the chapter tree to
+// a leaf, a question answered on the answering screen, back to the menu, and the resume offer
+// "是否要回到退出前的题目" taken back to that question.
+import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import { rmSync, statSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import {
+  applied, button, closeAnnouncements, closeNetworkAlerts, closeNotice, fillSignIn, goBack, label, openAppPage,
+  passIntroduction, questionFrame, serverArgs, skipWithout, snapshot, startApp, startRefServer, tapInGrid, tempDir,
+  view, waitForFile,
+} from './harness.mjs';
+
+// Signing in saves the login in the desktop's Secret Service.
+skipWithout({ programs: ['qbank', 'qbank-refserver', 'sampledata'], keyring: true });
+
+const shot = (page, name) => snapshot(page, `road-${name}`);
+
+describe('chapter practice from the home screen', () => {
+  const home = tempDir('qbank-e2e-home-');
+  const resumeFile = path.join(home, 'Documents/la', createHash('md5').update('demo').digest('hex'));
+  let server;
+  let app;
+  let browser;
+  let page;
+  const errors = [];
+
+  before(async () => {
+    server = await startRefServer();
+    app = await startApp('qbank', serverArgs(server), { home });
+    ({ browser, page } = await openAppPage(app));
+    assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
+    page.on('pageerror', (e) => errors.push(String(e)));
+  });
+
+  after(async () => {
+    if (browser) await browser.close();
+    const status = app ? await app.stop() : null;
+    if (server) await server.stop();
+    rmSync(home, { recursive: true, force: true });
+    if (status) assert.ok(status.code === 0 || status.signal === 'SIGTERM', JSON.stringify(status));
+    assert.deepEqual(errors, []);
+  });
+
+  test('sign in, a leaf of the tree, an answer, back, and the offer taken', async () => {
+    await passIntroduction(page);
+    await label(page, '综合英语').waitFor();
+    await closeNetworkAlerts(page);
+    await label(page, '综合英语').click();
+    await view(page, 'btn_chapter_practice').waitFor();
+    await closeNetworkAlerts(page);
+    await closeAnnouncements(page);
+
+    // The bank first: the grid offers its download.
+    await view(page, 'btn_chapter_practice').click();
+    await button(page, '下载').click();
+    await waitForFile(path.join(home, 'Library/Caches/db/quenlowcore.db'), true, 60000);
+    await button(page, '停止下载').waitFor({ state: 'detached', timeout: 60000 });
+    await closeNetworkAlerts(page);
+
+    await tapInGrid(page, 'home_登录');
+    await view(page, 'usernameField').waitFor();
+    await fillSignIn(page, 'demo', 'demo1234');
+    await page.keyboard.press('Enter');
+    await view(page, 'loginButton').click();
+    await view(page, 'usernameField').waitFor({ state: 'detached' });
+
+    await shot(page, 'signed-in');
+    // 章节练习: the exam menu, its chapter practice, two levels down to a leaf.
+    await tapInGrid(page, 'btn_chapter_practice');
+    await view(page, 'toChapterPratice').waitFor();
+    await shot(page, 'menu');
+    await view(page, 'toChapterPratice').click();
+    await label(page, '词汇与语法').first().click();
+    await label(page, '名词与冠词').first().click();
+    await label(page, '冠词用法').first().waitFor();
+    await shot(page, 'chapters');
+    await label(page, '冠词用法').first().click();
+
+    await questionFrame(page, 1);
+    await closeNotice(page, true);
+    await view(page, 'nextButton').click();
+    let f = await questionFrame(page, 2);
+    await closeNotice(page);
+    await f.click('#radio_A');
+    await applied(page);
+    await f.waitForFunction(() => document.body.textContent.includes('您的选择 :A'));
+    await shot(page, 'answered');
+
+    // Back: the answering screen keeps its resume point; back through the chapter list to the menu.
+    await goBack(page);
+    await waitForFile(resumeFile, true);
+    await shot(page, 'back');
+    const saved = statSync(resumeFile).mtimeMs;
+    for (let i = 0; i < 4 && !(await view(page, 'toChapterPratice').isVisible()); i++) await goBack(page);
+    await shot(page, 'menu-again');
+    await view(page, 'toChapterPratice').click();
+    await label(page, '是否要回到退出前的题目').waitFor();
+    await shot(page, 'offer');
+    await button(page, '是').click();
+
+    f = await questionFrame(page, 2);
+    await closeNotice(page);
+    await f.waitForFunction(() => document.body.textContent.includes('您的选择 :A'));
+    await shot(page, 'resumed');
+    assert.ok(statSync(resumeFile).mtimeMs >= saved);
+  });
+});
