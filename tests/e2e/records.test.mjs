@@ -5,31 +5,15 @@
 // the record paths with markup, malformed replies or a dropped connection): the app says so and
 // keeps what it shows.
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 import http from 'node:http';
-import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, artifactPath, bin, button, closeAnnouncements, closeNetworkAlerts, fillSignIn, label, openAppPage,
-  passIntroduction, serverArgs, settled, startApp, startRefServer, tapInGrid, view,
+  applied, artifactPath, button, closeAnnouncements, closeApp, closeNetworkAlerts, closeNotice, fillSignIn, goBack, label, openApp,
+  passIntroduction, questionFrame, serverArgs, settled, skipWithout, startRefServer, swipeLeft, tapInGrid, view,
 } from './harness.mjs';
 
-for (const program of ['qbank', 'qbank-refserver', 'sampledata', 'resources/jquery-3.6.1.min.js']) {
-  if (!existsSync(path.join(bin, program))) {
-    console.log(`skipped: ${program} is missing`);
-    process.exit(77);
-  }
-}
-if (!existsSync('/usr/bin/chromium')) {
-  console.log('skipped: /usr/bin/chromium is missing');
-  process.exit(77);
-}
-// The sign-in keeps the login in the desktop's Secret Service.
-if (!process.env.DBUS_SESSION_BUS_ADDRESS) {
-  console.log('skipped: no D-Bus session (run through ./dev test)');
-  process.exit(77);
-}
+skipWithout({ programs: ['qbank', 'qbank-refserver', 'sampledata', 'resources/jquery-3.6.1.min.js'], keyring: true });
 
 const shot = (page, name) => settled(page).then(() => page.screenshot({ path: artifactPath(`records-${name}.png`) }));
 // The rows of the table of identifier in view, top first, each as the texts of its labels that
@@ -71,61 +55,6 @@ async function closeAlert(page, title = 'OK') {
   await page.locator(`.k-AlertView .k-Button[data-title="${title}"]`).last().click();
   await applied(page);
   await settled(page);
-}
-
-// The back button of the navigation bar on top.
-async function goBack(page) {
-  await settled(page);
-  await applied(page);
-  const buttons = page.locator('.k-NavigationBar .k-Button.back');
-  let left = null;
-  for (let i = 0; i < await buttons.count(); i++) {
-    const box = await buttons.nth(i).boundingBox();
-    if (box && box.width > 0 && (!left || box.x < left.x)) left = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-  }
-  if (!left) throw new Error('no button in the navigation bar');
-  await page.mouse.click(left.x, left.y);
-  await applied(page);
-  await settled(page);
-}
-
-// Until the answering screen stands on question n in a loaded frame; that frame.
-async function questionFrame(page, n) {
-  await page.waitForFunction((prefix) => {
-    if (document.querySelector('.k-HUD')) return false;
-    const pager = document.querySelector('[data-identifier="myScrollView"]');
-    if (!pager) return false;
-    const left = pager.getBoundingClientRect().left;
-    return [...pager.querySelectorAll('iframe')].some((f) => {
-      const d = f.contentDocument, t = d && d.getElementById('MainTitle_Area');
-      return t && t.textContent.trim().startsWith(prefix) && d.readyState === 'complete' && Math.abs(f.getBoundingClientRect().left - left) < 2;
-    });
-  }, `${n}/`, { timeout: 20000 });
-  await settled(page);
-  const box = await view(page, 'myScrollView').boundingBox();
-  for (const f of page.frames()) {
-    if (f === page.mainFrame()) continue;
-    const here = await f.evaluate(([prefix, left]) => {
-      const t = document.getElementById('MainTitle_Area');
-      return !!t && t.textContent.trim().startsWith(prefix) && Math.abs(window.frameElement.getBoundingClientRect().left - left) < 2;
-    }, [`${n}/`, box.x]).catch(() => false);
-    if (here) return f;
-  }
-  throw new Error(`question ${n} left the screen`);
-}
-
-// A finger drag from right to left across a row, held still before it lifts.
-async function swipeRowLeft(page, row) {
-  await settled(page);
-  await applied(page);
-  const box = await row.boundingBox();
-  const y = box.y + box.height / 2;
-  await page.mouse.move(box.x + box.width * 0.8, y);
-  await page.mouse.down();
-  for (let i = 1; i <= 8; i++) await page.mouse.move(box.x + box.width * (0.8 - i * 0.07), y);
-  await page.waitForTimeout(100);
-  await page.mouse.up();
-  await applied(page);
 }
 
 // In front of the reference server's API: passes every request on, except those whose path holds
@@ -186,26 +115,23 @@ describe('study records in the browser', () => {
   });
   let server;
   let proxy;
-  let app;
-  let browser;
+  let h;
   let page;
-  const pageErrors = [];
 
   before(async () => {
     server = await startRefServer();
     proxy = await startHostileProxy(server.api);
-    app = await startApp('qbank', serverArgs({ ...server, api: proxy.api }));
-    ({ browser, page } = await openAppPage(app));
-    assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
-    page.on('pageerror', (e) => pageErrors.push(String(e)));
+    h = await openApp('qbank', serverArgs({ ...server, api: proxy.api }));
+    ({ page } = h);
   });
 
   after(async () => {
-    if (browser) await browser.close();
-    const status = app ? await app.stop() : null;
-    if (proxy) await proxy.stop();
-    if (server) await server.stop();
-    if (status) assert.ok(status.code === 0 || status.signal === 'SIGTERM', `${JSON.stringify(status)}\n${app.stderr()}`);
+    try {
+      await closeApp(h);
+    } finally {
+      if (proxy) await proxy.stop();
+      if (server) await server.stop();
+    }
   });
 
   walk('signed in as demo with the bank of 综合英语', async () => {
@@ -274,6 +200,8 @@ describe('study records in the browser', () => {
     // A row opens its question in reading mode: the answer shows and the run is the page's.
     await rowWith(page, 'myTableView', page2[1][0]).click();
     const frame = await questionFrame(page, 2);
+    // A style not seen yet comes with its notice, whose layer would take the next tap.
+    await closeNotice(page);
     assert.match(await frame.locator('#MainTitle_Area').textContent(), /^\s*2\/3/);
     await frame.waitForSelector('#chongzuo');
     await shot(page, 'reading');
@@ -300,7 +228,9 @@ describe('study records in the browser', () => {
     const kept = Number(count.match(/\d+/)[0]);
     assert.ok(before.length > 1 && before.length <= kept, JSON.stringify(before));
 
-    await swipeRowLeft(page, rowWith(page, 'myTableView', before[0][0]));
+    await settled(page);
+    await applied(page);
+    await swipeLeft(page, rowWith(page, 'myTableView', before[0][0]));
     await view(page, 'deleteConfirmation').waitFor();
     await shot(page, 'swiped');
     await view(page, 'deleteConfirmation').click();
@@ -415,6 +345,6 @@ describe('study records in the browser', () => {
     await closeAlert(page);
     await goBack(page);
     await view(page, 'theScroller').waitFor();
-    assert.deepEqual(pageErrors, []);
+    assert.deepEqual(h.errors, []);
   });
 });
