@@ -10,8 +10,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  artifactPath, bin, closeAnnouncements, closeNetworkAlerts, fillSignIn, label, openAppPage, openSideMenu,
-  passIntroduction, serverArgs, settled, startApp, startRefServer, typeInto, view,
+  artifactPath, bin, closeAnnouncements, closeNetworkAlerts, closeApp, fillSignIn, label, openApp, openSideMenu,
+  passIntroduction, serverArgs, settled, startRefServer, typeInto, view,
 } from './harness.mjs';
 
 for (const program of ['qbank', 'qbank-refserver', 'sampledata']) {
@@ -65,10 +65,8 @@ const barButton = (page, title) => page.locator(`.k-NavigationBar .k-Button[data
 
 describe('the account screens in the browser', () => {
   let server;
-  let app;
-  let browser;
+  let h;
   let page;
-  const errors = [];
   let captchas = 0;
   let codes = 0;
 
@@ -78,18 +76,17 @@ describe('the account screens in the browser', () => {
 
   before(async () => {
     server = await startRefServer();
-    app = await startApp('qbank', serverArgs(server));
-    ({ browser, page } = await openAppPage(app));
-    assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
-    page.on('pageerror', (e) => errors.push(String(e)));
+    h = await openApp('qbank', serverArgs(server));
+    ({ page } = h);
   });
 
   after(async () => {
     if (page) await shot(page, 'end').catch(() => {});
-    if (browser) await browser.close();
-    const status = app ? await app.stop() : null;
-    if (server) await server.stop();
-    if (status) assert.ok(status.code === 0 || status.signal === 'SIGTERM', `${JSON.stringify(status)}\n${app.stderr()}`);
+    try {
+      await closeApp(h);
+    } finally {
+      if (server) await server.stop();
+    }
   });
 
   test('from the side menu: registration with the server\'s captcha and code, then sign-in', async () => {
@@ -224,6 +221,6 @@ describe('the account screens in the browser', () => {
     await view(page, 'usernameField').waitFor({ state: 'detached' });
     await settled(page);
     await shot(page, 'signed-in-again');
-    assert.deepEqual(errors, []);
+    assert.deepEqual(h.errors, []);
   });
 });

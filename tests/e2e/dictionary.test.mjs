@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  artifactPath, button, firstStartSignedIn, openAppPage, serverArgs, settled, skipWithout, startApp, startRefServer,
+  artifactPath, button, closeApp, firstStartSignedIn, openApp, serverArgs, settled, skipWithout, startRefServer,
   tapInGrid, typeInto, view,
 } from './harness.mjs';
 
@@ -18,22 +18,21 @@ const back = (page) => page.locator('[data-identifier="backButton"]').click();
 
 describe('the dictionary in the browser', () => {
   let server;
-  let app;
-  let browser;
+  let h;
   let page;
 
   before(async () => {
     server = await startRefServer();
-    app = await startApp('qbank', serverArgs(server));
-    ({ browser, page } = await openAppPage(app));
-    assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
+    h = await openApp('qbank', serverArgs(server));
+    ({ page } = h);
   });
 
   after(async () => {
-    if (browser) await browser.close();
-    const status = app ? await app.stop() : null;
-    if (server) await server.stop();
-    if (status) assert.ok(status.code === 0 || status.signal === 'SIGTERM', `${JSON.stringify(status)}\n${app.stderr()}`);
+    try {
+      await closeApp(h);
+    } finally {
+      if (server) await server.stop();
+    }
   });
 
   test('signed in, from the home screen: search, word book, sound, picker, settings and drill', async () => {

@@ -9,8 +9,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, button, closeAnnouncements, closeNetworkAlerts, closeNotice, fillSignIn, goBack, label, openAppPage,
-  passIntroduction, questionFrame, serverArgs, skipWithout, snapshot, startApp, startRefServer, tapInGrid, tempDir,
+  applied, button, closeAnnouncements, closeApp, closeNetworkAlerts, closeNotice, fillSignIn, goBack, label, openApp,
+  passIntroduction, questionFrame, serverArgs, skipWithout, snapshot, startRefServer, tapInGrid, tempDir,
   view, waitForFile,
 } from './harness.mjs';
 
@@ -23,26 +23,23 @@ describe('chapter practice from the home screen', () => {
   const home = tempDir('qbank-e2e-home-');
   const resumeFile = path.join(home, 'Documents/la', createHash('md5').update('demo').digest('hex'));
   let server;
-  let app;
-  let browser;
+  let h;
   let page;
-  const errors = [];
 
   before(async () => {
     server = await startRefServer();
-    app = await startApp('qbank', serverArgs(server), { home });
-    ({ browser, page } = await openAppPage(app));
-    assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
-    page.on('pageerror', (e) => errors.push(String(e)));
+    h = await openApp('qbank', serverArgs(server), { home });
+    ({ page } = h);
   });
 
   after(async () => {
-    if (browser) await browser.close();
-    const status = app ? await app.stop() : null;
-    if (server) await server.stop();
-    rmSync(home, { recursive: true, force: true });
-    if (status) assert.ok(status.code === 0 || status.signal === 'SIGTERM', JSON.stringify(status));
-    assert.deepEqual(errors, []);
+    try {
+      await closeApp(h);
+    } finally {
+      if (server) await server.stop();
+      rmSync(home, { recursive: true, force: true });
+    }
+    assert.deepEqual(h.errors, []);
   });
 
   test('sign in, a leaf of the tree, an answer, back, and the offer taken', async () => {
