@@ -9,8 +9,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, bin, button, closeAnnouncements, closeApp, closeNetworkAlerts, fillSignIn, goBack, installBank, label, openApp,
-  openSideMenu, passIntroduction, serverArgs, settled, skipWithout, snapshot, startRefServer, tapInGrid, tempDir, view,
+  applied, bin, button, closeAnnouncements, closeApp, closeNetworkAlerts, goBack, installBank, label, openApp,
+  openSideMenu, passIntroduction, serverArgs, settled, signInFromHome, skipWithout, snapshot, startRefServer, tapInGrid, tempDir, view,
 } from './harness.mjs';
 
 // The restarts sign in by themselves with the login saved in the desktop's Secret Service.
@@ -92,12 +92,7 @@ describe('the content screens in the browser', () => {
     await closeNetworkAlerts(page);
     await closeAnnouncements(page);
     if (!started) {
-      await tapInGrid(page, 'home_登录');
-      await view(page, 'usernameField').waitFor();
-      await fillSignIn(page, 'demo', 'demo1234');
-      await page.keyboard.press('Enter');
-      await view(page, 'loginButton').click();
-      await view(page, 'usernameField').waitFor({ state: 'detached' });
+      await signInFromHome(page, 'demo', 'demo1234');
       started = true;
     }
     await openSideMenu(page);

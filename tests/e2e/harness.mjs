@@ -365,6 +365,11 @@ export async function firstStartSignedIn(page, name, password) {
   await view(page, 'theScroller').waitFor();
   await closeNetworkAlerts(page);
   await closeAnnouncements(page);
+  await signInFromHome(page, name, password);
+}
+
+// The sign-in from the home screen's grid, until its screen has gone.
+export async function signInFromHome(page, name, password) {
   await tapInGrid(page, 'home_登录');
   await view(page, 'usernameField').waitFor();
   await fillSignIn(page, name, password);

@@ -9,8 +9,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, button, closeAnnouncements, closeApp, closeNetworkAlerts, closeNotice, fillSignIn, goBack, label, openApp,
-  passIntroduction, questionFrame, serverArgs, skipWithout, snapshot, startRefServer, tapInGrid, tempDir,
+  applied, button, closeAnnouncements, closeApp, closeNetworkAlerts, closeNotice, goBack, label, openApp,
+  passIntroduction, questionFrame, serverArgs, signInFromHome, skipWithout, snapshot, startRefServer, tapInGrid, tempDir,
   view, waitForFile,
 } from './harness.mjs';
 
@@ -58,12 +58,7 @@ describe('chapter practice from the home screen', () => {
     await button(page, '停止下载').waitFor({ state: 'detached', timeout: 60000 });
     await closeNetworkAlerts(page);
 
-    await tapInGrid(page, 'home_登录');
-    await view(page, 'usernameField').waitFor();
-    await fillSignIn(page, 'demo', 'demo1234');
-    await page.keyboard.press('Enter');
-    await view(page, 'loginButton').click();
-    await view(page, 'usernameField').waitFor({ state: 'detached' });
+    await signInFromHome(page, 'demo', 'demo1234');
 
     await shot(page, 'signed-in');
     // 章节练习: the exam menu, its chapter practice, two levels down to a leaf.

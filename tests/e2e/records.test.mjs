@@ -9,8 +9,8 @@ import http from 'node:http';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, artifactPath, button, closeAnnouncements, closeApp, closeNetworkAlerts, closeNotice, fillSignIn, goBack, label, openApp,
-  passIntroduction, questionFrame, serverArgs, settled, skipWithout, startRefServer, swipeLeft, tapInGrid, view,
+  applied, artifactPath, button, closeAnnouncements, closeApp, closeNetworkAlerts, closeNotice, goBack, label, openApp,
+  passIntroduction, questionFrame, serverArgs, settled, signInFromHome, skipWithout, startRefServer, swipeLeft, tapInGrid, view,
 } from './harness.mjs';
 
 skipWithout({ programs: ['qbank', 'qbank-refserver', 'sampledata', 'resources/jquery-3.6.1.min.js'], keyring: true });
@@ -147,12 +147,7 @@ describe('study records in the browser', () => {
     await view(page, 'btn_chapter_practice').click();
     await button(page, '下载').first().click();
     await button(page, '停止下载').first().waitFor({ state: 'detached', timeout: 60000 });
-    await tapInGrid(page, 'home_登录');
-    await view(page, 'usernameField').waitFor();
-    await fillSignIn(page, 'demo', 'demo1234');
-    await page.keyboard.press('Enter');
-    await view(page, 'loginButton').click();
-    await view(page, 'usernameField').waitFor({ state: 'detached' });
+    await signInFromHome(page, 'demo', 'demo1234');
     await view(page, 'theScroller').waitFor();
   });
 
