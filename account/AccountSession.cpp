@@ -1,6 +1,8 @@
 #include "account/AccountSession.h"
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
@@ -86,4 +88,11 @@ bool AccountSession::isPlainName(const std::string& name) {
 std::optional<std::string> AccountSession::headPhotoPath(const std::string& name) {
     if (!isPlainName(name)) return std::nullopt;
     return QBHelper::headPortraitSavePath() + "/" + name + ".jpg";
+}
+
+ui::Image::Ptr AccountSession::headPhoto(const std::string& name) {
+    auto path = headPhotoPath(name);
+    std::error_code ec;
+    if (!path || !std::filesystem::is_regular_file(*path, ec)) return nullptr;
+    return ui::Image::imageWithContentsOfFile(*path);
 }

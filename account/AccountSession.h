@@ -8,6 +8,7 @@
 
 #include "platform/os/Keychain.h"
 #include "platform/os/Value.h"
+#include "platform/ui/Image.h"
 
 class AccountSession {
 public:
@@ -43,4 +44,6 @@ public:
     static bool isPlainName(const std::string& name);
     // "<documents>/head/<name>.jpg" for a plain name; nothing otherwise. Any thread.
     static std::optional<std::string> headPhotoPath(const std::string& name);
+    // The head photo saved for the account name; null when none is (or it does not read).
+    static ui::Image::Ptr headPhoto(const std::string& name);
 };

@@ -1,7 +1,5 @@
 #include "account/PersonalDataViewController.h"
 
-#include <filesystem>
-
 #include "account/AccountForm.h"
 #include "account/AccountSession.h"
 #include "core/net/ServerApi.h"
@@ -35,11 +33,7 @@ void updateUserInfo(const std::function<void(os::Value&)>& change) {
 
 std::optional<std::string> headPhotoOfUser() { return AccountSession::headPhotoPath(userInfo()["UserName"].stringValue()); }
 
-ui::Image::Ptr headPhotoImage() {
-    auto path = headPhotoOfUser();
-    std::error_code ec;
-    return path && std::filesystem::exists(*path, ec) ? ui::Image::imageWithContentsOfFile(*path) : nullptr;
-}
+ui::Image::Ptr headPhotoImage() { return AccountSession::headPhoto(userInfo()["UserName"].stringValue()); }
 
 // The API server's root: its base URL without the trailing "api/".
 std::string apiRoot() {

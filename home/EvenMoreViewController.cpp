@@ -1,7 +1,5 @@
 #include "home/EvenMoreViewController.h"
 
-#include <filesystem>
-
 #include "account/AccountSession.h"
 #include "core/bank/QBHelperUpdate.h"
 #include "core/choice/SelectSubjectViewController.h"
@@ -128,8 +126,7 @@ void EvenMoreViewController::showUser() {
     ui::Image::Ptr photo;
     for (const char* key : {"UserName", "Email"}) {
         if (!loggedIn || photo) break;
-        auto path = AccountSession::headPhotoPath(info[key].stringValue());
-        if (path && std::filesystem::exists(*path)) photo = ui::Image::imageWithContentsOfFile(*path);
+        photo = AccountSession::headPhoto(info[key].stringValue());
     }
     userHeaderImageView_->setImage(photo);
 }
