@@ -413,19 +413,10 @@ PracticeResumeDict MainInterfaceViewController1::processingData() {
 }
 
 void MainInterfaceViewController1::pushToExamingVC(const PracticeResumeDict& d, bool isAllowSave) {
-    auto vc = ScreenRegistry::instantiateAs<ExammingViewController>(ExammingViewController::kIdentifier);
-    if (!vc) return;
-    auto pager = std::make_shared<TestPager>(d.TestsList);
-    // A current question that left the bank is in no list: the run opens on its first question.
-    if (std::find(d.TestsList.begin(), d.TestsList.end(), d.CurrentTest) != d.TestsList.end())
-        pager->currentTest = d.CurrentTest;
-    vc->setTestPager(pager);
-    vc->originalMode = static_cast<int>(d.ReplyRecordDict["ExamingMode"].intValue());
-    vc->redoMode = 1;
-    if (d.ReplyRecordDict["ChapterName"].isString()) vc->chapterName = d.ReplyRecordDict["ChapterName"].str();
-    vc->testsJSON = d.JsonObject;
-    vc->isAllow = isAllowSave;
-    ScreenRegistry::push(*this, vc);
+    auto setup = resumeSetup(d);
+    if (!setup) return;
+    setup->isAllow = isAllowSave;
+    pushExamming(*this, *setup);
 }
 
 void MainInterfaceViewController1::alertViewBlock(const std::string& identifier, bool isAllowSave) {
