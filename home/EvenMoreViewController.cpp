@@ -249,8 +249,7 @@ void EvenMoreViewController::examineUpdate() {
     QBHelperUpdate::downloadDBWithCancelBlock(
         [] {},
         [owner](bool) {
-            os::Value reply = QBHelperUpdate::getLibrarySyn();
-            QBHelperUpdate::storeJsonObject(reply);
+            os::Value reply = QBHelperUpdate::refreshJsonObject();
             if (reply.isNone()) return;
             os::dispatch::syncOnMain([owner] {
                 if (auto self = std::static_pointer_cast<EvenMoreViewController>(owner.lock())) self->updateUI();
@@ -265,7 +264,7 @@ void EvenMoreViewController::downLibrary() {
     QBHelperUpdate::downloadDBWithCancelBlock(
         [] {},
         [owner](bool) {
-            QBHelperUpdate::storeJsonObject(QBHelperUpdate::getLibrarySyn());
+            QBHelperUpdate::refreshJsonObject();
             os::dispatch::mainAsync([owner] {
                 auto self = std::static_pointer_cast<EvenMoreViewController>(owner.lock());
                 if (!self) return;

@@ -295,7 +295,7 @@ void MainInterfaceViewController1::downLibrary(bool present) {
     QBHelperUpdate::downloadDBWithCancelBlock(
         [] {},
         [](bool) {
-            QBHelperUpdate::storeJsonObject(QBHelperUpdate::getLibrarySyn());
+            QBHelperUpdate::refreshJsonObject();
             os::dispatch::mainAsync([] {
                 auto menu = std::dynamic_pointer_cast<EvenMoreViewController>(app()->evenMoreVC());
                 if (!menu) return;

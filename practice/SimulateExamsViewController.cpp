@@ -120,7 +120,7 @@ void SimulateExamsViewController::downLibrary() {
     QBHelperUpdate::setDownSessionFlags(app && app->isFirstOpenMain(), false, QBHelperUpdate::isHavefileName(), false, false);
     // The completion runs on the update worker and keeps nothing of this screen.
     QBHelperUpdate::downloadDBWithCancelBlock(
-        [] {}, [](bool) { QBHelperUpdate::storeJsonObject(QBHelperUpdate::getLibrarySyn()); }, [] {});
+        [] {}, [](bool) { QBHelperUpdate::refreshJsonObject(); }, [] {});
 }
 
 void ExamInterfaceViewController::viewDidLoad() {

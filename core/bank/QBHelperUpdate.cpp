@@ -168,6 +168,12 @@ void QBHelperUpdate::storeJsonObject(const os::Value& reply) {
     os::dispatch::syncOnMain([&] { downSession().set("jsonObject", reply); });
 }
 
+os::Value QBHelperUpdate::refreshJsonObject() {
+    os::Value reply = getLibrarySyn();
+    storeJsonObject(reply);
+    return reply;
+}
+
 std::string QBHelperUpdate::getUpdateMess(const os::Value& updateList) {
     std::string text = "更新内容:";
     int i = 0;

@@ -182,8 +182,10 @@ TEST_F(HomeScreenTest, ARunSavedForTheFunctionIsOfferedBeforeItsList) {
         QBHelper::lastLearningRecordSavePath(), "demo",
         generated::resumePoint("quenlowcore", AppDelegate::kPreExam, generated::paperOf(run),
                                generated::testsRecord(run, {"B", ""}), "2", 7)));
+    // Its pages loaded, the style notice closed.
+    ASSERT_TRUE(waitFor([&] { return exam->loadNumber == 0 && !exam->isFirstHud(); }, 10));
     exam->hideStyleHud();
-    ui::testing::settle();
+    ui::testing::wait(ui::HUD::kAnimation + 0.1);
     ui::testing::tapBack();
     ui::testing::settle();
     dismissAlerts();
