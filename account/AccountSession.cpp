@@ -46,14 +46,20 @@ void AccountSession::begin(const os::Value& body, const std::string& password) {
 }
 
 void AccountSession::mergePersonalDetails(const os::Value& details) {
+    updateUserInfo([&](os::Value& info) {
+        for (const char* key : {"NickName", "Address", "Birthday", "Sex", "Tel", "Email"}) {
+            if (details.contains(key))
+                info.set(key, details[key]);
+            else
+                info.erase(key);
+        }
+    });
+}
+
+void AccountSession::updateUserInfo(const std::function<void(os::Value&)>& change) {
     if (!isLoggedIn()) return;
     os::Value info = userInfo();
-    for (const char* key : {"NickName", "Address", "Birthday", "Sex", "Tel", "Email"}) {
-        if (details.contains(key))
-            info.set(key, details[key]);
-        else
-            info.erase(key);
-    }
+    change(info);
     app()->userSession().set("userInfo", info);
 }
 

@@ -174,10 +174,7 @@ void LoginViewController::loginAction() {
         pwdFieldText_ = pwdField_->text();
     }
     auto app = QBHelper::getAppdelegate();
-    if (!app->isReachable()) {
-        app->networkAlert(os::Bundle::localizedString("alertNetwork"));
-        return;
-    }
+    if (!app->reachableOrAlert()) return;
     userBll = std::make_shared<User>();
     userBll->setDelegate(self<UserDelegate>());
     userBll->login(AccountSession::loginBody(usernameFieldText_, pwdFieldText_));

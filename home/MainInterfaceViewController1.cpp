@@ -260,7 +260,7 @@ void MainInterfaceViewController1::Verify(ui::Button& sender) {
     QBAppStatistics::logEvent(f->event);
     if (f->needsLogin && !requireLogin()) return;
     if (tag == 4) {
-        if (!app()->isReachable()) return app()->networkAlert(os::Bundle::localizedString("alertNetwork"));
+        if (!app()->reachableOrAlert()) return;
         randomBll_ = std::make_shared<RandomTest>();
         randomBll_->setDelegate(self<RandomTestDelegate>());
         randomBll_->getRandomTest(QBHelper::getSubjectEName(), "20");

@@ -793,10 +793,7 @@ void ExammingViewController::favClick() {
     request->question = q;
     favoriteBLL->setDelegate(request);
     auto app = appDelegate();
-    if (app && !app->isReachable()) {
-        app->networkAlert(os::Bundle::localizedString("alertNetwork"));
-        return;
-    }
+    if (app && !app->reachableOrAlert()) return;
     request->toggle = ++favToggles_[q.get()];
     request->added = !q->IsFav;
     favRequests_.push_back(request);

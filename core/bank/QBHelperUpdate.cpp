@@ -57,10 +57,7 @@ bool QBHelperUpdate::shouldQuery(const DownSession& s) {
 void QBHelperUpdate::downloadDBWithCancelBlock(CancelBlock cancelBlock, CompleteBlock completeBlock,
                                                StopBlock stopBlock) {
     auto app = QBHelper::getAppdelegate();
-    if (!app->isReachable()) {
-        app->networkAlert(os::Bundle::localizedString("alertNetwork"));
-        return;
-    }
+    if (!app->reachableOrAlert()) return;
     auto& s = app->downSession();
     s.cacelBlock = std::move(cancelBlock);
     s.completeBlock = std::move(completeBlock);

@@ -7,8 +7,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  artifactPath, closeApp, closeNetworkAlerts, label, openApp, pageShown, serverArgs, skipWithout, startRefServer,
-  swipeLeft,
+  artifactPath, closeAppWithServer, closeNetworkAlerts, label, openAppWithServer, pageShown, skipWithout, swipeLeft,
   view,
 } from './harness.mjs';
 
@@ -38,23 +37,15 @@ function framesOf(page, identifier) {
 }
 
 describe('the first start in the browser', () => {
-  let server;
   let h;
   let page;
 
   before(async () => {
-    server = await startRefServer();
-    h = await openApp('qbank', serverArgs(server));
+    h = await openAppWithServer();
     ({ page } = h);
   });
 
-  after(async () => {
-    try {
-      await closeApp(h);
-    } finally {
-      if (server) await server.stop();
-    }
-  });
+  after(() => closeAppWithServer(h));
 
   test('introduction, series and subject lead to the main screen', async () => {
     const intro = view(page, 'introPages');

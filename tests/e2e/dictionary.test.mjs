@@ -7,8 +7,8 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  artifactPath, button, closeApp, firstStartSignedIn, openApp, serverArgs, settled, skipWithout, startRefServer,
-  tapInGrid, typeInto, view,
+  artifactPath, closeAppWithServer, firstStartSignedIn, openAppWithServer, settled, skipWithout, tapInGrid, typeInto,
+  view,
 } from './harness.mjs';
 
 // Signing in keeps the login in the desktop's Secret Service.
@@ -17,23 +17,15 @@ skipWithout({ programs: ['qbank', 'qbank-refserver'], keyring: true });
 const back = (page) => page.locator('[data-identifier="backButton"]').click();
 
 describe('the dictionary in the browser', () => {
-  let server;
   let h;
   let page;
 
   before(async () => {
-    server = await startRefServer();
-    h = await openApp('qbank', serverArgs(server));
+    h = await openAppWithServer();
     ({ page } = h);
   });
 
-  after(async () => {
-    try {
-      await closeApp(h);
-    } finally {
-      if (server) await server.stop();
-    }
-  });
+  after(() => closeAppWithServer(h));
 
   test('signed in, from the home screen: search, word book, sound, picker, settings and drill', async () => {
     // No question bank: the dictionary needs none, only a login.

@@ -199,6 +199,27 @@ export async function closeApp(h) {
   assert.ok(status.code === 0 || status.signal === 'SIGTERM', `${JSON.stringify(status)}\n${h.app.stderr()}`);
 }
 
+// The reference server and the app against it with its page open (as openApp; the server is
+// server). Ended by closeAppWithServer.
+export async function openAppWithServer(options = {}) {
+  const server = await startRefServer();
+  try {
+    return { server, ...(await openApp('qbank', serverArgs(server), options)) };
+  } catch (e) {
+    await server.stop();
+    throw e;
+  }
+}
+
+export async function closeAppWithServer(h) {
+  if (!h) return;
+  try {
+    await closeApp(h);
+  } finally {
+    await h.server.stop();
+  }
+}
+
 export function artifactPath(name) {
   mkdirSync(artifacts, { recursive: true });
   return path.join(artifacts, name);

@@ -8,8 +8,8 @@ import { rmSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, artifactPath, closeApp, firstStartSignedIn, installBank, openApp, serverArgs, settled, skipWithout,
-  startRefServer, tapInGrid, tempDir, typeInto,
+  applied, artifactPath, closeApp, closeAppWithServer, firstStartSignedIn, installBank, openApp, openAppWithServer,
+  settled, skipWithout, tapInGrid, tempDir, typeInto,
 } from './harness.mjs';
 
 skipWithout({ programs: ['qbank', 'qbank-refserver', 'qbank-notes-host', 'sampledata', 'resources/jquery-3.6.1.min.js'] });
@@ -140,18 +140,16 @@ describe('a question\'s notes', () => {
 // Signing in keeps the login in the desktop's Secret Service: only under ./dev test's D-Bus session.
 describe('my notes from the home screen', { skip: !process.env.DBUS_SESSION_BUS_ADDRESS && 'no D-Bus session' }, () => {
   const home = tempDir('qbank-e2e-home-');
-  let server, h, page;
+  let h, page;
   before(async () => {
     installBank(home);
-    server = await startRefServer();
-    h = await openApp('qbank', serverArgs(server), { home });
+    h = await openAppWithServer({ home });
     ({ page } = h);
   });
   after(async () => {
     try {
-      await closeApp(h);
+      await closeAppWithServer(h);
     } finally {
-      if (server) await server.stop();
       rmSync(home, { recursive: true, force: true });
     }
   });

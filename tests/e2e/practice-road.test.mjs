@@ -9,9 +9,9 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, button, closeAnnouncements, closeApp, closeNetworkAlerts, closeNotice, goBack, label, openApp,
-  passIntroduction, questionFrame, serverArgs, signInFromHome, skipWithout, snapshot, startRefServer, tapInGrid, tempDir,
-  view, waitForFile,
+  applied, button, closeAnnouncements, closeAppWithServer, closeNetworkAlerts, closeNotice, goBack, label,
+  openAppWithServer, passIntroduction, questionFrame, signInFromHome, skipWithout, snapshot, tapInGrid, tempDir, view,
+  waitForFile,
 } from './harness.mjs';
 
 // Signing in saves the login in the desktop's Secret Service.
@@ -22,21 +22,18 @@ const shot = (page, name) => snapshot(page, `road-${name}`);
 describe('chapter practice from the home screen', () => {
   const home = tempDir('qbank-e2e-home-');
   const resumeFile = path.join(home, 'Documents/la', createHash('md5').update('demo').digest('hex'));
-  let server;
   let h;
   let page;
 
   before(async () => {
-    server = await startRefServer();
-    h = await openApp('qbank', serverArgs(server), { home });
+    h = await openAppWithServer({ home });
     ({ page } = h);
   });
 
   after(async () => {
     try {
-      await closeApp(h);
+      await closeAppWithServer(h);
     } finally {
-      if (server) await server.stop();
       rmSync(home, { recursive: true, force: true });
     }
     assert.deepEqual(h.errors, []);
