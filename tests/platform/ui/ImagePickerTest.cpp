@@ -107,10 +107,6 @@ protected:
         t::pump();
         t::settle();
     }
-    static std::string alertMessage() {
-        auto a = t::visibleAlert();
-        return a ? a->message() : "";
-    }
 };
 
 }  // namespace
@@ -263,7 +259,7 @@ TEST_F(ImagePickerTest, APictureIsMovedZoomedAndCropped) {
 
     // A file that is no picture: the alert, and the picker waits for another.
     ASSERT_TRUE(t::pickImage(os::Data(300, 'x')));
-    EXPECT_EQ(alertMessage(), "无法读取该图片");
+    EXPECT_EQ(t::visibleAlertMessage(), "无法读取该图片");
     t::pressAlertButton("确定");
     EXPECT_FALSE(picker->isEditing());
     EXPECT_TRUE(ui::ImagePickerController::isWaitingForFile(chooser->viewId()));
@@ -352,7 +348,7 @@ TEST_F(ImagePickerTest, OneFileAtATime) {
     t::settle();
     ui::ImagePickerController::refuseFile(id);
     t::pump();
-    EXPECT_EQ(alertMessage(), "无法读取该图片");
+    EXPECT_EQ(t::visibleAlertMessage(), "无法读取该图片");
 }
 
 TEST_F(ImagePickerTest, WithoutEditingTheFileIsTheResult) {
