@@ -39,14 +39,6 @@ std::shared_ptr<ui::Button> makeButton(ui::Rect frame, const std::string& title)
     return b;
 }
 
-// The API server's root: its base URL without the trailing "api/".
-std::string apiRoot() {
-    std::string base = ServerApi::apiBaseUrl();
-    if (base.size() >= 4 && base.compare(base.size() - 4, 4, "api/") == 0) base.resize(base.size() - 4);
-    if (!base.empty() && base.back() == '/') base.pop_back();
-    return base;
-}
-
 }  // namespace
 
 void LoginViewController::makeViews() {
@@ -224,7 +216,7 @@ void LoginViewController::downloadImage(const std::string& name, const os::Value
     auto path = AccountSession::headPhotoPath(name);
     std::error_code ec;
     if (!path || std::filesystem::exists(*path, ec) || id.isNoneOrNull()) return;
-    auto request = os::HttpRequest::get(apiRoot() + "/Img_UID/" + os::percentEncode(id.stringValue()) + ".jpg");
+    auto request = os::HttpRequest::get(ServerApi::apiRootUrl() + "Img_UID/" + os::percentEncode(id.stringValue()) + ".jpg");
     auto reply = os::HttpClient::shared().perform(std::move(request));
     if (!reply.ok() || reply.status != 200) return;
     auto image = ui::Image::imageWithData(os::Data(reply.body.begin(), reply.body.end()));

@@ -27,15 +27,6 @@ std::optional<std::string> headPhotoOfUser() { return AccountSession::headPhotoP
 
 ui::Image::Ptr headPhotoImage() { return AccountSession::headPhoto(userInfo()["UserName"].stringValue()); }
 
-// The API server's root: its base URL without the trailing "api/".
-std::string apiRoot() {
-    std::string base = ServerApi::apiBaseUrl();
-    if (base.size() >= 4 && base.compare(base.size() - 4, 4, "api/") == 0) base.resize(base.size() - 4);
-    if (!base.empty() && base.back() == '/') base.pop_back();
-    return base;
-}
-
-
 }  // namespace
 
 std::string accountCaption(const os::Value& info) {
@@ -208,7 +199,7 @@ void PersonalDataViewController::setImage() {
     if (auto image = headPhotoImage()) return userImageView->setImage(image);
     os::Value id = userInfo()["ID"];
     if (id.isNoneOrNull()) return;
-    std::string url = apiRoot() + "/Img_UID/" + os::percentEncode(id.stringValue()) + ".jpg";
+    std::string url = ServerApi::apiRootUrl() + "Img_UID/" + os::percentEncode(id.stringValue()) + ".jpg";
     std::weak_ptr<PersonalDataViewController> weak = std::static_pointer_cast<PersonalDataViewController>(shared_from_this());
     os::dispatch::globalAsync([weak, url] {
         auto reply = os::HttpClient::shared().perform(os::HttpRequest::get(url).setTimeout(30));

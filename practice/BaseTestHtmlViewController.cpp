@@ -34,16 +34,6 @@ namespace {
 
 bool isFreeText(const std::optional<std::string>& type) { return type == "JDTEST" || type == "TKTEST"; }
 
-// The API server's root: its base URL without the "api/" it ends in.
-std::string apiRoot() {
-    std::string base = ServerApi::apiBaseUrl();
-    constexpr std::string_view kApi = "api/";
-    if (base.size() >= kApi.size() && base.compare(base.size() - kApi.size(), kApi.size(), kApi) == 0)
-        base.resize(base.size() - kApi.size());
-    if (base.empty() || base.back() != '/') base += '/';
-    return base;
-}
-
 }  // namespace
 
 // ---- Making and loading
@@ -83,7 +73,7 @@ BaseTestHtmlViewController::PageInput BaseTestHtmlViewController::snapshot() con
     in.nightMode = os::UserDefaults::standardUserDefaults().boolForKey("isNightMode");
     Subject subject = SubjectHolder::current();
     if (subject.chosen()) in.pictureFolder = QBHelper::createDirectory(subject.pictureFolder);
-    in.pictureBaseUrl = apiRoot() + "tk_img/imgdir_" + os::percentEncode(subject.value) + "/";
+    in.pictureBaseUrl = ServerApi::apiRootUrl() + "tk_img/imgdir_" + os::percentEncode(subject.value) + "/";
     return in;
 }
 

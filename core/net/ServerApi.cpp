@@ -34,6 +34,15 @@ std::string ServerApi::apiBaseUrl() {
     return pick(gApi, kApiBaseKey, "http://127.0.0.1:8090/api/");
 }
 
+std::string ServerApi::apiRootUrl() {
+    std::string base = apiBaseUrl();
+    constexpr std::string_view kApi = "api/";
+    if (base.size() >= kApi.size() && base.compare(base.size() - kApi.size(), kApi.size(), kApi) == 0)
+        base.resize(base.size() - kApi.size());
+    if (base.empty() || base.back() != '/') base += '/';
+    return base;
+}
+
 std::string ServerApi::updateBaseUrl() {
     std::lock_guard lock(gMutex);
     return pick(gUpdate, kUpdateBaseKey, "http://127.0.0.1:8091/api/");

@@ -21,6 +21,8 @@ public:
     static std::string updateBaseUrl();
     static std::string verifyBaseUrl();
     static std::string siteBaseUrl();  // ends in "/"
+    // The API server's root, where its pictures lie: the base without the "api/" it ends in.
+    static std::string apiRootUrl();
     static void setApiBaseUrl(std::string url);
     static void setUpdateBaseUrl(std::string url);
     static void setVerifyBaseUrl(std::string url);

@@ -108,6 +108,9 @@ TEST(ServerApiTest, BaseUrlsComeFromTheBundleUnlessOverridden) {
     EXPECT_EQ(ServerApi::apiBaseUrl(), "http://10.0.0.2:8090/api/");
     EXPECT_EQ(ServerApi::updateBaseUrl(), "http://10.0.0.3/api/");
     EXPECT_EQ(ServerApi::apiUrl("1.0/json/sys/Quote"), "http://10.0.0.2:8090/api/1.0/json/sys/Quote");
+    EXPECT_EQ(ServerApi::apiRootUrl(), "http://10.0.0.2:8090/");
+    ServerApi::setApiBaseUrl("http://10.0.0.4/svc");
+    EXPECT_EQ(ServerApi::apiRootUrl(), "http://10.0.0.4/svc/") << "a base not ending in api/ is the root";
     ServerApi::reset();
     EXPECT_EQ(ServerApi::apiBaseUrl(), "http://127.0.0.1:8090/api/");
 }
