@@ -12,6 +12,7 @@ ui::View& content(ui::ViewController& vc) {
     auto box = std::make_shared<ui::View>(ui::Rect(0, top, root->bounds().width(), root->bounds().height() - top));
     box->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     box->setIdentifier("content");
+    box->setBackgroundColor(ui::Color::rgb255(240, 240, 240));
     root->addSubview(box);
     return *box;
 }

@@ -18,7 +18,7 @@
 
 namespace accountform {
 
-// The screen's content below the navigation bar, in a view of its own.
+// The screen's content below the navigation bar, in a view of its own on the forms' grey.
 ui::View& content(ui::ViewController& vc);
 // A rounded text field with its clear button while editing, placed in parent.
 std::shared_ptr<ui::TextField> field(ui::View& parent, ui::Rect frame, const std::string& placeholder,

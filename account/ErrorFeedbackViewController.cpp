@@ -17,7 +17,6 @@ using namespace accountform;
 void ErrorFeedbackViewController::viewDidLoad() {
     setTitle("错题反馈");
     auto& v = content(*this);
-    v.setBackgroundColor(ui::Color::rgb255(240, 240, 240));
     std::weak_ptr<const void> owner = weak_from_this();
     caption(v, ui::Rect(20, 12, 280, 24), "请选择错误类型");
     auto category = [&](double x, double y, const std::string& title, const std::string& id, int tag) {

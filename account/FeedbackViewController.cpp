@@ -70,7 +70,6 @@ std::string FeedbackViewController::guestPage(const os::Value& history, const st
 
 void FeedbackViewController::viewDidLoad() {
     auto& v = content(*this);
-    v.setBackgroundColor(ui::Color::rgb255(240, 240, 240));
     const double h = v.bounds().size.height;
     feedbackWebView = std::make_shared<ui::WebView>(ui::Rect(0, 0, 320, h - 60));
     feedbackWebView->setIdentifier("feedbackWebView");

@@ -34,7 +34,6 @@ void pushLoginScreen(ui::ViewController& opener, bool animated) {
 void FindPassWord2ViewController::viewDidLoad() {
     setTitle("找回密码");
     auto& v = content(*this);
-    v.setBackgroundColor(ui::Color::rgb255(240, 240, 240));
     auto fields = self<ui::TextFieldDelegate>();
     std::weak_ptr<const void> owner = weak_from_this();
     caption(v, ui::Rect(20, 20, 280, 20), "请输入注册时的手机号码或邮箱地址");
@@ -177,7 +176,6 @@ void FindPassWord2ViewController::didVerifyCode(bool ok, const os::Value& json) 
 void FindPassWord3ViewController::viewDidLoad() {
     setTitle("重置密码");
     auto& v = content(*this);
-    v.setBackgroundColor(ui::Color::rgb255(240, 240, 240));
     auto fields = self<ui::TextFieldDelegate>();
     std::weak_ptr<const void> owner = weak_from_this();
     std::weak_ptr<FindPassWord3ViewController> weak = std::static_pointer_cast<FindPassWord3ViewController>(shared_from_this());
@@ -264,7 +262,6 @@ void FindPassWord3ViewController::backToLogin() { pushLoginScreen(*this); }
 void FindPasswordViewController::viewDidLoad() {
     setTitle("找回密码");
     auto& v = content(*this);
-    v.setBackgroundColor(ui::Color::rgb255(240, 240, 240));
     std::weak_ptr<const void> owner = weak_from_this();
     caption(v, ui::Rect(20, 20, 280, 20), "请输入注册时的邮箱地址");
     emailField = field(v, ui::Rect(20, 44, 280, 36), "邮箱地址", "emailField", self<ui::TextFieldDelegate>());

@@ -45,7 +45,6 @@ void MyCenterViewController::viewDidLoad() {
     setTitle("个人中心");
     array = loadArrayData();
     auto& v = content(*this);
-    v.setBackgroundColor(ui::Color::rgb255(240, 240, 240));
     imageView = std::make_shared<ui::ImageView>(ui::Rect(20, 20, 70, 70));
     imageView->setIdentifier("imageView");
     imageView->setBackgroundColor(ui::Color::white(0.85));
@@ -149,7 +148,6 @@ void RegionView::cancelPicker(int tag) {
 void PersonalDataViewController::viewDidLoad() {
     setTitle("个人资料");
     auto& v = content(*this);
-    v.setBackgroundColor(ui::Color::rgb255(240, 240, 240));
     std::weak_ptr<const void> owner = weak_from_this();
     const os::Value info = userInfo();
     tableView = std::make_shared<ui::TableView>(ui::Rect(0, 0, 320, 480));

@@ -12,7 +12,6 @@ void RegisterViewController2::viewDidLoad() {
     setTitle("免费注册");
     navigationItem().setBackBarButtonItem(std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Plain));
     auto& v = content(*this);
-    v.setBackgroundColor(ui::Color::rgb255(240, 240, 240));
     auto fields = self<ui::TextFieldDelegate>();
     std::weak_ptr<const void> owner = weak_from_this();
     caption(v, ui::Rect(20, 20, 80, 36), "手机号码");

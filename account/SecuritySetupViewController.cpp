@@ -42,7 +42,6 @@ std::string originOf(const std::string& url) {
 void SecuritySetupViewController::viewDidLoad() {
     setTitle("安全设置");
     auto& v = content(*this);
-    v.setBackgroundColor(ui::Color::rgb255(240, 240, 240));
     std::weak_ptr<const void> owner = weak_from_this();
     lab_tel = caption(v, ui::Rect(20, 20, 90, 40), "手机号码:");
     lab_phone = valueLabel(v, ui::Rect(110, 20, 150, 40), "lab_phone");
@@ -116,7 +115,6 @@ void SecuritySetupViewController::pwdSettingClick() {
 void PasswordSettingViewController::viewDidLoad() {
     setTitle("修改密码");
     auto& v = content(*this);
-    v.setBackgroundColor(ui::Color::rgb255(240, 240, 240));
     auto fields = self<ui::TextFieldDelegate>();
     std::weak_ptr<const void> owner = weak_from_this();
     auto row = [&](double y, const std::string& title, const std::string& id, const std::string& labelId) {
@@ -217,7 +215,6 @@ void PasswordSettingViewController::didResetPassWord(bool ok, const os::Value& j
 void EmailVerifyViewController::viewDidLoad() {
     setTitle("验证");
     auto& v = content(*this);
-    v.setBackgroundColor(ui::Color::rgb255(240, 240, 240));
     std::weak_ptr<const void> owner = weak_from_this();
     imageView = std::make_shared<ui::ImageView>(ui::Rect(20, 20, 40, 40));
     imageView->setImage(ui::Image::imageNamed("center_message"));
