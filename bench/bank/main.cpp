@@ -131,12 +131,17 @@ size_t tightRead(const std::string& path, const std::vector<std::int64_t>& ids) 
 
 // The floor under applying a patch: copy the bank, attach the patch and move its rows with SQL
 // that reads it directly, in one transaction, write the copy out and rename it over the target.
-bool floorPatch(const fs::path& bank, const fs::path& patch, const fs::path& work, const fs::path& target) {
+// The copy is scratch until renamed, so the floor's one sync is the fsync of the finished file:
+// SQLite's own syncs are off, as BankUpdater has them on its copy. With sqliteSyncs, SQLite also
+// syncs its journal and the file at the commit (its default; the floor of earlier figures): each
+// sync waits for the file system's journal, which other writers on the machine fill.
+bool floorPatch(const fs::path& bank, const fs::path& patch, const fs::path& work, const fs::path& target,
+                bool sqliteSyncs) {
     std::error_code ec;
     if (!fs::copy_file(bank, work, fs::copy_options::overwrite_existing, ec)) return false;
     sqlite3* db = nullptr;
     bool ok = sqlite3_open(work.c_str(), &db) == SQLITE_OK;
-    std::string sql = "ATTACH " + sqlText(patch.string()) + R"( AS p;
+    std::string sql = (sqliteSyncs ? "" : "PRAGMA synchronous=OFF; ") + ("ATTACH " + sqlText(patch.string())) + R"( AS p;
         BEGIN;
         INSERT INTO DBVersion(Version, Time, BatchID) SELECT Version, Time, BatchID FROM p.DBVersion ORDER BY ID;
         DELETE FROM Test WHERE AID IN (SELECT AID FROM p.Test_Delete);
@@ -344,17 +349,19 @@ int main(int argc, char** argv) {
         sql << "COMMIT;\n";
     }
 
-    std::vector<double> ourPatch, cliPatch, floorPatchTimes;
+    std::vector<double> ourPatch, cliPatch, floorPatchTimes, syncedFloorTimes;
     const std::string loadBefore = loadAverage();
-    fs::path cliBank = work / "cli.db", floorBank = work / "floor.db", floorWork = work / "floor-work.db";
+    fs::path cliBank = work / "cli.db", floorBank = work / "floor.db", syncedBank = work / "synced-floor.db",
+             floorWork = work / "floor-work.db";
     for (int i = 0; i < runs + 1; ++i) {  // one warm-up round, not counted
         fs::copy_file(pristine, bankPath, fs::copy_options::overwrite_existing);
         fs::copy_file(pristine, cliBank, fs::copy_options::overwrite_existing);
         // The floor's copy replaces a bank as ours does: dropping the old file's blocks is part
         // of the work (about a fifth of it at 200,000 questions).
         fs::copy_file(pristine, floorBank, fs::copy_options::overwrite_existing);
-        bool ok = false, floorOk = false;
-        double ta = 0, tb = 0, tc = 0;
+        fs::copy_file(pristine, syncedBank, fs::copy_options::overwrite_existing);
+        bool ok = false, floorOk = false, syncedOk = false;
+        double ta = 0, tb = 0, tc = 0, td = 0;
         auto runOurs = [&] {
             settle();
             ta = seconds([&] { ok = BankUpdater::applyPatch(patchPath.string()); });
@@ -363,7 +370,9 @@ int main(int argc, char** argv) {
             settle();
             tb = cliRun(cliBank, script);
             settle();
-            tc = seconds([&] { floorOk = floorPatch(pristine, patchPath, floorWork, floorBank); });
+            tc = seconds([&] { floorOk = floorPatch(pristine, patchPath, floorWork, floorBank, false); });
+            settle();
+            td = seconds([&] { syncedOk = floorPatch(pristine, patchPath, floorWork, syncedBank, true); });
         };
         if (i % 2) {
             runOthers();
@@ -373,12 +382,13 @@ int main(int argc, char** argv) {
             runOthers();
         }
         auto rows = TestDAO().getTestListWithType("ATEST", std::to_string(std::max(bankQuestions, 5000) + 2500) + ",1,14");
-        if (!ok || !floorOk || tb < 0 || rows.size() != 2) {
+        if (!ok || !floorOk || !syncedOk || tb < 0 || rows.size() != 2) {
             os::log::error("patch run " + std::to_string(i) + " failed");
             ++failures;
             break;
         }
-        if (i == 0 && (contents(bankPath) != contents(cliBank) || contents(bankPath) != contents(floorBank))) {
+        if (i == 0 && (contents(bankPath) != contents(cliBank) || contents(bankPath) != contents(floorBank) ||
+                       contents(bankPath) != contents(syncedBank))) {
             os::log::error("the command line's statements or the floor's SQL do not give the same bank");
             ++failures;
             break;
@@ -387,15 +397,17 @@ int main(int argc, char** argv) {
             ourPatch.push_back(ta);
             cliPatch.push_back(tb);
             floorPatchTimes.push_back(tc);
+            syncedFloorTimes.push_back(td);
         }
     }
     if (!ourPatch.empty()) {
         std::printf("apply a 5,000-row patch (%zu rounds, %s before, %s after): BankUpdater %s ms; sqlite3 command "
                     "line %s ms, ratio %s (target <= 2); floor (copy, attached patch in SQL, fsync, rename) %s ms, "
-                    "ratio %s (target <= 1.3)\n",
+                    "ratio %s (target <= 1.3); the floor with SQLite's own syncs %s ms, ratio %s\n",
                     ourPatch.size(), loadBefore.c_str(), loadAverage().c_str(), spread(ourPatch, 1e3, 1).c_str(),
                     spread(cliPatch, 1e3, 1).c_str(), spread(ratios(ourPatch, cliPatch)).c_str(),
-                    spread(floorPatchTimes, 1e3, 1).c_str(), spread(ratios(ourPatch, floorPatchTimes)).c_str());
+                    spread(floorPatchTimes, 1e3, 1).c_str(), spread(ratios(ourPatch, floorPatchTimes)).c_str(),
+                    spread(syncedFloorTimes, 1e3, 1).c_str(), spread(ratios(ourPatch, syncedFloorTimes)).c_str());
     }
     return failures ? 1 : 0;
 }
