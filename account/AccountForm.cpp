@@ -29,6 +29,14 @@ std::shared_ptr<ui::TextField> field(ui::View& parent, ui::Rect frame, const std
     return f;
 }
 
+std::shared_ptr<ui::Label> valueLabel(ui::View& parent, ui::Rect frame, const std::string& identifier) {
+    auto l = std::make_shared<ui::Label>(frame);
+    l->setFont(ui::Font::systemFontOfSize(15));
+    l->setIdentifier(identifier);
+    parent.addSubview(l);
+    return l;
+}
+
 std::shared_ptr<ui::Label> messageLabel(ui::View& parent, ui::Rect frame, const std::string& identifier) {
     auto l = std::make_shared<ui::Label>(frame);
     l->setFont(ui::Font::systemFontOfSize(12));

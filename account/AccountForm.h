@@ -26,6 +26,8 @@ std::shared_ptr<ui::TextField> field(ui::View& parent, ui::Rect frame, const std
 // The inline message beside a field (red, small; the empty text clears it).
 std::shared_ptr<ui::Label> messageLabel(ui::View& parent, ui::Rect frame, const std::string& identifier);
 std::shared_ptr<ui::Label> caption(ui::View& parent, ui::Rect frame, const std::string& text);
+// A value shown beside its caption (15 points).
+std::shared_ptr<ui::Label> valueLabel(ui::View& parent, ui::Rect frame, const std::string& identifier);
 // A button sending action while owner lives.
 std::shared_ptr<ui::Button> button(ui::View& parent, ui::Rect frame, const std::string& title,
                                    const std::string& identifier, const std::weak_ptr<const void>& owner,

@@ -1,6 +1,8 @@
 #include "account/AccountSession.h"
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
@@ -44,14 +46,20 @@ void AccountSession::begin(const os::Value& body, const std::string& password) {
 }
 
 void AccountSession::mergePersonalDetails(const os::Value& details) {
+    updateUserInfo([&](os::Value& info) {
+        for (const char* key : {"NickName", "Address", "Birthday", "Sex", "Tel", "Email"}) {
+            if (details.contains(key))
+                info.set(key, details[key]);
+            else
+                info.erase(key);
+        }
+    });
+}
+
+void AccountSession::updateUserInfo(const std::function<void(os::Value&)>& change) {
     if (!isLoggedIn()) return;
     os::Value info = userInfo();
-    for (const char* key : {"NickName", "Address", "Birthday", "Sex", "Tel", "Email"}) {
-        if (details.contains(key))
-            info.set(key, details[key]);
-        else
-            info.erase(key);
-    }
+    change(info);
     app()->userSession().set("userInfo", info);
 }
 
@@ -86,4 +94,11 @@ bool AccountSession::isPlainName(const std::string& name) {
 std::optional<std::string> AccountSession::headPhotoPath(const std::string& name) {
     if (!isPlainName(name)) return std::nullopt;
     return QBHelper::headPortraitSavePath() + "/" + name + ".jpg";
+}
+
+ui::Image::Ptr AccountSession::headPhoto(const std::string& name) {
+    auto path = headPhotoPath(name);
+    std::error_code ec;
+    if (!path || !std::filesystem::is_regular_file(*path, ec)) return nullptr;
+    return ui::Image::imageWithContentsOfFile(*path);
 }

@@ -3,11 +3,13 @@
 // session, the ten-hour re-login timer, "isUserLogout", the first-login flag, the saved
 // credentials), the one logout every way out of an account goes through, and the head-photo
 // files named after accounts. Main thread only, except headPhotoPath.
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/os/Keychain.h"
 #include "platform/os/Value.h"
+#include "platform/ui/Image.h"
 
 class AccountSession {
 public:
@@ -26,6 +28,8 @@ public:
     // The personal details' "NickName", "Address", "Birthday", "Sex", "Tel" and "Email" into
     // "userInfo" (a key missing there is removed). Nothing when nobody is signed in.
     static void mergePersonalDetails(const os::Value& details);
+    // "userInfo" changed by change. Nothing when nobody is signed in.
+    static void updateUserInfo(const std::function<void(os::Value&)>& change);
     // The keychain item "UserNamePwdService" and the defaults "isKeepPassword" and "isAutoLogon"
     // (1), written after every successful sign-in. Without a keyring nothing is saved.
     static void saveCredentials(const std::string& account, const std::string& password);
@@ -43,4 +47,6 @@ public:
     static bool isPlainName(const std::string& name);
     // "<documents>/head/<name>.jpg" for a plain name; nothing otherwise. Any thread.
     static std::optional<std::string> headPhotoPath(const std::string& name);
+    // The head photo saved for the account name; null when none is (or it does not read).
+    static ui::Image::Ptr headPhoto(const std::string& name);
 };

@@ -102,7 +102,7 @@ void ErrorFeedbackViewController::submitClick() {
     auto r = report();
     if (!r) return;
     auto app = QBHelper::getAppdelegate();
-    if (!app->isReachable()) return app->networkAlert(os::Bundle::localizedString("alertNetwork"));
+    if (!app->reachableOrAlert()) return;
     centerBll = std::make_shared<Center>();
     centerBll->setDelegate(self<CenterDelegate>());
     centerBll->errorfeedback(r->toJson());

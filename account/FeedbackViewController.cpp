@@ -130,7 +130,7 @@ void FeedbackViewController::submitMessage() {
     const std::string text = fendbackTextView->text();
     if (text.empty()) return alert("意见反馈", "您好，反馈内容不能为空!", "确认");
     auto app = QBHelper::getAppdelegate();
-    if (!app->isReachable()) return app->networkAlert(os::Bundle::localizedString("alertNetwork"));
+    if (!app->reachableOrAlert()) return;
     const os::Value info = app->userSession()["userInfo"];
     const os::Value appInfo = app->userSession()["appInfo"];
     os::Value body = os::Value::object({{"AppCName", appInfo["Name"].stringValue()},

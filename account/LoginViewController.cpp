@@ -113,8 +113,7 @@ void LoginViewController::viewDidLoad() {
 
 void LoginViewController::setImage(bool fromText) {
     if (!userImage_) return;
-    auto path = AccountSession::headPhotoPath(fromText ? usernameFieldText_ : usernameField_->text());
-    userImage_->setImage(path && std::filesystem::exists(*path) ? ui::Image::imageWithContentsOfFile(*path) : nullptr);
+    userImage_->setImage(AccountSession::headPhoto(fromText ? usernameFieldText_ : usernameField_->text()));
 }
 
 bool LoginViewController::shouldChangeCharactersInRange(ui::TextField& tf, ui::TextRange range,
@@ -175,10 +174,7 @@ void LoginViewController::loginAction() {
         pwdFieldText_ = pwdField_->text();
     }
     auto app = QBHelper::getAppdelegate();
-    if (!app->isReachable()) {
-        app->networkAlert(os::Bundle::localizedString("alertNetwork"));
-        return;
-    }
+    if (!app->reachableOrAlert()) return;
     userBll = std::make_shared<User>();
     userBll->setDelegate(self<UserDelegate>());
     userBll->login(AccountSession::loginBody(usernameFieldText_, pwdFieldText_));
@@ -226,7 +222,8 @@ void LoginViewController::loginSucceeded(const os::Value& body) {
 
 void LoginViewController::downloadImage(const std::string& name, const os::Value& id) {
     auto path = AccountSession::headPhotoPath(name);
-    if (!path || std::filesystem::exists(*path) || id.isNoneOrNull()) return;
+    std::error_code ec;
+    if (!path || std::filesystem::exists(*path, ec) || id.isNoneOrNull()) return;
     auto request = os::HttpRequest::get(apiRoot() + "/Img_UID/" + os::percentEncode(id.stringValue()) + ".jpg");
     auto reply = os::HttpClient::shared().perform(std::move(request));
     if (!reply.ok() || reply.status != 200) return;

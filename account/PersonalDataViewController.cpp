@@ -1,7 +1,5 @@
 #include "account/PersonalDataViewController.h"
 
-#include <filesystem>
-
 #include "account/AccountForm.h"
 #include "account/AccountSession.h"
 #include "core/net/ServerApi.h"
@@ -23,23 +21,11 @@ using namespace accountform;
 
 namespace {
 
-os::Value userInfo() { return QBHelper::getAppdelegate()->userSession()["userInfo"]; }
-
-void updateUserInfo(const std::function<void(os::Value&)>& change) {
-    auto& session = QBHelper::getAppdelegate()->userSession();
-    if (!session.contains("userInfo")) return;
-    os::Value info = session["userInfo"];
-    change(info);
-    session.set("userInfo", info);
-}
+os::Value userInfo() { return AccountSession::userInfo(); }
 
 std::optional<std::string> headPhotoOfUser() { return AccountSession::headPhotoPath(userInfo()["UserName"].stringValue()); }
 
-ui::Image::Ptr headPhotoImage() {
-    auto path = headPhotoOfUser();
-    std::error_code ec;
-    return path && std::filesystem::exists(*path, ec) ? ui::Image::imageWithContentsOfFile(*path) : nullptr;
-}
+ui::Image::Ptr headPhotoImage() { return AccountSession::headPhoto(userInfo()["UserName"].stringValue()); }
 
 // The API server's root: its base URL without the trailing "api/".
 std::string apiRoot() {
@@ -49,13 +35,6 @@ std::string apiRoot() {
     return base;
 }
 
-std::shared_ptr<ui::Label> valueLabel(ui::View& parent, ui::Rect frame, const std::string& identifier) {
-    auto l = std::make_shared<ui::Label>(frame);
-    l->setFont(ui::Font::systemFontOfSize(15));
-    l->setIdentifier(identifier);
-    parent.addSubview(l);
-    return l;
-}
 
 }  // namespace
 
@@ -378,7 +357,7 @@ void PersonalDataViewController::submitUpdate() {
 void PersonalDataViewController::didSetPersonalDetails(bool ok, const os::Value& json) {
     if (ok) {
         alertTitled(text(json, "Message"));
-        updateUserInfo([&](os::Value& info) {
+        AccountSession::updateUserInfo([&](os::Value& info) {
             if (nickName) info.set("NickName", *nickName);
             info.set("Sex", isfemale ? "1" : "0");
             if (address) info.set("Address", *address);

@@ -19,22 +19,10 @@ using namespace accountform;
 
 namespace {
 
-os::Value userInfo() { return QBHelper::getAppdelegate()->userSession()["userInfo"]; }
+os::Value userInfo() { return AccountSession::userInfo(); }
 
-void setUserInfo(const std::string& key, os::Value value) {
-    auto& session = QBHelper::getAppdelegate()->userSession();
-    if (!session.contains("userInfo")) return;
-    os::Value info = session["userInfo"];
-    info.set(key, std::move(value));
-    session.set("userInfo", info);
-}
-
-std::shared_ptr<ui::Label> valueLabel(ui::View& parent, ui::Rect frame, const std::string& identifier) {
-    auto l = std::make_shared<ui::Label>(frame);
-    l->setFont(ui::Font::systemFontOfSize(15));
-    l->setIdentifier(identifier);
-    parent.addSubview(l);
-    return l;
+void setUserInfo(const std::string& key, const os::Value& value) {
+    AccountSession::updateUserInfo([&](os::Value& info) { info.set(key, value); });
 }
 
 // The origin of a URL: scheme, host and port, lower case; "" when it has none.
@@ -206,7 +194,7 @@ bool PasswordSettingViewController::fieldIsEmpty() {
 void PasswordSettingViewController::submitClickBtn() {
     if (!fieldIsEmpty()) return;
     auto app = QBHelper::getAppdelegate();
-    if (!app->isReachable()) return app->networkAlert(os::Bundle::localizedString("alertNetwork"));
+    if (!app->reachableOrAlert()) return;
     sentPassword_ = setPasswordField->text();
     centerBll = std::make_shared<Center>();
     centerBll->setDelegate(self<CenterDelegate>());

@@ -1,7 +1,5 @@
 #include "home/EvenMoreViewController.h"
 
-#include <filesystem>
-
 #include "account/AccountSession.h"
 #include "core/bank/QBHelperUpdate.h"
 #include "core/choice/SelectSubjectViewController.h"
@@ -128,8 +126,7 @@ void EvenMoreViewController::showUser() {
     ui::Image::Ptr photo;
     for (const char* key : {"UserName", "Email"}) {
         if (!loggedIn || photo) break;
-        auto path = AccountSession::headPhotoPath(info[key].stringValue());
-        if (path && std::filesystem::exists(*path)) photo = ui::Image::imageWithContentsOfFile(*path);
+        photo = AccountSession::headPhoto(info[key].stringValue());
     }
     userHeaderImageView_->setImage(photo);
 }
@@ -252,8 +249,7 @@ void EvenMoreViewController::examineUpdate() {
     QBHelperUpdate::downloadDBWithCancelBlock(
         [] {},
         [owner](bool) {
-            os::Value reply = QBHelperUpdate::getLibrarySyn();
-            QBHelperUpdate::storeJsonObject(reply);
+            os::Value reply = QBHelperUpdate::refreshJsonObject();
             if (reply.isNone()) return;
             os::dispatch::syncOnMain([owner] {
                 if (auto self = std::static_pointer_cast<EvenMoreViewController>(owner.lock())) self->updateUI();
@@ -268,7 +264,7 @@ void EvenMoreViewController::downLibrary() {
     QBHelperUpdate::downloadDBWithCancelBlock(
         [] {},
         [owner](bool) {
-            QBHelperUpdate::storeJsonObject(QBHelperUpdate::getLibrarySyn());
+            QBHelperUpdate::refreshJsonObject();
             os::dispatch::mainAsync([owner] {
                 auto self = std::static_pointer_cast<EvenMoreViewController>(owner.lock());
                 if (!self) return;

@@ -260,7 +260,7 @@ void MainInterfaceViewController1::Verify(ui::Button& sender) {
     QBAppStatistics::logEvent(f->event);
     if (f->needsLogin && !requireLogin()) return;
     if (tag == 4) {
-        if (!app()->isReachable()) return app()->networkAlert(os::Bundle::localizedString("alertNetwork"));
+        if (!app()->reachableOrAlert()) return;
         randomBll_ = std::make_shared<RandomTest>();
         randomBll_->setDelegate(self<RandomTestDelegate>());
         randomBll_->getRandomTest(QBHelper::getSubjectEName(), "20");
@@ -295,7 +295,7 @@ void MainInterfaceViewController1::downLibrary(bool present) {
     QBHelperUpdate::downloadDBWithCancelBlock(
         [] {},
         [](bool) {
-            QBHelperUpdate::storeJsonObject(QBHelperUpdate::getLibrarySyn());
+            QBHelperUpdate::refreshJsonObject();
             os::dispatch::mainAsync([] {
                 auto menu = std::dynamic_pointer_cast<EvenMoreViewController>(app()->evenMoreVC());
                 if (!menu) return;
@@ -413,19 +413,10 @@ PracticeResumeDict MainInterfaceViewController1::processingData() {
 }
 
 void MainInterfaceViewController1::pushToExamingVC(const PracticeResumeDict& d, bool isAllowSave) {
-    auto vc = ScreenRegistry::instantiateAs<ExammingViewController>(ExammingViewController::kIdentifier);
-    if (!vc) return;
-    auto pager = std::make_shared<TestPager>(d.TestsList);
-    // A current question that left the bank is in no list: the run opens on its first question.
-    if (std::find(d.TestsList.begin(), d.TestsList.end(), d.CurrentTest) != d.TestsList.end())
-        pager->currentTest = d.CurrentTest;
-    vc->setTestPager(pager);
-    vc->originalMode = static_cast<int>(d.ReplyRecordDict["ExamingMode"].intValue());
-    vc->redoMode = 1;
-    if (d.ReplyRecordDict["ChapterName"].isString()) vc->chapterName = d.ReplyRecordDict["ChapterName"].str();
-    vc->testsJSON = d.JsonObject;
-    vc->isAllow = isAllowSave;
-    ScreenRegistry::push(*this, vc);
+    auto setup = resumeSetup(d);
+    if (!setup) return;
+    setup->isAllow = isAllowSave;
+    pushExamming(*this, *setup);
 }
 
 void MainInterfaceViewController1::alertViewBlock(const std::string& identifier, bool isAllowSave) {

@@ -57,7 +57,7 @@ bool OfflineImport::examineExam() {
         return false;
     }
     // The bank's batch is new: what the update centre offers now.
-    QBHelperUpdate::storeJsonObject(QBHelperUpdate::getLibrarySyn());
+    QBHelperUpdate::refreshJsonObject();
     return true;
 }
 

@@ -232,7 +232,7 @@ void SettingViewController::updateDB() {
     session.set("oldJsonObject", previous);
     // The completion runs on the update screen's worker and holds nothing of this screen.
     QBHelperUpdate::downloadDBWithCancelBlock(
-        [] {}, [](bool) { QBHelperUpdate::storeJsonObject(QBHelperUpdate::getLibrarySyn()); }, [] {});
+        [] {}, [](bool) { QBHelperUpdate::refreshJsonObject(); }, [] {});
 }
 
 void SettingViewController::pushBelow(const std::string& identifier) {

@@ -1,6 +1,9 @@
 #include "practice/ExammingHandOver.h"
 
+#include <algorithm>
+
 #include "core/session/ScreenRegistry.h"
+#include "practice/TestPager.h"
 
 ui::ViewController::Ptr pushExamming(ui::ViewController& opener, const ExammingSetup& setup) {
     auto vc = ScreenRegistry::instantiate("examming");
@@ -8,4 +11,22 @@ ui::ViewController::Ptr pushExamming(ui::ViewController& opener, const ExammingS
     if (auto entry = std::dynamic_pointer_cast<ExammingEntry>(vc)) entry->setUp(setup);
     ScreenRegistry::push(opener, vc);
     return vc;
+}
+
+std::optional<ExammingSetup> resumeSetup(const PracticeResumeDict& dict) {
+    if (dict.TestsList.empty()) return std::nullopt;
+    ExammingSetup setup;
+    setup.testPager = std::make_shared<TestPager>(dict.TestsList);
+    if (std::find(dict.TestsList.begin(), dict.TestsList.end(), dict.CurrentTest) != dict.TestsList.end())
+        setup.testPager->currentTest = dict.CurrentTest;
+    // The file is the user's to change: a mode of another value must not reach the screen.
+    const os::Value& mode = dict.ReplyRecordDict["ExamingMode"];
+    std::int64_t m = mode.intValue();
+    bool valid = (mode.isInt() || mode.isString()) && m >= 0 && m <= 2 && std::to_string(m) == mode.stringValue();
+    if (!valid) setup.testPager->currentTest = dict.TestsList.front();
+    setup.originalMode = valid ? static_cast<int>(m) : 0;
+    setup.redoMode = 1;
+    if (const auto& name = dict.ReplyRecordDict["ChapterName"]; name.isString()) setup.chapterName = name.stringValue();
+    setup.testsJSON = dict.JsonObject;
+    return setup;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/session/SessionScreens.h"
 #include "platform/os/Value.h"
 #include "platform/ui/ViewController.h"
 
@@ -34,3 +35,8 @@ public:
 // Makes "examming" from the idiom's storyboard, hands it setup and pushes it (animated) on
 // opener's navigation controller. The screen, or null when none could be made.
 ui::ViewController::Ptr pushExamming(ui::ViewController& opener, const ExammingSetup& setup);
+
+// The setup that resumes a saved practice: its questions, at the saved question while the run
+// holds it; the saved mode when it is a number from 0 to 2, else practice mode from the first
+// question; a redo in test mode. None when the run holds no question.
+std::optional<ExammingSetup> resumeSetup(const PracticeResumeDict& dict);

@@ -793,10 +793,7 @@ void ExammingViewController::favClick() {
     request->question = q;
     favoriteBLL->setDelegate(request);
     auto app = appDelegate();
-    if (app && !app->isReachable()) {
-        app->networkAlert(os::Bundle::localizedString("alertNetwork"));
-        return;
-    }
+    if (app && !app->reachableOrAlert()) return;
     request->toggle = ++favToggles_[q.get()];
     request->added = !q->IsFav;
     favRequests_.push_back(request);
@@ -861,16 +858,7 @@ void ExammingViewController::openMyNote() {
 
 void ExammingViewController::didGetMyNote(bool, const Value& json) {
     ++loadNumber;
-    myNoteJson = Value::array();
-    std::vector<Value> seen;
-    const Value& body = json["Body"];
-    if (body.isArray())
-        for (const auto& item : body.items()) {
-            const Value& id = item["ID"];
-            if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
-            seen.push_back(id);
-            myNoteJson.push_back(item);
-        }
+    myNoteJson = MyNote::withoutRepeats(json["Body"]);
     notesReplyIn();
 }
 

@@ -20,9 +20,7 @@ std::string messageOr(const os::Value& reply, const std::string& key) {
 
 bool reachableOrAlert() {
     auto app = QBHelper::getAppdelegate();
-    if (!app || app->isReachable() != 0) return true;
-    app->networkAlert(text("alertNetwork"));
-    return false;
+    return !app || app->reachableOrAlert();
 }
 
 }  // namespace practicealerts

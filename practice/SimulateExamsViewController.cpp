@@ -110,22 +110,9 @@ void SimulateExamsViewController::alertViewBlock(const std::string& identifier) 
 }
 
 void SimulateExamsViewController::pushToExamingVC(const PracticeResumeDict& dict) {
-    if (dict.TestsList.empty()) return practicealerts::show("提示", practicealerts::text("nodataMessage"));
-    ExammingSetup setup;
-    setup.testPager = std::make_shared<TestPager>(dict.TestsList);
-    // A current question that is not in the run opens the run at its first question.
-    if (std::find(dict.TestsList.begin(), dict.TestsList.end(), dict.CurrentTest) != dict.TestsList.end())
-        setup.testPager->currentTest = dict.CurrentTest;
-    // A mode that is no number from 0 to 2 opens in practice mode at the first question.
-    const os::Value& mode = dict.ReplyRecordDict["ExamingMode"];
-    std::int64_t m = mode.intValue();
-    bool valid = (mode.isInt() || mode.isString()) && m >= 0 && m <= 2 && std::to_string(m) == mode.stringValue();
-    if (!valid) setup.testPager->currentTest = dict.TestsList.front();
-    setup.originalMode = valid ? static_cast<int>(m) : 0;
-    setup.redoMode = 1;
-    if (const auto& name = dict.ReplyRecordDict["ChapterName"]; name.isString()) setup.chapterName = name.stringValue();
-    setup.testsJSON = dict.JsonObject;
-    pushExamming(*this, setup);
+    auto setup = resumeSetup(dict);
+    if (!setup) return practicealerts::show("提示", practicealerts::text("nodataMessage"));
+    pushExamming(*this, *setup);
 }
 
 void SimulateExamsViewController::downLibrary() {
@@ -133,7 +120,7 @@ void SimulateExamsViewController::downLibrary() {
     QBHelperUpdate::setDownSessionFlags(app && app->isFirstOpenMain(), false, QBHelperUpdate::isHavefileName(), false, false);
     // The completion runs on the update worker and keeps nothing of this screen.
     QBHelperUpdate::downloadDBWithCancelBlock(
-        [] {}, [](bool) { QBHelperUpdate::storeJsonObject(QBHelperUpdate::getLibrarySyn()); }, [] {});
+        [] {}, [](bool) { QBHelperUpdate::refreshJsonObject(); }, [] {});
 }
 
 void ExamInterfaceViewController::viewDidLoad() {

@@ -144,7 +144,7 @@ void AllNoteViewController::getAllNoteByAID(int page) {
 void AllNoteViewController::didGetMyNote(bool, const os::Value& reply) {
     ++loadNumber;
     const os::Value& body = reply["Body"];
-    if (!body.isNull()) myNoteJson = NoteRows::withoutRepeats(body);
+    if (!body.isNull()) myNoteJson = MyNote::withoutRepeats(body);
     if (isFirstView && loadNumber == 2) {
         loadNumber = 0;
         isFirstView = 0;

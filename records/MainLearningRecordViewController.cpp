@@ -99,10 +99,7 @@ void MainLearningRecordViewController::showRows(bool any) {
 
 void MainLearningRecordViewController::requestFavouriteCounts() {
     auto app = QBHelper::getAppdelegate();
-    if (app && !app->isReachable()) {
-        app->networkAlert(os::Bundle::localizedString("alertNetwork"));
-        return;
-    }
+    if (app && !app->reachableOrAlert()) return;
     myFavoriteBll = std::make_shared<MyFavorite>();
     myFavoriteBll->setDelegate(self<MyFavoriteDelegate>());
     myFavoriteBll->favourInfo(softName);

@@ -49,9 +49,7 @@ void MainNoteViewController::viewDidLoad() {
     auto app = QBHelper::getAppdelegate();
     os::Value user = app ? app->userSession()["userInfo"] : os::Value();
     std::string nick = user["NickName"].stringValue(), name = user["UserName"].stringValue();
-    auto photo = AccountSession::headPhotoPath(name);
-    std::error_code ec;
-    ui::Image::Ptr picture = photo && std::filesystem::is_regular_file(*photo, ec) ? ui::Image::imageWithContentsOfFile(*photo) : nullptr;
+    ui::Image::Ptr picture = AccountSession::headPhoto(name);
     headImageView_ = std::make_shared<ui::ImageView>(picture ? picture : ui::Image::imageNamed("defalut_userheader"));
     headImageView_->setFrame({15, 10, 60, 60});
     headImageView_->setCornerRadius(6);

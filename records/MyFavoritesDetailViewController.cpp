@@ -28,10 +28,7 @@ void MyFavoritesDetailViewController::viewWillAppear(bool) {
     reload();
     if (auto nav = navigationController()) nav->setNavigationBarHidden(false, false);
     auto app = QBHelper::getAppdelegate();
-    if (app && !app->isReachable()) {
-        app->networkAlert(os::Bundle::localizedString("alertNetwork"));
-        return;
-    }
+    if (app && !app->reachableOrAlert()) return;
     fetch();
 }
 

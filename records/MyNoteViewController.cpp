@@ -184,7 +184,7 @@ void MyNoteViewController::didGetMyNote(bool ok, const os::Value& reply) {
         QBNetworkHelper::hudPrompt("笔记未能及时更新");
         return;
     }
-    json = NoteRows::withoutRepeats(reply["Body"]);
+    json = MyNote::withoutRepeats(reply["Body"]);
     isOne = false;
     view()->endEditing(true);
     noteTextView_->setText(kHint);

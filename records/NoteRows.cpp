@@ -79,14 +79,6 @@ PageReply readPageReply(bool ok, const os::Value& reply, int page, bool loadMore
     return r;
 }
 
-os::Value withoutRepeats(const os::Value& body) {
-    os::Value out = os::Value::array();
-    std::set<std::int64_t> seen;
-    for (const auto& item : body.items())
-        if (seen.insert(item["ID"].intValue()).second) out.push_back(item);
-    return out;
-}
-
 std::shared_ptr<ui::TableViewCell> rowCell(ui::TableView& tv, const std::string& identifier,
                                            const std::vector<ui::View::Ptr>& rows, int row) {
     auto cell = tv.dequeueReusableCellWithIdentifier(identifier);

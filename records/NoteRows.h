@@ -40,9 +40,6 @@ struct PageReply {
 PageReply readPageReply(bool ok, const os::Value& reply, int page, bool loadMore, bool firstPage,
                         const std::vector<Note>& listed);
 
-// The items of a list without repeated "ID".
-os::Value withoutRepeats(const os::Value& body);
-
 // A list's cell showing rows[row].
 std::shared_ptr<ui::TableViewCell> rowCell(ui::TableView& tv, const std::string& identifier,
                                            const std::vector<ui::View::Ptr>& rows, int row);

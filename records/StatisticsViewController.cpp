@@ -73,7 +73,9 @@ Value StatisticsViewController::rowsOf(const Value& body) {
 
 void StatisticsViewController::viewDidLoad() {
     auto v = view();
-    StatisticsTableView = std::make_shared<ui::TableView>(ui::Rect(0, 0, v->bounds().width(), v->bounds().height()));
+    // Below the navigation bar, which would otherwise cover the first rows.
+    constexpr double kTop = 64;
+    StatisticsTableView = std::make_shared<ui::TableView>(ui::Rect(0, kTop, v->bounds().width(), v->bounds().height() - kTop));
     StatisticsTableView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     StatisticsTableView->setIdentifier("StatisticsTableView");
     StatisticsTableView->bounces = false;

@@ -61,10 +61,7 @@ void TestsRankViewController::viewDidLoad() {
     bottomToolbar->setHidden(true);
     v->addSubview(bottomToolbar);
 
-    if (app && !app->isReachable()) {
-        app->networkAlert(os::Bundle::localizedString("alertNetwork"));
-        return;
-    }
+    if (app && !app->reachableOrAlert()) return;
     requestRanking(kMostMissed);
 }
 

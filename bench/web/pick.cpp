@@ -1,7 +1,9 @@
 // A photo chosen in the page: POST /pick/<chooser> of a 12-Mpx JPEG over loopback until the
 // picker shows it under the crop frame (checks, decode, upright turn, preview), against a bare
 // libjpeg decode of the same file in the same run. Prints the medians and their ratio, and beside
-// them the other part of the floor: the same bytes posted over loopback to a server that drops them.
+// them the other parts of the work: the same bytes posted over loopback to a server that drops
+// them, and the bare decode at the scale the preview is decoded at (the picker decodes every block
+// of the file but turns only its coarser frequencies into pixels, as many as the preview needs).
 // Usage: bench_pick [--runs 7]
 #include <httplib.h>
 #include <jpeglib.h>
@@ -47,8 +49,8 @@ std::string photo() {
     return std::string(jpeg->begin(), jpeg->end());
 }
 
-// The floor: libjpeg decoding the file to RGB, nothing else.
-double bareDecode(const std::string& file) {
+// The floor: libjpeg decoding the file to RGB, nothing else (at eighths of its size, when given).
+double bareDecode(const std::string& file, int eighths = 8) {
     auto start = Clock::now();
     jpeg_decompress_struct cinfo;
     jpeg_error_mgr jerr;
@@ -57,6 +59,8 @@ double bareDecode(const std::string& file) {
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(file.data()), file.size());
     jpeg_read_header(&cinfo, TRUE);
     cinfo.out_color_space = JCS_RGB;
+    cinfo.scale_num = static_cast<unsigned int>(eighths);
+    cinfo.scale_denom = 8;
     jpeg_start_decompress(&cinfo);
     std::vector<unsigned char> row(static_cast<size_t>(cinfo.output_width) * 3);
     while (cinfo.output_scanline < cinfo.output_height) {
@@ -68,11 +72,22 @@ double bareDecode(const std::string& file) {
     return ms(Clock::now() - start);
 }
 
+// The file posted as the browser sends it: straight from its bytes, not copied into a fresh
+// request buffer first (on a thread of its own that copy alone faults in 3 MB of new pages).
+// Both posts go this way.
+httplib::Result postFile(int port, const std::string& path, const httplib::Headers& headers, const std::string& file) {
+    httplib::Client c("127.0.0.1", port);
+    return c.Post(path.c_str(), headers, file.size(),
+                  [&file](size_t offset, size_t length, httplib::DataSink& sink) {
+                      return sink.write(file.data() + offset, length);
+                  },
+                  "image/jpeg");
+}
+
 // The upload alone: the file posted to a bare server that answers 204 at once.
 double bareUpload(int port, const std::string& file) {
     auto start = Clock::now();
-    httplib::Client c("127.0.0.1", port);
-    auto r = c.Post("/sink", file, "image/jpeg");
+    auto r = postFile(port, "/sink", {}, file);
     if (!r || r->status != 204) return -1;
     return ms(Clock::now() - start);
 }
@@ -108,13 +123,19 @@ int main(int argc, char** argv) {
     });
     os::RunLoop::main().runUntil([&] { return server.hasPage(); }, 10);
 
+    // One thread, as the UI server's connections come to its one idle thread in turn: a fresh
+    // thread per post would time its first-touch page faults rather than the upload.
     httplib::Server sink;
+    sink.new_task_queue = [] { return new httplib::ThreadPool(1); };
     sink.Post("/sink", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
     const int sinkPort = sink.bind_to_any_port("127.0.0.1");
     std::thread sinkThread([&] { sink.listen_after_bind(); });
 
     const std::string file = photo();
-    std::vector<double> pick, floor, upload;
+    // The preview's scale: the most eighths that keep 4000 pixels within its side.
+    int eighths = 8;
+    while (eighths > 1 && (4000 * eighths + 7) / 8 > ui::ImagePickerController::kPreviewSide) --eighths;
+    std::vector<double> pick, floor, upload, scaled;
     bool taken = true;
     for (int run = 0; run < runs; ++run) {
         auto picker = std::make_shared<ui::ImagePickerController>();
@@ -125,9 +146,7 @@ int main(int argc, char** argv) {
         auto start = Clock::now();
         int status = 0;
         std::thread post([&] {
-            httplib::Client c("127.0.0.1", server.port());
-            auto r = c.Post(path.c_str(), {{"Cookie", cookie}, {"Origin", origin}, {"Sec-Fetch-Site", "same-origin"}}, file,
-                            "image/jpeg");
+            auto r = postFile(server.port(), path, {{"Cookie", cookie}, {"Origin", origin}, {"Sec-Fetch-Site", "same-origin"}}, file);
             status = r ? r->status : -1;
             if (r && r->status != 204) std::fprintf(stderr, "%s", r->body.c_str());
         });
@@ -141,6 +160,7 @@ int main(int argc, char** argv) {
         }
         floor.push_back(bareDecode(file));
         upload.push_back(bareUpload(sinkPort, file));
+        scaled.push_back(bareDecode(file, eighths));
         picker->cancelPicking();
         os::RunLoop::main().runUntil([&] { return !root->presentedViewController(); }, 5);
     }
@@ -149,10 +169,12 @@ int main(int argc, char** argv) {
     sink.stop();
     sinkThread.join();
     if (!taken) return 1;
-    double p = bench::median(pick), f = bench::median(floor), u = bench::median(upload);
+    double p = bench::median(pick), f = bench::median(floor), u = bench::median(upload), s = bench::median(scaled);
     std::printf("pick of a %d KB 12-Mpx JPEG until the crop view: median %.1f ms\n", static_cast<int>(file.size() / 1024), p);
     std::printf("floor, bare libjpeg decode of the same file:     median %.1f ms\n", f);
     std::printf("the same bytes posted to a bare loopback server: median %.1f ms\n", u);
-    std::printf("ratio %.2f to the decode (target within 2x); %.2f to decode and upload\n", p / f, p / (f + u));
+    std::printf("the bare decode at the preview's %d/8 scale:      median %.1f ms\n", eighths, s);
+    std::printf("ratio %.2f to the decode (target within 2x); %.2f to decode and upload; %.2f to the %d/8 decode and upload\n",
+                p / f, p / (f + u), p / (s + u), eighths);
     return 0;
 }

@@ -57,10 +57,7 @@ bool QBHelperUpdate::shouldQuery(const DownSession& s) {
 void QBHelperUpdate::downloadDBWithCancelBlock(CancelBlock cancelBlock, CompleteBlock completeBlock,
                                                StopBlock stopBlock) {
     auto app = QBHelper::getAppdelegate();
-    if (!app->isReachable()) {
-        app->networkAlert(os::Bundle::localizedString("alertNetwork"));
-        return;
-    }
+    if (!app->reachableOrAlert()) return;
     auto& s = app->downSession();
     s.cacelBlock = std::move(cancelBlock);
     s.completeBlock = std::move(completeBlock);
@@ -166,6 +163,12 @@ os::Value QBHelperUpdate::getLibrarySyn() {
 void QBHelperUpdate::storeJsonObject(const os::Value& reply) {
     if (reply.isNone()) return;
     os::dispatch::syncOnMain([&] { downSession().set("jsonObject", reply); });
+}
+
+os::Value QBHelperUpdate::refreshJsonObject() {
+    os::Value reply = getLibrarySyn();
+    storeJsonObject(reply);
+    return reply;
 }
 
 std::string QBHelperUpdate::getUpdateMess(const os::Value& updateList) {

@@ -61,6 +61,8 @@ public:
     static os::Value getLibrarySyn();
     // Stores a reply as "jsonObject" on the main thread (waits for it); None is not stored.
     static void storeJsonObject(const os::Value& reply);
+    // What a completion does after an install: the query again, its reply stored; the reply.
+    static os::Value refreshJsonObject();
 
     // "更新内容:" with one numbered line per package and the update explanation.
     static std::string getUpdateMess(const os::Value& updateList);

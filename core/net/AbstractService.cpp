@@ -1,5 +1,7 @@
 #include "core/net/AbstractService.h"
 
+#include <atomic>
+
 #include "platform/os/Bundle.h"
 #include "platform/ui/HUD.h"
 #include "platform/ui/Window.h"
@@ -21,7 +23,11 @@ std::function<void()>& transferEndHook() {
     return hook;
 }
 
+std::atomic<int> inFlight{0};
+
 }  // namespace
+
+int AbstractService::requestsInFlight() { return inFlight; }
 
 void AbstractService::setForcedLogoutHook(std::function<void()> hook) { forcedLogoutHook() = std::move(hook); }
 
@@ -76,10 +82,12 @@ void AbstractService::start(os::HttpRequest request, bool showHud) {
     httpRequest_ = request;
     // The completion holds the service until the request has ended.
     auto self = shared_from_this();
+    ++inFlight;
     os::HttpClient::shared().start(std::move(request), [self](const os::HttpReply& reply) { self->finish(reply); });
 }
 
 void AbstractService::finish(const os::HttpReply& reply) {
+    --inFlight;
     if (auto& ended = transferEndHook()) ended();
     // The block runs once; dropping it afterwards releases what it holds (its client).
     auto block = std::move(finishedBlock_);

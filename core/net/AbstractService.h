@@ -81,6 +81,8 @@ public:
     // Runs as each asynchronous request ends, whatever its outcome, before the finished block
     // (the counter may then write what it counted).
     static void setTransferEndHook(std::function<void()> hook);
+    // The asynchronous requests started and not ended yet.
+    static int requestsInFlight();
 
 private:
     os::HttpRequest headers(os::HttpRequest request, bool synchronous) const;

@@ -1,5 +1,7 @@
 #include "core/net/MyNote.h"
 
+#include <unordered_set>
+
 #include "core/net/ServerApi.h"
 
 bool MyNote::listRule(const os::Value& reply) {
@@ -8,6 +10,16 @@ bool MyNote::listRule(const os::Value& reply) {
 }
 
 bool MyNote::savedRule(const os::Value& reply) { return reply["Body"].intValue() != 0; }
+
+os::Value MyNote::withoutRepeats(const os::Value& body) {
+    os::Value out = os::Value::array();
+    if (!body.isArray()) return out;
+    // A set, not a search of the kept ones: a reply can hold any number of items.
+    std::unordered_set<std::int64_t> seen;
+    for (const auto& item : body.items())
+        if (seen.insert(item["ID"].intValue()).second) out.push_back(item);
+    return out;
+}
 
 std::string MyNote::noteBody(std::int64_t key, const std::string& text) {
     return os::Value::array({os::Value::object({{"Key", key}, {"Value", text}})}).toJson();

@@ -57,4 +57,7 @@ public:
     static bool listRule(const os::Value& reply);
     // Saving and deleting succeed when "Body" reads as an integer other than 0 (true counts).
     static bool savedRule(const os::Value& reply);
+    // The items of a list without repeated "ID" (the first kept), in order; an array whatever
+    // body is.
+    static os::Value withoutRepeats(const os::Value& body);
 };

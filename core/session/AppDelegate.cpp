@@ -147,6 +147,12 @@ void AppDelegate::reachabilityChanged(const os::Notification&) {
     }
 }
 
+bool AppDelegate::reachableOrAlert() {
+    if (isReachable()) return true;
+    networkAlert(os::Bundle::localizedString("alertNetwork"));
+    return false;
+}
+
 void AppDelegate::networkAlert(const std::string& message) {
     if (isAlertOpen_) return;
     isAlertOpen_ = true;

@@ -37,10 +37,7 @@ void QBNetworkHelper::hudPrompt(const std::string& text) {
 
 void QBNetworkHelper::getAppInfo(const std::string& subjectEName) {
     auto app = QBHelper::getAppdelegate();
-    if (app->isReachable() == 0) {
-        app->networkAlert(os::Bundle::localizedString("alertNetwork"));
-        return;
-    }
+    if (!app->reachableOrAlert()) return;
     auto user = std::make_shared<User>();
     user->setDelegate(shared());
     user->appInfo(subjectEName);

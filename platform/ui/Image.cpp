@@ -55,11 +55,13 @@ void jpegMessage(j_common_ptr cinfo, int level) {
     if (level < 0 && err->mgr.msg_code == JWRN_JPEG_EOF) err->endedEarly = true;
 }
 
-// Decodes a JPEG as RGBA rows: start(w, h) hears the size, rowAt(y) gives the place of row y (w * 4
+// Decodes a JPEG as RGBA rows: start(w, h) hears the size (false stops there), rowAt(y) gives the place of row y (w * 4
 // bytes), and rowsDone(first, n) follows each batch. False when the data does not decode (or,
-// when strict, ends early).
+// when strict, ends early). At eighths below 8 the picture comes out at that many eighths of its
+// size (libjpeg's scaled inverse DCT): every block of the file is still read and decoded, only the
+// finer frequencies are not turned into pixels.
 template <class Start, class RowAt, class RowsDone>
-bool readJpeg(const os::Data& bytes, bool strict, Start start, RowAt rowAt, RowsDone rowsDone) {
+bool readJpeg(const os::Data& bytes, bool strict, Start start, RowAt rowAt, RowsDone rowsDone, int eighths = 8) {
     jpeg_decompress_struct cinfo{};
     JpegError err{};
     cinfo.err = jpeg_std_error(&err.mgr);
@@ -73,8 +75,13 @@ bool readJpeg(const os::Data& bytes, bool strict, Start start, RowAt rowAt, Rows
     jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&cinfo, TRUE);
     cinfo.out_color_space = JCS_EXT_RGBA;
+    cinfo.scale_num = static_cast<unsigned int>(std::clamp(eighths, 1, 8));
+    cinfo.scale_denom = 8;
     jpeg_start_decompress(&cinfo);
-    start(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
+    if (!start(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height))) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
     JSAMPROW rows[16];
     while (cinfo.output_scanline < cinfo.output_height) {
         JDIMENSION first = cinfo.output_scanline;
@@ -97,6 +104,7 @@ std::optional<std::vector<std::uint8_t>> decodeJpeg(const os::Data& bytes, int& 
             w = width;
             h = height;
             out.resize(static_cast<size_t>(w) * h * 4);
+            return true;
         },
         [&](int y) { return &out[static_cast<size_t>(y) * w * 4]; }, [](int, int) {});
     if (!ok) return std::nullopt;
@@ -170,13 +178,23 @@ std::optional<os::Data> encodeJpeg(const std::vector<std::uint8_t>& rgba, int w,
     jpeg_mem_dest(&cinfo, &mem, &size);
     cinfo.image_width = static_cast<JDIMENSION>(w);
     cinfo.image_height = static_cast<JDIMENSION>(h);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    // An opaque picture (every decoded photo) goes in as it is, the fourth byte skipped.
+    bool opaque = true;
+    for (size_t i = 3; i < rgba.size() && opaque; i += 4) opaque = rgba[i] == 255;
+    cinfo.input_components = opaque ? 4 : 3;
+    cinfo.in_color_space = opaque ? JCS_EXT_RGBX : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     int q = static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100));
     jpeg_set_quality(&cinfo, std::max(q, 1), TRUE);
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<std::uint8_t> row(static_cast<size_t>(w) * 3);
+    std::vector<std::uint8_t> row(opaque ? 0 : static_cast<size_t>(w) * 3);
+    while (opaque && cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW rows[16];
+        JDIMENSION n = std::min<JDIMENSION>(16, cinfo.image_height - cinfo.next_scanline);
+        for (JDIMENSION i = 0; i < n; ++i)
+            rows[i] = const_cast<JSAMPROW>(&rgba[(static_cast<size_t>(cinfo.next_scanline) + i) * w * 4]);
+        jpeg_write_scanlines(&cinfo, rows, n);
+    }
     while (cinfo.next_scanline < cinfo.image_height) {
         size_t y = cinfo.next_scanline;
         for (int x = 0; x < w; ++x) {
@@ -500,38 +518,104 @@ bool withinLimits(const Image::Header& h, const Image::Limits& limits) {
 }
 }  // namespace
 
-std::optional<Image::Bitmap> Image::decodeUprightShrunk(const os::Data& bytes, const Limits& limits, int maxSide,
+std::optional<Image::Bitmap> Image::decodeUprightScaled(const os::Data& bytes, const Limits& limits, int maxSide,
                                                         Header* whole) {
     Header h = readHeader(bytes);
-    if (!withinLimits(h, limits) || h.width <= 0 || h.height <= 0) return std::nullopt;
-    int orientation = h.format == Format::Jpeg ? exifOrientation(bytes) : 1;
-    int factor = std::max(1, (std::max(h.width, h.height) + std::max(maxSide, 1) - 1) / std::max(maxSide, 1));
-    std::optional<Bitmap> small;
+    if (!withinLimits(h, limits)) return std::nullopt;
+    maxSide = std::max(maxSide, 1);
+    const int longest = std::max(h.width, h.height);
+    std::optional<Bitmap> b;
+    int orientation = 1;
     if (h.format == Format::Png) {
-        auto b = decodeUpright(bytes, limits);
-        if (b) small = shrink(*b, factor);
+        b = decodeUpright(bytes, limits);
     } else {
-        // Rows go through a small band into the block sums: the floor is the decode itself.
-        BlockAverage blocks(h.width, h.height, factor);
-        std::vector<std::uint8_t> band;
-        int w = 0, height = 0;
+        orientation = exifOrientation(bytes);
+        // The most eighths whose size keeps within maxSide (libjpeg rounds the sides up).
+        int eighths = 8;
+        while (eighths > 1 && (longest * eighths + 7) / 8 > maxSide) --eighths;
+        const int sw = (h.width * eighths + 7) / 8, sh = (h.height * eighths + 7) / 8;
+        Bitmap scaled;
         bool ok = readJpeg(
             bytes, true,
-            [&](int width, int ht) {
-                w = width;
-                height = ht;
-                band.resize(static_cast<size_t>(std::max(w, 0)) * 4 * 16);
+            [&](int width, int height) {
+                // Another size than the header's is another picture than the one checked.
+                if (width != sw || height != sh) return false;
+                scaled = {width, height, std::vector<std::uint8_t>(static_cast<size_t>(width) * height * 4)};
+                return true;
             },
-            [&](int y) { return &band[static_cast<size_t>(y % 16) * w * 4]; },
-            [&](int first, int n) {
-                if (w != h.width) return;
-                for (int y = first; y < first + n && y < h.height; ++y) blocks.add(&band[static_cast<size_t>(y % 16) * w * 4], y);
-            });
-        if (ok && w == h.width && height == h.height) small = orient(blocks.take(), orientation);
+            [&](int y) { return &scaled.rgba[static_cast<size_t>(y) * scaled.width * 4]; }, [](int, int) {}, eighths);
+        if (!ok) return std::nullopt;
+        b = std::move(scaled);
     }
-    if (!small) return std::nullopt;
-    if (whole) *whole = orientation >= 5 && h.format == Format::Jpeg ? Header{h.format, h.height, h.width} : h;
-    return small;
+    if (!b) return std::nullopt;
+    // Past an eighth (or for a PNG) whole blocks are averaged.
+    const int side = std::max(b->width, b->height);
+    if (side > maxSide) b = shrink(*b, (side + maxSide - 1) / maxSide);
+    if (orientation != 1) b = orient(std::move(*b), orientation);
+    if (whole) *whole = orientation >= 5 ? Header{h.format, h.height, h.width} : h;
+    return b;
+}
+
+std::optional<Image::Bitmap> Image::decodeUprightCrop(const os::Data& bytes, const Limits& limits, Rect rect, int minSide) {
+    Header h = readHeader(bytes);
+    if (!withinLimits(h, limits)) return std::nullopt;
+    const int orientation = h.format == Format::Jpeg ? exifOrientation(bytes) : 1;
+    const bool turned = orientation >= 5;
+    const int uw = turned ? h.height : h.width, uh = turned ? h.width : h.height;
+    // Whole pixels of the upright picture.
+    int x0 = std::clamp(static_cast<int>(std::lround(rect.x())), 0, uw);
+    int y0 = std::clamp(static_cast<int>(std::lround(rect.y())), 0, uh);
+    int x1 = std::clamp(static_cast<int>(std::lround(rect.maxX())), x0, uw);
+    int y1 = std::clamp(static_cast<int>(std::lround(rect.maxY())), y0, uh);
+    if (x1 <= x0 || y1 <= y0) return std::nullopt;
+    if (h.format == Format::Png) {
+        auto b = decodeUpright(bytes, limits);
+        if (!b) return std::nullopt;
+        Bitmap out{x1 - x0, y1 - y0, std::vector<std::uint8_t>(static_cast<size_t>(x1 - x0) * (y1 - y0) * 4)};
+        for (int y = y0; y < y1; ++y)
+            std::copy_n(&b->rgba[(static_cast<size_t>(y) * b->width + x0) * 4], static_cast<size_t>(out.width) * 4,
+                        &out.rgba[static_cast<size_t>(y - y0) * out.width * 4]);
+        return out;
+    }
+    // The same square in the picture as stored: orient() takes upright (x, y) from there.
+    const int w = h.width, ht = h.height;
+    int sx0 = x0, sx1 = x1, sy0 = y0, sy1 = y1;
+    switch (orientation) {
+        case 2: sx0 = w - x1; sx1 = w - x0; break;
+        case 3: sx0 = w - x1; sx1 = w - x0; sy0 = ht - y1; sy1 = ht - y0; break;
+        case 4: sy0 = ht - y1; sy1 = ht - y0; break;
+        case 5: sx0 = y0; sx1 = y1; sy0 = x0; sy1 = x1; break;
+        case 6: sx0 = y0; sx1 = y1; sy0 = ht - x1; sy1 = ht - x0; break;
+        case 7: sx0 = w - y1; sx1 = w - y0; sy0 = ht - x1; sy1 = ht - x0; break;
+        case 8: sx0 = w - y1; sx1 = w - y0; sy0 = x0; sy1 = x1; break;
+    }
+    // The fewest eighths that still give the square minSide pixels a side (all of them when it
+    // has fewer).
+    const int side = std::max(x1 - x0, y1 - y0);
+    int eighths = 8;
+    while (eighths > 1 && side > minSide && side * (eighths - 1) >= 8 * minSide) --eighths;
+    const int sw = (w * eighths + 7) / 8, sh = (ht * eighths + 7) / 8;
+    const int cx0 = std::min(sx0 * eighths / 8, sw - 1), cy0 = std::min(sy0 * eighths / 8, sh - 1);
+    const int cx1 = std::clamp((sx1 * eighths + 7) / 8, cx0 + 1, sw), cy1 = std::clamp((sy1 * eighths + 7) / 8, cy0 + 1, sh);
+    Bitmap crop{cx1 - cx0, cy1 - cy0, {}};
+    std::vector<std::uint8_t> band;
+    bool ok = readJpeg(
+        bytes, true,
+        [&](int width, int height) {
+            if (width != sw || height != sh) return false;
+            band.resize(static_cast<size_t>(width) * 4 * 16);
+            crop.rgba.resize(static_cast<size_t>(crop.width) * crop.height * 4);
+            return true;
+        },
+        [&](int y) { return &band[static_cast<size_t>(y % 16) * sw * 4]; },
+        [&](int first, int n) {
+            for (int y = std::max(first, cy0); y < std::min(first + n, cy1); ++y)
+                std::copy_n(&band[(static_cast<size_t>(y % 16) * sw + cx0) * 4], static_cast<size_t>(crop.width) * 4,
+                            &crop.rgba[static_cast<size_t>(y - cy0) * crop.width * 4]);
+        },
+        eighths);
+    if (!ok) return std::nullopt;
+    return orient(std::move(crop), orientation);
 }
 
 std::optional<Image::Bitmap> Image::decodeUpright(const os::Data& bytes, const Limits& limits) {

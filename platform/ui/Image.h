@@ -81,12 +81,19 @@ public:
     static Bitmap orient(Bitmap bitmap, int orientation);
     // Every side divided by a whole factor (at least 1), each pixel the average of its block.
     static Bitmap shrink(const Bitmap& bitmap, int factor);
-    // What shrink(decodeUpright(bytes), factor) gives, with the factor that brings the longest side
-    // to maxSide at most, after the same checks; a JPEG's blocks are averaged as its rows come (so
-    // the whole picture is never held) and turned upright after, which places a partial block at
-    // the edge where the stored picture ends. whole, when given, gets the upright size.
-    static std::optional<Bitmap> decodeUprightShrunk(const os::Data& bytes, const Limits& limits, int maxSide,
+    // The picture decodeUpright gives, at most maxSide pixels a side, after the same checks: a JPEG
+    // comes out of libjpeg at the most eighths of its size that keep within maxSide (every block of
+    // the file is still decoded, so a truncated or corrupt file fails as there; only the finer
+    // frequencies are not turned into pixels), a PNG is decoded whole; past that, blocks are
+    // averaged as shrink does. whole, when given, gets the upright size at full resolution.
+    static std::optional<Bitmap> decodeUprightScaled(const os::Data& bytes, const Limits& limits, int maxSide,
                                                      Header* whole = nullptr);
+
+    // The part of the upright picture in a rectangle (its pixels), after the checks of decodeUpright.
+    // A JPEG is decoded at the fewest eighths of its size that still give the rectangle's longer
+    // side minSide pixels (or all of its pixels when it has fewer), keeping only the rectangle's
+    // rows and columns, so the whole picture is never held.
+    static std::optional<Bitmap> decodeUprightCrop(const os::Data& bytes, const Limits& limits, Rect rect, int minSide);
 
     // Forgets the imageNamed cache (tests that change the bundle).
     static void clearCache();

@@ -24,7 +24,7 @@ struct Checked {
 
 std::optional<Checked> check(const os::Data& bytes) {
     Image::Header whole;
-    auto small = Image::decodeUprightShrunk(bytes, {ImagePickerController::kMaxSide, ImagePickerController::kMaxPixels},
+    auto small = Image::decodeUprightScaled(bytes, {ImagePickerController::kMaxSide, ImagePickerController::kMaxPixels},
                                             ImagePickerController::kPreviewSide, &whole);
     if (!small) return std::nullopt;
     Checked c{{double(whole.width), double(whole.height)}, nullptr};
@@ -34,15 +34,18 @@ std::optional<Checked> check(const os::Data& bytes) {
     return c;
 }
 
-// The square of an upright picture at most maxSide pixels a side.
-Image::Ptr cropOf(const Image::Bitmap& b, Rect r, int maxSide) {
-    auto whole = Image::fromPixels(b.width, b.height, b.rgba);
-    auto square = whole ? whole->croppedToRect(r) : nullptr;
+// The square r of the chosen file's upright picture, at most maxSide pixels a side. It is decoded
+// at a scale that leaves it at least maxSide pixels, then brought to the size it has at full
+// resolution or to maxSide.
+Image::Ptr cropOf(const os::Data& file, Rect r, int maxSide) {
+    auto crop = Image::decodeUprightCrop(file, {ImagePickerController::kMaxSide, ImagePickerController::kMaxPixels}, r, maxSide);
+    auto square = crop ? Image::fromPixels(crop->width, crop->height, std::move(crop->rgba)) : nullptr;
     if (!square) return nullptr;
-    int side = std::max(square->pixelWidth(), square->pixelHeight());
-    if (side <= maxSide) return square;
-    double k = double(maxSide) / side;
-    return square->scaledToSize({std::round(square->pixelWidth() * k), std::round(square->pixelHeight() * k)});
+    double w = std::round(r.width()), h = std::round(r.height()), side = std::max(w, h);
+    double k = side > maxSide ? maxSide / side : 1;
+    Size size{std::round(w * k), std::round(h * k)};
+    if (square->pixelWidth() == size.width && square->pixelHeight() == size.height) return square;
+    return square->scaledToSize(size);
 }
 
 std::shared_ptr<Button> barButton(const std::string& title, Rect frame) {
@@ -380,8 +383,7 @@ void ImagePickerController::usePhoto() {
     std::weak_ptr<ImagePickerController> weak = std::static_pointer_cast<ImagePickerController>(shared_from_this());
     auto file = file_;
     os::dispatch::globalAsync([weak, file, r] {
-        auto upright = Image::decodeUpright(*file, {kMaxSide, kMaxPixels});
-        Image::Ptr edited = upright ? cropOf(*upright, r, kMaxEditedSide) : nullptr;
+        Image::Ptr edited = cropOf(*file, r, kMaxEditedSide);
         os::dispatch::mainAsync([weak, file, r, edited] {
             auto p = weak.lock();
             if (!p) return;

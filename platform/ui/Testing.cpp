@@ -380,6 +380,11 @@ std::shared_ptr<AlertView> visibleAlert() {
     return all.empty() ? nullptr : all.back();
 }
 
+std::string visibleAlertMessage() {
+    auto a = visibleAlert();
+    return a ? a->message() : "";
+}
+
 void pressAlertButton(const std::string& title) {
     auto a = visibleAlert();
     if (!a) throw Failure("no alert is shown (pressing \"" + title + "\")");

@@ -118,6 +118,7 @@ namespace ui::testing {
 
 // Alerts and action sheets: the front-most one, and pressing its button by title.
 std::shared_ptr<AlertView> visibleAlert();  // null when none is shown
+std::string visibleAlertMessage();          // "" when none is shown
 void pressAlertButton(const std::string& title);
 void pressActionSheetButton(const std::string& title);
 

@@ -260,7 +260,11 @@ TEST_F(LoginTest, HeadPhotosAreStoredOnlyUnderPlainNames) {
             EXPECT_TRUE(files.empty());
         }
         EXPECT_EQ(AccountSession::headPhotoPath(c.name).has_value(), c.stored);
+        EXPECT_EQ(static_cast<bool>(AccountSession::headPhoto(c.name)), c.stored);
     }
+    // A folder where the photo would be is no photo.
+    std::filesystem::create_directories(head / "folder.jpg");
+    EXPECT_FALSE(AccountSession::headPhoto("folder"));
     // A user without a photo on the server, and a photo already saved, write nothing.
     LoginViewController::downloadImage("nophoto", Value(1002));
     EXPECT_FALSE(std::filesystem::exists(head / "nophoto.jpg"));

@@ -4,31 +4,18 @@
 // chooser, cropped, shown and served, the logout, then a password recovery by SMS code and the
 // sign-in with the new password.
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
+
 import http from 'node:http';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  artifactPath, bin, closeAnnouncements, closeNetworkAlerts, fillSignIn, label, openAppPage, openSideMenu,
-  passIntroduction, serverArgs, settled, startApp, startRefServer, typeInto, view,
+  artifactPath, bin, closeAnnouncements, closeAppWithServer, closeNetworkAlerts, fillSignIn, label, openAppWithServer,
+  openSideMenu, passIntroduction, settled, skipWithout, typeInto, view,
 } from './harness.mjs';
 
-for (const program of ['qbank', 'qbank-refserver', 'sampledata']) {
-  if (!existsSync(path.join(bin, program))) {
-    console.log(`skipped: ${program} is missing`);
-    process.exit(77);
-  }
-}
-if (!existsSync('/usr/bin/chromium')) {
-  console.log('skipped: /usr/bin/chromium is missing');
-  process.exit(77);
-}
 // A sign-in saves the login in the desktop's Secret Service.
-if (!process.env.DBUS_SESSION_BUS_ADDRESS) {
-  console.log('skipped: no D-Bus session (run through ./dev test)');
-  process.exit(77);
-}
+skipWithout({ programs: ['qbank', 'qbank-refserver', 'sampledata'], keyring: true });
 
 const button = (page, title) => page.locator(`.k-Button[data-title="${title}"]`);
 const alertWith = (page, text) => page.locator(`.k-AlertView:has([data-text="${text}"])`);
@@ -64,32 +51,23 @@ async function keyboardDown(page) {
 const barButton = (page, title) => page.locator(`.k-NavigationBar .k-Button[data-title="${title}"]`).last();
 
 describe('the account screens in the browser', () => {
-  let server;
-  let app;
-  let browser;
+  let h;
   let page;
-  const errors = [];
   let captchas = 0;
   let codes = 0;
 
   // The next captcha the server made, and the next SMS code it sent to the number.
-  const nextCaptcha = async () => (await server.printed(/^captcha (\S+) (\d{4})$/, captchas++))[2];
-  const nextCode = async () => (await server.printed(new RegExp(`^sms to ${kNumber}: (\\d{6})$`), codes++))[1];
+  const nextCaptcha = async () => (await h.server.printed(/^captcha (\S+) (\d{4})$/, captchas++))[2];
+  const nextCode = async () => (await h.server.printed(new RegExp(`^sms to ${kNumber}: (\\d{6})$`), codes++))[1];
 
   before(async () => {
-    server = await startRefServer();
-    app = await startApp('qbank', serverArgs(server));
-    ({ browser, page } = await openAppPage(app));
-    assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
-    page.on('pageerror', (e) => errors.push(String(e)));
+    h = await openAppWithServer();
+    ({ page } = h);
   });
 
   after(async () => {
     if (page) await shot(page, 'end').catch(() => {});
-    if (browser) await browser.close();
-    const status = app ? await app.stop() : null;
-    if (server) await server.stop();
-    if (status) assert.ok(status.code === 0 || status.signal === 'SIGTERM', `${JSON.stringify(status)}\n${app.stderr()}`);
+    await closeAppWithServer(h);
   });
 
   test('from the side menu: registration with the server\'s captcha and code, then sign-in', async () => {
@@ -172,7 +150,7 @@ describe('the account screens in the browser', () => {
     // The new account is the server's first: its photo goes under the next free ID.
     let served;
     for (let i = 0; i < 50; i++) {
-      served = await get(new URL('/Img_UID/5001.jpg', server.api).href);
+      served = await get(new URL('/Img_UID/5001.jpg', h.server.api).href);
       if (served.status === 200 && served.type === 'image/jpeg') break;
       await new Promise((r) => setTimeout(r, 200));
     }
@@ -224,6 +202,6 @@ describe('the account screens in the browser', () => {
     await view(page, 'usernameField').waitFor({ state: 'detached' });
     await settled(page);
     await shot(page, 'signed-in-again');
-    assert.deepEqual(errors, []);
+    assert.deepEqual(h.errors, []);
   });
 });

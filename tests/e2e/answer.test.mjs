@@ -12,28 +12,12 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, artifactPath, bin, closeNotice, openAppPage, questionFrame, settled, skipWithout, startApp, until,
+  applied, artifactPath, closeApp, closeNotice, openApp, questionFrame, settled, skipWithout, until,
 } from './harness.mjs';
 
 skipWithout({ programs: ['qbank-answer-host', 'sampledata', 'resources/jquery-3.6.1.min.js'] });
 
 const userFile = (home, folder) => path.join(home, 'Documents', folder, createHash('md5').update('student1').digest('hex'));
-
-async function openHost() {
-  const app = await startApp('qbank-answer-host');
-  const { browser, page } = await openAppPage(app);
-  assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(String(e)));
-  return { app, browser, page, errors };
-}
-
-async function closeHost(h) {
-  if (!h) return;
-  if (h.browser) await h.browser.close();
-  const status = await h.app.stop();
-  assert.ok(status.code === 0 || status.signal === 'SIGTERM', `${JSON.stringify(status)}\n${h.app.stderr()}`);
-}
 
 const shot = (page, name) => page.screenshot({ path: artifactPath(`answer-${name}.png`) });
 const byId = (page, id) => page.locator(`[data-identifier="${id}"]`);
@@ -85,8 +69,8 @@ const barY = (page) => page.evaluate(() => {
 
 describe('practice', () => {
   let h;
-  before(async () => { h = await openHost(); });
-  after(async () => closeHost(h));
+  before(async () => { h = await openApp('qbank-answer-host'); });
+  after(async () => closeApp(h));
 
   test('answers, pages both ways, favourite, card, the bar, 批阅, result, reading and redo', async () => {
     const { page, app } = h;
@@ -178,8 +162,8 @@ describe('practice', () => {
 
 describe('test', () => {
   let h;
-  before(async () => { h = await openHost(); });
-  after(async () => closeHost(h));
+  before(async () => { h = await openApp('qbank-answer-host'); });
+  after(async () => closeApp(h));
 
   test('a forced submission logs the run; browse reads it', async () => {
     const { page, app } = h;

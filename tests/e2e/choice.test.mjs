@@ -7,8 +7,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  artifactPath, closeNetworkAlerts, label, openAppPage, pageShown, serverArgs, skipWithout, startApp, startRefServer,
-  swipeLeft,
+  artifactPath, closeAppWithServer, closeNetworkAlerts, label, openAppWithServer, pageShown, skipWithout, swipeLeft,
   view,
 } from './harness.mjs';
 
@@ -38,25 +37,15 @@ function framesOf(page, identifier) {
 }
 
 describe('the first start in the browser', () => {
-  let server;
-  let app;
-  let browser;
+  let h;
   let page;
 
   before(async () => {
-    server = await startRefServer();
-    app = await startApp('qbank', serverArgs(server));
-    ({ browser, page } = await openAppPage(app));
-    assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
+    h = await openAppWithServer();
+    ({ page } = h);
   });
 
-  after(async () => {
-    if (browser) await browser.close();
-    const status = app ? await app.stop() : null;
-    if (server) await server.stop();
-    // Stopped by the signal, or ended by it cleanly; never by a crash.
-    if (status) assert.ok(status.code === 0 || status.signal === 'SIGTERM', `${JSON.stringify(status)}\n${app.stderr()}`);
-  });
+  after(() => closeAppWithServer(h));
 
   test('introduction, series and subject lead to the main screen', async () => {
     const intro = view(page, 'introPages');
@@ -103,7 +92,7 @@ describe('the first start in the browser', () => {
     await label(page, '英语口语').click();
     await view(page, 'subjectTable').waitFor({ state: 'detached' });
     await page.screenshot({ path: artifactPath('choice-main.png') });
-    const settings = readFileSync(path.join(app.home, 'Library/Preferences/qbank.plist'));
+    const settings = readFileSync(path.join(h.app.home, 'Library/Preferences/qbank.plist'));
     assert.ok(settings.includes('quenloworal'), 'the subject is remembered in the settings');
   });
 });

@@ -4,13 +4,13 @@
 // and seeks, a broken one that says so, and sharing by mail.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, mkdirSync, rmSync } from 'node:fs';
+import { copyFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, bin, button, closeAnnouncements, closeNetworkAlerts, fillSignIn, goBack, label, openAppPage, openSideMenu,
-  passIntroduction, serverArgs, settled, skipWithout, snapshot, startApp, startRefServer, tapInGrid, tempDir, view,
+  applied, bin, button, closeAnnouncements, closeApp, closeNetworkAlerts, goBack, installBank, label, openApp,
+  openSideMenu, passIntroduction, serverArgs, settled, signInFromHome, skipWithout, snapshot, startRefServer, tapInGrid, tempDir, view,
 } from './harness.mjs';
 
 // The restarts sign in by themselves with the login saved in the desktop's Secret Service.
@@ -70,8 +70,7 @@ async function assertConnected(page) {
 describe('the content screens in the browser', () => {
   const home = tempDir('qbank-e2e-content-');
   let server;
-  let app;
-  let browser;
+  let h;
   let page;
   let started = false;
 
@@ -79,11 +78,9 @@ describe('the content screens in the browser', () => {
   // subject (kept for the next) and signs in as "demo"; the later ones sign in by themselves.
   async function start(bank) {
     await stop();  // what a failed test left running
-    mkdirSync(path.join(home, 'Library/Caches/db'), { recursive: true });
-    copyFileSync(bank, path.join(home, 'Library/Caches/db/quenlowcore.db'));
-    app = await startApp('qbank', serverArgs(server), { home });
-    ({ browser, page } = await openAppPage(app));
-    assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
+    installBank(home, bank);
+    h = await openApp('qbank', serverArgs(server), { home });
+    ({ page } = h);
     if (!started) {
       await passIntroduction(page);
       await label(page, '综合英语').waitFor();
@@ -95,12 +92,7 @@ describe('the content screens in the browser', () => {
     await closeNetworkAlerts(page);
     await closeAnnouncements(page);
     if (!started) {
-      await tapInGrid(page, 'home_登录');
-      await view(page, 'usernameField').waitFor();
-      await fillSignIn(page, 'demo', 'demo1234');
-      await page.keyboard.press('Enter');
-      await view(page, 'loginButton').click();
-      await view(page, 'usernameField').waitFor({ state: 'detached' });
+      await signInFromHome(page, 'demo', 'demo1234');
       started = true;
     }
     await openSideMenu(page);
@@ -109,11 +101,9 @@ describe('the content screens in the browser', () => {
     await view(page, 'evenMoreTable').waitFor({ state: 'hidden' });
   }
   async function stop() {
-    if (browser) await browser.close();
-    const status = app ? await app.stop() : null;
-    browser = null;
-    app = null;
-    if (status) assert.ok(status.code === 0 || status.signal === 'SIGTERM', JSON.stringify(status));
+    const running = h;
+    h = null;
+    await closeApp(running);
   }
 
   before(async () => {

@@ -7,8 +7,8 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  artifactPath, button, firstStartSignedIn, openAppPage, serverArgs, settled, skipWithout, startApp, startRefServer,
-  tapInGrid, typeInto, view,
+  artifactPath, closeAppWithServer, firstStartSignedIn, openAppWithServer, settled, skipWithout, tapInGrid, typeInto,
+  view,
 } from './harness.mjs';
 
 // Signing in keeps the login in the desktop's Secret Service.
@@ -17,24 +17,15 @@ skipWithout({ programs: ['qbank', 'qbank-refserver'], keyring: true });
 const back = (page) => page.locator('[data-identifier="backButton"]').click();
 
 describe('the dictionary in the browser', () => {
-  let server;
-  let app;
-  let browser;
+  let h;
   let page;
 
   before(async () => {
-    server = await startRefServer();
-    app = await startApp('qbank', serverArgs(server));
-    ({ browser, page } = await openAppPage(app));
-    assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
+    h = await openAppWithServer();
+    ({ page } = h);
   });
 
-  after(async () => {
-    if (browser) await browser.close();
-    const status = app ? await app.stop() : null;
-    if (server) await server.stop();
-    if (status) assert.ok(status.code === 0 || status.signal === 'SIGTERM', `${JSON.stringify(status)}\n${app.stderr()}`);
-  });
+  after(() => closeAppWithServer(h));
 
   test('signed in, from the home screen: search, word book, sound, picker, settings and drill', async () => {
     // No question bank: the dictionary needs none, only a login.

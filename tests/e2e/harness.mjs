@@ -2,7 +2,7 @@
 // QBANK_BIN (the build's bin folder, set by ctest); artifacts go to QBANK_E2E_ARTIFACTS.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdtempSync, mkdirSync, rmSync } from 'node:fs';
 import http from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -29,6 +29,13 @@ export function skipWithout({ programs = [], tools = [], keyring = false }) {
     console.log('skipped: no D-Bus session (run through ./dev test)');
     process.exit(77);
   }
+}
+
+// A bank put where the app keeps the chosen subject's (the sample bank unless another is given).
+export function installBank(home, bank = path.join(bin, 'sampledata/banks/quenlowcore.db')) {
+  const db = path.join(home, 'Library/Caches/db');
+  mkdirSync(db, { recursive: true });
+  copyFileSync(bank, path.join(db, 'quenlowcore.db'));
 }
 
 export function tempDir(prefix) {
@@ -164,6 +171,53 @@ export async function openAppPage(app) {
   await page.goto(app.url);
   await page.waitForSelector('body[data-ready="1"]');
   return { browser, page };
+}
+
+// The program started (as startApp) and its page open in Chromium; the page's script errors
+// gather in errors. Ended by closeApp.
+export async function openApp(program, args = [], options = {}) {
+  const app = await startApp(program, args, options);
+  let opened;
+  try {
+    opened = await openAppPage(app);
+    assert.ok(opened.browser, 'playwright-core is not installed (npm ci in tests/e2e)');
+  } catch (e) {
+    await app.stop();
+    throw e;
+  }
+  const errors = [];
+  opened.page.on('pageerror', (e) => errors.push(String(e)));
+  return { app, browser: opened.browser, page: opened.page, errors };
+}
+
+// Closes the browser and stops the program, which must end by itself or by the signal, never by
+// a crash.
+export async function closeApp(h) {
+  if (!h) return;
+  await h.browser.close();
+  const status = await h.app.stop();
+  assert.ok(status.code === 0 || status.signal === 'SIGTERM', `${JSON.stringify(status)}\n${h.app.stderr()}`);
+}
+
+// The reference server and the app against it with its page open (as openApp; the server is
+// server). Ended by closeAppWithServer.
+export async function openAppWithServer(options = {}) {
+  const server = await startRefServer();
+  try {
+    return { server, ...(await openApp('qbank', serverArgs(server), options)) };
+  } catch (e) {
+    await server.stop();
+    throw e;
+  }
+}
+
+export async function closeAppWithServer(h) {
+  if (!h) return;
+  try {
+    await closeApp(h);
+  } finally {
+    await h.server.stop();
+  }
 }
 
 export function artifactPath(name) {
@@ -332,6 +386,11 @@ export async function firstStartSignedIn(page, name, password) {
   await view(page, 'theScroller').waitFor();
   await closeNetworkAlerts(page);
   await closeAnnouncements(page);
+  await signInFromHome(page, name, password);
+}
+
+// The sign-in from the home screen's grid, until its screen has gone.
+export async function signInFromHome(page, name, password) {
   await tapInGrid(page, 'home_登录');
   await view(page, 'usernameField').waitFor();
   await fillSignIn(page, name, password);
@@ -342,9 +401,11 @@ export async function firstStartSignedIn(page, name, password) {
 
 // ---- The home screen and the answering screen.
 
-// The back button: the leftmost button of the navigation bar, once the screen stands still.
+// The back button: the leftmost button of the navigation bar, once the screen stands still; then
+// until the screen gone back to stands still.
 export async function goBack(page) {
   await settled(page);
+  await applied(page);
   const buttons = page.locator('.k-NavigationBar .k-Button');
   let left = null;
   for (let i = 0; i < await buttons.count(); i++) {
@@ -354,6 +415,7 @@ export async function goBack(page) {
   if (!left) throw new Error('no button in the navigation bar');
   await page.mouse.click(left.x, left.y);
   await applied(page);
+  await settled(page);
 }
 
 // The frame showing question n (from 1) of the answering screen's run: in place over the paging

@@ -8,8 +8,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  artifactPath, bin, button, closeAnnouncements, closeNetworkAlerts, fillSignIn, label, openAppPage, openSideMenu,
-  passIntroduction, serverArgs, skipWithout, startApp, startRefServer, tapInGrid, tempDir, view, waitForFile,
+  artifactPath, bin, button, closeAnnouncements, closeApp, closeNetworkAlerts, fillSignIn, label, openApp, openSideMenu,
+  passIntroduction, serverArgs, skipWithout, startRefServer, tapInGrid, tempDir, view, waitForFile,
 } from './harness.mjs';
 
 // The automatic sign-in reads the saved login from the desktop's Secret Service.
@@ -18,21 +18,17 @@ skipWithout({ programs: ['qbank', 'qbank-refserver', 'sampledata'], keyring: tru
 describe('the main road in the browser', () => {
   const home = tempDir('qbank-e2e-home-');
   let server;
-  let app;
-  let browser;
+  let h;
   let page;
 
   async function start() {
-    app = await startApp('qbank', serverArgs(server), { home });
-    ({ browser, page } = await openAppPage(app));
-    assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
+    h = await openApp('qbank', serverArgs(server), { home });
+    ({ page } = h);
   }
   async function stop() {
-    if (browser) await browser.close();
-    const status = app ? await app.stop() : null;
-    browser = null;
-    app = null;
-    if (status) assert.ok(status.code === 0 || status.signal === 'SIGTERM', JSON.stringify(status));
+    const running = h;
+    h = null;
+    await closeApp(running);
   }
 
   before(async () => {

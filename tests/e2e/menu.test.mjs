@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { afterEach, describe, test } from 'node:test';
 
-import { artifactPath, openAppPage, skipWithout, startApp } from './harness.mjs';
+import { artifactPath, closeApp, openApp, skipWithout } from './harness.mjs';
 
 skipWithout({ programs: ['qbank-menu-host', 'sampledata'] });
 
@@ -25,23 +25,17 @@ describe('the exam menu in the browser', () => {
   let host;
 
   async function openHost() {
-    const app = await startApp('qbank-menu-host');
-    const { browser, page } = await openAppPage(app);
-    assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
-    const errors = [];
-    page.on('pageerror', (e) => errors.push(String(e)));
-    host = { app, browser, page, errors };
-    await view(page, 'toChapterPratice').waitFor();
-    return page;
+    host = await openApp('qbank-menu-host');
+    await view(host.page, 'toChapterPratice').waitFor();
+    return host.page;
   }
 
   afterEach(async () => {
     if (!host) return;
-    await host.browser.close();
-    const status = await host.app.stop();
-    assert.ok(status.code === 0 || status.signal === 'SIGTERM', `${JSON.stringify(status)}\n${host.app.stderr()}`);
-    assert.deepEqual(host.errors, []);
+    const h = host;
     host = null;
+    await closeApp(h);
+    assert.deepEqual(h.errors, []);
   });
 
   test('chapter practice: two levels down, a leaf opens its test in practice mode', async () => {

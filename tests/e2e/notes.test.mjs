@@ -4,25 +4,15 @@
 // reference server, signed in as student1: my notes from the home screen's grid, a note edited
 // and deleted.
 import assert from 'node:assert/strict';
-import { copyFileSync, existsSync, mkdirSync, rmSync } from 'node:fs';
-import path from 'node:path';
+import { rmSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, artifactPath, bin, firstStartSignedIn, openAppPage, serverArgs, settled, startApp, startRefServer,
-  tapInGrid, tempDir, typeInto,
+  applied, artifactPath, closeApp, closeAppWithServer, firstStartSignedIn, installBank, openApp, openAppWithServer,
+  settled, skipWithout, tapInGrid, tempDir, typeInto,
 } from './harness.mjs';
 
-for (const program of ['qbank', 'qbank-refserver', 'qbank-notes-host', 'sampledata', 'resources/jquery-3.6.1.min.js']) {
-  if (!existsSync(path.join(bin, program))) {
-    console.log(`skipped: ${program} is missing`);
-    process.exit(77);
-  }
-}
-if (!existsSync('/usr/bin/chromium')) {
-  console.log('skipped: /usr/bin/chromium is missing');
-  process.exit(77);
-}
+skipWithout({ programs: ['qbank', 'qbank-refserver', 'qbank-notes-host', 'sampledata', 'resources/jquery-3.6.1.min.js'] });
 
 const shot = (page, name) => page.screenshot({ path: artifactPath(`notes-${name}.png`) });
 const byId = (page, id) => page.locator(`[data-identifier="${id}"]`);
@@ -106,26 +96,13 @@ async function failureShot(page, name, walk) {
   }
 }
 
-// The app's picture of the sample bank, where the app keeps the chosen subject's bank.
-function installBank(home) {
-  const db = path.join(home, 'Library/Caches/db');
-  mkdirSync(db, { recursive: true });
-  copyFileSync(path.join(bin, 'sampledata/banks/quenlowcore.db'), path.join(db, 'quenlowcore.db'));
-}
-
 describe('a question\'s notes', () => {
-  let app, browser, page;
-  const errors = [];
+  let h, page;
   before(async () => {
-    app = await startApp('qbank-notes-host');
-    ({ browser, page } = await openAppPage(app));
-    assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
-    page.on('pageerror', (e) => errors.push(String(e)));
+    h = await openApp('qbank-notes-host');
+    ({ page } = h);
   });
-  after(async () => {
-    if (browser) await browser.close();
-    if (app) await app.stop();
-  });
+  after(() => closeApp(h));
 
   test('markup as text, the own note deleted and one added, more pulled up', async () => failureShot(page, 'question-failed', async () => {
     await tapTitle(page, '练习第11题');
@@ -156,29 +133,25 @@ describe('a question\'s notes', () => {
     assert.equal(long.replace(/\s/g, ''), '很长的笔记内容反复。'.repeat(2000), 'wrapped, nothing cut');
     await shot(page, 'question-notes-more');
     assert.notEqual(await page.title(), 'pwned');
-    assert.deepEqual(errors, []);
+    assert.deepEqual(h.errors, []);
   }));
 });
 
 // Signing in keeps the login in the desktop's Secret Service: only under ./dev test's D-Bus session.
 describe('my notes from the home screen', { skip: !process.env.DBUS_SESSION_BUS_ADDRESS && 'no D-Bus session' }, () => {
   const home = tempDir('qbank-e2e-home-');
-  let server, app, browser, page;
-  const errors = [];
+  let h, page;
   before(async () => {
     installBank(home);
-    server = await startRefServer();
-    app = await startApp('qbank', serverArgs(server), { home });
-    ({ browser, page } = await openAppPage(app));
-    assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
-    page.on('pageerror', (e) => errors.push(String(e)));
+    h = await openAppWithServer({ home });
+    ({ page } = h);
   });
   after(async () => {
-    if (browser) await browser.close();
-    const status = app ? await app.stop() : null;
-    if (server) await server.stop();
-    rmSync(home, { recursive: true, force: true });
-    if (status) assert.ok(status.code === 0 || status.signal === 'SIGTERM', `${JSON.stringify(status)}\n${app.stderr()}`);
+    try {
+      await closeAppWithServer(h);
+    } finally {
+      rmSync(home, { recursive: true, force: true });
+    }
   });
 
   test('signed in, 我的笔记 in the grid: a note edited and deleted', async () => failureShot(page, 'home-failed', async () => {
@@ -208,6 +181,6 @@ describe('my notes from the home screen', { skip: !process.env.DBUS_SESSION_BUS_
     await page.waitForFunction(() => ![...document.querySelectorAll('.k-Label')].some((e) => (e.dataset.text || '') === '在浏览器里改过'));
     await settled(page);
     await shot(page, 'my-notes-deleted');
-    assert.deepEqual(errors, []);
+    assert.deepEqual(h.errors, []);
   }));
 });

@@ -9,9 +9,9 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, button, closeAnnouncements, closeNetworkAlerts, closeNotice, fillSignIn, goBack, label, openAppPage,
-  passIntroduction, questionFrame, serverArgs, skipWithout, snapshot, startApp, startRefServer, tapInGrid, tempDir,
-  view, waitForFile,
+  applied, button, closeAnnouncements, closeAppWithServer, closeNetworkAlerts, closeNotice, goBack, label,
+  openAppWithServer, passIntroduction, questionFrame, signInFromHome, skipWithout, snapshot, tapInGrid, tempDir, view,
+  waitForFile,
 } from './harness.mjs';
 
 // Signing in saves the login in the desktop's Secret Service.
@@ -22,27 +22,21 @@ const shot = (page, name) => snapshot(page, `road-${name}`);
 describe('chapter practice from the home screen', () => {
   const home = tempDir('qbank-e2e-home-');
   const resumeFile = path.join(home, 'Documents/la', createHash('md5').update('demo').digest('hex'));
-  let server;
-  let app;
-  let browser;
+  let h;
   let page;
-  const errors = [];
 
   before(async () => {
-    server = await startRefServer();
-    app = await startApp('qbank', serverArgs(server), { home });
-    ({ browser, page } = await openAppPage(app));
-    assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
-    page.on('pageerror', (e) => errors.push(String(e)));
+    h = await openAppWithServer({ home });
+    ({ page } = h);
   });
 
   after(async () => {
-    if (browser) await browser.close();
-    const status = app ? await app.stop() : null;
-    if (server) await server.stop();
-    rmSync(home, { recursive: true, force: true });
-    if (status) assert.ok(status.code === 0 || status.signal === 'SIGTERM', JSON.stringify(status));
-    assert.deepEqual(errors, []);
+    try {
+      await closeAppWithServer(h);
+    } finally {
+      rmSync(home, { recursive: true, force: true });
+    }
+    assert.deepEqual(h.errors, []);
   });
 
   test('sign in, a leaf of the tree, an answer, back, and the offer taken', async () => {
@@ -61,12 +55,7 @@ describe('chapter practice from the home screen', () => {
     await button(page, '停止下载').waitFor({ state: 'detached', timeout: 60000 });
     await closeNetworkAlerts(page);
 
-    await tapInGrid(page, 'home_登录');
-    await view(page, 'usernameField').waitFor();
-    await fillSignIn(page, 'demo', 'demo1234');
-    await page.keyboard.press('Enter');
-    await view(page, 'loginButton').click();
-    await view(page, 'usernameField').waitFor({ state: 'detached' });
+    await signInFromHome(page, 'demo', 'demo1234');
 
     await shot(page, 'signed-in');
     // 章节练习: the exam menu, its chapter practice, two levels down to a leaf.

@@ -5,26 +5,15 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { artifactPath, openAppPage, skipWithout, startApp } from './harness.mjs';
+import { artifactPath, closeApp, openApp, skipWithout } from './harness.mjs';
 
 skipWithout({ programs: ['qbank-practice-host', 'sampledata', 'resources/jquery-3.6.1.min.js'] });
 
 // One host and its page in Chromium.
 async function openHost(args) {
-  const app = await startApp('qbank-practice-host', args);
-  const { browser, page } = await openAppPage(app);
-  assert.ok(browser, 'playwright-core is not installed (npm ci in tests/e2e)');
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(String(e)));
-  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-  return { app, browser, page, errors };
-}
-
-async function closeHost(h) {
-  if (!h) return;
-  if (h.browser) await h.browser.close();
-  const status = await h.app.stop();
-  assert.ok(status.code === 0 || status.signal === 'SIGTERM', `${JSON.stringify(status)}\n${h.app.stderr()}`);
+  const h = await openApp('qbank-practice-host', args);
+  h.page.on('console', (m) => { if (m.type() === 'error') h.errors.push(m.text()); });
+  return h;
 }
 
 const statusText = (page) => page.locator('[data-identifier="status"]').getAttribute('data-text');
@@ -134,7 +123,7 @@ const callCount = async (page) => (await calls(page)).count;
 describe('practice mode', () => {
   let h;
   before(async () => { h = await openHost(['--mode', '0']); });
-  after(async () => closeHost(h));
+  after(async () => closeApp(h));
 
   test('every type answers and is judged at once', async () => {
     const { page } = h;
@@ -219,7 +208,7 @@ describe('practice mode', () => {
 describe('test mode', () => {
   let h;
   before(async () => { h = await openHost(['--mode', '1']); });
-  after(async () => closeHost(h));
+  after(async () => closeApp(h));
 
   test('answers are kept unmarked, shown again on a reload, and the last page submits', async () => {
     const { page } = h;
@@ -273,7 +262,7 @@ describe('test mode', () => {
 describe('reading mode', () => {
   let h;
   before(async () => { h = await openHost(['--mode', '2']); });
-  after(async () => closeHost(h));
+  after(async () => closeApp(h));
 
   test('right answers and explanations show; the buttons below reach the screen', async () => {
     const { page } = h;
@@ -318,7 +307,7 @@ describe('reading mode', () => {
 describe('a hostile bank', () => {
   let h;
   before(async () => { h = await openHost(['--mode', '0', '--bank', 'hostile']); });
-  after(async () => closeHost(h));
+  after(async () => closeApp(h));
 
   test('runs nothing and sends nothing', async () => {
     const { page } = h;

@@ -142,7 +142,7 @@ TEST_F(ContentTest, TheAnnouncementListNumbersItsCardsAndDeletesOnTheScreenOnly)
     t::tap(*t::findByIdentifier("center_delect", t::cellAt(*list->tableView(), 0).get()));
     t::settle();
     ASSERT_TRUE(t::visibleAlert());
-    EXPECT_EQ(t::visibleAlert()->message(), "您确定要删除嘛？");
+    EXPECT_EQ(t::visibleAlertMessage(), "您确定要删除嘛？");
     t::pressAlertButton("取消");
     EXPECT_EQ(list->msgArr().size(), 2u);
     t::tap(*t::findByIdentifier("center_delect", t::cellAt(*list->tableView(), 0).get()));

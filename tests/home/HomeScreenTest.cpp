@@ -176,6 +176,26 @@ TEST_F(HomeScreenTest, ARunSavedForTheFunctionIsOfferedBeforeItsList) {
     EXPECT_EQ(exam->chapterName.value_or(""), "生成的练习");
     EXPECT_EQ(exam->testsJSON["Body"]["Name"].str(), "生成的练习");
     EXPECT_FALSE(exam->isAllow);
+
+    // The file is the user's to change: a mode no screen has opens practice at the first question.
+    ASSERT_TRUE(generated::writeResumeFile(
+        QBHelper::lastLearningRecordSavePath(), "demo",
+        generated::resumePoint("quenlowcore", AppDelegate::kPreExam, generated::paperOf(run),
+                               generated::testsRecord(run, {"B", ""}), "2", 7)));
+    // Its pages loaded, the style notice closed.
+    ASSERT_TRUE(waitFor([&] { return exam->loadNumber == 0 && !exam->isFirstHud(); }, 10));
+    exam->hideStyleHud();
+    ui::testing::wait(ui::HUD::kAnimation + 0.1);
+    ui::testing::tapBack();
+    ui::testing::settle();
+    dismissAlerts();
+    tapTag(19);
+    ui::testing::pressAlertButton("是");
+    ui::testing::settle();
+    exam = std::dynamic_pointer_cast<ExammingViewController>(topOf(*h));
+    ASSERT_TRUE(exam);
+    EXPECT_EQ(exam->originalMode, 0);
+    EXPECT_EQ(exam->testPager()->currentTest->AllTestID.value_or(""), "1");
 }
 
 TEST_F(HomeScreenTest, AnnouncementsShowOncePerLaunchAsText) {

@@ -241,7 +241,7 @@ TEST_F(RecordsTest, FavouritesToggleAtOnceAndGoBackWhenTheServerSaysNo) {
     EXPECT_FALSE(questions[0]->IsFav);
     EXPECT_TRUE(takeScripts().empty());
     ASSERT_TRUE(ui::testing::visibleAlert());
-    EXPECT_EQ(ui::testing::visibleAlert()->message(), os::Bundle::localizedString("alertNetwork"));
+    EXPECT_EQ(ui::testing::visibleAlertMessage(), os::Bundle::localizedString("alertNetwork"));
 }
 
 TEST_F(RecordsTest, TheNotesOpenOnceBothRepliesAreIn) {

@@ -43,6 +43,9 @@ class StatisticsTest : public StudyRecordsTest {};
 TEST_F(StatisticsTest, ShowsEachChapterOfTheSignedInUserWithTheTotalSecond) {
     auto vc = push<StatisticsViewController>("statistics");
     ASSERT_TRUE(waitFor([&] { return !vc->StatisticsTableView->isHidden(); }));
+    // The first row is not under the navigation bar.
+    auto& table = *vc->StatisticsTableView;
+    EXPECT_GE(table.convertRectToView(table.bounds(), nullptr).minY(), 64);
     std::vector<std::string> shown;
     for (int i = 0; i < vc->StatisticsTableView->numberOfRowsInSection(0); ++i) {
         auto cell = std::dynamic_pointer_cast<StatisticsTableCell>(ui::testing::cellAt(*vc->StatisticsTableView, i));

@@ -7,21 +7,13 @@
 #include <cctype>
 #include <random>
 
+#include "tools/refserver/Parse.h"
+
 namespace refserver {
 
 using os::Value;
 
 namespace {
-
-bool matches(const std::vector<std::string>& segs, std::initializer_list<const char*> pattern) {
-    if (segs.size() != pattern.size()) return false;
-    size_t i = 0;
-    for (const char* p : pattern) {
-        if (std::string_view(p) != "*" && segs[i] != p) return false;
-        ++i;
-    }
-    return true;
-}
 
 std::string digits(int n) {
     static std::random_device rd;

@@ -1,14 +1,27 @@
 #pragma once
-// Reading numbers out of request paths and bodies.
+// Reading request paths and numbers out of paths and bodies.
 #include <cctype>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/os/Value.h"
 
 namespace refserver {
+
+// The path's segments are pattern's, "*" standing for any one segment.
+inline bool matches(const std::vector<std::string>& segs, std::initializer_list<const char*> pattern) {
+    if (segs.size() != pattern.size()) return false;
+    size_t i = 0;
+    for (const char* p : pattern) {
+        if (std::string_view(p) != "*" && segs[i] != p) return false;
+        ++i;
+    }
+    return true;
+}
 
 // A decimal integer of at most 18 characters, sign included; nothing for anything else.
 inline std::optional<std::int64_t> parseInt(const std::string& s) {

@@ -51,16 +51,6 @@ std::optional<std::vector<std::string>> segmentsOf(const std::string& target) {
     return out;
 }
 
-bool matches(const std::vector<std::string>& segs, std::initializer_list<const char*> pattern) {
-    if (segs.size() != pattern.size()) return false;
-    size_t i = 0;
-    for (const char* p : pattern) {
-        if (std::string_view(p) != "*" && segs[i] != p) return false;
-        ++i;
-    }
-    return true;
-}
-
 std::string lower(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;

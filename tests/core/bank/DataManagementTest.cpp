@@ -101,7 +101,7 @@ TEST_F(DataManagementTest, NoBankCountsAsDeleted) {
     ui::testing::pressAlertButton("确定");
     ui::testing::pump();
     ASSERT_TRUE(ui::testing::visibleAlert());
-    EXPECT_EQ(ui::testing::visibleAlert()->message(), os::Bundle::localizedString("clearSuccess"));
+    EXPECT_EQ(ui::testing::visibleAlertMessage(), os::Bundle::localizedString("clearSuccess"));
     EXPECT_TRUE(fs::exists(pictureFolder() / "fig1.png")) << "pictures go only with a bank that was removed";
 }
 

@@ -283,7 +283,7 @@ TEST_F(UpdateScreenTest, LaterPackageFailingKeepsTheBatchOfTheLastInstalled) {
     ASSERT_TRUE(waitForCompletions(1));
     EXPECT_FALSE(outcome->result);
     ASSERT_TRUE(ui::testing::visibleAlert());
-    EXPECT_EQ(ui::testing::visibleAlert()->message(), "更新失败");
+    EXPECT_EQ(ui::testing::visibleAlertMessage(), "更新失败");
     EXPECT_EQ(bankBatch(), 3) << "raised for the pictures, not for the patch that failed";
     EXPECT_TRUE(fs::exists(pictureFolder() / "fig3.png"));
 }
@@ -307,7 +307,7 @@ TEST_F(UpdateScreenTest, EachPatchWithPicturesIsReadFromItsOwnFiles) {
     ASSERT_TRUE(waitForCompletions(1));
     EXPECT_FALSE(outcome->result);
     ASSERT_TRUE(ui::testing::visibleAlert());
-    EXPECT_EQ(ui::testing::visibleAlert()->message(), "更新失败");
+    EXPECT_EQ(ui::testing::visibleAlertMessage(), "更新失败");
     EXPECT_EQ(bankBatch(), 4) << "the first package went in, the second did not";
 }
 

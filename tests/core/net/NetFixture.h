@@ -47,7 +47,13 @@ protected:
         ServerApi::reset();
         os::Reachability::setTestStatus(std::nullopt);
         os::HttpClient::shared().clearCookies();
-        if (server) server->stop();
+        if (server) {
+            // What a screen asked for last ends before the server goes: a reply still on its way
+            // holds the screen and its client until it comes.
+            server->releaseStalls();
+            waitFor([] { return AbstractService::requestsInFlight() == 0; }, 5);
+            server->stop();
+        }
     }
 
     void startServer() {

@@ -70,6 +70,27 @@ TEST_F(NotesClientTest, SuccessRulesReadTheBody) {
     }
 }
 
+TEST(NotesWithoutRepeats, KeepsTheFirstOfEachIdInOrder) {
+    auto ids = [](const Value& list) {
+        std::vector<std::int64_t> out;
+        for (const auto& n : list.items()) out.push_back(n["ID"].intValue());
+        return out;
+    };
+    auto notes = [](std::initializer_list<std::int64_t> list) {
+        Value out = Value::array();
+        for (auto id : list) out.push_back(Value::object({{"ID", id}}));
+        return out;
+    };
+    EXPECT_EQ(ids(MyNote::withoutRepeats(notes({5, 3, 5, 1, 3}))), (std::vector<std::int64_t>{5, 3, 1}));
+    EXPECT_TRUE(MyNote::withoutRepeats(Value::object({{"ID", 1}})).isArray()) << "not a list: none";
+    EXPECT_TRUE(MyNote::withoutRepeats(Value()).empty());
+
+    // A hostile reply of many notes, each id twice: one pass, half kept.
+    Value many = Value::array();
+    for (std::int64_t i = 0; i < 200000; ++i) many.push_back(Value::object({{"ID", i / 2}}));
+    EXPECT_EQ(MyNote::withoutRepeats(many).size(), 100000u);
+}
+
 TEST_F(NotesClientTest, ListsNeedASignedInUserAndComeNewestFirstInPagesOfTen) {
     auto call = run([](MyNote& c) { c.getAllNoteByAID("quenlowcore", "11", 1); });
     EXPECT_FALSE(call.ok);

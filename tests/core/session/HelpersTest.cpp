@@ -157,7 +157,7 @@ TEST_F(HelpersTest, AppInfoFillsTheSessionAndTheHomeTitle) {
     ServerApi::setApiBaseUrl("http://127.0.0.1:1/api/");
     QBNetworkHelper::getAppInfo("quenlowcore");
     ASSERT_TRUE(waitFor([&] { return ui::testing::visibleAlert() != nullptr; }));
-    EXPECT_EQ(ui::testing::visibleAlert()->message(), os::Bundle::localizedString("requestFaile"));
+    EXPECT_EQ(ui::testing::visibleAlertMessage(), os::Bundle::localizedString("requestFaile"));
     ui::testing::pressAlertButton("OK");
     ui::testing::pump();
 

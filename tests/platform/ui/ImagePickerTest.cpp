@@ -62,6 +62,14 @@ os::Data claimedPng(std::uint32_t w, std::uint32_t h) {
 // Red at the top-left corner of the decoded picture.
 bool redTopLeft(const ui::Image::Bitmap& b) { return b.rgba[0] > 200 && b.rgba[2] < 60; }
 
+// The mean difference of two pictures' bytes.
+double meanDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    if (a.size() != b.size() || a.empty()) return 255;
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
+    return sum / a.size();
+}
+
 struct PickLog : ui::ImagePickerControllerDelegate {
     std::vector<ui::ImagePickerMediaInfo> picked;
     int cancels = 0;
@@ -99,10 +107,6 @@ protected:
         t::pump();
         t::settle();
     }
-    static std::string alertMessage() {
-        auto a = t::visibleAlert();
-        return a ? a->message() : "";
-    }
 };
 
 }  // namespace
@@ -123,6 +127,7 @@ TEST_F(ImagePickerTest, AChosenFileIsCheckedBeforeItIsDecoded) {
         {.name = "a JPEG", .bytes = good, .decodes = true, .width = 40, .height = 30},
         {.name = "a PNG", .bytes = png(17, 9), .decodes = true, .width = 17, .height = 9},
         {.name = "a JPEG turned a quarter", .bytes = withOrientation(good, 6), .decodes = true, .width = 30, .height = 40},
+        {.name = "a JPEG past an eighth of the preview", .bytes = withOrientation(jpeg(400, 104), 3), .decodes = true, .width = 400, .height = 104},
         {.name = "little-endian EXIF", .bytes = withOrientation(good, 8, true), .decodes = true, .width = 30, .height = 40},
         {.name = "an orientation past 8", .bytes = withOrientation(good, 9), .decodes = true, .width = 40, .height = 30},
         {.name = "a GIF", .bytes = gif, .decodes = false},
@@ -137,9 +142,9 @@ TEST_F(ImagePickerTest, AChosenFileIsCheckedBeforeItIsDecoded) {
         SCOPED_TRACE(c.name);
         auto b = ui::Image::decodeUpright(c.bytes, limits);
         ASSERT_EQ(b.has_value(), c.decodes);
-        // The picker's preview goes through the same checks without holding the whole picture.
+        // The picker's preview goes through the same checks, decoded at a smaller scale.
         ui::Image::Header whole;
-        auto small = ui::Image::decodeUprightShrunk(c.bytes, limits, 20, &whole);
+        auto small = ui::Image::decodeUprightScaled(c.bytes, limits, 20, &whole);
         ASSERT_EQ(small.has_value(), c.decodes);
         if (!b) continue;
         EXPECT_EQ(b->width, c.width);
@@ -147,10 +152,15 @@ TEST_F(ImagePickerTest, AChosenFileIsCheckedBeforeItIsDecoded) {
         EXPECT_EQ(b->rgba.size(), size_t(c.width) * c.height * 4);
         EXPECT_EQ(whole.width, c.width);
         EXPECT_EQ(whole.height, c.height);
-        auto expected = ui::Image::shrink(*b, (std::max(c.width, c.height) + 19) / 20);
-        EXPECT_EQ(small->width, expected.width);
-        EXPECT_EQ(small->height, expected.height);
-        EXPECT_EQ(small->rgba, expected.rgba);
+        // The whole picture upright, at most 20 pixels a side: the full decode brought to that size.
+        EXPECT_LE(std::max(small->width, small->height), 20);
+        EXPECT_NEAR(small->height, double(small->width) * c.height / c.width, 1.0);
+        auto expected = ui::Image::fromPixels(b->width, b->height, b->rgba)
+                            ->scaledToSize({double(small->width), double(small->height)})
+                            ->rgba();
+        EXPECT_LT(meanDifference(small->rgba, *expected), 8);
+        // Room for the whole picture: the same pixels as the full decode.
+        EXPECT_EQ(ui::Image::decodeUprightScaled(c.bytes, limits, 8192)->rgba, b->rgba);
     }
 }
 
@@ -191,6 +201,47 @@ TEST_F(ImagePickerTest, OrientationsTurnThePictureUpright) {
     EXPECT_TRUE(redTopLeft(s));
 }
 
+TEST_F(ImagePickerTest, ACropIsDecodedFromTheStoredPictureAtTheScaleItNeeds) {
+    // Red grows to the right and green downwards, so a square from the wrong place or turned the
+    // wrong way shows.
+    const int w = 160, h = 96;
+    std::vector<std::uint8_t> px(size_t(w) * h * 4, 255);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            px[(size_t(y) * w + x) * 4] = std::uint8_t(x * 255 / (w - 1));
+            px[(size_t(y) * w + x) * 4 + 1] = std::uint8_t(y * 255 / (h - 1));
+        }
+    const auto stored = *ui::Image::fromPixels(w, h, px)->jpegData(0.95);
+    const ui::Image::Limits limits{8192, 24'000'000};
+    const ui::Rect square{8, 24, 64, 64};
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const auto file = withOrientation(stored, orientation);
+        auto upright = ui::Image::decodeUprightCrop(file, limits, {0, 0, 1e4, 1e4}, 1 << 20);
+        auto whole = ui::Image::decodeUpright(file, limits);
+        ASSERT_TRUE(upright && whole);
+        EXPECT_EQ(upright->rgba, whole->rgba);
+        auto exact = ui::Image::fromPixels(whole->width, whole->height, whole->rgba)->croppedToRect(square);
+        // Room for every pixel: the square as the full decode has it.
+        auto full = ui::Image::decodeUprightCrop(file, limits, square, 640);
+        ASSERT_TRUE(full);
+        EXPECT_EQ(full->width, 64);
+        EXPECT_EQ(full->rgba, *exact->rgba());
+        // 20 pixels needed: a smaller scale that still gives at least that many.
+        auto scaled = ui::Image::decodeUprightCrop(file, limits, square, 20);
+        ASSERT_TRUE(scaled);
+        EXPECT_GE(std::min(scaled->width, scaled->height), 20);
+        EXPECT_LT(scaled->width, 64);
+        auto expected = exact->scaledToSize({double(scaled->width), double(scaled->height)})->rgba();
+        EXPECT_LT(meanDifference(scaled->rgba, *expected), 6);
+    }
+    // The same checks as a whole decode: a truncated file gives no square.
+    auto cut = stored;
+    cut.resize(cut.size() / 2);
+    EXPECT_FALSE(ui::Image::decodeUprightCrop(cut, limits, square, 20));
+    EXPECT_FALSE(ui::Image::decodeUprightCrop(stored, limits, {500, 500, 10, 10}, 20));
+}
+
 TEST_F(ImagePickerTest, OnlyTheLibraryAndSavedPhotosAreOffered) {
     EXPECT_FALSE(ui::ImagePickerController::isSourceTypeAvailable(ui::ImagePickerControllerSourceType::Camera));
     EXPECT_TRUE(ui::ImagePickerController::isSourceTypeAvailable(ui::ImagePickerControllerSourceType::PhotoLibrary));
@@ -208,7 +259,7 @@ TEST_F(ImagePickerTest, APictureIsMovedZoomedAndCropped) {
 
     // A file that is no picture: the alert, and the picker waits for another.
     ASSERT_TRUE(t::pickImage(os::Data(300, 'x')));
-    EXPECT_EQ(alertMessage(), "无法读取该图片");
+    EXPECT_EQ(t::visibleAlertMessage(), "无法读取该图片");
     t::pressAlertButton("确定");
     EXPECT_FALSE(picker->isEditing());
     EXPECT_TRUE(ui::ImagePickerController::isWaitingForFile(chooser->viewId()));
@@ -297,7 +348,7 @@ TEST_F(ImagePickerTest, OneFileAtATime) {
     t::settle();
     ui::ImagePickerController::refuseFile(id);
     t::pump();
-    EXPECT_EQ(alertMessage(), "无法读取该图片");
+    EXPECT_EQ(t::visibleAlertMessage(), "无法读取该图片");
 }
 
 TEST_F(ImagePickerTest, WithoutEditingTheFileIsTheResult) {

@@ -43,10 +43,6 @@ protected:
         t::pump();
         t::settle();
     }
-    static std::string alertMessage() {
-        auto a = t::visibleAlert();
-        return a ? a->message() : "";
-    }
 };
 
 }  // namespace
@@ -102,7 +98,7 @@ TEST_F(PickTest, AnOpenPickerTakesAFileOnlyFromThePageItself) {
         EXPECT_EQ(r->status, c.status);
         settlePick();
         EXPECT_EQ(picker->isEditing(), c.outcome == Outcome::Editing);
-        EXPECT_EQ(alertMessage(), c.outcome == Outcome::Unreadable ? "无法读取该图片" : "");
+        EXPECT_EQ(t::visibleAlertMessage(), c.outcome == Outcome::Unreadable ? "无法读取该图片" : "");
         if (c.outcome == Outcome::Editing) {
             // While the picture is edited the picker takes no other file.
             auto again = client.Post(path.c_str(), headers, text(c.body), "image/jpeg");
@@ -156,7 +152,7 @@ TEST_F(PickTest, LengthsAndHeadersAreBoundedBeforeTheBodyIsRead) {
         }
         EXPECT_TRUE(closed);
         settlePick();
-        EXPECT_EQ(alertMessage(), c.unreadable ? "无法读取该图片" : "");
+        EXPECT_EQ(t::visibleAlertMessage(), c.unreadable ? "无法读取该图片" : "");
         if (c.unreadable) t::pressAlertButton("确定");
         EXPECT_FALSE(picker->isEditing());
     }

@@ -1,0 +1,345 @@
+// The study records in Chromium through the real page, against the reference server: signed in as
+// "demo" from the home screen, the records hub's wrong answers by subject, a category, page 2 of
+// "更久的" and a question of it in reading mode; a favourite swiped away; statistics; rankings.
+// Then the record server turns hostile (a small proxy in front of the reference server answers
+// the record paths with markup, malformed replies or a dropped connection): the app says so and
+// keeps what it shows.
+import assert from 'node:assert/strict';
+import http from 'node:http';
+import { after, before, describe, test } from 'node:test';
+
+import {
+  applied, artifactPath, button, closeAnnouncements, closeApp, closeNetworkAlerts, closeNotice, goBack, label, openApp,
+  passIntroduction, questionFrame, serverArgs, settled, signInFromHome, skipWithout, startRefServer, swipeLeft, tapInGrid, view,
+} from './harness.mjs';
+
+skipWithout({ programs: ['qbank', 'qbank-refserver', 'sampledata', 'resources/jquery-3.6.1.min.js'], keyring: true });
+
+const shot = (page, name) => settled(page).then(() => page.screenshot({ path: artifactPath(`records-${name}.png`) }));
+// The rows of the table of identifier in view, top first, each as the texts of its labels that
+// show something.
+const rowTexts = (page, identifier) => page.evaluate((id) => {
+  const table = document.querySelector(`[data-identifier="${id}"]`);
+  if (!table || table.closest('.hidden')) return [];
+  return [...table.querySelectorAll('.k-TableViewCell')]
+    .map((c) => ({ top: c.getBoundingClientRect().top, texts: [...c.querySelectorAll('.k-Label')].map((l) => l.dataset.text || '').filter((t) => t) }))
+    .sort((a, b) => a.top - b.top).map((r) => r.texts);
+}, identifier);
+const rowWith = (page, identifier, text) => view(page, identifier).locator('.k-TableViewCell')
+  .filter({ has: page.locator(`.k-Label[data-text="${text}"]`) }).first();
+
+// The label showing text (any text: markup too; a long one cut short with "…" counts by its
+// start): until it shows, then a tap on it.
+function findLabel(t) {
+  return [...document.querySelectorAll('.k-Label')].find((l) => {
+    const d = l.dataset.text || '';
+    return !l.closest('.hidden') && (d === t || (d.endsWith('…') && d.length > 1 && t.startsWith(d.slice(0, -1))));
+  });
+}
+const labelShown = (page, text) => page.waitForFunction(`(${findLabel})(${JSON.stringify(text)}) != null`);
+async function tapLabel(page, text) {
+  await labelShown(page, text);
+  const handle = await page.evaluateHandle(`(${findLabel})(${JSON.stringify(text)})`);
+  await handle.asElement().click();
+  await applied(page);
+}
+
+// The alert on top: its message once it shows; then its button.
+async function alertSays(page, message) {
+  const m = view(page, 'alertMessage').last();
+  await m.waitFor();
+  if (message !== undefined) assert.equal(await m.getAttribute('data-text'), message);
+  await settled(page);
+}
+async function closeAlert(page, title = 'OK') {
+  await page.locator(`.k-AlertView .k-Button[data-title="${title}"]`).last().click();
+  await applied(page);
+  await settled(page);
+}
+
+// In front of the reference server's API: passes every request on, except those whose path holds
+// a key of rules while that rule has turns left. A rule answers with its text (status 200, JSON)
+// or, with text null, closes the connection without a reply.
+function startHostileProxy(upstream) {
+  const target = new URL(upstream);
+  const rules = new Map();
+  const server = http.createServer((req, res) => {
+    for (const [key, rule] of rules) {
+      if (!req.url.includes(key) || rule.turns <= 0) continue;
+      rule.turns -= 1;
+      rule.hits += 1;
+      if (rule.text === null) {
+        req.socket.destroy();
+        return;
+      }
+      res.writeHead(200, { 'Content-Type': 'application/json; charset=utf-8' });
+      res.end(rule.text);
+      return;
+    }
+    const forward = http.request({
+      host: target.hostname, port: target.port, path: req.url, method: req.method,
+      headers: { ...req.headers, host: target.host },
+    }, (up) => {
+      res.writeHead(up.statusCode, up.headers);
+      up.pipe(res);
+    });
+    forward.on('error', () => req.socket.destroy());
+    req.pipe(forward);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      resolve({
+        api: `http://127.0.0.1:${port}${target.pathname}`,
+        // The next turns requests whose path holds key get text (null: the connection closes).
+        hostile(key, text, turns = 1) {
+          const rule = { text, turns, hits: 0 };
+          rules.set(key, rule);
+          return rule;
+        },
+        stop: () => new Promise((r) => { server.closeAllConnections(); server.close(r); }),
+      });
+    });
+  });
+}
+
+describe('study records in the browser', () => {
+  // A step of the walk; a failing one leaves a picture of the page.
+  const walk = (name, fn) => test(name, async () => {
+    try {
+      await fn();
+    } catch (e) {
+      if (page) await page.screenshot({ path: artifactPath(`records-failed-${name.split(':')[0].replace(/\W+/g, '-')}.png`) }).catch(() => {});
+      throw e;
+    }
+  });
+  let server;
+  let proxy;
+  let h;
+  let page;
+
+  before(async () => {
+    server = await startRefServer();
+    proxy = await startHostileProxy(server.api);
+    h = await openApp('qbank', serverArgs({ ...server, api: proxy.api }));
+    ({ page } = h);
+  });
+
+  after(async () => {
+    try {
+      await closeApp(h);
+    } finally {
+      if (proxy) await proxy.stop();
+      if (server) await server.stop();
+    }
+  });
+
+  walk('signed in as demo with the bank of 综合英语', async () => {
+    await passIntroduction(page);
+    await label(page, '综合英语').waitFor();
+    await closeNetworkAlerts(page);
+    await settled(page);
+    await label(page, '综合英语').click();
+    await page.locator('.k-NavigationBar .k-Label[data-text^="综合英语"]').waitFor();
+    await view(page, 'btn_chapter_practice').waitFor();
+    await closeNetworkAlerts(page);
+    await closeAnnouncements(page);
+    await view(page, 'btn_chapter_practice').click();
+    await button(page, '下载').first().click();
+    await button(page, '停止下载').first().waitFor({ state: 'detached', timeout: 60000 });
+    await signInFromHome(page, 'demo', 'demo1234');
+    await view(page, 'theScroller').waitFor();
+  });
+
+  walk('wrong answers: by subject, a category, page 2 of 更久的, a question in reading mode', async () => {
+    await tapInGrid(page, 'btn_learningRecord');
+    await view(page, 'recordTableView').waitFor();
+    await label(page, '按科目显示').waitFor();
+    assert.deepEqual((await rowTexts(page, 'recordTableView')).map((r) => r[0]), ['按科目显示', '遗忘曲线', '出错频率']);
+    await shot(page, 'hub');
+
+    // By subject: one row per second-level chapter with its count; the first opens its questions.
+    await label(page, '按科目显示').click();
+    await view(page, 'redoTableView').waitFor();
+    await view(page, 'redoTableView').locator('.k-TableViewCell').first().waitFor();
+    const categories = await rowTexts(page, 'redoTableView');
+    assert.ok(categories.length > 1, JSON.stringify(categories));
+    await shot(page, 'by-subject');
+    await rowWith(page, 'redoTableView', categories[0][0]).click();
+    await view(page, 'bottomToolBar').waitFor();
+    await view(page, 'myTableView').locator('.k-TableViewCell').first().waitFor();
+    const questions = await rowTexts(page, 'myTableView');
+    assert.ok(questions.length > 0 && questions.every((r) => r.some((t) => t.startsWith('答案：'))), JSON.stringify(questions));
+    await shot(page, 'category');
+    await goBack(page);
+    await goBack(page);
+
+    // 遗忘曲线: four bands; "更久的" holds 23 questions, so page 2 has 3.
+    await label(page, '遗忘曲线').click();
+    await view(page, 'redoTableView').waitFor();
+    await rowWith(page, 'redoTableView', '更久的').waitFor();
+    await shot(page, 'by-time');
+    await rowWith(page, 'redoTableView', '更久的').click();
+    await view(page, 'bottomToolBar').waitFor();
+    await button(page, '1/2页').first().waitFor();
+    assert.ok((await rowTexts(page, 'myTableView')).length > 3);  // the rows in view
+    await button(page, '下一页').first().click();
+    await button(page, '2/2页').first().waitFor();
+    await page.waitForFunction(() => document.querySelectorAll('[data-identifier="myTableView"] .k-TableViewCell').length === 3);
+    const page2 = await rowTexts(page, 'myTableView');
+    await shot(page, 'older-page-2');
+    await button(page, '下一页').first().click();
+    await alertSays(page, '已经是最后一页了');
+    await closeAlert(page);
+
+    // A row opens its question in reading mode: the answer shows and the run is the page's.
+    await rowWith(page, 'myTableView', page2[1][0]).click();
+    const frame = await questionFrame(page, 2);
+    // A style not seen yet comes with its notice, whose layer would take the next tap.
+    await closeNotice(page);
+    assert.match(await frame.locator('#MainTitle_Area').textContent(), /^\s*2\/3/);
+    await frame.waitForSelector('#chongzuo');
+    await shot(page, 'reading');
+    // Back on the list, which starts again at page 1 whenever it appears.
+    await goBack(page);
+    await button(page, '1/2页').first().waitFor();
+    await goBack(page);
+    await goBack(page);
+  });
+
+  walk('favourites: a row swiped away', async () => {
+    await button(page, '我的收藏').first().click();
+    await applied(page);
+    await page.waitForFunction(() => [...document.querySelectorAll('[data-identifier="recordTableView"] .k-TableViewCell .k-Label')]
+      .some((l) => /^共\d+题$/.test(l.dataset.text || '')));
+    const subjects = await rowTexts(page, 'recordTableView');
+    assert.ok(subjects.length > 0 && subjects.every((r) => /^共\d+题$/.test(r[1])), JSON.stringify(subjects));
+    await shot(page, 'favourites');
+    const [name, count] = subjects[0];
+    await rowWith(page, 'recordTableView', name).click();
+    await view(page, 'bottomToolBar').waitFor();
+    await view(page, 'myTableView').locator('.k-TableViewCell').first().waitFor();
+    const before = await rowTexts(page, 'myTableView');
+    const kept = Number(count.match(/\d+/)[0]);
+    assert.ok(before.length > 1 && before.length <= kept, JSON.stringify(before));
+
+    await settled(page);
+    await applied(page);
+    await swipeLeft(page, rowWith(page, 'myTableView', before[0][0]));
+    await view(page, 'deleteConfirmation').waitFor();
+    await shot(page, 'swiped');
+    await view(page, 'deleteConfirmation').click();
+    await alertSays(page, '操作成功');
+    await closeAlert(page, '确定');
+    // The list comes again from the server without the row.
+    await page.waitForFunction((gone) => {
+      const first = [...document.querySelectorAll('[data-identifier="myTableView"] .k-TableViewCell')]
+        .sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top)[0];
+      return first && [...first.querySelectorAll('.k-Label')].map((l) => l.dataset.text).join('|') !== gone;
+    }, before[0].join('|'));
+    const after = await rowTexts(page, 'myTableView');
+    assert.deepEqual(after[0], before[1]);
+    assert.ok(!after.some((r) => r.join('|') === before[0].join('|')), 'the swiped row is gone');
+    await shot(page, 'swiped-away');
+
+    // The hub counts one fewer.
+    await goBack(page);
+    await rowWith(page, 'recordTableView', name).waitFor();
+    await page.waitForFunction(([n, c]) => [...document.querySelectorAll('[data-identifier="recordTableView"] .k-TableViewCell')]
+      .some((cell) => [...cell.querySelectorAll('.k-Label')].map((l) => l.dataset.text).join('|') === `${n}|${c}`),
+    [name, `共${kept - 1}题`]);
+    await goBack(page);
+  });
+
+  walk('statistics and rankings', async () => {
+    await tapInGrid(page, 'btn_statistics');
+    await label(page, '总进度').waitFor();
+    const rows = await page.evaluate(() => [...document.querySelectorAll('[data-identifier="labChapter"]')]
+      .sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top).map((l) => l.dataset.text));
+    assert.equal(rows[1], '总进度', JSON.stringify(rows));
+    await shot(page, 'statistics');
+    await goBack(page);
+
+    await tapInGrid(page, 'btn_testsRank');
+    await view(page, 'rankTableView').waitFor({ state: 'attached' });
+    await view(page, 'rankTableView').locator('.k-TableViewCell').first().waitFor();
+    await shot(page, 'rank-missed');
+    const missed = await rowTexts(page, 'rankTableView');
+    await page.locator('.k-SegmentedControl .segment:text-is("收藏排行")').click();
+    await applied(page);
+    await page.locator('.k-SegmentedControl .segment.on:text-is("收藏排行")').waitFor();
+    // Until the other ranking has come.
+    let favoured = missed;
+    for (let i = 0; i < 100 && JSON.stringify(favoured) === JSON.stringify(missed); i++) {
+      await page.waitForTimeout(100);
+      favoured = await rowTexts(page, 'rankTableView');
+    }
+    assert.ok(favoured.length > 0);
+    assert.notDeepEqual(favoured, missed);
+    await shot(page, 'rank-favourites');
+    await goBack(page);
+  });
+
+  walk('a hostile record server: markup, malformed replies, a dropped connection', async () => {
+    await tapInGrid(page, 'btn_learningRecord');
+    await view(page, 'recordTableView').waitFor();
+    await label(page, '按科目显示').waitFor();
+
+    // Markup in a category's name shows as text.
+    const markup = '<img src=x onerror="document.title=1"><b>粗</b>';
+    proxy.hostile('errortest/subjectinfolist', JSON.stringify({ Body: [{ Sbjid: '9/../1', Subject1: markup, TestNum: '7' }, { Subject1: 3 }, 'x'] }));
+    await label(page, '按科目显示').click();
+    await view(page, 'redoTableView').waitFor();
+    await labelShown(page, markup);
+    assert.equal(await page.locator('.k-Label img, .k-Label b').count(), 0);
+    await shot(page, 'hostile-markup');
+    // That category's page: a reply of another shape is a failure; the list stays.
+    proxy.hostile('errortest/TestToSbjIds', JSON.stringify({ Body: { Name: 'not a page' } }));
+    await tapLabel(page, markup);
+    await alertSays(page);
+    await shot(page, 'hostile-page');
+    await closeAlert(page);
+    await goBack(page);
+    await goBack(page);
+    await label(page, '遗忘曲线').waitFor();
+
+    // Not JSON for the bands, then a dropped connection: the toast, nothing opens.
+    proxy.hostile('GetListToTime', 'not json {');
+    await label(page, '遗忘曲线').click();
+    await page.locator('.k-HUD').first().waitFor();
+    await shot(page, 'hostile-bands');
+    // (A connection that drops may be one kept from before: the app may try once more on a new one.)
+    const dropped = proxy.hostile('GetListToErrorCount', null, 3);
+    await page.locator('.k-HUD').first().waitFor({ state: 'detached' });
+    await label(page, '出错频率').click();
+    await page.locator('.k-HUD').first().waitFor();
+    assert.ok(dropped.hits >= 1);
+    assert.equal(await view(page, 'redoTableView').count(), 0, 'no category list opened');
+    await page.locator('.k-HUD').first().waitFor({ state: 'detached' });
+
+    // Favourite counts: a dropped connection is "requestFaile", not an empty list.
+    proxy.hostile('favour/FavourInfo', null, 3);
+    await button(page, '我的收藏').first().click();
+    await alertSays(page);
+    await shot(page, 'hostile-favourites');
+    await closeAlert(page);
+    assert.equal(await view(page, 'nilLabel').isVisible(), false, 'no empty state for a failed transfer');
+    await goBack(page);
+
+    // Statistics with counts as text and items that are no objects; then rankings that fail.
+    proxy.hostile('sys/Statistics', JSON.stringify({ Body: [{ Name: '<i>章</i>', TestNum: '4', PastNum: 'x', RightNum: null }, 7] }));
+    await tapInGrid(page, 'btn_statistics');
+    await label(page, '总进度').waitFor();
+    await labelShown(page, '<i>章</i>');
+    await shot(page, 'hostile-statistics');
+    await goBack(page);
+    proxy.hostile('exam/GetErrorTestRank', JSON.stringify({ Body: 'x', Message: '<b>坏</b>' }));
+    await tapInGrid(page, 'btn_testsRank');
+    await alertSays(page);
+    await shot(page, 'hostile-rank');
+    await closeAlert(page);
+    await goBack(page);
+    await view(page, 'theScroller').waitFor();
+    assert.deepEqual(h.errors, []);
+  });
+});
