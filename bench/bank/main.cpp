@@ -5,11 +5,14 @@
 //  patch: a 5,000-row patch applied to that bank by BankUpdater (working copy, transactions,
 //         checked replacement) against the sqlite3 command line running the equivalent
 //         statements in one transaction, and against the floor: copy the bank, SQL reading the
-//         attached patch in one transaction, fsync, rename;
+//         attached patch in one transaction, fsync, rename over the bank it replaces;
 //  install: a full bank put in place by BankUpdater::replaceBank (copy, check, fsync, rename)
 //         against copy, fsync, rename.
 // Each round alternates which side runs first; the first patch round checks all three banks are
-// the same. Prints each figure's median, the ratios and their targets.
+// the same. Install and patch rounds write the page cache out (sync) before each timed side, so
+// that no side pays for writing back the files the round prepared or another side left. Prints
+// each figure's median with its spread over the rounds, the ratios (for install and patch, the
+// median of each round's ratio) with their targets, and the machine's load averages.
 // Usage: bench_bank [--runs N] [--questions N (default 5,000, at least 1,000)]
 #include <nettle/base64.h>
 #include <nettle/des.h>
@@ -54,8 +57,11 @@ namespace {
 
 using bench::bareRead;
 using bench::contentKey;
+using bench::loadAverage;
 using bench::median;
+using bench::ratios;
 using bench::selectIds;
+using bench::spread;
 
 const std::string kKey = "Bq5%mark";
 int bankQuestions = 5000;  // --questions
@@ -67,6 +73,9 @@ double seconds(Fn fn) {
     fn();
     return std::chrono::duration<double>(Clock::now() - began).count();
 }
+
+// The dirty page cache written out, outside the timed spans.
+void settle() { ::sync(); }
 
 std::string sqlText(const std::string& s) {
     std::string out = "'";
@@ -122,12 +131,17 @@ size_t tightRead(const std::string& path, const std::vector<std::int64_t>& ids) 
 
 // The floor under applying a patch: copy the bank, attach the patch and move its rows with SQL
 // that reads it directly, in one transaction, write the copy out and rename it over the target.
-bool floorPatch(const fs::path& bank, const fs::path& patch, const fs::path& work, const fs::path& target) {
+// The copy is scratch until renamed, so the floor's one sync is the fsync of the finished file:
+// SQLite's own syncs are off, as BankUpdater has them on its copy. With sqliteSyncs, SQLite also
+// syncs its journal and the file at the commit (its default; the floor of earlier figures): each
+// sync waits for the file system's journal, which other writers on the machine fill.
+bool floorPatch(const fs::path& bank, const fs::path& patch, const fs::path& work, const fs::path& target,
+                bool sqliteSyncs) {
     std::error_code ec;
     if (!fs::copy_file(bank, work, fs::copy_options::overwrite_existing, ec)) return false;
     sqlite3* db = nullptr;
     bool ok = sqlite3_open(work.c_str(), &db) == SQLITE_OK;
-    std::string sql = "ATTACH " + sqlText(patch.string()) + R"( AS p;
+    std::string sql = (sqliteSyncs ? "" : "PRAGMA synchronous=OFF; ") + ("ATTACH " + sqlText(patch.string())) + R"( AS p;
         BEGIN;
         INSERT INTO DBVersion(Version, Time, BatchID) SELECT Version, Time, BatchID FROM p.DBVersion ORDER BY ID;
         DELETE FROM Test WHERE AID IN (SELECT AID FROM p.Test_Delete);
@@ -203,7 +217,8 @@ int main(int argc, char** argv) {
     bankmaker::Bank bank = bankmaker::syntheticBank(made);
     fs::path pristine = work / "pristine.db";
     if (!bankmaker::writeBank(pristine, bank)) return 1;
-    std::printf("bank: %d questions, %.1f MB\n", bankQuestions, fs::file_size(pristine) / 1048576.0);
+    std::printf("bank: %d questions, %.1f MB (%s)\n", bankQuestions, fs::file_size(pristine) / 1048576.0,
+                loadAverage().c_str());
 
     int failures = 0;
 
@@ -263,8 +278,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs + 1; ++i) {  // one warm-up round, not counted
         bool ok = false, floorOk = false;
         double ta = 0, tb = 0;
-        auto runOurs = [&] { ta = seconds([&] { ok = BankUpdater::replaceBank(pristine.string()); }); };
+        auto runOurs = [&] {
+            settle();
+            ta = seconds([&] { ok = BankUpdater::replaceBank(pristine.string()); });
+        };
         auto runFloor = [&] {
+            settle();
             tb = seconds([&] {
                 std::error_code ec;
                 floorOk = fs::copy_file(pristine, installCopy, fs::copy_options::overwrite_existing, ec);
@@ -293,9 +312,11 @@ int main(int argc, char** argv) {
         }
     }
     if (!ourInstall.empty())
-        std::printf("install a %.1f MB bank (%d runs): BankUpdater %.1f ms; floor (copy, fsync, rename) %.1f ms, ratio %.2f\n",
-                    fs::file_size(pristine) / 1048576.0, runs, median(ourInstall) * 1e3, median(floorInstall) * 1e3,
-                    median(ourInstall) / median(floorInstall));
+        std::printf("install a %.1f MB bank (%zu rounds, %s): BankUpdater %s ms; floor (copy, fsync, rename) %s ms; "
+                    "ratio %s\n",
+                    fs::file_size(pristine) / 1048576.0, ourInstall.size(), loadAverage().c_str(),
+                    spread(ourInstall, 1e3, 1).c_str(), spread(floorInstall, 1e3, 1).c_str(),
+                    spread(ratios(ourInstall, floorInstall)).c_str());
 
     // ---- patch: 5,000 rows (2,500 changes, 2,500 additions), 100 deletions, new contents
     bankmaker::Patch patch = bankmaker::syntheticPatch(made, 5000, 100);
@@ -328,18 +349,30 @@ int main(int argc, char** argv) {
         sql << "COMMIT;\n";
     }
 
-    std::vector<double> ourPatch, cliPatch, floorPatchTimes;
-    fs::path cliBank = work / "cli.db", floorBank = work / "floor.db", floorWork = work / "floor-work.db";
+    std::vector<double> ourPatch, cliPatch, floorPatchTimes, syncedFloorTimes;
+    const std::string loadBefore = loadAverage();
+    fs::path cliBank = work / "cli.db", floorBank = work / "floor.db", syncedBank = work / "synced-floor.db",
+             floorWork = work / "floor-work.db";
     for (int i = 0; i < runs + 1; ++i) {  // one warm-up round, not counted
         fs::copy_file(pristine, bankPath, fs::copy_options::overwrite_existing);
         fs::copy_file(pristine, cliBank, fs::copy_options::overwrite_existing);
-        fs::remove(floorBank);
-        bool ok = false, floorOk = false;
-        double ta = 0, tb = 0, tc = 0;
-        auto runOurs = [&] { ta = seconds([&] { ok = BankUpdater::applyPatch(patchPath.string()); }); };
+        // The floor's copy replaces a bank as ours does: dropping the old file's blocks is part
+        // of the work (about a fifth of it at 200,000 questions).
+        fs::copy_file(pristine, floorBank, fs::copy_options::overwrite_existing);
+        fs::copy_file(pristine, syncedBank, fs::copy_options::overwrite_existing);
+        bool ok = false, floorOk = false, syncedOk = false;
+        double ta = 0, tb = 0, tc = 0, td = 0;
+        auto runOurs = [&] {
+            settle();
+            ta = seconds([&] { ok = BankUpdater::applyPatch(patchPath.string()); });
+        };
         auto runOthers = [&] {
+            settle();
             tb = cliRun(cliBank, script);
-            tc = seconds([&] { floorOk = floorPatch(pristine, patchPath, floorWork, floorBank); });
+            settle();
+            tc = seconds([&] { floorOk = floorPatch(pristine, patchPath, floorWork, floorBank, false); });
+            settle();
+            td = seconds([&] { syncedOk = floorPatch(pristine, patchPath, floorWork, syncedBank, true); });
         };
         if (i % 2) {
             runOthers();
@@ -349,12 +382,13 @@ int main(int argc, char** argv) {
             runOthers();
         }
         auto rows = TestDAO().getTestListWithType("ATEST", std::to_string(std::max(bankQuestions, 5000) + 2500) + ",1,14");
-        if (!ok || !floorOk || tb < 0 || rows.size() != 2) {
+        if (!ok || !floorOk || !syncedOk || tb < 0 || rows.size() != 2) {
             os::log::error("patch run " + std::to_string(i) + " failed");
             ++failures;
             break;
         }
-        if (i == 0 && (contents(bankPath) != contents(cliBank) || contents(bankPath) != contents(floorBank))) {
+        if (i == 0 && (contents(bankPath) != contents(cliBank) || contents(bankPath) != contents(floorBank) ||
+                       contents(bankPath) != contents(syncedBank))) {
             os::log::error("the command line's statements or the floor's SQL do not give the same bank");
             ++failures;
             break;
@@ -363,13 +397,17 @@ int main(int argc, char** argv) {
             ourPatch.push_back(ta);
             cliPatch.push_back(tb);
             floorPatchTimes.push_back(tc);
+            syncedFloorTimes.push_back(td);
         }
     }
     if (!ourPatch.empty()) {
-        std::printf("apply a 5,000-row patch (%d runs): BankUpdater %.1f ms; sqlite3 command line %.1f ms, ratio %.2f "
-                    "(target <= 2); floor (copy, attached patch in SQL, fsync, rename) %.1f ms, ratio %.2f (target <= 1.3)\n",
-                    runs, median(ourPatch) * 1e3, median(cliPatch) * 1e3, median(ourPatch) / median(cliPatch),
-                    median(floorPatchTimes) * 1e3, median(ourPatch) / median(floorPatchTimes));
+        std::printf("apply a 5,000-row patch (%zu rounds, %s before, %s after): BankUpdater %s ms; sqlite3 command "
+                    "line %s ms, ratio %s (target <= 2); floor (copy, attached patch in SQL, fsync, rename) %s ms, "
+                    "ratio %s (target <= 1.3); the floor with SQLite's own syncs %s ms, ratio %s\n",
+                    ourPatch.size(), loadBefore.c_str(), loadAverage().c_str(), spread(ourPatch, 1e3, 1).c_str(),
+                    spread(cliPatch, 1e3, 1).c_str(), spread(ratios(ourPatch, cliPatch)).c_str(),
+                    spread(floorPatchTimes, 1e3, 1).c_str(), spread(ratios(ourPatch, floorPatchTimes)).c_str(),
+                    spread(syncedFloorTimes, 1e3, 1).c_str(), spread(ratios(ourPatch, syncedFloorTimes)).c_str());
     }
     return failures ? 1 : 0;
 }

@@ -2,7 +2,8 @@
 // page sees it that connects as soon as the address is printed; against the floor, a process of
 // this program doing the same visible work and nothing else (bind a port, print the address,
 // answer the stream with the same tree's bytes). The pair alternates which goes first; both
-// runs must deliver a tree. Prints the medians, the ratio and the target (app within 100 ms).
+// runs must deliver a tree. Prints the medians with their spread over the rounds, the median of
+// each round's ratio, the target (app within 100 ms) and the machine's load averages.
 // The app runs on one home kept across runs (a user's later starts), its servers pointed at a
 // closed loopback port.
 // Usage: bench_startup [--runs 15] [--app <path to qbank>]
@@ -32,7 +33,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+using bench::loadAverage;
 using bench::median;
+using bench::ratios;
+using bench::spread;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -160,6 +164,7 @@ int main(int argc, char** argv) {
                 first.tree.size());
 
     std::vector<double> ours, ourAddress, floor;
+    const std::string loadBefore = loadAverage();
     int failures = 0;
     for (int i = 0; i < runs; ++i) {
         Run a, b;
@@ -180,10 +185,10 @@ int main(int argc, char** argv) {
         floor.push_back(b.toTree);
     }
     if (!ours.empty())
-        std::printf("start to first tree (%zu runs): app %.1f ms (address printed at %.1f ms); floor (a process that "
-                    "only serves the same %zu-byte tree) %.1f ms, ratio %.2f; target: app <= 100 ms\n",
-                    ours.size(), median(ours), median(ourAddress), first.tree.size(), median(floor),
-                    median(ours) / median(floor));
+        std::printf("start to first tree (%zu rounds, %s before, %s after): app %s ms (address printed at %.1f ms); "
+                    "floor (a process that only serves the same %zu-byte tree) %s ms; ratio %s; target: app <= 100 ms\n",
+                    ours.size(), loadBefore.c_str(), loadAverage().c_str(), spread(ours, 1, 1).c_str(),
+                    median(ourAddress), first.tree.size(), spread(floor, 1, 1).c_str(), spread(ratios(ours, floor)).c_str());
     fs::remove_all(dir);
     return failures ? 1 : 0;
 }

@@ -1,7 +1,5 @@
 #include "platform/os/HttpClient.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -16,6 +14,7 @@
 #include <unordered_map>
 
 #include "platform/os/AtomicFile.h"
+#include "platform/os/Curl.h"
 #include "platform/os/Dispatch.h"
 #include "platform/os/Value.h"
 
@@ -26,23 +25,22 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// libcurl once it is open: only code that holds a handle of it, or checked curl::library(), calls this.
+const curl::Library& lib() { return *curl::library(); }
+
 struct EasyFree {
-    void operator()(CURL* e) const { curl_easy_cleanup(e); }
+    void operator()(CURL* e) const { lib().easy_cleanup(e); }
 };
 struct MultiFree {
-    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+    void operator()(CURLM* m) const { lib().multi_cleanup(m); }
 };
 struct SlistFree {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist* l) const { lib().slist_free_all(l); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyFree>;
 using MultiHandle = std::unique_ptr<CURLM, MultiFree>;
 using SlistHandle = std::unique_ptr<curl_slist, SlistFree>;
 
-void ensureCurl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -213,7 +211,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
 
     void release() {
         file.reset();
-        if (easy && multi) curl_multi_remove_handle(multi, easy.get());
+        if (easy && multi) lib().multi_remove_handle(multi, easy.get());
         easy.reset();
         headerList.reset();
     }
@@ -221,32 +219,32 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
     // Builds the curl handle and adds it to m. False when curl could not make a handle.
     bool start(CURLM* m) {
         multi = m;
-        easy.reset(curl_easy_init());
+        easy.reset(lib().easy_init());
         CURL* e = easy.get();
         if (!e) return false;
-        curl_easy_setopt(e, CURLOPT_URL, req.url.c_str());
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, req.followRedirects ? 1L : 0L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 128L * 1024);
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
-        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
-        curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onWrite);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::onXferInfo);
-        curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+        lib().easy_setopt(e, CURLOPT_URL, req.url.c_str());
+        lib().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        lib().easy_setopt(e, CURLOPT_FOLLOWLOCATION, req.followRedirects ? 1L : 0L);
+        lib().easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+        lib().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        lib().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        lib().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        lib().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        lib().easy_setopt(e, CURLOPT_BUFFERSIZE, 128L * 1024);
+        lib().easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
+        lib().easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+        lib().easy_setopt(e, CURLOPT_HEADERDATA, this);
+        lib().easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onWrite);
+        lib().easy_setopt(e, CURLOPT_WRITEDATA, this);
+        lib().easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::onXferInfo);
+        lib().easy_setopt(e, CURLOPT_XFERINFODATA, this);
+        lib().easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
         if (req.method == HttpRequest::Method::Post) {
-            curl_easy_setopt(e, CURLOPT_POST, 1L);
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS, req.body.data());
+            lib().easy_setopt(e, CURLOPT_POST, 1L);
+            lib().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
+            lib().easy_setopt(e, CURLOPT_POSTFIELDS, req.body.data());
         } else {
-            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+            lib().easy_setopt(e, CURLOPT_HTTPGET, 1L);
         }
 
         curl_slist* list = nullptr;
@@ -255,20 +253,20 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
             ownCookie = ownCookie || equalsNoCase(name, "Cookie");
             // "Name:" would make curl drop the header; "Name;" sends it empty.
             std::string line = value.empty() ? name + ";" : name + ": " + value;
-            list = curl_slist_append(list, line.c_str());
+            list = lib().slist_append(list, line.c_str());
         }
-        list = curl_slist_append(list, "Expect:");
+        list = lib().slist_append(list, "Expect:");
         // A body goes with the Content-Type its caller gave, or none (curl would call it a form).
         if (req.method == HttpRequest::Method::Post &&
             std::none_of(req.headers.begin(), req.headers.end(),
                          [](auto& h) { return equalsNoCase(h.first, "Content-Type"); }))
-            list = curl_slist_append(list, "Content-Type:");
+            list = lib().slist_append(list, "Content-Type:");
         if (!ownCookie) {
             std::string cookie = jar->headerFor(req.url);
-            if (!cookie.empty()) list = curl_slist_append(list, ("Cookie: " + cookie).c_str());
+            if (!cookie.empty()) list = lib().slist_append(list, ("Cookie: " + cookie).c_str());
         }
         headerList.reset(list);
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
+        lib().easy_setopt(e, CURLOPT_HTTPHEADER, list);
 
         if (!req.destination.empty()) {
             tempPath = req.destination.string() + ".temp";
@@ -277,12 +275,12 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
             if (!ec && size > 0 && !restarted) {
                 resumeFrom = size;
                 rangeSent = true;
-                curl_easy_setopt(e, CURLOPT_RANGE, (std::to_string(size) + "-").c_str());
+                lib().easy_setopt(e, CURLOPT_RANGE, (std::to_string(size) + "-").c_str());
             }
         }
         touch();
         startedAt = lastActivity;
-        if (curl_multi_add_handle(multi, e) != CURLM_OK) return false;
+        if (lib().multi_add_handle(multi, e) != CURLM_OK) return false;
         if (req.onStarted) emit([self = shared_from_this()] { self->req.onStarted(); });
         return true;
     }
@@ -307,7 +305,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
         std::string value(trim(line.substr(colon + 1)));
         if (equalsNoCase(name, "Set-Cookie")) {
             char* url = nullptr;
-            curl_easy_getinfo(t->easy.get(), CURLINFO_EFFECTIVE_URL, &url);
+            lib().easy_getinfo(t->easy.get(), CURLINFO_EFFECTIVE_URL, &url);
             t->jar->setFromHeader(value, url ? std::string_view(url) : std::string_view(t->req.url));
         }
         t->headers.emplace_back(std::move(name), std::move(value));
@@ -442,7 +440,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
             }
         }
         if (restart && !restarted && !timedOut && !cancelled) {
-            curl_multi_remove_handle(multi, easy.get());
+            lib().multi_remove_handle(multi, easy.get());
             std::error_code ec;
             fs::remove(tempPath, ec);
             restarted = true;
@@ -456,9 +454,9 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
             failure = HttpError::None;
             failureText.clear();
             errbuf[0] = 0;
-            curl_easy_setopt(easy.get(), CURLOPT_RANGE, static_cast<char*>(nullptr));
+            lib().easy_setopt(easy.get(), CURLOPT_RANGE, static_cast<char*>(nullptr));
             touch();
-            if (curl_multi_add_handle(multi, easy.get()) == CURLM_OK) return Outcome::Restarted;
+            if (lib().multi_add_handle(multi, easy.get()) == CURLM_OK) return Outcome::Restarted;
             rc = CURLE_FAILED_INIT;
         }
 
@@ -469,13 +467,13 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
         reply.bytesSent = sent;
         reply.bytesReceived = received;
         char* effective = nullptr;
-        curl_easy_getinfo(easy.get(), CURLINFO_EFFECTIVE_URL, &effective);
+        lib().easy_getinfo(easy.get(), CURLINFO_EFFECTIVE_URL, &effective);
         reply.url = effective ? effective : req.url;
         char* redirect = nullptr;
-        if (!req.followRedirects && curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect)
+        if (!req.followRedirects && lib().easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect)
             reply.redirectUrl = redirect;
         long osErrno = 0;
-        curl_easy_getinfo(easy.get(), CURLINFO_OS_ERRNO, &osErrno);
+        lib().easy_getinfo(easy.get(), CURLINFO_OS_ERRNO, &osErrno);
         if (timedOut) {
             reply.error = HttpError::Timeout;
             reply.errorText = overdue ? "no whole reply within " + std::to_string(req.totalTimeout) + " s"
@@ -488,7 +486,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
             reply.errorText = "the server did not answer the range request consistently";
         } else if (rc != CURLE_OK) {
             reply.error = errorFor(rc, osErrno);
-            reply.errorText = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+            reply.errorText = errbuf[0] ? errbuf : lib().easy_strerror(rc);
         }
         if (reply.ok() && !req.destination.empty()) {
             // The old file goes first: renaming over it makes ext4 start writing the new one back
@@ -504,6 +502,15 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
         release();
         deliver(std::move(reply));
         return Outcome::Finished;
+    }
+
+    // libcurl could not be opened (logged): the request fails without having started.
+    void failWithoutCurl() {
+        HttpReply reply;
+        reply.url = req.url;
+        reply.error = HttpError::Transfer;
+        reply.errorText = "libcurl is missing";
+        deliver(std::move(reply));
     }
 
     void deliver(HttpReply reply);
@@ -548,13 +555,21 @@ void Transfer::deliver(HttpReply reply) {
 // for all asynchronous requests; a synchronous request runs its own on the calling thread.
 class Driver {
 public:
-    Driver() : multi_(curl_multi_init()) {}
+    // Opens libcurl on first use, on the thread that drives: the client's worker loads it while
+    // the main thread goes on drawing the first screen.
+    Driver() {
+        if (curl::library()) multi_.reset(lib().multi_init());
+    }
     ~Driver() {
         for (auto& [easy, t] : active_) t->release();
     }
     CURLM* multi() const { return multi_.get(); }
 
     void activate(const std::shared_ptr<Transfer>& t) {
+        if (!multi_) {
+            t->failWithoutCurl();
+            return;
+        }
         if (t->queue) ++t->queue->active;
         if (!t->start(multi_.get())) {
             t->complete(CURLE_FAILED_INIT);
@@ -574,10 +589,10 @@ public:
     // for sockets (or a wake-up) at most maxWaitMs.
     void step(int maxWaitMs) {
         int running = 0;
-        curl_multi_perform(multi_.get(), &running);
+        lib().multi_perform(multi_.get(), &running);
         bool ended = false;
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi_.get(), &left)) {
+        while (CURLMsg* msg = lib().multi_info_read(multi_.get(), &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             auto it = active_.find(msg->easy_handle);
             if (it == active_.end()) continue;
@@ -610,7 +625,7 @@ public:
         }
         // Something ended: let the caller look before waiting (a restart is already running).
         if (ended) return;
-        curl_multi_poll(multi_.get(), nullptr, 0, std::max(wait, 0), nullptr);
+        lib().multi_poll(multi_.get(), nullptr, 0, std::max(wait, 0), nullptr);
     }
 
     std::unordered_map<CURL*, std::shared_ptr<Transfer>>& active() { return active_; }
@@ -647,10 +662,14 @@ public:
         wake();
     }
 
+    // Never waits for the worker: until its driver is made, the worker has yet to read the inbox.
     void wake() {
-        std::unique_lock lock(m_);
-        cv_.wait(lock, [this] { return multi_ != nullptr || exited_; });
-        if (multi_) curl_multi_wakeup(multi_);
+        std::lock_guard lock(m_);
+        woken_ = true;
+        if (multi_)
+            lib().multi_wakeup(multi_);
+        else
+            cv_.notify_all();
     }
 
 private:
@@ -660,7 +679,6 @@ private:
             std::lock_guard lock(m_);
             multi_ = driver.multi();
         }
-        cv_.notify_all();
         std::deque<std::shared_ptr<Transfer>> waiting;
         for (;;) {
             {
@@ -687,21 +705,26 @@ private:
                 driver.activate(*it);
                 it = waiting.erase(it);
             }
-            driver.step(1000);
+            if (driver.multi()) {
+                driver.step(1000);
+            } else {
+                // Without libcurl every request fails as it comes: sleep until the next one.
+                std::unique_lock lock(m_);
+                cv_.wait(lock, [this] { return woken_; });
+                woken_ = false;
+            }
         }
         for (auto& t : waiting) t->cancelled = true;
         for (auto& [easy, t] : driver.active()) t->cancelled = true;
         std::lock_guard lock(m_);
         multi_ = nullptr;
-        exited_ = true;
-        cv_.notify_all();
     }
 
     std::mutex m_;
     std::condition_variable cv_;
     std::vector<std::shared_ptr<Transfer>> inbox_;
     bool stopping_ = false;
-    bool exited_ = false;
+    bool woken_ = false;
     CURLM* multi_ = nullptr;
     std::thread worker_;
 };
@@ -800,7 +823,7 @@ void HttpTask::cancel() {
     if (auto e = t_->engine.lock()) e->wake();
 }
 
-HttpClient::HttpClient() : jar_(std::make_shared<HttpCookieJar>()), impl_(std::make_unique<Impl>()) { ensureCurl(); }
+HttpClient::HttpClient() : jar_(std::make_shared<HttpCookieJar>()), impl_(std::make_unique<Impl>()) {}
 
 HttpClient::~HttpClient() = default;
 

@@ -1,11 +1,11 @@
 #include "platform/os/HttpCookieJar.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <chrono>
+
+#include "platform/os/Curl.h"
 
 namespace os {
 
@@ -15,24 +15,26 @@ struct UrlParts {
     std::string scheme, host, path;
 };
 
+// None for a URL libcurl does not take (or without libcurl, when no request can go either).
 std::optional<UrlParts> parseUrl(std::string_view url) {
-    CURLU* u = curl_url();
+    const curl::Library* lib = curl::library();
+    CURLU* u = lib ? lib->url() : nullptr;
     if (!u) return std::nullopt;
     std::optional<UrlParts> out;
-    if (curl_url_set(u, CURLUPART_URL, std::string(url).c_str(), 0) == CURLUE_OK) {
+    if (lib->url_set(u, CURLUPART_URL, std::string(url).c_str(), 0) == CURLUE_OK) {
         char *scheme = nullptr, *host = nullptr, *path = nullptr;
-        if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-            curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-            curl_url_get(u, CURLUPART_PATH, &path, 0) == CURLUE_OK) {
+        if (lib->url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            lib->url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+            lib->url_get(u, CURLUPART_PATH, &path, 0) == CURLUE_OK) {
             out = UrlParts{scheme, host, path};
             for (auto& c : out->host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             for (auto& c : out->scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
-        curl_free(scheme);
-        curl_free(host);
-        curl_free(path);
+        lib->free(scheme);
+        lib->free(host);
+        lib->free(path);
     }
-    curl_url_cleanup(u);
+    lib->url_cleanup(u);
     return out;
 }
 
@@ -113,7 +115,8 @@ void HttpCookieJar::setFromHeader(std::string_view setCookie, std::string_view u
         std::string key = lower(trim(attr.substr(0, aeq)));
         std::string_view val = aeq == std::string_view::npos ? std::string_view{} : trim(attr.substr(aeq + 1));
         if (key == "expires") {
-            time_t t = curl_getdate(std::string(val).c_str(), nullptr);
+            const curl::Library* lib = curl::library();
+            time_t t = lib ? lib->getdate(std::string(val).c_str(), nullptr) : -1;
             if (t != -1) expires = static_cast<double>(t);
         } else if (key == "max-age") {
             long long n = 0;

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -28,6 +31,8 @@ using os::HttpReply;
 using os::HttpRequest;
 using os::RunLoop;
 namespace fs = std::filesystem;
+
+extern char** environ;
 
 namespace {
 
@@ -737,4 +742,49 @@ TEST_F(HttpClientTest, EncodedValuesArriveWhole) {
     EXPECT_EQ(segment, value);
     EXPECT_EQ(query, value);
     EXPECT_EQ(rest, "1");
+}
+
+// libcurl is opened by the first request, not with the program. Where it cannot be opened (here a
+// file of its name that is no library, found first through LD_LIBRARY_PATH in a child process, as
+// the loader reads that variable only at the start), every request fails with the reason, sync or
+// async, and the client neither hangs nor stops answering.
+TEST(HttpClientWithoutCurlTest, RequestsFailWithTheReason) {
+    if (!std::getenv("QBANK_TEST_WITHOUT_CURL")) {
+        os::TempHome home;
+        writeFile(home.path() / "libcurl.so.4", "");
+        std::vector<std::string> env = {"QBANK_TEST_WITHOUT_CURL=1", "LD_LIBRARY_PATH=" + home.path().string()};
+        for (char** e = environ; *e; ++e)
+            if (std::string_view(*e).rfind("LD_LIBRARY_PATH=", 0) != 0) env.push_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string self = fs::canonical("/proc/self/exe").string(),
+                    filter = "--gtest_filter=HttpClientWithoutCurlTest.RequestsFailWithTheReason";
+        char* argv[] = {self.data(), filter.data(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's failures are above";
+        return;
+    }
+    RunLoop::main().reset(true);
+    os::TempHome home;
+    HttpClient client;
+    const auto request = HttpRequest::get("http://127.0.0.1:" + std::to_string(closedPort()) + "/");
+    HttpReply sync = client.perform(request);
+    EXPECT_EQ(sync.error, HttpError::Transfer);
+    EXPECT_EQ(sync.errorText, "libcurl is missing");
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        HttpReply got;
+        bool done = false;
+        client.start(request, [&](const HttpReply& r) {
+            got = r;
+            done = true;
+        });
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return done; }, 10));
+        EXPECT_EQ(got.error, HttpError::Transfer);
+        EXPECT_EQ(got.errorText, "libcurl is missing");
+    }
 }
