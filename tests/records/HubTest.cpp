@@ -149,7 +149,7 @@ TEST_F(HubTest, FavouritesTabAndList) {
     // The favourites reply that comes after a switch to another tab reads no rows into it.
     vc->selectRecord(vc->myFavBtn.get());
     vc->selectRecord(vc->redoBtn.get());
-    ui::testing::wait(0.3);
+    ASSERT_TRUE(waitFor([] { return AbstractService::requestsInFlight() == 0; }));
     waitFor([&] { return !overlayShown(); });
     EXPECT_EQ(rowTexts(*vc->recordTableView), (std::vector<std::string>{"按科目显示", "遗忘曲线", "出错频率"}));
 
