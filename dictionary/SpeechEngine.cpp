@@ -1,14 +1,13 @@
 #include "dictionary/SpeechEngine.h"
 
-#include <dlfcn.h>
 #include <flite/flite.h>
 
 #include <filesystem>
 #include <memory>
-#include <type_traits>
 
 #include "platform/os/Log.h"
 #include "platform/os/Paths.h"
+#include "platform/os/SharedLibrary.h"
 
 namespace {
 
@@ -29,17 +28,14 @@ struct Flite {
 const Flite* flite() {
     static const Flite* loaded = [] () -> const Flite* {
         // The voice's library names Flite's own, which come with it.
-        void* lib = dlopen("libflite_cmu_us_slt.so.1", RTLD_NOW | RTLD_LOCAL);
+        std::string why;
+        auto lib = os::SharedLibrary::open("libflite_cmu_us_slt.so.1", &why);
         if (!lib) {
-            const char* why = dlerror();
-            os::log::warning(std::string("dictionary: speech: no Flite voice (") + (why ? why : "not found") + ")");
+            os::log::warning("dictionary: speech: no Flite voice (" + why + ")");
             return nullptr;
         }
         static Flite f;
-        auto find = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-            return fn != nullptr;
-        };
+        auto find = [&](auto& fn, const char* name) { return lib->find(fn, name); };
         if (!find(f.init, "flite_init") || !find(f.registerVoice, "register_cmu_us_slt") ||
             !find(f.textToWave, "flite_text_to_wave") || !find(f.deleteWave, "delete_wave") ||
             !find(f.saveRiff, "cst_wave_save_riff") || !find(f.setFloat, "feat_set_float")) {

@@ -1,28 +1,23 @@
 #include "platform/os/Curl.h"
 
-#include <dlfcn.h>
-
 #include <string>
-#include <type_traits>
 
 #include "platform/os/Log.h"
+#include "platform/os/SharedLibrary.h"
 
 namespace os::curl {
 
 const Library* library() {
     static const Library* loaded = []() -> const Library* {
-        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        std::string why;
+        auto lib = SharedLibrary::open("libcurl.so.4", &why);
         if (!lib) {
-            const char* why = dlerror();
-            os::log::error(std::string("http: no libcurl (") + (why ? why : "not found") + "): requests will fail");
+            os::log::error("http: no libcurl (" + why + "): requests will fail");
             return nullptr;
         }
         static Library l;
         bool found = true;
-        auto find = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-            found = found && fn != nullptr;
-        };
+        auto find = [&](auto& fn, const char* name) { found = lib->find(fn, name) && found; };
         find(l.easy_init, "curl_easy_init");
         find(l.easy_cleanup, "curl_easy_cleanup");
         find(l.easy_setopt, "curl_easy_setopt");
