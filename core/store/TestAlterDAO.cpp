@@ -30,10 +30,11 @@ std::optional<bool> TestAlterDAO::moveInSQL(const std::string& patchPath, const 
             // an earlier row's: the AIDs are integers (or NULL, which deletes nothing), none is 0
             // (which is never found, so always added) and none repeats (a repeat is added, then
             // changed). Other patches go row by row.
+            // One pass over the questions for both of their tests: they are most of the patch.
             auto odd = db.query(
                 "SELECT EXISTS (SELECT 1 FROM patch.Test_Delete WHERE typeof(AID) NOT IN ('integer', 'null')) "
-                "OR EXISTS (SELECT 1 FROM patch.Test WHERE typeof(AID) != 'integer' OR AID = 0) "
-                "OR EXISTS (SELECT 1 FROM patch.Test GROUP BY AID HAVING count(*) > 1)");
+                "OR (SELECT total(typeof(AID) != 'integer' OR AID = 0) > 0 OR count(*) != count(DISTINCT AID) "
+                "FROM patch.Test)");
             if (!odd || odd->empty() || odd->front().integer(size_t{0}) != 0) return std::nullopt;
 
             bool deleted = db.transaction([&](os::Database& db) {
