@@ -21,11 +21,11 @@ using namespace accountform;
 
 namespace {
 
-os::Value userInfo() { return AccountSession::userInfo(); }
+std::optional<std::string> headPhotoOfUser() {
+    return AccountSession::headPhotoPath(AccountSession::userInfo()["UserName"].stringValue());
+}
 
-std::optional<std::string> headPhotoOfUser() { return AccountSession::headPhotoPath(userInfo()["UserName"].stringValue()); }
-
-ui::Image::Ptr headPhotoImage() { return AccountSession::headPhoto(userInfo()["UserName"].stringValue()); }
+ui::Image::Ptr headPhotoImage() { return AccountSession::headPhoto(AccountSession::userInfo()["UserName"].stringValue()); }
 
 }  // namespace
 
@@ -52,7 +52,7 @@ void MyCenterViewController::viewDidLoad() {
     userName_Lab = valueLabel(v, ui::Rect(104, 22, 200, 24), "userName_Lab");
     account_Lab = valueLabel(v, ui::Rect(104, 48, 200, 40), "account_Lab");
     account_Lab->setNumberOfLines(0);
-    account_Lab->setText(accountCaption(userInfo()));
+    account_Lab->setText(accountCaption(AccountSession::userInfo()));
     tableView = std::make_shared<ui::TableView>(ui::Rect(0, 110, 320, 150));
     tableView->setIdentifier("myCenterTable");
     tableView->setDataSource(self<ui::TableViewDataSource>());
@@ -64,7 +64,7 @@ void MyCenterViewController::viewDidLoad() {
 
 void MyCenterViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
-    userName_Lab->setText(nickNameOf(userInfo()));
+    userName_Lab->setText(nickNameOf(AccountSession::userInfo()));
     imageView->setImage(headPhotoImage());
 }
 
@@ -149,7 +149,7 @@ void PersonalDataViewController::viewDidLoad() {
     setTitle("个人资料");
     auto& v = content(*this);
     std::weak_ptr<const void> owner = weak_from_this();
-    const os::Value info = userInfo();
+    const os::Value info = AccountSession::userInfo();
     tableView = std::make_shared<ui::TableView>(ui::Rect(0, 0, 320, 480));
     tableView->setBackgroundColor(ui::Color::clearColor());
     v.addSubview(tableView);
@@ -195,7 +195,7 @@ void PersonalDataViewController::toggleFullScreen() {
 
 void PersonalDataViewController::setImage() {
     if (auto image = headPhotoImage()) return userImageView->setImage(image);
-    os::Value id = userInfo()["ID"];
+    os::Value id = AccountSession::userInfo()["ID"];
     if (id.isNoneOrNull()) return;
     std::string url = ServerApi::apiRootUrl() + "Img_UID/" + os::percentEncode(id.stringValue()) + ".jpg";
     std::weak_ptr<PersonalDataViewController> weak = std::static_pointer_cast<PersonalDataViewController>(shared_from_this());
@@ -351,7 +351,7 @@ void PersonalDataViewController::didSetPersonalDetails(bool ok, const os::Value&
             info.set("Sex", isfemale ? "1" : "0");
             if (address) info.set("Address", *address);
         });
-        const os::Value info = userInfo();
+        const os::Value info = AccountSession::userInfo();
         lab_nicheng->setText(nickNameOf(info));
         lab_sex->setText(isfemale ? "男" : "女");
         lab_region->setText(info["Address"].stringValue());

@@ -19,8 +19,6 @@ using namespace accountform;
 
 namespace {
 
-os::Value userInfo() { return AccountSession::userInfo(); }
-
 void setUserInfo(const std::string& key, const os::Value& value) {
     AccountSession::updateUserInfo([&](os::Value& info) { info.set(key, value); });
 }
@@ -59,7 +57,7 @@ void SecuritySetupViewController::viewDidLoad() {
 }
 
 void SecuritySetupViewController::setInformation() {
-    const os::Value info = userInfo();
+    const os::Value info = AccountSession::userInfo();
     std::string tel = info["Tel"].stringValue(), email = info["Email"].stringValue();
     lbphone = QBValidateHelper::isMobileNumber(tel) ? tel : "未绑定";
     lab_phone->setText(lbphone);
@@ -67,7 +65,7 @@ void SecuritySetupViewController::setInformation() {
 }
 
 void SecuritySetupViewController::didGetPrimary(bool, const os::Value& json) {
-    const os::Value info = userInfo();
+    const os::Value info = AccountSession::userInfo();
     // A missing value counts as not empty.
     auto notEmpty = [](const os::Value& v) { return !v.isString() || !v.str().empty(); };
     if (notEmpty(info["Tel"]) || notEmpty(info["Email"])) imageV1->setImage(ui::Image::imageNamed("center_up"));

@@ -55,13 +55,9 @@ void saveSubject(const os::Value& record, bool remember) {
     }
 }
 
-bool isReachable() {
+bool reachableOrAlert() {
     auto app = QBHelper::getAppdelegate();
-    return app && app->isReachable() != 0;
-}
-
-void networkAlert() {
-    if (auto app = QBHelper::getAppdelegate()) app->networkAlert(os::Bundle::localizedString("alertNetwork"));
+    return app && app->reachableOrAlert();
 }
 
 }  // namespace choice

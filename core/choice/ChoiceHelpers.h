@@ -28,9 +28,7 @@ void storeInDefaults(const std::string& key, const os::Value& value);
 // report names it from now on.
 void saveSubject(const os::Value& record, bool remember);
 
-// The session's connection flag.
-bool isReachable();
-// The session's network alert with the localized "alertNetwork".
-void networkAlert();
+// Whether the session has a connection; when it has none, its network alert shows.
+bool reachableOrAlert();
 
 }  // namespace choice

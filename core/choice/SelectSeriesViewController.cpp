@@ -90,8 +90,7 @@ void SelectSeriesViewController::introEnded() {
         tableView_->deselectRowAtIndexPath({0, 0}, true);
         requestProvinces(series_.front());
     }
-    if (!choice::isReachable()) {
-        choice::networkAlert();
+    if (!choice::reachableOrAlert()) {
         setRefreshTool();
     }
 }
@@ -111,8 +110,7 @@ void SelectSeriesViewController::setRefreshTool() {
 }
 
 void SelectSeriesViewController::refresh(ui::Button&) {
-    if (!choice::isReachable()) {
-        choice::networkAlert();
+    if (!choice::reachableOrAlert()) {
         setRefreshTool();
         return;
     }

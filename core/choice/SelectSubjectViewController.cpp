@@ -196,5 +196,5 @@ void SelectSubjectViewController::startClick() {
 void SelectSubjectViewController::introEnded() {
     tableView_->setScrollEnabled(true);
     reload();
-    if (!choice::isReachable()) choice::networkAlert();
+    choice::reachableOrAlert();
 }
