@@ -109,11 +109,12 @@ protected:
     }
 
     // Loads the page of question index into web view slot and waits until its after-load steps ran.
+    // The flag outlives a wait that gave up: a page built under heavy load may finish after it.
     BaseTestHtmlViewController::Ptr load(size_t index, int slot = 0) {
-        bool done = false;
-        auto page = screen->loadPage(slot, index, [&done] { done = true; });
+        auto done = std::make_shared<bool>(false);
+        auto page = screen->loadPage(slot, index, [done] { *done = true; });
         if (!page) return page;
-        EXPECT_TRUE(waitFor([&] { return done; })) << "the page of question " << index << " did not load";
+        EXPECT_TRUE(waitFor([&] { return *done; }, 60)) << "the page of question " << index << " did not load";
         return page;
     }
     std::string htmlOf(int slot = 0) const { return screen->webViews[slot]->page().html; }

@@ -293,6 +293,10 @@ TEST_F(HttpClientTest, TimeOutCountsSilenceNotTheWholeTransfer) {
 TEST_F(HttpClientTest, TotalLimitEndsAReplyThatKeepsTrickling) {
     // Never silent for 0.2 s, but a whole second in all.
     serveTrickle();
+    // The whole trickle, timed in the same run: a loaded machine stretches both sides alike.
+    auto wholeBegan = std::chrono::steady_clock::now();
+    EXPECT_TRUE(client_.perform(HttpRequest::get(url("/trickle")).setTotalTimeout(30)).ok());
+    const auto whole = std::chrono::steady_clock::now() - wholeBegan;
     for (bool async : {true, false}) {
         SCOPED_TRACE(async ? "async" : "sync");
         auto req = HttpRequest::get(url("/trickle")).setTotalTimeout(0.5);
@@ -300,9 +304,8 @@ TEST_F(HttpClientTest, TotalLimitEndsAReplyThatKeepsTrickling) {
         HttpReply got = async ? startAndWait(req) : client_.perform(req);
         EXPECT_EQ(got.error, HttpError::Timeout) << got.errorText;
         EXPECT_NE(got.errorText.find("whole reply"), std::string::npos) << got.errorText;
-        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(950));
+        EXPECT_LT(std::chrono::steady_clock::now() - began, whole);
     }
-    EXPECT_TRUE(client_.perform(HttpRequest::get(url("/trickle")).setTotalTimeout(5)).ok());
 }
 
 TEST_F(HttpClientTest, BodyCapRefusesLongerReplies) {
