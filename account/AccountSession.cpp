@@ -9,6 +9,7 @@
 #include "core/session/SessionScreens.h"
 #include "platform/os/HttpClient.h"
 #include "platform/os/UserDefaults.h"
+#include "platform/ui/ImageView.h"
 
 namespace {
 
@@ -101,4 +102,11 @@ ui::Image::Ptr AccountSession::headPhoto(const std::string& name) {
     std::error_code ec;
     if (!path || !std::filesystem::is_regular_file(*path, ec)) return nullptr;
     return ui::Image::imageWithContentsOfFile(*path);
+}
+
+std::shared_ptr<ui::ImageView> AccountSession::defaultHeadView(ui::Rect frame) {
+    auto v = std::make_shared<ui::ImageView>(frame);
+    v->setIdentifier("defaultHead");
+    v->setImage(ui::Image::imageNamed("defalut_userheader"));
+    return v;
 }

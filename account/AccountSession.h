@@ -11,6 +11,10 @@
 #include "platform/os/Value.h"
 #include "platform/ui/Image.h"
 
+namespace ui {
+class ImageView;
+}
+
 class AccountSession {
 public:
     // "userInfo" is in the session exactly while a user is signed in.
@@ -49,4 +53,7 @@ public:
     static std::optional<std::string> headPhotoPath(const std::string& name);
     // The head photo saved for the account name; null when none is (or it does not read).
     static ui::Image::Ptr headPhoto(const std::string& name);
+    // The picture a head-photo view lies over, so that a user without a photo sees the default
+    // head rather than an empty box (the photo view itself keeps showing no picture).
+    static std::shared_ptr<ui::ImageView> defaultHeadView(ui::Rect frame);
 };

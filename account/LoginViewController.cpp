@@ -46,9 +46,9 @@ void LoginViewController::makeViews() {
     v->setBackgroundColor(ui::Color::rgb255(240, 240, 240));
     std::weak_ptr<ui::ViewController> owner = weak_from_this();
 
+    v->addSubview(AccountSession::defaultHeadView(ui::Rect(128, 80, 64, 64)));
     userImage_ = std::make_shared<ui::ImageView>(ui::Rect(128, 80, 64, 64));
     userImage_->setIdentifier("userImage");
-    userImage_->setBackgroundColor(ui::Color::white(0.85));
     v->addSubview(userImage_);
 
     auto field = [&](double y, const std::string& placeholder, const std::string& id) {

@@ -45,9 +45,9 @@ void MyCenterViewController::viewDidLoad() {
     setTitle("个人中心");
     array = loadArrayData();
     auto& v = content(*this);
+    v.addSubview(AccountSession::defaultHeadView(ui::Rect(20, 20, 70, 70)));
     imageView = std::make_shared<ui::ImageView>(ui::Rect(20, 20, 70, 70));
     imageView->setIdentifier("imageView");
-    imageView->setBackgroundColor(ui::Color::white(0.85));
     v.addSubview(imageView);
     userName_Lab = valueLabel(v, ui::Rect(104, 22, 200, 24), "userName_Lab");
     account_Lab = valueLabel(v, ui::Rect(104, 48, 200, 40), "account_Lab");
@@ -172,10 +172,10 @@ void PersonalDataViewController::viewDidLoad() {
     isfemale = info["Sex"].boolValue();
     lab_sex->setText(isfemale ? "男" : "女");
     lab_region->setText(info["Address"].stringValue());
+    v.addSubview(AccountSession::defaultHeadView(ui::Rect(20, 47, 80, 80)));
     userImageView = std::make_shared<ui::ImageView>(ui::Rect(20, 47, 80, 80));
     userImageView->setTag(kPhotoTag);
     userImageView->setIdentifier("userImageView");
-    userImageView->setBackgroundColor(ui::Color::white(0.85));
     userImageView->setUserInteractionEnabled(true);
     std::weak_ptr<PersonalDataViewController> weak = std::static_pointer_cast<PersonalDataViewController>(shared_from_this());
     userImageView->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
@@ -188,6 +188,8 @@ void PersonalDataViewController::viewDidLoad() {
 void PersonalDataViewController::toggleFullScreen() {
     isFullScreen = !isFullScreen;
     userImageView->superview()->bringSubviewToFront(userImageView.get());
+    // Full screen covers the screen (the default head stays small behind it).
+    userImageView->setBackgroundColor(isFullScreen ? ui::Color::white(0.85) : ui::Color::clearColor());
     ui::View::animate(1.0, [this] {
         userImageView->setFrame(isFullScreen ? ui::Rect(0, 0, 320, 480) : ui::Rect(20, 47, 80, 80));
     });

@@ -76,9 +76,9 @@ void EvenMoreViewController::makeViews() {
 
     hasLoggedonView_ = std::make_shared<ui::View>(ui::Rect(0, 20, w, 90));
     hasLoggedonView_->setIdentifier("hasLoggedonView");
+    hasLoggedonView_->addSubview(AccountSession::defaultHeadView(ui::Rect(15, 10, 64, 64)));
     userHeaderImageView_ = std::make_shared<ui::ImageView>(ui::Rect(15, 10, 64, 64));
     userHeaderImageView_->setIdentifier("userHeaderImageView");
-    userHeaderImageView_->setBackgroundColor(ui::Color::white(0.4));
     hasLoggedonView_->addSubview(userHeaderImageView_);
     nickNameLabel_ = std::make_shared<ui::Label>(ui::Rect(90, 12, w - 100, 24));
     nickNameLabel_->setTag(kNickNameTag);

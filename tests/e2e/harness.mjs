@@ -153,6 +153,8 @@ export async function launchChromium() {
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium', headless: true, args: chromiumArgs,
     viewport: { width: 480, height: 640 },
+    // QBANK_E2E_SCALE=2 takes the screenshots as a 2x screen shows the page.
+    deviceScaleFactor: Number(process.env.QBANK_E2E_SCALE) || 1,
   });
   return {
     context,

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 
 #include "home/InformViewController.h"
@@ -405,6 +406,16 @@ TEST_F(HomeScreenTest, TheSideMenuRowsHeaderAndBadge) {
     ASSERT_TRUE(nick);
     EXPECT_EQ(nick->text(), "演示用户");
     EXPECT_FALSE(m->userHeaderImageView().image());
+    // Without a photo the default head shows through, behind the photo's place.
+    const auto& header = m->hasLoggedonView().subviews();
+    auto photoAt = std::find_if(header.begin(), header.end(), [&](const auto& v) { return v.get() == &m->userHeaderImageView(); });
+    auto headAt = std::find_if(header.begin(), header.end(), [](const auto& v) { return v->identifier() == "defaultHead"; });
+    ASSERT_TRUE(headAt != header.end() && photoAt != header.end());
+    EXPECT_LT(headAt - header.begin(), photoAt - header.begin());
+    EXPECT_EQ((*headAt)->frame(), m->userHeaderImageView().frame());
+    auto head = std::dynamic_pointer_cast<ui::ImageView>(*headAt);
+    ASSERT_TRUE(head && head->image());
+    EXPECT_EQ(head->image()->name(), "defalut_userheader");
     Value info = AccountSession::userInfo();
     info.set("NickName", "");
     info.set("Email", "demo@example.com");

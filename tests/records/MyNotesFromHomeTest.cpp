@@ -75,7 +75,11 @@ TEST_F(MyNotesFromHomeTest, TheGridOpensTheUsersNotesUnderTheirNameAndPhoto) {
         EXPECT_EQ(vc->nameLable()->text(), "小林");
         EXPECT_EQ(vc->noteArray->size(), 9u) << "the first page, less the note whose question the bank lacks";
         auto photo = vc->headImageView()->image();
-        EXPECT_EQ(photo ? photo->size().width : 0, c.photoWidth);
+        ASSERT_TRUE(photo);
+        if (c.photoWidth == 0)
+            EXPECT_EQ(photo->name(), "defalut_userheader");
+        else
+            EXPECT_EQ(photo->size().width, c.photoWidth);
         main->navigationController()->popToRootViewControllerAnimated(false);
         ui::testing::settle();
     }
