@@ -67,8 +67,12 @@ void ScrollView::slideContentOffset(Point to, double step, double interval, std:
     // The renderer hears of the slide once; the steps themselves leave the window unchanged.
     changed();
     std::weak_ptr<View> weak = weak_from_this();
-    slide_.timer = loop.every(slide_.interval, [weak] {
-        if (auto sv = std::static_pointer_cast<ScrollView>(weak.lock())) sv->slideStep();
+    auto id = std::make_shared<os::RunLoop::TimerId>(0);
+    *id = slide_.timer = loop.every(slide_.interval, [weak, id] {
+        auto sv = std::static_pointer_cast<ScrollView>(weak.lock());
+        // A view gone mid-slide takes its ticks with it (a loop waking every millisecond for nobody).
+        if (!sv) return os::RunLoop::main().cancel(*id);
+        sv->slideStep();
     });
     // Settling tests wait for its end as for any animation.
     animation::after(slideDuration(), [] {});
@@ -76,7 +80,7 @@ void ScrollView::slideContentOffset(Point to, double step, double interval, std:
 }
 
 double ScrollView::slideDuration() const {
-    if (!slide_.timer && slide_.step <= 0) return 0;
+    if (slide_.step <= 0) return 0;
     return (std::ceil(slide_.distance / slide_.step - 1e-9) - 1) * slide_.interval;
 }
 
