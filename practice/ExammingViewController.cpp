@@ -113,7 +113,7 @@ void ExammingViewController::setUp(const ExammingSetup& setup) {
 }
 
 ExammingViewController::~ExammingViewController() {
-    if (timerScroll) timerScroll->invalidate();
+    if (myScrollView) myScrollView->stopSliding();
 }
 
 int ExammingViewController::count() const { return pager_ ? static_cast<int>(pager_->testArray.size()) : 0; }
@@ -401,22 +401,17 @@ void ExammingViewController::slide(bool forward) {
     view()->setUserInteractionEnabled(false);
     if (forward) rightSlide(i + 1);
     else leftSlide(i - 1);
-    if (timerScroll) timerScroll->invalidate();
+    // The scroll view runs the ticks on the loop's clock and the page draws them as one slide.
     auto weak = std::weak_ptr<ExammingViewController>(std::static_pointer_cast<ExammingViewController>(shared_from_this()));
-    timerScroll = os::Timer::scheduled(kSlideInterval, true, [weak, forward](os::Timer& t) {
-        if (auto self = weak.lock()) self->slideTick(forward);
-        else t.invalidate();
+    double target = forward ? currentX + kPageWidth : currentX - kPageWidth;
+    myScrollView->slideContentOffset({target, 0}, kSlideStep, kSlideInterval, [weak](double slid) {
+        if (auto self = weak.lock()) self->slideTick(slid);
     });
-    timerScroll->fire();
 }
 
-void ExammingViewController::slideTick(bool forward) {
-    scrollSlide += static_cast<int>(kSlideStep);
-    myScrollView->setContentOffset({static_cast<double>(forward ? currentX + scrollSlide : currentX - scrollSlide), 0});
-    if (scrollSlide >= static_cast<int>(kPageWidth)) {
-        timerScroll->invalidate();
-        animationFinish();
-    }
+void ExammingViewController::slideTick(double slid) {
+    scrollSlide = static_cast<int>(slid);
+    if (scrollSlide >= static_cast<int>(kPageWidth)) animationFinish();
 }
 
 std::shared_ptr<ui::WebView> ExammingViewController::viewAtX(double x) const {

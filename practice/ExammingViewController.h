@@ -19,7 +19,6 @@
 #include "core/net/MyNote.h"
 #include "core/net/SimulationExam.h"
 #include "core/session/SessionScreens.h"
-#include "platform/os/Timer.h"
 #include "platform/os/Value.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HUD.h"
@@ -145,7 +144,6 @@ public:
     std::shared_ptr<ui::HUD> styleHud;
     std::chrono::system_clock::time_point startTime;
     std::string chapterCurrentID;
-    std::shared_ptr<os::Timer> timerScroll;
     std::shared_ptr<TestResultViewController> testResultVC;
     std::shared_ptr<SimulationExam> examBll;
     std::shared_ptr<MyFavorite> favoriteBLL;
@@ -174,7 +172,8 @@ private:
     void loadContentView(int index, const std::shared_ptr<ui::WebView>& webView);
     void setTouches(bool on);
     void slide(bool forward);
-    void slideTick(bool forward);
+    // A step of the slide: scrollSlide follows it; the whole page ends the move.
+    void slideTick(double slid);
     void rightSlide(int n);
     void leftSlide(int n);
     std::shared_ptr<ui::WebView> viewAtX(double x) const;

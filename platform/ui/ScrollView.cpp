@@ -53,6 +53,71 @@ void ScrollView::didChangeBoundsOrigin() {
     if (auto d = delegate()) d->scrollViewDidScroll(*this);
 }
 
+void ScrollView::slideContentOffset(Point to, double step, double interval, std::function<void(double slid)> tick) {
+    stopSliding();
+    Point from = contentOffset();
+    double distance = std::hypot(to.x - from.x, to.y - from.y);
+    if (distance <= 0 || step <= 0) {
+        if (tick) tick(0);
+        return;
+    }
+    auto& loop = os::RunLoop::main();
+    slide_ = Slide{from, to, distance, step, interval > 0 ? interval : 0, loop.now(), 0, std::move(tick)};
+    ++animationSerial_;
+    // The renderer hears of the slide once; the steps themselves leave the window unchanged.
+    changed();
+    std::weak_ptr<View> weak = weak_from_this();
+    auto id = std::make_shared<os::RunLoop::TimerId>(0);
+    *id = slide_.timer = loop.every(slide_.interval, [weak, id] {
+        auto sv = std::static_pointer_cast<ScrollView>(weak.lock());
+        // A view gone mid-slide takes its ticks with it (a loop waking every millisecond for nobody).
+        if (!sv) return os::RunLoop::main().cancel(*id);
+        sv->slideStep();
+    });
+    // Settling tests wait for its end as for any animation.
+    animation::after(slideDuration(), [] {});
+    slideStep();
+}
+
+double ScrollView::slideDuration() const {
+    if (slide_.step <= 0) return 0;
+    return (std::ceil(slide_.distance / slide_.step - 1e-9) - 1) * slide_.interval;
+}
+
+void ScrollView::slideStep() {
+    if (!slide_.timer) return;
+    auto keep = sharedSelf();
+    double elapsed = os::RunLoop::main().now() - slide_.began;
+    double steps = slide_.interval > 0 ? std::floor(elapsed / slide_.interval + 1e-6) + 1 : slide_.distance / slide_.step;
+    double slid = std::min(slide_.distance, steps * slide_.step);
+    bool last = slid >= slide_.distance;
+    Point p = slide_.to;
+    if (!last) {
+        // Along each axis on its own, so that a slide along one axis lands on whole points.
+        double ux = (slide_.to.x - slide_.from.x) / slide_.distance, uy = (slide_.to.y - slide_.from.y) / slide_.distance;
+        p = {slide_.from.x + (ux == 0 ? 0 : ux * slid), slide_.from.y + (uy == 0 ? 0 : uy * slid)};
+    }
+    auto tick = slide_.tick;
+    if (last) {
+        os::RunLoop::main().cancel(slide_.timer);
+        slide_.timer = 0;
+        slide_.tick = nullptr;
+        changed();
+    }
+    applyOffset(p);
+    if (tick) tick(slid);
+}
+
+void ScrollView::stopSliding() {
+    if (!slide_.timer) return;
+    os::RunLoop::main().cancel(slide_.timer);
+    slide_.timer = 0;
+    slide_.tick = nullptr;
+    changed();
+}
+
+bool ScrollView::originAnimatedByRenderer() const { return slide_.timer != 0; }
+
 void ScrollView::setContentOffset(Point p, bool animated) {
     applyOffset(p);
     if (animated) {
@@ -132,6 +197,9 @@ void ScrollView::endDragNow(Point velocity, bool cancelled) {
     if (!decelerate) return;
     decelerating_ = true;
     decelerationTarget_ = target;
+    decelerationStart_ = here;
+    decelerationBegan_ = os::RunLoop::main().now();
+    ++animationSerial_;
     changed();
     auto id = ++decelerationId_;
     if (auto d = delegate()) d->scrollViewWillBeginDecelerating(*this);
@@ -156,8 +224,26 @@ void ScrollView::describe(os::Value& out) const {
     out.set("contentOffset", os::Value::array({contentOffset().x, contentOffset().y}));
     out.set("contentInset", os::Value::array({inset_.top, inset_.left, inset_.bottom, inset_.right}));
     if (pagingEnabled) out.set("paging", true);
-    // Where a deceleration under way ends, so that a renderer can glide there meanwhile.
-    if (decelerating_) out.set("decelerationTarget", os::Value::array({decelerationTarget_.x, decelerationTarget_.y}));
+    // A slide or a deceleration under way: the renderer runs it as one animation on its own
+    // clock and rests where it ends, while the app keeps the offset the timing gives meanwhile.
+    auto animation = [&](Point from, Point to, double duration, double began, const char* curve) {
+        out.erase("boundsOrigin");
+        if (to.x != 0 || to.y != 0) out.set("boundsOrigin", os::Value::array({to.x, to.y}));
+        out.set("animation", os::Value::object({{"id", static_cast<unsigned long long>(animationSerial_)},
+                                                {"from", os::Value::array({from.x, from.y})},
+                                                {"to", os::Value::array({to.x, to.y})},
+                                                {"duration", duration},
+                                                {"elapsed", std::max(0.0, os::RunLoop::main().now() - began)},
+                                                {"curve", curve}}));
+    };
+    if (slide_.timer) {
+        // The first step is taken at once: the picture moves from there.
+        double first = std::min(slide_.step, slide_.distance) / slide_.distance;
+        Point from{slide_.from.x + (slide_.to.x - slide_.from.x) * first, slide_.from.y + (slide_.to.y - slide_.from.y) * first};
+        animation(from, slide_.to, slideDuration(), slide_.began, "linear");
+    } else if (decelerating_) {
+        animation(decelerationStart_, decelerationTarget_, kDecelerationTime, decelerationBegan_, "decelerate");
+    }
 }
 
 }  // namespace ui

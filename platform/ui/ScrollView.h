@@ -5,8 +5,10 @@
 // did-end-decelerating. Turning scrolling off during a drag ends it at once: a paging view then
 // settles on the page nearest the offset before did-end-dragging (without deceleration). A paging
 // drag settles at most one page from where it began.
+#include <functional>
 #include <memory>
 
+#include "platform/os/RunLoop.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -37,6 +39,15 @@ public:
     // Sets the offset and tells the delegate it scrolled; animated, the end of the animation
     // is reported after 0.3 s.
     void setContentOffset(Point p, bool animated = false);
+    // A timed slide: the offset moves in a straight line to `to` in steps of `step` points
+    // every `interval` seconds, the first step at once. Each step lands where the loop's clock
+    // says (a late tick does not stretch the slide) and calls did-scroll as a set offset does;
+    // tick hears the points slid so far, the last time the whole way. The renderer gets the
+    // slide as one animation instead of a tree a step.
+    void slideContentOffset(Point to, double step, double interval, std::function<void(double slid)> tick = {});
+    bool isSliding() const { return slide_.timer != 0; }
+    // Stops a slide where it is (no more ticks).
+    void stopSliding();
     EdgeInsets contentInset() const { return inset_; }
     void setContentInset(EdgeInsets i);
     void scrollRectToVisible(Rect r, bool animated);
@@ -76,19 +87,31 @@ protected:
     // Subclasses (tables) lay out what comes into view.
     virtual void didScroll() {}
     void didChangeBoundsOrigin() override;
+    bool originAnimatedByRenderer() const override;
 
 private:
     Point clampOffset(Point p, bool allowBounce) const;
     Point pageTarget(Point p, Point velocity) const;
     void applyOffset(Point p);
     void endDragNow(Point velocity, bool cancelled);
+    void slideStep();
+    double slideDuration() const;
 
     Size contentSize_;
     EdgeInsets inset_;
     bool scrollEnabled_ = true;
     bool dragging_ = false, decelerating_ = false;
-    Point decelerationTarget_;
+    Point decelerationTarget_, decelerationStart_;
+    double decelerationBegan_ = 0;
     std::uint64_t decelerationId_ = 0;
+    struct Slide {
+        Point from, to;
+        double distance = 0, step = 0, interval = 0, began = 0;
+        os::RunLoop::TimerId timer = 0;
+        std::function<void(double)> tick;
+    } slide_;
+    // Numbers each animation the renderer is given, so it can tell a new one from one it runs.
+    std::uint64_t animationSerial_ = 0;
     Point dragStart_;
     std::weak_ptr<ScrollViewDelegate> delegate_;
 };

@@ -127,7 +127,7 @@ void View::setBoundsOrigin(Point p) {
     if (p == boundsOrigin_) return;
     boundsOrigin_ = p;
     didChangeBoundsOrigin();
-    changed();
+    if (!originAnimatedByRenderer()) changed();
 }
 
 void View::setCenter(Point c) { setFrame({c.x - frame_.width() / 2, c.y - frame_.height() / 2, frame_.width(), frame_.height()}); }

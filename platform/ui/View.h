@@ -185,6 +185,8 @@ protected:
     virtual void didMoveToWindow() {}
     virtual void didChangeSize(Size oldSize) {}
     virtual void didChangeBoundsOrigin() {}
+    // True while the renderer animates the origin by itself: its steps leave the window unchanged.
+    virtual bool originAnimatedByRenderer() const { return false; }
     void setBoundsOrigin(Point p);
     void changed() const;
 

@@ -51,10 +51,12 @@ public:
     void markChanged();
 
     // Animated transitions since the renderer last took them (the last few), by the ids of the
-    // leaving and the coming screen's views.
+    // leaving and the coming screen's views, with their length and when they began (loop clock):
+    // the renderer runs each as one animation on its own clock.
     struct Transition {
         TransitionStyle style = TransitionStyle::None;
         std::uint64_t from = 0, to = 0;
+        double duration = 0, began = 0;
     };
     void noteTransition(Transition t);
     std::vector<Transition> takeTransitions() { return std::exchange(transitions_, {}); }

@@ -794,7 +794,10 @@ void UiServer::Impl::sendTree(ui::Window& w) {
     for (auto& t : w.takeTransitions())
         transitions.push_back(os::Value::object({{"style", transitionName(t.style)},
                                                  {"from", static_cast<unsigned long long>(t.from)},
-                                                 {"to", static_cast<unsigned long long>(t.to)}}));
+                                                 {"to", static_cast<unsigned long long>(t.to)},
+                                                 {"duration", t.duration},
+                                                 {"elapsed", std::max(0.0, os::RunLoop::main().now() - t.began)},
+                                                 {"curve", "easeInOut"}}));
     if (!transitions.empty()) msg.set("transitions", std::move(transitions));
     std::string json = msg.toJson();
     if (inputArrived) {

@@ -75,12 +75,18 @@ TEST_F(ExammingTest, PagingMovesTheCurrentQuestionAndRecyclesTheFarView) {
 
 TEST_F(ExammingTest, AButtonMoveSlidesTwoPointsATickAndLocksTouchesUntilItEnds) {
     auto vc = open(run(4));
-    vc->nextClick();
-    EXPECT_EQ(vc->scrollSlide, 2) << "the timer fires at once";
+    ui::testing::tap(*vc->nextButton);
+    EXPECT_EQ(vc->scrollSlide, 2) << "the first step comes at once";
     EXPECT_FALSE(vc->view()->isUserInteractionEnabled());
+    // The page is given the whole slide as one animation, to the next page.
+    os::Value described;
+    vc->myScrollView->describe(described);
+    EXPECT_EQ(described["animation"]["from"], os::Value::array({2.0, 0.0}));
+    EXPECT_EQ(described["animation"]["to"], os::Value::array({320.0, 0.0}));
+    EXPECT_NEAR(described["animation"]["duration"].doubleValue(), 159 * ExammingViewController::kSlideInterval, 1e-9);
+    EXPECT_EQ(described["animation"]["curve"].str(), "linear");
     ui::testing::wait(0.0995);
-    EXPECT_GT(vc->scrollSlide, 2);
-    EXPECT_LT(vc->scrollSlide, 320);
+    EXPECT_EQ(vc->scrollSlide, 200) << "a step a millisecond";
     EXPECT_EQ(vc->myScrollView->contentOffset().x, vc->scrollSlide);
     ui::testing::wait(0.2);
     settle();

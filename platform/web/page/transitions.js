@@ -1,10 +1,11 @@
 // Screens that came and went with an animated transition: the page slides them (push, pop) or
-// raises and lowers them (present, dismiss) over the app's transition time. The app is already in
-// its end state, with its own timing of the screens' calls; the page only moves pictures, drawing
-// the screen that left as a lifeless copy until it is out of sight.
+// raises and lowers them (present, dismiss), each as one animation of the length and curve the
+// app gave, from as far as the app's own clock has it. The app is already in its end state, with
+// its own timing of the screens' calls; the page only moves pictures, drawing the screen that
+// left as a lifeless copy until it is out of sight.
 import { page } from './state.js';
 
-const kDurationMs = 350;
+const curves = { linear: 'linear', easeInOut: 'ease-in-out' };
 
 // A copy of a screen that left: no identity for tests, no input, no live page in it.
 function copyOf(el) {
@@ -29,15 +30,21 @@ export function prepareTransitions(list, seen) {
     const to = page.records.get(t.to);
     const from = page.records.get(t.from);
     if (!to || !seen.has(t.to) || !to.el.isConnected) continue;
-    out.push({ style: t.style, to: to.el, copy: from && !seen.has(t.from) ? copyOf(from.el) : null });
+    out.push({ style: t.style, to: to.el, copy: from && !seen.has(t.from) ? copyOf(from.el) : null,
+      ms: Math.max(0, Number(t.duration) || 0) * 1000, at: Math.max(0, Number(t.elapsed) || 0) * 1000,
+      easing: curves[t.curve] || 'ease-in-out' });
   }
   return out;
 }
 
 export function runTransitions(prepared) {
-  for (const { style, to, copy } of prepared) {
+  for (const { style, to, copy, ms, at, easing } of prepared) {
     const w = to.offsetWidth, h = to.offsetHeight;
-    const move = (el, a, b) => el.animate([{ transform: a }, { transform: b }], { duration: kDurationMs, easing: 'ease-in-out' });
+    const move = (el, a, b) => {
+      const anim = el.animate([{ transform: a }, { transform: b }], { duration: ms, easing });
+      anim.currentTime = Math.min(at, ms);
+      return anim;
+    };
     const x = (v) => `translateX(${v}px)`, y = (v) => `translateY(${v}px)`;
     const moves = {
       push: { to: [x(w), x(0)], copy: [x(0), x(-w)] },

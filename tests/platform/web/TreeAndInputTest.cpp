@@ -312,30 +312,96 @@ TEST_F(Screen, ASwipeOverATableRowShowsItsDeleteButton) {
     EXPECT_FALSE(t::findByText("移除"));
 }
 
-// A paging view the finger left between pages: the tree says where it is gliding to, so the page
-// can glide there while the app decelerates; once it rests the target is gone.
-TEST_F(Screen, APagingViewTellsThePageWhereItGlides) {
+// A paging view the finger left between pages, and a timed slide: the tree gives each as one
+// animation (from, to, duration, curve) and the offset where it rests, so the page runs it by
+// itself; the app's offsets and callbacks follow its own clock meanwhile, and the steps between
+// leave the window unchanged (no tree a step). Once it rests the animation is gone.
+TEST_F(Screen, AGlideAndASlideReachThePageAsOneAnimation) {
+    struct Scrolls : ui::ScrollViewDelegate {
+        std::vector<double> xs;
+        void scrollViewDidScroll(ui::ScrollView& sv) override { xs.push_back(sv.contentOffset().x); }
+    };
+    auto scrolls = std::make_shared<Scrolls>();
     auto pager = std::make_shared<ui::ScrollView>(ui::Rect{0, 0, 320, 100});
     pager->pagingEnabled = true;
     pager->setContentSize({960, 100});
+    pager->setDelegate(scrolls);
     vc->view()->addSubview(pager);
     web::Assets assets;
     web::TreeWriter writer(assets);
     writer.write(env.window());
     web::InputApplier input([&](std::uint64_t id) { return writer.view(id); });
     const long long id = static_cast<long long>(pager->viewId());
+    auto node = [&] { return *findNode(writer.write(env.window()), pager->viewId()); };
+    auto expectAnimation = [](const os::Value& a, double from, double to, double duration, double elapsed, const char* curve) {
+        EXPECT_EQ(a["from"], os::Value::array({from, 0.0}));
+        EXPECT_EQ(a["to"], os::Value::array({to, 0.0}));
+        EXPECT_NEAR(a["duration"].doubleValue(), duration, 1e-9);
+        EXPECT_NEAR(a["elapsed"].doubleValue(), elapsed, 1e-9);
+        EXPECT_EQ(a["curve"].str(), curve);
+    };
+
+    // The glide: the app stays where the finger left until the deceleration's time is up.
     ASSERT_TRUE(input.apply(env.window(), os::Value::object({{"type", "drag"}, {"view", id}, {"phase", "begin"}, {"x", 160}, {"y", 50}})));
     ASSERT_TRUE(input.apply(env.window(), os::Value::object({{"type", "drag"}, {"view", id}, {"phase", "move"}, {"dx", 200}, {"dy", 0}})));
     ASSERT_TRUE(input.apply(env.window(), os::Value::object({{"type", "drag"}, {"view", id}, {"phase", "end"}, {"vx", 0}, {"vy", 0}})));
-
-    os::Value gliding = *findNode(writer.write(env.window()), pager->viewId());
+    os::Value gliding = node();
     EXPECT_TRUE(gliding["paging"].boolValue());
-    EXPECT_EQ(gliding["boundsOrigin"].at(0).doubleValue(), 200);
-    EXPECT_EQ(gliding["decelerationTarget"], os::Value::array({320.0, 0.0}));
-    t::wait(ui::ScrollView::kDecelerationTime);
-    os::Value resting = *findNode(writer.write(env.window()), pager->viewId());
-    EXPECT_EQ(resting["boundsOrigin"].at(0).doubleValue(), 320);
-    EXPECT_FALSE(resting.contains("decelerationTarget"));
+    EXPECT_EQ(pager->contentOffset().x, 200);
+    EXPECT_EQ(gliding["boundsOrigin"], os::Value::array({320.0, 0.0})) << "the page rests where the glide ends";
+    expectAnimation(gliding["animation"], 200, 320, ui::ScrollView::kDecelerationTime, 0, "decelerate");
+    t::wait(0.1);
+    expectAnimation(node()["animation"], 200, 320, ui::ScrollView::kDecelerationTime, 0.1, "decelerate");  // how far along
+    t::wait(ui::ScrollView::kDecelerationTime - 0.1);
+    os::Value resting = node();
+    EXPECT_EQ(pager->contentOffset().x, 320);
+    EXPECT_EQ(resting["boundsOrigin"], os::Value::array({320.0, 0.0}));
+    EXPECT_FALSE(resting.contains("animation"));
+    const auto glideId = gliding["animation"]["id"].intValue();
+
+    // The slide: 2 points a millisecond, the first step at once.
+    scrolls->xs.clear();
+    std::vector<double> heard;
+    env.window().clearDirty();
+    pager->slideContentOffset({0, 0}, 2, 0.001, [&](double slid) { heard.push_back(slid); });
+    EXPECT_TRUE(env.window().isDirty()) << "the page hears of the slide";
+    EXPECT_TRUE(pager->isSliding());
+    EXPECT_EQ(pager->contentOffset().x, 318);
+    os::Value sliding = node();
+    expectAnimation(sliding["animation"], 318, 0, 0.159, 0, "linear");
+    EXPECT_NE(sliding["animation"]["id"].intValue(), glideId);
+    EXPECT_FALSE(sliding.contains("boundsOrigin")) << "it rests at the origin";
+    env.window().clearDirty();
+    for (int k = 1; k <= 100; ++k) os::RunLoop::main().advance(0.001);
+    EXPECT_FALSE(env.window().isDirty()) << "no tree for the steps";
+    EXPECT_EQ(pager->contentOffset().x, 320 - 2 * 101);
+    EXPECT_EQ(node()["animation"]["id"], sliding["animation"]["id"]) << "the same animation goes on";
+    // A long wait lands where the clock says, with every step between heard.
+    os::RunLoop::main().advance(0.1);
+    EXPECT_FALSE(pager->isSliding());
+    EXPECT_TRUE(env.window().isDirty()) << "the page hears that it rests";
+    EXPECT_EQ(pager->contentOffset().x, 0);
+    ASSERT_EQ(heard.size(), 160u);
+    ASSERT_EQ(scrolls->xs.size(), 160u);
+    for (size_t i = 0; i < heard.size(); ++i) {
+        EXPECT_EQ(heard[i], 2.0 * static_cast<double>(i + 1));
+        EXPECT_EQ(scrolls->xs[i], 320 - heard[i]);
+    }
+    EXPECT_FALSE(node().contains("animation"));
+
+    // Stopped half way, it rests where it stopped; a slide to where it is ends at once.
+    pager->slideContentOffset({320, 0}, 2, 0.001);
+    t::wait(0.05);
+    pager->stopSliding();
+    EXPECT_EQ(pager->contentOffset().x, 102);
+    t::wait(0.2);
+    EXPECT_EQ(pager->contentOffset().x, 102);
+    EXPECT_EQ(node()["boundsOrigin"], os::Value::array({102.0, 0.0}));
+    EXPECT_FALSE(node().contains("animation"));
+    heard.clear();
+    pager->slideContentOffset({102, 0}, 2, 0.001, [&](double slid) { heard.push_back(slid); });
+    EXPECT_EQ(heard, std::vector<double>{0});
+    EXPECT_FALSE(pager->isSliding());
 }
 
 TEST_F(Screen, ATextViewTakesEditsThroughTheSamePathAsAField) {

@@ -319,7 +319,14 @@ TEST_F(UiServerTest, ScreensThatComeAndGoAnimatedAreNamedInTheTree) {
         tree = page.next("tree");
         std::vector<std::tuple<std::string, std::int64_t, std::int64_t>> out;
         if (tree)
-            for (auto& t : (*tree)["transitions"].items()) out.emplace_back(t["style"].str(), t["from"].intValue(), t["to"].intValue());
+            for (auto& t : (*tree)["transitions"].items()) {
+                out.emplace_back(t["style"].str(), t["from"].intValue(), t["to"].intValue());
+                // One animation each, of the app's length, from where the app's clock has it.
+                EXPECT_EQ(t["duration"].doubleValue(), ui::ViewController::kTransitionDuration);
+                EXPECT_EQ(t["curve"].str(), "easeInOut");
+                EXPECT_GE(t["elapsed"].doubleValue(), 0);
+                EXPECT_LT(t["elapsed"].doubleValue(), ui::ViewController::kTransitionDuration);
+            }
         return out;
     };
     using Named = std::vector<std::tuple<std::string, std::int64_t, std::int64_t>>;
