@@ -56,7 +56,7 @@ std::string FeedbackViewController::guestPage(const os::Value& history, const st
     return "<!DOCTYPE html><html><head>" + policy.metaTag() +
            "<meta charset=\"utf-8\"><meta http-equiv=\"Cache-Control\" content=\"max-age=1700\">"
            "<meta name=\"viewport\" content=\"width=device-width\"><meta name=\"format-detection\" content=\"telephone=no\">"
-           "<style>body{width:320px;margin:0 auto;font:12px Arial}"
+           "<style " + policy.nonceAttribute() + ">body{width:320px;margin:0 auto;font:12px Arial}"
            ".msg,.reply{font-size:15px;margin-bottom:12px}.msg{color:#727272;margin:0 10px 25px 0}"
            ".reply{float:right;color:#fff;background:#4a90d9;border-radius:8px;margin:0 0 25px 10px}"
            ".mm{padding:6px 8px;word-break:break-all}.msg .mm{background:#eee;border-radius:8px}"

@@ -119,6 +119,13 @@ std::string BaseTestHtmlViewController::bundleBaseURL() { return createWebPath(o
 
 std::string BaseTestHtmlViewController::loadWebViewHtml(PageBuild& b) const {
     for (auto handler : testpage::handlers()) b.policy.allowInlineHandler(handler);
+    const std::string bundle = bundleBaseURL();
+    for (auto picture : testpage::pictures()) b.policy.allowPicture(bundle + std::string(picture));
+    if (b.in.pictureFolder) {
+        std::string folder = *b.in.pictureFolder;
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        b.policy.allowPicture(createWebPath(folder) + "/");
+    }
     testpage::Parts parts;
     parts.policyMeta = b.policy.metaTag();
     parts.nonce = b.policy.nonce();
@@ -138,9 +145,10 @@ std::string BaseTestHtmlViewController::loadStyleAreaHtml(PageBuild& b) const {
     static constexpr const char* kAreas = "#Description_Area, #FrontTitle_Area, #MainTitle_Area, #Reply_Area, #Explain_Area";
     char size[32];
     std::snprintf(size, sizeof size, "%0.0f", b.in.fontSize);
-    std::string out = std::string("<style type=\"text/css\">") + kAreas + " { font-size: " + size + "px; }</style>";
+    const std::string open = "<style type=\"text/css\" " + b.policy.nonceAttribute() + ">";
+    std::string out = open + kAreas + " { font-size: " + size + "px; }</style>";
     if (b.in.nightMode)
-        out += std::string("<style type=\"text/css\">") + kAreas +
+        out += open + kAreas +
                " { color: #366ba6; } .TestBody { background-color: #1a2131; }</style>";
     return out;
 }

@@ -133,7 +133,7 @@ constexpr std::string_view kTemplate = R"HTML(<!DOCTYPE html PUBLIC "-//W3C//DTD
 <meta http-equiv="Content-Type" content="text/html; charset=gb2312" />
 <meta http-equiv="MSThemeCompatible" content="yes" />
 <title></title>
-<link href="main.css" rel="stylesheet" type="text/css" />
+<link href="main.css" rel="stylesheet" type="text/css" nonce="[Page_Nonce]" />
 <script type="text/javascript" src="jquery-3.6.1.min.js" nonce="[Page_Nonce]"></script>
 <script type="text/javascript" nonce="[Page_Nonce]">[Page_Script]</script>
 [Style_Area]
@@ -214,6 +214,14 @@ const std::vector<std::string_view>& handlers() {
         "chongzuoClick(this)", "markClick(this)", "imageclick(this)", "javascript:void(0)",
     };
     return kHandlers;
+}
+
+const std::vector<std::string_view>& pictures() {
+    static const std::vector<std::string_view> kPictures = {
+        "ic_t_fav_true.png", "ic_t_fav_false.png", "favCancelBtn.png", "favBtn.png", "ic_t_analysis_s.png",
+        "ic_t_analysis.png", "ic_t_note.png", "ic_chongzuo.png", "ic_t_submit2.png", "right.png", "wrong.png",
+    };
+    return kPictures;
 }
 
 std::string_view script() { return kScript; }

@@ -1,8 +1,8 @@
 #pragma once
 // The question page: one XHTML document held as a constant, with the page script inline (on
 // jQuery, loaded from the bundle), and the placeholders its fragments fill. The page carries a
-// Content-Security-Policy: its own scripts run by a fresh nonce, its fixed inline handlers by
-// hash, and nothing that bank text brings runs.
+// Content-Security-Policy: its own scripts and styles by a fresh nonce, its fixed inline handlers
+// by hash, its own pictures by name; nothing that bank text brings runs or loads.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +25,9 @@ std::string fill(const Parts& parts);
 
 // The inline handlers of the page's markup; the policy allows exactly these.
 const std::vector<std::string_view>& handlers();
+
+// The bundle pictures the page and its script show.
+const std::vector<std::string_view>& pictures();
 
 // The page's script (for tests that check it).
 std::string_view script();

@@ -385,9 +385,10 @@ std::string isolatedPageHtml() {
 std::string webPageHtml(const std::string& pictureFileUrl) {
     web::PagePolicy policy;
     for (const char* handler : {"choose('B')", "getTextarea()"}) policy.allowInlineHandler(handler);
+    policy.allowPicture(pictureFileUrl);
     return "<!DOCTYPE html><html><head>" + policy.metaTag() +
            "<meta charset=\"utf-8\"><title>demo page</title>"
-           "<style>body{font:15px sans-serif;margin:8px}p{margin:6px 0}textarea{width:95%}</style>"
+           "<style " + policy.nonceAttribute() + ">body{font:15px sans-serif;margin:8px}p{margin:6px 0}textarea{width:95%}</style>"
            "<script " + policy.nonceAttribute() + ">"
            "function choose(v){ window.location.href = 'qbprotocol://replyclick/' + v; }"
            "function getTextarea(){ document.location = 'qbprotocol://replyclick'; }"

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "platform/os/Crypto.h"
@@ -45,11 +47,32 @@ std::string PagePolicy::hashSource(std::string_view text) {
 
 void PagePolicy::allowInlineHandler(std::string_view handlerSource) { hashes_.insert(hashSource(handlerSource)); }
 
+void PagePolicy::allowPicture(std::string_view fileUrl) {
+    // Anything that could end a source, a directive or the attribute is written as an escape.
+    std::string source;
+    for (unsigned char c : fileUrl) {
+        if (c <= ' ' || c >= 0x7f || std::strchr(";,'\"<>&\\", c)) {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            source += escaped;
+        } else {
+            source += static_cast<char>(c);
+        }
+    }
+    if (!source.empty()) pictures_.insert(std::move(source));
+}
+
 std::string PagePolicy::policy() const {
-    std::string p = "script-src 'nonce-" + nonce_ + "'";
+    const std::string nonce = "'nonce-" + nonce_ + "'";
+    std::string p = "default-src 'none'; script-src " + nonce;
     if (!hashes_.empty()) {
         p += " 'unsafe-hashes'";
         for (auto& h : hashes_) p += " " + h;
+    }
+    p += "; style-src " + nonce + "; style-src-attr 'unsafe-inline'";
+    if (!pictures_.empty()) {
+        p += "; img-src";
+        for (auto& s : pictures_) p += " " + s;
     }
     p += "; object-src 'none'; base-uri 'none'";
     return p;
@@ -59,17 +82,23 @@ std::string PagePolicy::metaTag() const { return std::string(kMetaStart) + polic
 
 std::string PagePolicy::nonceAttribute() const { return "nonce=\"" + nonce_ + "\""; }
 
-std::optional<std::string> PagePolicy::nonceInPage(std::string_view html) {
+std::optional<std::pair<size_t, size_t>> PagePolicy::policyInPage(std::string_view html) {
     // Only the head counts: data sits in the body, and a policy the page itself put first wins.
     auto body = html.find("<body");
     auto bodyUpper = html.find("<BODY");
     body = std::min(body, bodyUpper);
     auto at = html.find(kMetaStart);
     if (at == std::string_view::npos || at > body) return std::nullopt;
-    auto content = html.substr(at + kMetaStart.size());
-    auto end = content.find('"');
+    const size_t start = at + kMetaStart.size();
+    auto end = html.find('"', start);
     if (end == std::string_view::npos) return std::nullopt;
-    content = content.substr(0, end);
+    return std::pair{start, end - start};
+}
+
+std::optional<std::string> PagePolicy::nonceInPage(std::string_view html) {
+    auto range = policyInPage(html);
+    if (!range) return std::nullopt;
+    auto content = html.substr(range->first, range->second);
     auto n = content.find("'nonce-");
     if (n == std::string_view::npos) return std::nullopt;
     auto value = content.substr(n + 7);

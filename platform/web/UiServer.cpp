@@ -39,6 +39,8 @@
 #include "platform/web/FontFile.h"
 #include "platform/web/InputApplier.h"
 #include "platform/web/PageAudio.h"
+#include "platform/web/PageHttpServer.h"
+#include "platform/web/PagePolicy.h"
 #include "platform/web/RequestGate.h"
 #include "platform/web/SafePath.h"
 #include "platform/web/TreeWriter.h"
@@ -100,15 +102,12 @@ constexpr const char* kPagePolicy =
 // chose for a picker may be longer.
 constexpr size_t kMaxBodyBytes = 1 << 20;
 constexpr size_t kMaxPickBytes = 10 << 20;
+// A remote page the server fetches for a web view is held whole: bounded as the app's API replies are.
+constexpr std::uint64_t kMaxNetPageBytes = std::uint64_t{32} << 20;
 // A browser sends a few dozen headers, each line at most 8 KB (the HTTP library's own bound).
 constexpr size_t kMaxHeaders = 100;
 constexpr size_t kMaxEventsPerRequest = 1000;
 constexpr int kMaxInputDepth = 4;
-// Loopback clients send at once: a read that waits longer is a connection holding a thread.
-constexpr time_t kReadTimeoutSeconds = 2;
-// Threads for connections, made as connections come: enough that slow or held connections leave
-// some for the page. Connections past them wait their turn.
-constexpr size_t kConnectionThreads = 64;
 
 // Isolated pages run in an opaque origin (no cookie reaches the server from them) and may submit
 // forms, which their bridge turns into navigations for the app.
@@ -116,54 +115,6 @@ constexpr const char* kIsolatedPolicy = "sandbox allow-scripts allow-forms; fram
 // Anything else a web view shows from the server's folders or from the web runs no script, unless
 // it is an app-built page under its own policy.
 constexpr const char* kContentPolicy = "sandbox allow-same-origin; frame-ancestors 'self'";
-
-// A thread for each connection, up to a bound; idle threads wait for the next.
-class ConnectionPool : public httplib::TaskQueue {
-public:
-    explicit ConnectionPool(size_t maxThreads) : max_(maxThreads) {}
-    ~ConnectionPool() override { shutdown(); }
-
-    void enqueue(std::function<void()> fn) override {
-        std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(fn));
-        if (tasks_.size() > idle_ && threads_.size() < max_) threads_.emplace_back([this] { work(); });
-        cv_.notify_one();
-    }
-
-    void shutdown() override {
-        {
-            std::lock_guard lock(mutex_);
-            if (stopped_) return;
-            stopped_ = true;
-        }
-        cv_.notify_all();
-        for (auto& t : threads_) t.join();
-    }
-
-private:
-    void work() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            ++idle_;
-            cv_.wait(lock, [this] { return stopped_ || !tasks_.empty(); });
-            --idle_;
-            if (tasks_.empty()) return;
-            auto fn = std::move(tasks_.front());
-            tasks_.pop_front();
-            lock.unlock();
-            fn();
-            lock.lock();
-        }
-    }
-
-    size_t max_;
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> tasks_;
-    std::vector<std::thread> threads_;
-    size_t idle_ = 0;
-    bool stopped_ = false;
-};
 
 // Where the bridge of an isolated page goes: first in its head, so it runs before the page's own
 // scripts.
@@ -289,7 +240,8 @@ struct UiServer::Impl : std::enable_shared_from_this<UiServer::Impl> {
     std::string cookieName;
     std::string bridge;  // the isolated pages' bridge script, a function of the UI page's origin
     fs::path pageDir;
-    httplib::Server svr;
+    // Connections wait for their requests without a thread; slow ones are dropped at a deadline.
+    PageHttpServer svr;
     std::thread thread;
     int port = -1;
     bool running = false;
@@ -442,7 +394,12 @@ void UiServer::Impl::servePage(std::uint64_t view, std::uint64_t load, bool isol
     res.set_header("Content-Security-Policy", page->form == ui::WebPageForm::AppBuilt ? "frame-ancestors 'self'"
                                               : isolated                                 ? kIsolatedPolicy
                                                                                          : kContentPolicy);
-    std::string html = map->rewriteFileUrls(page->html, isolated);
+    std::string html = page->html;
+    // The pictures its policy allows, named as this server's addresses.
+    if (auto policy = page->form == ui::WebPageForm::AppBuilt ? PagePolicy::policyInPage(html) : std::nullopt)
+        html.replace(policy->first, policy->second,
+                     map->rewriteFileUrls(html.substr(policy->first, policy->second), false, "http://" + host));
+    html = map->rewriteFileUrls(std::move(html), isolated);
     if (isolated) html = withBridge(std::move(html), host);
     res.set_content(std::move(html), "text/html; charset=utf-8");
 }
@@ -459,7 +416,7 @@ void UiServer::Impl::serveNet(const std::string& target, httplib::Response& res)
     // is followed, and one to another site is not fetched at all.
     os::HttpReply reply;
     for (int hops = 0;; ++hops) {
-        auto request = os::HttpRequest::get(url).setTimeout(30);
+        auto request = os::HttpRequest::get(url).setTimeout(30).setMaxBodyBytes(kMaxNetPageBytes);
         request.followRedirects = false;
         reply = os::HttpClient::shared().perform(request);
         if (!reply.ok() || reply.redirectUrl.empty()) break;
@@ -472,11 +429,12 @@ void UiServer::Impl::serveNet(const std::string& target, httplib::Response& res)
     }
     if (!reply.ok()) {
         res.status = 502;
+        const char* told = reply.error == os::HttpError::TooLarge ? "无法打开该网页：网页太大，超过 32 MB。"
+                                                                   : "无法打开该网页：网络不通，或网站没有响应。请检查网络后重试。";
         // The page reads the marker and reports the load as failed; the user reads the text.
         res.set_content("<!DOCTYPE html><meta charset=\"utf-8\"><meta name=\"qbank-load-error\" content=\"" +
                             os::escapeHtml(reply.errorText.empty() ? std::string(os::describe(reply.error)) : reply.errorText) +
-                            "\"><p style=\"font:15px sans-serif;margin:20px\">无法打开该网页：网络不通，或网站没有响应。"
-                            "请检查网络后重试。</p>",
+                            "\"><p style=\"font:15px sans-serif;margin:20px\">" + told + "</p>",
                         "text/html; charset=utf-8");
         return;
     }
@@ -654,9 +612,6 @@ void UiServer::Impl::serveWebContent(const httplib::Request& req, const std::str
 
 void UiServer::Impl::routes() {
     svr.set_payload_max_length(kMaxPickBytes);
-    svr.set_read_timeout(kReadTimeoutSeconds, 0);
-    svr.set_keep_alive_timeout(kReadTimeoutSeconds);
-    svr.new_task_queue = [] { return new ConnectionPool(kConnectionThreads); };
     // Small event writes go out at once (Nagle's delay would hold each tree back).
     svr.set_tcp_nodelay(true);
     svr.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) { return admit(req, res); });
@@ -872,7 +827,7 @@ bool UiServer::start(std::string* error) {
     });
     d.routes();
 
-    d.port = d.opt.port == 0 ? d.svr.bind_to_any_port(d.opt.host) : (d.svr.bind_to_port(d.opt.host, d.opt.port) ? d.opt.port : -1);
+    d.port = d.svr.bindTo(d.opt.host, d.opt.port);
     if (d.port <= 0) return fail("cannot listen on " + d.opt.host + ":" + std::to_string(d.opt.port));
     d.cookieName = "qbank_token_" + std::to_string(d.port);
     d.thread = os::startListening(d.svr);
@@ -906,6 +861,7 @@ void UiServer::stop() {
     d.channel.shutdown();
     d.svr.stop();
     if (d.thread.joinable()) d.thread.join();
+    d.svr.shutdownConnections();
     if (ui::WebEngine::shared() == d.engine) ui::WebEngine::setShared(nullptr);
     if (os::AudioPlayer::output() == d.audio) os::AudioPlayer::setOutput(nullptr);
     os::RunLoop::main().setTurnObserver(nullptr);

@@ -184,8 +184,8 @@ std::string UrlMap::appUrl(const std::string& ownUrl) const {
     return pageUrl;
 }
 
-std::string UrlMap::rewriteFileUrls(std::string html, bool isolated) const {
-    std::string start = isolated ? sandboxRoot_ : "";
+std::string UrlMap::rewriteFileUrls(std::string html, bool isolated, std::string_view origin) const {
+    std::string start = std::string(origin) + (isolated ? sandboxRoot_ : "");
     for (auto [root, folder] : {std::pair{&home_, std::string("/home/")}, std::pair{&bundle_, std::string("/bundle/")}}) {
         if (root->empty()) continue;
         std::string prefix = start + folder;

@@ -30,8 +30,9 @@ public:
     std::string mediaSource(const std::string& url) const;
     // The app's URL for a URL a page navigated to (the server's own given from its path on).
     std::string appUrl(const std::string& pageUrl) const;
-    // File URLs of the bundle and the home written in a page, as the page can load them.
-    std::string rewriteFileUrls(std::string html, bool isolated = false) const;
+    // File URLs of the bundle and the home written in a page, as the page can load them; with an
+    // origin ("http://host:port") as whole addresses (a policy names sources so).
+    std::string rewriteFileUrls(std::string html, bool isolated = false, std::string_view origin = {}) const;
 
     // "/sandbox/<key>", the root of what isolated pages load.
     const std::string& sandboxRoot() const { return sandboxRoot_; }

@@ -3,6 +3,7 @@
 // three modes, and over a hostile bank. What the pages send to the app shows in the host's
 // status label ("calls: ..."), with the question on screen and its state.
 import assert from 'node:assert/strict';
+import http from 'node:http';
 import { after, before, describe, test } from 'node:test';
 
 import { artifactPath, closeApp, openApp, skipWithout } from './harness.mjs';
@@ -350,5 +351,61 @@ describe('a hostile bank', () => {
     await page.waitForTimeout(500);
     assert.equal(await callCount(page), 1);
     assert.deepEqual(await last(page, 1), ['saveToLastLearningRecord']);
+  });
+});
+
+describe('what a hostile bank points at', () => {
+  let h, remote;
+  const remoteSeen = [];
+  before(async () => {
+    // A host of its own stands for the web: every request that reaches it is one too many.
+    remote = http.createServer((req, res) => { remoteSeen.push(req.url); res.writeHead(404); res.end(); });
+    await new Promise((r) => remote.listen(0, '127.0.0.1', r));
+    h = await openHost(['--mode', '0', '--bank', 'hostile', '--remote', `http://127.0.0.1:${remote.address().port}`]);
+  });
+  after(async () => {
+    await closeApp(h);
+    remote.close();
+  });
+
+  test('loads nothing of it, while the page\'s own style and pictures and the bank\'s picture show', async () => {
+    const { page } = h;
+    // Whatever the app's server answers from here on (the third question's page loads when the
+    // second is shown); a load the policy refuses never reaches it.
+    const answered = [];
+    h.browser.context.on('response', (r) => answered.push(r.url()));
+    await questionFrame(page, 1);
+    await go(page, '下一题', 2);
+    const f = await go(page, '下一题', 3);
+    await f.waitForFunction(() => [...document.images].every((i) => i.complete));
+    await page.waitForTimeout(1000);  // for a load that would come late (the audio's, the font's)
+    await shot(page, 'hostile-references');
+    const seen = await f.evaluate(() => ({
+      // The bank's references are all there, so that each was tried ...
+      tried: document.querySelectorAll('img[src*="probe"], link[href*="probe"], audio[src*="probe"], source[src*="probe"], ' +
+        'span[style*="probe"], style').length,
+      // ... and none was fetched (a refused load is listed with no answer).
+      fetched: performance.getEntriesByType('resource').filter((e) => e.name.includes('probe') && e.responseStatus > 0)
+        .map((e) => e.name),
+      // The page's style sheet and style element hold ...
+      bodyMargin: getComputedStyle(document.body).marginTop,
+      titleSize: getComputedStyle(document.getElementById('MainTitle_Area')).fontSize,
+      // ... and the bank's own picture and the page's own buttons show.
+      bankPicture: [...document.images].filter((i) => i.src.includes('/home/')).map((i) => i.naturalWidth),
+      ownPictures: [...document.querySelectorAll('#belowView input[type="image"]')].map((i) => i.src.split('/').pop()),
+    }));
+    assert.ok(seen.tried >= 8, JSON.stringify(seen));
+    assert.deepEqual(seen.fetched, []);
+    assert.deepEqual(answered.filter((u) => u.includes('probe')), []);
+    assert.ok(answered.some((u) => u.includes('qbpage=')), 'the page was watched as it loaded');
+    assert.deepEqual(remoteSeen, []);
+    assert.equal(seen.bodyMargin, '0px', 'main.css applies');
+    assert.equal(seen.titleSize, '18px', 'the page\'s style element applies');
+    assert.deepEqual(seen.bankPicture, [400]);
+    assert.ok(seen.ownPictures.length > 0);
+    for (const p of seen.ownPictures) assert.ok(answered.some((u) => u.endsWith(`/bundle/${p}`)), `${p} in ${answered}`);
+    // The page tells of the refusals, and of nothing else.
+    assert.ok(h.errors.some((e) => /Content Security Policy/.test(e) && e.includes('probe')), h.errors.join('\n'));
+    assert.deepEqual(h.errors.filter((e) => !/Content Security Policy/.test(e)), []);
   });
 });

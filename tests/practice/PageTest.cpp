@@ -45,9 +45,10 @@ TEST_F(PageTest, ThePageFollowsTheTemplateUnderItsPolicy) {
                                       "charset=gb2312",
                                       "MSThemeCompatible",
                                       "<title></title>",
-                                      "href=\"main.css\"",
+                                      "href=\"main.css\" rel=\"stylesheet\" type=\"text/css\" nonce=\"" + *nonce + "\"",
                                       "src=\"jquery-3.6.1.min.js\" nonce=\"" + *nonce + "\"",
                                       "<script type=\"text/javascript\" nonce=\"" + *nonce + "\">",
+                                      "<style type=\"text/css\" nonce=\"" + *nonce + "\">",
                                       "font-size: 18px",
                                       "<body class=\"TestBody\">",
                                       "<div class=\"TestCaption\"></div>",
@@ -69,6 +70,15 @@ TEST_F(PageTest, ThePageFollowsTheTemplateUnderItsPolicy) {
     for (auto handler : testpage::handlers())
         EXPECT_TRUE(has(html, web::PagePolicy::hashSource(handler))) << "handler not allowed: " << handler;
     EXPECT_TRUE(has(html, "object-src 'none'; base-uri 'none'"));
+    // Nothing loads but what the page names: its styles by the nonce, its own pictures by name.
+    auto range = web::PagePolicy::policyInPage(html);
+    ASSERT_TRUE(range);
+    const std::string policy = html.substr(range->first, range->second);
+    EXPECT_EQ(policy.rfind("default-src 'none'; ", 0), 0u) << policy;
+    EXPECT_TRUE(has(policy, "style-src 'nonce-" + *nonce + "'; style-src-attr 'unsafe-inline'; img-src ")) << policy;
+    for (auto picture : testpage::pictures())
+        EXPECT_TRUE(has(policy, " " + BaseTestHtmlViewController::bundleBaseURL() + std::string(picture))) << picture;
+    EXPECT_FALSE(has(policy, " " + BaseTestHtmlViewController::bundleBaseURL() + " ")) << "never the whole bundle";
     EXPECT_FALSE(has(html, "[Style_Area]") || has(html, "[Page_Nonce]") || has(html, "[Reply_Area]"));
     // Each page has a fresh nonce.
     load(0);
@@ -192,7 +202,7 @@ TEST_F(PageTest, NightModeAndFontSize) {
         std::string html = htmlOf();
         EXPECT_TRUE(has(html, "#Explain_Area { font-size: 20px; }"));
         EXPECT_EQ(has(html, "{ color: #366ba6; } .TestBody { background-color: #1a2131; }"), night);
-        EXPECT_EQ(count(html, "<style type=\"text/css\">"), night ? 2u : 1u);
+        EXPECT_EQ(count(html, "<style type=\"text/css\" nonce=\""), night ? 2u : 1u);
         auto expected = night ? ui::Color::rgb255(26, 33, 49) : ui::Color::whiteColor();
         for (auto& wv : screen->webViews) EXPECT_EQ(wv->scrollView().backgroundColor(), expected);
     }

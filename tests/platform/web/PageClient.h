@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -181,14 +182,38 @@ public:
         for (;;) {
             ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
             if (n == 0) return {out, true};
-            if (n < 0) return {out, false};
+            // A reset is the server closing too (bytes it never read were on their way).
+            if (n < 0) return {out, errno == ECONNRESET};
             out.append(buffer, static_cast<size_t>(n));
+        }
+    }
+
+    // One answer (its head, and a body of the length it declares), or nothing when the server
+    // closed or five seconds passed first.
+    std::optional<std::string> readAnswer() {
+        for (;;) {
+            const size_t end = pending_.find("\r\n\r\n");
+            if (end != std::string::npos) {
+                size_t length = 0;
+                const std::string head = pending_.substr(0, end);
+                if (auto at = head.find("Content-Length: "); at != std::string::npos) length = std::stoul(head.substr(at + 16));
+                if (pending_.size() >= end + 4 + length) {
+                    std::string answer = pending_.substr(0, end + 4 + length);
+                    pending_.erase(0, end + 4 + length);
+                    return answer;
+                }
+            }
+            char buffer[4096];
+            ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0) return std::nullopt;
+            pending_.append(buffer, static_cast<size_t>(n));
         }
     }
 
 private:
     int fd_;
     bool connected_ = false;
+    std::string pending_;
 };
 
 inline const os::Value* findNode(const os::Value& node, std::uint64_t id) {

@@ -1,7 +1,11 @@
 // The page server under attack, over real HTTP: pages of other origins (another local server's
 // page gets the token cookie, cookies ignoring ports), rebound DNS names, a tab taken over, web
 // views' pages that must not reach the app, and connections that hold the server's threads.
+#include <sys/resource.h>
+
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "platform/ui/Button.h"
 #include "platform/web/PagePolicy.h"
@@ -250,5 +254,53 @@ TEST_F(PageServerGuardTest, HeldAndSlowConnectionsLeaveTheServerToThePage) {
     EXPECT_NE(first.find("event: bye"), std::string::npos);
     auto [nothing, dropped] = slow.front()->readToEnd();
     EXPECT_TRUE(dropped);
+    EXPECT_TRUE(server->hasPage());
+}
+
+TEST_F(PageServerGuardTest, AThousandSlowConnectionsLeaveThePageAnswering) {
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < 2300) GTEST_SKIP() << "the test holds both ends of a thousand connections: " << files.rlim_cur << " files";
+    auto button = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect{10, 160, 100, 40});
+    int taps = 0;
+    button->addTarget(ui::TouchUpInside, [&](ui::Control&) { ++taps; });
+    vc->view()->addSubview(button);
+    PageClient page(server->port(), server->token(), "the-page-tab");
+    ASSERT_TRUE(page.next("tree"));
+
+    // A thousand connections send a request's first line, then a byte of a header every 200 ms,
+    // never ending it.
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < 1000; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(server->port()));
+        ASSERT_TRUE(slow.back()->send("GET /bundle/Info.plist HTTP/1.1\r\nHost: " + own() + "\r\nX-Slow: "));
+    }
+    std::atomic<bool> done = false;
+    std::thread trickle([&] {
+        while (!done) {
+            for (auto& c : slow) c->send("x");
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    // Meanwhile the page's files come and its taps drive the app, each at once.
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        httplib::Client client("127.0.0.1", server->port());
+        client.set_connection_timeout(5, 0);
+        client.set_read_timeout(5, 0);
+        auto r = client.Get("/bundle/Info.plist", {{"Cookie", cookie()}, {"Sec-Fetch-Site", "same-origin"}});
+        ASSERT_TRUE(r) << httplib::to_string(r.error());
+        EXPECT_EQ(r->status, 200);
+        ASSERT_EQ(page.inputStatus({os::Value::object({{"type", "tap"}, {"x", 60}, {"y", 180}})}), 204);
+        EXPECT_TRUE(os::RunLoop::main().runUntil([&] { return taps > round; }, 5));
+    }
+    // The slow requests are dropped at their deadline, bytes coming or not.
+    for (size_t i : {size_t{0}, size_t{500}, size_t{999}}) {
+        bool closed = false;
+        for (int tries = 0; tries < 4 && !closed; ++tries) closed = slow[i]->readToEnd().second;
+        EXPECT_TRUE(closed) << i;
+    }
+    done = true;
+    trickle.join();
     EXPECT_TRUE(server->hasPage());
 }

@@ -198,13 +198,24 @@ TEST(UrlMap, OriginsAndPageQueries) {
         EXPECT_FALSE(web::UrlMap::pageOfQuery(bad)) << bad;
 }
 
-TEST(PagePolicy, NonceAndHandlerHashesOnly) {
+TEST(PagePolicy, NonceHandlerHashesAndListedPicturesOnly) {
     web::PagePolicy policy("n0nce-Value_1");
+    // Without pictures nothing loads but the page's own scripts and styles.
+    EXPECT_EQ(policy.policy(),
+              "default-src 'none'; script-src 'nonce-n0nce-Value_1'; style-src 'nonce-n0nce-Value_1'; "
+              "style-src-attr 'unsafe-inline'; object-src 'none'; base-uri 'none'");
     policy.allowInlineHandler("choose('B')");
     policy.allowInlineHandler("getTextarea()");
+    policy.allowPicture("file:///app/bundle/right.png");
+    policy.allowPicture("file:///home/Library/Caches/pictures/");
+    // A name that would end the source, the directive or the attribute stays one source.
+    policy.allowPicture("file:///home/a b;script-src *,'x\"y.png");
     EXPECT_EQ(policy.policy(),
-              "script-src 'nonce-n0nce-Value_1' 'unsafe-hashes' 'sha256-4/BBTvsFD6FWLaoet8raOio+81pQy1pE6UTMtMN2ZfA=' "
-              "'sha256-TVa1AX6ePSNruIYarOA6B+stufDBBJH/ggd2rZYa+Fs='; object-src 'none'; base-uri 'none'");
+              "default-src 'none'; script-src 'nonce-n0nce-Value_1' 'unsafe-hashes' "
+              "'sha256-4/BBTvsFD6FWLaoet8raOio+81pQy1pE6UTMtMN2ZfA=' 'sha256-TVa1AX6ePSNruIYarOA6B+stufDBBJH/ggd2rZYa+Fs='; "
+              "style-src 'nonce-n0nce-Value_1'; style-src-attr 'unsafe-inline'; "
+              "img-src file:///app/bundle/right.png file:///home/Library/Caches/pictures/ "
+              "file:///home/a%20b%3Bscript-src%20*%2C%27x%22y.png; object-src 'none'; base-uri 'none'");
     EXPECT_EQ(policy.nonceAttribute(), "nonce=\"n0nce-Value_1\"");
 
     // Fresh nonces differ and never break out of the attribute.
@@ -215,6 +226,9 @@ TEST(PagePolicy, NonceAndHandlerHashesOnly) {
 
     std::string page = "<html><head>" + policy.metaTag() + "<script " + policy.nonceAttribute() + "></script></head><body>";
     EXPECT_EQ(web::PagePolicy::nonceInPage(page + "</body>"), "n0nce-Value_1");
+    auto range = web::PagePolicy::policyInPage(page);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(page.substr(range->first, range->second), policy.policy());
     // Only the head counts: a policy in the data of the body is not the page's.
     EXPECT_FALSE(web::PagePolicy::nonceInPage("<html><head></head><body>" + policy.metaTag()));
     EXPECT_FALSE(web::PagePolicy::nonceInPage("<html><head><title>x</title></head><body>"));

@@ -113,8 +113,11 @@ TEST_F(UiServerTest, WebViewsLoadInThePageWhichAnswersScriptsAndNavigations) {
     ASSERT_TRUE(page.next("tree"));
     auto wv = addWebView();
     web::PagePolicy policy("abc123");
-    std::string html = "<html><head>" + policy.metaTag() + "</head><body><img src='file://" +
-                       os::Paths::home().string() + "/Library/Caches/p.png'><textarea id='textarea_reply'></textarea></body></html>";
+    const std::string picture = "file://" + os::Paths::home().string() + "/Library/Caches/p.png";
+    policy.allowPicture(picture);
+    policy.allowPicture(bundleUrl() + "right.png");
+    std::string html = "<html><head>" + policy.metaTag() + "</head><body><img src='" + picture +
+                       "'><textarea id='textarea_reply'></textarea></body></html>";
     wv->loadHTMLString(html, bundleUrl(), ui::WebPageForm::AppBuilt);
     auto tree = page.next("tree", [&](const os::Value& t) { return findNode(t["root"], wv->viewId()); });
     ASSERT_TRUE(tree);
@@ -125,6 +128,14 @@ TEST_F(UiServerTest, WebViewsLoadInThePageWhichAnswersScriptsAndNavigations) {
     auto served = page.get(src);
     ASSERT_EQ(served->status, 200);
     EXPECT_NE(served->body.find("<img src='/home/Library/Caches/p.png'>"), std::string::npos);
+    // Its policy names the pictures it allows by this server's whole addresses (a source is never a bare path).
+    const std::string own = "http://127.0.0.1:" + std::to_string(server->port());
+    auto range = web::PagePolicy::policyInPage(served->body);
+    ASSERT_TRUE(range);
+    const std::string servedPolicy = served->body.substr(range->first, range->second);
+    for (const std::string& source : {own + "/bundle/right.png", own + "/home/Library/Caches/p.png"})
+        EXPECT_NE(servedPolicy.find(" " + source), std::string::npos) << servedPolicy;
+    EXPECT_EQ(served->body.find("file:"), std::string::npos);
     t::pump();
     EXPECT_EQ(webLog->finished, 0);  // until the page says the iframe loaded
 
@@ -221,6 +232,16 @@ TEST_F(UiServerTest, AnIsolatedFramesOwnDocumentIsAlwaysAPageWithItsBridge) {
     site.Get("/elsewhere", [](const httplib::Request&, httplib::Response& res) {
         res.set_redirect("http://localhost:1/answer");
     });
+    // Pages past the bound of what the server holds: one that says its length, one that never ends.
+    site.Get("/long", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string((32 << 20) + 1, 'x'), "text/html");
+    });
+    site.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/html", [](size_t, httplib::DataSink& sink) {
+            static const std::string chunk(1 << 20, 'y');
+            return sink.write(chunk.data(), chunk.size());
+        });
+    });
     int port = site.bind_to_any_port("127.0.0.1");
     std::thread siteThread = os::startListening(site);
 
@@ -253,10 +274,15 @@ TEST_F(UiServerTest, AnIsolatedFramesOwnDocumentIsAlwaysAPageWithItsBridge) {
          .contains = "&lt;b&gt;ok"},
         {.name = "a redirect to another site", .path = "/elsewhere", .dest = "iframe", .type = "text/html",
          .contains = "content=\"redirected to another site\""},
+        {.name = "a page longer than the bound", .path = "/long", .dest = "iframe", .type = "text/html",
+         .contains = "网页太大，超过 32 MB"},
+        {.name = "a page that never ends", .path = "/endless", .dest = "iframe", .type = "text/html",
+         .contains = "content=\"the reply is longer than 33554432 bytes\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         httplib::Client client("127.0.0.1", server->port());
+        client.set_read_timeout(60, 0);  // the endless page is read up to its bound first
         auto r = client.Get((root + "/net/http/127.0.0.1:" + std::to_string(port) + c.path).c_str(),
                             {{"Sec-Fetch-Dest", c.dest}});
         ASSERT_TRUE(r);

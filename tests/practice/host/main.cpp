@@ -4,7 +4,7 @@
 // make (their count and the last four; each is also printed as "call: <name>"), the question
 // on screen and its state.
 //
-//   qbank-practice-host --home <dir> [--ui-port <n>] [--mode 0|1|2] [--bank sample|hostile]
+//   qbank-practice-host --home <dir> [--ui-port <n>] [--mode 0|1|2] [--bank sample|hostile] [--remote <url>]
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -140,8 +140,24 @@ bankmaker::QuestionRow rowOf(std::int64_t aid, const std::string& type, const Va
     return {aid, "h" + std::to_string(aid), type, aid, std::nullopt, 0, bankmaker::encipher(object.toJson(), key).value()};
 }
 
-// A bank whose texts try to run script, navigate and break out of their places.
-bool writeHostileBank(const fs::path& path, std::string* error) {
+// Everything a text can point at that would load without a click: a picture, a style sheet, a
+// sound, CSS url() in an attribute and in a style element (with an import), and a remote host.
+// Each address names "probe"; besides them the text shows a picture of the bank's own.
+std::string probes(const std::string& remote) {
+    return "<img src=\"probe-img.png\"><img src=\"" + remote + "/probe-remote.png\">"
+           "<link rel=\"stylesheet\" href=\"probe-link.css\"><link rel=\"stylesheet\" href=\"" + remote + "/probe-remote.css\">"
+           "<audio src=\"probe-audio.wav\" preload=\"auto\" autoplay></audio>"
+           "<audio><source src=\"" + remote + "/probe-remote.wav\"></audio>"
+           "<span id=\"probeAttr\" style=\"display:inline-block;width:20px;height:20px;"
+           "background-image:url(probe-attr.png)\">&nbsp;</span>"
+           "<style>@import url(probe-import.css); #MainTitle_Area { background-image: url(" + remote + "/probe-style.png); }"
+           "@font-face { font-family: probe; src: url(probe-font.ttf); } body { font-family: probe; }</style>"
+           "见图[q'\"><b>.png]";
+}
+
+// A bank whose texts try to run script, navigate and break out of their places, and load what
+// they point at (from remote, the address of a host the test watches).
+bool writeHostileBank(const fs::path& path, const std::string& remote, std::string* error) {
     const std::string key = "Hostile1";
     auto items = [](std::vector<std::pair<std::string, std::string>> options) {
         Value list = Value::array();
@@ -168,7 +184,7 @@ bool writeHostileBank(const fs::path& path, std::string* error) {
                              {"Answer", "AB"}, {"Explain", "<frame src=\"qbprotocol://favClick/\">"}}),
               key),
         rowOf(903, "JDTEST",
-              Value::object({{"AID", 903}, {"ID", 903}, {"Title", "<input autofocus onfocus=\"getTextarea()\">简答"},
+              Value::object({{"AID", 903}, {"ID", 903}, {"Title", "<input autofocus onfocus=\"getTextarea()\">简答" + probes(remote)},
                              {"Answer", "</textarea><img src=x onerror=\"markClick(this)\">"}, {"Explain", "略"}}),
               key),
     };
@@ -205,18 +221,23 @@ int main(int argc, char** argv) {
     testhost::PageHost host("qbank-practice-host");
     int mode = 0;
     std::string bankKind = "sample";
+    std::string remote = "http://192.0.2.1";
     host.commandLine()
         .option("--mode", "<0|1|2>", "the answering mode", os::CommandLine::number(mode, 2))
         .option("--bank", "<sample|hostile>", "the bank of the run", [&bankKind](std::string_view v) {
             bankKind = std::string(v);
             return v == "sample" || v == "hostile";
+        })
+        .option("--remote", "<url>", "the remote host the hostile bank points at", [&remote](std::string_view v) {
+            remote = std::string(v);
+            return v.rfind("http://", 0) == 0;
         });
     if (auto status = host.start(argc, argv)) return *status;
     if (!host.startServer()) return 1;  // it serves the pictures
     host.installSampleBank();
     if (bankKind == "hostile") {
         std::string error;
-        if (!writeHostileBank(BaseDAO().getDBPath("").value(), &error)) {
+        if (!writeHostileBank(BaseDAO().getDBPath("").value(), remote, &error)) {
             os::log::error(error);
             return 1;
         }
