@@ -207,6 +207,15 @@ std::vector<std::string> visibleTexts(View* root) {
 
 std::string describe(const View& view) { return describeView(view); }
 
+bool isCutOff(const Label& label) {
+    layoutWindow();
+    if (label.text().empty() || label.adjustsFontSizeToFitWidth) return false;
+    Rect b = label.bounds();
+    if (label.numberOfLines() == 1) return TextMeasure::lineWidth(label.text(), label.font()) > b.width() + 0.5;
+    return TextMeasure::layout(label.text(), label.font(), b.width(), b.height(), label.numberOfLines(), label.lineBreakMode())
+        .truncated;
+}
+
 View* viewAt(Point windowPoint) {
     layoutWindow();
     auto w = Window::keyWindow();

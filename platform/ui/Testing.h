@@ -18,6 +18,7 @@ class AlertView;
 class ActionSheet;
 class BarButtonItem;
 class Control;
+class Label;
 class PickerView;
 class ScrollView;
 class TableView;
@@ -91,6 +92,9 @@ View* viewAt(Point windowPoint);
 std::optional<Point> centreOf(const View& view);
 // Empty when a tap at the view's centre reaches it; else why not, naming what lies on top.
 std::string whyNotTappable(const View& view);
+// Whether a label's text does not fit its bounds: cut at the width, the height or the line limit
+// (a label that shrinks its font to fit never is).
+bool isCutOff(const Label& label);
 // A one-line description of a view for messages: kind, id, text, tag, identifier, controller.
 std::string describe(const View& view);
 void longPress(View& view, double seconds = 1.0);
