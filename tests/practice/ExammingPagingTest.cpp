@@ -75,7 +75,7 @@ TEST_F(ExammingTest, PagingMovesTheCurrentQuestionAndRecyclesTheFarView) {
 
 TEST_F(ExammingTest, AButtonMoveSlidesTwoPointsATickAndLocksTouchesUntilItEnds) {
     auto vc = open(run(4));
-    vc->nextClick();
+    ui::testing::tap(*vc->nextButton);
     EXPECT_EQ(vc->scrollSlide, 2) << "the timer fires at once";
     EXPECT_FALSE(vc->view()->isUserInteractionEnabled());
     ui::testing::wait(0.0995);
@@ -100,6 +100,8 @@ TEST_F(ExammingTest, ABadStartOpensAtTheFirstQuestionAndAnEmptyRunLoadsNothing) 
     EXPECT_EQ(pager->currentTest, questions[0]);
     EXPECT_EQ(vc->myScrollView->contentOffset().x, 0);
 
+    if (ui::testing::findByIdentifier("styleLayer")) ui::testing::tapIdentifier("styleLayer");  // the style notice
+
     auto empty = ScreenRegistry::instantiateAs<ExammingViewController>("examming");
     empty->setTestPager(std::make_shared<TestPager>());
     nav->pushViewController(empty, false);
@@ -108,8 +110,9 @@ TEST_F(ExammingTest, ABadStartOpensAtTheFirstQuestionAndAnEmptyRunLoadsNothing) 
     EXPECT_FALSE(empty->isFirstHud());
     EXPECT_EQ(empty->loadNumber, 0);
     EXPECT_FALSE(empty->myWebView1());
-    empty->nextClick();
-    empty->markClick(nullptr);
+    // No page to turn or hand in: the moves stay hidden.
+    EXPECT_FALSE(ui::testing::isVisible(*empty->nextButton));
+    EXPECT_FALSE(ui::testing::isVisible(*empty->previousButton));
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
 }
 
@@ -158,8 +161,7 @@ TEST_F(ExammingTest, ModesAndRedo) {
             vc->markExamPapers(false);
             ASSERT_TRUE(vc->testResultVC);
             auto overlay = vc->testResultVC;
-            if (c.action == Case::Browse) overlay->browseClick();
-            else overlay->exitClick();
+            ui::testing::tap(c.action == Case::Browse ? *overlay->btnBrowse : *overlay->btnExit);
             EXPECT_FALSE(overlay->view()->superview()) << "the overlay leaves the window";
             EXPECT_TRUE(vc->isAllow || c.action == Case::Browse);
         }
@@ -183,11 +185,11 @@ TEST_F(ExammingTest, ModesAndRedo) {
 TEST_F(ExammingTest, TheExplanationSwitchReachesAllThreePages) {
     auto vc = open(run(3), 0, 1);
     takeScripts();
-    vc->analysisClick();
+    tapAnalysis();
     EXPECT_TRUE(vc->isShowExplain());
     auto scripts = takeScripts();
     EXPECT_EQ(std::count(scripts.begin(), scripts.end(), "displayRadioResult()"), 3);
-    vc->analysisClick();
+    tapAnalysis();
     scripts = takeScripts();
     EXPECT_EQ(std::count(scripts.begin(), scripts.end(), "dismissRadioResult()"), 3);
 }

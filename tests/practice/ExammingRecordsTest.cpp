@@ -186,7 +186,7 @@ TEST_F(RecordsTest, FavouritesToggleAtOnceAndGoBackWhenTheServerSaysNo) {
     auto questions = run(3);
     auto vc = open(questions);
     takeScripts();
-    vc->favClick();
+    tapFavourite();
     EXPECT_TRUE(questions[0]->IsFav);
     EXPECT_EQ(toast(), "收藏成功");
     EXPECT_EQ(takeScripts(), (std::vector<std::string>{"updateFavImage()"}));
@@ -196,7 +196,7 @@ TEST_F(RecordsTest, FavouritesToggleAtOnceAndGoBackWhenTheServerSaysNo) {
     ui::testing::wait(1.5);
     EXPECT_TRUE(questions[0]->IsFav) << "the server's yes changes nothing";
 
-    vc->favClick();
+    tapFavourite();
     EXPECT_FALSE(questions[0]->IsFav);
     EXPECT_EQ(toast(), "取消收藏成功");
     EXPECT_EQ(takeScripts(), (std::vector<std::string>{"updateFavImageR()"}));
@@ -206,7 +206,7 @@ TEST_F(RecordsTest, FavouritesToggleAtOnceAndGoBackWhenTheServerSaysNo) {
     app->userSession().erase("userInfo");
     os::HttpClient::shared().clearCookies();
     ui::testing::wait(1.5);
-    vc->favClick();
+    tapFavourite();
     EXPECT_TRUE(questions[0]->IsFav);
     ASSERT_TRUE(waitFor([&] { return !questions[0]->IsFav; }));
     EXPECT_EQ(toast(), "请先登录");
@@ -216,9 +216,9 @@ TEST_F(RecordsTest, FavouritesToggleAtOnceAndGoBackWhenTheServerSaysNo) {
     // nothing now, so the server would refuse the removal too: it is made to agree.)
     server->setRawReply("favour/CancelToFavIDs", R"({"Body":true,"Message":"取消收藏成功"})");
     ui::testing::wait(1.5);
-    vc->favClick();  // signed out: refused
+    tapFavourite();  // signed out: refused
     signIn();
-    vc->favClick();  // signed in: removed
+    tapFavourite();  // signed in: removed
     EXPECT_FALSE(questions[0]->IsFav);
     ASSERT_TRUE(waitFor([&] { return requestsTo("/CancelToFavIDs/quenlowcore/1").size() == 2; }));
     waitFor([] { return false; }, 0.3);
@@ -229,7 +229,7 @@ TEST_F(RecordsTest, FavouritesToggleAtOnceAndGoBackWhenTheServerSaysNo) {
     server->stop();
     ui::testing::wait(1.5);
     takeScripts();
-    vc->favClick();
+    tapFavourite();
     EXPECT_TRUE(questions[0]->IsFav);
     ASSERT_TRUE(waitFor([&] { return !questions[0]->IsFav && toast() == os::Bundle::localizedString("requestFaile"); }));
 
@@ -238,7 +238,7 @@ TEST_F(RecordsTest, FavouritesToggleAtOnceAndGoBackWhenTheServerSaysNo) {
     ui::testing::pump();
     app->setIsReachable(0);
     takeScripts();
-    vc->favClick();
+    tapFavourite();
     EXPECT_FALSE(questions[0]->IsFav);
     EXPECT_TRUE(takeScripts().empty());
     ASSERT_TRUE(ui::testing::visibleAlert());
@@ -285,7 +285,7 @@ TEST_F(RecordsTest, ResultListsFileOneRecordPerChapterAndUser) {
             s.chapterID = "1011";
             s.isChapterTest = true;
         });
-        vc->markClick(nullptr);
+        tapMark();
         ui::testing::pressAlertButton("确定");
         auto overlay = vc->testResultVC;
         ASSERT_TRUE(overlay);
@@ -294,7 +294,7 @@ TEST_F(RecordsTest, ResultListsFileOneRecordPerChapterAndUser) {
         EXPECT_EQ(overlay->lblPercent->text(), "正确率 : 60%");
         EXPECT_EQ(overlay->lblTotalCount->text(), "总题数 : 10题");
         EXPECT_EQ(overlay->imageView->image(), ui::Image::imageNamed("testpass"));
-        overlay->exitClick();
+        ui::testing::tap(*overlay->btnExit);
         questions[0]->state = Questions::kRight;
     }
     auto list = readPlist(file);
@@ -307,7 +307,7 @@ TEST_F(RecordsTest, ResultListsFileOneRecordPerChapterAndUser) {
                                          {"percent", "60%"}}));
     // A run without a chapter files nothing.
     auto vc = open(questions, 0);
-    vc->markClick(nullptr);
+    tapMark();
     ui::testing::pressAlertButton("确定");
     EXPECT_FALSE(fs::exists(fs::path(QBHelper::recordSavePath()) / "tkChapterCheckArr"));
 }
