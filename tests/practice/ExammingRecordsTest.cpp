@@ -229,7 +229,8 @@ TEST_F(RecordsTest, FavouritesToggleAtOnceAndGoBackWhenTheServerSaysNo) {
     server->stop();
     ui::testing::wait(1.5);
     takeScripts();
-    tapFavourite();
+    // The page's 收藏, looked at before the loop turns: the refused connection answers at once.
+    ui::ScriptedWebEngine::navigate(*vc->myWebView1(), "qbprotocol://favClick/");
     EXPECT_TRUE(questions[0]->IsFav);
     ASSERT_TRUE(waitFor([&] { return !questions[0]->IsFav && toast() == os::Bundle::localizedString("requestFaile"); }));
 
