@@ -117,7 +117,9 @@ void LearnWordViewController::makeViews() {
     btn_browse_ = dictionary::makeButton("自动浏览", {113, 404, 94, 36}, "btn_browse");
     btn_browse_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { browseAction(); });
     v->addSubview(btn_browse_);
-    btn_stopTimer_ = dictionary::makeButton("", {113, 404, 94, 36}, "btn_stopTimer");
+    // Wider than 自动浏览 and in a smaller type, so the countdown's number fits.
+    btn_stopTimer_ = dictionary::makeButton("", {108, 404, 104, 36}, "btn_stopTimer");
+    btn_stopTimer_->titleLabel().setFont(ui::Font::boldSystemFontOfSize(13));
     btn_stopTimer_->setBackgroundColor(ui::Color::rgb255(230, 126, 34));
     btn_stopTimer_->setHidden(true);
     btn_stopTimer_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { stopBrowse(); });

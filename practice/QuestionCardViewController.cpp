@@ -231,7 +231,7 @@ ui::View::Ptr QuestionCardViewController::viewForHeaderInSection(ui::TableView& 
     double textWidth = ui::TextMeasure::sizeWithFont(name, font).width;
     auto back = std::make_shared<ui::ImageView>(ui::Rect{10, 3, textWidth + 30, 30});
     if (auto picture = ui::Image::imageNamed("testcard_text_background"))
-        back->setImage(picture->resizableImageWithCapInsets({18, 15, 18, 15}));
+        back->setImage(picture->resizableImageWithCapInsets({12, 14, 12, 14}));  // the caps leave the 30-point picture a middle
     auto label = std::make_shared<ui::Label>(ui::Rect{25, 3, textWidth, 30});
     label->setFont(font);
     label->setText(name);

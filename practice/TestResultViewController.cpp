@@ -64,7 +64,9 @@ float TestResultViewController::share(int answered, int right) {
 
 void TestResultViewController::viewDidLoad() {
     view()->setBackgroundColor(ui::Color(0, 0, 0, 0.5));
-    accuracyView->setBackgroundColor(ui::Color(0, 0, 0, 0.7));
+    // Opaque, of the shade a 0.7 black shows over the dimmed page: the question's text must not show
+    // through the figures.
+    accuracyView->setBackgroundColor(ui::Color::rgb255(38, 38, 38));
     int answered = 0, right = 0, total = 0;
     auto d = delegate.lock();
     if (auto pager = d ? d->testPager() : nullptr)

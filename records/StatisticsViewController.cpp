@@ -1,6 +1,7 @@
 #include "records/StatisticsViewController.h"
 
 #include <cstdio>
+#include <tuple>
 
 #include "core/session/QBHelper.h"
 #include "platform/os/Bundle.h"
@@ -28,7 +29,7 @@ StatisticsTableCell::StatisticsTableCell() : ui::TableViewCell(Style::Default, k
 void StatisticsTableCell::layoutSubviews() {
     ui::TableViewCell::layoutSubviews();
     double w = contentView().bounds().width(), h = contentView().bounds().height();
-    double share = 80;
+    double share = kShare;
     labChapter->setFrame(ui::Rect(10, 0, w - 2 * share - 10, h));
     labFinished->setFrame(ui::Rect(w - 2 * share, 0, share, h));
     labRightPercentage->setFrame(ui::Rect(w - share, 0, share, h));
@@ -72,9 +73,30 @@ Value StatisticsViewController::rowsOf(const Value& body) {
 }
 
 void StatisticsViewController::viewDidLoad() {
+    setTitle("统计分析");
     auto v = view();
-    // Below the navigation bar, which would otherwise cover the first rows.
-    constexpr double kTop = 64;
+    // Below the navigation bar, which would otherwise cover the first rows, and the columns' headings.
+    constexpr double kBar = 64, kHeadings = 30, kTop = kBar + kHeadings;
+    double w = v->bounds().width();
+    auto headings = std::make_shared<ui::View>(ui::Rect(0, kBar, w, kHeadings));
+    headings->setAutoresizingMask(ui::FlexibleWidth);
+    headings->setIdentifier("statisticsHeadings");
+    headings->setBackgroundColor(ui::Color::white(0.93));
+    // Laid out as the cells lay out their labels.
+    constexpr double share = StatisticsTableCell::kShare;
+    const std::tuple<const char*, ui::Rect, ui::TextAlignment> heads[] = {
+        {"章节", ui::Rect(10, 0, w - 2 * share - 10, kHeadings), ui::TextAlignment::Left},
+        {"完成率", ui::Rect(w - 2 * share, 0, share, kHeadings), ui::TextAlignment::Center},
+        {"正确率", ui::Rect(w - share, 0, share, kHeadings), ui::TextAlignment::Center},
+    };
+    for (const auto& [text, frame, alignment] : heads) {
+        auto l = std::make_shared<ui::Label>(frame, text);
+        l->setFont(ui::Font::boldSystemFontOfSize(14));
+        l->setTextAlignment(alignment);
+        l->setAutoresizingMask(alignment == ui::TextAlignment::Left ? ui::FlexibleWidth : ui::FlexibleLeftMargin);
+        headings->addSubview(l);
+    }
+    v->addSubview(headings);
     StatisticsTableView = std::make_shared<ui::TableView>(ui::Rect(0, kTop, v->bounds().width(), v->bounds().height() - kTop));
     StatisticsTableView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     StatisticsTableView->setIdentifier("StatisticsTableView");

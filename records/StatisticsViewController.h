@@ -15,6 +15,7 @@
 class StatisticsTableCell : public ui::TableViewCell {
 public:
     static constexpr const char* kIdentifier = "statisticsTableCell";
+    static constexpr double kShare = 80;  // the width of each percentage column
     StatisticsTableCell();
     std::shared_ptr<ui::Label> labChapter, labFinished, labRightPercentage;
     void layoutSubviews() override;

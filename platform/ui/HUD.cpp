@@ -86,6 +86,7 @@ void HUD::describe(os::Value& out) const {
     View::describe(out);
     out.set("mode", static_cast<int>(mode));
     out.set("box", describeRect(boxFrame()));
+    out.set("margin", margin);  // the box was measured with it: the texts sit inside it
     out.set("labelText", labelText);
     out.set("detailsLabelText", detailsLabelText);
     out.set("labelFont", describeFont(labelFont));

@@ -186,7 +186,7 @@ TEST_F(LearnWordTest, NoWordToShowDisablesEveryMove) {
     EXPECT_TRUE(t::isVisible(*s->lab_notWord()));
     EXPECT_FALSE(t::isVisible(*s->wordLearnView()));
     EXPECT_EQ(buttons(*s), (Buttons{.last = false, .next = false, .slider = false}));
-    s->nextAction();
+    t::tap(*s->btn_next());  // disabled: nothing moves
     s->sliderChange();
     s->readWord();
     s->favoriteAction();
@@ -233,6 +233,7 @@ TEST_F(LearnWordTest, AutoBrowseCountsDownFromBrowseTime) {
         EXPECT_FALSE(t::isVisible(*s->btn_browse()));
         EXPECT_TRUE(t::isVisible(*s->btn_stopTimer()));
         EXPECT_EQ(s->btn_stopTimer()->currentTitle(), c.firstTitle);
+        EXPECT_FALSE(t::isCutOff(s->btn_stopTimer()->titleLabel())) << "the countdown's number must show";
         std::vector<int> moved;
         for (int second = 0; second <= 40 && s->isBrowsing(); ++second) {
             if (second > 0) t::wait(1);

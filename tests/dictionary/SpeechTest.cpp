@@ -109,7 +109,7 @@ TEST_F(SpeechTest, TheDrillSpeaksSlowerAndAnEmptyHeadwordSpeaksTheSentence) {
     learn->readWord();
     ASSERT_TRUE(learn->fliteEngine()->audioPlayer());
     double learnSeconds = learn->fliteEngine()->audioPlayer()->duration();
-    learn->nextAction();
+    ui::testing::tap(*learn->btn_next());
     learn->readWord();
     double emptyWord = learn->fliteEngine()->audioPlayer()->duration();
     back();

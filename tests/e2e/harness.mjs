@@ -472,3 +472,54 @@ export async function closeNotice(page, expected) {
   await layer.waitFor({ state: 'detached' });
   await applied(page);
 }
+
+// ---- Taps by position.
+
+// What lies at the centre of target (a locator, in the page or in a frame of it) for a finger: ''
+// when a tap there reaches target or something inside it, else a description of what covers it.
+// The point is hit-tested in the top page and then, frame by frame, inside each frame on the way
+// (the top page's elementFromPoint gives the frame element where the frame is on top).
+export async function coveredAtCentre(page, target) {
+  const handle = await target.elementHandle();
+  const box = await handle.boundingBox();
+  if (!box || box.width < 1 || box.height < 1) return 'it has no box on screen';
+  const chain = [];
+  for (let f = await handle.ownerFrame(); f; f = f.parentFrame()) chain.unshift(f);
+  let x = box.x + box.width / 2, y = box.y + box.height / 2;
+  const describe = (el) => {
+    if (!el) return 'nothing';
+    const v = el.closest('[data-identifier]');
+    const text = (el.value || el.dataset?.title || el.dataset?.text || el.textContent || '').trim().slice(0, 30);
+    return `${el.tagName.toLowerCase()}${el.id ? '#' + el.id : ''}${el.className && typeof el.className === 'string' ? '.' + el.className.split(' ')[0] : ''}` +
+      `${v ? ` in '${v.dataset.identifier}'` : ''}${text ? ` "${text}"` : ''}`;
+  };
+  for (let i = 0; i < chain.length; i++) {
+    const last = i === chain.length - 1;
+    const inner = last ? handle : await chain[i + 1].frameElement();
+    const r = await inner.evaluate((el, [px, py, describeSrc]) => {
+      const describe = new Function(`return (${describeSrc})`)();
+      const hit = el.ownerDocument.elementFromPoint(px, py);
+      const b = el.getBoundingClientRect();
+      return { ok: !!hit && (hit === el || el.contains(hit)), what: describe(hit), left: b.left + el.clientLeft, top: b.top + el.clientTop };
+    }, [x, y, describe.toString()]);
+    if (!r.ok) return `its centre is covered by ${r.what}`;
+    x -= r.left;
+    y -= r.top;
+  }
+  return '';
+}
+
+// A tap at the centre of target, as a finger: fails, naming what lies on top, unless the element
+// there is target (or inside it).
+export async function tapAtCentre(page, target, what = 'the target') {
+  await settled(page);
+  await applied(page);
+  const covered = await coveredAtCentre(page, target);
+  if (covered) {
+    await page.screenshot({ path: artifactPath(`covered-${what.replace(/[^\w]+/g, '_')}.png`) });
+    throw new Error(`cannot tap ${what}: ${covered}`);
+  }
+  const box = await target.boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await applied(page);
+}

@@ -17,7 +17,8 @@ protected:
             questions[i]->style = std::string(1, styles[i]);
         }
         auto vc = open(questions, mode, start);
-        vc->cardClick();
+        ui::testing::tap(*vc->navigationItem().rightBarButtonItem());  // the options panel
+        ui::testing::tap(*vc->btnCard);
         ui::testing::settle();
         return std::dynamic_pointer_cast<QuestionCardViewController>(ui::testing::topViewController());
     }
@@ -61,11 +62,27 @@ TEST_F(AnswerCardTest, FiltersAndColoursByModeAndState) {
     auto first = std::dynamic_pointer_cast<ui::Button>(cell->contentView().subviews()[0]);
     EXPECT_EQ(first->titleColorForState(ui::StateNormal), ui::Color::lightGrayColor());
 
+    // A section header's picture keeps its caps to its edges: none reaches the style's name.
+    for (int s = 0; s < c->contentTableVC->numberOfSections(); ++s) {
+        auto header = c->viewForHeaderInSection(*c->contentTableVC, s);
+        auto back = std::dynamic_pointer_cast<ui::ImageView>(header->subviews().at(0));
+        auto name = std::dynamic_pointer_cast<ui::Label>(header->subviews().at(1));
+        ASSERT_TRUE(back && back->image() && name);
+        auto caps = back->image()->capInsets();
+        ui::Rect f = back->frame();
+        ui::Size picture = back->image()->size();
+        EXPECT_LT(caps.top + caps.bottom, std::min(f.height(), picture.height)) << "section " << s;
+        EXPECT_LT(caps.left + caps.right, std::min(f.width(), picture.width)) << "section " << s;
+        EXPECT_GE(name->frame().minX(), f.minX() + caps.left);
+        EXPECT_LE(name->frame().maxX(), f.maxX() - caps.right);
+        EXPECT_FALSE(ui::testing::isCutOff(*name));
+    }
+
     ui::testing::chooseSegment(*c->trainSegmented, 1);
     EXPECT_EQ(shown(*c), (std::vector<Row>{{{"2", "testcard_red_btn"}, {"6", "testcard_red_btn"}}}));
     ui::testing::chooseSegment(*c->trainSegmented, 2);
     EXPECT_EQ(shown(*c), (std::vector<Row>{{{"3", "testcard_white_btn"}}}));
-    c->backClick();
+    ui::testing::tapBack();
     ui::testing::settle();
 
     c = card(1, states, "AABBBA");
@@ -75,7 +92,7 @@ TEST_F(AnswerCardTest, FiltersAndColoursByModeAndState) {
     EXPECT_FALSE(ui::testing::isVisible(*c->hintView));
     EXPECT_FALSE(ui::testing::isVisible(*c->trainSegmented));
     EXPECT_EQ(c->contentTableVC->frame().y(), 144);
-    c->backClick();
+    ui::testing::tapBack();
     ui::testing::settle();
 
     // Every question answered: 未答 is empty; no wrong answer: 答错 is empty.

@@ -89,10 +89,10 @@ protected:
         auto page = screen_->basetestVC[view - 1];
         return page && page->currentTest ? page->currentTest->AllTestID.value_or("") : "";
     }
-    // A button move, run to its end.
+    // A button move (a tap on 下一题 or 上一题), run to its end.
     void press(bool next) {
-        if (next) screen_->nextClick();
-        else screen_->previousClick();
+        ui::testing::settle();  // the progress overlay fades out first
+        ui::testing::tap(next ? *screen_->nextButton : *screen_->previousButton);
         ui::testing::wait(0.5);
         settle();
     }
@@ -120,8 +120,9 @@ protected:
     }
     static Value readPlist(const fs::path& file) { return os::PropertyList::read(file).value_or(Value()); }
 
-    // Answers the question on screen by its page, as a tap would.
-    void answerCurrent(const std::string& reply) {
+    // A tap on one of the visible page's own controls: the page asks for its command, as the
+    // browser's page does (headless, the page's elements are not views).
+    void tapInPage(const std::string& command) {
         int slot = 0;
         auto x = 320.0 * currentIndex();
         for (int v = 0; v < 3; ++v)
@@ -130,9 +131,15 @@ protected:
                 slot = v;
         auto wv = screen_->basetestVC[slot]->myWebView.lock();
         ASSERT_TRUE(wv);
-        ui::ScriptedWebEngine::navigate(*wv, "qbprotocol://replyclick/" + reply);
+        ui::ScriptedWebEngine::navigate(*wv, "qbprotocol://" + command);
         ui::testing::pump();
     }
+    // Answers the question on screen by its page's option.
+    void answerCurrent(const std::string& reply) { tapInPage("replyclick/" + reply); }
+    // The page's 批阅, 收藏 and 解析 buttons.
+    void tapMark() { tapInPage("markClick/%E6%89%B9%E9%98%85"); }
+    void tapFavourite() { tapInPage("favClick/"); }
+    void tapAnalysis() { tapInPage("analysisClick/x"); }
 
     std::shared_ptr<ui::NavigationController> nav;
     bool keepStyleToast = false;

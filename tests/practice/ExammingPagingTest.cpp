@@ -106,6 +106,8 @@ TEST_F(ExammingTest, ABadStartOpensAtTheFirstQuestionAndAnEmptyRunLoadsNothing) 
     EXPECT_EQ(pager->currentTest, questions[0]);
     EXPECT_EQ(vc->myScrollView->contentOffset().x, 0);
 
+    if (ui::testing::findByIdentifier("styleLayer")) ui::testing::tapIdentifier("styleLayer");  // the style notice
+
     auto empty = ScreenRegistry::instantiateAs<ExammingViewController>("examming");
     empty->setTestPager(std::make_shared<TestPager>());
     nav->pushViewController(empty, false);
@@ -114,8 +116,9 @@ TEST_F(ExammingTest, ABadStartOpensAtTheFirstQuestionAndAnEmptyRunLoadsNothing) 
     EXPECT_FALSE(empty->isFirstHud());
     EXPECT_EQ(empty->loadNumber, 0);
     EXPECT_FALSE(empty->myWebView1());
-    empty->nextClick();
-    empty->markClick(nullptr);
+    // No page to turn or hand in: the moves stay hidden.
+    EXPECT_FALSE(ui::testing::isVisible(*empty->nextButton));
+    EXPECT_FALSE(ui::testing::isVisible(*empty->previousButton));
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
 }
 
@@ -164,8 +167,7 @@ TEST_F(ExammingTest, ModesAndRedo) {
             vc->markExamPapers(false);
             ASSERT_TRUE(vc->testResultVC);
             auto overlay = vc->testResultVC;
-            if (c.action == Case::Browse) overlay->browseClick();
-            else overlay->exitClick();
+            ui::testing::tap(c.action == Case::Browse ? *overlay->btnBrowse : *overlay->btnExit);
             EXPECT_FALSE(overlay->view()->superview()) << "the overlay leaves the window";
             EXPECT_TRUE(vc->isAllow || c.action == Case::Browse);
         }
@@ -189,11 +191,11 @@ TEST_F(ExammingTest, ModesAndRedo) {
 TEST_F(ExammingTest, TheExplanationSwitchReachesAllThreePages) {
     auto vc = open(run(3), 0, 1);
     takeScripts();
-    vc->analysisClick();
+    tapAnalysis();
     EXPECT_TRUE(vc->isShowExplain());
     auto scripts = takeScripts();
     EXPECT_EQ(std::count(scripts.begin(), scripts.end(), "displayRadioResult()"), 3);
-    vc->analysisClick();
+    tapAnalysis();
     scripts = takeScripts();
     EXPECT_EQ(std::count(scripts.begin(), scripts.end(), "dismissRadioResult()"), 3);
 }
@@ -228,6 +230,36 @@ TEST_F(ExammingTest, TheBarFollowsALongPageAndRestsAfterEveryMove) {
     EXPECT_EQ(bar.frame().y(), 20);
     EXPECT_EQ(vc->myWebView1()->scrollView().contentOffset().y, -64);
     EXPECT_EQ(vc->lastOffsetY, -64);
+}
+
+TEST_F(ExammingTest, ALongPageScrolledToItsEndLeavesItsLastLinesClearOfTheFloatingButtons) {
+    auto vc = open(run(3));
+    for (auto* wv : {vc->myWebView1().get(), vc->myWebView2().get(), vc->myWebView3().get()}) {
+        auto& page = wv->scrollView();
+        page.setContentSize({320, 2000});
+        page.setContentOffset(page.maximumOffset());
+        // The page's last line, in window points: the page's own controls (批阅, 收藏) sit there.
+        double lastLine = wv->convertPointToView({0, 2000 - 1 - page.contentOffset().y}, nullptr).y;
+        for (auto& b : {vc->previousButton, vc->nextButton, vc->btnExplain}) {
+            double top = b->convertRectToView(b->bounds(), nullptr).minY();
+            EXPECT_LT(lastLine, top) << b->identifier() << " covers the page's end";
+        }
+        page.setContentOffset({0, -64});
+    }
+}
+
+TEST_F(ExammingTest, LeavingPutsBackTheBarOfTheScreenBelow) {
+    auto& bar = nav->navigationBar();
+    ASSERT_EQ(bar.barStyle(), ui::BarStyle::Default);
+    ui::Color before = bar.backgroundColor();
+    open(run(3));
+    EXPECT_EQ(bar.barStyle(), ui::BarStyle::BlackTranslucent);
+    ui::testing::tapBack();
+    ui::testing::settle();
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_EQ(bar.barStyle(), ui::BarStyle::Default);
+    EXPECT_FALSE(bar.isTranslucent());
+    EXPECT_EQ(bar.backgroundColor(), before) << "the screen below keeps its own bar, not a black one";
 }
 
 TEST_F(ExammingTest, EachStyleIsToastedOnceWithTheRangeOfItsQuestions) {

@@ -30,8 +30,9 @@ protected:
             s.isAllow = true;
         });
     }
-    void leave(ExammingViewController& vc) {
-        vc.backClick();
+    // Leaves by the bar's back item, as a user does.
+    void leave(ExammingViewController&) {
+        ui::testing::tapBack();
         ui::testing::settle();
     }
     static std::vector<std::string> subjects(const Value& list) {
@@ -185,7 +186,7 @@ TEST_F(RecordsTest, FavouritesToggleAtOnceAndGoBackWhenTheServerSaysNo) {
     auto questions = run(3);
     auto vc = open(questions);
     takeScripts();
-    vc->favClick();
+    tapFavourite();
     EXPECT_TRUE(questions[0]->IsFav);
     EXPECT_EQ(toast(), "收藏成功");
     EXPECT_EQ(takeScripts(), (std::vector<std::string>{"updateFavImage()"}));
@@ -195,7 +196,7 @@ TEST_F(RecordsTest, FavouritesToggleAtOnceAndGoBackWhenTheServerSaysNo) {
     ui::testing::wait(1.5);
     EXPECT_TRUE(questions[0]->IsFav) << "the server's yes changes nothing";
 
-    vc->favClick();
+    tapFavourite();
     EXPECT_FALSE(questions[0]->IsFav);
     EXPECT_EQ(toast(), "取消收藏成功");
     EXPECT_EQ(takeScripts(), (std::vector<std::string>{"updateFavImageR()"}));
@@ -205,7 +206,7 @@ TEST_F(RecordsTest, FavouritesToggleAtOnceAndGoBackWhenTheServerSaysNo) {
     app->userSession().erase("userInfo");
     os::HttpClient::shared().clearCookies();
     ui::testing::wait(1.5);
-    vc->favClick();
+    tapFavourite();
     EXPECT_TRUE(questions[0]->IsFav);
     ASSERT_TRUE(waitFor([&] { return !questions[0]->IsFav; }));
     EXPECT_EQ(toast(), "请先登录");
@@ -215,9 +216,9 @@ TEST_F(RecordsTest, FavouritesToggleAtOnceAndGoBackWhenTheServerSaysNo) {
     // nothing now, so the server would refuse the removal too: it is made to agree.)
     server->setRawReply("favour/CancelToFavIDs", R"({"Body":true,"Message":"取消收藏成功"})");
     ui::testing::wait(1.5);
-    vc->favClick();  // signed out: refused
+    tapFavourite();  // signed out: refused
     signIn();
-    vc->favClick();  // signed in: removed
+    tapFavourite();  // signed in: removed
     EXPECT_FALSE(questions[0]->IsFav);
     ASSERT_TRUE(waitFor([&] { return requestsTo("/CancelToFavIDs/quenlowcore/1").size() == 2; }));
     waitFor([] { return false; }, 0.3);
@@ -228,7 +229,8 @@ TEST_F(RecordsTest, FavouritesToggleAtOnceAndGoBackWhenTheServerSaysNo) {
     server->stop();
     ui::testing::wait(1.5);
     takeScripts();
-    vc->favClick();
+    // The page's 收藏, looked at before the loop turns: the refused connection answers at once.
+    ui::ScriptedWebEngine::navigate(*vc->myWebView1(), "qbprotocol://favClick/");
     EXPECT_TRUE(questions[0]->IsFav);
     ASSERT_TRUE(waitFor([&] { return !questions[0]->IsFav && toast() == os::Bundle::localizedString("requestFaile"); }));
 
@@ -237,7 +239,7 @@ TEST_F(RecordsTest, FavouritesToggleAtOnceAndGoBackWhenTheServerSaysNo) {
     ui::testing::pump();
     app->setIsReachable(0);
     takeScripts();
-    vc->favClick();
+    tapFavourite();
     EXPECT_FALSE(questions[0]->IsFav);
     EXPECT_TRUE(takeScripts().empty());
     ASSERT_TRUE(ui::testing::visibleAlert());
@@ -284,7 +286,7 @@ TEST_F(RecordsTest, ResultListsFileOneRecordPerChapterAndUser) {
             s.chapterID = "1011";
             s.isChapterTest = true;
         });
-        vc->markClick(nullptr);
+        tapMark();
         ui::testing::pressAlertButton("确定");
         auto overlay = vc->testResultVC;
         ASSERT_TRUE(overlay);
@@ -293,7 +295,7 @@ TEST_F(RecordsTest, ResultListsFileOneRecordPerChapterAndUser) {
         EXPECT_EQ(overlay->lblPercent->text(), "正确率 : 60%");
         EXPECT_EQ(overlay->lblTotalCount->text(), "总题数 : 10题");
         EXPECT_EQ(overlay->imageView->image(), ui::Image::imageNamed("testpass"));
-        overlay->exitClick();
+        ui::testing::tap(*overlay->btnExit);
         questions[0]->state = Questions::kRight;
     }
     auto list = readPlist(file);
@@ -306,7 +308,7 @@ TEST_F(RecordsTest, ResultListsFileOneRecordPerChapterAndUser) {
                                          {"percent", "60%"}}));
     // A run without a chapter files nothing.
     auto vc = open(questions, 0);
-    vc->markClick(nullptr);
+    tapMark();
     ui::testing::pressAlertButton("确定");
     EXPECT_FALSE(fs::exists(fs::path(QBHelper::recordSavePath()) / "tkChapterCheckArr"));
 }

@@ -79,7 +79,8 @@ TEST_F(SubmitTest, WhatASubmissionDoes) {
         if (c.signedIn) signIn();
         server->clearRecords();
         auto vc = open(answered(c.answers), c.mode);
-        vc->markClick(c.sender ? vc->btnExplain.get() : nullptr);
+        if (c.sender) ui::testing::tap(*vc->btnExplain);
+        else tapMark();
         ui::testing::settle();
         auto alert = ui::testing::visibleAlert();
         EXPECT_EQ(alert ? alert->message() : "", c.alert);
@@ -101,7 +102,7 @@ TEST_F(SubmitTest, WhatASubmissionDoes) {
             drain();
             EXPECT_TRUE(server->replyLogs().empty());
         }
-        if (vc->testResultVC) vc->testResultVC->exitClick();
+        if (vc->testResultVC) ui::testing::tap(*vc->testResultVC->btnExit);
         nav->popToRootViewControllerAnimated(false);
         ui::testing::settle();
         ui::AlertView::forgetAllShown();
@@ -118,8 +119,10 @@ TEST_F(SubmitTest, AForcedTestLogsEveryJudgedAnswerAndCountsTheWholeRun) {
     });
     fs::create_directories(laFile().parent_path());
     os::writeFileAtomically(laFile(), "resume");
-    vc->markClick(nullptr);
+    tapMark();
     ui::testing::pressAlertButton("确定");
+    ASSERT_TRUE(vc->testResultVC);
+    EXPECT_EQ(vc->testResultVC->accuracyView->backgroundColor().alpha(), 1) << "the question's text must not show through the figures";
     auto body = logs(1)[0].body;
     EXPECT_EQ(body["RightTestNum"], Value("5"));
     EXPECT_EQ(body["Score"], Value("10"));
@@ -173,11 +176,11 @@ TEST_F(SubmitTest, ARunWithoutANameAndARedoneReadingRun) {
     signIn();
     // Random practice: no name, no function.
     auto vc = open(answered("w"), 1, 0, [](ExammingViewController& s) { s.unSaveRecord = true; });
-    vc->markClick(nullptr);
+    tapMark();
     auto body = logs(1)[0].body;
     EXPECT_TRUE(std::regex_match(body["Caption"].str(), std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d\])"))) << body["Caption"].str();
     EXPECT_EQ(body["TestKind"], Value(10000));
-    vc->testResultVC->exitClick();
+    ui::testing::tap(*vc->testResultVC->btnExit);
 
     struct Case {
         int redoMode;
@@ -197,21 +200,21 @@ TEST_F(SubmitTest, ARunWithoutANameAndARedoneReadingRun) {
         if (c.redoMode == 1) {
             press(true);
             answerCurrent("A");
-            reading->markClick(nullptr);
+            tapMark();
         }
         auto log = logs(1)[0].body;
         EXPECT_EQ(log["TestType"], Value(c.testType));
         EXPECT_EQ(log["TestKind"], Value(4));
-        if (reading->testResultVC) reading->testResultVC->exitClick();
+        if (reading->testResultVC) ui::testing::tap(*reading->testResultVC->btnExit);
     }
 }
 
 TEST_F(SubmitTest, AStaleBuildNeitherLoadsNorCounts) {
     auto vc = open(answered("rr."), 1);
-    vc->markClick(nullptr);
+    tapMark();
     ui::testing::pressAlertButton("确定");
     // Browse rebuilds twice, first in test mode: only the reading build may show.
-    vc->testResultVC->browseClick();
+    ui::testing::tap(*vc->testResultVC->btnBrowse);
     settle();
     EXPECT_EQ(vc->loadNumber, 0);
     EXPECT_FALSE(vc->isFirstHud());

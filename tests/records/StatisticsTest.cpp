@@ -57,6 +57,19 @@ TEST_F(StatisticsTest, ShowsEachChapterOfTheSignedInUserWithTheTotalSecond) {
     EXPECT_EQ(shown[0], "词汇与语法 0.0%");
     EXPECT_EQ(shown[1], "总进度 0.0%");
     EXPECT_EQ(requestsTo("/sys/Statistics/quenlowcore").size(), 1u);
+
+    // A title, and each percentage column headed, its heading above it and on screen.
+    EXPECT_EQ(vc->navigationItem().title(), "统计分析");
+    auto cell = std::dynamic_pointer_cast<StatisticsTableCell>(ui::testing::cellAt(table, 0));
+    for (auto [heading, column] : {std::pair{"完成率", cell->labFinished.get()}, std::pair{"正确率", cell->labRightPercentage.get()}}) {
+        auto head = ui::testing::findByText(heading);
+        ASSERT_TRUE(head) << heading;
+        auto h = head->convertRectToView(head->bounds(), nullptr), c = column->convertRectToView(column->bounds(), nullptr);
+        EXPECT_NEAR(h.midX(), c.midX(), 1) << heading;
+        EXPECT_LE(h.maxY(), c.minY()) << heading;
+        EXPECT_GE(h.minY(), 64) << heading << " lies under the navigation bar";
+        EXPECT_FALSE(ui::testing::isCutOff(static_cast<ui::Label&>(*head))) << heading;
+    }
 }
 
 TEST_F(StatisticsTest, AFailureShowsItsAlertAndNoTable) {

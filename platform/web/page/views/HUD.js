@@ -13,11 +13,12 @@ export function update(rec, n) {
   box.style.top = by + 'px';
   box.style.width = bw + 'px';
   box.style.height = bh + 'px';
-  const key = JSON.stringify([n.mode, n.box, n.labelText, n.detailsLines, n.progress]);
+  const key = JSON.stringify([n.mode, n.box, n.margin, n.labelText, n.detailsLines, n.progress]);
   if (rec.key === key) return;
   rec.key = key;
   box.textContent = '';
-  const margin = 20;
+  // The margin the app measured the box with (toasts use a narrower one than the overlay).
+  const margin = Number.isFinite(n.margin) ? n.margin : 20;
   let top = margin;
   if (n.mode === 0 || n.mode === 1) {
     const s = document.createElement('div');
