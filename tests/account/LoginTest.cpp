@@ -187,14 +187,14 @@ TEST_F(LoginTest, FormChecksComeBeforeTheNetwork) {
         ui::AlertView::forgetAllShown();
         vc->usernameField()->setText(c.name);
         vc->pwdField()->setText(c.password);
-        vc->loginAction();
+        ui::testing::tap(*ui::testing::findByIdentifier("loginButton"));
         EXPECT_EQ(alertMessages(), std::vector<std::string>{c.alert});
     }
     ui::AlertView::forgetAllShown();
     app->setIsReachable(0);
     vc->usernameField()->setText("demo");
     vc->pwdField()->setText("demo1234");
-    vc->loginAction();
+    ui::testing::tap(*ui::testing::findByIdentifier("loginButton"));
     EXPECT_EQ(alertTitles(), std::vector<std::string>{"断网提示"});
     ui::testing::pump();
     EXPECT_TRUE(requestsTo("User/login").empty());
