@@ -23,7 +23,8 @@ protected:
         return nullptr;
     }
     std::shared_ptr<SettingViewController> openSettings() {
-        screen()->settingClick();
+        ui::testing::tap(*screen()->navigationItem().rightBarButtonItem());  // the "more" menu
+        ui::testing::tap("设置");
         ui::testing::settle();
         return std::dynamic_pointer_cast<SettingViewController>(nav->topViewController());
     }
