@@ -184,7 +184,10 @@ TEST_F(HomeScreenTest, ARunSavedForTheFunctionIsOfferedBeforeItsList) {
                                generated::testsRecord(run, {"B", ""}), "2", 7)));
     // Its pages loaded, the style notice closed.
     ASSERT_TRUE(waitFor([&] { return exam->loadNumber == 0 && !exam->isFirstHud(); }, 10));
-    exam->hideStyleHud();
+    if (auto layer = ui::testing::findByIdentifier("styleLayer")) {
+        ui::testing::tapAt({160, 470});  // a tap on the dimmed page closes the notice
+        EXPECT_FALSE(ui::testing::findByIdentifier("styleLayer"));
+    }
     ui::testing::wait(ui::HUD::kAnimation + 0.1);
     ui::testing::tapBack();
     ui::testing::settle();
