@@ -533,6 +533,14 @@ void ExammingViewController::settingClick() {
 
 // ---- Bar, options panel, style toast
 
+double ExammingViewController::bottomRoom() {
+    if (!isViewLoaded()) return 0;
+    double h = view()->bounds().height(), top = h;
+    for (const auto& b : {previousButton, nextButton, btnExplain})
+        if (b) top = std::min(top, b->frame().minY());
+    return h - top + 4;
+}
+
 void ExammingViewController::setNavigationBarHidden() {
     auto* nav = navigationController();
     double s = statusBarHeight;
@@ -544,15 +552,20 @@ void ExammingViewController::setNavigationBarHidden() {
     }
     for (const auto& wv : webViews_) {
         if (!wv) continue;
-        wv->scrollView().setContentInset({h + s, 0, 0, 0});
+        // Room below for the floating buttons, so the page's last controls can be scrolled
+        // clear of them.
+        wv->scrollView().setContentInset({h + s, 0, bottomRoom(), 0});
         wv->scrollView().setContentOffset({0, -ui::NavigationBar::kHeight - s});
     }
     // The pages rest at their top: the next scroll counts from there. (A page's content size is
     // known only once it has loaded, so the offset set above is not counted as seen; a browser's
     // first turn of the wheel would otherwise go by without the bar.)
     lastOffsetY = -ui::NavigationBar::kHeight - s;
-    if (!nav) return;
+    // Only while this screen shows the bar: a page finishing after the screen left must not
+    // blacken the bar of the screen below.
+    if (!nav || nav->topViewController().get() != this) return;
     auto& bar = nav->navigationBar();
+    if (!barBefore_) barBefore_ = BarLook{bar.barStyle(), bar.isTranslucent(), bar.backgroundColor()};
     bar.setBackgroundColor(ui::Color::blackColor());
     ui::Rect f = bar.frame();
     bar.setFrame({f.x(), topInset_Y, f.width(), f.height()});
@@ -665,18 +678,37 @@ void ExammingViewController::viewWillAppear(bool) {
                                                         if (auto self = weak.lock()) self->hiddenMoreView();
                                                     });
     navigationItem().setRightBarButtonItem(more);
+    // The bar's back item leaves through backClick, which keeps the learning record.
+    navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(
+        "返回", ui::BarButtonItem::Style::Bordered, [weak](ui::BarButtonItem&) {
+            if (auto self = weak.lock()) self->backClick();
+        }));
     bg_moreView->setHidden(true);
     isMoreViewHidden = true;
     // Our layout draws under the status bar, whatever the system.
     statusBarHeight = ui::Screen::kStatusBarHeight;
-    if (auto* nav = navigationController()) nav->navigationBar().setBarStyle(ui::BarStyle::BlackTranslucent);
+    if (auto* nav = navigationController()) {
+        auto& bar = nav->navigationBar();
+        if (!barBefore_) barBefore_ = BarLook{bar.barStyle(), bar.isTranslucent(), bar.backgroundColor()};
+        bar.setBarStyle(ui::BarStyle::BlackTranslucent);
+    }
     setNavigationBarHidden();
 }
 
 void ExammingViewController::viewWillDisappear(bool) {
     setNavigationBarHidden();
     ui::Application::sharedApplication().setIdleTimerDisabled(false);
-    if (auto* nav = navigationController()) nav->navigationBar().setBarStyle(ui::BarStyle::Black);
+    auto* nav = navigationController();
+    if (!nav) return;
+    auto& bar = nav->navigationBar();
+    bar.setBarStyle(ui::BarStyle::Black);
+    // The black bar is this screen's own: the screens it goes back to (or pushes) get theirs.
+    if (barBefore_) {
+        bar.setBarStyle(barBefore_->style);
+        bar.setTranslucent(barBefore_->translucent);
+        bar.setBackgroundColor(barBefore_->background);
+        barBefore_.reset();
+    }
 }
 
 // ---- Submission

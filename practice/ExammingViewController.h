@@ -24,6 +24,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/HUD.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/WebView.h"
 #include "practice/BaseTestHtmlViewController.h"
 #include "practice/ExammingHandOver.h"
@@ -195,4 +196,13 @@ private:
     std::map<const Questions*, std::uint64_t> favToggles_;
     std::vector<std::shared_ptr<FavouriteRequest>> favRequests_;
     int noteReplies_ = 0;
+    // The bar as the screen below left it, put back when this screen leaves.
+    struct BarLook {
+        ui::BarStyle style;
+        bool translucent;
+        ui::Color background;
+    };
+    std::optional<BarLook> barBefore_;
+    // The room the floating buttons take at the bottom of the pages.
+    double bottomRoom();
 };

@@ -1,6 +1,9 @@
 #include "platform/ui/Testing.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeinfo>
 #include <sstream>
 
 #include "platform/os/Dispatch.h"
@@ -42,6 +45,18 @@ void layoutWindow() {
     if (auto w = Window::keyWindow()) w->layoutIfNeeded();
 }
 
+std::string controllerName(const View& v) {
+    for (const View* a = &v; a; a = a->superview())
+        if (auto* vc = a->viewController()) {
+            int status = 0;
+            char* n = abi::__cxa_demangle(typeid(*vc).name(), nullptr, nullptr, &status);
+            std::string out = status == 0 && n ? n : typeid(*vc).name();
+            std::free(n);
+            return out;
+        }
+    return "";
+}
+
 std::string describeView(const View& v) {
     std::ostringstream s;
     s << v.kind() << "#" << v.viewId();
@@ -49,6 +64,8 @@ std::string describeView(const View& v) {
     if (auto* b = dynamic_cast<const Button*>(&v)) s << " \"" << b->currentTitle() << "\"";
     if (v.tag()) s << " tag " << v.tag();
     if (!v.identifier().empty()) s << " '" << v.identifier() << "'";
+    auto vc = controllerName(v);
+    if (!vc.empty()) s << " in " << vc;
     return s.str();
 }
 
@@ -188,28 +205,63 @@ std::vector<std::string> visibleTexts(View* root) {
     return out;
 }
 
-void tap(View& view) {
+std::string describe(const View& view) { return describeView(view); }
+
+View* viewAt(Point windowPoint) {
     layoutWindow();
-    if (!isVisible(view)) throw Failure("cannot tap " + describeView(view) + ": it is not on screen");
-    auto w = view.window();
+    auto w = Window::keyWindow();
+    if (!w) throw Failure("no key window");
+    return w->hitTest(windowPoint);
+}
+
+std::optional<Point> centreOf(const View& view) {
+    layoutWindow();
+    auto* w = view.window();
+    if (!w) return std::nullopt;
     Rect r = view.convertRectToView(view.bounds(), nullptr);
-    Rect visible = r;
-    // Clipped by the window: tap the visible middle.
-    double x0 = std::max(visible.minX(), 0.0), y0 = std::max(visible.minY(), 0.0);
-    double x1 = std::min(visible.maxX(), w->bounds().width()), y1 = std::min(visible.maxY(), w->bounds().height());
-    if (x1 <= x0 || y1 <= y0) throw Failure("cannot tap " + describeView(view) + ": it is outside the window");
-    Point p{(x0 + x1) / 2, (y0 + y1) / 2};
-    View* hit = w->hitTest(p);
-    bool ok = hit && (hit == &view || hit->isDescendantOfView(&view));
-    if (!ok && hit && view.isDescendantOfView(hit)) {
-        ok = true;
-        for (View* v = view.superview(); v && v != hit; v = v->superview())
-            if (!v->isInteractive()) ok = false;
+    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+    auto clipTo = [&](Rect c) {
+        x0 = std::max(x0, c.minX()), y0 = std::max(y0, c.minY());
+        x1 = std::min(x1, c.maxX()), y1 = std::min(y1, c.maxY());
+    };
+    clipTo(w->bounds());
+    for (const View* a = view.superview(); a && a != w; a = a->superview())
+        if (a->clipsToBounds()) clipTo(a->convertRectToView(a->bounds(), nullptr));
+    if (x1 <= x0 || y1 <= y0) return std::nullopt;
+    return Point{(x0 + x1) / 2, (y0 + y1) / 2};
+}
+
+std::string whyNotTappable(const View& view) {
+    layoutWindow();
+    if (!isVisible(view)) return describeView(view) + " is not on screen";
+    auto c = centreOf(view);
+    if (!c) return describeView(view) + " is outside the window or clipped away";
+    Point p = *c;
+    View* hit = view.window()->hitTest(p);
+    std::ostringstream at;
+    at << " (" << p.x << ", " << p.y << ")";
+    if (!hit) return describeView(view) + ": nothing takes touches at its centre" + at.str();
+    if (hit == &view || hit->isDescendantOfView(&view)) return "";
+    if (view.isDescendantOfView(hit)) {
+        // Falls through to an ancestor only because the views between take no touches, not
+        // because the centre lies outside one of them.
+        bool passes = false, inside = true;
+        for (const View* v = &view; v && v != hit; v = v->superview()) {
+            if (!v->isUserInteractionEnabled()) passes = true;
+            if (!v->pointInside(v->convertPointFromView(p, nullptr))) inside = false;
+        }
+        if (passes && inside) return "";
+        if (!inside)
+            return describeView(view) + ": its centre" + at.str() + " lies outside an ancestor's bounds, so " +
+                   describeView(*hit) + " gets the touch";
     }
-    if (!ok)
-        throw Failure("cannot tap " + describeView(view) + ": " +
-                      (hit ? "the touch lands on " + describeView(*hit) : std::string("nothing there takes touches")));
-    deliverTap(p);
+    return describeView(view) + ": its centre" + at.str() + " is covered by " + describeView(*hit);
+}
+
+void tap(View& view) {
+    auto why = whyNotTappable(view);
+    if (!why.empty()) throw Failure("cannot tap " + why);
+    deliverTap(*centreOf(view));
 }
 
 void tap(const std::string& text) {
@@ -219,6 +271,12 @@ void tap(const std::string& text) {
         for (auto& t : visibleTexts()) shown += " \"" + t + "\"";
         throw Failure("no view shows \"" + text + "\"; on screen:" + shown);
     }
+    tap(*v);
+}
+
+void tapIdentifier(const std::string& identifier) {
+    auto v = findByIdentifier(identifier);
+    if (!v) throw Failure("no visible view has the identifier '" + identifier + "'");
     tap(*v);
 }
 
@@ -237,13 +295,26 @@ void tap(BarButtonItem& item) {
     tap(*shown);
 }
 
+namespace {
+// The view a bar shows for going back: the back button, or a left item saying "返回".
+View::Ptr backItemView(const NavigationBar& bar) {
+    if (auto b = bar.backButtonView()) return b;
+    auto* top = bar.topItem();
+    if (!top) return nullptr;
+    for (auto& i : top->leftBarButtonItems())
+        if (i->title() == "返回")
+            if (auto v = bar.viewForItem(i.get())) return v;
+    return nullptr;
+}
+}  // namespace
+
 void tapBack() {
     auto bars = findAll([](const View& v) {
         auto* bar = dynamic_cast<const NavigationBar*>(&v);
-        return bar && bar->backButtonView();
+        return bar && backItemView(*bar);
     });
-    if (bars.empty()) throw Failure("no visible navigation bar has a back button");
-    tap(*static_cast<NavigationBar&>(*bars.front()).backButtonView());
+    if (bars.empty()) throw Failure("no visible navigation bar has a back item");
+    tap(*backItemView(static_cast<NavigationBar&>(*bars.front())));
 }
 
 void longPress(View& view, double seconds) {
@@ -417,8 +488,17 @@ void chooseRow(TableView& table, int row, int section) {
     auto cell = cellAt(table, row, section);
     if (!cell) throw Failure("the row is not laid out");
     if (!isVisible(table)) throw Failure("the table is not on screen");
-    table.tapRow({section, row});
+    // As a user would: bring the row into view, and when something covers its centre there,
+    // scroll it to the middle if the table can.
+    table.scrollToRowAtIndexPath({section, row}, TableViewScrollPosition::None, false);
     pump();
+    if (!whyNotTappable(*cell).empty()) {
+        table.scrollToRowAtIndexPath({section, row}, TableViewScrollPosition::Middle, false);
+        pump();
+    }
+    cell = table.cellForRowAtIndexPath({section, row});
+    if (!cell) throw Failure("the row is not laid out after scrolling");
+    tap(*cell);
 }
 
 void deleteRow(TableView& table, int row, int section) {

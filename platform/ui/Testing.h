@@ -3,6 +3,7 @@
 // a view that cannot be tapped) throws ui::testing::Failure, which the test reports.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -73,12 +74,25 @@ bool isVisible(const View& view);  // in a window, it and its ancestors shown
 // The texts on screen, front-most last, for messages and quick checks.
 std::vector<std::string> visibleTexts(View* root = nullptr);
 
-// Tapping: the view must be visible and the front-most view at its centre (or inside it).
+// Tapping goes where the finger is: a tap at a point reaches the view the window's hit test
+// gives there, as in the renderer. tap(view) taps at the centre of the view's visible part and
+// first checks that the touch would land on the view (or inside it, or fall through views that
+// take no touches to an ancestor of it); else it throws a Failure naming what lies on top.
 void tap(View& view);
-void tap(const std::string& text);  // the view showing text
-void tapAt(Point windowPoint);
-void tap(BarButtonItem& item);      // an item of a navigation bar or toolbar
-void tapBack();                     // the back button of the visible navigation bar
+void tap(const std::string& text);      // the front-most view showing text
+void tapIdentifier(const std::string& identifier);
+void tapAt(Point windowPoint);          // whatever is there gets it
+void tap(BarButtonItem& item);          // an item of a navigation bar or toolbar
+void tapBack();                         // the front-most bar's back item ("返回" left item or back button)
+// What a tap at windowPoint reaches (null when nothing takes touches there).
+View* viewAt(Point windowPoint);
+// The centre, in window points, of the part of view not clipped by the window or by its
+// clipping ancestors; nullopt when nothing of it is left.
+std::optional<Point> centreOf(const View& view);
+// Empty when a tap at the view's centre reaches it; else why not, naming what lies on top.
+std::string whyNotTappable(const View& view);
+// A one-line description of a view for messages: kind, id, text, tag, identifier, controller.
+std::string describe(const View& view);
 void longPress(View& view, double seconds = 1.0);
 void swipe(View& view, unsigned direction);
 
@@ -122,7 +136,8 @@ std::string visibleAlertMessage();          // "" when none is shown
 void pressAlertButton(const std::string& title);
 void pressActionSheetButton(const std::string& title);
 
-// Tables: the row's cell (scrolled into view first) and a tap on the row.
+// Tables: the row's cell (scrolled into view first) and a tap at the row's centre (scrolled so
+// the centre is visible and not covered, when scrolling can do it).
 std::shared_ptr<TableViewCell> cellAt(TableView& table, int row, int section = 0);
 void chooseRow(TableView& table, int row, int section = 0);
 // Swipe, then the delete button (in editing mode: the editing control's delete button).

@@ -81,6 +81,10 @@ TEST_F(ChapterListTest, TwoLevelsDownALeafOpensItsTestWithWhatEachFeatureHandsOv
         EXPECT_EQ(s.chapterID, "1012");
         EXPECT_TRUE(s.isAllow);
         EXPECT_EQ(s.testsJSON["Body"]["ID"], Value(1012));
+        // The style notice comes once the pages have loaded and covers the window until tapped away.
+        ASSERT_TRUE(waitFor([&] { return static_cast<bool>(answering->styleHud); }));
+        t::settle();
+        t::tapIdentifier("styleLayer");
     }
 }
 

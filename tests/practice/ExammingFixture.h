@@ -89,10 +89,10 @@ protected:
         auto page = screen_->basetestVC[view - 1];
         return page && page->currentTest ? page->currentTest->AllTestID.value_or("") : "";
     }
-    // A button move, run to its end.
+    // A button move (a tap on 下一题 or 上一题), run to its end.
     void press(bool next) {
-        if (next) screen_->nextClick();
-        else screen_->previousClick();
+        ui::testing::settle();  // the progress overlay fades out first
+        ui::testing::tap(next ? *screen_->nextButton : *screen_->previousButton);
         ui::testing::wait(0.5);
         settle();
     }

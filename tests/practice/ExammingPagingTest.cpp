@@ -224,6 +224,36 @@ TEST_F(ExammingTest, TheBarFollowsALongPageAndRestsAfterEveryMove) {
     EXPECT_EQ(vc->lastOffsetY, -64);
 }
 
+TEST_F(ExammingTest, ALongPageScrolledToItsEndLeavesItsLastLinesClearOfTheFloatingButtons) {
+    auto vc = open(run(3));
+    for (auto* wv : {vc->myWebView1().get(), vc->myWebView2().get(), vc->myWebView3().get()}) {
+        auto& page = wv->scrollView();
+        page.setContentSize({320, 2000});
+        page.setContentOffset(page.maximumOffset());
+        // The page's last line, in window points: the page's own controls (批阅, 收藏) sit there.
+        double lastLine = wv->convertPointToView({0, 2000 - 1 - page.contentOffset().y}, nullptr).y;
+        for (auto& b : {vc->previousButton, vc->nextButton, vc->btnExplain}) {
+            double top = b->convertRectToView(b->bounds(), nullptr).minY();
+            EXPECT_LT(lastLine, top) << b->identifier() << " covers the page's end";
+        }
+        page.setContentOffset({0, -64});
+    }
+}
+
+TEST_F(ExammingTest, LeavingPutsBackTheBarOfTheScreenBelow) {
+    auto& bar = nav->navigationBar();
+    ASSERT_EQ(bar.barStyle(), ui::BarStyle::Default);
+    ui::Color before = bar.backgroundColor();
+    open(run(3));
+    EXPECT_EQ(bar.barStyle(), ui::BarStyle::BlackTranslucent);
+    ui::testing::tapBack();
+    ui::testing::settle();
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_EQ(bar.barStyle(), ui::BarStyle::Default);
+    EXPECT_FALSE(bar.isTranslucent());
+    EXPECT_EQ(bar.backgroundColor(), before) << "the screen below keeps its own bar, not a black one";
+}
+
 TEST_F(ExammingTest, EachStyleIsToastedOnceWithTheRangeOfItsQuestions) {
     auto questions = run(7);
     for (int i = 0; i < 7; ++i) questions[static_cast<size_t>(i)]->Style_Explain = i >= 2 && i <= 5 ? "B" : (i == 6 ? "C" : "A");

@@ -30,8 +30,9 @@ protected:
             s.isAllow = true;
         });
     }
-    void leave(ExammingViewController& vc) {
-        vc.backClick();
+    // Leaves by the bar's back item, as a user does.
+    void leave(ExammingViewController&) {
+        ui::testing::tapBack();
         ui::testing::settle();
     }
     static std::vector<std::string> subjects(const Value& list) {
