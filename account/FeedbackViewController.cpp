@@ -69,6 +69,7 @@ std::string FeedbackViewController::guestPage(const os::Value& history, const st
 }
 
 void FeedbackViewController::viewDidLoad() {
+    setTitle("意见反馈");  // the name of the menu row that opens it
     auto& v = content(*this);
     const double h = v.bounds().size.height;
     feedbackWebView = std::make_shared<ui::WebView>(ui::Rect(0, 0, 320, h - 60));

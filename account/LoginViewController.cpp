@@ -1,5 +1,6 @@
 #include "account/LoginViewController.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "account/AccountSession.h"
@@ -243,12 +244,44 @@ void LoginViewController::didAppInfo(bool ok, const os::Value& json) {
     auto keep = shared_from_this();  // rebuilding the root may release this screen
     auto app = QBHelper::getAppdelegate();
     app->userSession().set("appInfo", json["Body"]);
-    if (auto d = delegate()) d->didLoginSuccess();
+    // A sign-in screen pushed after a password recovery lies above the one the user opened:
+    // that one's delegate (the side menu) waits for this sign-in too.
+    auto road = signInRoad();
+    std::vector<std::shared_ptr<LoginDelegate>> told;
+    for (auto it = road.rbegin(); it != road.rend(); ++it) {
+        auto d = (*it)->delegate();
+        if (d && std::find(told.begin(), told.end(), d) == told.end()) {
+            told.push_back(d);
+            d->didLoginSuccess();
+        }
+    }
     QBNetworkHelper::setMinNavigationTitle();
-    if (AccountSession::userInfo()["LoginCount"].intValue() == 1 || isStolen_)
-        QBHelper::showMainVC();
-    else
-        leave();
+    bool stolen = isStolen_ || (!road.empty() && road.front()->isStolen());
+    if (AccountSession::userInfo()["LoginCount"].intValue() == 1 || stolen) return QBHelper::showMainVC();
+    leaveRoad(road);
+}
+
+std::vector<std::shared_ptr<LoginViewController>> LoginViewController::signInRoad() {
+    std::vector<std::shared_ptr<LoginViewController>> road;
+    auto* nav = navigationController();
+    if (!nav || nav->topViewController().get() != this) return {std::static_pointer_cast<LoginViewController>(shared_from_this())};
+    for (const auto& vc : nav->viewControllers())
+        if (auto login = std::dynamic_pointer_cast<LoginViewController>(vc)) road.push_back(login);
+    return road;
+}
+
+void LoginViewController::leaveRoad(const std::vector<std::shared_ptr<LoginViewController>>& road) {
+    auto* nav = navigationController();
+    if (road.size() < 2 || !nav) return leave();
+    // Everything from the first sign-in screen up (the recovery or registration screens it
+    // opened, and this one) goes: back to the screen that opened it, or out of the presentation.
+    const auto& stack = nav->viewControllers();
+    auto first = std::find(stack.begin(), stack.end(), road.front());
+    if (first != stack.begin()) {
+        nav->popToViewController(std::prev(first)->get(), true);
+        return;
+    }
+    if (nav->presentingViewController()) nav->dismissViewControllerAnimated(true);
 }
 
 void LoginViewController::closeLoginViewController() {

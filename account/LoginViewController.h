@@ -11,6 +11,7 @@
 // usernameFieldText and pwdFieldText and calls loginAction.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "account/Center.h"
 #include "core/session/User.h"
@@ -93,6 +94,11 @@ private:
     void makeViews();
     // Pops or dismisses this screen, whichever way it was shown.
     void leave();
+    // The sign-in screens of this screen's navigation, bottom first (this one alone when it is
+    // not the top of one).
+    std::vector<std::shared_ptr<LoginViewController>> signInRoad();
+    // After a sign-in: leaves with every screen from the first sign-in screen up.
+    void leaveRoad(const std::vector<std::shared_ptr<LoginViewController>>& road);
     void loginSucceeded(const os::Value& body);
 
     std::weak_ptr<LoginDelegate> delegate_;

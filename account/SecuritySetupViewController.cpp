@@ -46,9 +46,14 @@ void SecuritySetupViewController::viewDidLoad() {
     imageV1 = std::make_shared<ui::ImageView>(ui::Rect(270, 30, 20, 20));
     imageV1->setIdentifier("imageV1");
     v.addSubview(imageV1);
+    // The e-mail row is a control of its own, out of use once the primary identity is known;
+    // the change has its own button below.
+    btnEmail = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(10, 68, 300, 44));
+    btnEmail->setIdentifier("btnEmail");
+    v.addSubview(btnEmail);
     caption(v, ui::Rect(20, 70, 90, 40), "安全邮箱:");
     labemail = valueLabel(v, ui::Rect(110, 70, 150, 40), "labemail");
-    btnEmail = button(v, ui::Rect(20, 120, 280, 40), "修改安全邮箱", "modifyEmail", owner, [this] { modifyEmail(); });
+    button(v, ui::Rect(20, 120, 280, 40), "修改安全邮箱", "modifyEmail", owner, [this] { modifyEmail(); });
     button(v, ui::Rect(20, 170, 280, 40), "修改密码", "pwdSettingClick", owner, [this] { pwdSettingClick(); });
     setInformation();
     userBll = std::make_shared<User>();

@@ -134,7 +134,8 @@ void SettingViewController::viewDidLoad() {
     setTitle("软件设置");
     auto v = view();
     v->setBackgroundColor(ui::Color::whiteColor());
-    tableView_ = std::make_shared<ui::TableView>(v->bounds());
+    // The list starts below the navigation bar, as the other lists do.
+    tableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 64, v->bounds().width(), v->bounds().height() - 64));
     tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     tableView_->setIdentifier("settingTable");
     makeCells();

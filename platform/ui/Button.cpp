@@ -13,6 +13,8 @@ Button::Button(Type type, Rect frame) : Control(frame), type_(type) {
     addSubview(titleLabel_);
     titleColors_[StateNormal] = type == Type::Custom ? Color::whiteColor() : Color::rgb255(50, 79, 133);
     if (type == Type::RoundedRect) {
+        // Out of use, the phone's rounded buttons grey their title (the page greys the face).
+        titleColors_[StateDisabled] = Color::rgb255(128, 128, 128);
         setBackgroundColor(Color::whiteColor());
         setCornerRadius(8);
         setBorderWidth(1);

@@ -1,5 +1,6 @@
 #include "platform/ui/SidePanelController.h"
 
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 
@@ -58,6 +59,26 @@ void SidePanelController::placeCenter() {
     Rect b = view()->bounds();
     center_->view()->setFrame({state_ == State::LeftVisible ? kLeftWidth : 0, 0, b.width(), b.height()});
     center_->view()->setAutoresizingMask(FlexibleHeight);
+    placeCover();
+}
+
+// While the left panel shows, the strip of the centre beside it takes touches only to close the
+// panel: nothing of the centre's own reacts behind the menu.
+void SidePanelController::placeCover() {
+    if (state_ != State::LeftVisible || !center_) {
+        if (cover_) cover_->removeFromSuperview();
+        return;
+    }
+    if (!cover_) {
+        cover_ = std::make_shared<View>();
+        cover_->setIdentifier("sidePanelCover");
+        std::weak_ptr<ViewController> weak = weak_from_this();
+        cover_->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer&) {
+            if (auto s = std::static_pointer_cast<SidePanelController>(weak.lock())) s->showCenterPanelAnimated(true);
+        }));
+    }
+    cover_->setFrame(center_->view()->frame());
+    view()->addSubview(cover_);
 }
 
 void SidePanelController::addMenuButton() {

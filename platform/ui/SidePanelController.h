@@ -37,8 +37,10 @@ public:
 
 private:
     void placeCenter();
+    void placeCover();
     void addMenuButton();
     ViewController::Ptr center_, left_;
+    View::Ptr cover_;
     State state_ = State::CenterVisible;
 };
 

@@ -152,6 +152,7 @@ void TreeWriter::writeView(ui::View& view, os::Value& node) {
         // The page keeps this much room around its content (a bar over its top), inside its scrolling.
         ui::EdgeInsets inset = sv.contentInset();
         node.set("contentInset", os::Value::array({inset.top, inset.left, inset.bottom, inset.right}));
+        if (!sv.isScrollEnabled()) node.set("scrollEnabled", false);
         if (!sv.backgroundColor().isClear() && !sv.backgroundColor().patternImage())
             node.set("pageBackground", ui::describeColor(sv.backgroundColor()));
         if (hook_) hook_(*wv, node);

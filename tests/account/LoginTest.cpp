@@ -187,14 +187,14 @@ TEST_F(LoginTest, FormChecksComeBeforeTheNetwork) {
         ui::AlertView::forgetAllShown();
         vc->usernameField()->setText(c.name);
         vc->pwdField()->setText(c.password);
-        vc->loginAction();
+        ui::testing::tap(*ui::testing::findByIdentifier("loginButton"));
         EXPECT_EQ(alertMessages(), std::vector<std::string>{c.alert});
     }
     ui::AlertView::forgetAllShown();
     app->setIsReachable(0);
     vc->usernameField()->setText("demo");
     vc->pwdField()->setText("demo1234");
-    vc->loginAction();
+    ui::testing::tap(*ui::testing::findByIdentifier("loginButton"));
     EXPECT_EQ(alertTitles(), std::vector<std::string>{"断网提示"});
     ui::testing::pump();
     EXPECT_TRUE(requestsTo("User/login").empty());
@@ -273,6 +273,44 @@ TEST_F(LoginTest, HeadPhotosAreStoredOnlyUnderPlainNames) {
     std::ifstream in(head / "kept.jpg");
     std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(kept, "mine");
+}
+
+// A sign-in screen that a recovery pushed above the one the user opened (with the recovery's
+// screens between): its sign-in leaves with all of them, the way the first one came, and the
+// first one's delegate hears of it.
+TEST_F(LoginTest, ASignInAboveTheOpenedSignInScreenLeavesWithTheWholeRoad) {
+    for (Opener opener : {Opener::Pushed, Opener::Modal, Opener::StolenRoot}) {
+        SCOPED_TRACE(static_cast<int>(opener));
+        AccountSession::logout(false);
+        app->userSession().erase("appInfo");
+        app->setSidePanelVC(nullptr);
+        server->clearRecords();
+        auto delegate = std::make_shared<RecordingLoginDelegate>();
+        auto first = open(opener, delegate);
+        auto* nav = first->navigationController();
+        ASSERT_TRUE(nav);
+        ScreenRegistry::push(*first, std::make_shared<ui::ViewController>());  // the recovery's screens
+        ui::testing::settle();
+        auto second = makeLogin();
+        nav->pushViewController(second, false);
+        ui::testing::settle();
+        signIn(*second, "demo", "demo1234");
+        ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
+        ui::testing::settle();
+        EXPECT_TRUE(AccountSession::isLoggedIn());
+        EXPECT_EQ(delegate->successes, 1) << "the opened screen's delegate";
+        if (opener == Opener::StolenRoot) {
+            EXPECT_TRUE(mainScreenRebuilt());
+            continue;
+        }
+        EXPECT_TRUE(left(*first));
+        EXPECT_TRUE(left(*second));
+        if (opener == Opener::Pushed) {
+            EXPECT_EQ(base->navigationController()->topViewController(), base);
+        } else {
+            EXPECT_FALSE(base->presentedViewController());
+        }
+    }
 }
 
 TEST_F(LoginTest, ClosingGoesBackTheWayTheScreenCame) {

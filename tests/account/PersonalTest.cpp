@@ -51,7 +51,7 @@ TEST_F(SignedInTest, EachFieldIsSavedAloneAndARefusalLeavesNothingBehind) {
     EXPECT_EQ(vc->account_Lab->text(), "Velmora通行证:\ndemo@example.com");
 
     // Nickname: the alert's field, pre-filled.
-    vc->textAlertView(1);
+    ui::testing::tap(*vc->btn_niCheng);
     auto alert = ui::testing::visibleAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->textFieldAtIndex(0)->text(), "演示用户");
@@ -65,22 +65,22 @@ TEST_F(SignedInTest, EachFieldIsSavedAloneAndARefusalLeavesNothingBehind) {
 
     // Sex: refused, then saved; the refused choice does not travel with a later save.
     server->setRawReply("user/SetPersonalDetails", R"({"Body":null,"Message":"服务器暂时无法处理该请求"})");
-    vc->textAlertView(2);
+    ui::testing::tap(*vc->btn_sex);
     ui::testing::pressActionSheetButton("女");
     EXPECT_EQ(nextAlert(), "服务器暂时无法处理该请求");
     EXPECT_EQ(vc->lab_sex->text(), "男");
     EXPECT_EQ(AccountSession::userInfo()["Sex"].str(), "1");
     EXPECT_TRUE(vc->isfemale);
     server->setRawReply("user/SetPersonalDetails", "");
-    vc->textAlertView(1);
+    ui::testing::tap(*vc->btn_niCheng);
     ui::testing::visibleAlert()->textFieldAtIndex(0)->setText("再改一次");
     ui::testing::pressAlertButton("修改");
     EXPECT_EQ(nextAlert(), "请求失败，请稍后再试！");
     EXPECT_EQ(AccountSession::userInfo()["Sex"].str(), "1");
     EXPECT_EQ(vc->lab_nicheng->text(), "新名字");
-    vc->textAlertView(2);
+    ui::testing::tap(*vc->btn_sex);
     ui::testing::pressActionSheetButton("男");  // the sex shown: nothing is sent
-    vc->textAlertView(2);
+    ui::testing::tap(*vc->btn_sex);
     ui::testing::pressActionSheetButton("女");
     EXPECT_EQ(nextAlert(), "修改成功");
     EXPECT_EQ(lastBody("user/SetPersonalDetails"), Value::object({{"Sex", 0}}));
@@ -89,13 +89,13 @@ TEST_F(SignedInTest, EachFieldIsSavedAloneAndARefusalLeavesNothingBehind) {
     EXPECT_EQ(requestsTo("user/SetPersonalDetails").size(), 4u);
 
     // Region: cancel sends nothing; a confirmed choice sends "<province> <city>".
-    vc->textAlertView(3);
+    ui::testing::tap(*vc->btn_region);
     ASSERT_TRUE(vc->regionView);
     EXPECT_FALSE(vc->btn_niCheng->isEnabled());
     ui::testing::tap(*ui::testing::findByIdentifier("barbtn_cancel"));
     EXPECT_TRUE(vc->btn_niCheng->isEnabled());
     EXPECT_EQ(requestsTo("user/SetPersonalDetails").size(), 4u);
-    vc->textAlertView(3);
+    ui::testing::tap(*vc->btn_region);
     ui::testing::pick(*vc->regionView->pickerView, 4, 0);
     ui::testing::pick(*vc->regionView->pickerView, 1, 1);
     ui::testing::tap(*ui::testing::findByIdentifier("barbtn_done"));
@@ -129,7 +129,7 @@ TEST_F(SignedInTest, ANewPhotoIsCroppedStoredAndUploadedAndABadOneChangesNothing
     auto vc = push<PersonalDataViewController>("personalData");
     auto path = *AccountSession::headPhotoPath("demo");
     std::filesystem::remove(path);
-    vc->selectImageClick();
+    ui::testing::tap(*vc->btn_user_background);
     auto sheets = ui::ActionSheet::visibleSheets();
     ASSERT_EQ(sheets.size(), 1u);
     EXPECT_EQ(sheets[0]->title(), "选择");
@@ -148,7 +148,7 @@ TEST_F(SignedInTest, ANewPhotoIsCroppedStoredAndUploadedAndABadOneChangesNothing
 
     ASSERT_TRUE(ui::testing::pickImage(picture(1600, 1200)));
     ASSERT_TRUE(picker->isEditing());
-    picker->usePhoto();
+    ui::testing::tap("选取");
     cropped();
     ASSERT_TRUE(waitFor([&] { return !requestsTo("user/SetPhoto").empty() && std::filesystem::exists(path); }));
     ui::testing::settle();
@@ -170,11 +170,11 @@ TEST_F(SignedInTest, AFailedUploadKeepsTheNewPhotoAndSaysSo) {
     signInAs("demo", "demo1234");
     auto vc = push<PersonalDataViewController>("personalData");
     ServerApi::setApiBaseUrl(server->apiRoot() + "/nowhere/");  // the upload is answered 404
-    vc->selectImageClick();
+    ui::testing::tap(*vc->btn_user_background);
     ui::testing::pressActionSheetButton("从相册选择");
     ui::testing::settle();
     ASSERT_TRUE(ui::testing::pickImage(picture(300, 200, true)));
-    std::dynamic_pointer_cast<ui::ImagePickerController>(vc->presentedViewController())->usePhoto();
+    ui::testing::tap("选取");
     cropped();
     ASSERT_TRUE(waitFor([&] { return toast() == "上传图片失败"; }));
     EXPECT_TRUE(std::filesystem::exists(*AccountSession::headPhotoPath("demo")));
@@ -190,7 +190,7 @@ TEST_F(SignedInTest, TheCentreShowsTheAccountAndSignsOut) {
     EXPECT_EQ(vc->userName_Lab->text(), "阿诚");
     ASSERT_EQ(vc->array.size(), 3u);
     EXPECT_EQ(ui::testing::cellAt(*vc->tableView, 1)->textLabel().text(), "安全设置");
-    vc->cancelAction();
+    ui::testing::tap("退出登录");
     ui::testing::pressActionSheetButton("确定");
     EXPECT_EQ(menu->logouts, 1);
     EXPECT_FALSE(AccountSession::isLoggedIn());
@@ -225,13 +225,24 @@ TEST_F(SignedInTest, ThePrimaryIdentitySwapsTheRowsAndTheEmailChanges) {
     EXPECT_EQ(vc->lab_tel->text(), "邮      箱:");
     EXPECT_EQ(vc->lab_phone->text(), "安全邮箱未绑定");
     EXPECT_EQ(vc->labemail->text(), "13912345678");
+    // The e-mail row is out of use and shows it; the change stays in reach.
     EXPECT_FALSE(vc->btnEmail->isEnabled());
-    vc->modifyEmail();
+    EXPECT_NE(vc->btnEmail->frame(), ui::testing::findByText("修改安全邮箱")->frame());
+    auto change = std::dynamic_pointer_cast<ui::Button>(ui::testing::findByIdentifier("modifyEmail"));
+    ASSERT_TRUE(change);
+    EXPECT_TRUE(change->isEnabled());
+    EXPECT_EQ(change->titleLabel().textColor(), change->titleColorForState(ui::StateNormal));
+    ui::Button probe(ui::Button::Type::RoundedRect);
+    probe.setTitle("x");
+    probe.setEnabled(false);
+    EXPECT_NE(probe.titleLabel().textColor(), change->titleLabel().textColor()) << "a disabled button looks it";
+    ui::testing::tap("修改安全邮箱");
+    ASSERT_TRUE(ui::testing::visibleAlert()) << "the change button opens the change";
     EXPECT_EQ(ui::testing::visibleAlert()->textFieldAtIndex(0)->text(), "安全邮箱未绑定");
     ui::testing::visibleAlert()->textFieldAtIndex(0)->setText("not-an-address");
     ui::testing::pressAlertButton("修改");
     EXPECT_EQ(nextAlert(), "请输入正确的安全邮箱地址");
-    vc->modifyEmail();
+    ui::testing::tap("修改安全邮箱");
     ui::testing::visibleAlert()->textFieldAtIndex(0)->setText("acheng@163.com");
     ui::testing::pressAlertButton("修改");
     EXPECT_EQ(nextAlert(), "修改成功");
@@ -239,7 +250,7 @@ TEST_F(SignedInTest, ThePrimaryIdentitySwapsTheRowsAndTheEmailChanges) {
     EXPECT_EQ(AccountSession::userInfo()["Email"].str(), "acheng@163.com");
     EXPECT_EQ(server->mails("acheng@163.com").size(), 1u);
     // The same address again sends nothing.
-    vc->modifyEmail();
+    ui::testing::tap("修改安全邮箱");
     ui::testing::pressAlertButton("修改");
     EXPECT_EQ(requestsTo("user/SetPersonalDetails").size(), 1u);
 }
@@ -268,7 +279,7 @@ TEST_F(SignedInTest, ThePasswordChecksThenTheChangeThenASignInWithIt) {
         vc->setPasswordField->setText(c.newPwd);
         vc->setPasswordField2->setText(c.again);
         for (auto& l : {vc->lab_oldPwd, vc->lab_newPwd, vc->lab_newPwd2}) l->setText("");
-        vc->submitClickBtn();
+        ui::testing::tap("提交");
         EXPECT_EQ(vc->lab_oldPwd->text(), c.labOld);
         EXPECT_EQ(vc->lab_newPwd->text(), c.labNew);
         EXPECT_EQ(vc->lab_newPwd2->text(), c.labAgain);
@@ -286,7 +297,7 @@ TEST_F(SignedInTest, ThePasswordChecksThenTheChangeThenASignInWithIt) {
     vc->oldPasswordField->setText("demo1234");
     vc->setPasswordField->setText("fresh2025");
     vc->setPasswordField2->setText("fresh2025");
-    vc->submitClickBtn();
+    ui::testing::tap("提交");
     EXPECT_EQ(nextAlert(), "密码修改成功，请重新登录");
     EXPECT_EQ(requestsTo("user/ResetPassWord/demo1234/fresh2025").size(), 1u);
     EXPECT_EQ(AccountSession::userInfo()["Pwd"].str(), "fresh2025");
@@ -308,7 +319,7 @@ TEST_F(SignedInTest, TheResendCountdownRunsAMinuteAndEndsWithItsScreen) {
     vc->email = "demo@example.com";
     nav->pushViewController(vc, false);
     ui::testing::settle();
-    vc->reSendEmail();
+    ui::testing::tap(*vc->btn_reSendEmail);
     EXPECT_EQ(vc->remainTime, 59);
     EXPECT_FALSE(vc->btn_reSendEmail->isEnabled());
     ASSERT_TRUE(waitFor([&] { return toast() == "验证邮件已发送"; }));
@@ -319,7 +330,7 @@ TEST_F(SignedInTest, TheResendCountdownRunsAMinuteAndEndsWithItsScreen) {
     EXPECT_TRUE(vc->btn_reSendEmail->isEnabled());
     EXPECT_EQ(vc->remainTime, 0);
     // Leaving mid-count: the screen goes, its countdown with it.
-    vc->reSendEmail();
+    ui::testing::tap(*vc->btn_reSendEmail);
     std::weak_ptr<EmailVerifyViewController> weak = vc;
     nav->popViewControllerAnimated(false);
     vc.reset();
@@ -404,7 +415,7 @@ TEST_F(SignedInTest, AGuestSeesItsFiveNewestOpinionsAsText) {
     const std::vector<std::string> opinions = {"一", "<span></span>", "<b>三</b>", "四 & 五", "\"五\"", "六"};
     for (const auto& o : opinions) {
         ui::testing::type(*vc->fendbackTextView, o);
-        vc->submitMessage();
+        ui::testing::tap("发送");
         EXPECT_EQ(nextAlert(), "感谢您的反馈！");
         EXPECT_EQ(vc->fendbackTextView->text(), "");
     }
@@ -425,7 +436,7 @@ TEST_F(SignedInTest, AGuestSeesItsFiveNewestOpinionsAsText) {
     EXPECT_EQ(sent["UserName"].str(), "游客");
     EXPECT_EQ(sent["AppCName"].str(), "");
     EXPECT_EQ(requestsTo("user/UserSuggestion").back().headers["client-type"], "iphone");
-    vc->allIdea();
+    ui::testing::tap(*vc->navigationItem().rightBarButtonItem());
     auto site = std::dynamic_pointer_cast<ExamWebSiteViewController>(nav->topViewController());
     ASSERT_TRUE(site);
     EXPECT_EQ(site->sUrl, server->mobileSiteUrl() + "MobileDevicesEntry.aspx?type=opinion&username=&softname=&version=2.3.1&terminal=iphone");
@@ -435,11 +446,11 @@ TEST_F(SignedInTest, ARefusedOpinionKeepsItsText) {
     signInAs("demo", "demo1234");
     auto vc = push<FeedbackViewController>("feedback");
     EXPECT_NE(vc->feedbackWebView->page().url.find("feedback/iPhoneFeedbackChat.aspx?username=demo"), std::string::npos);
-    vc->submitMessage();
+    ui::testing::tap("发送");
     EXPECT_EQ(nextAlert(), "您好，反馈内容不能为空!");
     ui::testing::type(*vc->fendbackTextView, std::string(5000, 'x'));
     server->setRawReply("user/UserSuggestion", R"({"Body":null,"Message":"x"})");
-    vc->submitMessage();
+    ui::testing::tap("发送");
     EXPECT_EQ(nextAlert(), "请求失败！");
     EXPECT_EQ(vc->fendbackTextView->text(), std::string(5000, 'x'));
 }
@@ -455,11 +466,11 @@ TEST_F(SignedInTest, AReportThenItsRecordThenDeletingTheLastOne) {
     vc->setCurrentTest(q);
     nav->pushViewController(vc, false);
     ui::testing::settle();
-    vc->isChooesClick(3);
-    vc->submitClick();
+    ui::testing::tap("其他");
+    ui::testing::tap("提交");
     EXPECT_EQ(nextAlert(), "请填写您要提交的意见");
-    vc->isChooesClick(2);
-    vc->submitClick();
+    ui::testing::tap("答案有误");
+    ui::testing::tap("提交");
     EXPECT_EQ(nextAlert(), "感谢您的反馈！");
     auto sent = lastBody("user/UserSuggestion");
     EXPECT_EQ(sent["StarNum"].str(), "答案有误;");
@@ -473,7 +484,7 @@ TEST_F(SignedInTest, AReportThenItsRecordThenDeletingTheLastOne) {
     ASSERT_TRUE(answered("user/GetSuggestion"));
     ASSERT_EQ(records->errfeedbackArr.size(), 1u);
     EXPECT_EQ(ui::testing::cellAt(*records->tableView, 0)->textLabel().text(), "1.答案有误;");
-    records->removeSuggestion(0);
+    ui::testing::tap(*ui::testing::findByIdentifier("delete0"));
     ui::testing::pressAlertButton("确定");
     EXPECT_EQ(nextAlert(), "删除成功");
     ASSERT_TRUE(answered("user/GetSuggestion", 2));

@@ -108,7 +108,7 @@ TEST_F(RegisterTest, AFormFaultStaysInItsLabelAndNothingIsSent) {
         step1->txtPassword->setText(c.password);
         step1->txtCodeIamge->setText(c.captcha);
         server->clearRecords();
-        step1->registerNext();
+        ui::testing::tap(*ui::testing::findByIdentifier("registerNext"));
         EXPECT_EQ(label(step1->lab_tel), c.labTel);
         EXPECT_EQ(label(step1->lab_password), c.labPassword);
         EXPECT_EQ(label(step1->lab_codeimage), c.labCode);
@@ -175,7 +175,7 @@ TEST_F(RegisterTest, LeavingAFieldBeforeTheNumbersAnswerStopsTheFlow) {
     ui::testing::type(*step1->txtPassword, "abc12345");
     ui::testing::type(*step1->txtCodeIamge, server->lastCaptcha());
     // The answer cannot be taken in before the loop turns: the captcha field ends its editing first.
-    step1->registerNext();
+    ui::testing::tap(*ui::testing::findByIdentifier("registerNext"));
     EXPECT_TRUE(step1->isClicked());
     step1->txtCodeIamge->resignFirstResponder();
     EXPECT_FALSE(step1->isClicked());
@@ -229,7 +229,7 @@ TEST_F(RegisterStep2Test, AnEmptyCodeKeepsTheKeyboardAndLeavingTheFieldStopsAReg
     auto code = server->smsCode("13600000006");
     ASSERT_TRUE(code);
     ui::testing::type(*step2->txtCode, *code);
-    step2->registAction();
+    ui::testing::tap(*ui::testing::findByIdentifier("registAction"));
     EXPECT_TRUE(step2->isCode());
     step2->txtCode->resignFirstResponder();  // a second check goes out, isCode falls
     EXPECT_FALSE(step2->isCode());
@@ -348,7 +348,7 @@ TEST_F(RecoveryTest, AnAccountOfTheWrongFormStartsNothing) {
         step1->txtAccountName->setText(c.account);
         step1->txtSMS->setText("1234");
         server->clearRecords();
-        step1->findPassword();
+        ui::testing::tap(*step1->btnFindpwd);
         EXPECT_EQ(step1->lbAccountName->text(), "请输入正确的邮箱地址，手机号码");
         EXPECT_TRUE(step1->btnFindpwd->isEnabled());
         EXPECT_TRUE(server->requests().empty());
@@ -366,7 +366,7 @@ TEST_F(RecoveryTest, AnUnknownAccountIsNamedAndAnUnansweredCheckGoesOn) {
     server->setRawReply("user/CheckNewUsername", "", 2);
     ui::testing::clearAndType(*step1->txtAccountName, "13800000001");
     ui::testing::wait(10);
-    step1->findPassword();
+    ui::testing::tap(*step1->btnFindpwd);
     EXPECT_TRUE(step1->isTel());
     ASSERT_TRUE(waitFor([&] { return !verifyRequests("VerifyCode").empty(); }));
     endEditing();
@@ -412,7 +412,7 @@ TEST_F(RecoveryTest, StepTwoChecksThePasswordsForm) {
         step2->txtSMS->setText(c.code);
         step2->txtPassword->setText(c.password);
         server->clearRecords();
-        step2->motifyPassword();
+        ui::testing::tap(*ui::testing::findByIdentifier("motifyPassword"));
         EXPECT_EQ(step2->lbSMS->text(), c.labSMS);
         EXPECT_EQ(step2->lbPassword->text(), c.labPassword);
         if (c.sent) {
@@ -432,14 +432,14 @@ TEST_F(RecoveryTest, TheMailFormSendsTheAddressAsOneSegmentAndLeavesOnlyOnSucces
     auto form = std::dynamic_pointer_cast<FindPasswordViewController>(nav->topViewController());
     ASSERT_TRUE(form);
     form->emailField->setText("nobody@example.com");
-    form->findPasswordClick();
+    ui::testing::tap(*ui::testing::findByIdentifier("findPasswordClick"));
     ASSERT_TRUE(waitFor([&] { return !alertMessages().empty(); }));
     EXPECT_EQ(alertMessages(), std::vector<std::string>{"该邮箱尚未注册"});
     EXPECT_EQ(requestsTo("User/FindPassword/nobody%40example.com/a").size(), 1u);
     dismissAlerts();
     EXPECT_EQ(nav->topViewController(), form);
     form->emailField->setText("student1@example.com");
-    form->findPasswordClick();
+    ui::testing::tap(*ui::testing::findByIdentifier("findPasswordClick"));
     ASSERT_TRUE(waitFor([&] { return !alertMessages().empty(); }));
     EXPECT_EQ(alertMessages(), std::vector<std::string>{"找回密码邮件已发送到student1@example.com"});
     dismissAlerts();
@@ -449,7 +449,7 @@ TEST_F(RecoveryTest, TheMailFormSendsTheAddressAsOneSegmentAndLeavesOnlyOnSucces
         nav->pushViewController(form, false);
         ui::testing::settle();
         form->emailField->setText(bad);
-        form->findPasswordClick();
+        ui::testing::tap(*ui::testing::findByIdentifier("findPasswordClick"));
         EXPECT_EQ(alertMessages(), std::vector<std::string>{*bad ? "您输入的邮箱格式不正确！" : "邮箱不能为空！"});
         dismissAlerts();
         nav->popViewControllerAnimated(false);

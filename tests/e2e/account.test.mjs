@@ -200,6 +200,10 @@ describe('the account screens in the browser', () => {
     await keyboardDown(page);
     await view(page, 'loginButton').click();
     await view(page, 'usernameField').waitFor({ state: 'detached' });
+    // Signed in, the user is back where the recovery began: no recovery screen is left over.
+    await view(page, 'motifyPassword').waitFor({ state: 'detached' });
+    await view(page, 'txtAccountName').waitFor({ state: 'detached' });
+    await view(page, 'myCenterTable').waitFor();
     await settled(page);
     await shot(page, 'signed-in-again');
     assert.deepEqual(h.errors, []);

@@ -590,7 +590,7 @@ TEST_F(VideoTest, TheCourseListFollowsTheSubjectDrillsDownAndComesBack) {
         EXPECT_EQ(rowTexts(table), c.common);
         ASSERT_TRUE(list->navigationItem().rightBarButtonItem());
         EXPECT_EQ(list->navigationItem().rightBarButtonItem()->title(), "返回");
-        list->backUpdateTableView();
+        t::tap(*list->navigationItem().rightBarButtonItem());
         EXPECT_EQ(rowTexts(table), c.top);
         EXPECT_FALSE(list->navigationItem().rightBarButtonItem());
     }

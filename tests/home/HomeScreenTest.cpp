@@ -185,7 +185,10 @@ TEST_F(HomeScreenTest, ARunSavedForTheFunctionIsOfferedBeforeItsList) {
                                generated::testsRecord(run, {"B", ""}), "2", 7)));
     // Its pages loaded, the style notice closed.
     ASSERT_TRUE(waitFor([&] { return exam->loadNumber == 0 && !exam->isFirstHud(); }, 10));
-    exam->hideStyleHud();
+    if (auto layer = ui::testing::findByIdentifier("styleLayer")) {
+        ui::testing::tapAt({160, 470});  // a tap on the dimmed page closes the notice
+        EXPECT_FALSE(ui::testing::findByIdentifier("styleLayer"));
+    }
     ui::testing::wait(ui::HUD::kAnimation + 0.1);
     ui::testing::tapBack();
     ui::testing::settle();
@@ -320,6 +323,30 @@ TEST_F(HomeScreenTest, FirstLoginPromptAndRandomPractice) {
     tapTag(4);
     ASSERT_TRUE(answered("quenlowcore/20"));
     EXPECT_EQ(alertMessages(), std::vector<std::string>{os::Bundle::localizedString("nodataMessage")});
+}
+
+// While the menu is open, the home screen's strip beside it only closes the menu: a tap there on
+// the grid or on the menu button opens nothing.
+TEST_F(HomeScreenTest, ATapBesideTheOpenMenuClosesIt) {
+    auto h = showMain();
+    dismissAlerts();
+    auto side = app->sidePanelVC();
+    ASSERT_TRUE(side);
+    const double stripX = (ui::SidePanelController::kLeftWidth + env.window().bounds().width()) / 2;
+    for (double y : {22.0 + 20, 200.0, 300.0, 400.0}) {
+        SCOPED_TRACE(y);
+        ui::testing::tap(*h->navigationItem().leftBarButtonItem());
+        ui::testing::settle();
+        ASSERT_EQ(side->state(), ui::SidePanelController::State::LeftVisible);
+        auto hit = env.window().hitTest({stripX, y});
+        ASSERT_TRUE(hit);
+        EXPECT_FALSE(hit->isDescendantOfView(h->view().get())) << "the home screen takes no touch behind the menu";
+        ui::testing::tapAt({stripX, y});
+        ui::testing::settle();
+        EXPECT_EQ(side->state(), ui::SidePanelController::State::CenterVisible);
+        EXPECT_EQ(h->navigationController()->viewControllers().size(), 1u) << "nothing was opened";
+        EXPECT_FALSE(h->presentedViewController());
+    }
 }
 
 TEST_F(HomeScreenTest, TheSideMenuRowsHeaderAndBadge) {

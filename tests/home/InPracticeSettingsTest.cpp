@@ -23,7 +23,8 @@ protected:
         return nullptr;
     }
     std::shared_ptr<SettingViewController> openSettings() {
-        screen()->settingClick();
+        ui::testing::tap(*screen()->navigationItem().rightBarButtonItem());  // the "more" menu
+        ui::testing::tap("设置");
         ui::testing::settle();
         return std::dynamic_pointer_cast<SettingViewController>(nav->topViewController());
     }
@@ -60,6 +61,9 @@ TEST_F(InPracticeSettingsTest, FontSizeAndNightColoursShowInTheRebuiltPage) {
     auto list = std::dynamic_pointer_cast<FontSizeViewController>(nav->topViewController());
     ASSERT_TRUE(list);
     EXPECT_TRUE(ui::Application::sharedApplication().isIdleTimerDisabled());
+    // The rebuild's progress overlay lies over the window: the user waits for it to go.
+    settle();
+    ui::testing::wait(ui::HUD::kAnimation + 0.1);
     ui::testing::chooseRow(*list->tableView(), 4);  // 超大: 28 points
     back();
     back();

@@ -2,6 +2,10 @@
 // ten-hour re-login and the forced logout. They use the saved login (the keychain).
 #include <cstdlib>
 
+#include "account/AccountForm.h"
+#include "account/FindPassWord2ViewController.h"
+#include "account/PersonalDataViewController.h"
+#include "core/net/ServerApi.h"
 #include "core/session/QBNavViewController.h"
 #include "tests/home/HomeFixture.h"
 
@@ -32,6 +36,52 @@ protected:
         defaults().setInteger(1, "isAutoLogon");
     }
     size_t logins() const { return requestsTo("User/login").size(); }
+    template <class T>
+    std::shared_ptr<T> waitForTop() {
+        std::shared_ptr<T> top;
+        waitFor([&] {
+            top = std::dynamic_pointer_cast<T>(ui::testing::topViewController());
+            return top && !overlayShown();
+        });
+        ui::testing::settle();
+        return top;
+    }
+    // From the sign-in screen on top: the recovery by SMS to a new password, then the sign-in
+    // with it on the sign-in screen the recovery ends on.
+    void recoverAndSignIn(const std::string& number, const std::string& password) {
+        ui::testing::tap("找回密码");
+        auto step1 = waitForTop<FindPassWord2ViewController>();
+        ASSERT_TRUE(step1);
+        ASSERT_TRUE(waitFor([&] {
+            const std::string& id = accountform::captchaIdentifier();
+            return !id.empty() && step1->wbCodeImage->page().url.ends_with(id) && !overlayShown();
+        }));
+        ui::testing::type(*step1->txtAccountName, number);
+        ui::testing::type(*step1->txtSMS, server->lastCaptcha());
+        ui::testing::tap(*step1->btnFindpwd);
+        ASSERT_TRUE(waitFor([] { return !!std::dynamic_pointer_cast<FindPassWord3ViewController>(ui::testing::topViewController()); }));
+        auto step2 = waitForTop<FindPassWord3ViewController>();
+        auto code = server->smsCode(number);
+        ASSERT_TRUE(code);
+        ui::testing::type(*step2->txtSMS, *code);
+        ui::testing::type(*step2->txtPassword, password);
+        ui::testing::tap(*ui::testing::findByIdentifier("motifyPassword"));
+        ASSERT_TRUE(waitFor([] { return !alertMessages().empty(); }));
+        ASSERT_EQ(alertMessages(), std::vector<std::string>{"密码重置成功，请重新登录"});
+        ui::testing::pressAlertButton("确定");
+        ui::testing::settle();
+        auto login = std::dynamic_pointer_cast<LoginViewController>(ui::testing::topViewController());
+        ASSERT_TRUE(login) << "the recovery ends on a sign-in screen";
+        ASSERT_NE(login, opener) << "a new one, over the recovery screens";
+        ui::testing::clearAndType(*login->usernameField(), number);
+        ui::testing::clearAndType(*login->pwdField(), password);
+        server->clearRecords();
+        ui::testing::tap(*ui::testing::findByIdentifier("loginButton"));
+        ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
+        ui::testing::settle();
+        ui::testing::wait(1);  // the overlays fade
+    }
+    std::shared_ptr<LoginViewController> opener;
     // A new main screen, as a subject choice makes; signs in automatically when it should.
     void rebuild() {
         showMain();
@@ -103,10 +153,25 @@ TEST_F(SessionTest, EachLogoutEndsTheSessionAndOnlyTheSideMenusStopsTheNextAutom
              ui::testing::settle();
          },
          false, true},
-        {"the side menu's", [this] { menu()->userLogout(); }, true, false},
         {"the personal centre's (through the side menu)",
          [this] {
-             if (auto m = std::dynamic_pointer_cast<EvenMoreMenu>(app->evenMoreVC())) m->userLogout();
+             ScreenRegistry::registerScreen(MyCenterViewController::kIdentifier,
+                                            [] { return std::make_shared<MyCenterViewController>(); });
+             ui::testing::tap(*home()->navigationItem().leftBarButtonItem());
+             ui::testing::settle();
+             ui::testing::tap(*ui::testing::findByIdentifier("menuCenterButton"));
+             ui::testing::settle();
+             ui::testing::tap("退出登录");
+             ui::testing::pressActionSheetButton("确定");
+             ui::testing::settle();
+             // The centre leaves the sign-in screen on top: back from it, out of the centre, and
+             // the menu closed by a tap beside it.
+             for (int i = 0; i < 2; ++i) {
+                 ui::testing::tap(*ui::testing::topViewController()->navigationItem().leftBarButtonItem());
+                 ui::testing::settle();
+             }
+             ui::testing::tapAt({300, 300});
+             ui::testing::settle();
          },
          true, false},
     };
@@ -209,6 +274,66 @@ TEST_F(SessionTest, AForcedLogoutEndsOnTheLoginScreenAsTheRoot) {
         EXPECT_TRUE(app->userSession()["isUserLogout"].boolValue());
         EXPECT_FALSE(AppDelegate::hasAutoLoginTimer());
         EXPECT_TRUE(os::HttpClient::shared().cookies().cookies().empty());
+    }
+}
+
+// A user who recovers the password and signs in with it ends signed in where the recovery began,
+// with no sign-in or recovery screen left over.
+TEST_F(SessionTest, ARecoveryAndASignInEndWhereTheUserStarted) {
+    ServerApi::setVerifyBaseUrl(server->verifyBaseUrl());
+    std::filesystem::create_directories(QBHelper::dbSavePath());
+    std::filesystem::copy_file(std::filesystem::path(QBANK_SAMPLEDATA_DIR) / "banks/quenlowcore.db",
+                               std::filesystem::path(QBHelper::dbSavePath()) / "quenlowcore.db",
+                               std::filesystem::copy_options::overwrite_existing);
+    struct Case {
+        const char* name;
+        std::function<void()> openLogin;
+        ui::SidePanelController::State endsOn;
+    };
+    const Case cases[] = {
+        {"the side menu's header",
+         [this] {
+             ui::testing::tap(*home()->navigationItem().leftBarButtonItem());
+             ui::testing::settle();
+             ui::testing::tap(*ui::testing::findByIdentifier("menuLoginButton"));
+         },
+         ui::SidePanelController::State::LeftVisible},
+        {"the home screen's login prompt",
+         [this] {
+             tapGrid(6);
+             ui::testing::pressAlertButton("登录");
+         },
+         ui::SidePanelController::State::CenterVisible},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountSession::logout(false);
+        app->userSession().set("isUserLogout", true);
+        showMain();
+        c.openLogin();
+        opener = waitForTop<LoginViewController>();
+        ASSERT_TRUE(opener);
+        const std::string password = "Renewed" + std::to_string(++round) + "a";
+        recoverAndSignIn("13912345678", password);
+
+        EXPECT_TRUE(AccountSession::isLoggedIn());
+        EXPECT_EQ(AccountSession::userInfo()["Pwd"].str(), password);
+        auto side = app->sidePanelVC();
+        ASSERT_TRUE(side);
+        EXPECT_EQ(env.window().rootViewController(), side) << "the main screen was not replaced";
+        EXPECT_FALSE(side->presentedViewController()) << "the sign-in screens are gone";
+        EXPECT_EQ(side->state(), c.endsOn);
+        auto where = c.endsOn == ui::SidePanelController::State::LeftVisible ? ui::ViewController::Ptr(menu())
+                                                                              : ui::ViewController::Ptr(home());
+        EXPECT_EQ(ui::testing::topViewController(), where);
+        EXPECT_EQ(home()->navigationController()->topViewController(), home());
+        if (side->state() == ui::SidePanelController::State::CenterVisible) {
+            ui::testing::tap(*home()->navigationItem().leftBarButtonItem());
+            ui::testing::settle();
+        }
+        EXPECT_FALSE(menu()->hasLoggedonView().isHidden()) << "the menu shows the signed-in user";
+        EXPECT_TRUE(menu()->notLoggedinView().isHidden());
     }
 }
 

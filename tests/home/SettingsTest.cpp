@@ -122,6 +122,34 @@ TEST_F(SettingsTest, FontSizeTextAndCheckMarkFollowTheStoredName) {
     EXPECT_EQ(topOf(*vc), list) << "the list stays open";
 }
 
+// Both lists start below the navigation bar: the first rows' titles take a tap where they show.
+TEST_F(SettingsTest, TheFirstRowsLieBelowTheNavigationBarAndTakeTaps) {
+    for (bool isTest : {false, true}) {
+        SCOPED_TRACE(isTest ? "in practice" : "from the menu");
+        auto vc = open(isTest);
+        auto& bar = vc->navigationController()->navigationBar();
+        const double barBottom = bar.convertRectToView(bar.bounds(), nullptr).maxY();
+        auto title = ui::testing::findByText("字体大小");
+        ASSERT_TRUE(title);
+        EXPECT_GE(title->convertRectToView(title->bounds(), nullptr).minY(), barBottom);
+        auto light = ui::testing::findByText("屏幕常亮");
+        ASSERT_TRUE(light);
+        EXPECT_GE(light->convertRectToView(light->bounds(), nullptr).minY(), barBottom);
+        ui::testing::tap(*light);  // the row does nothing, but the finger lands on it
+        EXPECT_EQ(topOf(*vc), vc);
+
+        ui::testing::tap(*title);
+        ui::testing::settle();
+        auto list = std::dynamic_pointer_cast<FontSizeViewController>(topOf(*vc));
+        ASSERT_TRUE(list) << "the font-size row opens the list";
+        ui::testing::tap("小号");
+        EXPECT_EQ(defaults().objectForKey("fontSize").stringValue(), "小号");
+        EXPECT_EQ(vc->lblFontSize().text(), "当前字体大小为：小号");
+        ui::testing::tap("超大");
+        EXPECT_EQ(defaults().objectForKey("fontSize").stringValue(), "超大");
+    }
+}
+
 TEST_F(SettingsTest, BrowseTimeReadsEitherFormAndSlidersSnapToWholeSeconds) {
     struct Case {
         Value stored;

@@ -58,6 +58,39 @@ TEST_F(NotesTest, AddingKeepsTypedTextUntilTheServerTakesIt) {
     EXPECT_EQ(notes->noteArray[0].userName, "我");
 }
 
+// An account registered through the server (captcha, SMS code, registration) keeps notes as the
+// sample accounts do.
+TEST_F(NotesTest, ANewlyRegisteredAccountAddsANote) {
+    const std::string tel = "13600000321", password = "Fresh2026";
+    ServerApi::setVerifyBaseUrl(server->verifyBaseUrl());
+    auto service = std::make_shared<AbstractService>();
+    const std::string guid = service->doGetSynchronousRequest(ServerApi::verifyUrl("VerificationCode/CreateGuid"))["guid"].str();
+    auto captcha = server->captcha(guid);
+    ASSERT_TRUE(captcha);
+    auto sent = service->doGetSynchronousRequest(ServerApi::verifyUrl(
+        "Verify/VerifyCode?guidCode=%@&verifyCode=%@&Tel=%@&funtion=2", {guid, *captcha, tel}));
+    ASSERT_TRUE(sent["isSuccess"].boolValue()) << sent.toJson();
+    auto code = server->smsCode(tel);
+    ASSERT_TRUE(code);
+    auto registered = service->doPostSynchronousRequest(
+        ServerApi::apiUrl("1.0/json/User/regist"),
+        Value::object({{"Tel", tel}, {"Password", password}, {"LoginCheckCode", *code}}).toJson());
+    ASSERT_TRUE(registered["Body"].boolValue()) << registered.toJson();
+    signIn(tel, password);
+
+    auto notes = openNotes(9);
+    ASSERT_TRUE(notes);
+    auto row = notes->myNoteVC;
+    ui::testing::type(*row->noteTextView(), "my first note");
+    ui::testing::tap("添加笔记");
+    waitForRequests("/GetAllNoteByAID/quenlowcore/9/1", 2);
+    EXPECT_NE(toast(), "添加失败");
+    EXPECT_TRUE(row->isHaveNote);
+    EXPECT_EQ(row->noteLabel()->text(), "my first note");
+    ASSERT_FALSE(notes->noteArray.empty());
+    EXPECT_EQ(notes->noteArray[0].noteStr, "my first note");
+}
+
 TEST_F(NotesTest, EditingSavesOnlyAChangedTextThatIsNotBlank) {
     auto notes = openNotes(4);
     auto row = notes->myNoteVC;

@@ -125,6 +125,13 @@ std::optional<Value> Accounts::details(const std::string& name) const {
     return std::nullopt;
 }
 
+std::optional<Accounts::SignIn> Accounts::account(const std::string& name) const {
+    std::lock_guard lock(m_);
+    for (const auto& a : accounts_)
+        if (a.name == name) return SignIn{a.name, a.id, a.loginCount, a.details};
+    return std::nullopt;
+}
+
 std::optional<std::string> Accounts::photo(std::int64_t id) const {
     std::lock_guard lock(m_);
     for (const auto& a : accounts_)

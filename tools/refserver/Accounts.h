@@ -48,6 +48,8 @@ public:
     };
     std::optional<SignIn> signIn(const std::string& name, const std::string& password);
     std::optional<os::Value> details(const std::string& name) const;
+    // The account of a session's name, sample or registered here (its sign-in count unchanged).
+    std::optional<SignIn> account(const std::string& name) const;
     // The stored head photo of a user id (JPEG), when one was uploaded.
     std::optional<std::string> photo(std::int64_t id) const;
 

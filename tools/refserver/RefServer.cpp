@@ -697,8 +697,10 @@ struct RefServer::Impl {
     // request needs a signed-in user; a note is changed or deleted by its author alone, known by
     // the user id in its "UID".
 
-    // The signed-in user's record, or nothing (no session, or a user the data lacks).
-    const User* notesUser(const std::optional<std::string>& user) const { return user ? data->user(*user) : nullptr; }
+    // The signed-in user's account (a sample one or one registered here), or nothing.
+    std::optional<Accounts::SignIn> notesUser(const std::optional<std::string>& user) const {
+        return user ? accounts->account(*user) : std::nullopt;
+    }
 
     // One page of 10 of the notes that keep, each id once, newest first ("NoteTime" with "/" or
     // "-" between the date parts; the higher id first at equal times). Called under m.
@@ -726,7 +728,7 @@ struct RefServer::Impl {
 
     // The user's notes on one question, as filed (a note filed twice comes twice).
     ApiReply myNotes(const std::optional<std::string>& user, const std::string& subject, const std::string& idText) {
-        const User* u = notesUser(user);
+        auto u = notesUser(user);
         if (!u) return refuse("请先登录");
         auto id = parseInt(idText);
         if (!id) return malformed("试题编号不正确");
@@ -749,7 +751,7 @@ struct RefServer::Impl {
 
     // The user's notes on every question of the subject, a page at a time.
     ApiReply myNotePage(const std::optional<std::string>& user, const std::string& subject, const std::string& pageText) {
-        const User* u = notesUser(user);
+        auto u = notesUser(user);
         if (!u) return refuse("请先登录");
         auto page = parseInt(pageText);
         if (!page || *page < 1) return malformed("页码不正确");
@@ -760,7 +762,7 @@ struct RefServer::Impl {
     // The body: [{"Key": 0 to add, or the id of the note to change, "Value": the text}].
     ApiReply saveNote(const std::optional<std::string>& user, const std::string& subject, const std::string& idText,
                       const std::optional<Value>& body) {
-        const User* u = notesUser(user);
+        auto u = notesUser(user);
         if (!u) return refuse("请先登录");
         auto aid = parseInt(idText);
         if (!aid) return malformed("试题编号不正确");
@@ -774,7 +776,7 @@ struct RefServer::Impl {
         if (*key == 0) {
             std::int64_t id = nextNoteId++;
             Value item = Value::object({{"UID", u->id},
-                                        {"UserName", u->details["NickName"].stringValue()},
+                                        {"UserName", u->details["NickName"].stringValue().empty() ? u->name : u->details["NickName"].stringValue()},
                                         {"UserNoteContent", entry["Value"]},
                                         {"NoteTime", os::localTimeText("%Y-%m-%d %H:%M:%S")},
                                         {"ID", id},
@@ -794,7 +796,7 @@ struct RefServer::Impl {
     }
 
     ApiReply deleteNote(const std::optional<std::string>& user, const std::string& idText, const std::string& subject) {
-        const User* u = notesUser(user);
+        auto u = notesUser(user);
         if (!u) return refuse("请先登录");
         auto id = parseInt(idText);
         if (!id) return malformed("笔记编号不正确");

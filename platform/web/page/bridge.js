@@ -77,6 +77,10 @@
       post({ type: 'evalResult', id: m.id, result });
     } else if (m.type === 'scroll') {
       window.scrollTo(Number(m.x) || 0, Number(m.y) || 0);
+    } else if (m.type === 'scrolling') {
+      // Scrolling switched off: no scroll bars, no scrolling by the user; the app's scrolls still move it.
+      if (m.on) root.style.removeProperty('overflow');
+      else root.style.setProperty('overflow', 'hidden', 'important');
     } else if (m.type === 'inset') {
       // Room around the content, inside the scrolling: the root's padding.
       for (const side of ['top', 'left', 'bottom', 'right']) {

@@ -30,6 +30,7 @@ export function createFrame(rec) {
   rec.inset = [0, 0, 0, 0];  // top, left, bottom, right
   rec.reported = null;   // the content size last reported
   rec.reportSeq = 0;     // its input number
+  rec.scrolling = true;  // whether the page may scroll by itself (and show scroll bars)
   rec.calls = new Set();
   // Made with the first tree that names its page, so that no blank document loads first.
 }
@@ -76,6 +77,11 @@ export function updateFrame(rec, n) {
     }
   }
   if (rec.iframe) rec.iframe.style.background = cssColor(n.pageBackground) || '#fff';
+  const scrolling = n.scrollEnabled !== false;
+  if (scrolling !== rec.scrolling) {
+    rec.scrolling = scrolling;
+    scrollingFrame(rec);
+  }
   const inset = [0, 1, 2, 3].map((i) => finite(n.contentInset && n.contentInset[i], 0));
   if (inset.some((v, i) => v !== rec.inset[i])) {
     rec.inset = inset;
@@ -125,6 +131,21 @@ function insetFrame(rec) {
   }
   try {
     padRoot(rec.iframe.contentWindow.document.documentElement, rec.inset);
+  } catch (e) { /* gone */ }
+}
+
+// Scrolling off: the page's root hides its overflow (no scroll bars), as the bridge does it for an
+// isolated page; the app's own scrolls still move the page.
+function scrollingFrame(rec) {
+  if (!rec.iframe || !rec.iframe.contentWindow) return;
+  if (rec.form === 'isolated') {
+    rec.iframe.contentWindow.postMessage({ type: 'scrolling', on: rec.scrolling }, '*');
+    return;
+  }
+  try {
+    const root = rec.iframe.contentWindow.document.documentElement;
+    if (rec.scrolling) root.style.removeProperty('overflow');
+    else root.style.setProperty('overflow', 'hidden', 'important');
   } catch (e) { /* gone */ }
 }
 
@@ -201,6 +222,7 @@ function frameLoaded(rec) {
     rec.loadSeen = true;
     rec.reported = null;
     insetFrame(rec);
+    scrollingFrame(rec);
     scrollFrame(rec);
     if (rec.ready) reportLoaded(rec, rec.ready.error);
     else rec.readyTimer = setTimeout(() => reportLoaded(rec, ''), kBridgeWaitMs);
@@ -229,6 +251,7 @@ function frameLoaded(rec) {
   } catch (e) { /* gone */ }
   rec.reported = null;
   insetFrame(rec);
+  scrollingFrame(rec);
   scrollFrame(rec);
   try {
     watchScroll(rec, w);

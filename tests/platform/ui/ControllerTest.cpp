@@ -147,8 +147,16 @@ TEST_F(ControllerTest, SidePanelShowsLeftPanelAndRunsItsLoadHook) {
     t::settle();
     EXPECT_EQ(side->state(), ui::SidePanelController::State::LeftVisible);
     EXPECT_EQ(log, (std::vector<std::string>{"Menu.willAppear", "Menu.didAppear"}));
-    side->showCenterPanelAnimated(false);
+    // The centre's strip beside the open menu takes no touch of its own: a tap there closes the menu.
+    auto* hit = env.window().hitTest({ui::SidePanelController::kLeftWidth + 30, 300});
+    ASSERT_TRUE(hit);
+    EXPECT_FALSE(hit->isDescendantOfView(home->view().get()));
+    t::tapAt({ui::SidePanelController::kLeftWidth + 30, 300});
+    t::settle();
+    EXPECT_EQ(side->state(), ui::SidePanelController::State::CenterVisible);
     EXPECT_EQ(log.back(), "Menu.didDisappear");
+    EXPECT_EQ(env.window().hitTest({ui::SidePanelController::kLeftWidth + 30, 300})->isDescendantOfView(home->view().get()), true)
+        << "closed, the centre takes touches again";
     ui::SidePanelController::setDidLoadHook(nullptr);
 }
 

@@ -499,6 +499,11 @@ TEST_F(Screen, APageScrollingItselfMovesItsScrollView) {
     os::Value root = writer.write(env.window());
     EXPECT_EQ((*findNode(root, web->viewId()))["contentInset"], os::Value::array({64.0, 0.0, 0.0, 0.0}));
     EXPECT_EQ((*findNode(root, web->viewId()))["scrollOffset"], os::Value::array({0.0, -64.0}));
+    EXPECT_TRUE((*findNode(root, web->viewId()))["scrollEnabled"].isNone()) << "scrolling, as by default";
+    sv.setScrollEnabled(false);
+    EXPECT_EQ((*findNode(writer.write(env.window()), web->viewId()))["scrollEnabled"], os::Value(false))
+        << "the page is told to keep still (no scroll bars)";
+    sv.setScrollEnabled(true);
 
     web::InputApplier input([&](std::uint64_t id) { return writer.view(id); });
     const long long id = static_cast<long long>(web->viewId());

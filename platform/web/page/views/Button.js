@@ -16,6 +16,7 @@ export function update(rec, n, { parent, box }) {
   el.classList.toggle('bar', !!inBar && !n.backgroundImage && !back);
   el.classList.toggle('back', back);
   el.classList.toggle('disabled', n.enabled === false);
+  el.classList.toggle('rounded', n.buttonType === 1);
   drawPicture(rec.parts.pic, n.backgroundImage, 0);
   el.dataset.title = n.title || '';
   if (back) drawBackShape(rec, box);
