@@ -82,29 +82,9 @@ std::vector<Case> allCases() {
     return out;
 }
 
-// Findings known today, by "screen size check: view"; each goes when its screen is mended (see
-// /work/notes/allscreens-findings.md). A listed finding that no longer shows fails too, so the
-// list cannot go stale.
+// Findings known today, by "screen size check: view"; each goes when its screen is mended. A listed
+// finding that no longer shows fails too, so the list cannot go stale.
 const std::set<std::string> kKnownFindings = {
-    // roads-b mends these (settings and font-size tables under the bar; the feedback title).
-    "feedback phone no title",
-    "fontSizeSetting phone under a bar: Label \"小号\" in FontSizeViewController",
-    "fontSizeSetting phone under a bar: TableViewCell in FontSizeViewController",
-    "fontSizeSetting phone under a bar: Label \"中号（默认）\" in FontSizeViewController",
-    "softSetting phone under a bar: Label \"当前字体大小为：\" in SettingViewController",
-    "softSetting phone under a bar: Label \"字体大小\" in SettingViewController",
-    "softSetting phone under a bar: TableViewCell in SettingViewController",
-    "softSetting phone under a bar: Switch 'switchScreenLight' in SettingViewController",
-    "softSetting phone under a bar: Label \"屏幕常亮\" in SettingViewController",
-    "feedback pad no title",
-    "fontSizeSetting pad under a bar: Label \"小号\" in FontSizeViewController",
-    "fontSizeSetting pad under a bar: TableViewCell in FontSizeViewController",
-    "fontSizeSetting pad under a bar: Label \"中号（默认）\" in FontSizeViewController",
-    "softSetting pad under a bar: Label \"当前字体大小为：\" in SettingViewController",
-    "softSetting pad under a bar: Label \"字体大小\" in SettingViewController",
-    "softSetting pad under a bar: TableViewCell in SettingViewController",
-    "softSetting pad under a bar: Switch 'switchScreenLight' in SettingViewController",
-    "softSetting pad under a bar: Label \"屏幕常亮\" in SettingViewController",
     // Not pushed as they stand here, or titled by their opener (the title check sees the bare
     // screen): to be told apart by an opener table in this test.
     "VideoContentListVC phone no title",
@@ -175,7 +155,7 @@ const std::set<std::string> kKnownFindings = {
     "selectSubject pad untappable: TextField in SelectSubjectViewController",
     "wordMemory pad untappable: Button \"\" 'btn_readWord' in WordMemoryViewController",
     "wordMemory pad untappable: Button \"\" 'btn_favorite' in WordMemoryViewController",
-    // Found and not yet mended (see /work/notes/allscreens-findings.md).
+    // Found and not yet mended.
     "englishDictionary phone untappable: Button \"\" 'btn_hideKeyboard' in EnglishDictionaryViewController",
     "englishDictionary phone under a bar: Button \"\" 'btn_hideKeyboard' in EnglishDictionaryViewController",
     "evenmore phone under a bar: Label \"演示用户\" tag 10001 in EvenMoreViewController",
