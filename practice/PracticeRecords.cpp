@@ -45,7 +45,8 @@ Value makeLearningRecord(const RecordInput& in, const std::string& saveTime) {
     reply.set("SaveTime", saveTime);
     reply.set("TestsRecord", Value(std::move(tests)));
     reply.set("CurrentID", in.current ? in.current->AllTestID.value_or("") : "");
-    Value record = Value::object({{"ReplyRecord", reply}});
+    Value record = Value::object();
+    record.set("ReplyRecord", std::move(reply));
     if (!in.testsJSON.isNone()) record.set("TestsJSON", in.testsJSON.toJson());
     return record;
 }

@@ -293,7 +293,10 @@ int main(int argc, char** argv) {
     std::vector<double> made, serialized;
     for (int i = 0; i < resumeRuns; ++i) {
         Value list;
-        made.push_back(seconds([&] { list = Value::array({learning::makeLearningRecord(record, "2014-03-05 10:00:00")}); }));
+        made.push_back(seconds([&] {
+            list = Value::array();
+            list.push_back(learning::makeLearningRecord(record, "2014-03-05 10:00:00"));
+        }));
         serialized.push_back(seconds([&] { os::PropertyList::serialize(list); }));
     }
     if (!resumes.empty()) {
