@@ -5,16 +5,20 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "account/AccountScreens.h"
 #include "core/bank/BankScreens.h"
+#include "core/bank/PackageInstaller.h"
 #include "core/choice/ChoiceScreens.h"
 #include "core/net/ServerApi.h"
 #include "core/session/AppDelegate.h"
 #include "dictionary/DictionaryScreens.h"
 #include "home/ContentScreens.h"
 #include "home/HomeScreens.h"
+#include "home/OfflineImport.h"
 #include "platform/os/Application.h"
+#include "platform/os/AtomicFile.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/CommandLine.h"
 #include "platform/os/Device.h"
@@ -98,6 +102,11 @@ int main(int argc, char** argv) {
     else
         os::log::error("the app home " + os::Paths::home().string() +
                        " cannot be written: settings, downloads and question banks will not be kept");
+    // What a killed run left half done, before any screen can start an import or an update; the
+    // temporary files of ended writers can go while the app runs (live writers' files stay).
+    OfflineImport::recoverInterrupted(os::Paths::caches().string(), os::Paths::documents().string());
+    PackageInstaller::removeLeftovers(os::Paths::caches().string());
+    std::thread([home = os::Paths::home()] { os::removeTempsOfEndedWriters(home); }).detach();
     if (settings.resources) os::Bundle::setResourcePath(*settings.resources);
     os::Device::setUserInterfaceIdiom(settings.idiom);
     if (settings.apiUrl) ServerApi::setApiBaseUrl(*settings.apiUrl);

@@ -33,6 +33,10 @@ public:
     // Unpacks, checks and installs the moved archive; the alert text of a failure, or nothing.
     std::optional<std::string> operateZipFile();
 
+    // At start, before any import can run: the archives of killed imports back into the documents
+    // folder (unless one of the same name is there already) and their import folders removed.
+    static void recoverInterrupted(const std::string& cachesFolder, const std::string& documentsFolder);
+
     std::string archiveInDocuments() const;
     std::string movedArchive() const;
 

@@ -31,16 +31,22 @@ bool writeList(const fs::path& file, const Value& list) {
 std::string timeText(const char* format) { return os::localTimeText(format); }
 
 Value makeLearningRecord(const RecordInput& in, const std::string& saveTime) {
-    Value tests = Value::array();
-    for (const auto& q : in.questions)
-        tests.push_back(Value::object({{"AllTestID", q ? q->AllTestID.value_or("") : ""},
-                                       {"Reply", q ? q->reply.value_or("") : ""}}));
+    // Made after every answer, for every question of the run: each entry is built in place.
+    Value::Array tests;
+    tests.reserve(in.questions.size());
+    for (const auto& q : in.questions) {
+        Value::Object entry;
+        entry.emplace_hint(entry.end(), "AllTestID", q && q->AllTestID ? *q->AllTestID : std::string());
+        entry.emplace_hint(entry.end(), "Reply", q && q->reply ? *q->reply : std::string());
+        tests.emplace_back(std::move(entry));
+    }
     Value reply = Value::object({{"ExamingMode", in.mode}});
     if (in.chapterName) reply.set("ChapterName", *in.chapterName);
     reply.set("SaveTime", saveTime);
-    reply.set("TestsRecord", tests);
+    reply.set("TestsRecord", Value(std::move(tests)));
     reply.set("CurrentID", in.current ? in.current->AllTestID.value_or("") : "");
-    Value record = Value::object({{"ReplyRecord", reply}});
+    Value record = Value::object();
+    record.set("ReplyRecord", std::move(reply));
     if (!in.testsJSON.isNone()) record.set("TestsJSON", in.testsJSON.toJson());
     return record;
 }
@@ -93,13 +99,14 @@ bool saveToLearningRecordList(const fs::path& file, const std::string& subject, 
     return writeList(file, out);
 }
 
-bool writeLastLearningRecord(const fs::path& file, const std::string& subject, const Value& record, int currentModule,
+bool writeLastLearningRecord(const fs::path& file, const std::string& subject, Value record, int currentModule,
                              const std::string& appSchemeName) {
-    Value entry = Value::object({{"SoftEName", subject},
-                                 {"LearningRecordArr", record},
-                                 {"CurrentModule", currentModule},
-                                 {"AppSchemeName", appSchemeName}});
-    return writeList(file, Value::array({entry}));
+    // Written after every answer: the record moves in rather than being copied twice.
+    Value entry = Value::object({{"SoftEName", subject}, {"CurrentModule", currentModule}, {"AppSchemeName", appSchemeName}});
+    entry.set("LearningRecordArr", std::move(record));
+    Value list = Value::array();
+    list.push_back(std::move(entry));
+    return writeList(file, list);
 }
 
 bool fileChapterResult(const fs::path& file, const Value& record) {

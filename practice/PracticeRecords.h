@@ -41,7 +41,7 @@ bool saveToLearningRecordList(const std::filesystem::path& file, const std::stri
 
 // The resume point: one entry {"SoftEName", "LearningRecordArr" (the record itself),
 // "CurrentModule", "AppSchemeName"}.
-bool writeLastLearningRecord(const std::filesystem::path& file, const std::string& subject, const os::Value& record,
+bool writeLastLearningRecord(const std::filesystem::path& file, const std::string& subject, os::Value record,
                              int currentModule, const std::string& appSchemeName);
 
 // Files a chapter result: the user's earlier record of the same chapter and subject goes, the new

@@ -6,8 +6,9 @@
 //         checked replacement) against the sqlite3 command line running the equivalent
 //         statements in one transaction, and against the floor: copy the bank, SQL reading the
 //         attached patch in one transaction, fsync, rename over the bank it replaces;
-//  install: a full bank put in place by BankUpdater::replaceBank (copy, check, fsync, rename)
-//         against copy, fsync, rename.
+//  install: a full bank put in place by BankUpdater::replaceBank (copy, check, fsync, rename,
+//         folder fsync) against copy, fsync, rename, and against the same with the folder fsync
+//         (what the rename needs to last a power cut); the check alone is timed apart.
 // Each round alternates which side runs first; the first patch round checks all three banks are
 // the same. Install and patch rounds write the page cache out (sync) before each timed side, so
 // that no side pays for writing back the files the round prepared or another side left. Prints
@@ -273,11 +274,11 @@ int main(int argc, char** argv) {
     }
 
     // ---- install: a full bank in place of the subject's, against copy, fsync, rename
-    std::vector<double> ourInstall, floorInstall;
+    std::vector<double> ourInstall, floorInstall, checkInstall, syncedFloorInstall;
     fs::path installCopy = work / "install-copy.db", installTarget = work / "install-target.db";
     for (int i = 0; i < runs + 1; ++i) {  // one warm-up round, not counted
         bool ok = false, floorOk = false;
-        double ta = 0, tb = 0;
+        double ta = 0, tb = 0, td = 0;
         auto runOurs = [&] {
             settle();
             ta = seconds([&] { ok = BankUpdater::replaceBank(pristine.string()); });
@@ -293,6 +294,8 @@ int main(int argc, char** argv) {
                 fs::rename(installCopy, installTarget, ec);
                 floorOk = floorOk && !ec;
             });
+            // What the rename needs to last a power cut, as ours does: the folder written out.
+            td = seconds([&] { floorOk = floorOk && BankUpdater::syncFolderOf(installTarget.string()); });
         };
         if (i % 2) {
             runFloor();
@@ -301,6 +304,7 @@ int main(int argc, char** argv) {
             runOurs();
             runFloor();
         }
+        double tc = seconds([&] { ok = ok && BankUpdater::isUsableBank(pristine.string()); });
         if (!ok || !floorOk || fs::file_size(bankPath) != fs::file_size(installTarget)) {
             os::log::error("install run " + std::to_string(i) + " failed");
             ++failures;
@@ -309,14 +313,22 @@ int main(int argc, char** argv) {
         if (i >= 1) {
             ourInstall.push_back(ta);
             floorInstall.push_back(tb);
+            checkInstall.push_back(tc);
+            syncedFloorInstall.push_back(tb + td);
         }
     }
-    if (!ourInstall.empty())
-        std::printf("install a %.1f MB bank (%zu rounds, %s): BankUpdater %s ms; floor (copy, fsync, rename) %s ms; "
-                    "ratio %s\n",
+    if (!ourInstall.empty()) {
+        const double ratio = median(ratios(ourInstall, floorInstall)),
+                     syncedRatio = median(ratios(ourInstall, syncedFloorInstall));
+        std::printf("install a %.1f MB bank (%zu rounds, %s): BankUpdater %s ms; floor (copy, fsync, rename) %s ms, "
+                    "ratio %s (target <= 1.5: %s); floor and the folder synced as ours is %s ms, ratio %s (target <= 1.5: "
+                    "%s); the check alone %s ms\n",
                     fs::file_size(pristine) / 1048576.0, ourInstall.size(), loadAverage().c_str(),
                     spread(ourInstall, 1e3, 1).c_str(), spread(floorInstall, 1e3, 1).c_str(),
-                    spread(ratios(ourInstall, floorInstall)).c_str());
+                    spread(ratios(ourInstall, floorInstall)).c_str(), ratio <= 1.5 ? "met" : "missed",
+                    spread(syncedFloorInstall, 1e3, 1).c_str(), spread(ratios(ourInstall, syncedFloorInstall)).c_str(),
+                    syncedRatio <= 1.5 ? "met" : "missed", spread(checkInstall, 1e3, 1).c_str());
+    }
 
     // ---- patch: 5,000 rows (2,500 changes, 2,500 additions), 100 deletions, new contents
     bankmaker::Patch patch = bankmaker::syntheticPatch(made, 5000, 100);

@@ -8,7 +8,8 @@
 //        (every question built, every row made, the page cut), against the bare read loop
 //        (sqlite3, nettle, nlohmann JSON) of the same questions;
 //  resume: the resume point written after an answer in a 1,000-question run (the record made,
-//        serialized and written atomically), against os::writeFileAtomically of the same bytes;
+//        serialized and written atomically), against os::writeFileAtomically of the same bytes,
+//        sides alternating, the ratio the median of the rounds' ratios;
 //  open: the answering screen opened headless over a 1,000-question run until its three pages
 //        have loaded, against the same over a 10-question run.
 // Prints each figure's median, the ratio and the target. Usage: bench_practice [--runs N]
@@ -261,18 +262,26 @@ int main(int argc, char** argv) {
     std::vector<double> resumes, plains;
     const int resumeRuns = std::max(runs, 1) * 10;
     for (int i = 0; i < resumeRuns + 3; ++i) {
-        std::string bytes;
-        double tw = seconds([&] {
-            learning::writeLastLearningRecord(resumeFile, "benchpractice",
-                                              learning::makeLearningRecord(record, "2014-03-05 10:00:00"), 1, "qbank");
-        });
-        {
-            std::ifstream in(resumeFile, std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        std::string bytes = os::readWholeFile(resumeFile).value_or("");
+        double tw = 0, tp = 0;
+        auto ours = [&] {
+            tw = seconds([&] {
+                learning::writeLastLearningRecord(resumeFile, "benchpractice",
+                                                  learning::makeLearningRecord(record, "2014-03-05 10:00:00"), 1, "qbank");
+            });
+        };
+        auto floor = [&] { tp = seconds([&] { os::writeFileAtomically(plainFile, bytes); }); };
+        // Each side first in every other round; the floor writes what ours wrote the round before.
+        if (i % 2) {
+            floor();
+            ours();
+        } else {
+            ours();
+            floor();
         }
-        double tp = seconds([&] { os::writeFileAtomically(plainFile, bytes); });
-        if (bytes.size() < 1000 * 40) {
-            std::fprintf(stderr, "resume run %d: %zu bytes\n", i, bytes.size());
+        if (i == 0) continue;  // the floor had no bytes yet
+        if (bytes.size() < 1000 * 40 || os::readWholeFile(resumeFile) != bytes) {
+            std::fprintf(stderr, "resume run %d: %zu bytes, or not the same\n", i, bytes.size());
             ++failures;
             break;
         }
@@ -281,9 +290,26 @@ int main(int argc, char** argv) {
             plains.push_back(tp);
         }
     }
-    if (!resumes.empty())
-        std::printf("resume point of a 1,000-question run (%d runs): %.3f ms, writeFileAtomically of its bytes %.3f ms, ratio %.2f (target <= 1.5)\n",
-                    resumeRuns, median(resumes) * 1e3, median(plains) * 1e3, median(resumes) / median(plains));
+    std::vector<double> made, serialized;
+    for (int i = 0; i < resumeRuns; ++i) {
+        Value list;
+        made.push_back(seconds([&] {
+            list = Value::array();
+            list.push_back(learning::makeLearningRecord(record, "2014-03-05 10:00:00"));
+        }));
+        serialized.push_back(seconds([&] { os::PropertyList::serialize(list); }));
+    }
+    if (!resumes.empty()) {
+        const double ratio = median(bench::ratios(resumes, plains));
+        std::vector<double> beyond;
+        for (size_t k = 0; k < resumes.size(); ++k) beyond.push_back(resumes[k] - plains[k]);
+        std::printf("resume point of a 1,000-question run (%zu runs, %s): %s ms; floor, writeFileAtomically of its bytes "
+                    "(fsync of the file and the folder) %s ms; ratio %.2f (target <= 1.5: %s); the record made and "
+                    "serialized, beyond the write: %.3f ms (made %.3f ms, serialized %.3f ms, apart)\n",
+                    resumes.size(), bench::loadAverage().c_str(), bench::spread(resumes, 1e3, 3).c_str(),
+                    bench::spread(plains, 1e3, 3).c_str(), ratio, ratio <= 1.5 ? "met" : "missed",
+                    median(beyond) * 1e3, median(made) * 1e3, median(serialized) * 1e3);
+    }
 
     // ---- open: the screen over 1,000 questions and over 10, headless
     ui::testing::Environment env;

@@ -13,6 +13,7 @@
 #include "core/store/BankUpdater.h"
 #include "core/store/DBVersionDAO.h"
 #include "platform/os/Bundle.h"
+#include "platform/os/CrashPoint.h"
 #include "platform/os/Crypto.h"
 #include "platform/os/HttpClient.h"
 #include "platform/os/Log.h"
@@ -93,6 +94,27 @@ std::string PackageInstaller::imageZipPath() const {
     return subject_.downloadFolder + "/ImgDir_" + subject_.value + ".zip";
 }
 std::string PackageInstaller::pictureStaging() const { return subject_.downloadFolder + "/" + kPictureStaging; }
+
+void PackageInstaller::removeLeftovers(const std::string& cachesFolder) {
+    std::error_code ec;
+    const fs::path caches(cachesFolder);
+    for (auto it = fs::directory_iterator(caches / "downloadCache", ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code statusError;
+        if (!name.starts_with("Update_") || !it->is_directory(statusError) || it->is_symlink(statusError)) continue;
+        const std::string value = name.substr(7);
+        for (const std::string& made : {value + ".db", value + ".db-journal", value + ".db-wal", value + ".db-shm",
+                                        "ImgDir_" + value + ".zip", std::string(kDBImagePacket),
+                                        std::string(kPictureStaging)})
+            removeAll((it->path() / made).string());
+    }
+    // The copy a replacement checks before renaming it over the bank (BankUpdater).
+    for (auto it = fs::directory_iterator(caches / "db", ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with(".") && name.find(".incoming") != std::string::npos) removeAll(it->path().string());
+    }
+}
 
 // ---- A run
 
@@ -287,6 +309,7 @@ bool PackageInstaller::movePicturesIn() {
             ec.clear();
             fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
         }
+        os::crashpoint::reach("pictures.moving");
     }
     removeAll(staging.string());
     if (ec) return fail("pictures not moved into " + target.string() + ": " + ec.message());

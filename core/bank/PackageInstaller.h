@@ -47,6 +47,12 @@ public:
     std::string imageZipPath() const;    // "ImgDir_<Value>.zip": a full bank's pictures
     std::string pictureStaging() const;  // "PictureStaging": pictures before they move in
 
+    // At start, before any installation can run: what a killed installation left half done in the
+    // update folders (caches "/downloadCache/Update_<Value>": the working copy, unpacked packets,
+    // staged pictures) and beside the banks (caches "/db": a copy not yet renamed in). Downloaded
+    // packages and partial ".temp" downloads stay for the next run to skip or resume.
+    static void removeLeftovers(const std::string& cachesFolder);
+
     // ---- A run
     // Every package but the application packages in list order, then the last application package.
     static os::Value arraySequence(const os::Value& list);

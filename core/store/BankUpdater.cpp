@@ -1,12 +1,15 @@
 #include "core/store/BankUpdater.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "core/store/OtherContentDAO.h"
 #include "core/store/TestAlterDAO.h"
 #include "core/store/TestDAO.h"
+#include "platform/os/CrashPoint.h"
 #include "platform/os/Database.h"
 #include "platform/os/Log.h"
 
@@ -134,6 +138,43 @@ bool patchedQuestionsDecipher(os::Database& db, const std::string& patchPath, st
         why);
 }
 
+// The file holds a database's pages whole: the header's page count times its page size is the
+// file's length. A bank cut short or run on (a transfer or a copy that broke off) fails here. The
+// count is kept by every SQLite since 3.7.0; nothing when the header does not vouch for it
+// (an older writer), so the caller checks every page instead.
+std::optional<bool> wholePages(const std::string& path, std::string* why) {
+    unsigned char header[100];
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *why = "cannot open";
+        return false;
+    }
+    struct stat st {};
+    const bool read = ::fstat(fd, &st) == 0 && ::pread(fd, header, sizeof header, 0) == sizeof header;
+    ::close(fd);
+    auto be = [&](size_t at, size_t width) {
+        std::uint64_t v = 0;
+        for (size_t k = 0; k < width; ++k) v = v << 8 | header[at + k];
+        return v;
+    };
+    if (!read || std::memcmp(header, "SQLite format 3", 16) != 0) {
+        *why = "not a database file";
+        return false;
+    }
+    const std::uint64_t pageSize = be(16, 2) == 1 ? 65536 : be(16, 2);
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) {
+        *why = "no valid page size";
+        return false;
+    }
+    if (be(92, 4) != be(24, 4) || be(28, 4) == 0) return std::nullopt;
+    if (be(28, 4) * pageSize != static_cast<std::uint64_t>(st.st_size)) {
+        *why = "the file holds " + std::to_string(st.st_size) + " bytes, its header " + std::to_string(be(28, 4)) +
+               " pages of " + std::to_string(pageSize);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool BankUpdater::applyPatch(const std::string& patchPath) {
@@ -168,11 +209,13 @@ bool BankUpdater::replaceBank(const std::string& newBankPath) {
     return replaceBank(newBankPath, paths->bank);
 }
 
-bool BankUpdater::replaceBank(const std::string& newBankPath, const std::string& bankPath) {
-    return putInPlace(newBankPath, bankPath, nullptr);
+bool BankUpdater::replaceBank(const std::string& newBankPath, const std::string& bankPath, bool* unusable) {
+    return putInPlace(newBankPath, bankPath, nullptr, unusable);
 }
 
-bool BankUpdater::putInPlace(const std::string& newBankPath, const std::string& bankPath, const std::string* patchPath) {
+bool BankUpdater::putInPlace(const std::string& newBankPath, const std::string& bankPath, const std::string* patchPath,
+                             bool* unusable) {
+    if (unusable) *unusable = false;
     fs::path bank(bankPath);
     fs::path incoming = bank.parent_path() / ("." + bank.filename().string() + ".incoming");
     std::error_code ec;
@@ -186,19 +229,23 @@ bool BankUpdater::putInPlace(const std::string& newBankPath, const std::string& 
     }
     if (!there && !fs::copy_file(newBankPath, incoming, fs::copy_options::overwrite_existing, ec)) {
         why = "cannot copy " + newBankPath + ": " + ec.message();
-    } else if (patchPath ? !isUsablePatchedBank(incoming.string(), *patchPath, &why)
-                         : !isUsableBank(incoming.string(), &why)) {
-        why = newBankPath + " is no usable bank: " + why;
-    } else if (!syncPath(incoming, O_RDONLY)) {
-        why = "cannot write " + incoming.string() + " out";
     } else {
-        fs::rename(incoming, bank, ec);
-        if (!ec) {
-            // The rename lasts only once the folder is written out.
-            if (!syncFolderOf(bank.string())) os::log::error("bank: cannot sync the folder of " + bankPath);
-            return true;
+        os::crashpoint::reach("bank.copied");
+        if (patchPath ? !isUsablePatchedBank(incoming.string(), *patchPath, &why) : !isUsableBank(incoming.string(), &why)) {
+            why = newBankPath + " is no usable bank: " + why;
+            if (unusable) *unusable = true;
+        } else if (!syncPath(incoming, O_RDONLY)) {
+            why = "cannot write " + incoming.string() + " out";
+        } else {
+            fs::rename(incoming, bank, ec);
+            if (!ec) {
+                os::crashpoint::reach("bank.replaced");
+                // The rename lasts only once the folder is written out.
+                if (!syncFolderOf(bank.string())) os::log::error("bank: cannot sync the folder of " + bankPath);
+                return true;
+            }
+            why = "cannot rename " + incoming.string() + ": " + ec.message();
         }
-        why = "cannot rename " + incoming.string() + ": " + ec.message();
     }
     removeDatabaseFile(incoming);
     return fail(why);
@@ -225,11 +272,16 @@ bool BankUpdater::isUsable(const std::string& path, const std::string* patchPath
         return false;
     };
     std::string error;
+    // A full bank arrives whole or not (its archive's checksums cover its bytes); a cut is seen
+    // in its header, the wrong file in its tables, a bank under another key in its questions.
+    // Every page is read only when the header cannot tell the cut (a very old writer's file).
+    std::optional<bool> whole = true;
+    if (!patchPath && !(whole = wholePages(path, &error)).value_or(true)) return refuse(error);
     auto db = os::Database::open(path, os::Database::Mode::ReadOnly, &error);
     if (!db) return refuse(error);
     for (const char* table : {"Test", "DBVersion", "OtherContent", "Chapter"})
         if (!db->tableExists(table)) return refuse(std::string("no table ") + table);
-    if (!patchPath) {
+    if (!whole) {
         auto check = db->query("PRAGMA quick_check");
         if (!check) return refuse(db->lastError());
         if (check->empty() || check->front().text(size_t{0}) != "ok")

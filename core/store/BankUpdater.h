@@ -20,16 +20,18 @@ public:
     // Replaces the chosen subject's bank by a full bank file (which stays where it is).
     static bool replaceBank(const std::string& newBankPath);
     // Copies newBankPath beside bankPath, checks the copy (isUsableBank), and renames it over
-    // bankPath. False, with bankPath as it was, when any of it fails.
-    static bool replaceBank(const std::string& newBankPath, const std::string& bankPath);
+    // bankPath. False, with bankPath as it was, when any of it fails; unusable tells whether it
+    // failed because the file is no usable bank.
+    static bool replaceBank(const std::string& newBankPath, const std::string& bankPath, bool* unusable = nullptr);
 
-    // A file the readers can use: it opens as a database, has the tables Test, DBVersion,
-    // OtherContent and Chapter, passes "PRAGMA quick_check", its content key derives, and a
-    // sample of its questions (32, spread from the first row to the last) each decipher to an
-    // object. why tells what failed.
+    // A file the readers can use: a database file of whole pages (its header's page count times
+    // its page size is its length; "PRAGMA quick_check" for a file whose header does not keep the
+    // count), with the tables Test, DBVersion, OtherContent and Chapter, whose content key
+    // derives and a sample of whose questions (32, spread from the first row to the last) each
+    // decipher to an object. why tells what failed.
     static bool isUsableBank(const std::string& path, std::string* why = nullptr);
-    // The same for a bank that a patch wrote into a copy of a checked bank, without reading every
-    // page: instead of quick_check, a sample of the questions the patch wrote (32, spread from its
+    // The same for a bank that a patch wrote into a copy of a checked bank, without the length
+    // check: a sample of the questions the patch wrote (32, spread from its
     // first row to its last) must also decipher to objects.
     static bool isUsablePatchedBank(const std::string& path, const std::string& patchPath,
                                     std::string* why = nullptr);
@@ -41,6 +43,7 @@ public:
 private:
     // replaceBank's steps; with patchPath the new file is a patched working copy, which is moved
     // (not copied) beside the bank and checked by isUsablePatchedBank.
-    static bool putInPlace(const std::string& newBankPath, const std::string& bankPath, const std::string* patchPath);
+    static bool putInPlace(const std::string& newBankPath, const std::string& bankPath, const std::string* patchPath,
+                           bool* unusable = nullptr);
     static bool isUsable(const std::string& path, const std::string* patchPath, std::string* why);
 };

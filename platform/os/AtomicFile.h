@@ -9,9 +9,16 @@
 
 namespace os {
 
-// Writes bytes to a temporary file beside path, flushes it to disk and renames it over path.
-// On any failure the temporary file is removed, path keeps what it held, and the result is false.
+// Writes bytes to a temporary file beside path, flushes it to disk, renames it over path and
+// writes the folder out. On any failure the temporary file is removed, path keeps what it held,
+// and the result is false. A process killed at any moment leaves path old or new, never part
+// of either, and a true result is kept even through a power cut.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// At start: removes, anywhere below folder, the temporary files of writers that no longer run
+// (killed mid-write): "<name>.tmp-<pid>-<n>" of writeFileAtomically and "<name>.unzip-<pid>-<n>"
+// of os::Zip. Those of running processes stay. Links are not followed.
+void removeTempsOfEndedWriters(const std::filesystem::path& folder);
 
 // A FILE* that closes itself. Close it by hand (fclose(release())) where the result matters.
 struct FileCloser {

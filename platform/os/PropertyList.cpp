@@ -1,5 +1,6 @@
 #include "platform/os/PropertyList.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -294,6 +295,96 @@ bool binaryHasNulInUtf16(std::string_view s) {
     return false;
 }
 
+// The XML libplist writes, for values of texts, integers, booleans, arrays and dictionaries, in
+// one pass: building libplist's tree first costs several times the write for a list of a
+// thousand records, as the resume point is after every answer. Anything else (reals, dates,
+// data, texts with control characters) is left to libplist.
+enum class Xml { Written, Other, Refused };
+
+constexpr std::string_view kXmlHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+    "<plist version=\"1.0\">\n";
+constexpr std::string_view kXmlTail = "</plist>\n";
+
+Xml xmlText(std::string_view text, std::string& out) {
+    size_t plain = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        std::string_view entity;
+        if (c == '&') entity = "&amp;";
+        else if (c == '<') entity = "&lt;";
+        else if (c == '>') entity = "&gt;";
+        else if (c < 0x20 && c != '\t' && c != '\n') return Xml::Other;
+        else continue;
+        out.append(text.substr(plain, i - plain)).append(entity);
+        plain = i + 1;
+    }
+    out.append(text.substr(plain));
+    return isUtf8(text) ? Xml::Written : Xml::Refused;
+}
+
+Xml xmlOf(const Value& v, int depth, std::string& out) {
+    if (depth > kMaxDepth) return Xml::Refused;
+    const std::string_view tabs = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    auto indent = [&](int n) {
+        for (; n > 0; n -= static_cast<int>(tabs.size())) out.append(tabs.substr(0, std::min<size_t>(n, tabs.size())));
+    };
+    Xml r = Xml::Written;
+    switch (v.type()) {
+        case Value::Type::None:
+        case Value::Type::Null: return Xml::Refused;
+        case Value::Type::Bool: out.append(v.boolValue() ? "<true/>" : "<false/>"); break;
+        case Value::Type::Int:
+            out.append("<integer>").append(std::to_string(v.intValue())).append("</integer>");
+            break;
+        case Value::Type::String:
+            out.append("<string>");
+            if ((r = xmlText(v.str(), out)) != Xml::Written) return r;
+            out.append("</string>");
+            break;
+        case Value::Type::Array: {
+            if (v.items().empty()) {
+                out.append("<array/>");
+                break;
+            }
+            out.append("<array>\n");
+            for (const auto& e : v.items()) {
+                indent(depth + 1);
+                if ((r = xmlOf(e, depth + 1, out)) != Xml::Written) return r;
+                out.push_back('\n');
+            }
+            indent(depth);
+            out.append("</array>");
+            break;
+        }
+        case Value::Type::Object: {
+            bool any = false;
+            for (const auto& [k, e] : v.members()) {
+                if (e.isNone()) continue;
+                if (!any) out.append("<dict>\n");
+                any = true;
+                indent(depth + 1);
+                out.append("<key>");
+                if ((r = xmlText(k, out)) != Xml::Written) return r;
+                out.append("</key>\n");
+                indent(depth + 1);
+                if ((r = xmlOf(e, depth + 1, out)) != Xml::Written) return r;
+                out.push_back('\n');
+            }
+            if (!any) {
+                out.append("<dict/>");
+                break;
+            }
+            indent(depth);
+            out.append("</dict>");
+            break;
+        }
+        default: return Xml::Other;
+    }
+    return Xml::Written;
+}
+
 }  // namespace
 
 std::optional<Value> PropertyList::parse(std::string_view bytes) {
@@ -317,6 +408,14 @@ std::optional<Value> PropertyList::read(const std::filesystem::path& path) {
 }
 
 std::optional<std::string> PropertyList::serialize(const Value& value, Format format) {
+    if (format == Format::Xml) {
+        std::string text(kXmlHead);
+        switch (xmlOf(value, 0, text)) {
+            case Xml::Written: return text.append("\n").append(kXmlTail);
+            case Xml::Refused: return std::nullopt;
+            case Xml::Other: break;
+        }
+    }
     PlistPtr root(fromValue(value, 0));
     if (!root) return std::nullopt;
     char* out = nullptr;

@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "platform/os/AtomicFile.h"
+#include "platform/os/CrashPoint.h"
 #include "platform/os/Encoding.h"
 #include "platform/os/Log.h"
 
@@ -200,6 +201,7 @@ bool extractFile(unzFile zf, const fs::path& target, std::uint64_t declared, std
             ok = false;
             break;
         }
+        if (written == static_cast<std::uint64_t>(n)) crashpoint::reach("unzip.writing");
     }
     if (std::fclose(out.release()) != 0 && ok) {
         why = "cannot write " + target.string();

@@ -1,11 +1,15 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <future>
 
 #include "core/session/QBHelper.h"
+#include "core/bank/PackageInstaller.h"
 #include "home/OfflineImport.h"
 #include "platform/os/AtomicFile.h"
+#include "platform/os/CrashPoint.h"
 #include "platform/os/Crypto.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Zip.h"
@@ -112,6 +116,7 @@ TEST_F(ImportTest, AnArchiveInDocumentsBecomesTheBankOnlyWhenAllOfItIsSound) {
         bool good = c.alert[0] == 0;
         EXPECT_EQ(import->examineExam(), good);
         EXPECT_FALSE(fs::exists(inDocuments("quenlowcore"))) << "taken out of Documents either way";
+        EXPECT_FALSE(fs::exists(importFolder("quenlowcore"))) << "nothing of the import kept either way";
         if (good) {
             EXPECT_EQ(digest(bankPath("quenlowcore")), digest(db));
             EXPECT_EQ(filesIn(pictures("quenlowcore")), c.picturesAfter);
@@ -155,6 +160,94 @@ TEST_F(ImportTest, TheImportFinishesIntoTheSubjectItStartedWith) {
     EXPECT_FALSE(fs::exists(bankPath("quenlowlisten")));
     EXPECT_FALSE(fs::exists(pictures("quenlowlisten") / "fig1.png"));
     EXPECT_TRUE(fs::exists(pictures("quenlowcore") / "fig1.png"));
+}
+
+// What the app does at start about work a killed run left.
+void start() {
+    OfflineImport::recoverInterrupted(os::Paths::caches().string(), os::Paths::documents().string());
+    PackageInstaller::removeLeftovers(os::Paths::caches().string());
+    os::removeTempsOfEndedWriters(os::Paths::home());
+}
+
+// Files below the home that only a write under way may leave.
+std::vector<std::string> leftovers() {
+    std::vector<std::string> out;
+    for (const auto& name : filesIn(os::Paths::home()))
+        for (const char* mark : {".tmp-", ".unzip-", ".incoming", "PictureStaging", "Update_", "downloadCache/quenlowcore"})
+            if (name.find(mark) != std::string::npos) {
+                out.push_back(name);
+                break;
+            }
+    return out;
+}
+
+TEST_F(ImportTest, AnImportKilledAtAnyStepIsDoneAgainAfterTheNextStart) {
+    const std::string newBank = digest(scratch.path() / "full/quenlowcore.db");
+    const std::vector<std::string> newPictures = {"fig1.png", "old.png", "wide1.png"};
+    for (const char* step : {"import.moved", "unzip.writing", "import.unpacked", "import.staged", "bank.copied",
+                             "bank.replaced", "pictures.moving", "import.installed"}) {
+        SCOPED_TRACE(step);
+        fs::copy_file(kFullPackage, inDocuments("quenlowcore"));
+        pid_t child = ::fork();
+        if (child == 0) {
+            os::crashpoint::setForTesting(step);
+            auto import = OfflineImport::forChosenSubject();
+            bool done = import && import->moveZipFile() && !import->operateZipFile();
+            ::_exit(done ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), os::crashpoint::kExitStatus) << "killed at the step";
+        const std::string killed = digest(bankPath("quenlowcore"));
+        EXPECT_TRUE(killed == bankBefore || killed == newBank) << "the bank whole, old or new";
+
+        start();
+        EXPECT_TRUE(fs::exists(inDocuments("quenlowcore"))) << "the archive back where the user put it";
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+        EXPECT_EQ(digest(bankPath("quenlowcore")), killed) << "the start leaves the bank alone";
+
+        auto import = OfflineImport::forChosenSubject();
+        ASSERT_TRUE(import);
+        ASSERT_TRUE(import->examineExam());
+        EXPECT_EQ(digest(bankPath("quenlowcore")), newBank);
+        EXPECT_EQ(filesIn(pictures("quenlowcore")), newPictures);
+        EXPECT_FALSE(fs::exists(inDocuments("quenlowcore")));
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+        EXPECT_TRUE(alertMessages().empty());
+
+        fs::copy_file(kData / "banks/quenlowcore.db", bankPath("quenlowcore"), fs::copy_options::overwrite_existing);
+        fs::remove_all(pictures("quenlowcore"));
+        fs::create_directories(pictures("quenlowcore"));
+        os::writeFileAtomically(pictures("quenlowcore") / "old.png", "old");
+    }
+}
+
+TEST_F(ImportTest, TheStartKeepsAnArchivePutInDocumentsSinceAndWhatAnUpdateMayResume) {
+    // An import killed after its move; the user has put a newer archive in Documents since.
+    fs::create_directories(importFolder("quenlowcore"));
+    os::writeFileAtomically(importFolder("quenlowcore") / "quenlowcore.zip", "moved");
+    os::writeFileAtomically(importFolder("quenlowcore") / "quenlowcore.db.unzip-1-1", "half");
+    os::writeFileAtomically(inDocuments("quenlowcore"), "newer");
+    // An update killed while installing: its packages and partial download stay for the next run.
+    const fs::path update = os::Paths::caches() / "downloadCache/Update_quenlowcore";
+    for (const char* name : {"quenlowcore_2.db", "quenlowcore_3.zip.temp", "quenlowcore.db", "quenlowcore.db-journal",
+                             "ImgDir_quenlowcore.zip", "PictureStaging/a/fig.png", "DBImagePacket/p.db"}) {
+        fs::create_directories((update / name).parent_path());
+        os::writeFileAtomically(update / name, "x");
+    }
+    const fs::path app = os::Paths::caches() / "downloadCache/iphone/qbank.ipa";
+    fs::create_directories(app.parent_path());
+    os::writeFileAtomically(app, "app");
+    os::writeFileAtomically(fs::path(QBHelper::dbSavePath()) / ".quenlowcore.db.incoming", "half");
+
+    start();
+    EXPECT_EQ(os::readWholeFile(inDocuments("quenlowcore")), "newer");
+    EXPECT_FALSE(fs::exists(importFolder("quenlowcore")));
+    EXPECT_EQ(filesIn(update), (std::vector<std::string>{"quenlowcore_2.db", "quenlowcore_3.zip.temp"}));
+    EXPECT_TRUE(fs::exists(app));
+    EXPECT_FALSE(fs::exists(fs::path(QBHelper::dbSavePath()) / ".quenlowcore.db.incoming"));
+    EXPECT_EQ(digest(bankPath("quenlowcore")), bankBefore);
 }
 
 }  // namespace

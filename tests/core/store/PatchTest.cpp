@@ -224,6 +224,11 @@ TEST_F(PatchTest, BankIsReplacedOnlyByACheckedFile) {
              bigBank();
              writeFile(candidate, readFile(candidate).substr(0, 8192));
          }},
+        {"run on past its last page",
+         [&] {
+             bigBank();
+             writeFile(candidate, readFile(candidate) + std::string(4096, '\0'));
+         }},
         {"a patch, not a bank",
          [&] {
              bankmaker::Patch p;

@@ -1,4 +1,5 @@
 #include "platform/os/AtomicFile.h"
+#include "platform/os/CrashPoint.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,38 @@ TEST_F(AtomicFileTest, ParentAndForkedChildWritingAtOnceBothSucceed) {
     EXPECT_TRUE(ok);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(names(), (std::vector<std::string>{"a"}));
+}
+
+TEST_F(AtomicFileTest, AWriterKilledAtAnyStepLeavesTheOldOrTheNewFileWhole) {
+    const fs::path target = dir / "la";
+    const std::string before(100000, 'o'), after(200000, 'n');
+    struct Case {
+        const char* point;
+        const std::string& holds;
+    };
+    for (const Case& c : {Case{"atomic.written", before}, Case{"atomic.renamed", after}}) {
+        SCOPED_TRACE(c.point);
+        ASSERT_TRUE(os::writeFileAtomically(target, before));
+        pid_t child = ::fork();
+        if (child == 0) {
+            os::crashpoint::setForTesting(c.point);
+            os::writeFileAtomically(target, after);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == os::crashpoint::kExitStatus);
+        EXPECT_EQ(os::readWholeFile(target), c.holds);
+        // The next start removes what the killed writer left; a live writer's file stays.
+        const std::string live = "other.tmp-" + std::to_string(::getpid()) + "-1";
+        fs::create_directories(dir / "deeper");
+        ASSERT_TRUE(os::writeFileAtomically(dir / "deeper" / live, "x"));
+        ASSERT_TRUE(os::writeFileAtomically(dir / "deeper" / ("pic.png.unzip-" + std::to_string(deadPid()) + "-3"), "x"));
+        os::removeTempsOfEndedWriters(dir);
+        EXPECT_EQ(names(), (std::vector<std::string>{"deeper", "la"}));
+        EXPECT_EQ(os::readWholeFile(dir / "deeper" / live), "x");
+        fs::remove_all(dir / "deeper");
+    }
 }
 
 }  // namespace

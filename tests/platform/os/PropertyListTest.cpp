@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <plist/plist.h>
 
 #include <filesystem>
 #include <fstream>
@@ -54,6 +55,45 @@ TEST(PropertyListTest, RoundTripsEveryKindInBothFormats) {
         EXPECT_EQ((*back)["big"].intValue(), 5000000000LL);
         EXPECT_TRUE((*back)["flag"].isBool());
     }
+}
+
+// The XML libplist itself writes for v (through its binary form, which it reads back whole).
+std::string libplistXml(const Value& v) {
+    auto binary = PropertyList::serialize(v, PropertyList::Format::Binary);
+    if (!binary) return "<refused>";
+    plist_t root = nullptr;
+    plist_from_bin(binary->data(), static_cast<uint32_t>(binary->size()), &root);
+    char* xml = nullptr;
+    uint32_t n = 0;
+    plist_to_xml(root, &xml, &n);
+    std::string out(xml, n);
+    plist_to_xml_free(xml);
+    plist_free(root);
+    return out;
+}
+
+TEST(PropertyListTest, XmlIsByteForByteWhatLibplistWrites) {
+    Value record = Value::array();
+    for (int i = 0; i < 50; ++i)
+        record.push_back(Value::object({{"AllTestID", std::to_string(1000 + i)}, {"Reply", i % 3 ? "B" : ""}}));
+    const Value cases[] = {
+        sample(),
+        Value::array({Value::object({{"SoftEName", "quenlowcore"},
+                                     {"LearningRecordArr", Value::object({{"ReplyRecord", record}, {"gone", Value()}})},
+                                     {"CurrentModule", 1}})}),
+        Value::object({{"a&b<c>\"d'e", "x & y < z > \"w\" 'v' ]]> 中文\t\n\n"}, {"", ""}}),
+        Value::array({Value::array(), Value::object(), Value::object({{"only", Value()}}), Value(static_cast<long long>(INT64_MIN)), Value(0)}),
+        Value("top"),
+        Value::array({Value("bell \x07 and return \r"), Value(2.5)}),  // left to libplist
+    };
+    for (const auto& v : cases) EXPECT_EQ(PropertyList::serialize(v), libplistXml(v));
+    // What no list holds is refused as before.
+    for (const auto& v : {Value::array({Value()}), Value::array({Value(nullptr)}), Value(std::string("\xff\xfe"))})
+        EXPECT_EQ(PropertyList::serialize(v), std::nullopt);
+    std::string deep = "x";
+    Value nested(deep);
+    for (int i = 0; i < 300; ++i) nested = Value::array({nested});
+    EXPECT_EQ(PropertyList::serialize(nested), std::nullopt);
 }
 
 TEST(PropertyListTest, DatesKeepSecondsInXmlAndMicrosecondsInBinary) {
