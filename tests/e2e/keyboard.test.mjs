@@ -9,11 +9,14 @@ import path from 'node:path';
 import { afterEach, describe, test } from 'node:test';
 
 import {
-  applied, artifactPath, closeAnnouncements, closeApp, closeAppWithServer, closeNetworkAlerts, label, openApp,
-  openAppWithServer, openSideMenu, passIntroduction, settled, skipWithout, tapInGrid, tempDir, typeInto, view,
+  applied, artifactPath, closeAnnouncements, closeApp, closeAppWithServer, closeNetworkAlerts, closeNotice, label, openApp,
+  openAppWithServer, openSideMenu, passIntroduction, questionFrame, settled, skipWithout, tapInGrid, tempDir, typeInto, view,
 } from './harness.mjs';
 
-skipWithout({ programs: ['qbank-menu-host', 'qbank', 'qbank-refserver', 'sampledata'], keyring: true });
+skipWithout({
+  programs: ['qbank-menu-host', 'qbank-answer-host', 'qbank', 'qbank-refserver', 'sampledata', 'resources/jquery-3.6.1.min.js'],
+  keyring: true,
+});
 
 const button = (page, title) => page.locator(`.k-Button[data-title="${title}"]`).first();
 const alertTitled = (page, title) => page.locator(`.k-AlertView:has([data-identifier="alertTitle"][data-text="${title}"])`);
@@ -130,6 +133,25 @@ describe('typing in the browser', () => {
     await page.keyboard.press('Enter');
     await page.locator('#keyboard').waitFor({ state: 'hidden' });
     assert.equal(await count('count0'), '5');
+  });
+
+  test('the answering screen turns its questions with the arrow keys, also from inside a question', async () => {
+    host = await openApp('qbank-answer-host');
+    const { page } = host;
+    await button(page, '章节练习').click();
+    await questionFrame(page, 1);
+    await closeNotice(page, true);
+    await page.keyboard.press('ArrowRight');
+    await questionFrame(page, 2);
+    await closeNotice(page);
+    await page.keyboard.press('ArrowRight');
+    const f = await questionFrame(page, 3);
+    await closeNotice(page);
+    // The caret in the question's page: left still goes back.
+    await f.click('#MainTitle_Area');
+    await applied(page);
+    await page.keyboard.press('ArrowLeft');
+    await questionFrame(page, 2);
   });
 
   test('signed in: the sign-in form and 昵称修改 above the keyboard, an alert over the photo chooser', async () => {
