@@ -3,6 +3,7 @@
 #include "core/net/ServerApi.h"
 #include "core/session/UIAlertViewBlock.h"
 #include "platform/os/Bundle.h"
+#include "platform/ui/GestureRecognizer.h"
 
 namespace accountform {
 
@@ -14,6 +15,13 @@ ui::View& content(ui::ViewController& vc) {
     box->setIdentifier("content");
     box->setBackgroundColor(ui::Color::rgb255(240, 240, 240));
     root->addSubview(box);
+    // A tap beside the fields ends editing, as a tap on a row of the phone's form did.
+    std::weak_ptr<ui::View> weak = box;
+    auto tap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
+        if (auto b = weak.lock()) b->endEditing(true);
+    });
+    tap->setCancelsTouchesInView(false);
+    box->addGestureRecognizer(tap);
     return *box;
 }
 

@@ -51,6 +51,7 @@ void FindPassWord2ViewController::viewDidLoad() {
     addRefreshButton(v, ui::Rect(180, 144, 120, 24), "changCode", [this] { changCode(); });
     lbSMS = messageLabel(v, ui::Rect(20, 144, 150, 18), "lbSMS");
     btnFindpwd = button(v, ui::Rect(20, 184, 280, 40), "找回密码", "btnFindpwd", owner, [this] { findPassword(); });
+    ui::keepAboveKeyboard(v.sharedSelf(), btnFindpwd);
     getGuid();
     isTel_ = isEmail_ = false;
     isClicked_ = false;
@@ -190,7 +191,8 @@ void FindPassWord3ViewController::viewDidLoad() {
     txtPassword = field(v, ui::Rect(20, 106, 280, 36), "新密码", "txtPassword", fields);
     txtPassword->setSecureTextEntry(true);
     lbPassword = messageLabel(v, ui::Rect(20, 144, 280, 18), "lbPassword");
-    button(v, ui::Rect(20, 176, 280, 40), "重置密码", "motifyPassword", owner, [this] { motifyPassword(); });
+    auto reset = button(v, ui::Rect(20, 176, 280, 40), "重置密码", "motifyPassword", owner, [this] { motifyPassword(); });
+    ui::keepAboveKeyboard(v.sharedSelf(), reset);
 }
 
 bool FindPassWord3ViewController::shouldChangeCharactersInRange(ui::TextField& tf, ui::TextRange range,

@@ -78,6 +78,9 @@ void LoginViewController::makeViews() {
     auto find = makeButton(ui::Rect(170, 345, 130, 30), "找回密码");
     find->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { findPasswordClick(); });
     for (const auto& b : {btnSavePwd_, btnAutoLogin_, login, regist, find}) v->addSubview(b);
+    // Below the navigation bar, the form rises for the keyboard as far as it needs to show its
+    // buttons down to 注册 and 找回密码.
+    ui::keepAboveKeyboard(v, regist, 64);
 
     auto tap = std::make_shared<ui::TapGestureRecognizer>([owner](ui::GestureRecognizer&) {
         if (auto self = std::static_pointer_cast<LoginViewController>(owner.lock())) self->hidekeyboard();

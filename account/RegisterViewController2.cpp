@@ -27,7 +27,8 @@ void RegisterViewController2::viewDidLoad() {
     addCaptchaView(v, ui::Rect(196, 140, 104, 36));
     addRefreshButton(v, ui::Rect(196, 178, 104, 24), "refreshImage", [this] { refreshImage(); });
     lab_codeimage = messageLabel(v, ui::Rect(100, 180, 90, 18), "lab_codeimage");
-    button(v, ui::Rect(20, 220, 280, 40), "下一步", "registerNext", owner, [this] { registerNext(); });
+    auto next = button(v, ui::Rect(20, 220, 280, 40), "下一步", "registerNext", owner, [this] { registerNext(); });
+    ui::keepAboveKeyboard(v.sharedSelf(), next);
     getGuid();
 }
 

@@ -114,6 +114,8 @@ void LearnWordViewController::makeViews() {
     btn_last_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { lastAction(); });
     btn_next_ = moveButton("下一个", 216, "btn_next");
     btn_next_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { nextAction(); });
+    btn_last_->keyEquivalent = "ArrowLeft";
+    btn_next_->keyEquivalent = "ArrowRight";
     btn_browse_ = dictionary::makeButton("自动浏览", {113, 404, 94, 36}, "btn_browse");
     btn_browse_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { browseAction(); });
     v->addSubview(btn_browse_);

@@ -166,6 +166,8 @@ void ExammingViewController::loadView() {
                             [](ExammingViewController& s, ui::Control&) { s.previousClick(); });
     nextButton = button("下一题", {248, h - 44, 64, 36}, "nextButton",
                         [](ExammingViewController& s, ui::Control&) { s.nextClick(); });
+    previousButton->keyEquivalent = "ArrowLeft";
+    nextButton->keyEquivalent = "ArrowRight";
     btnExplain = button("", {140, h - 48, 40, 40}, "btnExplain",
                         [](ExammingViewController& s, ui::Control& c) { s.markClick(&c); });
     btnExplain->setBackgroundColor(ui::Color::clearColor());

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/os/RunLoop.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -103,6 +104,11 @@ void AlertView::setAlertViewStyle(Style s) {
         f->setBorderStyle(TextField::BorderStyle::Line);
         f->setBackgroundColor(Color::whiteColor());
         f->setSecureTextEntry(s == Style::SecureTextInput || (s == Style::LoginAndPasswordInput && i == 1));
+        // The return key: the next field, and from the last the alert's default button.
+        std::weak_ptr<View> weak = weak_from_this();
+        f->addTarget(EditingDidEndOnExit, [weak, i](Control&) {
+            if (auto a = std::static_pointer_cast<AlertView>(weak.lock())) a->returnKeyInField(i);
+        });
         fields_.push_back(f);
     }
     rebuild();
@@ -110,6 +116,20 @@ void AlertView::setAlertViewStyle(Style s) {
 
 std::shared_ptr<TextField> AlertView::textFieldAtIndex(int index) const {
     return index >= 0 && index < static_cast<int>(fields_.size()) ? fields_[index] : nullptr;
+}
+
+int AlertView::defaultButtonIndex() const {
+    int other = firstOtherButtonIndex();
+    return other >= 0 ? other : cancelIndex_;
+}
+
+void AlertView::returnKeyInField(int index) {
+    if (!visible_ || !superview()) return;
+    if (index + 1 < static_cast<int>(fields_.size())) {
+        fields_[index + 1]->becomeFirstResponder();
+        return;
+    }
+    if (int b = defaultButtonIndex(); b >= 0) pressButtonAtIndex(b);
 }
 
 void AlertView::rebuild() {
@@ -163,7 +183,11 @@ void AlertView::layoutSubviews() {
         for (auto& b : buttons) place(b, 44);
     }
     Rect screen = Window::keyWindow() ? Window::keyWindow()->bounds() : Rect{0, 0, 320, 480};
-    setFrame({(screen.width() - w) / 2, std::max(20.0, (screen.height() - y) / 2), w, y + 4});
+    double top = (screen.height() - y) / 2;
+    // With the keyboard up for its field, the alert rises so that its field and buttons show
+    // above the keyboard.
+    if (!fields_.empty() && Keyboard::isVisible()) top = std::min(top, Keyboard::frame().y() - (y + 4) - 8);
+    setFrame({(screen.width() - w) / 2, std::max(20.0, top), w, y + 4});
 }
 
 void AlertView::show() {
@@ -176,6 +200,11 @@ void AlertView::show() {
     auto below = visibleAlerts();
     if (!below.empty()) takeOffScreen(below.back().get());
     attach(self);
+    std::weak_ptr<View> weak = self;
+    Keyboard::addObserver(self, [weak](const KeyboardChange& change) {
+        if (change.finished) return;
+        if (auto a = weak.lock(); a && a->superview()) a->layoutSubviews();
+    });
     focusFirstField();
     if (auto d = delegate()) d->didPresentAlertView(*this);
 }
@@ -195,6 +224,7 @@ void AlertView::dismiss(int index, bool clicked) {
         if (auto d = delegate()) d->clickedButtonAtIndex(*this, index);
     if (auto d = delegate()) d->willDismissWithButtonIndex(*this, index);
     visible_ = false;
+    Keyboard::removeObserver(this);
     detachView(this);
     // The alert that waited below comes back.
     if (auto waiting = visibleAlerts(); !waiting.empty() && !waiting.back()->superview()) {

@@ -54,6 +54,8 @@ public:
     int cancelButtonIndex() const { return cancelIndex_; }
     void setCancelButtonIndex(int i) { cancelIndex_ = i; }
     int firstOtherButtonIndex() const;
+    // The button the return key of the alert's last field presses: the first other button, else cancel.
+    int defaultButtonIndex() const;
 
     Style alertViewStyle() const { return style_; }
     void setAlertViewStyle(Style s);
@@ -83,6 +85,7 @@ private:
     void rebuild();
     void dismiss(int index, bool clicked);
     void focusFirstField();
+    void returnKeyInField(int index);
     std::string title_, message_;
     std::vector<std::string> buttons_;
     int cancelIndex_ = -1;

@@ -81,6 +81,7 @@ void Control::describe(os::Value& out) const {
     if (!enabled_) out.set("enabled", false);
     if (selected_) out.set("selected", true);
     if (highlighted_) out.set("highlighted", true);
+    if (!keyEquivalent.empty()) out.set("keyEquivalent", keyEquivalent);
 }
 
 }  // namespace ui

@@ -2,6 +2,7 @@
 // A view that sends actions: enabled, selected and highlighted states and targets per event.
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/ui/View.h"
@@ -38,6 +39,9 @@ public:
     bool isHighlighted() const { return highlighted_; }
     virtual void setHighlighted(bool on);
     unsigned state() const;
+    // The desktop key that taps the control where a finger could reach it ("ArrowLeft",
+    // "ArrowRight"): the page-turn buttons of screens that turn pages.
+    std::string keyEquivalent;
 
     // The action runs for any of the events; with an owner it runs only while the owner lives.
     void addTarget(unsigned events, Action action);

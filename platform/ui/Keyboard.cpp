@@ -1,9 +1,12 @@
 #include "platform/ui/Keyboard.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/os/Dispatch.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 
 namespace ui {
 
@@ -60,6 +63,44 @@ void Keyboard::setVisible(bool visible) {
     change.finished = true;
     os::dispatch::asyncAfter(change.duration, [change, generation = state().generation] {
         if (generation == state().generation) report(change);
+    });
+}
+
+void Keyboard::showAgain() {
+    if (!state().visible) return setVisible(true);
+    KeyboardChange change{frame(), frame(), 0.25, true};
+    report(change);
+    change.finished = true;
+    os::dispatch::asyncAfter(change.duration, [change, generation = state().generation] {
+        if (generation == state().generation) report(change);
+    });
+}
+
+void keepAboveKeyboard(const std::shared_ptr<View>& content, const std::shared_ptr<View>& button, double top) {
+    std::weak_ptr<View> weakContent = content, weakButton = button;
+    Keyboard::addObserver(content, [weakContent, weakButton, top](const KeyboardChange& change) {
+        auto c = weakContent.lock();
+        if (!c || change.finished) return;
+        double lift = 0;
+        auto* w = c->window();
+        auto field = w ? w->firstResponder() : nullptr;
+        if (change.showing && field && field->isDescendantOfView(c.get()) && c->superview()) {
+            constexpr double kMargin = 8;
+            // Where content's top lies in the window, and how far content must rise to show a rect
+            // of it (content's coordinates, which its bounds do not move).
+            double origin = c->superview()->convertRectToView(c->frame(), nullptr).y();
+            double keyboardTop = change.end.y();
+            auto rise = [&](Rect r) { return origin + r.maxY() + kMargin - keyboardTop; };
+            Rect f = field->convertRectToView(field->bounds(), c.get());
+            lift = 0;
+            if (auto b = weakButton.lock(); b && b->isDescendantOfView(c.get())) {
+                Rect r = b->convertRectToView(b->bounds(), c.get());
+                lift = std::min(rise(r), f.y() - top - kMargin);
+            }
+            lift = std::max({0.0, lift, rise(f)});
+        }
+        Rect b = c->bounds();
+        if (b.y() != lift) c->setBounds({{b.x(), lift}, b.size});
     });
 }
 

@@ -33,7 +33,18 @@ public:
 
     // Called by the window when the first responder changes.
     static void setVisible(bool visible);
+    // The keyboard stays up for another field: observers hear it show again, as on the phone.
+    static void showAgain();
     static void reset();
 };
+
+class View;
+
+// A form that makes room for the keyboard: while it is up for a field inside content, content's
+// bounds move up (as a scroll would) just enough to show that field and button (the form's
+// button, or the lowest of its buttons) above the keyboard. The field wins when both cannot show;
+// content above top (its own coordinates) may go out of sight, never the field. Lasts while
+// content lives.
+void keepAboveKeyboard(const std::shared_ptr<View>& content, const std::shared_ptr<View>& button, double top = 0);
 
 }  // namespace ui

@@ -146,7 +146,9 @@ bool Window::setFirstResponder(const View::Ptr& view) {
         view->didBecomeFirstResponder();
     }
     auto now = firstResponder();
-    Keyboard::setVisible(now && now->isTextInput());
+    bool up = now && now->isTextInput();
+    if (up && old && Keyboard::isVisible()) Keyboard::showAgain();
+    else Keyboard::setVisible(up);
     markChanged();
     return true;
 }

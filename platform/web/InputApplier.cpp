@@ -98,6 +98,71 @@ bool InputApplier::pageScrolled(const ui::View::Ptr& view, const os::Value& e) {
     return true;
 }
 
+bool InputApplier::edit(const ui::View::Ptr& view, const os::Value& e) {
+    auto* input = dynamic_cast<ui::TextInput*>(view.get());
+    if (!input || !input->takeKeyboard()) return false;
+    const std::uint64_t id = view->viewId();
+    const std::int64_t seq = e["seq"].intValue();
+    size_t start = static_cast<size_t>(std::max<std::int64_t>(0, e["start"].intValue()));
+    size_t remove = static_cast<size_t>(std::max<std::int64_t>(0, e["remove"].intValue()));
+    const std::string& insert = e["insert"].str();
+
+    // The page's text still holds a refused edit unless it has taken the app's text since, or
+    // the app has set the field's text itself meanwhile.
+    auto it = shown_.find(id);
+    if (it != shown_.end()) {
+        std::string app;
+        for (auto& c : it->second.characters)
+            if (c.app) app += c.text;
+        if (it->second.view.lock() != view || e["base"].intValue() >= it->second.lastRefusal || app != input->text()) {
+            shown_.erase(it);
+            it = shown_.end();
+        }
+    }
+    bool refused = false;
+    if (it == shown_.end()) {
+        if (input->replaceRange({start, remove}, insert)) return true;
+        refused = true;
+        if (start > ui::characterCount(input->text())) return false;
+        Shown s;
+        s.view = view;
+        for (auto& c : ui::splitCharacters(input->text())) s.characters.push_back({c});
+        it = shown_.emplace(id, std::move(s)).first;
+    }
+
+    // The edit's range in the page's characters, then in the app's.
+    auto& cells = it->second.characters;
+    auto cellOfPageIndex = [&](size_t index) {
+        size_t n = 0;
+        for (size_t i = 0; i < cells.size(); ++i)
+            if (cells[i].page && n++ == index) return i;
+        return cells.size();
+    };
+    size_t pageLength = std::count_if(cells.begin(), cells.end(), [](auto& c) { return c.page; });
+    if (start > pageLength) return false;
+    remove = std::min(remove, pageLength - start);
+    size_t from = cellOfPageIndex(start), to = cellOfPageIndex(start + remove);
+    auto appCount = [&](size_t a, size_t b) {
+        return static_cast<size_t>(std::count_if(cells.begin() + static_cast<long>(a), cells.begin() + static_cast<long>(b),
+                                                 [](auto& c) { return c.app; }));
+    };
+    bool applied = !refused && input->replaceRange({appCount(0, from), appCount(from, to)}, insert);
+
+    std::vector<Shown::Character> typed;
+    for (auto& c : ui::splitCharacters(insert)) typed.push_back({c, true, applied});
+    if (applied) {
+        cells.erase(cells.begin() + static_cast<long>(from), cells.begin() + static_cast<long>(to));
+    } else {
+        // Refused: what it removed stays the app's only, what it typed is the page's only.
+        for (size_t i = from; i < to; ++i) cells[i].page = false;
+        it->second.lastRefusal = seq;
+    }
+    cells.insert(cells.begin() + static_cast<long>(from), typed.begin(), typed.end());
+    std::erase_if(cells, [](auto& c) { return !c.page && !c.app; });
+    if (std::all_of(cells.begin(), cells.end(), [](auto& c) { return c.page && c.app; })) shown_.erase(it);
+    return applied;
+}
+
 bool InputApplier::apply(ui::Window& window, const os::Value& e) {
     const std::string& type = e["type"].str();
     if (type == "tap") return tap(window, pointOf(e));
@@ -115,12 +180,7 @@ bool InputApplier::apply(ui::Window& window, const os::Value& e) {
     auto view = lookup_(static_cast<std::uint64_t>(e["view"].intValue()));
     if (!view || view->window() != &window) return false;
 
-    if (type == "edit") {
-        auto* input = dynamic_cast<ui::TextInput*>(view.get());
-        ui::TextRange range{static_cast<size_t>(std::max<std::int64_t>(0, e["start"].intValue())),
-                            static_cast<size_t>(std::max<std::int64_t>(0, e["remove"].intValue()))};
-        return input && input->takeKeyboard() && input->replaceRange(range, e["insert"].str());
-    }
+    if (type == "edit") return edit(view, e);
     if (type == "focus") return view->isFirstResponder() || (touchable(window, *view, e) && view->becomeFirstResponder());
     if (type == "blur") return view->isFirstResponder() && view->resignFirstResponder();
     if (type == "return") {

@@ -3,8 +3,10 @@
 // finger and the keyboard would deliver it on the phone:
 //   {"type":"tap","x":..,"y":..}                 a tap at a window point (controls, rows, recognisers)
 //   {"type":"longPress","x":..,"y":..}           {"type":"swipe","x":..,"y":..,"direction":"left"}
-//   {"type":"edit","view":id,"start":n,"remove":n,"insert":"…"}   text typed into a field or text view
-//                                                (ui::TextInput; characters counted in code points)
+//   {"type":"edit","view":id,"start":n,"remove":n,"insert":"…","base":n}   text typed into a field or
+//                                                text view (ui::TextInput; characters counted in code points)
+//                                                in the text the page shows; "base": the input after which the
+//                                                page last took the field's text from the app
 //   {"type":"focus","view":id}  {"type":"blur","view":id}  {"type":"return","view":id}
 //   {"type":"drag","view":id,"phase":"begin"|"move"|"end","dx":..,"dy":..,"vx":..,"vy":..}
 //                                                a scroll view's offset moved by dx, dy; the flick speed at
@@ -25,6 +27,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/os/Value.h"
 #include "platform/ui/View.h"
@@ -44,6 +49,22 @@ private:
     bool longPress(ui::Window& window, ui::Point p);
     bool swipe(ui::Window& window, ui::Point p, unsigned direction);
     bool pageScrolled(const ui::View::Ptr& view, const os::Value& e);
+    bool edit(const ui::View::Ptr& view, const os::Value& e);
+
+    // What the page shows of a field since the app refused one of its edits, which the page keeps
+    // showing until it next takes the app's text: the page's later edits count in that text.
+    // Each character is shown by the page, held by the app, or both (a refused insertion is the
+    // page's only, a refused deletion the app's only).
+    struct Shown {
+        struct Character {
+            std::string text;
+            bool page = true, app = true;
+        };
+        std::weak_ptr<ui::View> view;
+        std::vector<Character> characters;
+        std::int64_t lastRefusal = 0;  // the input that refused last
+    };
+    std::unordered_map<std::uint64_t, Shown> shown_;
     ViewLookup lookup_;
 };
 

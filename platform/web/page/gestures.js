@@ -3,6 +3,7 @@
 // the app's tap recognisers around the web view see them too); a sideways drag there moves a
 // scroll view around the web view (the pages of a paging view).
 import { send } from './input.js';
+import { tabTo } from './text.js';
 import { findNode, page } from './state.js';
 import { kinds } from './views/index.js';
 
@@ -65,6 +66,45 @@ function pagerOnScreen() {
 function turnPage(rec, forward, at) {
   send({ type: 'drag', view: rec.id, phase: 'begin', ...(at || {}) });
   send({ type: 'drag', view: rec.id, phase: 'end', vx: forward ? 1 : -1, vy: 0 });
+}
+
+// The control a key taps (a page-turn button), where a finger could reach it: shown, enabled and
+// on top at its centre. Gives whether it was tapped.
+function tapKeyEquivalent(key) {
+  const stack = page.tree ? [page.tree.root] : [];
+  while (stack.length) {
+    const n = stack.pop();
+    if (n.children) stack.push(...n.children);
+    if (n.keyEquivalent !== key || n.enabled === false) continue;
+    const rec = page.records.get(n.id);
+    if (!rec || !rec.el.isConnected || !screenEl.contains(rec.el) || rec.el.closest('.hidden, .leaving')) continue;
+    const r = rec.el.getBoundingClientRect();
+    const x = r.left + r.width / 2, y = r.top + r.height / 2;
+    const hit = document.elementFromPoint(x, y);
+    if (!hit || !rec.el.contains(hit)) continue;
+    const p = windowPoint({ clientX: x, clientY: y });
+    page.tapSeq = send({ type: 'tap', x: p.x, y: p.y });
+    return true;
+  }
+  return false;
+}
+
+// The arrow keys do what the screen's page-turn buttons do; without such buttons they (and the
+// page keys) turn the pages of the pager on screen. Also for keys pressed in a web view's page.
+export function pageKey(e) {
+  if (e.altKey || e.ctrlKey || e.metaKey || e.shiftKey || e.defaultPrevented) return;
+  const forward = { ArrowRight: true, ArrowDown: true, PageDown: true, ArrowLeft: false, ArrowUp: false, PageUp: false }[e.key];
+  if (forward === undefined) return;
+  const t = e.target;
+  if (t && t.closest && t.closest('input, textarea, select, [contenteditable]')) return;
+  if ((e.key === 'ArrowLeft' || e.key === 'ArrowRight') && tapKeyEquivalent(e.key)) {
+    e.preventDefault();
+    return;
+  }
+  const pager = pagerOnScreen();
+  if (!pager) return;
+  e.preventDefault();
+  turnPage(pager, forward);
 }
 
 // A wheel's turn ends after a quiet moment; a page turned waits out the rest of the turn.
@@ -182,6 +222,8 @@ export function watchFrameGestures(rec, w) {
   d.addEventListener('pointermove', (e) => moveGesture(point(e)), true);
   d.addEventListener('pointerup', (e) => endGesture(point(e)), true);
   d.addEventListener('pointercancel', cancelGesture, true);
+  // Left and right turn pages from inside the page too; up and down scroll it.
+  d.addEventListener('keydown', (e) => { if (e.key === 'ArrowLeft' || e.key === 'ArrowRight') pageKey(e); });
   // A finger has no drag and drop: a picture or text dragged would end the pointer's events.
   d.addEventListener('dragstart', (e) => e.preventDefault(), true);
   d.addEventListener('click', (e) => {
@@ -251,19 +293,19 @@ export function watchScreen() {
     }, wheelQuietMs(wheel));
   }, { passive: false });
 
-  // The arrow keys (and page keys) turn the pages of the pager on screen.
+  window.addEventListener('keydown', pageKey);
+
+  // Tab with no field focused goes to the first field (Shift+Tab the last).
   window.addEventListener('keydown', (e) => {
-    if (e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
-    const forward = { ArrowRight: true, ArrowDown: true, PageDown: true, ArrowLeft: false, ArrowUp: false, PageUp: false }[e.key];
-    if (forward === undefined) return;
+    if (e.key !== 'Tab' || e.altKey || e.ctrlKey || e.metaKey || e.defaultPrevented) return;
     const t = e.target;
     if (t instanceof Element && t.closest('input, textarea, select, [contenteditable]')) return;
-    const pager = pagerOnScreen();
-    if (!pager) return;
     e.preventDefault();
-    turnPage(pager, forward);
+    tabTo(null, e.shiftKey);
   });
 
   // The keyboard area takes taps, as the phone's keyboard covers what is under it.
   keyboardEl.addEventListener('pointerdown', (e) => e.stopPropagation());
+  // A press on it keeps the caret where it is, as a press on the phone's keyboard keeps it up.
+  keyboardEl.addEventListener('mousedown', (e) => e.preventDefault());
 }

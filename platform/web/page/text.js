@@ -69,13 +69,16 @@ let programmaticFocus = false;
 export function wireText(rec, input) {
   rec.value = '';
   rec.editSeq = 0;
+  rec.base = 0;
   rec.composing = false;
   const edited = () => {
     if (rec.composing) return;
     const d = diff(rec.value, input.value);
     rec.value = input.value;
     if (d.remove === 0 && d.insert === '') return;
-    rec.editSeq = send({ type: 'edit', view: rec.id, start: d.start, remove: d.remove, insert: d.insert });
+    // "base" tells the app which of its texts this edit counts in: a refused edit stays in the
+    // field (and in what later keys count in) until the page next takes the app's text.
+    rec.editSeq = send({ type: 'edit', view: rec.id, start: d.start, remove: d.remove, insert: d.insert, base: rec.base });
   };
   input.addEventListener('compositionstart', () => { rec.composing = true; });
   input.addEventListener('compositionend', () => { rec.composing = false; edited(); });
@@ -86,15 +89,59 @@ export function wireText(rec, input) {
       send({ type: 'return', view: rec.id });
     } else if (e.key === 'Escape') {
       input.blur();
+    } else if (e.key === 'Tab' && !e.altKey && !e.ctrlKey && !e.metaKey) {
+      e.preventDefault();
+      tabTo(input, e.shiftKey);
     }
   });
   // A pointer in the device is a tap the app judges; focus by keyboard asks the app directly.
   input.addEventListener('focus', () => {
     if (!programmaticFocus && !page.pointerInDevice && !rec.editing) send({ type: 'focus', view: rec.id });
   });
-  input.addEventListener('blur', () => {
+  input.addEventListener('blur', (e) => {
+    // Straight to another field (Tab): its focus moves the keyboard there, which stays up.
+    const to = e.relatedTarget;
+    if (to && isTextInput(to) && to.closest('#screen')) return;
     if (!programmaticFocus && !page.pointerInDevice && rec.editing) send({ type: 'blur', view: rec.id });
   });
+}
+
+const textTypes = new Set(['text', 'password', 'search', 'email', 'tel', 'url', 'number']);
+function isTextInput(el) {
+  return el.tagName === 'TEXTAREA' || (el.tagName === 'INPUT' && textTypes.has(el.type));
+}
+
+// The fields and text views a finger could reach now, top to bottom, then left to right: on
+// screen and not under anything but the keyboard (which moves out of the way).
+function fieldsInOrder() {
+  const screen = document.getElementById('screen').getBoundingClientRect();
+  const keyboard = document.getElementById('keyboard');
+  const out = [];
+  for (const rec of page.records.values()) {
+    const input = rec.parts.input;
+    if (!input || !input.isConnected || input.disabled || input.readOnly || !isTextInput(input)) continue;
+    if (rec.el.closest('.hidden, .leaving, #kept')) continue;
+    const r = input.getBoundingClientRect();
+    const x = r.left + r.width / 2, y = r.top + r.height / 2;
+    if (r.width <= 0 || r.height <= 0 || x < screen.left || x >= screen.right || y < screen.top || y >= screen.bottom) continue;
+    const hit = document.elementFromPoint(x, y);
+    if (!hit || !(rec.el.contains(hit) || keyboard.contains(hit))) continue;
+    out.push({ input, top: r.top, left: r.left });
+  }
+  out.sort((a, b) => (Math.abs(a.top - b.top) > 2 ? a.top - b.top : a.left - b.left));
+  return out.map((f) => f.input);
+}
+
+// Tab and Shift+Tab: the next field in screen order, or the one before (from none: the first or
+// the last). The app judges the focus as a tap on that field.
+export function tabTo(from, back) {
+  const fields = fieldsInOrder();
+  if (!fields.length) return;
+  const at = fields.indexOf(from);
+  let next;
+  if (at < 0) next = back ? fields[fields.length - 1] : fields[0];
+  else next = fields[(at + (back ? fields.length - 1 : 1)) % fields.length];
+  if (next !== from) next.focus({ preventScroll: true });
 }
 
 // The app's text, unless edits still on their way would be lost by it.
@@ -106,6 +153,7 @@ export function syncValue(rec, input, text) {
     if (atEnd && document.activeElement === input) input.setSelectionRange(text.length, text.length);
   }
   rec.value = text;
+  rec.base = page.ack;
 }
 
 // The app says which field has the keyboard; the page's focus follows. A tree sent before the

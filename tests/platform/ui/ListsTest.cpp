@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -384,4 +385,56 @@ TEST(ListsIsolationTest, AlertsLeftOpenDoNotReachTheNextEnvironment) {
     EXPECT_FALSE(t::visibleAlert());
     t::pump();
     EXPECT_EQ(called, 0);
+}
+
+// An alert with text fields rises over the keyboard, its field and buttons above it; the return
+// key of its last field presses its default button (the first other one, else cancel), an earlier
+// field's moves to the next.
+TEST_F(ListsTest, AnAlertWithAFieldShowsAboveTheKeyboardAndReturnPressesItsDefaultButton) {
+    struct Case {
+        ui::AlertView::Style style;
+        std::optional<std::string> cancel;
+        std::vector<std::string> others;
+        std::string message;
+        int pressed;
+    };
+    const Case cases[] = {
+        {ui::AlertView::Style::PlainTextInput, "取消", {"跳转"}, "请输入您要跳转的页码：", 1},
+        {ui::AlertView::Style::PlainTextInput, "取消", {"修改"}, "", 1},
+        {ui::AlertView::Style::SecureTextInput, "好", {}, "a message long enough to take two lines or more in the alert", 0},
+        {ui::AlertView::Style::LoginAndPasswordInput, "取消", {"登录"}, "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message + " " + std::to_string(c.pressed));
+        auto rec = std::make_shared<Recorder>();
+        auto alert = std::make_shared<ui::AlertView>("标题", c.message, rec, c.cancel, c.others);
+        alert->setAlertViewStyle(c.style);
+        alert->show();
+        ASSERT_TRUE(ui::Keyboard::isVisible());
+        double keyboardTop = ui::Keyboard::frame().y();
+        for (auto& v : alert->subviews()) {
+            ui::Rect r = v->convertRectToView(v->bounds(), nullptr);
+            EXPECT_LE(r.maxY(), keyboardTop);
+            EXPECT_GE(r.y(), 0);
+        }
+        // Without the keyboard it sits in the middle again.
+        alert->textFieldAtIndex(0)->resignFirstResponder();
+        EXPECT_NEAR(alert->frame().midY(), env.window().bounds().height() / 2, 3);
+        t::tap(*alert->textFieldAtIndex(0));
+        EXPECT_LE(alert->frame().maxY(), keyboardTop);
+
+        t::type(*alert->textFieldAtIndex(0), "12");
+        t::pressReturn(*alert->textFieldAtIndex(0));
+        if (c.style == ui::AlertView::Style::LoginAndPasswordInput) {
+            EXPECT_TRUE(alert->textFieldAtIndex(1)->isFirstResponder());
+            EXPECT_TRUE(rec->log.empty());
+            t::pressReturn(*alert->textFieldAtIndex(1));
+        }
+        t::pump();
+        EXPECT_FALSE(alert->isVisible());
+        EXPECT_FALSE(ui::Keyboard::isVisible());
+        EXPECT_EQ(rec->log, (std::vector<std::string>{"clicked " + std::to_string(c.pressed), "will " + std::to_string(c.pressed),
+                                                      "did " + std::to_string(c.pressed)}));
+        EXPECT_EQ(alert->textFieldAtIndex(0)->text(), "12");
+    }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/Testing.h"
@@ -174,4 +175,55 @@ TEST_F(TextInputTest, SearchBarTypesThroughItsFieldAndCancelsInChinese) {
     EXPECT_EQ(bar->text(), "口语");
     t::tap("取消");
     EXPECT_EQ(d->heard, (std::vector<std::string>{"口", "口语", "cancel"}));
+}
+
+// A form rises for the keyboard as far as it needs to show the field being edited and its
+// button; where both cannot show the field does. Moving between fields with the keyboard up
+// reports it showing again, so the form follows.
+TEST(KeyboardRoomTest, AFormRisesToShowTheEditedFieldAndItsButton) {
+    t::Environment env;
+    auto screen = std::make_shared<ui::ViewController>();
+    env.show(screen);
+    auto content = std::make_shared<ui::View>(ui::Rect{0, 64, 320, 416});
+    screen->view()->addSubview(content);
+    auto top = std::make_shared<ui::TextField>(ui::Rect{100, 20, 200, 36});
+    auto middle = std::make_shared<ui::TextField>(ui::Rect{100, 80, 200, 36});
+    auto bottom = std::make_shared<ui::TextField>(ui::Rect{100, 300, 200, 36});
+    auto submit = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect{20, 220, 280, 40});
+    for (auto& v : {top->sharedSelf(), middle->sharedSelf(), bottom->sharedSelf(), submit->sharedSelf()}) content->addSubview(v);
+    ui::keepAboveKeyboard(content, submit);
+    std::vector<std::string> heard;
+    auto owner = std::make_shared<int>(0);
+    ui::Keyboard::addObserver(owner, [&](const ui::KeyboardChange& c) {
+        if (!c.finished) heard.push_back(c.showing ? "show" : "hide");
+    });
+
+    auto inWindow = [](ui::View& v) { return v.convertRectToView(v.bounds(), nullptr); };
+    auto shows = [&](ui::View& v) {
+        ui::Rect r = inWindow(v);
+        return r.y() >= 64 && r.maxY() <= ui::Keyboard::frame().y();
+    };
+    struct Case {
+        ui::TextField* field;
+        bool buttonShows;
+    };
+    // Top to bottom, as a finger reaches them: a field the form has lifted out of its frame takes
+    // no touches until the keyboard goes down.
+    for (const Case& c : {Case{top.get(), false}, Case{middle.get(), true}, Case{bottom.get(), true}}) {
+        t::tap(*c.field);
+        ASSERT_TRUE(c.field->isFirstResponder());
+        EXPECT_TRUE(shows(*c.field)) << inWindow(*c.field).y();
+        EXPECT_EQ(shows(*submit), c.buttonShows) << inWindow(*submit).maxY();
+    }
+    // The lifted form still takes taps where it shows: its button.
+    bool pressed = false;
+    submit->addTarget(ui::TouchUpInside, [&](ui::Control&) { pressed = true; });
+    t::tap(*submit);
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(bottom->isFirstResponder());
+    EXPECT_EQ(heard, (std::vector<std::string>{"show", "show", "show"}));
+
+    screen->view()->endEditing(true);
+    EXPECT_EQ(content->bounds().y(), 0);
+    EXPECT_EQ(heard.back(), "hide");
 }

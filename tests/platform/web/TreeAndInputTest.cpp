@@ -550,3 +550,73 @@ TEST_F(Screen, APageScrollingItselfMovesItsScrollView) {
     EXPECT_EQ(sv.contentOffset().y, -70);
     EXPECT_EQ(sv.contentSize().height, 500);
 }
+
+// Keys typed faster than the app answers: each edit counts in what the page shows, which still
+// holds the characters the app refused until the page next takes the app's text.
+TEST_F(Screen, FastTypingKeepsEveryCharacterTheFieldAccepts) {
+    // Two digits at most, as the mock exam's count.
+    struct Digits : ui::TextFieldDelegate {
+        int asked = 0;
+        bool shouldChangeCharactersInRange(ui::TextField& tf, ui::TextRange r, const std::string& s) override {
+            ++asked;
+            std::string after = ui::replaceCharacters(tf.text(), r, s);
+            return after.size() < 3 && after.find_first_not_of("0123456789") == std::string::npos;
+        }
+    };
+    auto digits = std::make_shared<Digits>();
+    field->setDelegate(digits);
+    web::Assets assets;
+    web::TreeWriter writer(assets);
+    writer.write(env.window());
+    web::InputApplier input([&](std::uint64_t id) { return writer.view(id); });
+    long long seq = 0;
+    // The page's field as the browser edits it: keys go in at the end ('\b' deletes the last
+    // character), each edit sent with the base of the text the page took last.
+    auto typeAtOnce = [&](std::string& shown, const std::string& keys, long long base) {
+        for (char k : keys) {
+            os::Value e = os::Value::object({{"type", "edit"}, {"view", static_cast<long long>(field->viewId())},
+                                             {"seq", ++seq}, {"base", base}});
+            if (k == '\b') {
+                if (shown.empty()) continue;
+                shown.pop_back();
+                e.set("start", static_cast<long long>(shown.size()));
+                e.set("remove", 1);
+                e.set("insert", "");
+            } else {
+                e.set("start", static_cast<long long>(shown.size()));
+                e.set("remove", 0);
+                e.set("insert", std::string(1, k));
+                shown += k;
+            }
+            input.apply(env.window(), e);
+        }
+    };
+    struct Case {
+        const char* keys;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"3a9", "39"}, {"a39", "39"}, {"39a", "39"}, {"a3b9c", "39"}, {"394", "39"},
+        {"x7\b\b", ""}, {"3x\b9", "39"}, {"3a\b\b", ""}, {"34\b5", "35"}, {"a\b3", "3"},
+    };
+    for (const Case& c : cases) {
+        field->setText("");
+        std::string shown;
+        typeAtOnce(shown, c.keys, seq);
+        EXPECT_EQ(field->text(), c.expected) << c.keys;
+    }
+
+    // Once the page has taken the app's text (its base passes the refusal), edits count in it.
+    field->setText("");
+    std::string shown;
+    typeAtOnce(shown, "3a", seq);
+    EXPECT_EQ(field->text(), "3");
+    shown = field->text();
+    typeAtOnce(shown, "9", seq);
+    EXPECT_EQ(field->text(), "39");
+    // An edit past the end of what the page shows is refused, and asks no one.
+    int asked = digits->asked;
+    EXPECT_FALSE(input.apply(env.window(), os::Value::object({{"type", "edit"}, {"view", static_cast<long long>(field->viewId())},
+                                                              {"seq", ++seq}, {"base", 0}, {"start", 5}, {"remove", 0}, {"insert", "1"}})));
+    EXPECT_EQ(digits->asked, asked);
+}
