@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,33 @@ inline std::string loadAverage() {
     char text[64];
     std::snprintf(text, sizeof text, "load %.2f/%.2f/%.2f", load[0], load[1], load[2]);
     return text;
+}
+
+// Both sides of a round, each going first in every other round, so that neither always meets the
+// caches or the machine the other leaves.
+template <class A, class B>
+void inTurn(int round, A&& a, B&& b) {
+    if (round % 2) {
+        b();
+        a();
+    } else {
+        a();
+        b();
+    }
+}
+
+// "met" or "missed": a ratio against its target, which it must not pass (atMost) or must reach.
+inline const char* verdict(double ratio, double target, bool atMost = true) {
+    return (atMost ? ratio <= target : ratio >= target) ? "met" : "missed";
+}
+
+// --smoke: the least workload that still runs every part of the bench once, for the test run
+// (./dev test), which catches a bench that crashes or whose sides stop doing the same work. Its
+// figures mean nothing (sanitizers, one round).
+inline bool smoke(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--smoke") == 0) return true;
+    return false;
 }
 
 }  // namespace bench

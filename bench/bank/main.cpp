@@ -3,9 +3,12 @@
 //         bench/BareRead.h (sqlite3 statement, nettle Base64 and DES, nlohmann JSON parse of the same rows)
 //         and against a tight floor (the same with no copies: one buffer, DES in place);
 //  patch: a 5,000-row patch applied to that bank by BankUpdater (working copy, transactions,
-//         checked replacement) against the sqlite3 command line running the equivalent
-//         statements in one transaction, and against the floor: copy the bank, SQL reading the
-//         attached patch in one transaction, fsync, rename over the bank it replaces;
+//         checked replacement) against its floor: copy the bank, SQL reading the attached patch
+//         in one transaction on the copy (scratch, so without a journal or SQLite's syncs; new
+//         rows found by an index probe each, NOT EXISTS), fsync, rename over the bank it
+//         replaces, fsync of the folder (the rename lasts, as ours); beside it the sqlite3 command
+//         line running the equivalent statements in one transaction, and the floor with SQLite's
+//         journal and syncs;
 //  install: a full bank put in place by BankUpdater::replaceBank (copy, check, fsync, rename,
 //         folder fsync) against copy, fsync, rename, and against the same with the folder fsync
 //         (what the rename needs to last a power cut); the check alone is timed apart.
@@ -13,8 +16,9 @@
 // the same. Install and patch rounds write the page cache out (sync) before each timed side, so
 // that no side pays for writing back the files the round prepared or another side left. Prints
 // each figure's median with its spread over the rounds, the ratios (for install and patch, the
-// median of each round's ratio) with their targets, and the machine's load averages.
-// Usage: bench_bank [--runs N] [--questions N (default 5,000, at least 1,000)]
+// median of each round's ratio) with their targets and whether they were met, and the machine's
+// load averages. Exits non-zero only when a side failed or the banks differ.
+// Usage: bench_bank [--runs N] [--questions N (default 5,000, at least 1,000)] [--smoke]
 #include <nettle/base64.h>
 #include <nettle/des.h>
 #include <fcntl.h>
@@ -132,24 +136,27 @@ size_t tightRead(const std::string& path, const std::vector<std::int64_t>& ids) 
 
 // The floor under applying a patch: copy the bank, attach the patch and move its rows with SQL
 // that reads it directly, in one transaction, write the copy out and rename it over the target.
-// The copy is scratch until renamed, so the floor's one sync is the fsync of the finished file:
-// SQLite's own syncs are off, as BankUpdater has them on its copy. With sqliteSyncs, SQLite also
-// syncs its journal and the file at the commit (its default; the floor of earlier figures): each
-// sync waits for the file system's journal, which other writers on the machine fill.
+// The copy is scratch until renamed (a failure throws it away), so it needs neither a journal nor
+// SQLite's syncs: the floor's syncs are the fsync of the finished file and of its folder after the
+// rename (without it the new bank may not survive a crash, which ours guarantees). With sqliteSyncs, SQLite
+// keeps its journal and syncs it and the file at the commit (its defaults; the floor of earlier
+// figures): each sync waits for the file system's journal, which other writers on the machine fill.
 bool floorPatch(const fs::path& bank, const fs::path& patch, const fs::path& work, const fs::path& target,
                 bool sqliteSyncs) {
     std::error_code ec;
     if (!fs::copy_file(bank, work, fs::copy_options::overwrite_existing, ec)) return false;
     sqlite3* db = nullptr;
     bool ok = sqlite3_open(work.c_str(), &db) == SQLITE_OK;
-    std::string sql = (sqliteSyncs ? "" : "PRAGMA synchronous=OFF; ") + ("ATTACH " + sqlText(patch.string())) + R"( AS p;
+    std::string sql = (sqliteSyncs ? "" : "PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF; ") +
+                      ("ATTACH " + sqlText(patch.string())) + R"( AS p;
         BEGIN;
         INSERT INTO DBVersion(Version, Time, BatchID) SELECT Version, Time, BatchID FROM p.DBVersion ORDER BY ID;
         DELETE FROM Test WHERE AID IN (SELECT AID FROM p.Test_Delete);
         UPDATE Test SET GUID = n.GUID, Type = n.Type, ID = n.ID, PID = (SELECT max(BatchID) FROM p.DBVersion),
             TestContent = n.TestContent FROM p.Test AS n WHERE Test.AID = n.AID;
         INSERT INTO Test(AID, GUID, Type, ID, PID, TestContent)
-            SELECT AID, GUID, Type, ID, BatchID, TestContent FROM p.Test WHERE AID NOT IN (SELECT AID FROM main.Test);
+            SELECT AID, GUID, Type, ID, BatchID, TestContent FROM p.Test AS n
+            WHERE NOT EXISTS (SELECT 1 FROM main.Test AS t WHERE t.AID = n.AID);
         DELETE FROM OtherContent;
         INSERT INTO OtherContent(ID, Type, TID, KeyWord, Content) SELECT ID, Type, TID, KeyWord, Content FROM p.OtherContent;
         COMMIT;
@@ -160,6 +167,10 @@ bool floorPatch(const fs::path& bank, const fs::path& patch, const fs::path& wor
     ok = ok && fd >= 0 && ::fsync(fd) == 0;
     if (fd >= 0) ::close(fd);
     fs::rename(work, target, ec);
+    // The rename lasts once the folder is written out, as ours makes it last.
+    int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = ok && dir >= 0 && ::fsync(dir) == 0;
+    if (dir >= 0) ::close(dir);
     return ok && !ec;
 }
 
@@ -194,6 +205,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::string(argv[i]) == "--runs") runs = std::atoi(argv[i + 1]);
         if (std::string(argv[i]) == "--questions") bankQuestions = std::max(1000, std::atoi(argv[i + 1]));
+    }
+    if (bench::smoke(argc, argv)) {
+        runs = 1;
+        bankQuestions = 1000;
     }
     if (std::system("sqlite3 -version > /dev/null") != 0) {
         os::log::error("the sqlite3 command line is needed (apt-get install sqlite3)");
@@ -267,10 +282,11 @@ int main(int argc, char** argv) {
         }
     }
     if (!ours.empty()) {
-        std::printf("read 100 of %d questions (%d runs): TestDAO %.3f ms; bare loop %.3f ms, ratio %.2f (target <= 1.5); "
-                    "tight floor %.3f ms, ratio %.2f (target <= 1.2)\n",
-                    bankQuestions, readRuns, median(ours) * 1e3, median(bare) * 1e3, median(ours) / median(bare),
-                    median(tight) * 1e3, median(ours) / median(tight));
+        const double toBare = median(ours) / median(bare), toTight = median(ours) / median(tight);
+        std::printf("read 100 of %d questions (%d runs): TestDAO %.3f ms; bare loop %.3f ms, ratio %.2f (target <= 1.5: "
+                    "%s); tight floor %.3f ms, ratio %.2f (target <= 1.2: %s)\n",
+                    bankQuestions, readRuns, median(ours) * 1e3, median(bare) * 1e3, toBare, bench::verdict(toBare, 1.5),
+                    median(tight) * 1e3, toTight, bench::verdict(toTight, 1.2));
     }
 
     // ---- install: a full bank in place of the subject's, against copy, fsync, rename
@@ -413,12 +429,15 @@ int main(int argc, char** argv) {
         }
     }
     if (!ourPatch.empty()) {
-        std::printf("apply a 5,000-row patch (%zu rounds, %s before, %s after): BankUpdater %s ms; sqlite3 command "
-                    "line %s ms, ratio %s (target <= 2); floor (copy, attached patch in SQL, fsync, rename) %s ms, "
-                    "ratio %s (target <= 1.3); the floor with SQLite's own syncs %s ms, ratio %s\n",
-                    ourPatch.size(), loadBefore.c_str(), loadAverage().c_str(), spread(ourPatch, 1e3, 1).c_str(),
+        const double ratio = median(ratios(ourPatch, floorPatchTimes));
+        std::printf("apply a 5,000-row patch to %d questions (%zu rounds, %s before, %s after): BankUpdater %s ms; floor "
+                    "(copy, attached patch in SQL without a journal, NOT EXISTS, fsync, rename, folder fsync) %s ms; ratio %s "
+                    "(target <= 1.2: %s); beside it, the sqlite3 command line %s ms, ratio %s; the floor with SQLite's "
+                    "journal and syncs %s ms, ratio %s\n",
+                    bankQuestions, ourPatch.size(), loadBefore.c_str(), loadAverage().c_str(),
+                    spread(ourPatch, 1e3, 1).c_str(), spread(floorPatchTimes, 1e3, 1).c_str(),
+                    spread(ratios(ourPatch, floorPatchTimes)).c_str(), bench::verdict(ratio, 1.2),
                     spread(cliPatch, 1e3, 1).c_str(), spread(ratios(ourPatch, cliPatch)).c_str(),
-                    spread(floorPatchTimes, 1e3, 1).c_str(), spread(ratios(ourPatch, floorPatchTimes)).c_str(),
                     spread(syncedFloorTimes, 1e3, 1).c_str(), spread(ratios(ourPatch, syncedFloorTimes)).c_str());
     }
     return failures ? 1 : 0;

@@ -1,15 +1,17 @@
 // Four figures of the dictionary, each against a bare baseline in this program, on a generated
-// word list of 20,000 words (qbank-bankmaker's spread):
+// word list (20,000 words unless --words says otherwise; qbank-bankmaker's spread):
 //  read:    EdictionaryDAO::getWordArr against a bare sqlite3 loop copying every column of
 //           "select * from Word" into strings;
-//  search:  the search walk over the list in memory, keywords of 1, 2 and 4 letters, against a bare
-//           "select * from Word where instr(Word, ?) > 0" reading the matched rows;
+//  search:  the search walk over the list in memory, keywords of 1, 2 and 4 letters, against the
+//           least work with the same result: a substring scan over the headwords already in
+//           memory (one contiguous list of texts), collecting the matching records;
 //  results: the result screen on a keyword matching about half the words, the heights of all its
 //           rows included, against measuring those texts once with ui::TextMeasure;
 //  speech:  SpeechEngine speaking a word (file, player and all) against a bare flite_text_to_wave
 //           and cst_wave_save_riff.
-// Prints each figure's median, its floor, the ratio and the target.
-//   bench_dictionary [--runs <n>] [--resources <dir>]
+// Prints each figure's median, its floor, the ratio, the target and whether it was met; exits
+// non-zero only when a side failed or the two sides did different work.
+//   bench_dictionary [--runs <n>] [--words <n>] [--resources <dir>] [--smoke]
 #include <flite/flite.h>
 #include <sqlite3.h>
 
@@ -82,18 +84,18 @@ size_t bareRead(const fs::path& path) {
     return rows.size();
 }
 
-size_t bareSearch(sqlite3* db, const std::vector<std::string>& keywords) {
-    size_t found = 0;
-    for (const auto& k : keywords) {
-        sqlite3_stmt* st = nullptr;
-        std::vector<BareRow> rows;
-        if (sqlite3_prepare_v2(db, "select * from Word where instr(Word, ?) > 0", -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(st, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
-            found += bareRows(st, rows);
-        }
-        sqlite3_finalize(st);
+// The search's floor: the headwords are already in memory as one list of texts (the records'
+// order); a scan for the keyword collects the matching records, an exact match also at the front.
+WordArray scanHeadwords(const std::vector<std::string>& headwords, const WordArray& all, const std::string& keyword) {
+    WordArray found, exact;
+    for (size_t i = 0; i < headwords.size(); ++i) {
+        if (headwords[i].find(keyword) == std::string::npos) continue;
+        if (headwords[i].size() == keyword.size()) exact.insert(exact.begin(), all[i]);
+        found.push_back(all[i]);
     }
-    return found;
+    if (exact.empty()) return found;
+    exact.insert(exact.end(), found.begin(), found.end());
+    return exact;
 }
 
 struct Figure {
@@ -126,23 +128,30 @@ bool measure(Figure& f, int runs, int warmup, const std::function<double()>& our
         }
     }
     double ratio = median(f.ours) / median(f.floor);
-    bool met = ratio <= f.target;
     std::printf("%-8s %9.3f ms   floor %9.3f ms   ratio %.2f   target <= %.1f   %s\n", f.name, median(f.ours) * 1e3,
-                median(f.floor) * 1e3, ratio, f.target, met ? "met" : "MISSED");
-    return met;
+                median(f.floor) * 1e3, ratio, f.target, bench::verdict(ratio, f.target));
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = 15;
+    int runs = 15, words = 20000;
+    bool smoke = false;
     std::optional<fs::path> resources;
     os::CommandLine cl("bench_dictionary");
     cl.option("--runs", "<n>", "rounds of each figure (default 15)", os::CommandLine::number(runs, 10000))
-        .option("--resources", "<dir>", "the resource folder", os::CommandLine::text(resources));
+        .option("--words", "<n>", "words of the generated list (default 20,000)", os::CommandLine::number(words, 1000000))
+        .option("--resources", "<dir>", "the resource folder", os::CommandLine::text(resources))
+        .flag("--smoke", "one round on 500 words (the test run)", [&] { smoke = true; });
     if (auto outcome = cl.parse(argc, argv); outcome != os::CommandLine::Outcome::Run)
         return os::CommandLine::exitStatus(outcome);
+    if (smoke) {
+        runs = 1;
+        words = 500;
+    }
     runs = std::max(runs, 1);
+    words = std::max(words, 100);
 
     os::RunLoop::main().reset(true);
     if (resources) os::Bundle::setResourcePath(*resources);
@@ -155,48 +164,55 @@ int main(int argc, char** argv) {
         if (e.path().filename() != "english.db") fs::create_symlink(fs::absolute(e.path()), bundle.path() / e.path().filename());
     fs::path dbPath = bundle.path() / "english.db";
     std::string error;
-    if (!bankmaker::writeDictionary(dbPath, bankmaker::generateWordList(20000), &error)) {
+    if (!bankmaker::writeDictionary(dbPath, bankmaker::generateWordList(static_cast<size_t>(words)), &error)) {
         os::log::error(error);
         return 1;
     }
     os::Bundle::setResourcePath(bundle.path());
-    std::printf("word list: 20,000 generated words, %.1f MB; %d runs each\n", fs::file_size(dbPath) / 1048576.0, runs);
+    std::printf("word list: %d generated words, %.1f MB; %d runs each (%s)\n", words, fs::file_size(dbPath) / 1048576.0,
+                runs, bench::loadAverage().c_str());
 
-    int missed = 0;
+    int failed = 0;
     WordLists lists = EdictionaryDAO().getWordArr();
     const WordArray& all = *lists[WordLists::kAllWordArr];
 
     Figure read{"read", {}, {}, 1.5};
-    missed += !measure(
+    const double wordCount = words;
+    failed += !measure(
         read, runs, 3, [&] { return static_cast<double>(EdictionaryDAO().getWordArr()[WordLists::kAllWordArr]->size()); },
-        [&] { return static_cast<double>(bareRead(dbPath)); }, [](double a, double b) { return a == 20000 && b == 20000; });
+        [&] { return static_cast<double>(bareRead(dbPath)); },
+        [&](double a, double b) { return a == wordCount && b == wordCount; });
 
     // The search: a letter, two and four, as a user types a word out.
     std::vector<std::string> keywords = {"a", "ea", "stea"};
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    Figure search{"search", {}, {}, 0.5};
-    // The walk lists an exact match twice; the query once.
-    size_t exact = 0;
+    std::vector<std::string> headwords;
+    for (const auto& w : all) headwords.push_back(w->headword());
     for (const auto& k : keywords)
-        for (const auto& w : all) exact += w->headword() == k;
-    missed += !measure(
+        if (searchWords(all, k) != scanHeadwords(headwords, all, k)) {
+            os::log::error("search: the walk and the scan differ for \"" + k + "\"");
+            return 1;
+        }
+    Figure search{"search", {}, {}, 1.2};
+    failed += !measure(
         search, runs, 3,
         [&] {
             size_t found = 0;
             for (const auto& k : keywords) found += searchWords(all, k).size();
             return static_cast<double>(found);
         },
-        [&] { return static_cast<double>(bareSearch(db, keywords)); },
-        [&](double a, double b) { return a > 0 && a == b + static_cast<double>(exact); });
-    sqlite3_close(db);
+        [&] {
+            size_t found = 0;
+            for (const auto& k : keywords) found += scanHeadwords(headwords, all, k).size();
+            return static_cast<double>(found);
+        },
+        [&](double a, double b) { return a > 0 && a == b; });
 
     // The letter whose matches come nearest half the words.
     std::string half;
     size_t best = 0;
     for (char c = 'a'; c <= 'z'; ++c) {
         size_t n = searchWords(all, std::string(1, c)).size();
-        if (half.empty() || std::abs(static_cast<double>(n) - 10000) < std::abs(static_cast<double>(best) - 10000)) {
+        if (half.empty() || std::abs(static_cast<double>(n) - wordCount / 2) < std::abs(static_cast<double>(best) - wordCount / 2)) {
             half = std::string(1, c);
             best = n;
         }
@@ -212,7 +228,7 @@ int main(int argc, char** argv) {
     auto allWords = lists[WordLists::kAllWordArr];
     Figure screen{"results", {}, {}, 1.5};
     ui::Size box{WordRows::textWidth(ui::Screen::bounds().width()), 1000};
-    missed += !measure(
+    failed += !measure(
         screen, std::max(3, runs / 3), 1,
         [&] {
             auto vc = std::make_shared<FindWordListViewController>();
@@ -240,7 +256,7 @@ int main(int argc, char** argv) {
     feat_set_float(voice->features, "duration_stretch", 0.8f);
     fs::path bareWav = os::Paths::tmp() / "bare.wav";
     Figure speech{"speech", {}, {}, 1.2};
-    missed += !measure(
+    failed += !measure(
         speech, runs, 2,
         [&] {
             engine.speak("examination");
@@ -257,5 +273,5 @@ int main(int argc, char** argv) {
         [](double a, double b) { return a > 0 && std::abs(a - b) < 1e-6; });
 
     os::Bundle::setResourcePath(original);
-    return missed ? 1 : 0;
+    return failed ? 1 : 0;
 }

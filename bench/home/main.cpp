@@ -4,8 +4,8 @@
 //  check:   getLastLearningRecordByUser and isHaveRecord (read the file, rebuild the questions)
 //  rebuild: processingData (rebuild the questions, put back and judge every reply)
 // each against TestBuilder::changeJSonToTestArrayByDB of the same test description, measured in
-// the same run. Prints each figure's median, the ratio and the target (1.3).
-// Usage: bench_home [--runs N]
+// the same run. Prints each figure's median, the ratio, the target (1.3) and whether it was met.
+// Usage: bench_home [--runs N] [--smoke]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +20,7 @@
 #include "platform/os/Paths.h"
 #include "platform/os/RunLoop.h"
 #include "platform/os/UserDefaults.h"
+#include "platform/ui/Application.h"
 #include "practice/TestBuilder.h"
 #include "tests/home/GeneratedBank.h"
 
@@ -68,18 +69,22 @@ int main(int argc, char** argv) {
     int runs = 15;
     for (int i = 1; i + 1 < argc; i += 2)
         if (std::string(argv[i]) == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+    const bool smoke = bench::smoke(argc, argv);
+    if (smoke) runs = 1;
 
     os::RunLoop::main().reset(true);
     os::TempHome home;
     os::UserDefaults::standardUserDefaults().setObject(Value::object({{"Key", "基准"}, {"Value", "benchhome"}}),
                                                        "saveAppName");
-    auto app = QBHelper::getAppdelegate();
+    // The session lives on the application's delegate, which the app makes at launch.
+    auto app = std::make_shared<AppDelegate>();
+    ui::Application::sharedApplication().setDelegate(app);
     app->userSession().set("userInfo", Value::object({{"UserName", "bench"}, {"Pwd", "x"}}));
     auto screen = std::make_shared<MainInterfaceViewController1>();
     const fs::path bankPath = fs::path(QBHelper::dbSavePath()) / "benchhome.db";
 
     int failures = 0;
-    for (int n : {100, 1000}) {
+    for (int n : smoke ? std::vector<int>{100} : std::vector<int>{100, 1000}) {
         auto run = runOf(n);
         Value paper = generated::paperOf(run);
         Value point = generated::resumePoint("benchhome", AppDelegate::kQuickPractice, paper,
@@ -95,12 +100,21 @@ int main(int argc, char** argv) {
             for (int i = 0; i < runs + 2; ++i) {  // two warm-up rounds, not counted
                 size_t built = 0, restored = 0;
                 bool offered = false;
-                double tb = seconds([&] { built = TestBuilder::changeJSonToTestArrayByDB(paper).value_or(TestBuilder::QuestionList{}).size(); });
-                double tc = seconds([&] {
-                    screen->getLastLearningRecordByUser();
-                    offered = screen->isHaveRecord(AppDelegate::kQuickPractice);
-                });
-                double tr = seconds([&] { restored = screen->processingData().TestsList.size(); });
+                double tb = 0, tc = 0, tr = 0;
+                bench::inTurn(
+                    i,
+                    [&] {
+                        tc = seconds([&] {
+                            screen->getLastLearningRecordByUser();
+                            offered = screen->isHaveRecord(AppDelegate::kQuickPractice);
+                        });
+                        tr = seconds([&] { restored = screen->processingData().TestsList.size(); });
+                    },
+                    [&] {
+                        tb = seconds([&] {
+                            built = TestBuilder::changeJSonToTestArrayByDB(paper).value_or(TestBuilder::QuestionList{}).size();
+                        });
+                    });
                 if (!offered || built == 0 || built != restored) {
                     std::fprintf(stderr, "%d %s: offered %d, %zu built, %zu rebuilt\n", n, shifted ? "shifted" : "aligned",
                                  offered, built, restored);
@@ -117,9 +131,9 @@ int main(int argc, char** argv) {
             for (const auto& [name, figures] : {std::pair{"check  ", &check}, std::pair{"rebuild", &rebuild}}) {
                 double f = bench::median(*figures);
                 double ratio = f / b;
-                std::printf("%4d questions, %s, %s: %.3f ms, TestBuilder %.3f ms, ratio %.2f (target <= %.1f)%s\n", n,
-                            shifted ? "shifted" : "aligned", name, f * 1e3, b * 1e3, ratio, kTarget,
-                            ratio > kTarget ? "  OVER" : "");
+                std::printf("%4d questions, %s, %s: %.3f ms, floor (TestBuilder) %.3f ms, ratio %.2f (target <= %.1f: %s)\n",
+                            n, shifted ? "shifted" : "aligned", name, f * 1e3, b * 1e3, ratio, kTarget,
+                            bench::verdict(ratio, kTarget));
             }
         }
     }

@@ -1,12 +1,20 @@
 // Download throughput of os::HttpClient against the curl command line, from a loopback server.
-// Prints each run, the medians and the ratios. Usage: bench_http [--mb 50] [--runs 7]
+// Prints each run, the medians, the ratios, the targets and whether they were met.
+// Usage: bench_http [--mb 50] [--runs 7] [--smoke]
 // The two file modes are like for like, as update downloads are: in "new file" both files are
 // removed before each run (outside either timed span); in "overwrite" both write over the
 // previous run's file (curl truncates it, we replace it with our finished temp file). In
-// "memory" curl discards the body while HttpClient keeps it, so that ratio is bounded by the
-// memory floor. The pair alternates which side goes first, and each run checks both wrote the
-// whole body.
+// "memory" curl discards the body while HttpClient keeps it: a body kept in memory lands in
+// pages the process never touched, and their first-touch faults are work curl to /dev/null never
+// does (on a virtual machine about 20 us a 4 KiB page, 50 MB in about a second, ten times the
+// transfer). HttpClient asks for huge pages for a large body (a fault per 2 MiB); the bench
+// prints, beside the ratio to curl, the memory floor: the same fresh buffer, asked for huge
+// pages too, filled in the same pieces with no network at all. Where the ratio to curl misses
+// its target of 0.8, the floor says why: it is out of reach while faulting in the body costs
+// more than curl's whole transfer. The pair alternates which side goes first, and each run
+// checks both wrote the whole body.
 #include <httplib.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <chrono>
@@ -65,13 +73,18 @@ double ourRun(os::HttpClient& client, const std::string& url, const fs::path& de
     return std::chrono::duration<double>(ended - began).count();
 }
 
-// Seconds to fill a fresh buffer of that size in 128 KB pieces: the floor under any download
-// into memory (first-touch page faults), which curl writing to /dev/null never pays.
+// Seconds to fill a fresh buffer of that size in 128 KB pieces, asked for huge pages as
+// HttpClient asks for them: the floor under any download into memory (first-touch page faults
+// and one copy), which curl writing to /dev/null never pays.
 double bufferFloor(size_t size) {
     std::string piece(128 * 1024, 'x');
     auto began = Clock::now();
     std::string s;
     s.reserve(size);
+    constexpr std::uintptr_t kHuge = 2u << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(s.data());
+    const auto first = (begin + kHuge - 1) & ~(kHuge - 1), last = (begin + s.capacity()) & ~(kHuge - 1);
+    if (s.capacity() >= 4 * kHuge && last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
     while (s.size() + piece.size() <= size) s.append(piece);
     volatile char sink = s[s.size() / 2];
     (void)sink;
@@ -86,7 +99,11 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         if (a == "--mb") mb = std::strtoul(argv[i + 1], nullptr, 10);
-        if (a == "--runs") runs = std::atoi(argv[i + 1]);
+        if (a == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+    }
+    if (bench::smoke(argc, argv)) {
+        mb = 1;
+        runs = 1;
     }
     const size_t size = mb << 20;
     std::string body(size, '\0');
@@ -116,7 +133,7 @@ int main(int argc, char** argv) {
         double target;
         std::vector<double> ours, curl;
     };
-    std::vector<Mode> modes = {{"memory (curl to /dev/null)", false, false, 0, {}, {}},
+    std::vector<Mode> modes = {{"memory (curl to /dev/null)", false, false, 0.8, {}, {}},
                                {"file, new each run", true, true, 0.95, {}, {}},
                                {"file, overwrite", true, false, 0.95, {}, {}}};
     int failures = 0;
@@ -149,23 +166,25 @@ int main(int argc, char** argv) {
                         m.curl.back());
         }
     }
+    // The memory floor, in alternation with nothing else: a fresh buffer each run, as each
+    // download gets.
     std::vector<double> floors;
     for (int i = 0; i < runs; ++i) floors.push_back(size / bufferFloor(size) / 1048576);
-    std::printf("\n%zu MB body, %d runs per client and mode\n", mb, runs);
+    std::printf("\n%zu MB body, %d runs per client and mode (%s)\n", mb, runs, bench::loadAverage().c_str());
     for (auto& m : modes) {
         if (m.ours.empty()) continue;
         double a = median(m.ours), b = median(m.curl);
-        if (m.target > 0)
-            std::printf("%-28s median: HttpClient %8.1f MB/s   curl %8.1f MB/s   ratio %.3f (target >= %.2f: %s)\n",
-                        m.name, a, b, a / b, m.target, a / b >= m.target ? "met" : "not met");
-        else
-            std::printf("%-28s median: HttpClient %8.1f MB/s   curl %8.1f MB/s   ratio %.3f (no target: bounded by the "
-                        "memory floor)\n",
-                        m.name, a, b, a / b);
+        std::printf("%-28s median: HttpClient %8.1f MB/s   curl %8.1f MB/s   ratio %.3f (target >= %.2f: %s)\n", m.name, a,
+                    b, a / b, m.target, bench::verdict(a / b, m.target, false));
     }
-    std::printf("%-28s median: %8.1f MB/s (a fresh %zu MB buffer filled with no network at all); HttpClient in "
-                "memory is %.3f of it\n",
-                "memory floor", median(floors), mb, modes[0].ours.empty() ? 0.0 : median(modes[0].ours) / median(floors));
+    const double inMemory = modes[0].ours.empty() ? 0.0 : median(modes[0].ours);
+    std::printf("%-28s median: %8.1f MB/s (a fresh %zu MB buffer, huge pages asked for, filled with no network); "
+                "HttpClient in memory is %.3f of it, curl to /dev/null %.3f\n",
+                "memory floor", median(floors), mb, inMemory / median(floors),
+                modes[0].curl.empty() ? 0.0 : median(modes[0].curl) / median(floors));
+    if (!modes[0].ours.empty() && inMemory / median(modes[0].curl) < 0.8 && median(floors) < median(modes[0].curl))
+        std::printf("curl to /dev/null is out of reach in memory here: filling a fresh buffer alone is slower than its "
+                    "whole transfer (first-touch page faults)\n");
 
     server.stop();
     serverThread.join();

@@ -12,7 +12,8 @@
 //        sides alternating, the ratio the median of the rounds' ratios;
 //  open: the answering screen opened headless over a 1,000-question run until its three pages
 //        have loaded, against the same over a 10-question run.
-// Prints each figure's median, the ratio and the target. Usage: bench_practice [--runs N]
+// Prints each figure's median, the ratio, the target and whether it was met.
+// Usage: bench_practice [--runs N] [--smoke]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -102,6 +103,10 @@ int main(int argc, char** argv) {
     int runs = 9;
     for (int i = 1; i + 1 < argc; i += 2)
         if (std::string(argv[i]) == "--runs") runs = std::atoi(argv[i + 1]);
+    const bool smoke = bench::smoke(argc, argv);
+    // Counted rounds: times per run, one in the smoke run; warm-up rounds: none in the smoke run.
+    auto rounds = [&](int times) { return smoke ? 1 : std::max(runs, 1) * times; };
+    auto warmUp = [&](int n) { return smoke ? 0 : n; };
 
     os::RunLoop::main().reset(true);
     os::TempHome home;
@@ -148,26 +153,32 @@ int main(int argc, char** argv) {
     int failures = 0;
     // ---- run
     std::vector<double> built, read;
-    const int runRuns = std::max(runs, 1) * 10;
-    for (int i = 0; i < runRuns + 3; ++i) {  // three warm-up rounds, not counted
+    const int runRuns = rounds(10), runWarmUp = warmUp(3);
+    for (int i = 0; i < runRuns + runWarmUp; ++i) {  // warm-up rounds first, not counted
         size_t records = 0, objects = 0;
-        double tb = seconds([&] { records = TestBuilder::changeJSonToTestArrayByDB(paper).value_or(TestBuilder::QuestionList{}).size(); });
-        double tr = seconds([&] {
-            for (const auto& s : sessions) objects += TestDAO().getTestListWithType(s.type, s.ids).size();
-        });
+        double tb = 0, tr = 0;
+        bench::inTurn(
+            i, [&] { tb = seconds([&] { records = TestBuilder::changeJSonToTestArrayByDB(paper).value_or(TestBuilder::QuestionList{}).size(); }); },
+            [&] {
+                tr = seconds([&] {
+                    for (const auto& s : sessions) objects += TestDAO().getTestListWithType(s.type, s.ids).size();
+                });
+            });
         if (records != 100 || objects != 84) {
             std::fprintf(stderr, "run %d: %zu records, %zu objects\n", i, records, objects);
             ++failures;
             break;
         }
-        if (i >= 3) {
+        if (i >= runWarmUp) {
             built.push_back(tb);
             read.push_back(tr);
         }
     }
     if (!built.empty())
-        std::printf("run of 100 questions, seven types (%d runs): TestBuilder %.3f ms, TestDAO reads %.3f ms, ratio %.2f (target <= 1.2)\n",
-                    runRuns, median(built) * 1e3, median(read) * 1e3, median(built) / median(read));
+        std::printf("run of 100 questions, seven types (%d runs, %s): TestBuilder %.3f ms, floor (TestDAO reads) %.3f ms, "
+                    "ratio %.2f (target <= 1.2: %s)\n",
+                    runRuns, bench::loadAverage().c_str(), median(built) * 1e3, median(read) * 1e3,
+                    median(built) / median(read), bench::verdict(median(built) / median(read), 1.2));
 
     // ---- page: a single question with a cached picture in its title
     std::ofstream(fs::path(QBHelper::imageSavePath().value()) / "chart.png", std::ios::binary) << bankmaker::makePng(480, 200, 3);
@@ -187,29 +198,36 @@ int main(int argc, char** argv) {
     in.pictureBaseUrl = "http://127.0.0.1:9/tk_img/imgdir_benchpractice/";
 
     std::vector<double> pages, reads;
-    const int pageRuns = std::max(runs, 1) * 50;
-    for (int i = 0; i < pageRuns + 5; ++i) {
+    const int pageRuns = rounds(50), pageWarmUp = warmUp(5);
+    for (int i = 0; i < pageRuns + pageWarmUp; ++i) {
         size_t length = 0, objects = 0;
-        double tp = seconds([&] {
-            BaseTestHtmlViewController::PageBuild b;
-            b.in = in;
-            length = controller->loadWebViewHtml(b).size();
-            if (b.imgDic.size() != 1) length = 0;
-        });
-        double tr = seconds([&] { objects = TestDAO().getTestListWithType("ATEST", std::to_string(pageAid)).size(); });
+        double tp = 0, tr = 0;
+        bench::inTurn(
+            i,
+            [&] {
+                tp = seconds([&] {
+                    BaseTestHtmlViewController::PageBuild b;
+                    b.in = in;
+                    length = controller->loadWebViewHtml(b).size();
+                    if (b.imgDic.size() != 1) length = 0;
+                });
+            },
+            [&] { tr = seconds([&] { objects = TestDAO().getTestListWithType("ATEST", std::to_string(pageAid)).size(); }); });
         if (length == 0 || objects != 1) {
             std::fprintf(stderr, "page run %d: %zu bytes, %zu objects\n", i, length, objects);
             ++failures;
             break;
         }
-        if (i >= 5) {
+        if (i >= pageWarmUp) {
             pages.push_back(tp);
             reads.push_back(tr);
         }
     }
     if (!pages.empty())
-        std::printf("one page's HTML with one cached picture (%d runs): %.3f ms, one TestDAO read %.3f ms, ratio %.2f (target <= 1.0)\n",
-                    pageRuns, median(pages) * 1e3, median(reads) * 1e3, median(pages) / median(reads));
+        std::printf("one page's HTML with one cached picture (%d runs): %.3f ms, floor (one TestDAO read) %.3f ms, "
+                    "ratio %.2f (target <= 1.0: %s)\n",
+                    pageRuns, median(pages) * 1e3, median(reads) * 1e3, median(pages) / median(reads),
+                    bench::verdict(median(pages) / median(reads), 1.0));
 
     // ---- quick practice: a chapter of the 2,000 single questions
     std::string chapterIds;
@@ -222,9 +240,11 @@ int main(int argc, char** argv) {
         {{"Sessions", Value::array({Value::object({{"Type", "ATEST"}, {"StyleID", 1}, {"Description", "说明"}, {"ATestid", chapterIds}})})}});
     const std::string bankPath = BaseDAO().getDBPath("").value();
     std::vector<double> quick, bare;
-    for (int i = 0; i < runs + 2; ++i) {
+    const int quickRuns = rounds(1), quickWarmUp = warmUp(2);
+    for (int i = 0; i < quickRuns + quickWarmUp; ++i) {
         size_t rows = 0, shown = 0, objects = 0;
-        double tq = seconds([&] {
+        double tq = 0, tb = 0;
+        bench::inTurn(i, [&] { tq = seconds([&] {
             auto tests = TestBuilder::changeJSonToTestArrayByDB(chapter).value_or(TestBuilder::QuestionList{});
             Value::Array all;
             for (const auto& q : tests) all.push_back(CreateTestsList::analysisListItem(*q));
@@ -232,21 +252,22 @@ int main(int argc, char** argv) {
             Value::Array page(all.begin() + static_cast<std::ptrdiff_t>(first), all.begin() + static_cast<std::ptrdiff_t>(end));
             rows = all.size();
             shown = page.size();
-        });
-        double tb = seconds([&] { objects = bareRead(bankPath, ids); });
+        }); }, [&] { tb = seconds([&] { objects = bareRead(bankPath, ids); }); });
         if (rows != 2000 || shown != 20 || objects != 2000) {
             std::fprintf(stderr, "quick run %d: %zu rows, %zu shown, %zu objects\n", i, rows, shown, objects);
             ++failures;
             break;
         }
-        if (i >= 2) {
+        if (i >= quickWarmUp) {
             quick.push_back(tq);
             bare.push_back(tb);
         }
     }
     if (!quick.empty())
-        std::printf("quick practice on 2,000 questions to the first page's rows (%d runs): %.3f ms, bare read loop %.3f ms, ratio %.2f (target <= 1.5)\n",
-                    runs, median(quick) * 1e3, median(bare) * 1e3, median(quick) / median(bare));
+        std::printf("quick practice on 2,000 questions to the first page's rows (%d runs): %.3f ms, floor (bare read "
+                    "loop) %.3f ms, ratio %.2f (target <= 1.5: %s)\n",
+                    quickRuns, median(quick) * 1e3, median(bare) * 1e3, median(quick) / median(bare),
+                    bench::verdict(median(quick) / median(bare), 1.5));
     // ---- resume: a 1,000-question run with every other question answered
     std::vector<Questions::Ptr> thousand;
     for (int i = 0; i < 1000; ++i) {
@@ -337,15 +358,18 @@ int main(int argc, char** argv) {
         });
     };
     std::vector<double> big, small;
-    const int openRuns = std::max(runs, 1) * 5;
-    for (int i = 0; i < openRuns + 2; ++i) {
-        double tb = open(1000), ts = open(10);
-        if (i >= 2) {
+    const int openRuns = rounds(5), openWarmUp = warmUp(2);
+    for (int i = 0; i < openRuns + openWarmUp; ++i) {
+        double tb = 0, ts = 0;
+        bench::inTurn(i, [&] { tb = open(1000); }, [&] { ts = open(10); });
+        if (i >= openWarmUp) {
             big.push_back(tb);
             small.push_back(ts);
         }
     }
-    std::printf("opening a 1,000-question run (%d runs): %.3f ms, a 10-question run %.3f ms, ratio %.2f (target <= 1.2)\n",
-                openRuns, median(big) * 1e3, median(small) * 1e3, median(big) / median(small));
+    std::printf("opening a 1,000-question run (%d runs): %.3f ms, floor (a 10-question run) %.3f ms, ratio %.2f "
+                "(target <= 1.2: %s)\n",
+                openRuns, median(big) * 1e3, median(small) * 1e3, median(big) / median(small),
+                bench::verdict(median(big) / median(small), 1.2));
     return failures ? 1 : 0;
 }

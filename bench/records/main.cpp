@@ -3,7 +3,8 @@
 // same question ids, both measured in the same run:
 //  small: 20 notes and 20 replies (replies to notes and to replies);
 //  large: 200 items, half notes, half replies.
-// Prints each figure's median, the ratio and the target. Usage: bench_records [--runs N]
+// Prints each figure's median, the ratio, the target and whether it was met.
+// Usage: bench_records [--runs N] [--smoke]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -75,12 +76,21 @@ void measure(const char* name, const Value& items, int runs) {
     std::vector<double> built, floor;
     size_t notes = 0, questions = 0;
     for (int i = 0; i < runs; ++i) {
-        floor.push_back(seconds([&] { questions = TestDAO().getTestListWithType("ATEST", ids).size(); }));
-        built.push_back(seconds([&] { notes = NoteBuilder::getNoteArr(items, 1, 2001).size(); }));
+        auto floorSide = [&] { floor.push_back(seconds([&] { questions = TestDAO().getTestListWithType("ATEST", ids).size(); })); };
+        auto ours = [&] { built.push_back(seconds([&] { notes = NoteBuilder::getNoteArr(items, 1, 2001).size(); })); };
+        if (i % 2) {  // each side goes first in every other round
+            floorSide();
+            ours();
+        } else {
+            ours();
+            floorSide();
+        }
     }
     double b = bench::median(built) * 1000, f = bench::median(floor) * 1000;
-    std::printf("%s (%zu items, %zu notes kept, %zu questions, %d runs): getNoteArr %.3f ms, one TestDAO read %.3f ms, ratio %.2f (target <= 1.5)\n",
-                name, items.size(), notes, questions, runs, b, f, b / f);
+    std::printf("%s (%zu items, %zu notes kept, %zu questions, %d runs, %s): getNoteArr %.3f ms, floor (one TestDAO "
+                "read) %.3f ms, ratio %.2f (target <= 1.5: %s)\n",
+                name, items.size(), notes, questions, runs, bench::loadAverage().c_str(), b, f, b / f,
+                bench::verdict(b / f, 1.5));
 }
 
 }  // namespace
@@ -88,7 +98,8 @@ void measure(const char* name, const Value& items, int runs) {
 int main(int argc, char** argv) {
     int runs = 50;
     for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--runs") runs = std::atoi(argv[i + 1]);
+        if (std::string(argv[i]) == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+    if (bench::smoke(argc, argv)) runs = 1;
     os::TempHome home;
     os::UserDefaults::standardUserDefaults().setObject(Value::object({{"Key", "综合英语"}, {"Value", "quenlowcore"}}),
                                                        "saveAppName");

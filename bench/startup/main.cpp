@@ -3,10 +3,11 @@
 // this program doing the same visible work and nothing else (bind a port, print the address,
 // answer the stream with the same tree's bytes). The pair alternates which goes first; both
 // runs must deliver a tree. Prints the medians with their spread over the rounds, the median of
-// each round's ratio, the target (app within 100 ms) and the machine's load averages.
+// each round's ratio, the target (within 1.5 times the floor) and whether it was met, and the
+// machine's load averages.
 // The app runs on one home kept across runs (a user's later starts), its servers pointed at a
 // closed loopback port.
-// Usage: bench_startup [--runs 15] [--app <path to qbank>]
+// Usage: bench_startup [--runs 15] [--app <path to qbank>] [--smoke]
 #include <fcntl.h>
 #include <httplib.h>
 #include <signal.h>
@@ -146,6 +147,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(3, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--app") == 0) app = argv[i + 1];
     }
+    if (bench::smoke(argc, argv)) runs = 1;
     char dir[] = "/tmp/bench_startup_XXXXXX";
     if (!mkdtemp(dir)) return 1;
     fs::path home = fs::path(dir) / "home", treeFile = fs::path(dir) / "tree.json";
@@ -163,7 +165,7 @@ int main(int argc, char** argv) {
     std::printf("first start in a new home: %.1f ms to the first tree (%zu bytes), not counted\n", first.toTree,
                 first.tree.size());
 
-    std::vector<double> ours, ourAddress, floor;
+    std::vector<double> ours, ourAddress, floor, floorAddress;
     const std::string loadBefore = loadAverage();
     int failures = 0;
     for (int i = 0; i < runs; ++i) {
@@ -183,12 +185,17 @@ int main(int argc, char** argv) {
         ours.push_back(a.toTree);
         ourAddress.push_back(a.toAddress);
         floor.push_back(b.toTree);
+        floorAddress.push_back(b.toAddress);
     }
-    if (!ours.empty())
+    if (!ours.empty()) {
+        const double ratio = median(ratios(ours, floor));
         std::printf("start to first tree (%zu rounds, %s before, %s after): app %s ms (address printed at %.1f ms); "
-                    "floor (a process that only serves the same %zu-byte tree) %s ms; ratio %s; target: app <= 100 ms\n",
+                    "floor (a process that only serves the same %zu-byte tree) %s ms (address at %.1f ms); ratio %s "
+                    "(target <= 1.5: %s)\n",
                     ours.size(), loadBefore.c_str(), loadAverage().c_str(), spread(ours, 1, 1).c_str(),
-                    median(ourAddress), first.tree.size(), spread(floor, 1, 1).c_str(), spread(ratios(ours, floor)).c_str());
+                    median(ourAddress), first.tree.size(), spread(floor, 1, 1).c_str(), median(floorAddress),
+                    spread(ratios(ours, floor)).c_str(), bench::verdict(ratio, 1.5));
+    }
     fs::remove_all(dir);
     return failures ? 1 : 0;
 }

@@ -1,7 +1,8 @@
 // The browser renderer with a screen of about 200 views: the time from an input's POST arriving
 // to the updated tree leaving the server, the same seen by the page over loopback (both HTTP
-// legs), the time the app takes to write one tree, and the size of one update. Prints medians.
-// Usage: bench_web [--runs 300]
+// legs), the time the app takes to write one tree, and the size of one update. Prints medians;
+// the tree's writing beside its floor, with the ratio, the target and whether it was met.
+// Usage: bench_web [--runs 300] [--smoke]
 #include <httplib.h>
 
 #include <nlohmann/json.hpp>
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
     int runs = 300;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(10, std::atoi(argv[i + 1]));
+    if (bench::smoke(argc, argv)) runs = 10;
 
     os::RunLoop::main();
     os::TempHome home;
@@ -128,9 +130,11 @@ int main(int argc, char** argv) {
             times.push_back(t);
             floorTimes.push_back(tf);
         }
+        const double ratio = median(times) / median(floorTimes);
         std::printf("write one tree:       median %.3f ms, p90 %.3f ms, %zu bytes; floor (serialise the same JSON) "
-                    "%.3f ms, ratio %.2f (target <= 3)\n",
-                    median(times), percentile(times, 0.9), last.size(), median(floorTimes), median(times) / median(floorTimes));
+                    "%.3f ms, ratio %.2f (target <= 3: %s; %s)\n",
+                    median(times), percentile(times, 0.9), last.size(), median(floorTimes), ratio,
+                    bench::verdict(ratio, 3), bench::loadAverage().c_str());
         if (!same) {
             os::log::error("the floor's text differs from the tree's, or the tree did not change");
             return 1;

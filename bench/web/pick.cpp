@@ -1,13 +1,15 @@
 // A photo chosen in the page: POST /pick/<chooser> of a 12-Mpx JPEG over loopback until the
-// picker shows it under the crop frame (checks, decode, upright turn, preview), against a bare
-// libjpeg decode of the same file in the same run. Prints the medians and their ratio, and beside
-// them the other parts of the work: the same bytes posted over loopback to a server that drops
-// them, and the bare decode at the scale the preview is decoded at (the picker decodes every block
-// of the file but turns only its coarser frequencies into pixels, as many as the preview needs).
-// Usage: bench_pick [--runs 7]
+// picker shows it under the crop frame (checks, decode, upright turn, preview), against its floor
+// in the same run: the least work that gives the same preview, the same bytes posted over
+// loopback to a server that drops them plus a bare libjpeg decode at the scale the preview is
+// decoded at (the picker decodes every block of the file but turns only its coarser frequencies
+// into pixels, as many as the preview needs). Beside it, a full-size decode of the file. Prints
+// the medians, the ratio, the target and whether it was met.
+// Usage: bench_web_pick [--runs 7] [--smoke]
 #include <httplib.h>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,9 +35,8 @@ namespace {
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// A 4000 by 3000 photo-like JPEG.
-std::string photo() {
-    const int w = 4000, h = 3000;
+// A photo-like JPEG of w by h pixels.
+std::string photo(int w, int h) {
     std::vector<std::uint8_t> rgba(static_cast<size_t>(w) * h * 4);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -98,6 +99,11 @@ int main(int argc, char** argv) {
     int runs = 7;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+    // The smoke run: one round on a 1.1-Mpx photo, which the preview still scales down.
+    const bool smoke = bench::smoke(argc, argv);
+    if (smoke) runs = 1;
+    const int width = smoke ? 1200 : 4000, height = width * 3 / 4;
+    constexpr double kTarget = 2;
     os::RunLoop::main();
     os::TempHome home;
 
@@ -131,13 +137,21 @@ int main(int argc, char** argv) {
     const int sinkPort = sink.bind_to_any_port("127.0.0.1");
     std::thread sinkThread([&] { sink.listen_after_bind(); });
 
-    const std::string file = photo();
-    // The preview's scale: the most eighths that keep 4000 pixels within its side.
+    const std::string file = photo(width, height);
+    // The preview's scale: the most eighths that keep the long side within the preview's side.
     int eighths = 8;
-    while (eighths > 1 && (4000 * eighths + 7) / 8 > ui::ImagePickerController::kPreviewSide) --eighths;
-    std::vector<double> pick, floor, upload, scaled;
+    while (eighths > 1 && (width * eighths + 7) / 8 > ui::ImagePickerController::kPreviewSide) --eighths;
+    std::vector<double> pick, full, upload, scaled, floor;
     bool taken = true;
+    // The floor's two parts and, beside them, the full-size decode.
+    auto measureFloor = [&] {
+        upload.push_back(bareUpload(sinkPort, file));
+        scaled.push_back(bareDecode(file, eighths));
+        floor.push_back(upload.back() + scaled.back());
+        full.push_back(bareDecode(file));
+    };
     for (int run = 0; run < runs; ++run) {
+        if (run % 2) measureFloor();  // each side goes first in every other round
         auto picker = std::make_shared<ui::ImagePickerController>();
         picker->allowsEditing = true;
         root->presentViewController(picker, false);
@@ -158,23 +172,25 @@ int main(int argc, char** argv) {
             taken = false;
             break;
         }
-        floor.push_back(bareDecode(file));
-        upload.push_back(bareUpload(sinkPort, file));
-        scaled.push_back(bareDecode(file, eighths));
         picker->cancelPicking();
         os::RunLoop::main().runUntil([&] { return !root->presentedViewController(); }, 5);
+        if (run % 2 == 0) measureFloor();
     }
     server.stop();
     stream.join();
     sink.stop();
     sinkThread.join();
-    if (!taken) return 1;
-    double p = bench::median(pick), f = bench::median(floor), u = bench::median(upload), s = bench::median(scaled);
-    std::printf("pick of a %d KB 12-Mpx JPEG until the crop view: median %.1f ms\n", static_cast<int>(file.size() / 1024), p);
-    std::printf("floor, bare libjpeg decode of the same file:     median %.1f ms\n", f);
-    std::printf("the same bytes posted to a bare loopback server: median %.1f ms\n", u);
-    std::printf("the bare decode at the preview's %d/8 scale:      median %.1f ms\n", eighths, s);
-    std::printf("ratio %.2f to the decode (target within 2x); %.2f to decode and upload; %.2f to the %d/8 decode and upload\n",
-                p / f, p / (f + u), p / (s + u), eighths);
+    if (!taken || std::count(upload.begin(), upload.end(), -1.0)) return 1;
+    const double p = bench::median(pick), f = bench::median(floor);
+    const double ratio = bench::median(bench::ratios(pick, floor));
+    std::printf("pick of a %d KB %.1f-Mpx JPEG until the crop view (%zu rounds, %s): %s ms\n",
+                static_cast<int>(file.size() / 1024), width * height / 1e6, pick.size(), bench::loadAverage().c_str(),
+                bench::spread(pick, 1, 1).c_str());
+    std::printf("floor, the same bytes posted to a bare loopback server and a bare decode at the preview's %d/8 scale: "
+                "%s ms (upload %.1f, decode %.1f)\n",
+                eighths, bench::spread(floor, 1, 1).c_str(), bench::median(upload), bench::median(scaled));
+    std::printf("beside it, a bare full-size decode: %.1f ms\n", bench::median(full));
+    std::printf("pick %.1f ms against the floor's %.1f ms: ratio %.2f (median of each round's; target <= %.1f: %s)\n", p, f,
+                ratio, kTarget, bench::verdict(ratio, kTarget));
     return 0;
 }

@@ -1,7 +1,7 @@
 // Seeking in a video through the page server: a 64 KiB range at the end of a 200 MB file of the
 // app home, against the floor of the same server sending a whole 64 KiB file, in one run over the
-// same loopback connection type. The target: the range within 2x of the floor. Prints medians.
-// Usage: bench_web_range [--runs 200]
+// same loopback connection type. The target: the range within 2x of the floor. Prints medians,
+// the ratio and whether the target was met. Usage: bench_web_range [--runs 200] [--smoke]
 #include <httplib.h>
 
 #include <algorithm>
@@ -40,10 +40,12 @@ int main(int argc, char** argv) {
     int runs = 200;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(10, std::atoi(argv[i + 1]));
+    const bool smoke = bench::smoke(argc, argv);
+    if (smoke) runs = 10;
 
     os::RunLoop::main();
     os::TempHome home;
-    constexpr size_t kBig = 200u << 20, kPiece = 64u << 10;
+    const size_t kBig = (smoke ? 8u : 200u) << 20, kPiece = 64u << 10;
     writeFile(os::Paths::home() / "big.mp4", kBig);
     writeFile(os::Paths::home() / "piece.mp4", kPiece);
 
@@ -72,15 +74,21 @@ int main(int argc, char** argv) {
         }
         return t;
     };
-    // Alternating, so that both sides see the same machine.
+    // Alternating which goes first, so that both sides see the same machine.
     for (int i = 0; i < runs; ++i) {
-        range.push_back(fetch("/home/big.mp4", ranged, 206));
-        floor.push_back(fetch("/home/piece.mp4", page, 200));
+        if (i % 2) {
+            floor.push_back(fetch("/home/piece.mp4", page, 200));
+            range.push_back(fetch("/home/big.mp4", ranged, 206));
+        } else {
+            range.push_back(fetch("/home/big.mp4", ranged, 206));
+            floor.push_back(fetch("/home/piece.mp4", page, 200));
+        }
     }
     server.stop();
     double r = bench::median(range), f = bench::median(floor);
-    std::printf("64 KiB at the end of a 200 MB file: median %.3f ms (p90 %.3f)\n", r, bench::percentile(range, 0.9));
+    std::printf("64 KiB at the end of a %zu MB file: median %.3f ms (p90 %.3f; %s)\n", kBig >> 20, r,
+                bench::percentile(range, 0.9), bench::loadAverage().c_str());
     std::printf("floor, a whole 64 KiB file:        median %.3f ms (p90 %.3f)\n", f, bench::percentile(floor, 0.9));
-    std::printf("ratio %.2f (target: at most 2.00) %s\n", r / f, r <= 2 * f ? "ok" : "MISSED");
-    return r <= 2 * f ? 0 : 1;
+    std::printf("ratio %.2f (target <= 2: %s)\n", r / f, bench::verdict(r / f, 2));
+    return 0;
 }

@@ -149,13 +149,21 @@ void BaseDAO::applyParameterLimit(os::Database& db) {
     if (int limit = testParameterLimit.load(); limit > 0) db.setParameterLimit(limit);
 }
 
+void BaseDAO::scratchWrites(os::Database& db) {
+    // A failed step fails the whole patch, and the next patch starts from a fresh copy of the
+    // bank, so nothing ever reads a copy that a step left half written: a journal to roll it back
+    // from, and syncs, would be work for nothing (the copy is synced once, whole, before it
+    // replaces the bank).
+    db.execute("PRAGMA synchronous=OFF");
+    db.execute("PRAGMA journal_mode=OFF");
+}
+
 bool BaseDAO::inWorkingCopyTransaction(const std::string& path, const std::function<bool(os::Database&)>& fn,
                                        std::string* error) {
     bool committed = false;
     bool opened = os::DatabaseQueue(path).inDatabase(
         [&](os::Database& db) {
-            db.execute("PRAGMA synchronous=OFF");
-            db.execute("PRAGMA journal_mode=TRUNCATE");
+            scratchWrites(db);
             applyParameterLimit(db);
             committed = db.transaction(fn);
             if (!committed && error) *error = db.lastError();
@@ -169,10 +177,7 @@ std::optional<bool> BaseDAO::withAttachedPatch(const std::string& path, const st
                                                const std::function<std::optional<bool>(os::Database&)>& fn) {
     std::optional<bool> result;
     os::DatabaseQueue(path).inDatabase([&](os::Database& db) {
-        // Scratch: a failed step rolls back from a journal file that is never synced (the whole
-        // copy is synced once, before it replaces the bank); an in-memory journal cost more.
-        db.execute("PRAGMA synchronous=OFF");
-        db.execute("PRAGMA journal_mode=DELETE");
+        scratchWrites(db);
         // Views and triggers of the patch file may not call functions with effects.
         db.execute("PRAGMA trusted_schema=OFF");
         applyParameterLimit(db);

@@ -70,9 +70,13 @@ protected:
     static std::optional<os::Database> openFile(const std::string& path, os::Database::Mode mode);
     // Applies the test limit of parameters (if any) to a connection opened elsewhere.
     static void applyParameterLimit(os::Database& db);
-    // fn in one transaction on a patch's working copy, through the update queue; true when it
-    // committed. The copy is scratch until it has been checked and put in place, so its writes
-    // are not synced and its journal stays in memory; a failed transaction still rolls back.
+    // A patch's working copy is scratch until it has been checked and put in place: its writes
+    // are neither journalled nor synced. A step that fails leaves it as it stopped (SQLite cannot
+    // roll back without a journal), which is never read: the patch fails and the next starts
+    // from a fresh copy of the bank.
+    static void scratchWrites(os::Database& db);
+    // fn in one transaction on a patch's working copy (scratchWrites), through the update queue;
+    // true when it committed.
     static bool inWorkingCopyTransaction(const std::string& path, const std::function<bool(os::Database&)>& fn,
                                          std::string* error);
     // Logs a failed patch read or statement and counts it (setSqlErrorCounter) on the main queue.

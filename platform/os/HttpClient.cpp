@@ -13,6 +13,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include <sys/mman.h>
+
 #include "platform/os/AtomicFile.h"
 #include "platform/os/Curl.h"
 #include "platform/os/Dispatch.h"
@@ -150,6 +152,17 @@ struct QueueState {
 };
 
 class Engine;
+
+// A large reply is written into memory the process has never touched, and each 4 KiB page of it
+// costs a fault on first write: on a virtual machine that is tens of microseconds, more than the
+// network's share of the transfer. Asked for huge pages, the kernel faults it in 2 MiB at a time.
+static void preferHugePages(std::string& buffer) {
+    constexpr std::uintptr_t kHuge = 2u << 20;
+    if (buffer.capacity() < 4 * kHuge) return;
+    const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const auto first = (begin + kHuge - 1) & ~(kHuge - 1), last = (begin + buffer.capacity()) & ~(kHuge - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 // One request from start to completion. Its curl callbacks run on the thread that drives it
 // (the client's worker, or the caller of a synchronous request).
@@ -368,6 +381,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
                 return false;
             }
             body.reserve(std::min<std::uint64_t>(*length, 256ull << 20));
+            preferHugePages(body);
         }
         if (req.onResponse) {
             HttpReply head;

@@ -4,13 +4,13 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
-#include <gio/gio.h>
 #include <ifaddrs.h>
 #include <map>
 #include <mutex>
 #include <net/if.h>
 #include <netinet/in.h>
 
+#include "platform/os/GLib.h"
 #include "platform/os/NetworkWatch.h"
 #include "platform/os/NotificationCenter.h"
 
@@ -107,15 +107,17 @@ std::vector<Reachability::Interface> Reachability::readInterfaces() {
 }
 
 std::optional<unsigned> Reachability::networkManagerMetered(Bus bus) {
+    const glib::Library* gl = glib::library();
+    if (!gl) return std::nullopt;
     GError* error = nullptr;
     GDBusConnection* connection =
-        g_bus_get_sync(bus == Bus::System ? G_BUS_TYPE_SYSTEM : G_BUS_TYPE_SESSION, nullptr, &error);
+        gl->bus_get_sync(bus == Bus::System ? G_BUS_TYPE_SYSTEM : G_BUS_TYPE_SESSION, nullptr, &error);
     if (!connection) {
-        g_clear_error(&error);
+        gl->clear_error(&error);
         return std::nullopt;
     }
     auto out = NetworkWatch::askMetered(connection);
-    g_object_unref(connection);
+    gl->object_unref(connection);
     return out;
 }
 
