@@ -625,7 +625,8 @@ void ExammingViewController::showStyle_Explain(int k) {
 
 void ExammingViewController::styleHudPrompt(const std::string& title, const std::string& details) {
     auto* window = keyWindow();
-    if (!window) return;
+    // A page that finishes loading after the screen left must not lay its notice over another one.
+    if (!window || !isViewLoaded() || !view()->window()) return;
     window->endEditing(true);
     hideStyleHud();
     styleLayer_ = std::make_shared<ui::View>(window->bounds());
@@ -693,6 +694,7 @@ void ExammingViewController::viewWillAppear(bool) {
 }
 
 void ExammingViewController::viewWillDisappear(bool) {
+    hideStyleHud();  // the notice is this screen's: it lies on the window, over whatever comes next
     setNavigationBarHidden();
     ui::Application::sharedApplication().setIdleTimerDisabled(false);
     auto* nav = navigationController();

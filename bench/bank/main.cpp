@@ -262,13 +262,7 @@ int main(int argc, char** argv) {
             tb = seconds([&] { b = bareRead(bankPath.string(), ids); });
             tc = seconds([&] { c = tightRead(bankPath.string(), ids); });
         };
-        if (i % 2) {
-            runFloors();
-            runOurs();
-        } else {
-            runOurs();
-            runFloors();
-        }
+        bench::inTurn(i, runOurs, runFloors);
         if (a != 100 || b != 100 || c != 100) {
             os::log::error("read run " + std::to_string(i) + ": " + std::to_string(a) + ", " + std::to_string(b) +
                            " and " + std::to_string(c) + " questions");
@@ -313,13 +307,7 @@ int main(int argc, char** argv) {
             // What the rename needs to last a power cut, as ours does: the folder written out.
             td = seconds([&] { floorOk = floorOk && BankUpdater::syncFolderOf(installTarget.string()); });
         };
-        if (i % 2) {
-            runFloor();
-            runOurs();
-        } else {
-            runOurs();
-            runFloor();
-        }
+        bench::inTurn(i, runOurs, runFloor);
         double tc = seconds([&] { ok = ok && BankUpdater::isUsableBank(pristine.string()); });
         if (!ok || !floorOk || fs::file_size(bankPath) != fs::file_size(installTarget)) {
             os::log::error("install run " + std::to_string(i) + " failed");
@@ -402,13 +390,7 @@ int main(int argc, char** argv) {
             settle();
             td = seconds([&] { syncedOk = floorPatch(pristine, patchPath, floorWork, syncedBank, true); });
         };
-        if (i % 2) {
-            runOthers();
-            runOurs();
-        } else {
-            runOurs();
-            runOthers();
-        }
+        bench::inTurn(i, runOurs, runOthers);
         auto rows = TestDAO().getTestListWithType("ATEST", std::to_string(std::max(bankQuestions, 5000) + 2500) + ",1,14");
         if (!ok || !floorOk || !syncedOk || tb < 0 || rows.size() != 2) {
             os::log::error("patch run " + std::to_string(i) + " failed");

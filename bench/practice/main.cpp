@@ -293,13 +293,7 @@ int main(int argc, char** argv) {
         };
         auto floor = [&] { tp = seconds([&] { os::writeFileAtomically(plainFile, bytes); }); };
         // Each side first in every other round; the floor writes what ours wrote the round before.
-        if (i % 2) {
-            floor();
-            ours();
-        } else {
-            ours();
-            floor();
-        }
+        bench::inTurn(i, ours, floor);
         if (i == 0) continue;  // the floor had no bytes yet
         if (bytes.size() < 1000 * 40 || os::readWholeFile(resumeFile) != bytes) {
             std::fprintf(stderr, "resume run %d: %zu bytes, or not the same\n", i, bytes.size());

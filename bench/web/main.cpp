@@ -118,13 +118,7 @@ int main(int argc, char** argv) {
                 floorJson = held.dump();
                 tf = ms(Clock::now() - t0);
             };
-            if (i % 2) {
-                floor();
-                ours();
-            } else {
-                ours();
-                floor();
-            }
+            bench::inTurn(i, ours, floor);
             same = same && floorJson == last && json != last;
             last = std::move(json);
             times.push_back(t);

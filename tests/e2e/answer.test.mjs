@@ -29,7 +29,7 @@ const replyLogs = (app) => app.stdout().split('\n').filter((l) => l.startsWith('
 // The answer card from the options panel; a number turns the screen to its question (the wheel
 // brings later numbers into view first).
 async function cardJump(page, n, wheel = 0) {
-  await page.locator('.k-NavigationBar .k-Button:not(.back)').click();
+  await page.locator('.k-NavigationBar .k-Button:not(.back)').last().click();  // the options, right of 返回
   await byId(page, 'btnCard').click();
   await button(page, '1').waitFor();
   await settled(page);
@@ -124,7 +124,8 @@ describe('practice', () => {
     await shot(page, 'practice-scrolled');
     const scrolled = await f.evaluate(() => window.scrollY);
     assert.ok(scrolled > 0, 'the page scrolled');
-    assert.equal(await barY(page), 20 - scrolled, 'the bar went up as far as the page');
+    // Up as far as the page, until the whole bar (44) and the status strip (20) are out of sight.
+    assert.equal(await barY(page), 20 - scrolled < -44 ? -64 : 20 - scrolled, 'the bar went up as far as the page');
     await page.mouse.wheel(0, -200);
     await page.waitForFunction(() => Number.parseFloat(document.querySelector('.k-NavigationBar').style.top) === 20);
 

@@ -375,10 +375,10 @@ export async function settled(page) {
     a.playState !== 'running' || a.effect.getComputedTiming().iterations === Infinity));
 }
 
-// A first start as a user makes it, up to signed in on the home screen: through the introduction,
-// 综合英语 chosen once the subject list stands still (a tap while it slides in picks another),
-// the announcements closed, then the sign-in from the home screen's button.
-export async function firstStartSignedIn(page, name, password) {
+// A first start as a user makes it, up to the home screen: through the introduction, 综合英语
+// chosen once the subject list stands still (a tap while it slides in picks another), the
+// announcements closed.
+export async function firstStartAtHome(page) {
   await passIntroduction(page);
   await label(page, '综合英语').waitFor();
   await closeNetworkAlerts(page);
@@ -388,6 +388,11 @@ export async function firstStartSignedIn(page, name, password) {
   await view(page, 'theScroller').waitFor();
   await closeNetworkAlerts(page);
   await closeAnnouncements(page);
+}
+
+// The same, then the sign-in from the home screen's button.
+export async function firstStartSignedIn(page, name, password) {
+  await firstStartAtHome(page);
   await signInFromHome(page, name, password);
 }
 
@@ -496,12 +501,15 @@ export async function coveredAtCentre(page, target) {
   for (let i = 0; i < chain.length; i++) {
     const last = i === chain.length - 1;
     const inner = last ? handle : await chain[i + 1].frameElement();
-    const r = await inner.evaluate((el, [px, py, describeSrc]) => {
+    // In the target's own document its own centre is used: a page may scale its content, which
+    // the outer frames' offsets do not tell.
+    const r = await inner.evaluate((el, [px, py, own, describeSrc]) => {
       const describe = new Function(`return (${describeSrc})`)();
-      const hit = el.ownerDocument.elementFromPoint(px, py);
       const b = el.getBoundingClientRect();
+      const hit = own ? el.ownerDocument.elementFromPoint(b.left + b.width / 2, b.top + b.height / 2)
+        : el.ownerDocument.elementFromPoint(px, py);
       return { ok: !!hit && (hit === el || el.contains(hit)), what: describe(hit), left: b.left + el.clientLeft, top: b.top + el.clientTop };
-    }, [x, y, describe.toString()]);
+    }, [x, y, last, describe.toString()]);
     if (!r.ok) return `its centre is covered by ${r.what}`;
     x -= r.left;
     y -= r.top;

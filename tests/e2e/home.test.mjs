@@ -90,7 +90,10 @@ describe('the main road in the browser', () => {
     await label(page, '演示用户').waitFor();
     assert.ok(await view(page, 'hasLoggedonView').isVisible());
     await page.screenshot({ path: artifactPath('home-restart-menu.png') });
-    await page.locator('.k-NavigationBar .k-Button').first().click();
+    // The menu button again, as a finger finds it: the strip beside the menu takes the tap and
+    // closes the menu.
+    const menuButton = await page.locator('.k-NavigationBar .k-Button').first().boundingBox();
+    await page.mouse.click(menuButton.x + menuButton.width / 2, menuButton.y + menuButton.height / 2);
     await view(page, 'evenMoreTable').waitFor({ state: 'hidden' });
 
     await tapInGrid(page, 'home_注销');

@@ -1,16 +1,15 @@
 // Typing in Chromium as a desktop user does: alerts with a text field keep their field and buttons
 // above the keyboard and take Enter as their default button; a form keeps its field and button in
 // sight; keys typed faster than the app answers keep every character the field accepts; Tab walks
-// the fields; an alert raised over the photo chooser takes its own clicks. ("修改邮箱" is the same
-// alert as "昵称修改"; its button is disabled once the security settings have their reply.)
+// the fields; an alert raised over the photo chooser takes its own clicks.
 import assert from 'node:assert/strict';
 import { rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, describe, test } from 'node:test';
 
 import {
-  applied, artifactPath, closeAnnouncements, closeApp, closeAppWithServer, closeNetworkAlerts, closeNotice, label, openApp,
-  openAppWithServer, openSideMenu, passIntroduction, questionFrame, settled, skipWithout, tapInGrid, tempDir, typeInto, view,
+  applied, artifactPath, closeApp, closeAppWithServer, closeNotice, firstStartAtHome, label, openApp,
+  goBack, openAppWithServer, openSideMenu, questionFrame, settled, skipWithout, tapInGrid, tempDir, typeInto, view,
 } from './harness.mjs';
 
 skipWithout({
@@ -154,18 +153,10 @@ describe('typing in the browser', () => {
     await questionFrame(page, 2);
   });
 
-  test('signed in: the sign-in form and 昵称修改 above the keyboard, an alert over the photo chooser', async () => {
+  test('signed in: the sign-in form, 昵称修改 and 修改邮箱 above the keyboard, an alert over the photo chooser', async () => {
     host = await openAppWithServer();
     const { page } = host;
-    await passIntroduction(page);
-    await label(page, '综合英语').waitFor();
-    await closeNetworkAlerts(page);
-    await settled(page);
-    await label(page, '综合英语').click();
-    await applied(page);
-    await view(page, 'theScroller').waitFor();
-    await closeNetworkAlerts(page);
-    await closeAnnouncements(page);
+    await firstStartAtHome(page);
 
     // The sign-in form rises for the keyboard: the field typed in and 登录 show, and 登录 signs
     // in with the keyboard still up.
@@ -215,5 +206,17 @@ describe('typing in the browser', () => {
     await button(page, '取消').click();
     await chooser.waitFor({ state: 'detached' });
     rmSync(dir, { recursive: true, force: true });
+
+    // 修改邮箱, from the security settings: the same rise, and Enter sends the change.
+    await goBack(page);
+    await label(page, '安全设置').click();
+    await view(page, 'modifyEmail').waitFor();
+    await settled(page);
+    await view(page, 'modifyEmail').click();
+    await submitWithEnter(page, '修改邮箱', ['取消', '修改'], 'keys@example.com', 'email');
+    const reply = page.locator('.k-AlertView');
+    await reply.waitFor();
+    await reply.locator('.k-Button').first().click();
+    await reply.waitFor({ state: 'detached' });
   });
 });

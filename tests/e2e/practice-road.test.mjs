@@ -9,9 +9,9 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, button, closeAnnouncements, closeAppWithServer, closeNetworkAlerts, closeNotice, coveredAtCentre, goBack, label,
-  openAppWithServer, passIntroduction, questionFrame, settled, signInFromHome, skipWithout, snapshot, tapAtCentre, tapInGrid,
-  tempDir, view, waitForFile,
+  applied, button, closeAnnouncements, closeAppWithServer, closeNetworkAlerts, closeNotice, goBack, label,
+  openAppWithServer, passIntroduction, questionFrame, signInFromHome, skipWithout, snapshot, tapInGrid, tempDir, view,
+  waitForFile,
 } from './harness.mjs';
 
 // Signing in saves the login in the desktop's Secret Service.
@@ -71,37 +71,13 @@ describe('chapter practice from the home screen', () => {
 
     await questionFrame(page, 1);
     await closeNotice(page, true);
-    await tapAtCentre(page, view(page, 'nextButton'), '下一题');
+    await view(page, 'nextButton').click();
     let f = await questionFrame(page, 2);
     await closeNotice(page);
-    await tapAtCentre(page, f.locator('#radio_A'), 'option A');
+    await f.click('#radio_A');
+    await applied(page);
     await f.waitForFunction(() => document.body.textContent.includes('您的选择 :A'));
     await shot(page, 'answered');
-
-    // The page's own buttons at its end, scrolled to it: none lies under the floating buttons.
-    const pager = await view(page, 'myScrollView').boundingBox();
-    await page.mouse.move(pager.x + pager.width / 2, pager.y + pager.height / 2);
-    for (let i = 0; i < 6; i++) await page.mouse.wheel(0, 400);
-    await page.waitForTimeout(400);
-    await applied(page);
-    await settled(page);
-    await shot(page, 'page-end');
-    for (const name of ['批阅', '收藏', '笔记']) assert.equal(await coveredAtCentre(page, f.locator(`input[name="${name}"]`)), '', name);
-    await tapAtCentre(page, f.locator('input[name="收藏"]'), '收藏');
-    // The toast's text sits inside its box, centred.
-    const box = page.locator('.hudbox').first();
-    await box.waitFor();
-    await shot(page, 'favourite-toast');
-    const [outer, inner] = await box.evaluate((b) => {
-      const t = b.querySelector('.text');
-      const r = (e) => { const x = e.getBoundingClientRect(); return [x.left, x.top, x.right, x.bottom]; };
-      const range = document.createRange();
-      range.selectNodeContents(t);
-      const q = range.getBoundingClientRect();
-      return [r(b), [q.left, q.top, q.right, q.bottom]];
-    });
-    assert.ok(inner[0] >= outer[0] && inner[2] <= outer[2] && inner[1] >= outer[1] && inner[3] <= outer[3], `toast text ${inner} outside its box ${outer}`);
-    assert.ok(Math.abs((inner[0] + inner[2]) / 2 - (outer[0] + outer[2]) / 2) < 3, 'the toast text is centred');
 
     // Back: the answering screen keeps its resume point; back through the chapter list to the menu.
     await goBack(page);

@@ -9,6 +9,7 @@
 #include "records/MyFavoriteViewController.h"
 #include "records/MyFavoritesDetailViewController.h"
 #include "records/RecordRows.h"
+#include "platform/ui/HUD.h"
 #include "tests/records/StudyRecordsFixture.h"
 
 namespace recordstest {
@@ -34,6 +35,16 @@ protected:
         waitFor([&] { return nav->topViewController() != before || !toast().empty(); });
         ui::testing::settle();
         return std::dynamic_pointer_cast<T>(nav->topViewController());
+    }
+    // Leaves a restored run without saving it again: the question style's notice, which covers the
+    // window, is tapped away first, as a user must.
+    void leaveRun() {
+        if (ui::testing::findByIdentifier("styleLayer")) ui::testing::tapIdentifier("styleLayer");
+        ui::testing::settle();
+        nav->popViewControllerAnimated(false);
+        ui::testing::settle();
+        // The run's progress overlay fades once its pages have loaded (later on a loaded machine).
+        for (int i = 0; i < 300 && ui::testing::findByKind<ui::HUD>(); ++i) ui::testing::wait(0.1);
     }
     // A learning record of the sample bank's questions.
     static Value record(int mode, const std::string& chapter, const std::string& saveTime, const std::vector<std::pair<std::string, std::string>>& replies,
@@ -131,8 +142,7 @@ TEST_F(HubTest, FavouritesTabAndList) {
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->sbjid, "101");
     EXPECT_EQ(detail->testsCount, 5);
-    nav->popViewControllerAnimated(false);
-    ui::testing::settle();
+    leaveRun();
     EXPECT_EQ(vc->currentRecordType, 2) << "the tab lasts";
 
     // A failed transfer is no empty list; an empty answer is.
@@ -201,8 +211,7 @@ TEST_F(HubTest, LearningRecordsOfTheSubjectAndTheirRestore) {
     EXPECT_EQ(exam->redoMode, 1);
     EXPECT_EQ(exam->chapterName, "一般现在时");
     EXPECT_TRUE(exam->testsJSON["Body"].isObject());
-    nav->popViewControllerAnimated(false);
-    ui::testing::settle();
+    leaveRun();
 
     // No question of the record in the bank: the toast, nothing opens.
     EXPECT_FALSE(open<ExammingViewController>(*vc->recordTableView, 1));
@@ -225,8 +234,7 @@ TEST_F(HubTest, ARestoreWhoseCurrentQuestionIsGoneOpensAtTheFirstAndFreeTextStay
     ASSERT_TRUE(exam);
     EXPECT_EQ(exam->testPager()->currentTest, exam->testPager()->testArray.front());
     EXPECT_EQ(exam->originalMode, 1);
-    nav->popViewControllerAnimated(false);
-    ui::testing::settle();
+    leaveRun();
     exam = open<ExammingViewController>(*list->learningRecordTableView, 1);
     ASSERT_TRUE(exam);
     EXPECT_EQ(exam->testPager()->currentTest->reply, "我的译文");

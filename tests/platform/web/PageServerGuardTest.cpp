@@ -19,15 +19,19 @@ class PageServerGuardTest : public UiServerTest {
 protected:
     std::string own() const { return "127.0.0.1:" + std::to_string(server->port()); }
     std::string cookie() const { return "qbank_token_" + std::to_string(server->port()) + "=" + server->token(); }
+    // A button at (10, 160, 100, 40) of the screen, counting its taps in `taps`.
+    void addCountingButton() {
+        auto button = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect{10, 160, 100, 40});
+        button->addTarget(ui::TouchUpInside, [this](ui::Control&) { ++taps; });
+        vc->view()->addSubview(button);
+    }
+    int taps = 0;
 };
 
 }  // namespace
 
 TEST_F(PageServerGuardTest, OnlyThePagesOwnOriginAndTabDriveTheApp) {
-    auto button = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect{10, 160, 100, 40});
-    int taps = 0;
-    button->addTarget(ui::TouchUpInside, [&](ui::Control&) { ++taps; });
-    vc->view()->addSubview(button);
+    addCountingButton();
     PageClient page(server->port(), server->token(), "the-page-tab");
     ASSERT_TRUE(page.next("tree"));
 
@@ -261,10 +265,7 @@ TEST_F(PageServerGuardTest, AThousandSlowConnectionsLeaveThePageAnswering) {
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
     if (files.rlim_cur < 2300) GTEST_SKIP() << "the test holds both ends of a thousand connections: " << files.rlim_cur << " files";
-    auto button = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect{10, 160, 100, 40});
-    int taps = 0;
-    button->addTarget(ui::TouchUpInside, [&](ui::Control&) { ++taps; });
-    vc->view()->addSubview(button);
+    addCountingButton();
     PageClient page(server->port(), server->token(), "the-page-tab");
     ASSERT_TRUE(page.next("tree"));
 
