@@ -25,6 +25,7 @@
 #include "home/HomeScreens.h"
 #include "platform/os/Device.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/HUD.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBarController.h"
@@ -159,13 +160,11 @@ const std::set<std::string> kKnownFindings = {
     "englishDictionary phone untappable: Button \"\" 'btn_hideKeyboard' in EnglishDictionaryViewController",
     "englishDictionary phone under a bar: Button \"\" 'btn_hideKeyboard' in EnglishDictionaryViewController",
     "evenmore phone under a bar: Label \"演示用户\" tag 10001 in EvenMoreViewController",
-    "examming phone untappable: Button \"\" 'btnExplain' in ExammingViewController",
     "updateNote phone under a bar: Label \"修改笔记\" in UpdateNoteViewController",
     "updateNote phone untappable: Button \"\" in UpdateNoteViewController",
     "updateNote phone under a bar: Button \"\" in UpdateNoteViewController",
     "englishDictionary pad under a bar: Button \"\" 'btn_hideKeyboard' in EnglishDictionaryViewController",
     "evenmore pad under a bar: Label \"演示用户\" tag 10001 in EvenMoreViewController",
-    "examming pad untappable: Button \"\" 'btnExplain' in ExammingViewController",
     "updateNote pad under a bar: Label \"修改笔记\" in UpdateNoteViewController",
     "updateNote pad under a bar: Button \"\" in UpdateNoteViewController",
 };
@@ -323,6 +322,9 @@ TEST_P(AllScreensTest, EveryControlTakesItsTapAndNothingHidesUnderTheBars) {
         std::cout << "could not open " << c.id << ": " << why << "\n";
         GTEST_SKIP() << "could not open " << c.id << ": " << why;
     }
+
+    // A progress overlay lies over the screen until what it loads has come: the user waits for it.
+    for (int i = 0; i < 300 && t::findByKind<ui::HUD>(); ++i) t::wait(0.1);
 
     std::set<std::string> expected;
     std::string prefix = c.id + (c.size == Size::Pad ? " pad " : " phone ");
