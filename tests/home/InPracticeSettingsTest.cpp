@@ -24,20 +24,16 @@ protected:
     }
     std::shared_ptr<SettingViewController> openSettings() {
         // A rebuild's progress overlay covers the bar until the pages are loaded: a user waits.
-        overlayGone();
+        overlaysGone();
         ui::testing::tap(*screen()->navigationItem().rightBarButtonItem());  // the "more" menu
         ui::testing::tap("设置");
         ui::testing::settle();
         return std::dynamic_pointer_cast<SettingViewController>(nav->topViewController());
     }
     // Back, once the answering screen's progress overlay of a rebuild has gone, as a user waits.
-    // The rebuild's progress overlay goes once the pages have loaded (later on a loaded machine).
-    static void overlayGone() {
-        for (int i = 0; i < 300 && ui::testing::findByKind<ui::HUD>(); ++i) ui::testing::wait(0.1);
-    }
     void back() {
         settle();
-        overlayGone();
+        overlaysGone();
         ui::testing::tapBack();
         ui::testing::settle();
         settle();
@@ -69,7 +65,7 @@ TEST_F(InPracticeSettingsTest, FontSizeAndNightColoursShowInTheRebuiltPage) {
     EXPECT_TRUE(ui::Application::sharedApplication().isIdleTimerDisabled());
     // The rebuild's progress overlay lies over the window: the user waits for it to go.
     settle();
-    overlayGone();
+    overlaysGone();
     ui::testing::chooseRow(*list->tableView(), 4);  // 超大: 28 points
     back();
     back();

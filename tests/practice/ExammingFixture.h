@@ -72,6 +72,11 @@ protected:
         EXPECT_TRUE(idle()) << "pages still loading";
         ui::testing::pump();
     }
+    // Until no progress overlay lies on the window (it fades once what it waits for has come,
+    // later on a loaded machine), moving the clock on as a waiting user's time goes by.
+    static void overlaysGone() {
+        for (int i = 0; i < 300 && ui::testing::findByKind<ui::HUD>(); ++i) ui::testing::wait(0.1);
+    }
     std::shared_ptr<ExammingViewController> screen() const { return screen_; }
 
     // The question index each web view shows (by its x), view 1 to 3.

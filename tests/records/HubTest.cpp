@@ -9,7 +9,6 @@
 #include "records/MyFavoriteViewController.h"
 #include "records/MyFavoritesDetailViewController.h"
 #include "records/RecordRows.h"
-#include "platform/ui/HUD.h"
 #include "tests/records/StudyRecordsFixture.h"
 
 namespace recordstest {
@@ -43,8 +42,7 @@ protected:
         ui::testing::settle();
         nav->popViewControllerAnimated(false);
         ui::testing::settle();
-        // The run's progress overlay fades once its pages have loaded (later on a loaded machine).
-        for (int i = 0; i < 300 && ui::testing::findByKind<ui::HUD>(); ++i) ui::testing::wait(0.1);
+        overlaysGone();
     }
     // A learning record of the sample bank's questions.
     static Value record(int mode, const std::string& chapter, const std::string& saveTime, const std::vector<std::pair<std::string, std::string>>& replies,

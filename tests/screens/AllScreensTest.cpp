@@ -324,7 +324,7 @@ TEST_P(AllScreensTest, EveryControlTakesItsTapAndNothingHidesUnderTheBars) {
     }
 
     // A progress overlay lies over the screen until what it loads has come: the user waits for it.
-    for (int i = 0; i < 300 && t::findByKind<ui::HUD>(); ++i) t::wait(0.1);
+    overlaysGone();
 
     std::set<std::string> expected;
     std::string prefix = c.id + (c.size == Size::Pad ? " pad " : " phone ");
