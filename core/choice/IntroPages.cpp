@@ -13,13 +13,16 @@ std::shared_ptr<IntroPages> IntroPages::show(ui::Rect bounds, std::function<void
     intro->onEnd_ = std::move(onEnd);
     auto sv = std::make_shared<ui::ScrollView>(bounds);
     sv->setIdentifier("introPages");
-    sv->setContentSize({kPageWidth * kPages, bounds.height()});
+    // A page is as wide as the screen, as paging moves: narrower pages on a wide screen leave the
+    // empty last page out of the finger's reach, and the introduction would never end.
+    const double w = bounds.width();
+    sv->setContentSize({w * kPages, bounds.height()});
     sv->pagingEnabled = true;
     sv->showsHorizontalScrollIndicator = false;
     sv->bounces = false;
     sv->setDelegate(intro);
     for (int i = 0; i < kPages - 1; ++i) {
-        auto page = std::make_shared<ui::ImageView>(ui::Rect(kPageWidth * i, 0, kPageWidth, bounds.height()));
+        auto page = std::make_shared<ui::ImageView>(ui::Rect(w * i, 0, w, bounds.height()));
         page->setImage(ui::Image::imageNamed("introduce" + std::to_string(i + 1) + ".png"));
         page->setIdentifier("introduce" + std::to_string(i + 1));
         sv->addSubview(page);
@@ -32,7 +35,8 @@ std::shared_ptr<IntroPages> IntroPages::show(ui::Rect bounds, std::function<void
 
 void IntroPages::scrollViewDidScroll(ui::ScrollView& sv) {
     // The empty last page has been reached.
-    if (static_cast<int>(sv.contentOffset().x / kPageWidth) == kPages - 1) end();
+    double w = sv.bounds().width();
+    if (w > 0 && static_cast<int>(sv.contentOffset().x / w) == kPages - 1) end();
 }
 
 void IntroPages::end() {

@@ -6,6 +6,7 @@
 #include "platform/os/Bundle.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "tests/core/choice/ChoiceFixture.h"
 
@@ -94,6 +95,35 @@ TEST_F(SeriesScreenTest, FirstStartShowsTheIntroductionThenTheEditionSubjects) {
     ui::testing::tapBack();
     ui::testing::settle();
     EXPECT_EQ(rows(*vc->tableView()), std::vector<std::string>{"Quenlow"});
+}
+
+// On the pad the pages are as wide as the screen, so a swipe a screen wide turns a page and the
+// empty fourth page is within the finger's reach: the introduction ends there too.
+TEST_F(SeriesScreenTest, OnThePadTheIntroductionEndsAtItsEmptyPage) {
+    struct PadScreen {
+        ui::Window& window;
+        ui::Rect phone = ui::Screen::bounds();
+        explicit PadScreen(ui::Window& w) : window(w) {
+            ui::Screen::setBounds({0, 0, 768, 1024});
+            window.setFrame(ui::Screen::bounds());
+        }
+        ~PadScreen() {
+            ui::Screen::setBounds(phone);
+            window.setFrame(phone);
+        }
+    } pad(env.window());
+    startServer();
+    auto vc = launch();
+    ASSERT_TRUE(vc);
+    auto intro = std::dynamic_pointer_cast<ui::ScrollView>(ui::testing::findByIdentifier("introPages"));
+    ASSERT_TRUE(intro);
+    EXPECT_EQ(intro->contentSize().width, 4 * 768);
+    for (int i = 0; i < 2; ++i) ui::testing::drag(*intro, {768, 0});
+    EXPECT_TRUE(ui::testing::findByIdentifier("introPages")) << "the third picture";
+    ui::testing::drag(*intro, {768, 0});
+    EXPECT_FALSE(ui::testing::findByIdentifier("introPages"));
+    EXPECT_TRUE(defaults().boolForKey("isFirstOpen"));
+    EXPECT_TRUE(vc->tableView()->isScrollEnabled());
 }
 
 TEST_F(SeriesScreenTest, ASeriesWithoutRegionsGoesStraightToItsSubjects) {
