@@ -14,6 +14,7 @@
 #include "dictionary/WordMemoryViewController.h"
 #include "dictionary/WordSearch.h"
 #include "platform/os/Bundle.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -27,11 +28,13 @@ void EnglishDictionaryViewController::makeViews() {
     v->setBackgroundColor(ui::Color::rgb255(238, 241, 244));
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
 
-    // Behind everything: a tap on the empty screen closes the keyboard.
-    btn_hideKeyboard_ = std::make_shared<ui::Button>(ui::Button::Type::Custom, v->bounds());
-    btn_hideKeyboard_->setIdentifier("btn_hideKeyboard");
-    btn_hideKeyboard_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { hideKeyboard(); });
-    v->addSubview(btn_hideKeyboard_);
+    // A tap on the empty screen closes the keyboard. The screen's own recogniser, not a button
+    // behind the others: such a button lies under the bars and its centre under the tiles.
+    auto tap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
+        if (auto self = std::static_pointer_cast<EnglishDictionaryViewController>(weak.lock())) self->hideKeyboard();
+    });
+    tap->setCancelsTouchesInView(false);
+    v->addGestureRecognizer(tap);
 
     findTextField_ = std::make_shared<ui::TextField>(ui::Rect{10, 76, 226, 34});
     findTextField_->setBorderStyle(ui::TextField::BorderStyle::RoundedRect);

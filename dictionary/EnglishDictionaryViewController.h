@@ -50,7 +50,7 @@ private:
     WordArray findWordArr_, wordFavoriteArr_;
     std::shared_ptr<ui::HUD> hudView_;
     std::shared_ptr<ui::Button> btn_bbWord_, btn_gpLexicon_, btn_dgLexicon_, btn_wordsBook_, btn_memoryWord_;
-    std::shared_ptr<ui::Button> btn_findWord_, btn_hideKeyboard_, btn_set_;
+    std::shared_ptr<ui::Button> btn_findWord_, btn_set_;
     std::shared_ptr<ui::Label> lab_bbWord_, lab_gpLexicon_, lab_dgLexicon_, lab_wordsBook_;
     std::shared_ptr<ui::TextField> findTextField_;
 };

@@ -13,6 +13,7 @@
 using os::Value;
 
 void MyFavoriteViewController::viewDidLoad() {
+    setTitle("我的收藏");  // the name of the home button that opens it
     auto v = view();
     navigationItem().setBackBarButtonItem(std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Plain));
     myTableView = std::make_shared<ui::TableView>(ui::Rect(0, 64, v->bounds().width(), v->bounds().height() - 64));

@@ -22,6 +22,7 @@ constexpr int kMostMissed = 0, kMostFavourite = 1;
 }  // namespace
 
 void TestsRankViewController::viewDidLoad() {
+    setTitle("试题排行");  // the name of the home button that opens it
     auto v = view();
     double w = v->bounds().width(), h = v->bounds().height();
     auto app = QBHelper::getAppdelegate();

@@ -4,6 +4,7 @@
 #include "core/session/QBHelper.h"
 #include "core/session/QBNetworkHelper.h"
 #include "core/session/ScreenRegistry.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "records/NoteSession.h"
@@ -17,9 +18,13 @@ void UpdateNoteViewController::viewDidLoad() {
     v->setFrame({0, 0, 320, ui::Screen::bounds().height()});
     v->setBackgroundColor(ui::Color::white(0, 0.5));
     std::weak_ptr<ViewController> owner = weak_from_this();
-    // A tap beside the panel closes the keyboard.
-    auto background = std::make_shared<ui::Button>(ui::Button::Type::Custom, v->bounds());
-    background->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { hidekeyboard(); });
+    // A tap beside the panel closes the keyboard: the dimmed backdrop's recogniser (a button
+    // there would have its centre under the panel).
+    auto background = std::make_shared<ui::View>(v->bounds());
+    background->setIdentifier("updateNoteBackdrop");
+    background->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([owner](ui::GestureRecognizer&) {
+        if (auto self = std::static_pointer_cast<UpdateNoteViewController>(owner.lock())) self->hidekeyboard();
+    }));
     v->addSubview(background);
 
     // High enough that 取消 and 保存 stay above the keyboard the text view raises.

@@ -6,6 +6,7 @@
 #include "dictionary/LearnWordViewController.h"
 #include "dictionary/WordMemoryViewController.h"
 #include "dictionary/WordRows.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TextLayout.h"
 #include "tests/dictionary/DictionaryFixture.h"
@@ -186,6 +187,32 @@ TEST_F(HomeSearchTest, ResultRowsTheirHeightsAndTheRowToggle) {
     EXPECT_EQ(picture(*WordRows::starOf(table, 2)), WordBook::kStarOff);
     EXPECT_TRUE(WordBook::ids().empty());
     EXPECT_FALSE(table.indexPathForSelectedRow()) << "deselected";
+}
+
+// A tap on the screen's empty places closes the search keyboard; a tap on a control does what
+// the control does and no more (the field keeps the keyboard).
+TEST_F(HomeSearchTest, ATapBesideTheControlsClosesTheKeyboard) {
+    writeWords(words({"cat", "apple"}));
+    auto home = openHome();
+    auto field = find<ui::TextField>("findTextField");
+    ASSERT_TRUE(field);
+    t::type(*field, "ca");
+    ASSERT_TRUE(ui::Keyboard::isVisible());
+    t::tap(*field);
+    EXPECT_TRUE(ui::Keyboard::isVisible()) << "a tap on the field itself";
+
+    // Beside the field and between two list buttons, below the bar.
+    auto button = t::findByIdentifier("btn_bbWord");
+    ASSERT_TRUE(button);
+    auto b = button->convertRectToView(button->bounds(), nullptr);
+    for (ui::Point p : {ui::Point{5, 90}, ui::Point{160, b.maxY() + 4}}) {
+        t::tap(*field);
+        ASSERT_TRUE(ui::Keyboard::isVisible());
+        t::tapAt(p);
+        EXPECT_FALSE(ui::Keyboard::isVisible()) << p.x << ", " << p.y;
+    }
+    EXPECT_EQ(field->text(), "ca");
+    EXPECT_EQ(top<EnglishDictionaryViewController>(), home) << "nothing opens";
 }
 
 TEST_F(HomeSearchTest, SearchAgainOnTheResults) {

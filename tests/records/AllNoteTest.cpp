@@ -141,6 +141,23 @@ TEST_F(NotesTest, EditingSavesOnlyAChangedTextThatIsNotBlank) {
     EXPECT_EQ(notes->noteArray[0].noteStr, " \n ") << "the list row shows the server's new text";
 }
 
+// Beside the edit panel a tap closes the keyboard and leaves the overlay open; on the panel's
+// own blank places it does nothing.
+TEST_F(NotesTest, ATapBesideTheEditPanelClosesTheKeyboard) {
+    openNotes(4);
+    ui::testing::tap("选项");
+    ui::testing::tap("编辑");
+    auto overlay = ui::testing::findByText("修改笔记");
+    ASSERT_TRUE(overlay);
+    ASSERT_TRUE(ui::Keyboard::isVisible());
+    ui::testing::tap(*overlay);
+    EXPECT_TRUE(ui::Keyboard::isVisible()) << "a tap on the panel's title";
+    ui::testing::tapAt({5, 150});
+    EXPECT_FALSE(ui::Keyboard::isVisible()) << "a tap beside the panel";
+    EXPECT_TRUE(ui::testing::findByText("修改笔记")) << "the overlay stays";
+    EXPECT_TRUE(ui::testing::findByText("保存"));
+}
+
 TEST_F(NotesTest, DeletingTheOnlyNoteLeavesTheNoNotesRow) {
     auto notes = openNotes(4);
     ASSERT_EQ(listed(notes->noteArray), (std::vector<std::int64_t>{620}));

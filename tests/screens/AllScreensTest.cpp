@@ -1,11 +1,12 @@
-// Every registered screen, opened as a user first sees it (pushed on a navigation controller,
-// "demo" signed in, the sample bank installed, lists filled from the reference server), at the
-// phone's size and at the pad's: each enabled control on screen takes a tap at its centre; no
+// Every registered screen, opened as a user first sees it ("demo" signed in, the sample bank
+// installed, lists filled from the reference server), at the phone's size and at the pad's: each enabled control on screen takes a tap at its centre; no
 // row, label or control lies under the status bar, the navigation bar or the tab bar; no short
-// text (a number, a word, a heading) is cut off; a pushed screen has a title.
+// text (a number, a word, a heading) is cut off; a screen under a navigation bar has a title.
 //
-// Screens whose opener hands them what they show get it from kOpeners. A screen that cannot be
-// opened at all is printed with the reason and skipped.
+// Each screen is opened as its opener in the app opens it (openers(): what the opener hands over
+// and sets, whether it pushes the screen, lays it over the window or shows it otherwise; a screen
+// that is not pushed needs no title), and a first-run overlay is closed first as a user closes
+// it. A screen that cannot be opened at all is printed with the reason and skipped.
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -18,6 +19,32 @@
 #include <vector>
 
 #include "account/AccountScreens.h"
+#include "core/bank/BankScreens.h"
+#include "core/choice/IntroPages.h"
+#include "core/choice/ProvinceEntry.h"
+#include "core/choice/QuoteName.h"
+#include "core/choice/SelectProvinceViewController.h"
+#include "core/net/AbstractService.h"
+#include "core/net/ServerApi.h"
+#include "core/session/QBHelper.h"
+#include "dictionary/EdictionaryDAO.h"
+#include "dictionary/LearnWordViewController.h"
+#include "dictionary/WordMemoryViewController.h"
+#include "dictionary/WordOptionViewController.h"
+#include "home/ContentSettings.h"
+#include "home/ExamGuideContentViewController.h"
+#include "home/ExamWebSiteViewController.h"
+#include "home/InformViewController.h"
+#include "home/SoftUsinghelpContentViewController.h"
+#include "platform/os/Encoding.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/SidePanelController.h"
+#include "practice/FastLearnViewControllers.h"
+#include "practice/ImageBrowserViewController.h"
+#include "records/ErrorRedoDetailViewController.h"
+#include "records/ErrorRedoViewController.h"
+#include "records/MyFavoritesDetailViewController.h"
+#include "records/UpdateNoteViewController.h"
 #include "core/bank/BankScreens.h"
 #include "core/choice/ChoiceScreens.h"
 #include "dictionary/DictionaryScreens.h"
@@ -83,90 +110,186 @@ std::vector<Case> allCases() {
     return out;
 }
 
-// Findings known today, by "screen size check: view"; each goes when its screen is mended. A listed
+// How the app shows a screen.
+enum class Shown {
+    Pushed,     // on its opener's navigation controller, under the bar: it has a title
+    Root,       // a navigation controller made the window's root: its top screen has a title
+    Overlay,    // its view laid over the whole window, above every bar
+    LeftPanel,  // the side menu, revealed beside the home screen
+    Modal,      // presented over everything without a bar
+    Part,       // a part of another screen, or opened by no screen: looked at pushed, no title asked
+};
+
+// What a screen's opener in the app does before showing it, and what a user does first.
+struct Opener {
+    using Step = std::function<void(ui::ViewController&)>;
+    Opener(std::string by, Shown shown = Shown::Pushed, Step hand = {}, Step first = {})
+        : by(std::move(by)), shown(shown), hand(std::move(hand)), first(std::move(first)) {}
+    std::string by;  // who opens it, and how
+    Shown shown;
+    Step hand;   // what the opener sets on it
+    Step first;  // a first-run overlay the user closes
+};
+
+template <class T>
+std::function<void(ui::ViewController&)> as(std::function<void(T&)> f) {
+    return [f](ui::ViewController& vc) { f(dynamic_cast<T&>(vc)); };
+}
+
+// The first item of a reply from the reference server, as the opener's list row had it.
+os::Value firstRow(const std::string& path) {
+    auto reply = std::make_shared<AbstractService>()->doGetSynchronousRequest(ServerApi::apiUrl(path));
+    return reply["Body"].isArray() && !reply["Body"].items().empty() ? reply["Body"].items().front() : os::Value::object({});
+}
+
+// The introduction pages, swiped through to their end as a user does.
+void swipeThroughIntro(ui::ViewController&) {
+    for (int i = 0; i < IntroPages::kPages; ++i) {
+        auto pages = std::dynamic_pointer_cast<ui::ScrollView>(t::findByIdentifier("introPages"));
+        if (!pages) break;
+        t::drag(*pages, {pages->bounds().width(), 0});
+        t::settle();
+    }
+}
+
+const std::map<std::string, Opener>& openers() {
+    static const std::map<std::string, Opener> table = {
+        // Titled by their opener.
+        {"mainLearningRecord", {"home button 8, titled 学习记录", Shown::Pushed, [](ui::ViewController& vc) { vc.setTitle("学习记录"); }}},
+        {"VideoFreeListVC", {"home button 15, titled 免费视频", Shown::Pushed, [](ui::ViewController& vc) { vc.setTitle("免费视频"); }}},
+        {"VideoContentListVC", {"home button 16, titled 视频教程", Shown::Pushed, [](ui::ViewController& vc) { vc.setTitle("视频教程"); }}},
+        {"lectureTeach", {"home button 18, titled 讲义教学", Shown::Pushed, [](ui::ViewController& vc) { vc.setTitle("讲义教学"); }}},
+        {"examinfo", {"home's exam-information button, titled 考试资讯", Shown::Pushed, [](ui::ViewController& vc) { vc.setTitle("考试资讯"); }}},
+        {"examWebSite", {"exam information's 资讯站, with its title and address", Shown::Pushed,
+                         as<ExamWebSiteViewController>([](ExamWebSiteViewController& vc) {
+                             vc.setTitle("资讯站");
+                             vc.sUrl = os::percentEncode(ContentSettings::newsSiteURL(), os::kUrlWhole);
+                         })}},
+        {"errorRedoList", {"records hub, tab 1 row 按科目显示: the categories and the order as title", Shown::Pushed,
+                           as<ErrorRedoViewController>([](ErrorRedoViewController& vc) {
+                               auto row = firstRow("1.0/json/exam/errortest/subjectinfolist/quenlowcore");
+                               vc.redoArray = os::Value::array();
+                               vc.redoArray.push_back(os::Value::object(
+                                   {{"ID", row["Sbjid"]}, {"Title", row["Subject1"]}, {"TestsCount", row["TestNum"]}}));
+                               vc.redoCategory = "按科目显示";
+                               vc.softName = "quenlowcore";
+                           })}},
+        {"errorRedoDetail", {"a category row of errorRedoList: its name is the title", Shown::Pushed,
+                             as<ErrorRedoDetailViewController>([](ErrorRedoDetailViewController& vc) {
+                                 auto row = firstRow("1.0/json/exam/errortest/subjectinfolist/quenlowcore");
+                                 vc.redoCategory = "按科目显示";
+                                 vc.softEName = "quenlowcore";
+                                 vc.subject1 = row["Subject1"].stringValue();
+                                 vc.sbjid = row["Sbjid"].stringValue();
+                                 vc.testsCount = row["TestNum"].intValue();
+                             })}},
+        {"myFavoritesDetail", {"a subject row of myFavorites: its name is the title", Shown::Pushed,
+                               as<MyFavoritesDetailViewController>([](MyFavoritesDetailViewController& vc) {
+                                   auto row = firstRow("1.0/json/favour/FavourInfo/quenlowcore");
+                                   vc.softEName = "quenlowcore";
+                                   vc.chaptName = row["Subject1"].stringValue();
+                                   vc.sbjid = row["Sbjid"].stringValue();
+                                   vc.testsCount = row["TestNum"].intValue();
+                               })}},
+        {"examGuideContent", {"an article row of the exam guide: the entry, whose title it shows", Shown::Pushed,
+                              as<ExamGuideContentViewController>([](ExamGuideContentViewController& vc) {
+                                  vc.rowValue = os::Value::object({{"InfoID", "001"}, {"Title", "考试简介"}});
+                                  vc.softName = "quenlowcore";
+                              })}},
+        {"fastLearnDetail", {"a chapter row of fastLearnList: the chapter, its name the title", Shown::Pushed,
+                             as<FastLearnDetailViewController>([](FastLearnDetailViewController& vc) {
+                                 vc.softname = "quenlowcore";
+                                 vc.chapterid = "1011";
+                                 vc.navTitle = "可数与不可数名词";
+                                 vc.testsCount = 3;
+                             })}},
+        {"learnWord", {"the dictionary home's 必备单词: the list, its module and title", Shown::Pushed,
+                       as<LearnWordViewController>([](LearnWordViewController& vc) {
+                           auto lists = EdictionaryDAO().getWordArr();
+                           vc.setWordArr(lists[WordLists::kBbGradeArr]);
+                           vc.setWordModule(1);
+                           vc.setTitle("必备单词");
+                       })}},
+        {"wordMemory", {"the dictionary home's 单词记忆: the word lists; the user starts past the hint", Shown::Pushed,
+                        as<WordMemoryViewController>([](WordMemoryViewController& vc) {
+                            vc.wordModule = 5;
+                            vc.setTarnwellDictionary(EdictionaryDAO().getWordArr());
+                        }),
+                        [](ui::ViewController&) { t::tap("开始"); }}},
+        {"selectProvince", {"a series row of the series screen: the series (its name the title) and its provinces",
+                            Shown::Pushed, as<SelectProvinceViewController>([](SelectProvinceViewController& vc) {
+                                auto series = QuoteName::builtIn();
+                                auto reply = std::make_shared<AbstractService>()->doGetSynchronousRequest(
+                                    ServerApi::apiUrl("1.0/json/sys/GetQuoteProductByCounts/%@", {series.Value()}));
+                                vc.setQuoteName(series);
+                                vc.setProvincesArray(ProvinceEntry::list(reply["Body"]));
+                            })}},
+        {"softUsingHelpContent", {"side menu's 关于软件, its title and page: modal in a navigation controller, under its bar",
+                                  Shown::Pushed,
+                                  as<SoftUsinghelpContentViewController>([](SoftUsinghelpContentViewController& vc) {
+                                      vc.navTitle = "关于软件";
+                                      vc.htmlFileName = "AboutSoft.html";
+                                  })}},
+        {"examming", {"every run's opener: the run (its bar holds 返回 and the options, no title)", Shown::Pushed,
+                      as<ExammingViewController>([](ExammingViewController& vc) {
+                          std::vector<Questions::Ptr> run;
+                          for (int i = 1; i <= 3; ++i) run.push_back(practicetest::makeQuestion({.aid = std::to_string(i)}));
+                          vc.setTestPager(std::make_shared<TestPager>(run));
+                          vc.chapterName = "可数与不可数名词";
+                      })}},
+        // The window's first screen: the series screen in its navigation controller. The user
+        // swipes through the introduction, which asks for the series' subjects and goes on to
+        // them; back leads to the series.
+        {"selectSeriesNav", {"start-up while no subject is saved: the window's root", Shown::Root, {},
+                             [](ui::ViewController& vc) {
+                                 swipeThroughIntro(vc);
+                                 auto& nav = dynamic_cast<ui::NavigationController&>(vc);
+                                 for (int i = 0; i < 50 && nav.viewControllers().size() < 2; ++i) t::wait(0.1);
+                                 if (nav.viewControllers().size() > 1) t::tapBack();
+                                 t::settle();
+                             }}},
+        {"selectSubject", {"the series or province screen, pushed (here it asks for its own subjects)", Shown::Pushed, {},
+                           swipeThroughIntro}},
+        // Not pushed: no title asked.
+        {"evenmore", {"the side-panel container: its left panel, revealed", Shown::LeftPanel}},
+        {"inform", {"home, announcements of the reply: an overlay on the window", Shown::Overlay,
+                    [](ui::ViewController&) {
+                        auto body = os::Value::array();
+                        body.push_back(os::Value::array({"考试报名提醒", "报名于4月1日开始。", "2014-03-01 08:30:00"}));
+                        QBHelper::getAppdelegate()->userSession().set("Inform", InformViewController::announcements(body));
+                    }}},
+        {"testResult", {"the answering screen's submission: an overlay on the window", Shown::Overlay}},
+        {"updateNote", {"the own-note row and my notes: the note, an overlay on the window", Shown::Overlay,
+                        as<UpdateNoteViewController>([](UpdateNoteViewController& vc) {
+                            vc.setNoteStr("还有 information。");
+                            vc.setUnID(503);
+                        })}},
+        {"updateSoftware", {"the update check's 立即更新: an overlay on the window", Shown::Overlay}},
+        {"dataManagement", {"no screen (the side menu's openDataView, which no row calls): an overlay", Shown::Overlay}},
+        {"wordOption", {"the learning screen's option button: an overlay on the window", Shown::Overlay,
+                        as<WordOptionViewController>([](WordOptionViewController& vc) {
+                            vc.wordModule = 1;
+                            vc.strOption = "  常用介词";
+                        })}},
+        {"imageBrowser", {"a picture tap on the answering screen: presented without a bar", Shown::Modal,
+                          as<ImageBrowserViewController>([](ImageBrowserViewController& vc) { vc.webhtml = "<img src='' />"; })}},
+        {"myNote", {"the question-notes screen: its first row", Shown::Part}},
+        {"learningRecord", {"no screen opens it", Shown::Part}},
+    };
+    return table;
+}
+
+Opener openerOf(const std::string& id) {
+    auto it = openers().find(id);
+    return it == openers().end() ? Opener("pushed, nothing handed over") : it->second;
+}
+
+// Findings that are so by design, by "screen size check: view", each with its reason. A listed
 // finding that no longer shows fails too, so the list cannot go stale.
 const std::set<std::string> kKnownFindings = {
-    // Not pushed as they stand here, or titled by their opener (the title check sees the bare
-    // screen): to be told apart by an opener table in this test.
-    "VideoContentListVC phone no title",
-    "VideoFreeListVC phone no title",
-    "dataManagement phone no title",
-    "errorRedoDetail phone no title",
-    "errorRedoList phone no title",
-    "evenmore phone no title",
-    "examGuideContent phone no title",
-    "examWebSite phone no title",
-    "examinfo phone no title",
+    // The answering screen's bar holds 返回 and the options button only; the page numbers itself.
     "examming phone no title",
-    "fastLearnDetail phone no title",
-    "imageBrowser phone no title",
-    "inform phone no title",
-    "learnWord phone no title",
-    "learningRecord phone no title",
-    "lectureTeach phone no title",
-    "mainLearningRecord phone no title",
-    "myFavorites phone no title",
-    "myFavoritesDetail phone no title",
-    "myNote phone no title",
-    "selectProvince phone no title",
-    "selectSeriesNav phone no title",
-    "softUsingHelpContent phone no title",
-    "testResult phone no title",
-    "testsRank phone no title",
-    "updateNote phone no title",
-    "updateSoftware phone no title",
-    "wordOption phone no title",
-    "VideoContentListVC pad no title",
-    "VideoFreeListVC pad no title",
-    "dataManagement pad no title",
-    "errorRedoDetail pad no title",
-    "errorRedoList pad no title",
-    "evenmore pad no title",
-    "examGuideContent pad no title",
-    "examWebSite pad no title",
-    "examinfo pad no title",
     "examming pad no title",
-    "fastLearnDetail pad no title",
-    "imageBrowser pad no title",
-    "inform pad no title",
-    "learnWord pad no title",
-    "learningRecord pad no title",
-    "lectureTeach pad no title",
-    "mainLearningRecord pad no title",
-    "myFavorites pad no title",
-    "myFavoritesDetail pad no title",
-    "myNote pad no title",
-    "selectProvince pad no title",
-    "selectSeriesNav pad no title",
-    "softUsingHelpContent pad no title",
-    "testResult pad no title",
-    "testsRank pad no title",
-    "updateNote pad no title",
-    "updateSoftware pad no title",
-    "wordOption pad no title",
-    // Covered by the screen's own first-run overlay (introduction pages, the drill's hint),
-    // which the user closes first.
-    "selectSeriesNav phone untappable: TextField in SelectSeriesViewController",
-    "selectSubject phone untappable: Switch 'saveSwitch' in SelectSubjectViewController",
-    "selectSubject phone untappable: TextField in SelectSubjectViewController",
-    "wordMemory phone untappable: Button \"\" 'btn_readWord' in WordMemoryViewController",
-    "wordMemory phone untappable: Button \"\" 'btn_favorite' in WordMemoryViewController",
-    "selectSeriesNav pad untappable: TextField in SelectSeriesViewController",
-    "selectSubject pad untappable: Switch 'saveSwitch' in SelectSubjectViewController",
-    "selectSubject pad untappable: TextField in SelectSubjectViewController",
-    "wordMemory pad untappable: Button \"\" 'btn_readWord' in WordMemoryViewController",
-    "wordMemory pad untappable: Button \"\" 'btn_favorite' in WordMemoryViewController",
-    // Found and not yet mended.
-    "englishDictionary phone untappable: Button \"\" 'btn_hideKeyboard' in EnglishDictionaryViewController",
-    "englishDictionary phone under a bar: Button \"\" 'btn_hideKeyboard' in EnglishDictionaryViewController",
-    "evenmore phone under a bar: Label \"演示用户\" tag 10001 in EvenMoreViewController",
-    "updateNote phone under a bar: Label \"修改笔记\" in UpdateNoteViewController",
-    "updateNote phone untappable: Button \"\" in UpdateNoteViewController",
-    "updateNote phone under a bar: Button \"\" in UpdateNoteViewController",
-    "englishDictionary pad under a bar: Button \"\" 'btn_hideKeyboard' in EnglishDictionaryViewController",
-    "evenmore pad under a bar: Label \"演示用户\" tag 10001 in EvenMoreViewController",
-    "updateNote pad under a bar: Label \"修改笔记\" in UpdateNoteViewController",
-    "updateNote pad under a bar: Button \"\" in UpdateNoteViewController",
 };
 
 class AllScreensTest : public ExammingTest, public ::testing::WithParamInterface<Case> {
@@ -245,12 +368,14 @@ struct Finding {
     std::string key, detail;
 };
 
-// The findings on the screen now.
-std::vector<Finding> findingsOn(const ui::ViewController& vc, bool pushed) {
+// The findings on the screen now. An overlay lies above the bars of the screens beneath it:
+// only the status bar and bars of its own can hide what it shows.
+std::vector<Finding> findingsOn(const ui::ViewController* titled, const ui::View* overlay) {
     std::vector<Finding> out;
     std::vector<std::pair<std::string, ui::Rect>> bars{{"the status bar", {0, 0, ui::Screen::bounds().width(), ui::Screen::kStatusBarHeight}}};
     for (auto& b : t::findAll([](const ui::View& v) { return isBar(v); }))
-        if (auto r = visibleRect(*b)) bars.push_back({t::describe(*b), *r});
+        if (!overlay || b->isDescendantOfView(overlay))
+            if (auto r = visibleRect(*b)) bars.push_back({t::describe(*b), *r});
 
     for (auto& v : t::findAll([](const ui::View&) { return true; })) {
         if (insideKind(*v, isBar) || insideKind(*v, isOverlay)) continue;
@@ -279,27 +404,50 @@ std::vector<Finding> findingsOn(const ui::ViewController& vc, bool pushed) {
                                                          " x " + std::to_string(b.height())});
         }
     }
-    if (pushed) {
-        auto& item = const_cast<ui::ViewController&>(vc).navigationItem();
-        bool titled = !item.title().empty() || item.titleView() || !vc.title().empty();
-        if (!titled) out.push_back({"no title", "the pushed screen has no title"});
+    if (titled) {
+        auto& item = const_cast<ui::ViewController&>(*titled).navigationItem();
+        if (item.title().empty() && !item.titleView() && titled->title().empty())
+            out.push_back({"no title", "the screen under a navigation bar has no title"});
     }
     return out;
 }
 
 TEST_P(AllScreensTest, EveryControlTakesItsTapAndNothingHidesUnderTheBars) {
     const auto& c = GetParam();
+    const Opener opener = openerOf(c.id);
     auto made = ScreenRegistry::instantiate(c.id);
-    // What openers hand the screens that show what they are given.
-    if (auto* s = dynamic_cast<ExammingViewController*>(made.get())) s->setTestPager(std::make_shared<TestPager>(run(3)));
     ui::ViewController::Ptr vc;
+    std::shared_ptr<ui::SidePanelController> container;
     if (made && !ScreenRegistry::isStandIn(made)) {
-        nav->pushViewController(made, false);
         vc = made;
+        if (opener.hand) opener.hand(*vc);
+        switch (opener.shown) {
+            case Shown::Pushed:
+            case Shown::Part: nav->pushViewController(vc, false); break;
+            case Shown::Root: env.show(vc); break;
+            case Shown::Overlay: ScreenRegistry::showOverlay(vc); break;
+            case Shown::Modal: nav->presentViewController(vc, false); break;
+            case Shown::LeftPanel:
+                container = std::make_shared<ui::SidePanelController>();
+                container->setCenterPanel(nav);
+                container->setLeftPanel(vc);
+                env.show(container);
+                container->showLeftPanelAnimated(false);
+                break;
+        }
     }
-    std::string why;
-    if (!vc) why = "the storyboard gives no screen";
-    if (vc) {
+    auto stillShown = [&] {
+        switch (opener.shown) {
+            case Shown::Pushed:
+            case Shown::Part: return nav->topViewController() == vc;
+            case Shown::Overlay:
+            case Shown::Root: return vc->isViewLoaded() && vc->view()->window() && t::isVisible(*vc->view());
+            case Shown::Modal: return nav->presentedViewController() == vc;
+            case Shown::LeftPanel: return container->state() == ui::SidePanelController::State::LeftVisible;
+        }
+        return false;
+    };
+    auto settleAndDismissAlerts = [&] {
         for (int i = 0; i < 3; ++i) {
             waitFor([] { return AbstractService::requestsInFlight() == 0; }, 5);
             t::settle();
@@ -309,11 +457,22 @@ TEST_P(AllScreensTest, EveryControlTakesItsTapAndNothingHidesUnderTheBars) {
                 t::settle();
             }
         }
+    };
+    std::string why;
+    if (!vc) why = "the storyboard gives no screen";
+    if (vc) {
+        settleAndDismissAlerts();
+        // What covers the screen at first, the user closes first, by taps and swipes.
+        if (opener.first) {
+            overlaysGone();
+            opener.first(*vc);
+            settleAndDismissAlerts();
+        }
         t::wait(6);  // toasts and the style notice hide themselves
         t::settle();
         if (auto* s = dynamic_cast<ExammingViewController*>(vc.get())) s->hideStyleHud();
         t::settle();
-        if (nav->topViewController() != vc) {
+        if (!stillShown()) {
             why = "it left or was covered at once";
             if (!alerts.empty()) why += " (alert " + alerts.front() + ")";
         }
@@ -326,14 +485,21 @@ TEST_P(AllScreensTest, EveryControlTakesItsTapAndNothingHidesUnderTheBars) {
     // A progress overlay lies over the screen until what it loads has come: the user waits for it.
     overlaysGone();
 
+    // Under a navigation bar a screen has a title; a navigation controller's is its top screen's.
+    const ui::ViewController* titled = nullptr;
+    if (opener.shown == Shown::Pushed) titled = vc.get();
+    if (auto* root = dynamic_cast<ui::NavigationController*>(vc.get()); root && opener.shown == Shown::Root)
+        titled = root->topViewController().get();
+    const ui::View* overlay = opener.shown == Shown::Overlay ? vc->view().get() : nullptr;
+
     std::set<std::string> expected;
     std::string prefix = c.id + (c.size == Size::Pad ? " pad " : " phone ");
     for (const auto& k : kKnownFindings)
         if (k.rfind(prefix, 0) == 0) expected.insert(k.substr(prefix.size()));
     std::set<std::string> seen;
-    for (const auto& f : findingsOn(*vc, true)) {
+    for (const auto& f : findingsOn(titled, overlay)) {
         seen.insert(f.key);
-        if (!expected.count(f.key)) ADD_FAILURE() << c.id << ": " << f.key << "\n    " << f.detail;
+        if (!expected.count(f.key)) ADD_FAILURE() << c.id << " (opened by " << opener.by << "): " << f.key << "\n    " << f.detail;
     }
     for (const auto& e : expected)
         if (!seen.count(e)) ADD_FAILURE() << c.id << ": the known finding \"" << e << "\" is gone: take it off the list";
