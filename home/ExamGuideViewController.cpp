@@ -1,9 +1,9 @@
 #include "home/ExamGuideViewController.h"
 
 #include "core/session/QBHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "home/ExamGuideContentViewController.h"
-#include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableViewCell.h"
@@ -55,7 +55,7 @@ void ExamGuideViewController::viewDidLoad() {
 
 void ExamGuideViewController::didGetExamGuide(bool ok, const os::Value& json) {
     if (!ok || !json["Body"].isArray()) {
-        std::make_shared<ui::AlertView>("考试指南", "获取失败！", nullptr, "OK")->show();
+        kit::alert("考试指南", "获取失败！", {"OK"});
         return;
     }
     array = os::Value::array();

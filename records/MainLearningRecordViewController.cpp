@@ -4,6 +4,7 @@
 #include "core/session/QBAppStatistics.h"
 #include "core/session/QBHelper.h"
 #include "core/session/QBNetworkHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "platform/os/Bundle.h"
 #include "platform/ui/TableViewCell.h"
@@ -98,8 +99,7 @@ void MainLearningRecordViewController::showRows(bool any) {
 }
 
 void MainLearningRecordViewController::requestFavouriteCounts() {
-    auto app = QBHelper::getAppdelegate();
-    if (app && !app->reachableOrAlert()) return;
+    if (!kit::reachableOrAlert()) return;
     myFavoriteBll = std::make_shared<MyFavorite>();
     myFavoriteBll->setDelegate(self<MyFavoriteDelegate>());
     myFavoriteBll->favourInfo(softName);
@@ -109,7 +109,7 @@ void MainLearningRecordViewController::didFavourInfo(bool ok, const Value& json)
     if (currentRecordType != 2) return;  // another tab is shown now
     if (json.isNone()) {
         nilLabel->setHidden(true);
-        QBHelper::createAlert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("requestFaile"), "OK");
+        kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("requestFaile"), {"OK"});
         return;
     }
     recordArray = Value::array();

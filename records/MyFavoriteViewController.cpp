@@ -2,6 +2,7 @@
 
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
+#include "core/session/ScreenKit.h"
 #include "platform/os/Bundle.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
@@ -32,8 +33,7 @@ void MyFavoriteViewController::viewWillAppear(bool) {
     labelHide->setHidden(true);
     if (auto nav = navigationController()) nav->setNavigationBarHidden(false, false);
     softName = QBHelper::getSubjectEName();
-    auto app = QBHelper::getAppdelegate();
-    if (app && !app->reachableOrAlert()) return;
+    if (!kit::reachableOrAlert()) return;
     myFavoriteBll = std::make_shared<MyFavorite>();
     myFavoriteBll->setDelegate(self<MyFavoriteDelegate>());
     myFavoriteBll->favourInfo(softName);
@@ -41,7 +41,7 @@ void MyFavoriteViewController::viewWillAppear(bool) {
 
 void MyFavoriteViewController::didFavourInfo(bool ok, const Value& json) {
     if (json.isNone()) {
-        QBHelper::createAlert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("requestFaile"), "OK");
+        kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("requestFaile"), {"OK"});
         return;
     }
     favArray = Value::array();

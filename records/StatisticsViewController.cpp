@@ -4,8 +4,8 @@
 #include <tuple>
 
 #include "core/session/QBHelper.h"
+#include "core/session/ScreenKit.h"
 #include "platform/os/Bundle.h"
-#include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
 
 using os::Value;
@@ -114,9 +114,7 @@ void StatisticsViewController::viewDidLoad() {
 
 void StatisticsViewController::didStatistics(bool ok, const Value& json) {
     if (!ok) {
-        std::string key = json.isNone() ? "requestFaile" : "nodataMessage";
-        auto alert = std::make_shared<ui::AlertView>("统计分析", os::Bundle::localizedString(key), nullptr, "OK");
-        alert->show();
+        kit::alert("统计分析", kit::failureText(json, os::Bundle::localizedString("nodataMessage")), {"OK"});
         return;
     }
     originalArray = json["Body"];
