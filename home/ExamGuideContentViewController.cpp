@@ -6,7 +6,7 @@
 
 void ExamGuideContentViewController::viewDidLoad() {
     auto v = view();
-    contentWebView_ = std::make_shared<ui::WebView>(ui::Rect(0, 64, v->bounds().width(), v->bounds().height() - 64));
+    contentWebView_ = std::make_shared<ui::WebView>(kit::contentFrame(*v));
     contentWebView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     contentWebView_->setIdentifier("contentWebView");
     v->addSubview(contentWebView_);

@@ -88,8 +88,7 @@ void MainInterfaceViewController1::makeViews() {
     auto v = view();
     v->setBackgroundColor(ui::Color::rgb255(236, 239, 243));
     // Below the navigation bar, which lies over the top of the view.
-    ui::Rect b = v->bounds();
-    theScroller_ = std::make_shared<ui::ScrollView>(ui::Rect(0, 64, b.width(), b.height() - 64));
+    theScroller_ = std::make_shared<ui::ScrollView>(kit::contentFrame(*v));
     theScroller_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     theScroller_->setIdentifier("theScroller");
     v->addSubview(theScroller_);

@@ -18,7 +18,7 @@ std::string SMSNotifierViewController::announcementVersion() { return os::Bundle
 void SMSNotifierViewController::viewDidLoad() {
     auto v = view();
     setTitle("信息通知");
-    tableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 64, v->bounds().width(), v->bounds().height() - 64));
+    tableView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v));
     tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     tableView_->separatorStyle = ui::TableView::SeparatorStyle::None;
     tableView_->setIdentifier("sNotifierTable");

@@ -38,7 +38,7 @@ StepViews makeStepViews(Screen& screen, const char* tableId, const char* leftTit
     v->setBackgroundColor(ui::Color::whiteColor());
     double w = v->bounds().width(), h = v->bounds().height();
     StepViews out;
-    out.table = std::make_shared<ui::TableView>(ui::Rect(0, 64, w, h - 64 - 50));
+    out.table = std::make_shared<ui::TableView>(kit::contentFrame(*v, 50));
     out.table->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     out.table->setIdentifier(tableId);
     out.table->setDataSource(screen.template self<ui::TableViewDataSource>());

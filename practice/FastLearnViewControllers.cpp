@@ -16,7 +16,7 @@ using os::Value;
 void FastLearnViewController::viewDidLoad() {
     auto v = view();
     v->setBackgroundColor(ui::Color::whiteColor());
-    fastLearnTableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 64, v->bounds().width(), v->bounds().height() - 64));
+    fastLearnTableView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v));
     fastLearnTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     fastLearnTableView_->setIdentifier("fastLearnTable");
     fastLearnTableView_->setDataSource(self<ui::TableViewDataSource>());

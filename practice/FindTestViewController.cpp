@@ -22,7 +22,7 @@ void FindTestViewController::viewDidLoad() {
     auto v = view();
     makeListViews();
     double w = v->bounds().width();
-    findContentField_ = std::make_shared<ui::SearchBar>(ui::Rect(0, 64, w, 44));
+    findContentField_ = std::make_shared<ui::SearchBar>(kit::contentStrip(*v, 44));
     findContentField_->setAutoresizingMask(ui::FlexibleWidth);
     findContentField_->setDelegate(self<ui::SearchBarDelegate>());
     v->addSubview(findContentField_);

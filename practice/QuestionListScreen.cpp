@@ -25,7 +25,7 @@ void QuestionListScreen::makeListViews() {
     auto v = view();
     v->setBackgroundColor(ui::Color::whiteColor());
     double w = v->bounds().width(), h = v->bounds().height();
-    tableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 64, w, h - 64 - 44));
+    tableView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v, 44));
     tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     tableView_->setIdentifier("questionTable");
     tableView_->setDataSource(self<ui::TableViewDataSource>());

@@ -14,7 +14,7 @@ void ErrorRedoViewController::viewDidLoad() {
     auto v = view();
     navigationItem().setBackBarButtonItem(std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Plain));
     setTitle(redoCategory);
-    redoTableView = std::make_shared<ui::TableView>(ui::Rect(0, 64, v->bounds().width(), v->bounds().height() - 64));
+    redoTableView = std::make_shared<ui::TableView>(kit::contentFrame(*v));
     redoTableView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     redoTableView->setIdentifier("redoTableView");
     redoTableView->setDataSource(self<ui::TableViewDataSource>());

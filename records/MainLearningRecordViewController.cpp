@@ -17,13 +17,12 @@ using os::Value;
 
 namespace {
 constexpr double kTabHeight = 40;
-constexpr double kTop = 64;
 }  // namespace
 
 void MainLearningRecordViewController::viewDidLoad() {
     auto v = view();
     double w = v->bounds().width();
-    btnView = std::make_shared<ui::View>(ui::Rect(0, kTop, w, kTabHeight));
+    btnView = std::make_shared<ui::View>(kit::contentStrip(*v, kTabHeight));
     btnView->setIdentifier("btnView");
     btnView->setBackgroundColor(ui::Color::rgb255(50, 174, 255));
     btnView->setAutoresizingMask(ui::FlexibleWidth);
@@ -41,15 +40,16 @@ void MainLearningRecordViewController::viewDidLoad() {
     }
     v->addSubview(btnView);
 
-    double top = kTop + kTabHeight;
-    recordTableView = std::make_shared<ui::TableView>(ui::Rect(0, top, w, v->bounds().height() - top));
+    // Below the tabs.
+    const ui::Rect below = kit::contentFrame(*v).inset({kTabHeight, 0, 0, 0});
+    recordTableView = std::make_shared<ui::TableView>(below);
     recordTableView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     recordTableView->setIdentifier("recordTableView");
     recordTableView->setDataSource(self<ui::TableViewDataSource>());
     recordTableView->setDelegate(self<ui::TableViewDelegate>());
     v->addSubview(recordTableView);
 
-    nilLabel = std::make_shared<ui::Label>(ui::Rect(20, top + 40, w - 40, 40), "暂无记录");
+    nilLabel = std::make_shared<ui::Label>(ui::Rect(20, below.y() + 40, w - 40, 40), "暂无记录");
     nilLabel->setIdentifier("nilLabel");
     nilLabel->setTextAlignment(ui::TextAlignment::Center);
     nilLabel->setHidden(true);

@@ -43,7 +43,7 @@ void MainNoteViewController::viewDidLoad() {
     subject_ = NoteSession::subject();
 
     // The header: the user's photo and name.
-    logoView_ = std::make_shared<ui::View>(ui::Rect{0, 64, v->bounds().width(), 80});
+    logoView_ = std::make_shared<ui::View>(kit::contentStrip(*v, 80));
     logoView_->setBackgroundColor(kStrip);
     v->addSubview(logoView_);
     auto app = QBHelper::getAppdelegate();

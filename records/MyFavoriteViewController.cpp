@@ -16,7 +16,7 @@ using os::Value;
 void MyFavoriteViewController::viewDidLoad() {
     auto v = view();
     navigationItem().setBackBarButtonItem(std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Plain));
-    myTableView = std::make_shared<ui::TableView>(ui::Rect(0, 64, v->bounds().width(), v->bounds().height() - 64));
+    myTableView = std::make_shared<ui::TableView>(kit::contentFrame(*v));
     myTableView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     myTableView->setIdentifier("myTableView");
     myTableView->setDataSource(self<ui::TableViewDataSource>());

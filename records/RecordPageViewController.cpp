@@ -42,7 +42,7 @@ constexpr double kToolbarHeight = 44;
 void RecordPageViewController::viewDidLoad() {
     auto v = view();
     double w = v->bounds().width(), h = v->bounds().height();
-    myTableView = std::make_shared<ui::TableView>(ui::Rect(0, 64, w, h - 64 - kToolbarHeight));
+    myTableView = std::make_shared<ui::TableView>(kit::contentFrame(*v, kToolbarHeight));
     myTableView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     myTableView->setIdentifier("myTableView");
     myTableView->allowsMultipleSelectionDuringEditing = true;

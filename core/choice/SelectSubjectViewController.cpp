@@ -51,7 +51,7 @@ void SelectSubjectViewController::makeViews() {
     v->setBackgroundColor(ui::Color::whiteColor());
     double w = v->bounds().width(), h = v->bounds().height();
 
-    find_SearchBar_ = std::make_shared<ui::SearchBar>(ui::Rect(0, 64, w, 44));
+    find_SearchBar_ = std::make_shared<ui::SearchBar>(kit::contentStrip(*v, 44));
     find_SearchBar_->setPlaceholder("输入科目名称");
     find_SearchBar_->setAutoresizingMask(ui::FlexibleWidth);
     find_SearchBar_->setDelegate(self<ui::SearchBarDelegate>());
