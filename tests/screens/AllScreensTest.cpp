@@ -17,12 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "account/AccountScreens.h"
-#include "core/bank/BankScreens.h"
-#include "core/choice/ChoiceScreens.h"
-#include "dictionary/DictionaryScreens.h"
-#include "home/ContentScreens.h"
-#include "home/HomeScreens.h"
+#include "app/screens/AllScreens.h"
 #include "platform/os/Device.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/HUD.h"
@@ -32,9 +27,6 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Toolbar.h"
 #include "practice/ExammingViewController.h"
-#include "practice/PracticeScreens.h"
-#include "records/NoteScreens.h"
-#include "records/StudyRecordScreens.h"
 #include "tests/practice/ExammingFixture.h"
 
 namespace screenstest {
@@ -42,18 +34,6 @@ namespace {
 
 using practicetest::ExammingTest;
 namespace t = ui::testing;
-
-void registerAllScreens() {
-    registerAccountScreens();
-    registerBankScreens();
-    registerChoiceScreens();
-    registerDictionaryScreens();
-    registerPracticeScreens();
-    registerHomeScreens();
-    registerContentScreens();
-    registerStudyRecordScreens();
-    registerNoteScreens();
-}
 
 std::vector<std::string> registeredScreens() {
     ui::Storyboard::resetAll();
