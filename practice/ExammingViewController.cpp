@@ -186,7 +186,7 @@ void ExammingViewController::loadView() {
         auto self = weak.lock();
         if (self && g.view() == self->bg_moreView.get()) self->hideView();
     }));
-    optionsView = std::make_shared<ui::View>(ui::Rect{204, 64, 112, 92});
+    optionsView = std::make_shared<ui::View>(ui::Rect{204, kit::kBarsHeight, 112, 92});
     optionsView->setIdentifier("optionsView");
     optionsView->setBackgroundColor(ui::Color(0.15, 0.15, 0.15, 0.92));
     optionsView->setCornerRadius(6);
