@@ -1,7 +1,7 @@
 #include "account/AccountForm.h"
 
 #include "core/net/ServerApi.h"
-#include "core/session/UIAlertViewBlock.h"
+#include "core/session/ScreenKit.h"
 #include "platform/os/Bundle.h"
 #include "platform/ui/GestureRecognizer.h"
 
@@ -9,8 +9,7 @@ namespace accountform {
 
 ui::View& content(ui::ViewController& vc) {
     auto root = vc.view();
-    const double top = 64;
-    auto box = std::make_shared<ui::View>(ui::Rect(0, top, root->bounds().width(), root->bounds().height() - top));
+    auto box = std::make_shared<ui::View>(kit::contentFrame(*root));
     box->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     box->setIdentifier("content");
     box->setBackgroundColor(ui::Color::rgb255(240, 240, 240));
@@ -81,26 +80,6 @@ bool withinLimit(const ui::TextField& tf, ui::TextRange range, const std::string
     return after <= limit || after <= before;
 }
 
-void alert(const std::string& title, const std::string& message, const std::string& button,
-           std::function<void()> onDismiss) {
-    auto a = std::make_shared<UIAlertViewBlock>(
-        title, message,
-        [onDismiss = std::move(onDismiss)](bool, int) {
-            if (onDismiss) onDismiss();
-        },
-        button, std::vector<std::string>{});
-    a->show();
-}
-
-void alertTitled(const std::string& message, const std::string& button) {
-    alert(os::Bundle::localizedString("alertTitle"), message, button);
-}
-
-std::string text(const os::Value& reply, const char* key) {
-    const os::Value& v = reply[key];
-    return v.isString() ? v.str() : std::string();
-}
-
 std::string& captchaIdentifier() {
     static std::string identifier;
     return identifier;
@@ -132,7 +111,7 @@ std::shared_ptr<User> CaptchaForm::newClient() {
 void CaptchaForm::getGuid() { newClient()->getVeritifyCodeGetGuid(); }
 
 void CaptchaForm::didgetVeritifyCodeGetGuid(bool, const os::Value& json) {
-    std::string guid = text(json, "guid");
+    std::string guid = kit::replyText(json, "guid");
     if (guid.empty() || !wbCodeImage) return;
     captchaIdentifier() = guid;
     wbCodeImage->loadRequest({ServerApi::verifyUrl("VerificationCode/CreateVerificationCode/?guid=%@", {guid})});

@@ -1,7 +1,7 @@
 #pragma once
 // What the account forms share: their fields, inline message labels and buttons, the typing
-// limits, the alerts they show, the process-wide captcha of registration and recovery, and the
-// one-second countdowns of their buttons.
+// limits, the process-wide captcha of registration and recovery, and the one-second countdowns
+// of their buttons.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,15 +36,6 @@ std::shared_ptr<ui::Button> button(ui::View& parent, ui::Rect frame, const std::
 // Whether a change leaves the field within limit characters. A change that would make a longer
 // text is refused whole, so pasted text keeps the limit too; one that shortens is always allowed.
 bool withinLimit(const ui::TextField& tf, ui::TextRange range, const std::string& replacement, size_t limit);
-
-// An alert with one button; onDismiss runs once it is pressed.
-void alert(const std::string& title, const std::string& message, const std::string& button,
-           std::function<void()> onDismiss = {});
-// The localized "alertTitle" with the message and "OK".
-void alertTitled(const std::string& message, const std::string& button = "OK");
-
-// A text member of a reply, "" when missing or not a text.
-std::string text(const os::Value& reply, const char* key);
 
 // The captcha identifier that registration and recovery share: every identifier either receives
 // replaces it, every verification sends it.

@@ -10,27 +10,20 @@
 #include "account/SecuritySetupViewController.h"
 #include "core/session/ScreenRegistry.h"
 
-namespace {
-template <class T>
-void screen() {
-    ScreenRegistry::registerScreen(T::kIdentifier, [] { return std::make_shared<T>(); });
-}
-}  // namespace
-
 void registerAccountScreens() {
-    screen<LoginViewController>();
-    screen<RegisterViewController2>();
-    screen<RegisterViewController>();
-    screen<FindPassWord2ViewController>();
-    screen<FindPassWord3ViewController>();
-    screen<FindPasswordViewController>();
-    screen<MyCenterViewController>();
-    screen<PersonalDataViewController>();
-    screen<SecuritySetupViewController>();
-    screen<PasswordSettingViewController>();
-    screen<EmailVerifyViewController>();
-    screen<EmailWebViewController>();
-    screen<FeedbackViewController>();
-    screen<ErrorFeedbackViewController>();
-    screen<FeedbackRecordViewController>();
+    ScreenRegistry::add<LoginViewController>();
+    ScreenRegistry::add<RegisterViewController2>();
+    ScreenRegistry::add<RegisterViewController>();
+    ScreenRegistry::add<FindPassWord2ViewController>();
+    ScreenRegistry::add<FindPassWord3ViewController>();
+    ScreenRegistry::add<FindPasswordViewController>();
+    ScreenRegistry::add<MyCenterViewController>();
+    ScreenRegistry::add<PersonalDataViewController>();
+    ScreenRegistry::add<SecuritySetupViewController>();
+    ScreenRegistry::add<PasswordSettingViewController>();
+    ScreenRegistry::add<EmailVerifyViewController>();
+    ScreenRegistry::add<EmailWebViewController>();
+    ScreenRegistry::add<FeedbackViewController>();
+    ScreenRegistry::add<ErrorFeedbackViewController>();
+    ScreenRegistry::add<FeedbackRecordViewController>();
 }

@@ -3,8 +3,8 @@
 #include "account/AccountForm.h"
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
-#include "core/session/UIAlertViewBlock.h"
 #include "core/store/DBVersionDAO.h"
 #include "platform/os/Bundle.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -77,7 +77,7 @@ std::optional<os::Value> ErrorFeedbackViewController::report() {
     else if (repeatBtn->isSelected()) category = "试题重复了;";
     else if (answerBtn->isSelected()) category = "答案有误;";
     else if (text.empty() || othersBtn->isSelected()) {
-        alertTitled("请填写您要提交的意见");
+        kit::alert(os::Bundle::localizedString("alertTitle"), "请填写您要提交的意见", {"OK"});
         return std::nullopt;
     } else category = "其他;";
     auto app = QBHelper::getAppdelegate();
@@ -100,15 +100,14 @@ std::optional<os::Value> ErrorFeedbackViewController::report() {
 void ErrorFeedbackViewController::submitClick() {
     auto r = report();
     if (!r) return;
-    auto app = QBHelper::getAppdelegate();
-    if (!app->reachableOrAlert()) return;
+    if (!kit::reachableOrAlert()) return;
     centerBll = std::make_shared<Center>();
     centerBll->setDelegate(self<CenterDelegate>());
     centerBll->errorfeedback(r->toJson());
 }
 
 void ErrorFeedbackViewController::didErrorfeedback(bool ok, const os::Value& json) {
-    alertTitled(json.isNone() ? os::Bundle::localizedString("requestFaile") : text(json, "Message"));
+    kit::alert(os::Bundle::localizedString("alertTitle"), kit::failureText(json), {"OK"});
     if (ok)
         if (auto* nav = navigationController(); nav && nav->topViewController().get() == this) nav->popViewControllerAnimated(true);
 }
@@ -195,25 +194,21 @@ void FeedbackRecordViewController::removeSuggestion(int row) {
     if (row < 0 || static_cast<size_t>(row) >= errfeedbackArr.size()) return;
     std::string sid = errfeedbackArr.at(static_cast<size_t>(row)).at(0).stringValue();
     std::weak_ptr<FeedbackRecordViewController> weak = std::static_pointer_cast<FeedbackRecordViewController>(shared_from_this());
-    auto a = std::make_shared<UIAlertViewBlock>(
-        os::Bundle::localizedString("alertTitle"), "您确定要删除吗？",
-        [weak, sid](bool cancelled, int) {
-            auto self = weak.lock();
-            if (!self || cancelled) return;
-            self->centerBll = std::make_shared<Center>();
-            self->centerBll->setDelegate(self->self<CenterDelegate>());
-            self->centerBll->removeSuggestion(QBHelper::getQBAppName()["Value"].stringValue(), sid);
-        },
-        std::string("取消"), std::vector<std::string>{"确定"});
-    a->show();
+    kit::alert(os::Bundle::localizedString("alertTitle"), "您确定要删除吗？", {"取消"}, {kit::AlertButton("确定", [weak, sid] {
+                   auto self = weak.lock();
+                   if (!self) return;
+                   self->centerBll = std::make_shared<Center>();
+                   self->centerBll->setDelegate(self->self<CenterDelegate>());
+                   self->centerBll->removeSuggestion(QBHelper::getQBAppName()["Value"].stringValue(), sid);
+               })});
 }
 
 void FeedbackRecordViewController::didRemoveSuggestion(bool, const os::Value& json) {
-    if (json.isNone()) return alertTitled(os::Bundle::localizedString("requestFaile"));
+    if (json.isNone()) return kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("requestFaile"), {"OK"});
     if (json["Body"].intValue() == 1) {
-        alertTitled("删除成功");
+        kit::alert(os::Bundle::localizedString("alertTitle"), "删除成功", {"OK"});
         load();
     } else {
-        alertTitled("删除失败");
+        kit::alert(os::Bundle::localizedString("alertTitle"), "删除失败", {"OK"});
     }
 }

@@ -4,6 +4,7 @@
 #include "account/AccountSettings.h"
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "core/session/SessionScreens.h"
 #include "platform/os/Bundle.h"
@@ -128,9 +129,9 @@ void FeedbackViewController::saveToFeedback(const std::string& text) {
 
 void FeedbackViewController::submitMessage() {
     const std::string text = fendbackTextView->text();
-    if (text.empty()) return alert("意见反馈", "您好，反馈内容不能为空!", "确认");
+    if (text.empty()) return kit::alert("意见反馈", "您好，反馈内容不能为空!", {"确认"});
     auto app = QBHelper::getAppdelegate();
-    if (!app->reachableOrAlert()) return;
+    if (!kit::reachableOrAlert()) return;
     const os::Value info = app->userSession()["userInfo"];
     const os::Value appInfo = app->userSession()["appInfo"];
     os::Value body = os::Value::object({{"AppCName", appInfo["Name"].stringValue()},
@@ -145,18 +146,14 @@ void FeedbackViewController::submitMessage() {
 }
 
 void FeedbackViewController::didFeedback(bool ok, const os::Value& json) {
-    if (!ok) return alert("意见反馈", "请求失败！", "关闭");
+    if (!ok) return kit::alert("意见反馈", "请求失败！", {"关闭"});
     saveToFeedback(fendbackTextView->text());
     loadWebView();
     fendbackTextView->setText("");
     std::weak_ptr<FeedbackViewController> weak = std::static_pointer_cast<FeedbackViewController>(shared_from_this());
-    auto a = std::make_shared<ui::AlertView>("意见反馈", text(json, "Message"), nullptr, std::string("关闭"),
-                                             std::vector<std::string>{"浏览大家的意见"});
-    a->setHandler([weak](ui::AlertView& alert, int index) {
-        if (index != alert.firstOtherButtonIndex()) return;
-        if (auto self = weak.lock()) self->allIdea();
-    });
-    a->show();
+    kit::alert("意见反馈", kit::replyText(json), {"关闭"}, {kit::AlertButton("浏览大家的意见", [weak] {
+                   if (auto self = weak.lock()) self->allIdea();
+               })});
 }
 
 std::string FeedbackViewController::opinionsUrl() {

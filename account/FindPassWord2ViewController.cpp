@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "core/session/QBValidateHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "platform/os/Bundle.h"
 #include "platform/ui/BarButtonItem.h"
@@ -161,14 +162,14 @@ void FindPassWord2ViewController::didVerifyCode(bool ok, const os::Value& json) 
     if (ok && isTel_) {
         ScreenRegistry::push(*this, ScreenRegistry::instantiate(FindPassWord3ViewController::kIdentifier));
     } else if (ok && isEmail_) {
-        alert("Velmora提示您", text(json, "msg"), "确定", [weak] {
+        kit::alert("Velmora提示您", kit::replyText(json, "msg"), kit::AlertButton("确定", [weak] {
             if (auto self = weak.lock()) pushLoginScreen(*self);
-        });
+        }));
     } else {
-        std::string message = json.isNone() ? os::Bundle::localizedString("requestFaile") : text(json, "msg");
-        alert("Velmora", message, "确定", [weak] {
+        std::string message = kit::failureText(json, kit::replyText(json, "msg"));
+        kit::alert("Velmora", message, kit::AlertButton("确定", [weak] {
             if (auto self = weak.lock()) self->getGuid();
-        });
+        }));
     }
 }
 
@@ -226,7 +227,7 @@ bool FindPassWord3ViewController::textFieldShouldReturn(ui::TextField& tf) {
 void FindPassWord3ViewController::hideKeyboard() { view()->endEditing(true); }
 
 void FindPassWord3ViewController::didCheckSMSCode(bool ok, const os::Value& json) {
-    lbSMS->setText(ok ? "" : text(json, "Message"));
+    lbSMS->setText(ok ? "" : kit::replyText(json));
 }
 
 void FindPassWord3ViewController::motifyPassword() {
@@ -248,13 +249,13 @@ void FindPassWord3ViewController::motifyPassword() {
 
 void FindPassWord3ViewController::didMotifyPassword(bool ok, const os::Value& json) {
     if (!ok) {
-        std::string message = json.isNone() ? os::Bundle::localizedString("requestFaile") : text(json, "Message");
-        return alert(os::Bundle::localizedString("alertTitle"), message, "关闭");
+        std::string message = kit::failureText(json);
+        return kit::alert(os::Bundle::localizedString("alertTitle"), message, {"关闭"});
     }
     std::weak_ptr<FindPassWord3ViewController> weak = std::static_pointer_cast<FindPassWord3ViewController>(shared_from_this());
-    alert("Velmora提醒您", "密码重置成功，请重新登录", "确定", [weak] {
+    kit::alert("Velmora提醒您", "密码重置成功，请重新登录", kit::AlertButton("确定", [weak] {
         if (auto self = weak.lock()) pushLoginScreen(*self);
-    });
+    }));
 }
 
 void FindPassWord3ViewController::backToLogin() { pushLoginScreen(*this); }
@@ -286,15 +287,15 @@ bool matchesOwnPattern(const std::string& address) {
 
 void FindPasswordViewController::findPasswordClick() {
     const std::string& address = emailField->text();
-    if (address.empty()) return alertTitled("邮箱不能为空！");
-    if (!matchesOwnPattern(address)) return alertTitled("您输入的邮箱格式不正确！");
+    if (address.empty()) return kit::alert(os::Bundle::localizedString("alertTitle"), "邮箱不能为空！", {"OK"});
+    if (!matchesOwnPattern(address)) return kit::alert(os::Bundle::localizedString("alertTitle"), "您输入的邮箱格式不正确！", {"OK"});
     userBll = std::make_shared<User>();
     userBll->setDelegate(self<UserDelegate>());
     userBll->findPassword(address);
 }
 
 void FindPasswordViewController::didFindPassword(bool ok, const os::Value& json) {
-    alertTitled(json.isNone() ? os::Bundle::localizedString("requestFaile") : text(json, "Message"));
+    kit::alert(os::Bundle::localizedString("alertTitle"), kit::failureText(json), {"OK"});
     if (ok) backClick();
 }
 

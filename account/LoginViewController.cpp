@@ -8,6 +8,7 @@
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
 #include "core/session/QBNetworkHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "platform/os/AtomicFile.h"
 #include "platform/os/Bundle.h"
@@ -26,12 +27,6 @@ namespace {
 std::string withoutBlanks(std::string s) {
     std::erase(s, ' ');
     return s;
-}
-
-void showAlert(const std::string& message) {
-    auto alert = std::make_shared<ui::AlertView>(os::Bundle::localizedString("alertTitle"), message, nullptr,
-                                                 std::string("OK"));
-    alert->show();
 }
 
 std::shared_ptr<ui::Button> makeButton(ui::Rect frame, const std::string& title) {
@@ -164,13 +159,12 @@ void LoginViewController::findPasswordClick() {
 void LoginViewController::loginAction() {
     // A screen that is not shown has no form: the values its caller set are sent.
     if (usernameField_) {
-        if (usernameField_->text().empty()) return showAlert("用户名不能为空");
-        if (pwdField_->text().empty()) return showAlert("密码不能为空");
+        if (usernameField_->text().empty()) return kit::alert(os::Bundle::localizedString("alertTitle"), "用户名不能为空", {"OK"});
+        if (pwdField_->text().empty()) return kit::alert(os::Bundle::localizedString("alertTitle"), "密码不能为空", {"OK"});
         usernameFieldText_ = usernameField_->text();
         pwdFieldText_ = pwdField_->text();
     }
-    auto app = QBHelper::getAppdelegate();
-    if (!app->reachableOrAlert()) return;
+    if (!kit::reachableOrAlert()) return;
     userBll = std::make_shared<User>();
     userBll->setDelegate(self<UserDelegate>());
     userBll->login(AccountSession::loginBody(usernameFieldText_, pwdFieldText_));
@@ -181,7 +175,7 @@ void LoginViewController::didLogin(bool ok, const os::Value& json) {
         std::string message = json.isNone() || !json["Message"].isString() || json["Message"].str().empty()
                                   ? "请求失败！"
                                   : json["Message"].str();
-        return showAlert(message);
+        return kit::alert(os::Bundle::localizedString("alertTitle"), message, {"OK"});
     }
     loginSucceeded(json["Body"]);
 }
@@ -242,7 +236,7 @@ void LoginViewController::didGetPersonalDetails(const os::Value& reply) {
 }
 
 void LoginViewController::didAppInfo(bool ok, const os::Value& json) {
-    if (json.isNone()) return showAlert(os::Bundle::localizedString("requestFaile"));
+    if (json.isNone()) return kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("requestFaile"), {"OK"});
     if (!ok) return;
     auto keep = shared_from_this();  // rebuilding the root may release this screen
     auto app = QBHelper::getAppdelegate();

@@ -6,6 +6,7 @@
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
 #include "core/session/QBValidateHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "core/session/SessionScreens.h"
 #include "platform/os/AtomicFile.h"
@@ -234,11 +235,14 @@ std::string PersonalDataViewController::nickNameFault(const std::string& text) {
 void PersonalDataViewController::textAlertView(int tag) {
     textOrder = tag;
     if (tag == 1) {
-        auto alert = std::make_shared<ui::AlertView>("昵称修改", "", self<ui::AlertViewDelegate>(), std::string("取消"),
-                                                     std::vector<std::string>{"修改"});
-        alert->setAlertViewStyle(ui::AlertView::Style::PlainTextInput);
-        alert->textFieldAtIndex(0)->setText(lab_nicheng->text());
-        alert->show();
+        std::weak_ptr<PersonalDataViewController> weak =
+            std::static_pointer_cast<PersonalDataViewController>(shared_from_this());
+        kit::alert("昵称修改", "", {"取消"},
+                   {kit::AlertButton("修改",
+                                     [weak](ui::AlertView& alert) {
+                                         if (auto self = weak.lock()) self->changeNickName(alert);
+                                     })},
+                   kit::AlertStyle::textInput(lab_nicheng->text()));
     } else if (tag == 2) {
         auto sheet = std::make_shared<ui::ActionSheet>("", self<ui::ActionSheetDelegate>(), std::string("取消"), std::nullopt,
                                                        std::vector<std::string>{"男", "女"});
@@ -249,10 +253,10 @@ void PersonalDataViewController::textAlertView(int tag) {
     }
 }
 
-void PersonalDataViewController::clickedButtonAtIndex(ui::AlertView& alert, int index) {
-    if (textOrder != 1 || index != alert.firstOtherButtonIndex()) return;
+void PersonalDataViewController::changeNickName(ui::AlertView& alert) {
+    if (textOrder != 1) return;
     std::string text = alert.textFieldAtIndex(0)->text();
-    if (auto fault = nickNameFault(text); !fault.empty()) return alertTitled(fault);
+    if (auto fault = nickNameFault(text); !fault.empty()) return kit::alert(os::Bundle::localizedString("alertTitle"), fault, {"OK"});
     if (text == lab_nicheng->text()) return;
     nickName = text;
     submitUpdate();
@@ -347,7 +351,7 @@ void PersonalDataViewController::submitUpdate() {
 
 void PersonalDataViewController::didSetPersonalDetails(bool ok, const os::Value& json) {
     if (ok) {
-        alertTitled(text(json, "Message"));
+        kit::alert(os::Bundle::localizedString("alertTitle"), kit::replyText(json), {"OK"});
         AccountSession::updateUserInfo([&](os::Value& info) {
             if (nickName) info.set("NickName", *nickName);
             info.set("Sex", isfemale ? "1" : "0");
@@ -358,7 +362,7 @@ void PersonalDataViewController::didSetPersonalDetails(bool ok, const os::Value&
         lab_sex->setText(isfemale ? "男" : "女");
         lab_region->setText(info["Address"].stringValue());
     } else {
-        alertTitled(json.isNone() ? os::Bundle::localizedString("requestFaile") : text(json, "Message"));
+        kit::alert(os::Bundle::localizedString("alertTitle"), kit::failureText(json), {"OK"});
         // A refused sex stays out of the next save.
         isfemale = lab_sex->text() == "男";
     }
@@ -391,7 +395,10 @@ void PersonalDataViewController::saveAndUpload(const ui::Image::Ptr& image) {
     auto jpeg = image ? image->jpegData(0.5) : std::nullopt;
     // Only the re-encoded JPEG is stored and sent; a photo that cannot be written keeps the old file.
     if (!path || !jpeg || !os::writeFileAtomically(*path, std::string_view(reinterpret_cast<const char*>(jpeg->data()), jpeg->size())))
-        return toast("保存图片失败");
+    {
+        kit::toast(*view(), "保存图片失败");
+        return;
+    }
     userImageView->setImage(ui::Image::imageWithContentsOfFile(*path));
     isFullScreen = false;
     std::string bytes(jpeg->begin(), jpeg->end());
@@ -403,16 +410,4 @@ void PersonalDataViewController::saveAndUpload(const ui::Image::Ptr& image) {
     });
 }
 
-void PersonalDataViewController::headPortraitFail() { toast("上传图片失败"); }
-
-void PersonalDataViewController::toast(const std::string& text) {
-    auto hud = std::make_shared<ui::HUD>(*view());
-    view()->addSubview(hud);
-    hud->mode = ui::HUD::Mode::Text;
-    hud->labelText = text;
-    hud->margin = 10;
-    hud->yOffset = 150;
-    hud->removeFromSuperViewOnHide = true;
-    hud->show(true);
-    hud->hide(true, 1.0);
-}
+void PersonalDataViewController::headPortraitFail() { kit::toast(*view(), "上传图片失败"); }

@@ -73,8 +73,7 @@ class PersonalDataViewController : public ui::ViewController,
                                    public ui::PickerViewDataSource,
                                    public ui::PickerViewDelegate,
                                    public ui::ImagePickerControllerDelegate,
-                                   public ui::ActionSheetDelegate,
-                                   public ui::AlertViewDelegate {
+                                   public ui::ActionSheetDelegate {
 public:
     static constexpr const char* kIdentifier = "personalData";
     static constexpr int kPhotoTag = 100;
@@ -98,7 +97,8 @@ public:
     void didFinishPickingMediaWithInfo(ui::ImagePickerController& picker, const ui::ImagePickerMediaInfo& info) override;
     void imagePickerControllerDidCancel(ui::ImagePickerController& picker) override;
     void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
-    void clickedButtonAtIndex(ui::AlertView& alert, int index) override;
+    // The nickname alert's "修改": the name typed in, checked and sent.
+    void changeNickName(ui::AlertView& alert);
 
     // Characters above 127 count 2, others 1; the sum halved, rounded up.
     static size_t unicodeLengthOfString(const std::string& text);
@@ -122,5 +122,4 @@ public:
 private:
     void saveAndUpload(const ui::Image::Ptr& image);
     void headPortraitFail();
-    void toast(const std::string& text);
 };

@@ -1,6 +1,7 @@
 #include "account/RegisterViewController.h"
 
 #include "core/session/QBAppStatistics.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "platform/os/Bundle.h"
 #include "platform/ui/BarButtonItem.h"
@@ -90,7 +91,7 @@ void RegisterViewController::registAction() {
 
 void RegisterViewController::didCheckSMSCode(bool, const os::Value& json) {
     // Valid only when the server names the number of step 1.
-    if (!registerUser || text(json, "Message") != registerUser->TEL || registerUser->TEL.empty()) {
+    if (!registerUser || kit::replyText(json) != registerUser->TEL || registerUser->TEL.empty()) {
         lab_code->setText("验证码不正确，请重新输入");
         return;
     }
@@ -120,18 +121,18 @@ void RegisterViewController::didRegist(bool ok, const os::Value& json) {
     if (ok) {
         lab_code->setText("");
         std::weak_ptr<RegisterViewController> weak = std::static_pointer_cast<RegisterViewController>(shared_from_this());
-        alert("Velmora提醒您", "注册成功", "确定", [weak] {
+        kit::alert("Velmora提醒您", "注册成功", kit::AlertButton("确定", [weak] {
             auto self = weak.lock();
             if (!self) return;
             auto login = ScreenRegistry::instantiate("login");
             if (!login) return;
             showAccountName(*login, self->registerUser->TEL);
             if (auto* nav = self->navigationController()) nav->pushViewController(login, false);
-        });
+        }));
         return;
     }
     QBAppStatistics::logEvent("registAction", "注册失败");
-    if (json.isNone()) return alert(os::Bundle::localizedString("alertTitle"), "注册失败", "确定");
-    std::string message = text(json, "Message");
-    alert(os::Bundle::localizedString("alertTitle"), message == "已被使用" ? "您注册的Velmora通行证已使用" : message, "确定");
+    if (json.isNone()) return kit::alert(os::Bundle::localizedString("alertTitle"), "注册失败", {"确定"});
+    std::string message = kit::replyText(json);
+    kit::alert(os::Bundle::localizedString("alertTitle"), message == "已被使用" ? "您注册的Velmora通行证已使用" : message, {"确定"});
 }

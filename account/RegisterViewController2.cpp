@@ -2,6 +2,7 @@
 
 #include "account/RegisterViewController.h"
 #include "core/session/QBValidateHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "platform/os/Bundle.h"
 #include "platform/ui/BarButtonItem.h"
@@ -98,7 +99,7 @@ void RegisterViewController2::registerNext() {
 }
 
 void RegisterViewController2::didCheckNewUsername(bool ok, const os::Value& json) {
-    if (!ok) return lab_tel->setText(text(json, "Message"));
+    if (!ok) return lab_tel->setText(kit::replyText(json));
     lab_tel->setText("");
     // One press, one verification: the answer to an earlier check must not send a second one.
     if (!isClicked_) return;
@@ -118,9 +119,9 @@ void RegisterViewController2::didVerifyCode(bool ok, const os::Value& json) {
         ScreenRegistry::push(*this, next);
         return;
     }
-    std::string message = json.isNone() ? os::Bundle::localizedString("requestFaile") : text(json, "msg");
+    std::string message = kit::failureText(json, kit::replyText(json, "msg"));
     std::weak_ptr<RegisterViewController2> weak = std::static_pointer_cast<RegisterViewController2>(shared_from_this());
-    alert("Velmora提醒您", message, "确定", [weak] {
+    kit::alert("Velmora提醒您", message, kit::AlertButton("确定", [weak] {
         if (auto self = weak.lock()) self->getGuid();
-    });
+    }));
 }

@@ -8,6 +8,7 @@
 #include "core/session/QBHelper.h"
 #include "core/session/QBNetworkHelper.h"
 #include "core/session/QBValidateHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "core/session/SessionScreens.h"
 #include "platform/os/Bundle.h"
@@ -75,7 +76,7 @@ void SecuritySetupViewController::didGetPrimary(bool, const os::Value& json) {
     auto notEmpty = [](const os::Value& v) { return !v.isString() || !v.str().empty(); };
     if (notEmpty(info["Tel"]) || notEmpty(info["Email"])) imageV1->setImage(ui::Image::imageNamed("center_up"));
     btnEmail->setEnabled(false);
-    if (text(json, "Message") != "tel") return;
+    if (kit::replyText(json) != "tel") return;
     isTel = true;
     lab_tel->setText("邮      箱:");
     labemail->setText(info["Tel"].stringValue());
@@ -84,18 +85,19 @@ void SecuritySetupViewController::didGetPrimary(bool, const os::Value& json) {
 }
 
 void SecuritySetupViewController::modifyEmail() {
-    auto alert = std::make_shared<ui::AlertView>("修改邮箱", "", self<ui::AlertViewDelegate>(), std::string("取消"),
-                                                 std::vector<std::string>{"修改"});
-    alert->setAlertViewStyle(ui::AlertView::Style::PlainTextInput);
-    alert->textFieldAtIndex(0)->setText(emailRow().text());
-    alert->show();
+    std::weak_ptr<SecuritySetupViewController> weak = std::static_pointer_cast<SecuritySetupViewController>(shared_from_this());
+    kit::alert("修改邮箱", "", {"取消"},
+               {kit::AlertButton("修改",
+                                 [weak](ui::AlertView& alert) {
+                                     if (auto self = weak.lock()) self->changeEmail(alert);
+                                 })},
+               kit::AlertStyle::textInput(emailRow().text()));
 }
 
-void SecuritySetupViewController::clickedButtonAtIndex(ui::AlertView& alert, int index) {
-    if (index != alert.firstOtherButtonIndex()) return;
+void SecuritySetupViewController::changeEmail(ui::AlertView& alert) {
     std::string address = alert.textFieldAtIndex(0)->text();
     if (address == emailRow().text()) return;
-    if (!QBValidateHelper::isValidateEmail(address)) return alertTitled("请输入正确的安全邮箱地址");
+    if (!QBValidateHelper::isValidateEmail(address)) return kit::alert(os::Bundle::localizedString("alertTitle"), "请输入正确的安全邮箱地址", {"OK"});
     strEmail = address;
     centerBll = std::make_shared<Center>();
     centerBll->setDelegate(self<CenterDelegate>());
@@ -103,8 +105,8 @@ void SecuritySetupViewController::clickedButtonAtIndex(ui::AlertView& alert, int
 }
 
 void SecuritySetupViewController::didSetPersonalDetails(bool ok, const os::Value& json) {
-    if (!ok) return alertTitled(json.isNone() ? os::Bundle::localizedString("requestFaile") : text(json, "Message"));
-    alertTitled(text(json, "Message"));
+    if (!ok) return kit::alert(os::Bundle::localizedString("alertTitle"), kit::failureText(json), {"OK"});
+    kit::alert(os::Bundle::localizedString("alertTitle"), kit::replyText(json), {"OK"});
     setUserInfo("Email", strEmail);
     emailRow().setText(strEmail);
 }
@@ -194,8 +196,7 @@ bool PasswordSettingViewController::fieldIsEmpty() {
 
 void PasswordSettingViewController::submitClickBtn() {
     if (!fieldIsEmpty()) return;
-    auto app = QBHelper::getAppdelegate();
-    if (!app->reachableOrAlert()) return;
+    if (!kit::reachableOrAlert()) return;
     sentPassword_ = setPasswordField->text();
     centerBll = std::make_shared<Center>();
     centerBll->setDelegate(self<CenterDelegate>());
@@ -203,13 +204,13 @@ void PasswordSettingViewController::submitClickBtn() {
 }
 
 void PasswordSettingViewController::didResetPassWord(bool ok, const os::Value& json) {
-    if (json.isNone()) return alertTitled(os::Bundle::localizedString("requestFaile"));
-    if (!ok) return alertTitled(text(json, "Message"));
+    if (json.isNone()) return kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("requestFaile"), {"OK"});
+    if (!ok) return kit::alert(os::Bundle::localizedString("alertTitle"), kit::replyText(json), {"OK"});
     // The session and the saved sign-in hold the new password, so that the re-login timer and a
     // later change use it.
     setUserInfo("Pwd", sentPassword_);
     if (auto saved = AccountSession::savedCredentials()) AccountSession::saveCredentials(saved->account, sentPassword_);
-    alertTitled("密码修改成功，请重新登录");
+    kit::alert(os::Bundle::localizedString("alertTitle"), "密码修改成功，请重新登录", {"OK"});
     ScreenRegistry::push(*this, ScreenRegistry::instantiate("login"));
 }
 
@@ -262,7 +263,7 @@ void EmailVerifyViewController::timing() {
 }
 
 void EmailVerifyViewController::didReSendEmail(bool, const os::Value& json) {
-    QBNetworkHelper::hudPrompt(json.isNone() ? os::Bundle::localizedString("requestFaile") : text(json, "Message"));
+    QBNetworkHelper::hudPrompt(kit::failureText(json));
 }
 
 void EmailVerifyViewController::emailVerifySubmit() {
@@ -320,7 +321,7 @@ void EmailWebViewController::webViewDidFinishLoad(ui::WebView& wv) {
     const os::Value body = (*answer)["Body"];
     if (body.isNoneOrNull()) return;
     std::weak_ptr<EmailWebViewController> weak = std::static_pointer_cast<EmailWebViewController>(shared_from_this());
-    alert(os::Bundle::localizedString("alertTitle"), text(*answer, "Message"), "确定", [weak, verified = body.boolValue()] {
+    kit::alert(os::Bundle::localizedString("alertTitle"), kit::replyText(*answer), kit::AlertButton("确定", [weak, verified = body.boolValue()] {
         auto self = weak.lock();
         if (!self) return;
         if (!verified) {
@@ -330,5 +331,5 @@ void EmailWebViewController::webViewDidFinishLoad(ui::WebView& wv) {
         auto login = ScreenRegistry::instantiate("login");
         if (auto stolen = std::dynamic_pointer_cast<LoginScreen>(login)) stolen->setIsStolen(true);
         ScreenRegistry::makeRoot(login, true);
-    });
+    }));
 }

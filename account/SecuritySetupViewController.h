@@ -16,8 +16,7 @@
 
 class SecuritySetupViewController : public ui::ViewController,
                                     public UserDelegate,
-                                    public CenterDelegate,
-                                    public ui::AlertViewDelegate {
+                                    public CenterDelegate {
 public:
     static constexpr const char* kIdentifier = "safeSetup";
 
@@ -28,7 +27,8 @@ public:
 
     void didGetPrimary(bool ok, const os::Value& json) override;
     void didSetPersonalDetails(bool ok, const os::Value& json) override;
-    void clickedButtonAtIndex(ui::AlertView& alert, int index) override;
+    // The e-mail alert's "修改": the address typed in, checked and sent.
+    void changeEmail(ui::AlertView& alert);
 
     bool isTel = false;
     std::shared_ptr<ui::Label> lab_tel, lab_phone, labemail;

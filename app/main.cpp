@@ -7,15 +7,10 @@
 #include <string>
 #include <thread>
 
-#include "account/AccountScreens.h"
-#include "core/bank/BankScreens.h"
+#include "app/screens/AllScreens.h"
 #include "core/bank/PackageInstaller.h"
-#include "core/choice/ChoiceScreens.h"
 #include "core/net/ServerApi.h"
 #include "core/session/AppDelegate.h"
-#include "dictionary/DictionaryScreens.h"
-#include "home/ContentScreens.h"
-#include "home/HomeScreens.h"
 #include "home/OfflineImport.h"
 #include "platform/os/Application.h"
 #include "platform/os/AtomicFile.h"
@@ -27,9 +22,6 @@
 #include "platform/os/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/web/UiServer.h"
-#include "practice/PracticeScreens.h"
-#include "records/NoteScreens.h"
-#include "records/StudyRecordScreens.h"
 
 namespace {
 
@@ -71,21 +63,6 @@ ui::UserInterfaceIdiom idiom(os::Device::Idiom i) {
     }
 }
 
-// Each subsystem registers its screens (ScreenRegistry::registerScreen) in a function of its
-// own, called here; the screens of the storyboard registry appear as their subsystems land.
-void registerScreens() {
-    registerAccountScreens();
-    registerBankScreens();
-    registerChoiceScreens();
-    registerDictionaryScreens();
-    registerPracticeScreens();
-    registerHomeScreens();
-    registerAccountScreens();
-    registerContentScreens();
-    registerStudyRecordScreens();
-    registerNoteScreens();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,7 +93,7 @@ int main(int argc, char** argv) {
 
     auto& app = ui::Application::sharedApplication();
     app.setUserInterfaceIdiom(idiom(os::Device::userInterfaceIdiom()));
-    registerScreens();
+    registerAllScreens();
     // The browser page draws the window; without it the app runs headless.
     web::UiServer renderer(settings.ui);
     std::string error;

@@ -9,16 +9,10 @@
 #include "dictionary/WordOptionViewController.h"
 
 void registerDictionaryScreens() {
-    ScreenRegistry::registerScreen(EnglishDictionaryViewController::kIdentifier,
-                                   [] { return std::make_shared<EnglishDictionaryViewController>(); });
-    ScreenRegistry::registerScreen(FindWordListViewController::kIdentifier,
-                                   [] { return std::make_shared<FindWordListViewController>(); });
-    ScreenRegistry::registerScreen(DictionarySetViewController::kIdentifier,
-                                   [] { return std::make_shared<DictionarySetViewController>(); });
-    ScreenRegistry::registerScreen(LearnWordViewController::kIdentifier,
-                                   [] { return std::make_shared<LearnWordViewController>(); });
-    ScreenRegistry::registerScreen(WordOptionViewController::kIdentifier,
-                                   [] { return std::make_shared<WordOptionViewController>(); });
-    ScreenRegistry::registerScreen(WordMemoryViewController::kIdentifier,
-                                   [] { return std::make_shared<WordMemoryViewController>(); });
+    ScreenRegistry::add<EnglishDictionaryViewController>();
+    ScreenRegistry::add<FindWordListViewController>();
+    ScreenRegistry::add<DictionarySetViewController>();
+    ScreenRegistry::add<LearnWordViewController>();
+    ScreenRegistry::add<WordOptionViewController>();
+    ScreenRegistry::add<WordMemoryViewController>();
 }

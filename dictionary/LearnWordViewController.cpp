@@ -7,6 +7,7 @@
 
 #include "core/session/QBAppStatistics.h"
 #include "core/session/QBHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "dictionary/DictionaryViews.h"
 #include "dictionary/WordBook.h"
@@ -61,7 +62,7 @@ void LearnWordViewController::makeViews() {
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     double w = v->bounds().width();
 
-    auto bar = std::make_shared<ui::View>(ui::Rect{0, 64, w, 40});
+    auto bar = std::make_shared<ui::View>(kit::contentStrip(*v, 40));
     bar->setBackgroundColor(kBar);
     v->addSubview(bar);
     lab_option_ = dictionary::makeLabel("", {8, 0, 86, 40}, "lab_option", 15);

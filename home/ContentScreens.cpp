@@ -12,22 +12,15 @@
 #include "home/VideoContentListViewController.h"
 #include "home/VideoFreeListViewController.h"
 
-namespace {
-template <class Screen>
-void add() {
-    ScreenRegistry::registerScreen(Screen::kIdentifier, [] { return std::make_shared<Screen>(); });
-}
-}  // namespace
-
 void registerContentScreens() {
-    add<SMSNotifierViewController>();
-    add<ExamGuideViewController>();
-    add<ExamGuideContentViewController>();
-    add<ExamInfoViewController>();
-    add<ExamWebSiteViewController>();
-    add<SoftUsinghelpContentViewController>();
-    add<LectureTeachViewController>();
-    add<SoftShareViewController>();
-    add<VideoFreeListViewController>();
-    add<VideoContentListViewController>();
+    ScreenRegistry::add<SMSNotifierViewController>();
+    ScreenRegistry::add<ExamGuideViewController>();
+    ScreenRegistry::add<ExamGuideContentViewController>();
+    ScreenRegistry::add<ExamInfoViewController>();
+    ScreenRegistry::add<ExamWebSiteViewController>();
+    ScreenRegistry::add<SoftUsinghelpContentViewController>();
+    ScreenRegistry::add<LectureTeachViewController>();
+    ScreenRegistry::add<SoftShareViewController>();
+    ScreenRegistry::add<VideoFreeListViewController>();
+    ScreenRegistry::add<VideoContentListViewController>();
 }

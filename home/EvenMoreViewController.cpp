@@ -7,7 +7,7 @@
 #include "core/session/QBAppStatistics.h"
 #include "core/session/QBHelper.h"
 #include "core/session/ScreenRegistry.h"
-#include "core/session/UIAlertViewBlock.h"
+#include "core/session/ScreenKit.h"
 #include "home/SettingViewController.h"
 #include "home/SoftUsinghelpContentViewController.h"
 #include "platform/os/Bundle.h"
@@ -191,14 +191,10 @@ void EvenMoreViewController::pushViewController(const std::string& title) {
         QBAppStatistics::logEvent("FindTest");
         if (AccountSession::isLoggedIn()) return configModalviewController(ScreenRegistry::instantiate("findTest"));
         std::weak_ptr<ui::ViewController> owner = weak_from_this();
-        auto alert = std::make_shared<UIAlertViewBlock>(
-            os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("unLogin"),
-            [owner](bool cancelled, int) {
-                auto self = std::static_pointer_cast<EvenMoreViewController>(owner.lock());
-                if (self && !cancelled) self->userLoginClicked();
-            },
-            "取消", std::vector<std::string>{"登录"});
-        alert->show();
+        kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("unLogin"), {"取消"},
+                   {kit::AlertButton("登录", [owner] {
+                       if (auto self = std::static_pointer_cast<EvenMoreViewController>(owner.lock())) self->userLoginClicked();
+                   })});
     } else if (title == "意见反馈") {
         QBAppStatistics::logEvent("Feedback");
         configModalviewController(ScreenRegistry::instantiate("feedback"));
@@ -240,7 +236,7 @@ void EvenMoreViewController::examineUpdate() {
     auto& session = app()->downSession();
     const os::Value& list = session["jsonObject"]["update_list"];
     if (!list.isArray() || list.empty()) {
-        QBHelper::createAlert(std::nullopt, "该软件已是最新版本", std::nullopt);
+        kit::alert("提示", "该软件已是最新版本", {"确定"});
         return;
     }
     QBHelperUpdate::setDownSessionFlags(false, true, QBHelperUpdate::isHavefileName(), false, false);

@@ -1,12 +1,12 @@
 #include "home/ExamGuideContentViewController.h"
 
 #include "core/net/ServerReply.h"
+#include "core/session/ScreenKit.h"
 #include "home/BankHtml.h"
-#include "platform/ui/AlertView.h"
 
 void ExamGuideContentViewController::viewDidLoad() {
     auto v = view();
-    contentWebView_ = std::make_shared<ui::WebView>(ui::Rect(0, 64, v->bounds().width(), v->bounds().height() - 64));
+    contentWebView_ = std::make_shared<ui::WebView>(kit::contentFrame(*v));
     contentWebView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     contentWebView_->setIdentifier("contentWebView");
     v->addSubview(contentWebView_);
@@ -19,12 +19,12 @@ void ExamGuideContentViewController::viewWillAppear(bool animated) { setTitle(ro
 
 void ExamGuideContentViewController::didGetExamGuideContent(bool ok, const os::Value& json) {
     if (ok) return showWebView(json);
-    std::make_shared<ui::AlertView>("考试指南", ServerReply::message(json), nullptr, "OK")->show();
+    kit::alert("考试指南", kit::replyText(json), {"OK"});
 }
 
 void ExamGuideContentViewController::showWebView(const os::Value& json) {
     if (!json["Body"].isString()) {
-        std::make_shared<ui::AlertView>("考试指南", "获取失败！", nullptr, "OK")->show();
+        kit::alert("考试指南", "获取失败！", {"OK"});
         return;
     }
     contentWebView_->loadHTMLString(unescapeBankHtml(json["Body"].str()), "", ui::WebPageForm::NoScript);

@@ -1,9 +1,9 @@
 #include "home/ExamGuideViewController.h"
 
 #include "core/session/QBHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "home/ExamGuideContentViewController.h"
-#include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableViewCell.h"
@@ -40,7 +40,7 @@ void ExamGuideViewController::viewDidLoad() {
     setTitle("考试指南");
     // The screens pushed from here go back to a button with the title of this moment.
     navigationItem().setBackBarButtonItem(std::make_shared<ui::BarButtonItem>(title(), ui::BarButtonItem::Style::Plain));
-    tableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 64, v->bounds().width(), v->bounds().height() - 64));
+    tableView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v));
     tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     tableView_->setIdentifier("examGuideTable");
     tableView_->setDataSource(self<ui::TableViewDataSource>());
@@ -55,7 +55,7 @@ void ExamGuideViewController::viewDidLoad() {
 
 void ExamGuideViewController::didGetExamGuide(bool ok, const os::Value& json) {
     if (!ok || !json["Body"].isArray()) {
-        std::make_shared<ui::AlertView>("考试指南", "获取失败！", nullptr, "OK")->show();
+        kit::alert("考试指南", "获取失败！", {"OK"});
         return;
     }
     array = os::Value::array();

@@ -1,8 +1,9 @@
+#include "core/session/ScreenKit.h"
 #include "home/ExamWebSiteViewController.h"
 
 void ExamWebSiteViewController::viewDidLoad() {
     auto v = view();
-    orvanWebView_ = std::make_shared<ui::WebView>(ui::Rect(0, 64, v->bounds().width(), v->bounds().height() - 64));
+    orvanWebView_ = std::make_shared<ui::WebView>(kit::contentFrame(*v));
     orvanWebView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     orvanWebView_->setIdentifier("orvanWebView");
     orvanWebView_->scalesPageToFit = true;

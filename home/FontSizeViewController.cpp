@@ -1,5 +1,6 @@
 #include "home/FontSizeViewController.h"
 
+#include "core/session/ScreenKit.h"
 #include "home/SettingViewController.h"
 #include "platform/os/UserDefaults.h"
 #include "platform/ui/TextField.h"
@@ -27,7 +28,7 @@ void FontSizeViewController::viewDidLoad() {
     auto v = view();
     v->setBackgroundColor(ui::Color::whiteColor());
     // The list starts below the navigation bar, as the other lists do.
-    tableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 64, v->bounds().width(), v->bounds().height() - 64));
+    tableView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v));
     tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     tableView_->setIdentifier("fontSizeTable");
     tableView_->setDataSource(self<ui::TableViewDataSource>());

@@ -8,20 +8,11 @@
 #include "home/NetCounterViewController.h"
 #include "home/SettingViewController.h"
 
-namespace {
-
-template <class T>
-void add() {
-    ScreenRegistry::registerScreen(T::kIdentifier, [] { return std::make_shared<T>(); });
-}
-
-}  // namespace
-
 void registerHomeScreens() {
-    add<MainInterfaceViewController1>();
-    add<EvenMoreViewController>();
-    add<InformViewController>();
-    add<SettingViewController>();
-    add<FontSizeViewController>();
-    add<NetCounterViewController>();
+    ScreenRegistry::add<MainInterfaceViewController1>();
+    ScreenRegistry::add<EvenMoreViewController>();
+    ScreenRegistry::add<InformViewController>();
+    ScreenRegistry::add<SettingViewController>();
+    ScreenRegistry::add<FontSizeViewController>();
+    ScreenRegistry::add<NetCounterViewController>();
 }

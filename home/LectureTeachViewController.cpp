@@ -1,11 +1,12 @@
 #include "home/LectureTeachViewController.h"
 
+#include "core/session/ScreenKit.h"
 #include "home/BankHtml.h"
 #include "platform/ui/TableViewCell.h"
 
 void LectureTeachViewController::viewDidLoad() {
     auto v = view();
-    ui::Rect below(0, 64, v->bounds().width(), v->bounds().height() - 64);
+    const ui::Rect below = kit::contentFrame(*v);
     contentWebView_ = std::make_shared<ui::WebView>(below);
     contentWebView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     contentWebView_->setIdentifier("contentWebView");

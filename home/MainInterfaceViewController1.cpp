@@ -6,8 +6,8 @@
 #include "core/session/QBAppStatistics.h"
 #include "core/session/QBHelper.h"
 #include "core/session/QBNetworkHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
-#include "core/session/UIAlertViewBlock.h"
 #include "home/EvenMoreViewController.h"
 #include "home/InformViewController.h"
 #include "home/OfflineImport.h"
@@ -88,8 +88,7 @@ void MainInterfaceViewController1::makeViews() {
     auto v = view();
     v->setBackgroundColor(ui::Color::rgb255(236, 239, 243));
     // Below the navigation bar, which lies over the top of the view.
-    ui::Rect b = v->bounds();
-    theScroller_ = std::make_shared<ui::ScrollView>(ui::Rect(0, 64, b.width(), b.height() - 64));
+    theScroller_ = std::make_shared<ui::ScrollView>(kit::contentFrame(*v));
     theScroller_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     theScroller_->setIdentifier("theScroller");
     v->addSubview(theScroller_);
@@ -224,14 +223,10 @@ void MainInterfaceViewController1::didServiceAnnouncement(bool ok, const os::Val
 
 void MainInterfaceViewController1::firstLogin() {
     std::weak_ptr<ui::ViewController> owner = weak_from_this();
-    auto alert = std::make_shared<UIAlertViewBlock>(
-        os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("firstLoginMessage"),
-        [owner](bool cancelled, int) {
-            auto self = std::static_pointer_cast<MainInterfaceViewController1>(owner.lock());
-            if (self && !cancelled) self->push("personalData");
-        },
-        "取消", std::vector<std::string>{"确定"});
-    alert->show();
+    kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("firstLoginMessage"), {"取消"},
+               {kit::AlertButton("确定", [owner] {
+                   if (auto self = std::static_pointer_cast<MainInterfaceViewController1>(owner.lock())) self->push("personalData");
+               })});
 }
 
 void MainInterfaceViewController1::push(const std::string& identifier, const std::string& title) {
@@ -260,7 +255,7 @@ void MainInterfaceViewController1::Verify(ui::Button& sender) {
     QBAppStatistics::logEvent(f->event);
     if (f->needsLogin && !requireLogin()) return;
     if (tag == 4) {
-        if (!app()->reachableOrAlert()) return;
+        if (!kit::reachableOrAlert()) return;
         randomBll_ = std::make_shared<RandomTest>();
         randomBll_->setDelegate(self<RandomTestDelegate>());
         randomBll_->getRandomTest(QBHelper::getSubjectEName(), "20");
@@ -274,16 +269,13 @@ void MainInterfaceViewController1::Verify(ui::Button& sender) {
 bool MainInterfaceViewController1::requireLogin(bool) {
     if (AccountSession::isLoggedIn()) return true;
     std::weak_ptr<ui::ViewController> owner = weak_from_this();
-    auto alert = std::make_shared<UIAlertViewBlock>(
-        os::Bundle::localizedString("alertTitle"), "该功能需要登录后才能使用，请登录",
-        [owner](bool cancelled, int) {
-            auto self = std::static_pointer_cast<MainInterfaceViewController1>(owner.lock());
-            if (!self || cancelled) return;
-            self->configModalviewController(
-                ScreenRegistry::instantiate(LoginViewController::kIdentifier, self->storyboard()));
-        },
-        "取消", std::vector<std::string>{"登录"});
-    alert->show();
+    kit::alert(os::Bundle::localizedString("alertTitle"), "该功能需要登录后才能使用，请登录", {"取消"},
+               {kit::AlertButton("登录", [owner] {
+                   auto self = std::static_pointer_cast<MainInterfaceViewController1>(owner.lock());
+                   if (!self) return;
+                   self->configModalviewController(
+                       ScreenRegistry::instantiate(LoginViewController::kIdentifier, self->storyboard()));
+               })});
     return false;
 }
 
@@ -309,10 +301,15 @@ void MainInterfaceViewController1::downLibrary(bool present) {
 void MainInterfaceViewController1::didGetRandomTest(bool ok, const os::Value& json) {
     if (!ok) {
         if (json["LoginState"].intValue() == 2) return;
-        return showAlertTitle("", os::Bundle::localizedString(json.isNone() ? "requestFaile" : "nodataMessage"));
+        kit::alert(os::Bundle::localizedString("alertTitle"),
+                   kit::failureText(json, os::Bundle::localizedString("nodataMessage")), {"OK"});
+        return;
     }
     auto questions = TestBuilder::changeJSonToTestArrayByDB(json["Body"]);
-    if (!questions || questions->empty()) return showAlertTitle("", os::Bundle::localizedString("nodataMessage"));
+    if (!questions || questions->empty()) {
+        kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("nodataMessage"), {"OK"});
+        return;
+    }
     auto vc = ScreenRegistry::instantiateAs<ExammingViewController>(ExammingViewController::kIdentifier);
     if (!vc) return;
     vc->setTestPager(std::make_shared<TestPager>(questions));
@@ -329,24 +326,6 @@ void MainInterfaceViewController1::pushExamYaTi() {
     ScreenRegistry::push(*this, vc);
 }
 
-void MainInterfaceViewController1::showAlertTitle(const std::string&, const std::string& message) {
-    auto alert = std::make_shared<ui::AlertView>(os::Bundle::localizedString("alertTitle"), message, nullptr,
-                                                 std::string("OK"));
-    alert->show();
-}
-
-void MainInterfaceViewController1::showToast(const std::string& text) {
-    if (hudView_) hudView_->removeFromSuperview();
-    hudView_ = std::make_shared<ui::HUD>(*view());
-    view()->addSubview(hudView_);
-    hudView_->mode = ui::HUD::Mode::Text;
-    hudView_->labelText = text;
-    hudView_->margin = 10;
-    hudView_->yOffset = 150;
-    hudView_->removeFromSuperViewOnHide = true;
-    hudView_->show(true);
-    hudView_->hide(true, 1.0);
-}
 
 void MainInterfaceViewController1::loginClick(ui::Button& sender) {
     if (sender.currentTitle() == "登录") push(LoginViewController::kIdentifier);
@@ -357,16 +336,14 @@ void MainInterfaceViewController1::registClick(ui::Button& sender) {
     if (title == "注册") return push("register2");
     if (title != "注销") return;
     std::weak_ptr<ui::ViewController> owner = weak_from_this();
-    auto alert = std::make_shared<UIAlertViewBlock>(
-        "", "您确定要注销此帐号吗？",
-        [owner](bool cancelled, int) {
-            auto self = std::static_pointer_cast<MainInterfaceViewController1>(owner.lock());
-            if (!self || cancelled) return;
-            self->showToast("已注销");
-            self->Canceled();
-        },
-        "取消", std::vector<std::string>{"确定"});
-    alert->show();
+    kit::alert("", "您确定要注销此帐号吗？", {"取消"}, {kit::AlertButton("确定", [owner] {
+                   auto self = std::static_pointer_cast<MainInterfaceViewController1>(owner.lock());
+                   if (!self) return;
+                   // A toast still shown from before gives way.
+                   if (self->hudView_) self->hudView_->removeFromSuperview();
+                   self->hudView_ = kit::toast(*self->view(), "已注销");
+                   self->Canceled();
+               })});
 }
 
 void MainInterfaceViewController1::Canceled() { AccountSession::logout(false); }
@@ -377,13 +354,7 @@ void MainInterfaceViewController1::ExamInfoClick() {
 }
 
 void MainInterfaceViewController1::exitApp() {
-    auto alert = std::make_shared<UIAlertViewBlock>(
-        "退出Velmora", "您确定要退出吗？",
-        [](bool cancelled, int) {
-            if (!cancelled) os::Application::exit(0);
-        },
-        "取消", std::vector<std::string>{"确定"});
-    alert->show();
+    kit::alert("退出Velmora", "您确定要退出吗？", {"取消"}, {kit::AlertButton("确定", [] { os::Application::exit(0); })});
 }
 
 void MainInterfaceViewController1::configModalviewController(const ui::ViewController::Ptr& vc) {
@@ -421,15 +392,16 @@ void MainInterfaceViewController1::pushToExamingVC(const PracticeResumeDict& d, 
 
 void MainInterfaceViewController1::alertViewBlock(const std::string& identifier, bool isAllowSave) {
     std::weak_ptr<ui::ViewController> owner = weak_from_this();
-    auto alert = std::make_shared<UIAlertViewBlock>(
-        os::Bundle::localizedString("alertTitle"), "回到上次练习的试题",
-        [owner, identifier, isAllowSave](bool cancelled, int) {
-            auto self = std::static_pointer_cast<MainInterfaceViewController1>(owner.lock());
-            if (!self) return;
-            if (!cancelled) return self->pushToExamingVC(self->processingData(), isAllowSave);
-            if (app()->currentModule() == AppDelegate::kPreExam) return self->pushExamYaTi();
-            self->push(identifier);
-        },
-        "否", std::vector<std::string>{"是"});
-    alert->show();
+    kit::alert(os::Bundle::localizedString("alertTitle"), "回到上次练习的试题",
+               kit::AlertButton("否",
+                                [owner, identifier] {
+                                    auto self = std::static_pointer_cast<MainInterfaceViewController1>(owner.lock());
+                                    if (!self) return;
+                                    if (app()->currentModule() == AppDelegate::kPreExam) return self->pushExamYaTi();
+                                    self->push(identifier);
+                                }),
+               {kit::AlertButton("是", [owner, isAllowSave] {
+                   if (auto self = std::static_pointer_cast<MainInterfaceViewController1>(owner.lock()))
+                       self->pushToExamingVC(self->processingData(), isAllowSave);
+               })});
 }

@@ -89,9 +89,7 @@ public:
     // The home screen's logout.
     void Canceled();
     void getAnnouncement();
-    void showAlertTitle(const std::string& title, const std::string& message);
     void pushExamYaTi();
-    void showToast(const std::string& text);
 
     // Resume (read, check, rebuild) and the offer.
     void getLastLearningRecordByUser() override;

@@ -5,6 +5,7 @@
 
 #include "core/bank/QBHelperUpdate.h"
 #include "core/session/QBHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/store/BankUpdater.h"
 #include "core/subject/SubjectHolder.h"
 #include "platform/os/CrashPoint.h"
@@ -56,7 +57,7 @@ bool OfflineImport::examineExam() {
     auto failure = operateZipFile();
     installing.unlock();
     if (failure) {
-        os::dispatch::mainAsync([text = *failure] { QBHelper::createAlert("提示", text, "确定"); });
+        os::dispatch::mainAsync([text = *failure] { kit::alert("提示", text, {"确定"}); });
         return false;
     }
     // The bank's batch is new: what the update centre offers now.

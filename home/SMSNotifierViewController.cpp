@@ -1,7 +1,7 @@
 #include "home/SMSNotifierViewController.h"
 
 #include "core/session/QBHelper.h"
-#include "core/session/UIAlertViewBlock.h"
+#include "core/session/ScreenKit.h"
 #include "home/InformViewController.h"
 #include "platform/os/Bundle.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -18,7 +18,7 @@ std::string SMSNotifierViewController::announcementVersion() { return os::Bundle
 void SMSNotifierViewController::viewDidLoad() {
     auto v = view();
     setTitle("信息通知");
-    tableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 64, v->bounds().width(), v->bounds().height() - 64));
+    tableView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v));
     tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     tableView_->separatorStyle = ui::TableView::SeparatorStyle::None;
     tableView_->setIdentifier("sNotifierTable");
@@ -105,18 +105,14 @@ void SMSNotifierViewController::buildCards() {
 
 void SMSNotifierViewController::deleteCard(int index) {
     std::weak_ptr<ViewController> owner = weak_from_this();
-    auto alert = std::make_shared<UIAlertViewBlock>(
-        os::Bundle::localizedString("alertTitle"), "您确定要删除嘛？",
-        [this, owner, index](bool cancelled, int) {
-            if (cancelled || !owner.lock() || index < 0 || static_cast<size_t>(index) >= serviceAmtArr_.size()) return;
-            serviceAmtArr_.mutableItems().erase(serviceAmtArr_.mutableItems().begin() + index);
-            if (!serviceAmtArr_.empty()) return buildCards();
-            msgArr_.clear();
-            tableView_->reloadData();
-            showNoInform();
-        },
-        "取消", std::vector<std::string>{"确定"});
-    alert->show();
+    kit::alert(os::Bundle::localizedString("alertTitle"), "您确定要删除嘛？", {"取消"}, {kit::AlertButton("确定", [this, owner, index] {
+                   if (!owner.lock() || index < 0 || static_cast<size_t>(index) >= serviceAmtArr_.size()) return;
+                   serviceAmtArr_.mutableItems().erase(serviceAmtArr_.mutableItems().begin() + index);
+                   if (!serviceAmtArr_.empty()) return buildCards();
+                   msgArr_.clear();
+                   tableView_->reloadData();
+                   showNoInform();
+               })});
 }
 
 int SMSNotifierViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(msgArr_.size()); }

@@ -5,6 +5,7 @@
 #include "core/bank/QBHelperUpdate.h"
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "home/FontSizeViewController.h"
 #include "platform/os/UserDefaults.h"
@@ -135,7 +136,7 @@ void SettingViewController::viewDidLoad() {
     auto v = view();
     v->setBackgroundColor(ui::Color::whiteColor());
     // The list starts below the navigation bar, as the other lists do.
-    tableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 64, v->bounds().width(), v->bounds().height() - 64));
+    tableView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v));
     tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     tableView_->setIdentifier("settingTable");
     makeCells();

@@ -1,5 +1,6 @@
 #include "home/SoftShareViewController.h"
 
+#include "core/session/ScreenKit.h"
 #include "home/ContentSettings.h"
 #include "platform/os/Encoding.h"
 #include "platform/ui/Application.h"
@@ -48,7 +49,7 @@ std::string SoftShareViewController::tencentWeiboShareURL() {
 void SoftShareViewController::viewDidLoad() {
     auto v = view();
     setTitle("软件分享");
-    shareTableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 64, v->bounds().width(), v->bounds().height() - 64));
+    shareTableView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v));
     shareTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     shareTableView_->setIdentifier("shareTableView");
     shareTableView_->setDataSource(self<ui::TableViewDataSource>());

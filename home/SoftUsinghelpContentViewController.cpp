@@ -2,13 +2,14 @@
 
 #include <filesystem>
 
+#include "core/session/ScreenKit.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/Encoding.h"
 
 void SoftUsinghelpContentViewController::viewDidLoad() {
     auto v = view();
     setTitle(navTitle);
-    helpWebView_ = std::make_shared<ui::WebView>(ui::Rect(0, 64, v->bounds().width(), v->bounds().height() - 64));
+    helpWebView_ = std::make_shared<ui::WebView>(kit::contentFrame(*v));
     helpWebView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     helpWebView_->setIdentifier("helpWebView");
     v->addSubview(helpWebView_);

@@ -1,5 +1,6 @@
 #include "home/VideoContentListViewController.h"
 
+#include "core/session/ScreenKit.h"
 #include "home/VideoLectures.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/TableViewCell.h"
@@ -15,7 +16,7 @@ std::string VideoContentListViewController::shownTitle(const std::string& title)
 void VideoContentListViewController::viewDidLoad() {
     auto v = view();
     jsonArr.clear();
-    videoTableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 64, v->bounds().width(), v->bounds().height() - 64));
+    videoTableView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v));
     videoTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     videoTableView_->setIdentifier("videoTableView");
     // The top level itself is not filtered; an entry whose entries keep nothing for the subject

@@ -1,5 +1,6 @@
 #include "home/VideoFreeListViewController.h"
 
+#include "core/session/ScreenKit.h"
 #include "home/VideoLectures.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -16,7 +17,7 @@ std::string VideoFreeListViewController::shownTitle(const std::string& title) {
 
 void VideoFreeListViewController::viewDidLoad() {
     auto v = view();
-    videoTableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 64, v->bounds().width(), v->bounds().height() - 64));
+    videoTableView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v));
     videoTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     videoTableView_->setIdentifier("videoTableView");
     // Free videos are all videos: a group here has nothing to play.

@@ -1,11 +1,12 @@
 #include "practice/ChaptListViewController.h"
 
 #include "core/session/QBHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
+#include "platform/os/Bundle.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 #include "practice/ExammingHandOver.h"
-#include "practice/PracticeAlerts.h"
 #include "practice/TestPager.h"
 
 using os::Value;
@@ -14,7 +15,7 @@ void ChaptListViewController::viewDidLoad() {
     auto v = view();
     v->setBackgroundColor(ui::Color::whiteColor());
     // Below the status and navigation bars, as every screen of the app.
-    tableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 64, v->bounds().width(), v->bounds().height() - 64));
+    tableView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v));
     tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     tableView_->setIdentifier("chapterTable");
     tableView_->setDataSource(self<ui::TableViewDataSource>());
@@ -42,7 +43,7 @@ void ChaptListViewController::getLocalNavigation() {
 
 void ChaptListViewController::didGetNavigation(bool ok, const Value& json) {
     if (!ok) {
-        practicealerts::show("提示", practicealerts::text("nodataMessage"));
+        kit::alert("提示", os::Bundle::localizedString("nodataMessage"), {"确定"});
         return;
     }
     arrayAll_ = chaptertree::filter(json["Body"]);
@@ -97,9 +98,9 @@ void ChaptListViewController::toExamming(const Value& node) {
 void ChaptListViewController::testsArrived(const Value& node, const Value& reply,
                                            const std::optional<TestBuilder::QuestionList>& tests) {
     testsJSON_ = reply;
-    if (!practicealerts::reachableOrAlert()) return;
+    if (!kit::reachableOrAlert()) return;
     if (!tests || tests->empty()) {
-        practicealerts::show("提示", reply.isNone() ? practicealerts::text("nodataMessage") : practicealerts::messageOr(reply));
+        kit::alert("提示", kit::messageOr(reply, os::Bundle::localizedString("nodataMessage")), {"确定"});
         return;
     }
     testArray_ = *tests;

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "core/session/QBHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
+#include "platform/os/Bundle.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -12,7 +14,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextLayout.h"
 #include "practice/ExammingHandOver.h"
-#include "practice/PracticeAlerts.h"
 #include "practice/TestPager.h"
 
 using os::Value;
@@ -37,7 +38,7 @@ StepViews makeStepViews(Screen& screen, const char* tableId, const char* leftTit
     v->setBackgroundColor(ui::Color::whiteColor());
     double w = v->bounds().width(), h = v->bounds().height();
     StepViews out;
-    out.table = std::make_shared<ui::TableView>(ui::Rect(0, 64, w, h - 64 - 50));
+    out.table = std::make_shared<ui::TableView>(kit::contentFrame(*v, 50));
     out.table->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     out.table->setIdentifier(tableId);
     out.table->setDataSource(screen.template self<ui::TableViewDataSource>());
@@ -82,7 +83,7 @@ void ExamSetting1ViewController::viewDidLoad() {
 
 void ExamSetting1ViewController::didGetNavigation(bool ok, const Value& json) {
     if (!ok) {
-        practicealerts::show("提示", practicealerts::text("nodataMessage"));
+        kit::alert("提示", os::Bundle::localizedString("nodataMessage"), {"确定"});
         return;
     }
     listData_ = json["Body"];
@@ -144,7 +145,7 @@ void ExamSetting1ViewController::cancelCheckAll() {
 
 void ExamSetting1ViewController::nextSetting() {
     if (mockexam::checkedIds(sbjArr_).empty()) {
-        practicealerts::show("提示", "您还没有选择科目，请您至少选择一项科目");
+        kit::alert("提示", "您还没有选择科目，请您至少选择一项科目", {"确定"});
         return;
     }
     auto next = ScreenRegistry::instantiateAs<ExamSetting2ViewController>(ExamSetting2ViewController::kIdentifier);
@@ -192,14 +193,14 @@ void ExamSetting2ViewController::viewWillDisappear(bool) { keyboardWatch_.reset(
 
 void ExamSetting2ViewController::didGetSbjsStyle(bool ok, const Value& json) {
     if (json.isNone()) {
-        practicealerts::show(kMockExam, practicealerts::text("requestFaile"));
+        kit::alert(kMockExam, os::Bundle::localizedString("requestFaile"), {"确定"});
         return;
     }
     const Value& body = json["Body"];
     bool malformed = !body.isNull() && (!body.isArray() || std::any_of(body.items().begin(), body.items().end(),
                                                                         [](const Value& s) { return !s.isObject(); }));
     if (malformed) {
-        practicealerts::show(kMockExam, practicealerts::text("requestFaile"));
+        kit::alert(kMockExam, os::Bundle::localizedString("requestFaile"), {"确定"});
         return;
     }
     if (!ok) return;
@@ -294,7 +295,7 @@ void ExamSetting2ViewController::startExam() {
     view()->endEditing(true);
     auto keywords = mockexam::styleCounts(styleList_, counts_);
     if (std::none_of(keywords.begin(), keywords.end(), [](const StyleCount& k) { return k.Value > 0; })) {
-        practicealerts::show(practicealerts::text("alertTitle"), "请您设置答题数量，填写完毕后进入考试！");
+        kit::alert(os::Bundle::localizedString("alertTitle"), "请您设置答题数量，填写完毕后进入考试！", {"确定"});
         return;
     }
     ExamTestBuilder builder;
@@ -307,9 +308,9 @@ void ExamSetting2ViewController::startExam() {
 }
 
 void ExamSetting2ViewController::examArrived(const Value& reply, const std::optional<TestBuilder::QuestionList>& tests) {
-    if (reply.isNone()) return practicealerts::show(kMockExam, practicealerts::text("requestFaile"));
-    if (!tests) return practicealerts::show(kMockExam, practicealerts::messageOr(reply));
-    if (tests->empty()) return practicealerts::show(kMockExam, practicealerts::text("nodataMessage"));
+    if (reply.isNone()) return kit::alert(kMockExam, os::Bundle::localizedString("requestFaile"), {"确定"});
+    if (!tests) return kit::alert(kMockExam, kit::messageOr(reply, os::Bundle::localizedString("nodataMessage")), {"确定"});
+    if (tests->empty()) return kit::alert(kMockExam, os::Bundle::localizedString("nodataMessage"), {"确定"});
     ExammingSetup setup;
     setup.testPager = std::make_shared<TestPager>(*tests);
     setup.originalMode = 1;

@@ -10,8 +10,8 @@
 #include "core/session/QBAppStatistics.h"
 #include "core/session/QBHelper.h"
 #include "core/session/QBNetworkHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
-#include "core/session/UIAlertViewBlock.h"
 #include "core/subject/SubjectHolder.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/Dispatch.h"
@@ -186,7 +186,7 @@ void ExammingViewController::loadView() {
         auto self = weak.lock();
         if (self && g.view() == self->bg_moreView.get()) self->hideView();
     }));
-    optionsView = std::make_shared<ui::View>(ui::Rect{204, 64, 112, 92});
+    optionsView = std::make_shared<ui::View>(ui::Rect{204, kit::kBarsHeight, 112, 92});
     optionsView->setIdentifier("optionsView");
     optionsView->setBackgroundColor(ui::Color(0.15, 0.15, 0.15, 0.92));
     optionsView->setCornerRadius(6);
@@ -718,7 +718,7 @@ void ExammingViewController::markClick(ui::View* sender) {
     for (const auto& q : pager_->testArray) unanswered += !q || q->state == Questions::kNotAnswered;
     if (currentMode_ != 1 && sender) return errorFeedback();
     if (unanswered == count()) {
-        QBHelper::createAlert(os::Bundle::localizedString("alertTitle"), "您还没有对任何一题作答，请答题后再提交。", "确定");
+        kit::alert(os::Bundle::localizedString("alertTitle"), "您还没有对任何一题作答，请答题后再提交。", {"确定"});
         return;
     }
     if (unanswered == 0) {
@@ -727,19 +727,16 @@ void ExammingViewController::markClick(ui::View* sender) {
         return;
     }
     auto weak = std::weak_ptr<ExammingViewController>(std::static_pointer_cast<ExammingViewController>(shared_from_this()));
-    auto alert = std::make_shared<UIAlertViewBlock>(
-        "确认", "您还有" + std::to_string(unanswered) + "题未作答，请在题卡中查看这些题目，强制交卷请按确定",
-        [weak](bool, int index) {
-            auto self = weak.lock();
-            if (!self || index != 1) return;
-            self->isMoreViewHidden = false;
-            self->hiddenMoreView();
-            if (self->isAllow) self->saveToLearningRecord();
-            self->markExamPapers(false);
-            self->delectLastLearningRecord();
-        },
-        std::string("取消"), std::vector<std::string>{"确定"});
-    alert->show();
+    kit::alert("确认", "您还有" + std::to_string(unanswered) + "题未作答，请在题卡中查看这些题目，强制交卷请按确定", {"取消"},
+               {kit::AlertButton("确定", [weak] {
+                   auto self = weak.lock();
+                   if (!self) return;
+                   self->isMoreViewHidden = false;
+                   self->hiddenMoreView();
+                   if (self->isAllow) self->saveToLearningRecord();
+                   self->markExamPapers(false);
+                   self->delectLastLearningRecord();
+               })});
 }
 
 std::string ExammingViewController::getCaption() const {
@@ -823,8 +820,7 @@ void ExammingViewController::favClick() {
     request->screen = std::static_pointer_cast<ExammingViewController>(shared_from_this());
     request->question = q;
     favoriteBLL->setDelegate(request);
-    auto app = appDelegate();
-    if (app && !app->reachableOrAlert()) return;
+    if (!kit::reachableOrAlert()) return;
     request->toggle = ++favToggles_[q.get()];
     request->added = !q->IsFav;
     favRequests_.push_back(request);
@@ -854,8 +850,7 @@ void ExammingViewController::favouriteAnswered(const Questions::Ptr& q, std::uin
     // The server said no: the flag and the picture go back, and the user hears why.
     q->IsFav = !added;
     if (auto wv = viewShowing(q)) QBHelper::jsClickType(*wv, added ? 5 : 4);
-    std::string message = reply["Message"].isString() ? reply["Message"].str() : "";
-    QBNetworkHelper::hudPrompt(message.empty() ? os::Bundle::localizedString("requestFaile") : message);
+    QBNetworkHelper::hudPrompt(kit::messageOr(reply, os::Bundle::localizedString("requestFaile")));
 }
 
 std::shared_ptr<ui::WebView> ExammingViewController::viewShowing(const Questions::Ptr& q) const {

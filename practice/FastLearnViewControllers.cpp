@@ -1,11 +1,12 @@
 #include "practice/FastLearnViewControllers.h"
 
 #include "core/session/QBHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
+#include "platform/os/Bundle.h"
 #include "platform/ui/BarButtonItem.h"
 #include "practice/CreateTestsList.h"
 #include "practice/ExammingHandOver.h"
-#include "practice/PracticeAlerts.h"
 #include "practice/TestPager.h"
 
 using os::Value;
@@ -15,7 +16,7 @@ using os::Value;
 void FastLearnViewController::viewDidLoad() {
     auto v = view();
     v->setBackgroundColor(ui::Color::whiteColor());
-    fastLearnTableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 64, v->bounds().width(), v->bounds().height() - 64));
+    fastLearnTableView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v));
     fastLearnTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     fastLearnTableView_->setIdentifier("fastLearnTable");
     fastLearnTableView_->setDataSource(self<ui::TableViewDataSource>());
@@ -39,7 +40,7 @@ void FastLearnViewController::viewDidLoad() {
 
 void FastLearnViewController::didGetNavigation(bool ok, const Value& json) {
     if (!ok) {
-        practicealerts::show("快速练习", practicealerts::text(json.isNone() ? "requestFaile" : "nodataMessage"), "OK");
+        kit::alert("快速练习", kit::failureText(json, os::Bundle::localizedString("nodataMessage")), {"OK"});
         return;
     }
     arForTable_ = chaptertree::filter(json["Body"]);
@@ -112,12 +113,12 @@ void FastLearnDetailViewController::getChapterTests() {
 void FastLearnDetailViewController::testsArrived(bool ok, const Value& reply) {
     auto tests = ok ? TestBuilder::changeJSonToTestArrayByDB(reply["Body"]) : std::nullopt;
     if (!ok || !tests) {
-        return showAlert(navTitle, practicealerts::text(reply.isNone() ? "requestFaile" : "nodataMessage"));
+        return kit::alert(navTitle, kit::failureText(reply, os::Bundle::localizedString("nodataMessage")), {"OK"});
     }
     testsList_ = std::move(*tests);
     testsJSON_ = reply;
-    if (!practicealerts::reachableOrAlert()) return;
-    if (testsList_.empty()) return showAlert("快速学习", practicealerts::text("nodataMessage"));
+    if (!kit::reachableOrAlert()) return;
+    if (testsList_.empty()) return kit::alert("快速学习", os::Bundle::localizedString("nodataMessage"), {"OK"});
     chapterTestArray_.clear();
     for (const auto& q : testsList_) chapterTestArray_.push_back(CreateTestsList::analysisListItem(*q));
     initFastLearnData();
@@ -142,14 +143,14 @@ void FastLearnDetailViewController::cutPage() {
 
 void FastLearnDetailViewController::previousPage() {
     if (!loaded_) return;
-    if (pageIndex_ <= 1) return showAlert(navTitle, "已经是第一页了！");
+    if (pageIndex_ <= 1) return kit::alert(navTitle, "已经是第一页了！", {"OK"});
     --pageIndex_;
     cutPage();
 }
 
 void FastLearnDetailViewController::nextPage() {
     if (!loaded_) return;
-    if (pageIndex_ >= pageCount_) return showAlert(navTitle, "已经是最后一页了！");
+    if (pageIndex_ >= pageCount_) return kit::alert(navTitle, "已经是最后一页了！", {"OK"});
     ++pageIndex_;
     cutPage();
 }

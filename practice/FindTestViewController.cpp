@@ -2,11 +2,12 @@
 
 #include "core/net/ServerReply.h"
 #include "core/session/QBHelper.h"
+#include "core/session/ScreenKit.h"
+#include "platform/os/Bundle.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/TextField.h"
 #include "practice/CreateTestsList.h"
 #include "practice/ExammingHandOver.h"
-#include "practice/PracticeAlerts.h"
 #include "practice/TestPager.h"
 
 using os::Value;
@@ -21,7 +22,7 @@ void FindTestViewController::viewDidLoad() {
     auto v = view();
     makeListViews();
     double w = v->bounds().width();
-    findContentField_ = std::make_shared<ui::SearchBar>(ui::Rect(0, 64, w, 44));
+    findContentField_ = std::make_shared<ui::SearchBar>(kit::contentStrip(*v, 44));
     findContentField_->setAutoresizingMask(ui::FlexibleWidth);
     findContentField_->setDelegate(self<ui::SearchBarDelegate>());
     v->addSubview(findContentField_);
@@ -80,8 +81,8 @@ void FindTestViewController::postAddfavour() {
 }
 
 void FindTestViewController::didAddfavour(bool ok, const Value& reply) {
-    if (ok) return showAlert("收藏本题", ServerReply::message(reply));
-    showAlert("收藏本题", practicealerts::text(reply.isNone() ? "requestFaile" : "nodataMessage"));
+    if (ok) return kit::alert("收藏本题", kit::replyText(reply), {"OK"});
+    kit::alert("收藏本题", kit::failureText(reply, os::Bundle::localizedString("nodataMessage")), {"OK"});
 }
 
 void FindTestViewController::hideKeyBoard() { view()->endEditing(true); }
@@ -90,8 +91,8 @@ void FindTestViewController::searchBarSearchButtonClicked(ui::SearchBar& sb) {
     sb.resignFirstResponder();
     std::string keyword = sb.text();
     size_t length = ui::characterCount(keyword);
-    if (length == 0) return practicealerts::show("提示", "请输入关键字", "OK");
-    if (length == 1) return practicealerts::show("提示", "关键字不得少于2个汉字", "OK");
+    if (length == 0) return kit::alert("提示", "请输入关键字", {"OK"});
+    if (length == 1) return kit::alert("提示", "关键字不得少于2个汉字", {"OK"});
     postFindInfo(keyword, 1, true);
 }
 
@@ -116,13 +117,13 @@ void FindTestViewController::pageArrived(const std::string& keyword, std::int64_
     if (!tests) {
         // Back to the page on display, with its keyword.
         pageIndex_ = shownPage_;
-        return showAlert(kTitle, practicealerts::text(reply.isNone() ? "requestFaile" : "unFindTest"));
+        return kit::alert(kTitle, kit::failureText(reply, os::Bundle::localizedString("unFindTest")), {"OK"});
     }
     if (tests->empty()) {
         // A page move keeps the page asked for; a new search keeps the keyword and page on
         // display, so that paging goes on with them.
         pageIndex_ = newSearch ? shownPage_ : page;
-        return showAlert(kTitle, practicealerts::text("unFindTest"));
+        return kit::alert(kTitle, os::Bundle::localizedString("unFindTest"), {"OK"});
     }
     Value::Array rows;
     for (const auto& q : *tests) rows.push_back(CreateTestsList::analysisListItem(*q));
@@ -138,12 +139,12 @@ void FindTestViewController::pageArrived(const std::string& keyword, std::int64_
 }
 
 void FindTestViewController::previousPage() {
-    if (pageIndex_ <= 1) return showAlert(kTitle, "已经是第一页了！");
+    if (pageIndex_ <= 1) return kit::alert(kTitle, "已经是第一页了！", {"OK"});
     postFindInfo(findContent_, pageIndex_ - 1);
 }
 
 void FindTestViewController::nextPage() {
-    if (pageIndex_ >= pageCount_) return showAlert(kTitle, "已经是最后一页了！");
+    if (pageIndex_ >= pageCount_) return kit::alert(kTitle, "已经是最后一页了！", {"OK"});
     postFindInfo(findContent_, pageIndex_ + 1);
 }
 

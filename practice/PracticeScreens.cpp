@@ -11,23 +11,16 @@
 #include "practice/SimulateExamsViewController.h"
 #include "practice/TestResultViewController.h"
 
-namespace {
-template <class T>
-void add(const char* identifier) {
-    ScreenRegistry::registerScreen(identifier, [] { return std::make_shared<T>(); });
-}
-}  // namespace
-
 void registerPracticeScreens() {
-    add<ImageBrowserViewController>(ImageBrowserViewController::kIdentifier);
-    add<ExammingViewController>(ExammingViewController::kIdentifier);
-    add<QuestionCardViewController>(QuestionCardViewController::kIdentifier);
-    add<TestResultViewController>(TestResultViewController::kIdentifier);
-    add<ChaptListViewController>(ChaptListViewController::kIdentifier);
-    add<ExamSetting1ViewController>(ExamSetting1ViewController::kIdentifier);
-    add<ExamSetting2ViewController>(ExamSetting2ViewController::kIdentifier);
-    add<FindTestViewController>(FindTestViewController::kIdentifier);
-    add<FastLearnViewController>(FastLearnViewController::kIdentifier);
-    add<FastLearnDetailViewController>(FastLearnDetailViewController::kIdentifier);
-    add<SimulateExamsViewController>(SimulateExamsViewController::kIdentifier);
+    ScreenRegistry::add<ImageBrowserViewController>();
+    ScreenRegistry::add<ExammingViewController>();
+    ScreenRegistry::add<QuestionCardViewController>();
+    ScreenRegistry::add<TestResultViewController>();
+    ScreenRegistry::add<ChaptListViewController>();
+    ScreenRegistry::add<ExamSetting1ViewController>();
+    ScreenRegistry::add<ExamSetting2ViewController>();
+    ScreenRegistry::add<FindTestViewController>();
+    ScreenRegistry::add<FastLearnViewController>();
+    ScreenRegistry::add<FastLearnDetailViewController>();
+    ScreenRegistry::add<SimulateExamsViewController>();
 }

@@ -1,6 +1,7 @@
 #include "practice/QuestionListScreen.h"
 
 #include "core/session/QBHelper.h"
+#include "core/session/ScreenKit.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
@@ -24,7 +25,7 @@ void QuestionListScreen::makeListViews() {
     auto v = view();
     v->setBackgroundColor(ui::Color::whiteColor());
     double w = v->bounds().width(), h = v->bounds().height();
-    tableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 64, w, h - 64 - 44));
+    tableView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v, 44));
     tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     tableView_->setIdentifier("questionTable");
     tableView_->setDataSource(self<ui::TableViewDataSource>());
@@ -59,29 +60,23 @@ void QuestionListScreen::setToolBarPageButton() {
     pageButton_->setTitle(std::to_string(pageIndex_) + "/" + std::to_string(pageCount_) + "页");
 }
 
-void QuestionListScreen::showAlert(const std::string& title, const std::string& message) {
-    QBHelper::createAlert(title, message, "OK");
-}
-
 void QuestionListScreen::showJumpDialog(const std::string& samePageMessage, std::function<void(std::int64_t)> go) {
-    auto alert = std::make_shared<ui::AlertView>("快速翻页", "请输入您要跳转的页码：", nullptr, "取消",
-                                                 std::vector<std::string>{"跳转"});
-    alert->setAlertViewStyle(ui::AlertView::Style::PlainTextInput);
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    alert->setHandler([weak, samePageMessage, go = std::move(go)](ui::AlertView& a, int index) {
+    auto jump = [weak, samePageMessage, go = std::move(go)](ui::AlertView& a) {
         auto self = std::dynamic_pointer_cast<QuestionListScreen>(weak.lock());
-        if (!self || index != 1) return;
+        if (!self) return;
         auto field = a.textFieldAtIndex(0);
         std::int64_t n = paging::jumpEntry(field ? field->text() : "");
         if (n < 1 || n > self->pageCount_) {
-            showAlert("跳转", "请输入1~" + std::to_string(self->pageCount_) + "之间的数字！");
+            kit::alert("跳转", "请输入1~" + std::to_string(self->pageCount_) + "之间的数字！", {"OK"});
         } else if (n == self->pageIndex_) {
-            showAlert("跳转", samePageMessage);
+            kit::alert("跳转", samePageMessage, {"OK"});
         } else {
             go(n);
         }
-    });
-    alert->show();
+    };
+    kit::alert("快速翻页", "请输入您要跳转的页码：", {"取消"}, {kit::AlertButton("跳转", std::move(jump))},
+               kit::AlertStyle::textInput());
 }
 
 int QuestionListScreen::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(rows_.size()); }

@@ -49,7 +49,6 @@ protected:
     // Opens the answering screen over the page at question (an element of pageQuestions).
     virtual void pushToExamingVC(const Questions::Ptr& question) = 0;
     // The alert of every message of these screens: one "OK" button.
-    static void showAlert(const std::string& title, const std::string& message);
 
     std::int64_t pageIndex_ = 1;
     std::int64_t pageCount_ = 1;

@@ -6,15 +6,14 @@
 #include "core/session/AppDelegate.h"
 #include "core/session/QBAppStatistics.h"
 #include "core/session/QBHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
-#include "core/session/UIAlertViewBlock.h"
 #include "platform/os/Bundle.h"
 #include "platform/ui/NavigationController.h"
 #include "practice/ChaptListViewController.h"
 #include "practice/ExamSettingViewControllers.h"
 #include "practice/ExammingHandOver.h"
 #include "practice/FastLearnViewControllers.h"
-#include "practice/PracticeAlerts.h"
 #include "practice/TestPager.h"
 
 void SimulateExamsViewController::viewDidLoad() {
@@ -92,26 +91,24 @@ void SimulateExamsViewController::toFastLearning() {
 
 void SimulateExamsViewController::alertViewBlock(const std::string& identifier) {
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto alert = std::make_shared<UIAlertViewBlock>(
-        os::Bundle::localizedString("alertTitle"), "是否要回到退出前的题目",
-        [weak, identifier](bool cancelled, int) {
-            auto self = std::static_pointer_cast<SimulateExamsViewController>(weak.lock());
-            if (!self) return;
-            if (!cancelled) {
-                if (auto home = homeScreen()) self->pushToExamingVC(home->processingData());
-            } else if (self->isChapterOnExam_ != 0) {
-                self->pushScreen(identifier);
-            } else {
-                self->pushChapterList(self->btnChapter_->isSelected());
-            }
-        },
-        "否", std::vector<std::string>{"是"});
-    alert->show();
+    kit::alert(os::Bundle::localizedString("alertTitle"), "是否要回到退出前的题目",
+               kit::AlertButton("否",
+                                [weak, identifier] {
+                                    auto self = std::static_pointer_cast<SimulateExamsViewController>(weak.lock());
+                                    if (!self) return;
+                                    if (self->isChapterOnExam_ != 0) return self->pushScreen(identifier);
+                                    self->pushChapterList(self->btnChapter_->isSelected());
+                                }),
+               {kit::AlertButton("是", [weak] {
+                   auto self = std::static_pointer_cast<SimulateExamsViewController>(weak.lock());
+                   if (!self) return;
+                   if (auto home = homeScreen()) self->pushToExamingVC(home->processingData());
+               })});
 }
 
 void SimulateExamsViewController::pushToExamingVC(const PracticeResumeDict& dict) {
     auto setup = resumeSetup(dict);
-    if (!setup) return practicealerts::show("提示", practicealerts::text("nodataMessage"));
+    if (!setup) return kit::alert("提示", os::Bundle::localizedString("nodataMessage"), {"确定"});
     pushExamming(*this, *setup);
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/session/QBHelper.h"
 #include "core/session/QBNetworkHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "platform/os/Bundle.h"
 #include "records/MyNoteViewController.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr double kTop = 64;  // under the status and navigation bars
 constexpr int kSeparatorTag = 77;
 
 }  // namespace
@@ -23,7 +23,7 @@ void AllNoteViewController::viewDidLoad() {
     auto v = view();
     setTitle("学习笔记");
     v->setBackgroundColor(ui::Color::whiteColor());
-    myTabelView_ = std::make_shared<ui::TableView>(ui::Rect{0, kTop, v->bounds().width(), v->bounds().height() - kTop});
+    myTabelView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v));
     myTabelView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     myTabelView_->setIdentifier("allNoteTable");
     myTabelView_->separatorStyle = ui::TableView::SeparatorStyle::None;

@@ -1,5 +1,6 @@
 #include "records/ErrorRedoDetailViewController.h"
 
+#include "core/session/ScreenKit.h"
 #include "platform/os/Bundle.h"
 #include "records/RecordRows.h"
 
@@ -40,7 +41,7 @@ void ErrorRedoDetailViewController::didGetTests(bool ok, const Value& json) { pa
 
 void ErrorRedoDetailViewController::pageFailed(const Value& json) {
     browseButton->setEnabled(false);
-    alert(subject1, os::Bundle::localizedString(json.isNone() ? "requestFaile" : "nodataMessage"));
+    kit::alert(subject1, kit::failureText(json, os::Bundle::localizedString("nodataMessage")), {"OK"});
 }
 
 void ErrorRedoDetailViewController::didRemoveToAllTestIDs(bool ok, const Value& json) { removalAnswered(ok, json); }

@@ -1,5 +1,6 @@
 #include "records/ErrorRedoViewController.h"
 
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationItem.h"
@@ -13,7 +14,7 @@ void ErrorRedoViewController::viewDidLoad() {
     auto v = view();
     navigationItem().setBackBarButtonItem(std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Plain));
     setTitle(redoCategory);
-    redoTableView = std::make_shared<ui::TableView>(ui::Rect(0, 64, v->bounds().width(), v->bounds().height() - 64));
+    redoTableView = std::make_shared<ui::TableView>(kit::contentFrame(*v));
     redoTableView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     redoTableView->setIdentifier("redoTableView");
     redoTableView->setDataSource(self<ui::TableViewDataSource>());
@@ -47,15 +48,7 @@ void ErrorRedoViewController::didSelectRowAtIndexPath(ui::TableView& tv, const u
     if (index >= redoArray.size()) return;
     const Value& row = redoArray.at(index);
     if (row["TestsCount"].intValue() == 0) {
-        hudView = std::make_shared<ui::HUD>(*view());
-        view()->addSubview(hudView);
-        hudView->mode = ui::HUD::Mode::Text;
-        hudView->labelText = row["Title"].stringValue() + "错题数为0";
-        hudView->margin = 10;
-        hudView->yOffset = 40;
-        hudView->removeFromSuperViewOnHide = true;
-        hudView->show(true);
-        hudView->hide(true, kOverlaySeconds);
+        hudView = kit::toast(*view(), row["Title"].stringValue() + "错题数为0", 40, kOverlaySeconds);
         return;
     }
     auto detail = ScreenRegistry::instantiateAs<ErrorRedoDetailViewController>(ErrorRedoDetailViewController::kIdentifier);

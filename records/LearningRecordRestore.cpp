@@ -2,6 +2,7 @@
 
 #include "core/session/QBHelper.h"
 #include "core/session/QBNetworkHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "home/ResumePoint.h"
 #include "platform/os/Bundle.h"
@@ -23,7 +24,7 @@ bool open(ui::ViewController& opener, const Value& record, Failure failure) {
         if (failure == Failure::Toast)
             QBNetworkHelper::hudPrompt(message);
         else
-            QBHelper::createAlert("学习记录", message, "OK");
+            kit::alert("学习记录", message, {"OK"});
         return false;
     }
     auto vc = ScreenRegistry::instantiateAs<ExammingViewController>(ExammingViewController::kIdentifier);

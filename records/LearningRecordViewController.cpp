@@ -1,6 +1,7 @@
 #include "records/LearningRecordViewController.h"
 
 #include "core/session/QBHelper.h"
+#include "core/session/ScreenKit.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
 #include "records/LearningRecordRestore.h"
@@ -10,13 +11,13 @@ using os::Value;
 
 void LearningRecordViewController::viewDidLoad() {
     auto v = view();
-    learningRecordTableView = std::make_shared<ui::TableView>(ui::Rect(0, 64, v->bounds().width(), v->bounds().height() - 64));
+    learningRecordTableView = std::make_shared<ui::TableView>(kit::contentFrame(*v));
     learningRecordTableView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     learningRecordTableView->setIdentifier("learningRecordTableView");
     learningRecordTableView->setDataSource(self<ui::TableViewDataSource>());
     learningRecordTableView->setDelegate(self<ui::TableViewDelegate>());
     v->addSubview(learningRecordTableView);
-    nullRecordView = std::make_shared<ui::Label>(ui::Rect(0, 64, v->bounds().width(), v->bounds().height() - 64), "暂无学习记录");
+    nullRecordView = std::make_shared<ui::Label>(kit::contentFrame(*v), "暂无学习记录");
     nullRecordView->setIdentifier("nullRecordView");
     nullRecordView->setBackgroundColor(ui::Color::whiteColor());
     std::static_pointer_cast<ui::Label>(nullRecordView)->setTextAlignment(ui::TextAlignment::Center);

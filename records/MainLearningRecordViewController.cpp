@@ -4,6 +4,7 @@
 #include "core/session/QBAppStatistics.h"
 #include "core/session/QBHelper.h"
 #include "core/session/QBNetworkHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "platform/os/Bundle.h"
 #include "platform/ui/TableViewCell.h"
@@ -16,13 +17,12 @@ using os::Value;
 
 namespace {
 constexpr double kTabHeight = 40;
-constexpr double kTop = 64;
 }  // namespace
 
 void MainLearningRecordViewController::viewDidLoad() {
     auto v = view();
     double w = v->bounds().width();
-    btnView = std::make_shared<ui::View>(ui::Rect(0, kTop, w, kTabHeight));
+    btnView = std::make_shared<ui::View>(kit::contentStrip(*v, kTabHeight));
     btnView->setIdentifier("btnView");
     btnView->setBackgroundColor(ui::Color::rgb255(50, 174, 255));
     btnView->setAutoresizingMask(ui::FlexibleWidth);
@@ -40,15 +40,16 @@ void MainLearningRecordViewController::viewDidLoad() {
     }
     v->addSubview(btnView);
 
-    double top = kTop + kTabHeight;
-    recordTableView = std::make_shared<ui::TableView>(ui::Rect(0, top, w, v->bounds().height() - top));
+    // Below the tabs.
+    const ui::Rect below = kit::contentFrame(*v).inset({kTabHeight, 0, 0, 0});
+    recordTableView = std::make_shared<ui::TableView>(below);
     recordTableView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     recordTableView->setIdentifier("recordTableView");
     recordTableView->setDataSource(self<ui::TableViewDataSource>());
     recordTableView->setDelegate(self<ui::TableViewDelegate>());
     v->addSubview(recordTableView);
 
-    nilLabel = std::make_shared<ui::Label>(ui::Rect(20, top + 40, w - 40, 40), "暂无记录");
+    nilLabel = std::make_shared<ui::Label>(ui::Rect(20, below.y() + 40, w - 40, 40), "暂无记录");
     nilLabel->setIdentifier("nilLabel");
     nilLabel->setTextAlignment(ui::TextAlignment::Center);
     nilLabel->setHidden(true);
@@ -98,8 +99,7 @@ void MainLearningRecordViewController::showRows(bool any) {
 }
 
 void MainLearningRecordViewController::requestFavouriteCounts() {
-    auto app = QBHelper::getAppdelegate();
-    if (app && !app->reachableOrAlert()) return;
+    if (!kit::reachableOrAlert()) return;
     myFavoriteBll = std::make_shared<MyFavorite>();
     myFavoriteBll->setDelegate(self<MyFavoriteDelegate>());
     myFavoriteBll->favourInfo(softName);
@@ -109,7 +109,7 @@ void MainLearningRecordViewController::didFavourInfo(bool ok, const Value& json)
     if (currentRecordType != 2) return;  // another tab is shown now
     if (json.isNone()) {
         nilLabel->setHidden(true);
-        QBHelper::createAlert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("requestFaile"), "OK");
+        kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("requestFaile"), {"OK"});
         return;
     }
     recordArray = Value::array();

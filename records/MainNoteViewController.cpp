@@ -6,8 +6,8 @@
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
 #include "core/session/QBNetworkHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
-#include "core/session/UIAlertViewBlock.h"
 #include "platform/os/Bundle.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -43,7 +43,7 @@ void MainNoteViewController::viewDidLoad() {
     subject_ = NoteSession::subject();
 
     // The header: the user's photo and name.
-    logoView_ = std::make_shared<ui::View>(ui::Rect{0, 64, v->bounds().width(), 80});
+    logoView_ = std::make_shared<ui::View>(kit::contentStrip(*v, 80));
     logoView_->setBackgroundColor(kStrip);
     v->addSubview(logoView_);
     auto app = QBHelper::getAppdelegate();
@@ -262,17 +262,13 @@ void MainNoteViewController::deleteNote(int index) {
     updateRow = index;
     std::int64_t id = (*noteArray)[static_cast<size_t>(index)].NID;
     std::weak_ptr<ViewController> owner = weak_from_this();
-    auto alert = std::make_shared<UIAlertViewBlock>(
-        os::Bundle::localizedString("alertTitle"), "您确定删除该笔记吗？",
-        [this, owner, id](bool cancelled, int) {
-            if (cancelled || !owner.lock()) return;
-            currentUID = id;
-            auto client = std::make_shared<MyNote>();
-            client->setDelegate(self<MyNoteDelegate>());
-            client->deleteUserNote(id, subject_);
-        },
-        "取消", std::vector<std::string>{"确定"});
-    alert->show();
+    kit::alert(os::Bundle::localizedString("alertTitle"), "您确定删除该笔记吗？", {"取消"}, {kit::AlertButton("确定", [this, owner, id] {
+                   if (!owner.lock()) return;
+                   currentUID = id;
+                   auto client = std::make_shared<MyNote>();
+                   client->setDelegate(self<MyNoteDelegate>());
+                   client->deleteUserNote(id, subject_);
+               })});
 }
 
 void MainNoteViewController::didDeleteUserNote(bool ok, const os::Value&) {

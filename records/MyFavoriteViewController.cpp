@@ -2,6 +2,7 @@
 
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
+#include "core/session/ScreenKit.h"
 #include "platform/os/Bundle.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
@@ -16,7 +17,7 @@ void MyFavoriteViewController::viewDidLoad() {
     setTitle("我的收藏");  // the name of the home button that opens it
     auto v = view();
     navigationItem().setBackBarButtonItem(std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Plain));
-    myTableView = std::make_shared<ui::TableView>(ui::Rect(0, 64, v->bounds().width(), v->bounds().height() - 64));
+    myTableView = std::make_shared<ui::TableView>(kit::contentFrame(*v));
     myTableView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     myTableView->setIdentifier("myTableView");
     myTableView->setDataSource(self<ui::TableViewDataSource>());
@@ -33,8 +34,7 @@ void MyFavoriteViewController::viewWillAppear(bool) {
     labelHide->setHidden(true);
     if (auto nav = navigationController()) nav->setNavigationBarHidden(false, false);
     softName = QBHelper::getSubjectEName();
-    auto app = QBHelper::getAppdelegate();
-    if (app && !app->reachableOrAlert()) return;
+    if (!kit::reachableOrAlert()) return;
     myFavoriteBll = std::make_shared<MyFavorite>();
     myFavoriteBll->setDelegate(self<MyFavoriteDelegate>());
     myFavoriteBll->favourInfo(softName);
@@ -42,7 +42,7 @@ void MyFavoriteViewController::viewWillAppear(bool) {
 
 void MyFavoriteViewController::didFavourInfo(bool ok, const Value& json) {
     if (json.isNone()) {
-        QBHelper::createAlert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("requestFaile"), "OK");
+        kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("requestFaile"), {"OK"});
         return;
     }
     favArray = Value::array();

@@ -2,6 +2,7 @@
 
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "platform/os/Bundle.h"
 #include "platform/ui/NavigationController.h"
@@ -27,8 +28,7 @@ void MyFavoritesDetailViewController::viewWillAppear(bool) {
     timeOrder = 0;
     reload();
     if (auto nav = navigationController()) nav->setNavigationBarHidden(false, false);
-    auto app = QBHelper::getAppdelegate();
-    if (app && !app->reachableOrAlert()) return;
+    if (!kit::reachableOrAlert()) return;
     fetch();
 }
 
@@ -50,10 +50,9 @@ void MyFavoritesDetailViewController::didGetTests(bool ok, const Value& json) { 
 
 void MyFavoritesDetailViewController::pageFailed(const Value& json) {
     // The server's empty answer ("Body" null) says the list is empty; no reply says nothing.
-    std::string message = json.isNone()               ? os::Bundle::localizedString("requestFaile")
-                          : json["Body"].isNull() ? std::string("当前列表为空！")
-                                                      : os::Bundle::localizedString("nodataMessage");
-    alert(os::Bundle::localizedString("alertTitle"), message);
+    std::string message = kit::failureText(
+        json, json["Body"].isNull() ? std::string("当前列表为空！") : os::Bundle::localizedString("nodataMessage"));
+    kit::alert(os::Bundle::localizedString("alertTitle"), message, {"OK"});
 }
 
 void MyFavoritesDetailViewController::didCancelToFavIDs(bool ok, const Value& json) { removalAnswered(ok, json); }

@@ -6,8 +6,8 @@
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
 #include "core/session/QBNetworkHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
-#include "core/session/UIAlertViewBlock.h"
 #include "platform/os/Bundle.h"
 #include "records/AllNoteViewController.h"
 #include "records/NoteBuilder.h"
@@ -195,16 +195,12 @@ void MyNoteViewController::didGetMyNote(bool ok, const os::Value& reply) {
 
 void MyNoteViewController::deleteNote() {
     std::weak_ptr<ViewController> owner = weak_from_this();
-    auto alert = std::make_shared<UIAlertViewBlock>(
-        os::Bundle::localizedString("alertTitle"), "您确定删除该笔记吗？",
-        [this, owner](bool cancelled, int) {
-            if (cancelled || !owner.lock()) return;
-            myNoteBll = std::make_shared<MyNote>();
-            myNoteBll->setDelegate(self<MyNoteDelegate>());
-            myNoteBll->deleteUserNote(currentNote.NID, NoteSession::subject());
-        },
-        "取消", std::vector<std::string>{"确定"});
-    alert->show();
+    kit::alert(os::Bundle::localizedString("alertTitle"), "您确定删除该笔记吗？", {"取消"}, {kit::AlertButton("确定", [this, owner] {
+                   if (!owner.lock()) return;
+                   myNoteBll = std::make_shared<MyNote>();
+                   myNoteBll->setDelegate(self<MyNoteDelegate>());
+                   myNoteBll->deleteUserNote(currentNote.NID, NoteSession::subject());
+               })});
 }
 
 void MyNoteViewController::didDeleteUserNote(bool ok, const os::Value&) {

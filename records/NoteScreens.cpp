@@ -7,9 +7,8 @@
 #include "records/UpdateNoteViewController.h"
 
 void registerNoteScreens() {
-    ScreenRegistry::registerScreen(AllNoteViewController::kIdentifier, [] { return std::make_shared<AllNoteViewController>(); });
-    ScreenRegistry::registerScreen(MainNoteViewController::kIdentifier, [] { return std::make_shared<MainNoteViewController>(); });
-    ScreenRegistry::registerScreen(MyNoteViewController::kIdentifier, [] { return std::make_shared<MyNoteViewController>(); });
-    ScreenRegistry::registerScreen(UpdateNoteViewController::kIdentifier,
-                                   [] { return std::make_shared<UpdateNoteViewController>(); });
+    ScreenRegistry::add<AllNoteViewController>();
+    ScreenRegistry::add<MainNoteViewController>();
+    ScreenRegistry::add<MyNoteViewController>();
+    ScreenRegistry::add<UpdateNoteViewController>();
 }

@@ -4,8 +4,8 @@
 #include <set>
 
 #include "core/session/QBHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
-#include "core/session/UIAlertViewBlock.h"
 #include "platform/os/Bundle.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -42,7 +42,7 @@ constexpr double kToolbarHeight = 44;
 void RecordPageViewController::viewDidLoad() {
     auto v = view();
     double w = v->bounds().width(), h = v->bounds().height();
-    myTableView = std::make_shared<ui::TableView>(ui::Rect(0, 64, w, h - 64 - kToolbarHeight));
+    myTableView = std::make_shared<ui::TableView>(kit::contentFrame(*v, kToolbarHeight));
     myTableView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     myTableView->setIdentifier("myTableView");
     myTableView->allowsMultipleSelectionDuringEditing = true;
@@ -99,7 +99,7 @@ void RecordPageViewController::pageArrived(bool ok, const Value& json) {
         auto questions = TestBuilder::changeJSonToTestArrayByDB(json["Body"]).value_or(std::vector<Questions::Ptr>{});
         if (!questions.empty()) return showPage(std::move(questions), json);
         pageIndex = shownPage_;
-        alert(texts().pagingTitle, os::Bundle::localizedString("nodataMessage"));
+        kit::alert(texts().pagingTitle, os::Bundle::localizedString("nodataMessage"), {"OK"});
         return;
     }
     pageIndex = shownPage_;
@@ -126,14 +126,9 @@ void RecordPageViewController::updatePageButton() {
     if (pageCount == 1) pageButton->setEnabled(false);
 }
 
-void RecordPageViewController::alert(const std::string& title, const std::string& message) {
-    auto a = std::make_shared<ui::AlertView>(title, message, nullptr, "OK");
-    a->show();
-}
-
 void RecordPageViewController::previousPage() {
     if (busy()) return;
-    if (pageIndex <= 1) return alert(texts().pagingTitle, "已经是第一页了！");
+    if (pageIndex <= 1) return kit::alert(texts().pagingTitle, "已经是第一页了！", {"OK"});
     --pageIndex;
     fetch();
 }
@@ -141,31 +136,33 @@ void RecordPageViewController::previousPage() {
 void RecordPageViewController::nextPage() {
     if (busy()) return;
     // At or past the count: a category count of 0 must not walk into pages that are not there.
-    if (pageIndex >= pageCount) return alert(texts().pagingTitle, texts().lastPage);
+    if (pageIndex >= pageCount) return kit::alert(texts().pagingTitle, texts().lastPage, {"OK"});
     ++pageIndex;
     fetch();
 }
 
 void RecordPageViewController::fastPaging() {
     if (busy()) return;
-    jumpDialog_ = std::make_shared<ui::AlertView>(texts().jumpTitle, "请输入您要跳转的页码：", self<ui::AlertViewDelegate>(),
-                                                  "取消", std::vector<std::string>{"跳转"});
-    jumpDialog_->setAlertViewStyle(ui::AlertView::Style::PlainTextInput);
-    jumpDialog_->show();
+    auto weak = std::weak_ptr<RecordPageViewController>(std::static_pointer_cast<RecordPageViewController>(shared_from_this()));
+    kit::alert(texts().jumpTitle, "请输入您要跳转的页码：", {"取消"},
+               {kit::AlertButton("跳转",
+                                 [weak](ui::AlertView& dialog) {
+                                     if (auto self = weak.lock()) self->jumpTo(dialog);
+                                 })},
+               kit::AlertStyle::textInput());
 }
 
-void RecordPageViewController::clickedButtonAtIndex(ui::AlertView& dialog, int index) {
-    if (&dialog != jumpDialog_.get() || index != 1) return;
+void RecordPageViewController::jumpTo(ui::AlertView& dialog) {
     auto field = dialog.textFieldAtIndex(0);
     std::int64_t n = paging::jumpEntry(field ? field->text() : "");
     if (n >= 1 && n <= pageCount) {
-        if (n == pageIndex) return alert("跳转", "已经跳转到本页！");
+        if (n == pageIndex) return kit::alert("跳转", "已经跳转到本页！", {"OK"});
         if (busy()) return;
         pageIndex = n;
         fetch();
         return;
     }
-    alert("跳转", "请输入1~" + std::to_string(pageCount) + "之间的数字！");
+    kit::alert("跳转", "请输入1~" + std::to_string(pageCount) + "之间的数字！", {"OK"});
 }
 
 void RecordPageViewController::browsePage() {
@@ -303,17 +300,17 @@ void RecordPageViewController::batchRemove2() {
     rows = kept;
     if (deleteList.empty()) return cancelRemoval();
     auto weak = std::weak_ptr<RecordPageViewController>(std::static_pointer_cast<RecordPageViewController>(shared_from_this()));
-    auto confirm = std::make_shared<UIAlertViewBlock>(
-        "确认", "您确定要移除（" + std::to_string(deleteList.size()) + "）题吗？（移除后将不可恢复）",
-        [weak](bool cancelled, int) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (cancelled) return self->cancelRemoval();
-            self->removing_ = true;
-            self->requestRemoval();
-        },
-        "取消", std::vector<std::string>{"确定"});
-    confirm->show();
+    kit::alert("确认", "您确定要移除（" + std::to_string(deleteList.size()) + "）题吗？（移除后将不可恢复）",
+               kit::AlertButton("取消",
+                                [weak] {
+                                    if (auto self = weak.lock()) self->cancelRemoval();
+                                }),
+               {kit::AlertButton("确定", [weak] {
+                   auto self = weak.lock();
+                   if (!self) return;
+                   self->removing_ = true;
+                   self->requestRemoval();
+               })});
 }
 
 void RecordPageViewController::cancelRemoval() {
@@ -349,19 +346,15 @@ void RecordPageViewController::commitEditingStyle(ui::TableView& tv, ui::TableVi
 void RecordPageViewController::removalAnswered(bool ok, const Value& json) {
     removing_ = false;
     if (!ok) {
-        alert(texts().removalTitle, os::Bundle::localizedString(json.isNone() ? "requestFaile" : "nodataMessage"));
+        kit::alert(texts().removalTitle, kit::failureText(json, os::Bundle::localizedString("nodataMessage")), {"OK"});
         browseButton->setEnabled(false);
         cancelRemoval();
         return;
     }
     auto weak = std::weak_ptr<RecordPageViewController>(std::static_pointer_cast<RecordPageViewController>(shared_from_this()));
-    auto done = std::make_shared<UIAlertViewBlock>(
-        texts().removalTitle, "操作成功",
-        [weak](bool, int) {
-            if (auto self = weak.lock()) self->removalSucceeded();
-        },
-        std::nullopt, std::vector<std::string>{"确定"});
-    done->show();
+    kit::alert(texts().removalTitle, "操作成功", std::nullopt, {kit::AlertButton("确定", [weak] {
+                   if (auto self = weak.lock()) self->removalSucceeded();
+               })});
     restoreNormalInterface();
     myTableView->reloadData();
 }

@@ -31,8 +31,7 @@ std::string pageLabel(std::int64_t index, std::int64_t count);
 
 class RecordPageViewController : public ui::ViewController,
                                  public ui::TableViewDataSource,
-                                 public ui::TableViewDelegate,
-                                 public ui::AlertViewDelegate {
+                                 public ui::TableViewDelegate {
 public:
     // ---- Entry, set by the opener.
     std::string softEName;
@@ -78,8 +77,6 @@ public:
     std::string titleForDeleteConfirmationButtonForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override {
         return "移除";
     }
-    // The jump dialog.
-    void clickedButtonAtIndex(ui::AlertView& alert, int index) override;
 
 protected:
     // What differs between the two lists.
@@ -107,7 +104,6 @@ protected:
     void fetch();
     void pageArrived(bool ok, const os::Value& json);
     void removalAnswered(bool ok, const os::Value& json);
-    void alert(const std::string& title, const std::string& message);
 
 private:
     void showPage(std::vector<Questions::Ptr> questions, const os::Value& json);
@@ -125,5 +121,6 @@ private:
     std::int64_t shownPage_ = 1;
     bool batchMode_ = false;
     bool removing_ = false;
-    std::shared_ptr<ui::AlertView> jumpDialog_;
+    // The jump dialog's "跳转": the page typed in.
+    void jumpTo(ui::AlertView& dialog);
 };

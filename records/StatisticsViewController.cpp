@@ -4,8 +4,8 @@
 #include <tuple>
 
 #include "core/session/QBHelper.h"
+#include "core/session/ScreenKit.h"
 #include "platform/os/Bundle.h"
-#include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
 
 using os::Value;
@@ -76,9 +76,9 @@ void StatisticsViewController::viewDidLoad() {
     setTitle("统计分析");
     auto v = view();
     // Below the navigation bar, which would otherwise cover the first rows, and the columns' headings.
-    constexpr double kBar = 64, kHeadings = 30, kTop = kBar + kHeadings;
+    constexpr double kHeadings = 30;
     double w = v->bounds().width();
-    auto headings = std::make_shared<ui::View>(ui::Rect(0, kBar, w, kHeadings));
+    auto headings = std::make_shared<ui::View>(kit::contentStrip(*v, kHeadings));
     headings->setAutoresizingMask(ui::FlexibleWidth);
     headings->setIdentifier("statisticsHeadings");
     headings->setBackgroundColor(ui::Color::white(0.93));
@@ -97,7 +97,7 @@ void StatisticsViewController::viewDidLoad() {
         headings->addSubview(l);
     }
     v->addSubview(headings);
-    StatisticsTableView = std::make_shared<ui::TableView>(ui::Rect(0, kTop, v->bounds().width(), v->bounds().height() - kTop));
+    StatisticsTableView = std::make_shared<ui::TableView>(kit::contentFrame(*v).inset({kHeadings, 0, 0, 0}));
     StatisticsTableView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     StatisticsTableView->setIdentifier("StatisticsTableView");
     StatisticsTableView->bounces = false;
@@ -114,9 +114,7 @@ void StatisticsViewController::viewDidLoad() {
 
 void StatisticsViewController::didStatistics(bool ok, const Value& json) {
     if (!ok) {
-        std::string key = json.isNone() ? "requestFaile" : "nodataMessage";
-        auto alert = std::make_shared<ui::AlertView>("统计分析", os::Bundle::localizedString(key), nullptr, "OK");
-        alert->show();
+        kit::alert("统计分析", kit::failureText(json, os::Bundle::localizedString("nodataMessage")), {"OK"});
         return;
     }
     originalArray = json["Body"];

@@ -10,20 +10,13 @@
 #include "records/StatisticsViewController.h"
 #include "records/TestsRankViewController.h"
 
-namespace {
-template <class T>
-void add() {
-    ScreenRegistry::registerScreen(T::kIdentifier, [] { return std::make_shared<T>(); });
-}
-}  // namespace
-
 void registerStudyRecordScreens() {
-    add<MainLearningRecordViewController>();
-    add<ErrorRedoViewController>();
-    add<MyFavoriteViewController>();
-    add<LearningRecordViewController>();
-    add<MyFavoritesDetailViewController>();
-    add<ErrorRedoDetailViewController>();
-    add<StatisticsViewController>();
-    add<TestsRankViewController>();
+    ScreenRegistry::add<MainLearningRecordViewController>();
+    ScreenRegistry::add<ErrorRedoViewController>();
+    ScreenRegistry::add<MyFavoriteViewController>();
+    ScreenRegistry::add<LearningRecordViewController>();
+    ScreenRegistry::add<MyFavoritesDetailViewController>();
+    ScreenRegistry::add<ErrorRedoDetailViewController>();
+    ScreenRegistry::add<StatisticsViewController>();
+    ScreenRegistry::add<TestsRankViewController>();
 }

@@ -2,8 +2,8 @@
 
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
-#include "core/session/UIAlertViewBlock.h"
 #include "platform/os/Bundle.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
@@ -62,7 +62,7 @@ void TestsRankViewController::viewDidLoad() {
     bottomToolbar->setHidden(true);
     v->addSubview(bottomToolbar);
 
-    if (app && !app->reachableOrAlert()) return;
+    if (!kit::reachableOrAlert()) return;
     requestRanking(kMostMissed);
 }
 
@@ -90,7 +90,7 @@ void TestsRankViewController::rankingArrived(int which, bool ok, const Value& js
     if (questions.empty()) {
         // The ranking on display stays, and so does its segment.
         if (shownSegment_ >= 0) segment->setSelectedSegmentIndex(shownSegment_);
-        showAlert(os::Bundle::localizedString(!ok && json.isNone() ? "requestFaile" : "nodataMessage"));
+        kit::alert(os::Bundle::localizedString("alertTitle"), kit::failureText(json, os::Bundle::localizedString("nodataMessage")), {"OK"});
         return;
     }
     testsList = std::move(questions);
@@ -120,27 +120,17 @@ void TestsRankViewController::showPage() {
     pageButton->setEnabled(pageCount > 1);
 }
 
-void TestsRankViewController::showAlert(const std::string& message) {
-    auto a = std::make_shared<ui::AlertView>(os::Bundle::localizedString("alertTitle"), message, nullptr, "OK");
-    a->show();
-}
-
 void TestsRankViewController::showLoginAlert() {
     auto weak = weak_from_this();
-    auto prompt = std::make_shared<UIAlertViewBlock>(
-        os::Bundle::localizedString("alertTitle"), "该功能需要登录后才能使用，是否现在登录？",
-        [weak](bool cancelled, int) {
-            auto self = weak.lock();
-            if (!self || cancelled) return;
-            ScreenRegistry::push(*self, ScreenRegistry::instantiate("login"));
-        },
-        "取消", std::vector<std::string>{"登录"});
-    prompt->show();
+    kit::alert(os::Bundle::localizedString("alertTitle"), "该功能需要登录后才能使用，是否现在登录？", {"取消"},
+               {kit::AlertButton("登录", [weak] {
+                   if (auto self = weak.lock()) ScreenRegistry::push(*self, ScreenRegistry::instantiate("login"));
+               })});
 }
 
 void TestsRankViewController::previousPage() {
     if (currentPageTestsArray.empty()) return;
-    if (pageIndex <= 1) return showAlert("已经是第一页了！");
+    if (pageIndex <= 1) return kit::alert(os::Bundle::localizedString("alertTitle"), "已经是第一页了！", {"OK"});
     --pageIndex;
     showPage();
 }
@@ -148,25 +138,27 @@ void TestsRankViewController::previousPage() {
 void TestsRankViewController::nextPage() {
     if (!isLogin) return showLoginAlert();
     if (currentPageTestsArray.empty()) return;
-    if (pageIndex >= pageCount) return showAlert("已经是最后一页了！");
+    if (pageIndex >= pageCount) return kit::alert(os::Bundle::localizedString("alertTitle"), "已经是最后一页了！", {"OK"});
     ++pageIndex;
     showPage();
 }
 
 void TestsRankViewController::fastPaging() {
     if (!isLogin) return showLoginAlert();
-    jumpDialog_ = std::make_shared<ui::AlertView>("快速翻页", "请输入您要跳转的页码：", self<ui::AlertViewDelegate>(), "取消",
-                                                  std::vector<std::string>{"跳转"});
-    jumpDialog_->setAlertViewStyle(ui::AlertView::Style::PlainTextInput);
-    jumpDialog_->show();
+    auto weak = std::weak_ptr<TestsRankViewController>(std::static_pointer_cast<TestsRankViewController>(shared_from_this()));
+    kit::alert("快速翻页", "请输入您要跳转的页码：", {"取消"},
+               {kit::AlertButton("跳转",
+                                 [weak](ui::AlertView& dialog) {
+                                     if (auto self = weak.lock()) self->jumpTo(dialog);
+                                 })},
+               kit::AlertStyle::textInput());
 }
 
-void TestsRankViewController::clickedButtonAtIndex(ui::AlertView& dialog, int index) {
-    if (&dialog != jumpDialog_.get() || index != 1) return;
+void TestsRankViewController::jumpTo(ui::AlertView& dialog) {
     auto field = dialog.textFieldAtIndex(0);
     std::int64_t n = paging::jumpEntry(field ? field->text() : "");
-    if (n < 1 || n > pageCount) return showAlert("请输入1~" + std::to_string(pageCount) + "之间的数字！");
-    if (n == pageIndex) return showAlert("已经跳转到本页");
+    if (n < 1 || n > pageCount) return kit::alert(os::Bundle::localizedString("alertTitle"), "请输入1~" + std::to_string(pageCount) + "之间的数字！", {"OK"});
+    if (n == pageIndex) return kit::alert(os::Bundle::localizedString("alertTitle"), "已经跳转到本页", {"OK"});
     pageIndex = n;
     showPage();
 }

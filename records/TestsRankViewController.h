@@ -21,7 +21,6 @@
 class TestsRankViewController : public ui::ViewController,
                                 public ui::TableViewDataSource,
                                 public ui::TableViewDelegate,
-                                public ui::AlertViewDelegate,
                                 public WrongRedoDelegate,
                                 public MyFavoriteDelegate {
 public:
@@ -52,7 +51,6 @@ public:
 
     void didErrorTestRank(bool ok, const os::Value& json) override;
     void didFavourRank(bool ok, const os::Value& json) override;
-    void clickedButtonAtIndex(ui::AlertView& alert, int index) override;
 
     int numberOfRowsInSection(ui::TableView& tv, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
@@ -63,9 +61,9 @@ private:
     void requestRanking(int which);
     void rankingArrived(int which, bool ok, const os::Value& json);
     void showPage();
-    void showAlert(const std::string& message);
     void showLoginAlert();
+    // The jump dialog's "跳转": the page typed in.
+    void jumpTo(ui::AlertView& dialog);
     void openAt(size_t question);
     int shownSegment_ = -1;  // the ranking on display; -1 before the first
-    std::shared_ptr<ui::AlertView> jumpDialog_;
 };

@@ -8,8 +8,8 @@
 #include "platform/ui/SidePanelController.h"
 
 void registerBankScreens() {
-    ScreenRegistry::registerScreen("updateSoftware", [] { return std::make_shared<UpdateSoftwareViewController>(); });
-    ScreenRegistry::registerScreen("dataManagement", [] { return std::make_shared<DataManagementViewController>(); });
+    ScreenRegistry::add<UpdateSoftwareViewController>("updateSoftware");
+    ScreenRegistry::add<DataManagementViewController>("dataManagement");
     ui::SidePanelController::setDidLoadHook(
         [](ui::SidePanelController&) { os::dispatch::detach([] { QBHelperUpdate::examineExam(); }); });
 }

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "core/session/QBHelper.h"
-#include "core/session/UIAlertViewBlock.h"
+#include "core/session/ScreenKit.h"
 #include "platform/os/Bundle.h"
 #include "platform/ui/Screen.h"
 
@@ -75,15 +75,9 @@ void DataManagementViewController::okClick() {
         return;
     std::weak_ptr<DataManagementViewController> weak =
         std::static_pointer_cast<DataManagementViewController>(shared_from_this());
-    auto alert = std::make_shared<UIAlertViewBlock>(
-        os::Bundle::localizedString("dataManagement"), message,
-        [weak, choice](bool cancelled, int) {
-            auto self = weak.lock();
-            if (!self || cancelled) return;
-            self->deleteSelected(choice);
-        },
-        "取消", std::vector<std::string>{"确定"});
-    alert->show();
+    kit::alert(os::Bundle::localizedString("dataManagement"), message, {"取消"}, {kit::AlertButton("确定", [weak, choice] {
+                   if (auto self = weak.lock()) self->deleteSelected(choice);
+               })});
 }
 
 void DataManagementViewController::deleteSelected(const std::string& row) {
@@ -97,14 +91,12 @@ void DataManagementViewController::deleteSelected(const std::string& row) {
 
     std::weak_ptr<DataManagementViewController> weak =
         std::static_pointer_cast<DataManagementViewController>(shared_from_this());
-    auto result = std::make_shared<UIAlertViewBlock>(
-        os::Bundle::localizedString("dataManagement"), os::Bundle::localizedString(ok ? "clearSuccess" : "clearError"),
-        [weak](bool, int) {
-            if (auto self = weak.lock()) self->close();
-        },
-        "确定", std::vector<std::string>{});
-    result->messageAlignment = ui::TextAlignment::Left;
-    result->show();
+    kit::alert(os::Bundle::localizedString("dataManagement"), os::Bundle::localizedString(ok ? "clearSuccess" : "clearError"),
+               kit::AlertButton("确定",
+                                [weak] {
+                                    if (auto self = weak.lock()) self->close();
+                                }),
+               {}, kit::AlertStyle::leftAligned());
 }
 
 bool DataManagementViewController::clearAnswerRecords() { return QBHelper::removeFile(QBHelper::recordSavePath()); }

@@ -7,8 +7,8 @@
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
 #include "core/session/QBNetworkHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
-#include "core/session/UIAlertViewBlock.h"
 #include "core/store/DBVersionDAO.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/Dispatch.h"
@@ -57,7 +57,7 @@ bool QBHelperUpdate::shouldQuery(const DownSession& s) {
 void QBHelperUpdate::downloadDBWithCancelBlock(CancelBlock cancelBlock, CompleteBlock completeBlock,
                                                StopBlock stopBlock) {
     auto app = QBHelper::getAppdelegate();
-    if (!app->reachableOrAlert()) return;
+    if (!kit::reachableOrAlert()) return;
     auto& s = app->downSession();
     s.cacelBlock = std::move(cancelBlock);
     s.completeBlock = std::move(completeBlock);
@@ -77,7 +77,7 @@ void QBHelperUpdate::getLibrary() {
 
 void QBHelperUpdate::didQuery(bool ok, const os::Value& json) {
     if (!ok) {
-        QBHelper::createAlert("提示", "没有任何信息", "确定");
+        kit::alert("提示", "没有任何信息", {"确定"});
         return;
     }
     auto& s = downSession();
@@ -117,7 +117,7 @@ void QBHelperUpdate::updateAlert(CancelBlock, CompleteBlock completeBlock, StopB
     std::string title, message, cancel, accept;
     switch (chooseDialog(U, H, E, F, list.size())) {
         case Dialog::None: return;
-        case Dialog::UpToDate: QBHelper::createAlert(std::nullopt, "该软件已是最新版本", std::nullopt); return;
+        case Dialog::UpToDate: kit::alert("提示", "该软件已是最新版本", {"确定"}); return;
         case Dialog::Download:
             title = "提示";
             message = os::Bundle::localizedString(U ? "againDwonDBMess" : "libraryDwonMess");
@@ -132,22 +132,17 @@ void QBHelperUpdate::updateAlert(CancelBlock, CompleteBlock completeBlock, StopB
             break;
     }
     // The handler works on what held when the dialog was built.
-    auto alert = std::make_shared<UIAlertViewBlock>(
-        title, message,
-        [list, completeBlock, stopBlock, status, U, H, E, F](bool cancelled, int) {
-            if (cancelled) return;
-            if (U) QBHelper::removeLocaDB();
-            auto board = ui::Storyboard::storyboardWithName(ui::Storyboard::kPhone);
-            auto screen = ScreenRegistry::instantiateAs<UpdateSoftwareViewController>("updateSoftware", board);
-            if (!screen) return;
-            screen->updateUrlArray = packagesToHandOver(list, H, E, F);
-            screen->completeBlock = completeBlock;
-            screen->stopBlock = stopBlock;
-            screen->status = status;
-            ScreenRegistry::showOverlay(screen);
-        },
-        cancel, std::vector<std::string>{accept});
-    alert->show();
+    kit::alert(title, message, {cancel}, {kit::AlertButton(accept, [list, completeBlock, stopBlock, status, U, H, E, F] {
+                   if (U) QBHelper::removeLocaDB();
+                   auto board = ui::Storyboard::storyboardWithName(ui::Storyboard::kPhone);
+                   auto screen = ScreenRegistry::instantiateAs<UpdateSoftwareViewController>("updateSoftware", board);
+                   if (!screen) return;
+                   screen->updateUrlArray = packagesToHandOver(list, H, E, F);
+                   screen->completeBlock = completeBlock;
+                   screen->stopBlock = stopBlock;
+                   screen->status = status;
+                   ScreenRegistry::showOverlay(screen);
+               })});
 }
 
 os::Value QBHelperUpdate::getLibrarySyn() {

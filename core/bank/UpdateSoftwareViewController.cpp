@@ -8,6 +8,7 @@
 
 #include "core/session/QBHelper.h"
 #include "core/session/QBLogHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/subject/SubjectHolder.h"
 #include "platform/os/Dispatch.h"
 #include "platform/os/Log.h"
@@ -259,7 +260,7 @@ void UpdateSoftwareViewController::runUpdate() {
     upgradeDBSuccess = report.allInstalled;
     os::dispatch::syncOnMain([&] {
         removeCacheDirectory(report.raise);
-        if (!report.failure.empty()) createAlert(report.failure);
+        if (!report.failure.empty()) kit::alert("提示", report.failure, {"确定"});
         if (!report.allInstalled) closeScreen();
     });
     installing.unlock();
@@ -269,8 +270,4 @@ void UpdateSoftwareViewController::runUpdate() {
 
 void UpdateSoftwareViewController::removeCacheDirectory(const os::Value& stepInfo) {
     installer_->removeCacheDirectory(stepInfo);
-}
-
-void UpdateSoftwareViewController::createAlert(const std::string& message) {
-    QBHelper::createAlert("提示", message, "确定");
 }

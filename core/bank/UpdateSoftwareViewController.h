@@ -72,8 +72,6 @@ public:
     // The end of a run on the main thread: the batch raised to stepInfo's package (None: none),
     // the import and download folders deleted.
     void removeCacheDirectory(const os::Value& stepInfo);
-    // Alert "提示" with message and "确定".
-    static void createAlert(const std::string& message);
 
 private:
     void stopDownloads();

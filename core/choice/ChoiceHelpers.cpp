@@ -3,9 +3,7 @@
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
 #include "core/session/QBUncaughtExceptionHandler.h"
-#include "platform/os/Bundle.h"
 #include "platform/os/UserDefaults.h"
-#include "platform/ui/AlertView.h"
 
 namespace choice {
 
@@ -25,12 +23,6 @@ ui::Image::Ptr categoryIcon(int seriesType) {
     auto image = ui::Image::imageNamed(name);
     if (!image) return nullptr;
     return image->withScale(image->scale() / 0.3);
-}
-
-void showListFailure(const os::Value& reply) {
-    std::string message = reply.isNone() ? os::Bundle::localizedString("requestFaile") : "服务器数据不存在";
-    auto alert = std::make_shared<ui::AlertView>("", message, nullptr, std::string("确定"));
-    alert->show();
 }
 
 void storeInDefaults(const std::string& key, const os::Value& value) {
@@ -53,11 +45,6 @@ void saveSubject(const os::Value& record, bool remember) {
         defaults.synchronize();
         QBUncaughtExceptionHandler::updateReportFields();
     }
-}
-
-bool reachableOrAlert() {
-    auto app = QBHelper::getAppdelegate();
-    return app && app->reachableOrAlert();
 }
 
 }  // namespace choice

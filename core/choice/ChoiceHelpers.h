@@ -1,6 +1,5 @@
 #pragma once
-// What the three choice screens share: the row icons by series type, the alert of a failed
-// subject list, the writing of records into the user defaults and the storing of the chosen
+// What the three choice screens share: the row icons by series type, the writing of records into the user defaults and the storing of the chosen
 // subject.
 #include <string>
 
@@ -15,10 +14,6 @@ std::string categoryIconName(int seriesType);
 // That picture at 0.3 of its size, or nothing.
 ui::Image::Ptr categoryIcon(int seriesType);
 
-// The alert of a subject list that failed: "服务器数据不存在" when a reply came, the localized
-// "requestFaile" when none came; no title, one button "确定".
-void showListFailure(const os::Value& reply);
-
 // Writes a record (or a list of them) under key and synchronises at once (the user defaults
 // leave out JSON null).
 void storeInDefaults(const std::string& key, const os::Value& value);
@@ -27,8 +22,5 @@ void storeInDefaults(const std::string& key, const os::Value& value);
 // session for this run only, and a remembered one is forgotten. Either way the session's crash
 // report names it from now on.
 void saveSubject(const os::Value& record, bool remember);
-
-// Whether the session has a connection; when it has none, its network alert shows.
-bool reachableOrAlert();
 
 }  // namespace choice

@@ -11,8 +11,6 @@ void registerChoiceScreens() {
         return std::make_shared<ui::NavigationController>(std::make_shared<SelectSeriesViewController>());
     });
     ScreenRegistry::setInitialScreen(SelectSeriesViewController::kIdentifier);
-    ScreenRegistry::registerScreen(SelectProvinceViewController::kIdentifier,
-                                   [] { return std::make_shared<SelectProvinceViewController>(); });
-    ScreenRegistry::registerScreen(SelectSubjectViewController::kIdentifier,
-                                   [] { return std::make_shared<SelectSubjectViewController>(); });
+    ScreenRegistry::add<SelectProvinceViewController>();
+    ScreenRegistry::add<SelectSubjectViewController>();
 }

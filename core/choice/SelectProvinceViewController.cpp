@@ -2,12 +2,13 @@
 
 #include "core/choice/ChoiceHelpers.h"
 #include "core/choice/SelectSubjectViewController.h"
+#include "core/session/ScreenKit.h"
 #include "platform/ui/BarButtonItem.h"
 
 void SelectProvinceViewController::viewDidLoad() {
     auto v = view();
     v->setBackgroundColor(ui::Color::whiteColor());
-    tableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 64, v->bounds().width(), v->bounds().height() - 64));
+    tableView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v));
     tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     tableView_->setIdentifier("provinceTable");
     tableView_->setDataSource(self<ui::TableViewDataSource>());

@@ -7,6 +7,7 @@
 #include "core/session/QBAppStatistics.h"
 #include "core/session/QBHelper.h"
 #include "core/session/QBNetworkHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/UserDefaults.h"
@@ -31,7 +32,7 @@ void SelectSeriesViewController::makeViews() {
     v->setBackgroundColor(ui::Color::whiteColor());
     double w = v->bounds().width(), h = v->bounds().height();
 
-    find_SearchBar_ = std::make_shared<ui::SearchBar>(ui::Rect(0, 64, w, 44));
+    find_SearchBar_ = std::make_shared<ui::SearchBar>(kit::contentStrip(*v, 44));
     find_SearchBar_->setPlaceholder("查找科目");
     find_SearchBar_->setAutoresizingMask(ui::FlexibleWidth);
     find_SearchBar_->setDelegate(self<ui::SearchBarDelegate>());
@@ -90,7 +91,7 @@ void SelectSeriesViewController::introEnded() {
         tableView_->deselectRowAtIndexPath({0, 0}, true);
         requestProvinces(series_.front());
     }
-    if (!choice::reachableOrAlert()) {
+    if (!kit::reachableOrAlert()) {
         setRefreshTool();
     }
 }
@@ -110,7 +111,7 @@ void SelectSeriesViewController::setRefreshTool() {
 }
 
 void SelectSeriesViewController::refresh(ui::Button&) {
-    if (!choice::reachableOrAlert()) {
+    if (!kit::reachableOrAlert()) {
         setRefreshTool();
         return;
     }
@@ -176,7 +177,7 @@ void SelectSeriesViewController::requestProvinces(const QuoteName& record) {
 
 void SelectSeriesViewController::didGetQuoteProduct(bool ok, const os::Value& json) {
     if (!ok) {
-        choice::showListFailure(json);
+        kit::alert("", kit::failureText(json, "服务器数据不存在"), {"确定"});
         return;
     }
     provincesArray_ = ProvinceEntry::list(json["Body"]);

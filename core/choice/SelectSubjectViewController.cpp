@@ -4,6 +4,7 @@
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
 #include "core/session/QBNetworkHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/UserDefaults.h"
@@ -50,7 +51,7 @@ void SelectSubjectViewController::makeViews() {
     v->setBackgroundColor(ui::Color::whiteColor());
     double w = v->bounds().width(), h = v->bounds().height();
 
-    find_SearchBar_ = std::make_shared<ui::SearchBar>(ui::Rect(0, 64, w, 44));
+    find_SearchBar_ = std::make_shared<ui::SearchBar>(kit::contentStrip(*v, 44));
     find_SearchBar_->setPlaceholder("输入科目名称");
     find_SearchBar_->setAutoresizingMask(ui::FlexibleWidth);
     find_SearchBar_->setDelegate(self<ui::SearchBarDelegate>());
@@ -168,7 +169,7 @@ void SelectSubjectViewController::searchBarCancelButtonClicked(ui::SearchBar& sb
 
 void SelectSubjectViewController::didGetQuoteProduct(bool ok, const os::Value& json) {
     if (!ok) {
-        choice::showListFailure(json);
+        kit::alert("", kit::failureText(json, "服务器数据不存在"), {"确定"});
         return;
     }
     if (auto entry = ProvinceEntry::unclassified(ProvinceEntry::list(json["Body"]))) {
@@ -196,5 +197,5 @@ void SelectSubjectViewController::startClick() {
 void SelectSubjectViewController::introEnded() {
     tableView_->setScrollEnabled(true);
     reload();
-    choice::reachableOrAlert();
+    kit::reachableOrAlert();
 }

@@ -19,6 +19,5 @@ inline bool bodyNotNull(const os::Value& reply) { return !reply["Body"].isNull()
 inline bool bodyIsTrue(const os::Value& reply) { return !reply["Body"].isNull() && reply["Body"].boolValue(); }
 // "Body" is not JSON null and holds at least one element.
 inline bool bodyHasItems(const os::Value& reply) { return !reply["Body"].isNull() && !reply["Body"].empty(); }
-inline std::string message(const os::Value& reply) { return reply["Message"].stringValue(); }
 
 }  // namespace ServerReply

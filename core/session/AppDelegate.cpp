@@ -3,13 +3,13 @@
 #include <cmath>
 #include <utility>
 
+#include "core/session/ScreenKit.h"
 #include "core/session/User.h"
 #include "core/session/QBAppStatistics.h"
 #include "core/session/QBHelper.h"
 #include "core/session/QBUncaughtExceptionHandler.h"
 #include "core/session/ScreenRegistry.h"
 #include "core/session/SessionHooks.h"
-#include "core/session/UIAlertViewBlock.h"
 #include "core/subject/SubjectHolder.h"
 #include "platform/os/Application.h"
 #include "platform/os/Bundle.h"
@@ -147,30 +147,24 @@ void AppDelegate::reachabilityChanged(const os::Notification&) {
     }
 }
 
-bool AppDelegate::reachableOrAlert() {
-    if (isReachable()) return true;
-    networkAlert(os::Bundle::localizedString("alertNetwork"));
-    return false;
-}
-
 void AppDelegate::networkAlert(const std::string& message) {
     if (isAlertOpen_) return;
     isAlertOpen_ = true;
     std::weak_ptr<AppDelegate> weak = weak_from_this();
-    auto alert = std::make_shared<UIAlertViewBlock>(
-        "断网提示", message,
-        [weak](bool cancelled, int) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->isAlertOpen_ = false;
-            if (cancelled) return;
-            if (self->status_ != os::Reachability::NotReachable)
-                QBHelper::createAlert("提示", "网络连接成功！", "OK");
-            else
-                self->networkAlert(os::Bundle::localizedString("alertNetwork"));
-        },
-        "取消", std::vector<std::string>{"重试"});
-    alert->show();
+    kit::alert("断网提示", message,
+               kit::AlertButton("取消",
+                                [weak] {
+                                    if (auto self = weak.lock()) self->isAlertOpen_ = false;
+                                }),
+               {kit::AlertButton("重试", [weak] {
+                   auto self = weak.lock();
+                   if (!self) return;
+                   self->isAlertOpen_ = false;
+                   if (self->status_ != os::Reachability::NotReachable)
+                       kit::alert("提示", "网络连接成功！", {"OK"});
+                   else
+                       self->networkAlert(os::Bundle::localizedString("alertNetwork"));
+               })});
 }
 
 void AppDelegate::fireAutoLoginTimer() {

@@ -81,8 +81,6 @@ public:
 
     // Network.
     void networkAlert(const std::string& message);
-    // Whether the network is reachable; when it is not, the network alert ("alertNetwork") shows.
-    bool reachableOrAlert();
     void reachabilityChanged(const os::Notification& note);
 
     // The automatic re-login (one timer for the whole process).

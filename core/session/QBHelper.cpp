@@ -17,7 +17,6 @@
 #include "platform/os/RunLoop.h"
 #include "platform/os/UserDefaults.h"
 #include "platform/os/Zip.h"
-#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -128,12 +127,6 @@ std::optional<std::string> QBHelper::macaddress() {
     auto mac = os::Device::macAddress();
     if (!mac) os::log::error("if_nametoindex error");
     return mac;
-}
-
-void QBHelper::createAlert(std::optional<std::string> title, const std::string& message,
-                           std::optional<std::string> buttonTitle) {
-    auto alert = std::make_shared<ui::AlertView>(title.value_or("提示"), message, nullptr, buttonTitle.value_or("确定"));
-    alert->show();
 }
 
 void QBHelper::setLabel(ui::Label& label, std::optional<std::string> text, double fontSize, double maxWidth) {

@@ -67,9 +67,6 @@ public:
     // The device's link-layer address as "%02X:%02X:%02X:%02X:%02X:%02X", or nothing.
     static std::optional<std::string> macaddress();
 
-    // A plain alert with one button; a missing title is "提示", a missing button "确定".
-    static void createAlert(std::optional<std::string> title, const std::string& message,
-                            std::optional<std::string> buttonTitle);
     // Helvetica of fontSize, any number of lines, clear background, sized to the text wrapped
     // within maxWidth (origin kept). A missing text gives a zero size.
     static void setLabel(ui::Label& label, std::optional<std::string> text, double fontSize, double maxWidth);

@@ -2,9 +2,8 @@
 
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
+#include "core/session/ScreenKit.h"
 #include "platform/os/Bundle.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/HUD.h"
 #include "platform/ui/Label.h"
 
 namespace {
@@ -23,21 +22,11 @@ void QBNetworkHelper::hudPrompt(const std::string& text) {
     if (!window) return;
     window->endEditing(true);
     if (auto old = window->viewWithTag(kToastTag); old && old != window) old->removeFromSuperview();
-    auto hud = std::make_shared<ui::HUD>(*window);
-    window->addSubview(hud);
-    hud->mode = ui::HUD::Mode::Text;
-    hud->labelText = text;
-    hud->margin = 10;
-    hud->yOffset = 150;
-    hud->setTag(kToastTag);
-    hud->removeFromSuperViewOnHide = true;
-    hud->show(true);
-    hud->hide(true, 1.0);
+    kit::toast(*window, text)->setTag(kToastTag);
 }
 
 void QBNetworkHelper::getAppInfo(const std::string& subjectEName) {
-    auto app = QBHelper::getAppdelegate();
-    if (!app->reachableOrAlert()) return;
+    if (!kit::reachableOrAlert()) return;
     auto user = std::make_shared<User>();
     user->setDelegate(shared());
     user->appInfo(subjectEName);
@@ -49,10 +38,7 @@ void QBNetworkHelper::didAppInfo(bool ok, const os::Value& json) {
         setMinNavigationTitle();
         return;
     }
-    std::string message = json.isNone() ? os::Bundle::localizedString("requestFaile") : json["Message"].stringValue();
-    auto alert = std::make_shared<ui::AlertView>(os::Bundle::localizedString("alertTitle"), message, nullptr,
-                                                 std::string("OK"));
-    alert->show();
+    kit::alert(os::Bundle::localizedString("alertTitle"), kit::failureText(json), {"OK"});
 }
 
 std::string QBNetworkHelper::titleVersion(const std::string& shortVersion) {

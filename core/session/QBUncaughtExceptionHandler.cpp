@@ -16,6 +16,7 @@
 #include "core/net/System.h"
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
+#include "core/session/ScreenKit.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/Device.h"
 #include "platform/os/Dispatch.h"
@@ -293,11 +294,14 @@ void QBUncaughtExceptionHandler::handleException(const FaultRecord& record) {
     validateAndSaveCriticalApplicationData();
     // Without a window nobody could answer the alert.
     if (ui::Window::keyWindow()) {
-        auto alert = std::make_shared<ui::AlertView>(os::Bundle::localizedString("alertTitle"),
-                                                     os::Bundle::localizedString("exceptionAlert"), shared_from_this(),
-                                                     os::Bundle::localizedString("quit"),
-                                                     std::vector<std::string>{os::Bundle::localizedString("send")});
-        alert->show();
+        // Either answer ends the wait.
+        std::weak_ptr<QBUncaughtExceptionHandler> weak = weak_from_this();
+        auto answered = [weak] {
+            if (auto self = weak.lock()) self->dismissed = true;
+        };
+        kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("exceptionAlert"),
+                   kit::AlertButton(os::Bundle::localizedString("quit"), answered),
+                   {kit::AlertButton(os::Bundle::localizedString("send"), answered)});
         while (!dismissed) os::RunLoop::main().runUntil([this] { return dismissed; }, 0.001);
     }
     uninstall();

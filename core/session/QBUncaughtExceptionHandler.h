@@ -16,13 +16,11 @@
 #include <vector>
 
 #include "platform/os/Value.h"
-#include "platform/ui/AlertView.h"
 
 // Installs the hooks, opens this run's report file and sends the reports of a crashed run.
 void InstallUncaughtExceptionHandler();
 
-class QBUncaughtExceptionHandler : public ui::AlertViewDelegate,
-                                   public std::enable_shared_from_this<QBUncaughtExceptionHandler> {
+class QBUncaughtExceptionHandler : public std::enable_shared_from_this<QBUncaughtExceptionHandler> {
 public:
     static constexpr const char* kSignalExceptionName = "UncaughtExceptionHandlerSignalExceptionName";
     static constexpr const char* kSignalKey = "UncaughtExceptionHandlerSignalKey";
@@ -50,7 +48,6 @@ public:
     void handleException(const FaultRecord& record);
     void sendCaughtException(const FaultRecord& record);
     void validateAndSaveCriticalApplicationData() {}
-    void clickedButtonAtIndex(ui::AlertView& alert, int index) override { dismissed = true; }
 
     // The report text; date is "yyyyMMdd HH:mm:ss".
     static std::string reportText(const FaultRecord& record, const std::string& date, const std::string& model,

@@ -3,7 +3,7 @@
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
 #include "core/session/QBNavViewController.h"
-#include "platform/ui/AlertView.h"
+#include "core/session/ScreenKit.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
@@ -64,9 +64,7 @@ void ScreenRegistry::setInitialScreen(const std::string& identifier) {
 bool ScreenRegistry::isRegistered(const std::string& identifier) { return storyboard()->hasScreen(identifier); }
 
 void ScreenRegistry::showMissing(const std::string& identifier) {
-    auto alert = std::make_shared<ui::AlertView>("提示", "界面 \"" + identifier + "\" 尚未提供，无法打开。", nullptr,
-                                                 std::string("确定"));
-    alert->show();
+    kit::alert("提示", "界面 \"" + identifier + "\" 尚未提供，无法打开。", {"确定"});
 }
 
 ui::ViewController::Ptr ScreenRegistry::instantiate(const std::string& identifier,

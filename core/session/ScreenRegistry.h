@@ -25,6 +25,11 @@ public:
     // Registers the screen in both storyboards; a pad factory, when given, serves the pad.
     static void registerScreen(const std::string& identifier, ui::Storyboard::Factory factory,
                                ui::Storyboard::Factory padFactory = {});
+    // Registers T, made new each time, under identifier (T's kIdentifier unless given).
+    template <class T>
+    static void add(const std::string& identifier = T::kIdentifier) {
+        registerScreen(identifier, [] { return std::make_shared<T>(); });
+    }
     // The first screen of both storyboards (it must be registered too).
     static void setInitialScreen(const std::string& identifier);
     static bool isRegistered(const std::string& identifier);

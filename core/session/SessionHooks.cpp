@@ -5,9 +5,9 @@
 #include "core/session/QBAppStatistics.h"
 #include "core/session/QBHelper.h"
 #include "core/session/QBLogHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "core/session/SessionScreens.h"
-#include "core/session/UIAlertViewBlock.h"
 #include "core/store/BaseDAO.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SidePanelController.h"
@@ -19,18 +19,15 @@ namespace {
 void forcedLogout() {
     auto app = QBHelper::getAppdelegate();
     if (app) app->userSession().erase("userInfo");
-    auto alert = std::make_shared<UIAlertViewBlock>(
-        "警告", "您的帐号已被抢登！请重新登录",
-        [](bool, int) {
-            auto app = QBHelper::getAppdelegate();
-            if (!app) return;
-            if (auto menu = std::dynamic_pointer_cast<EvenMoreMenu>(app->evenMoreVC())) menu->userLogout();
-            auto login = ScreenRegistry::instantiate("login");
-            if (auto screen = std::dynamic_pointer_cast<LoginScreen>(login)) screen->setIsStolen(true);
-            if (auto window = app->window()) window->setRootViewController(std::make_shared<ui::NavigationController>(login));
-        },
-        std::nullopt, std::vector<std::string>{"确定"});
-    alert->show();
+    kit::alert("警告", "您的帐号已被抢登！请重新登录", std::nullopt, {kit::AlertButton("确定", [] {
+                   auto app = QBHelper::getAppdelegate();
+                   if (!app) return;
+                   if (auto menu = std::dynamic_pointer_cast<EvenMoreMenu>(app->evenMoreVC())) menu->userLogout();
+                   auto login = ScreenRegistry::instantiate("login");
+                   if (auto screen = std::dynamic_pointer_cast<LoginScreen>(login)) screen->setIsStolen(true);
+                   if (auto window = app->window())
+                       window->setRootViewController(std::make_shared<ui::NavigationController>(login));
+               })});
 }
 
 bool isContainer(const ui::ViewController& vc) {

@@ -18,8 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "account/AccountScreens.h"
-#include "core/bank/BankScreens.h"
+#include "app/screens/AllScreens.h"
 #include "core/choice/IntroPages.h"
 #include "core/choice/ProvinceEntry.h"
 #include "core/choice/QuoteName.h"
@@ -45,11 +44,6 @@
 #include "records/ErrorRedoViewController.h"
 #include "records/MyFavoritesDetailViewController.h"
 #include "records/UpdateNoteViewController.h"
-#include "core/bank/BankScreens.h"
-#include "core/choice/ChoiceScreens.h"
-#include "dictionary/DictionaryScreens.h"
-#include "home/ContentScreens.h"
-#include "home/HomeScreens.h"
 #include "platform/os/Device.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/HUD.h"
@@ -59,9 +53,6 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Toolbar.h"
 #include "practice/ExammingViewController.h"
-#include "practice/PracticeScreens.h"
-#include "records/NoteScreens.h"
-#include "records/StudyRecordScreens.h"
 #include "tests/practice/ExammingFixture.h"
 
 namespace screenstest {
@@ -69,18 +60,6 @@ namespace {
 
 using practicetest::ExammingTest;
 namespace t = ui::testing;
-
-void registerAllScreens() {
-    registerAccountScreens();
-    registerBankScreens();
-    registerChoiceScreens();
-    registerDictionaryScreens();
-    registerPracticeScreens();
-    registerHomeScreens();
-    registerContentScreens();
-    registerStudyRecordScreens();
-    registerNoteScreens();
-}
 
 std::vector<std::string> registeredScreens() {
     ui::Storyboard::resetAll();

@@ -60,11 +60,16 @@ void PageHost::installSampleBank() {
     fs::copy_file(fs::path(QBANK_SAMPLEDATA_DIR) / "banks" / "quenlowcore.db", bank, fs::copy_options::overwrite_existing);
 }
 
-std::shared_ptr<AppDelegate> PageHost::signIn() {
+std::shared_ptr<AppDelegate> PageHost::makeDelegate() {
     installSessionHooks();
     app_ = std::make_shared<AppDelegate>();
     ui::Application::sharedApplication().setDelegate(app_);
     app_->setIsReachable(os::Reachability::ReachableViaWiFi);
+    return app_;
+}
+
+std::shared_ptr<AppDelegate> PageHost::signIn() {
+    makeDelegate();
     auto login = std::make_shared<AbstractService>()->doPostSynchronousRequest(
         ServerApi::apiUrl("1.0/json/User/login"), Value::object({{"UserName", "student1"}, {"Pwd", "Pass1234"}}).toJson());
     if (!login["Body"].isObject()) {

@@ -36,6 +36,9 @@ public:
     refserver::RefServer& server() { return *server_; }
     // The sample bank as the bank of the chosen subject ("quenlowcore").
     void installSampleBank();
+    // An AppDelegate as the app has it, on wifi, nobody signed in: screens ask it whether the
+    // network is there, as they do in the app.
+    std::shared_ptr<AppDelegate> makeDelegate();
     // An AppDelegate as the app has it, on wifi, with student1 signed in and the subject's info
     // in its session; null (logged) when the sign-in fails.
     std::shared_ptr<AppDelegate> signIn();

@@ -232,15 +232,7 @@ TEST_F(QBHelperTest, LabelSizedToItsText) {
     EXPECT_EQ(label.text(), "");
 }
 
-TEST_F(QBHelperTest, PlainAlertDefaultsAndDeviceAddress) {
-    QBHelper::createAlert(std::nullopt, "消息", std::nullopt);
-    auto alert = ui::testing::visibleAlert();
-    ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->title(), "提示");
-    EXPECT_EQ(alert->message(), "消息");
-    ASSERT_EQ(alert->numberOfButtons(), 1);
-    EXPECT_EQ(alert->buttonTitleAtIndex(0), "确定");
-
+TEST_F(QBHelperTest, DeviceAddressAndStorePage) {
     if (auto mac = QBHelper::macaddress()) {
         EXPECT_TRUE(std::regex_match(*mac, std::regex("([0-9A-F]{2}:){5}[0-9A-F]{2}"))) << *mac;
     }

@@ -256,7 +256,9 @@ TEST_F(PageServerGuardTest, HeldAndSlowConnectionsLeaveTheServerToThePage) {
     auto [first, closed] = held.front()->readToEnd();
     EXPECT_TRUE(closed);
     EXPECT_NE(first.find("event: bye"), std::string::npos);
-    auto [nothing, dropped] = slow.front()->readToEnd();
+    // Dropped at the request deadline (10 s from its first byte), which may be past one read's wait.
+    bool dropped = false;
+    for (int tries = 0; tries < 4 && !dropped; ++tries) dropped = slow.front()->readToEnd().second;
     EXPECT_TRUE(dropped);
     EXPECT_TRUE(server->hasPage());
 }

@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     if (auto status = host.start(argc, argv)) return *status;
     if (!host.startServer()) return 1;
     host.installSampleBank();
+    host.makeDelegate();
 
     registerPracticeScreens();
     ScreenRegistry::registerScreen("examming", [] { return std::make_shared<HandOverScreen>(); });

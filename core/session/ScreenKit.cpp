@@ -1,0 +1,85 @@
+#include "core/session/ScreenKit.h"
+
+#include "core/session/AppDelegate.h"
+#include "core/session/QBHelper.h"
+#include "core/session/UIAlertViewBlock.h"
+#include "platform/os/Bundle.h"
+
+namespace kit {
+
+void alert(const std::string& title, const std::string& message, std::optional<AlertButton> cancel,
+           std::vector<AlertButton> others, const AlertStyle& style) {
+    std::optional<std::string> cancelTitle;
+    std::vector<std::string> otherTitles;
+    std::vector<std::function<void(ui::AlertView&)>> actions;
+    if (cancel) {
+        cancelTitle = cancel->title;
+        actions.push_back(std::move(cancel->action));
+    }
+    for (auto& b : others) {
+        otherTitles.push_back(b.title);
+        actions.push_back(std::move(b.action));
+    }
+    // The completion gets the index alone; the alert reaches it weakly (it holds the completion).
+    auto a = std::make_shared<UIAlertViewBlock>(title, message, nullptr, cancelTitle, otherTitles);
+    std::weak_ptr<UIAlertViewBlock> weak = a;
+    a->setCompletion([weak, actions = std::move(actions)](bool, int index) {
+        auto shown = weak.lock();
+        if (!shown || index < 0 || static_cast<size_t>(index) >= actions.size()) return;
+        if (const auto& action = actions[static_cast<size_t>(index)]) action(*shown);
+    });
+    a->messageAlignment = style.messageAlignment;
+    if (style.input != ui::AlertView::Style::Default) {
+        a->setAlertViewStyle(style.input);
+        if (auto field = a->textFieldAtIndex(0)) field->setText(style.fieldText);
+    }
+    a->show();
+}
+
+std::shared_ptr<ui::HUD> toast(ui::View& view, const std::string& text, double yOffset, double seconds) {
+    auto hud = std::make_shared<ui::HUD>(view);
+    view.addSubview(hud);
+    hud->mode = ui::HUD::Mode::Text;
+    hud->labelText = text;
+    hud->margin = 10;
+    hud->yOffset = yOffset;
+    hud->removeFromSuperViewOnHide = true;
+    hud->show(true);
+    hud->hide(true, seconds);
+    return hud;
+}
+
+std::string replyText(const os::Value& reply, const char* key) {
+    const os::Value& v = reply[key];
+    return v.isString() ? v.str() : std::string();
+}
+
+std::string messageOr(const os::Value& reply, const std::string& fallback) {
+    std::string message = replyText(reply);
+    return message.empty() ? fallback : message;
+}
+
+std::string failureText(const os::Value& reply, const std::string& whenReplied) {
+    return reply.isNone() ? os::Bundle::localizedString("requestFaile") : whenReplied;
+}
+
+std::string failureText(const os::Value& reply) { return failureText(reply, replyText(reply)); }
+
+bool reachableOrAlert() {
+    auto app = QBHelper::getAppdelegate();
+    if (!app) return false;
+    if (app->isReachable()) return true;
+    app->networkAlert(os::Bundle::localizedString("alertNetwork"));
+    return false;
+}
+
+ui::Rect contentFrame(const ui::View& view, double bottom) {
+    const auto& b = view.bounds();
+    return ui::Rect(0, kBarsHeight, b.width(), b.height() - kBarsHeight - bottom);
+}
+
+ui::Rect contentStrip(const ui::View& view, double height) {
+    return ui::Rect(0, kBarsHeight, view.bounds().width(), height);
+}
+
+}  // namespace kit

@@ -1,0 +1,88 @@
+#pragma once
+// The chores every screen shares, done one way: alerts, toasts, the text of a failed request,
+// the network check, the frame below the bars. Main thread only. Folder helpers keep only their
+// folder's own words and build on these.
+#include <concepts>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/os/Value.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/HUD.h"
+
+namespace kit {
+
+// A button of an alert and what it does once the alert has gone (nothing: it only closes it).
+// The action may take the alert, to read what was typed into its fields.
+struct AlertButton {
+    std::string title;
+    std::function<void(ui::AlertView&)> action;
+
+    AlertButton(std::string t) : title(std::move(t)) {}
+    AlertButton(const char* t) : title(t) {}
+    template <class F>
+        requires std::invocable<F&>
+    AlertButton(std::string t, F f) : title(std::move(t)), action([f = std::move(f)](ui::AlertView&) mutable { f(); }) {}
+    template <class F>
+        requires std::invocable<F&, ui::AlertView&> && (!std::invocable<F&>)
+    AlertButton(std::string t, F f) : title(std::move(t)), action(std::move(f)) {}
+};
+
+// How an alert looks: its input style (with the first field's text) and where its message lines up.
+struct AlertStyle {
+    ui::AlertView::Style input = ui::AlertView::Style::Default;
+    std::string fieldText;
+    ui::TextAlignment messageAlignment = ui::TextAlignment::Center;
+
+    // One plain text field holding text.
+    static AlertStyle textInput(std::string text = {}) {
+        AlertStyle s;
+        s.input = ui::AlertView::Style::PlainTextInput;
+        s.fieldText = std::move(text);
+        return s;
+    }
+    // The message lined up on the left.
+    static AlertStyle leftAligned() {
+        AlertStyle s;
+        s.messageAlignment = ui::TextAlignment::Left;
+        return s;
+    }
+};
+
+// Shows an alert. The cancel button, when there is one, has index 0 and the
+// others follow. Each button's action runs after the dismissal, on the next loop turn.
+void alert(const std::string& title, const std::string& message, std::optional<AlertButton> cancel,
+           std::vector<AlertButton> others = {}, const AlertStyle& style = {});
+
+// A text toast on view for seconds (touches pass through), yOffset points below the middle; it
+// leaves view once hidden.
+std::shared_ptr<ui::HUD> toast(ui::View& view, const std::string& text, double yOffset = 150, double seconds = 1.0);
+
+// A text member of a reply ("Message" unless the service names another); "" when it is missing or
+// not a text.
+std::string replyText(const os::Value& reply, const char* key = "Message");
+// The reply's "Message", or fallback when it has none (a reply that did not come has none).
+std::string messageOr(const os::Value& reply, const std::string& fallback);
+// The text of a failed request: the localized "requestFaile" when no reply came, else whenReplied.
+std::string failureText(const os::Value& reply, const std::string& whenReplied);
+// The same with the reply's own "Message" for a reply that came.
+std::string failureText(const os::Value& reply);
+
+// Whether the application delegate sees a network; when it does not, its network alert
+// ("alertNetwork") shows.
+// Without a delegate the reachability is unknown and counts as none (no alert: there is nobody
+// to show it), as the flag reads 0 until the delegate has set it.
+bool reachableOrAlert();
+
+// The height of the status and navigation bars at the top of a screen.
+constexpr double kBarsHeight = 64;
+// The part of view below the bars, less bottom points at its foot (a toolbar's).
+ui::Rect contentFrame(const ui::View& view, double bottom = 0);
+// A strip of height points at the top of that part (a search bar's).
+ui::Rect contentStrip(const ui::View& view, double height);
+
+}  // namespace kit

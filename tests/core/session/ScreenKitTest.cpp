@@ -1,0 +1,132 @@
+#include "core/session/ScreenKit.h"
+
+#include "core/session/AppDelegate.h"
+#include "platform/os/Bundle.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/TextField.h"
+#include "tests/core/session/CoreFixture.h"
+
+using os::Value;
+
+namespace {
+
+class ScreenKitTest : public CoreFixture {
+protected:
+    static std::vector<std::string> alertTitles() {
+        std::vector<std::string> out;
+        for (auto& a : ui::AlertView::visibleAlerts()) out.push_back(a->title());
+        return out;
+    }
+};
+
+TEST_F(ScreenKitTest, AlertRunsThePressedButtonsActionOnceItHasGone) {
+    struct Case {
+        bool withCancel;
+        const char* press;
+        const char* ran;  // "" when no action runs
+    };
+    const Case cases[] = {
+        {true, "取消", "cancel"},
+        {true, "确定", "accept"},
+        {true, "关闭", ""},  // a button without an action only closes the alert
+        {false, "确定", "accept"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> ran;
+        std::optional<kit::AlertButton> cancel;
+        if (c.withCancel) cancel = kit::AlertButton("取消", [&] { ran.push_back("cancel"); });
+        kit::alert("标题", "内容", cancel, {kit::AlertButton("确定", [&] { ran.push_back("accept"); }), "关闭"});
+        auto shown = ui::testing::visibleAlert();
+        ASSERT_TRUE(shown) << c.press;
+        EXPECT_EQ(shown->cancelButtonIndex(), c.withCancel ? 0 : -1) << c.press;
+        EXPECT_EQ(shown->buttonTitleAtIndex(c.withCancel ? 1 : 0), "确定");
+        shown->pressButtonAtIndex(*shown->indexOfButtonWithTitle(c.press));
+        EXPECT_TRUE(ran.empty()) << "only once the alert has gone";
+        ui::testing::pump();
+        EXPECT_EQ(ran, c.ran[0] ? std::vector<std::string>{c.ran} : std::vector<std::string>{}) << c.press;
+        EXPECT_EQ(ui::testing::visibleAlert(), nullptr);
+    }
+}
+
+TEST_F(ScreenKitTest, AlertStyleGivesTheFieldItsTextAndTheActionWhatWasTyped) {
+    std::string typed;
+    kit::alert("修改", "", {"取消"},
+               {kit::AlertButton("修改", [&](ui::AlertView& a) { typed = a.textFieldAtIndex(0)->text(); })},
+               kit::AlertStyle::textInput("旧的"));
+    auto shown = ui::testing::visibleAlert();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->alertViewStyle(), ui::AlertView::Style::PlainTextInput);
+    auto field = shown->textFieldAtIndex(0);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), "旧的");
+    ui::testing::clearAndType(*field, "新的");
+    ui::testing::pressAlertButton("修改");
+    EXPECT_EQ(typed, "新的");
+
+    kit::alert("结果", "一行\n两行", {"确定"}, {}, kit::AlertStyle::leftAligned());
+    ASSERT_TRUE(ui::testing::visibleAlert());
+    EXPECT_EQ(ui::testing::visibleAlert()->messageAlignment, ui::TextAlignment::Left);
+}
+
+TEST_F(ScreenKitTest, FailureTextTellsNoReplyFromTheServersMessage) {
+    const std::string failed = os::Bundle::localizedString("requestFaile");
+    const std::string noData = os::Bundle::localizedString("nodataMessage");
+    ASSERT_NE(failed, "requestFaile") << "the strings table is there";
+    struct Case {
+        const char* what;
+        Value reply;
+        std::string failure, failureOrNoData, messageOrNoData;
+    };
+    const Case cases[] = {
+        {"no reply", Value(), failed, failed, noData},
+        {"a message", Value::object({{"Message", "用户不存在"}}), "用户不存在", noData, "用户不存在"},
+        {"no message", Value::object({{"Body", Value::null()}}), "", noData, noData},
+        {"a message that is no text", Value::object({{"Message", 3}}), "", noData, noData},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kit::failureText(c.reply), c.failure) << c.what;
+        EXPECT_EQ(kit::failureText(c.reply, noData), c.failureOrNoData) << c.what;
+        EXPECT_EQ(kit::messageOr(c.reply, noData), c.messageOrNoData) << c.what;
+    }
+    EXPECT_EQ(kit::replyText(Value::object({{"msg", "已发送"}}), "msg"), "已发送");
+}
+
+TEST_F(ScreenKitTest, NetworkCheckAlertsWhenOfflineAndCountsNoDelegateAsOffline) {
+    app->setIsReachable(1);
+    EXPECT_TRUE(kit::reachableOrAlert());
+    EXPECT_TRUE(alertTitles().empty());
+
+    app->setIsReachable(0);
+    EXPECT_FALSE(kit::reachableOrAlert());
+    EXPECT_EQ(alertTitles(), (std::vector<std::string>{"断网提示"}));
+    EXPECT_EQ(ui::testing::visibleAlertMessage(), os::Bundle::localizedString("alertNetwork"));
+    EXPECT_FALSE(kit::reachableOrAlert());
+    EXPECT_EQ(alertTitles().size(), 1u) << "one network alert at a time";
+    ui::testing::pressAlertButton("取消");
+
+    // Before the delegate has told, nothing is known: no request, and nobody to show an alert.
+    ui::Application::sharedApplication().setDelegate(nullptr);
+    EXPECT_FALSE(kit::reachableOrAlert());
+    EXPECT_TRUE(alertTitles().empty());
+}
+
+TEST_F(ScreenKitTest, ContentLiesBelowTheBarsAndTheToastGoesByItself) {
+    ui::View screen(ui::Rect(0, 0, 320, 480));
+    EXPECT_EQ(kit::contentFrame(screen), ui::Rect(0, 64, 320, 416));
+    EXPECT_EQ(kit::contentFrame(screen, 44), ui::Rect(0, 64, 320, 372)) << "above a toolbar";
+    EXPECT_EQ(kit::contentStrip(screen, 44), ui::Rect(0, 64, 320, 44));
+
+    auto host = std::make_shared<ui::View>(ui::Rect(0, 0, 320, 480));
+    env.window().addSubview(host);
+    auto toast = kit::toast(*host, "已保存", 40, 1.3);
+    EXPECT_EQ(toast->superview(), host.get());
+    EXPECT_EQ(toast->mode, ui::HUD::Mode::Text);
+    EXPECT_EQ(toast->labelText, "已保存");
+    EXPECT_EQ(toast->yOffset, 40);
+    ui::testing::wait(1.2);
+    EXPECT_TRUE(toast->isShowing());
+    ui::testing::wait(0.1 + ui::HUD::kAnimation + 0.01);
+    EXPECT_EQ(toast->superview(), nullptr);
+}
+
+}  // namespace
