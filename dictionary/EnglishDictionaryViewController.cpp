@@ -114,6 +114,7 @@ void EnglishDictionaryViewController::loadWordList() {
     gpGradeArr_ = lists[WordLists::kGpGradeArr];
     dgGradeArr_ = lists[WordLists::kDgGradeArr];
     allWordArr_ = lists[WordLists::kAllWordArr];
+    allWordSearch_ = std::make_shared<const WordSearch>(allWordArr_);
     lab_bbWord_->setText(countText(bbGradeArr_->size()));
     lab_gpLexicon_->setText(countText(gpGradeArr_->size()));
     lab_dgLexicon_->setText(countText(dgGradeArr_->size()));
@@ -165,7 +166,7 @@ void EnglishDictionaryViewController::findWordAction() {
         QBNetworkHelper::hudPrompt("请输入关键字");
         return;
     }
-    findWordArr_ = allWordArr_ ? searchWords(*allWordArr_, keyword) : WordArray();
+    findWordArr_ = allWordSearch_ ? allWordSearch_->find(keyword) : WordArray();
     if (findWordArr_.empty()) {
         QBNetworkHelper::hudPrompt("没有查到相关单词");
         return;
@@ -174,7 +175,7 @@ void EnglishDictionaryViewController::findWordAction() {
     if (!results) return;
     results->setFindWordArr(findWordArr_);
     results->setFindWord(keyword);
-    results->setAllWordArr(allWordArr_);
+    results->setAllWordArr(allWordArr_, allWordSearch_);
     ScreenRegistry::push(*this, results);
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "dictionary/WordLists.h"
+#include "dictionary/WordSearch.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HUD.h"
 #include "platform/ui/Label.h"
@@ -47,6 +48,7 @@ private:
 
     std::optional<WordLists> tarnwellDictionary_;
     WordArrayPtr bbGradeArr_, gpGradeArr_, dgGradeArr_, allWordArr_;
+    std::shared_ptr<const WordSearch> allWordSearch_;  // the headwords of allWordArr_, made with it
     WordArray findWordArr_, wordFavoriteArr_;
     std::shared_ptr<ui::HUD> hudView_;
     std::shared_ptr<ui::Button> btn_bbWord_, btn_gpLexicon_, btn_dgLexicon_, btn_wordsBook_, btn_memoryWord_;

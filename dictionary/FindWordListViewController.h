@@ -7,6 +7,7 @@
 
 #include "dictionary/WordLists.h"
 #include "dictionary/WordRows.h"
+#include "dictionary/WordSearch.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
@@ -19,7 +20,11 @@ public:
     // Set by the opener before the screen is shown.
     void setFindWordArr(WordArray words);
     void setFindWord(std::string keyword) { findWord_ = std::move(keyword); }
-    void setAllWordArr(WordArrayPtr all) { allWordArr_ = std::move(all); }
+    // The search over all, when the opener has one (made here at the first search otherwise).
+    void setAllWordArr(WordArrayPtr all, std::shared_ptr<const WordSearch> search = nullptr) {
+        allWordArr_ = std::move(all);
+        allWordSearch_ = std::move(search);
+    }
     const WordArray& findWordArr() const { return findWordArr_; }
 
     void viewDidLoad() override;
@@ -38,6 +43,7 @@ private:
     WordArray findWordArr_;
     std::string findWord_;
     WordArrayPtr allWordArr_;
+    std::shared_ptr<const WordSearch> allWordSearch_;
     std::shared_ptr<WordRows> rows_;  // the table's data source and delegate
     std::shared_ptr<ui::TextField> findTextField_;
     std::shared_ptr<ui::Button> btn_findWord_;

@@ -1,18 +1,43 @@
 #include "dictionary/WordSearch.h"
 
-#include <deque>
+#include <string.h>
 
-WordArray searchWords(const WordArray& all, const std::string& keyword) {
-    std::deque<Edictionary::Ptr> front;
-    WordArray found;
-    for (const auto& word : all) {
-        const std::string& w = word->headword();
-        if (w.find(keyword) == std::string::npos) continue;
-        if (w == keyword) front.push_front(word);
-        found.push_back(word);
+#include <algorithm>
+
+WordSearch::WordSearch(WordArrayPtr words) : words_(words ? std::move(words) : std::make_shared<const WordArray>()) {
+    size_t size = 0;
+    for (const auto& w : *words_) size += w->headword().size() + 1;
+    text_.reserve(size);
+    starts_.reserve(words_->size() + 1);
+    for (const auto& w : *words_) {
+        starts_.push_back(text_.size());
+        text_ += w->headword();
+        text_ += '\0';
     }
-    if (front.empty()) return found;
-    WordArray out(front.begin(), front.end());
-    out.insert(out.end(), found.begin(), found.end());
-    return out;
+    starts_.push_back(text_.size());
+}
+
+WordArray WordSearch::find(std::string_view keyword) const {
+    WordArray found, exact;
+    const char* text = text_.data();
+    const size_t size = text_.size(), count = words_->size();
+    size_t i = 0;  // the word the scan is in
+    while (i < count) {
+        size_t from = starts_[i];
+        auto hit = static_cast<const char*>(memmem(text + from, size - from, keyword.data(), keyword.size()));
+        if (!hit) break;
+        size_t at = static_cast<size_t>(hit - text);
+        while (starts_[i + 1] <= at) ++i;
+        size_t end = starts_[i + 1] - 1;  // the word's NUL
+        // A keyword holding a NUL can run over into the next word: no match in this one then.
+        if (at + keyword.size() <= end) {
+            if (end - starts_[i] == keyword.size()) exact.push_back((*words_)[i]);
+            found.push_back((*words_)[i]);
+        }
+        ++i;
+    }
+    if (exact.empty()) return found;
+    std::reverse(exact.begin(), exact.end());
+    exact.insert(exact.end(), found.begin(), found.end());
+    return exact;
 }

@@ -2,9 +2,10 @@
 // word list (20,000 words unless --words says otherwise; qbank-bankmaker's spread):
 //  read:    EdictionaryDAO::getWordArr against a bare sqlite3 loop copying every column of
 //           "select * from Word" into strings;
-//  search:  the search walk over the list in memory, keywords of 1, 2 and 4 letters, against the
-//           least work with the same result: a substring scan over the headwords already in
-//           memory (one contiguous list of texts), collecting the matching records;
+//  search:  WordSearch (the headwords' block, made with the list) for keywords of 1, 2 and 4
+//           letters, against the least work with the same result: a substring scan over the
+//           headwords already in memory (one contiguous list of texts), collecting the matching
+//           records;
 //  results: the result screen on a keyword matching about half the words, the heights of all its
 //           rows included, against measuring those texts once with ui::TextMeasure;
 //  speech:  SpeechEngine speaking a word (file, player and all) against a bare flite_text_to_wave
@@ -187,8 +188,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> keywords = {"a", "ea", "stea"};
     std::vector<std::string> headwords;
     for (const auto& w : all) headwords.push_back(w->headword());
+    WordSearch allSearch(lists[WordLists::kAllWordArr]);  // made once with the list, as the floor's headwords
     for (const auto& k : keywords)
-        if (searchWords(all, k) != scanHeadwords(headwords, all, k)) {
+        if (allSearch.find(k) != scanHeadwords(headwords, all, k)) {
             os::log::error("search: the walk and the scan differ for \"" + k + "\"");
             return 1;
         }
@@ -197,7 +199,7 @@ int main(int argc, char** argv) {
         search, runs, 3,
         [&] {
             size_t found = 0;
-            for (const auto& k : keywords) found += searchWords(all, k).size();
+            for (const auto& k : keywords) found += allSearch.find(k).size();
             return static_cast<double>(found);
         },
         [&] {
@@ -211,13 +213,13 @@ int main(int argc, char** argv) {
     std::string half;
     size_t best = 0;
     for (char c = 'a'; c <= 'z'; ++c) {
-        size_t n = searchWords(all, std::string(1, c)).size();
+        size_t n = allSearch.find(std::string(1, c)).size();
         if (half.empty() || std::abs(static_cast<double>(n) - wordCount / 2) < std::abs(static_cast<double>(best) - wordCount / 2)) {
             half = std::string(1, c);
             best = n;
         }
     }
-    WordArray results = searchWords(all, half);
+    WordArray results = allSearch.find(half);
     ui::Font font = ui::Font::systemFontOfSize(18);  // the application text size with no setting
     std::vector<std::string> texts;
     for (const auto& w : results) {

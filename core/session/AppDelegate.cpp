@@ -92,7 +92,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& app, const os::
         },
         this);
     hostReach_->startNotifier();
-    QBUncaughtExceptionHandler::setNetworkStatus(hostReach_->currentReachabilityStatus());
+    // Without waiting for NetworkManager's answer: its arrival notifies a different status.
+    QBUncaughtExceptionHandler::setNetworkStatus(hostReach_->lastStatus());
     // 6. Reachable now?
     if (hostReach_->isReachable()) {
         isReachable_ = 1;
@@ -121,7 +122,7 @@ void AppDelegate::seedDefaultSettings() {
             for (const auto& [key, value] : list->members()) defaults.setObject(value, key);
             defaults.synchronize();
         }
-    os::Keychain::reset(kKeychainService);
+    os::Keychain::resetSoon(kKeychainService);
 }
 
 void AppDelegate::showFirstScreen() {

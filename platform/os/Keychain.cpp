@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/os/GLib.h"
 #include "platform/os/Log.h"
@@ -74,6 +75,23 @@ const SecretSchema* schema() {
 // libsecret's sync calls share one connection; one call at a time keeps them simple.
 std::mutex gMutex;
 
+// A reset started on a thread of its own (resetSoon); every later call waits for it first, and so
+// does the end of the process.
+struct Pending {
+    std::thread thread;
+    void wait() {
+        if (thread.joinable()) thread.join();
+    }
+    ~Pending() { wait(); }
+};
+std::mutex gPendingMutex;
+Pending gPending;
+
+void waitPending() {
+    std::lock_guard lock(gPendingMutex);
+    gPending.wait();
+}
+
 // No session bus, or no Secret Service on it: a desktop without a keyring.
 bool noKeyring(const Secret& api, const GError* error) {
     if (!error) return false;
@@ -129,6 +147,7 @@ std::string accountOf(const Secret& api, SecretItem* item) {
 }  // namespace
 
 std::optional<Keychain::Item> Keychain::read(const std::string& service) {
+    waitPending();
     const Secret* loaded = secretLibrary();
     if (!loaded) return std::nullopt;
     const Secret& api = *loaded;
@@ -156,6 +175,7 @@ std::optional<Keychain::Item> Keychain::read(const std::string& service) {
 }
 
 bool Keychain::write(const std::string& service, const std::string& account, const std::string& secret) {
+    waitPending();
     const Secret* loaded = secretLibrary();
     if (!loaded) return false;
     const Secret& api = *loaded;
@@ -186,6 +206,17 @@ bool Keychain::write(const std::string& service, const std::string& account, con
 }
 
 bool Keychain::reset(const std::string& service) {
+    waitPending();
+    return resetNow(service);
+}
+
+void Keychain::resetSoon(const std::string& service) {
+    std::lock_guard lock(gPendingMutex);
+    gPending.wait();
+    gPending.thread = std::thread([service] { resetNow(service); });
+}
+
+bool Keychain::resetNow(const std::string& service) {
     const Secret* loaded = secretLibrary();
     if (!loaded) return false;
     const Secret& api = *loaded;

@@ -21,6 +21,12 @@ public:
     static bool write(const std::string& service, const std::string& account, const std::string& secret);
     // Removes the item of service. True when nothing of it is left (also when there was none).
     static bool reset(const std::string& service);
+    // reset on a thread of its own (opening libsecret and asking the bus would hold up the start);
+    // every later call of this class waits for it to end.
+    static void resetSoon(const std::string& service);
+
+private:
+    static bool resetNow(const std::string& service);
 };
 
 }  // namespace os

@@ -19,4 +19,31 @@ std::thread startListening(Server& server) {
     return t;
 }
 
+// The same thread started without that wait, for a start-up that should not pause on it: the
+// socket listens from its bind on, so connections queue until the thread takes them. stop()
+// waits until the server listens, then stops it and joins the thread.
+template <class Server>
+class Listening {
+public:
+    void start(Server& server) {
+        server_ = &server;
+        ended_ = std::make_shared<std::atomic<bool>>(false);
+        thread_ = std::thread([&server, ended = ended_] {
+            server.listen_after_bind();
+            *ended = true;
+        });
+    }
+    void stop() {
+        if (!thread_.joinable()) return;
+        while (!server_->is_running() && !*ended_) std::this_thread::yield();
+        server_->stop();
+        thread_.join();
+    }
+
+private:
+    Server* server_ = nullptr;
+    std::shared_ptr<std::atomic<bool>> ended_;
+    std::thread thread_;
+};
+
 }  // namespace os

@@ -45,9 +45,10 @@ std::optional<unsigned> NetworkWatch::askMetered(GDBusConnection* connection) {
 struct NetworkWatch::Impl {
     Reachability::Bus bus;
     Changed changed;
+    std::function<void()> firstReading;
 
     mutable std::mutex mutex;
-    std::condition_variable cv;
+    mutable std::condition_variable cv;
     bool ready = false;
     std::optional<unsigned> metered;
     bool interfaces = false;
@@ -63,15 +64,17 @@ struct NetworkWatch::Impl {
     std::thread thread;
 
     void run() {
+        // GIO is opened here, not on the thread that made the watch: that one goes on at once.
+        if (!glib::library()) {
+            setReady(std::nullopt);
+            return;
+        }
+        context = gl().main_context_new();
+        loop = gl().main_loop_new(context, false);
         gl().main_context_push_thread_default(context);
         openNetlink();
         connectBus();
-        {
-            std::lock_guard lock(mutex);
-            metered = connection ? askMetered(connection) : std::nullopt;
-            ready = true;
-        }
-        cv.notify_all();
+        setReady(connection ? askMetered(connection) : std::nullopt);
         gl().main_loop_run(loop);
         if (netlinkSource) {
             gl().source_destroy(netlinkSource);
@@ -80,6 +83,21 @@ struct NetworkWatch::Impl {
         }
         disconnectBus();
         gl().main_context_pop_thread_default(context);
+    }
+
+    void setReady(std::optional<unsigned> first) {
+        {
+            std::lock_guard lock(mutex);
+            metered = first;
+            ready = true;
+        }
+        cv.notify_all();
+        if (firstReading) firstReading();
+    }
+
+    void waitReady() const {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return ready; });
     }
 
     void report(std::optional<unsigned> now) {
@@ -183,41 +201,44 @@ struct NetworkWatch::Impl {
     }
 };
 
-NetworkWatch::NetworkWatch(Reachability::Bus bus, Changed changed) : impl_(std::make_unique<Impl>()) {
+NetworkWatch::NetworkWatch(Reachability::Bus bus, Changed changed, std::function<void()> firstReading)
+    : impl_(std::make_unique<Impl>()) {
     impl_->bus = bus;
     impl_->changed = std::move(changed);
-    // Without GLib there is nothing to watch with: no reading, no interface messages.
-    if (!glib::library()) {
-        impl_->ready = true;
-        return;
-    }
-    impl_->context = gl().main_context_new();
-    impl_->loop = gl().main_loop_new(impl_->context, false);
+    impl_->firstReading = std::move(firstReading);
     impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
-    std::unique_lock lock(impl_->mutex);
-    impl_->cv.wait(lock, [&] { return impl_->ready; });
 }
 
 NetworkWatch::~NetworkWatch() {
-    if (!impl_->loop) return;
-    gl().main_context_invoke(
-        impl_->context,
-        [](gpointer loop) -> gboolean {
-            gl().main_loop_quit(static_cast<GMainLoop*>(loop));
-            return G_SOURCE_REMOVE;
-        },
-        impl_->loop);
+    // Without GLib the thread has ended after its reading; with it, its loop runs once ready.
+    impl_->waitReady();
+    if (impl_->loop)
+        gl().main_context_invoke(
+            impl_->context,
+            [](gpointer loop) -> gboolean {
+                gl().main_loop_quit(static_cast<GMainLoop*>(loop));
+                return G_SOURCE_REMOVE;
+            },
+            impl_->loop);
     impl_->thread.join();
+    if (!impl_->loop) return;
     gl().main_loop_unref(impl_->loop);
     gl().main_context_unref(impl_->context);
 }
 
+bool NetworkWatch::ready() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->ready;
+}
+
 std::optional<unsigned> NetworkWatch::metered() const {
+    impl_->waitReady();
     std::lock_guard lock(impl_->mutex);
     return impl_->metered;
 }
 
 bool NetworkWatch::watchesInterfaces() const {
+    impl_->waitReady();
     std::lock_guard lock(impl_->mutex);
     return impl_->interfaces;
 }

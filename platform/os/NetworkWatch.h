@@ -16,13 +16,17 @@ namespace os {
 class NetworkWatch {
 public:
     using Changed = std::function<void(std::optional<unsigned> metered)>;
-    // Returns once the first reading of "Metered" is in (nothing when nobody answers).
-    NetworkWatch(Reachability::Bus bus, Changed changed);
+    // Returns at once: GIO is opened and the first reading of "Metered" made (nothing when nobody
+    // answers) on the watch's thread, which then runs firstReading, if given. The readings below
+    // wait for that first one.
+    NetworkWatch(Reachability::Bus bus, Changed changed, std::function<void()> firstReading = nullptr);
     ~NetworkWatch();  // stops the thread; changed is not called after it returns
     NetworkWatch(const NetworkWatch&) = delete;
     NetworkWatch& operator=(const NetworkWatch&) = delete;
 
     std::optional<unsigned> metered() const;
+    // Whether the first reading is in (metered() answers without waiting).
+    bool ready() const;
     // Whether the kernel's interface messages reach the watch (false where netlink is refused).
     bool watchesInterfaces() const;
 

@@ -59,10 +59,11 @@ void checkRunning() {
 void keepWatch(bool wanted) {
     std::unique_ptr<NetworkWatch> gone;
     std::lock_guard lock(gWatchMutex);
+    // Its first reading, as each later one, has started monitors look again.
     if (wanted && !gWatch)
-        gWatch = std::make_unique<NetworkWatch>(Reachability::Bus::System, [](std::optional<unsigned>) {
-            RunLoop::main().post(checkRunning);
-        });
+        gWatch = std::make_unique<NetworkWatch>(
+            Reachability::Bus::System, [](std::optional<unsigned>) { RunLoop::main().post(checkRunning); },
+            [] { RunLoop::main().post(checkRunning); });
     else if (!wanted)
         gone = std::move(gWatch);
 }
@@ -138,11 +139,32 @@ Reachability::Status Reachability::currentStatus() {
     return statusFrom(interfaces, meteredNow());
 }
 
+bool Reachability::reachableNow() {
+    {
+        std::lock_guard lock(gMutex);
+        if (gTestStatus) return *gTestStatus != NotReachable;
+    }
+    // Whether the connection is metered never decides whether there is one.
+    return statusFrom(readInterfaces(), std::nullopt) != NotReachable;
+}
+
+Reachability::Status Reachability::startStatus() {
+    {
+        std::lock_guard lock(gWatchMutex);
+        if (gWatch && !gWatch->ready()) {
+            std::lock_guard test(gMutex);
+            if (gTestStatus) return *gTestStatus;
+            return statusFrom(readInterfaces(), std::nullopt);
+        }
+    }
+    return currentStatus();
+}
+
 bool Reachability::startNotifier() {
     if (running_) return true;
     running_ = true;
     keepWatch(true);
-    last_ = currentStatus();
+    last_ = startStatus();
     std::weak_ptr<Reachability> weak = weak_from_this();
     std::lock_guard lock(gMutex);
     std::erase_if(gRunning, [](const auto& w) { return w.expired(); });

@@ -28,15 +28,22 @@ public:
     ~Reachability();
 
     // Main thread. From now on posts the change notification whenever the status differs from
-    // the last one this monitor saw (at start, the status of that moment).
+    // the last one this monitor saw (at start, the status of that moment). The watch's first
+    // reading is made on its own thread (it opens GIO): until it is in, the status seen at start
+    // takes the connection as Wi-Fi, and its arrival notifies when that was not so. Status
+    // readings wait for it; whether the network is reachable does not need it.
     bool startNotifier();
     void stopNotifier();
     Status currentReachabilityStatus() const { return currentStatus(); }
-    bool isReachable() const { return currentStatus() != NotReachable; }
+    bool isReachable() const { return reachableNow(); }
+    // The status this monitor saw last (at start, the one described above).
+    Status lastStatus() const { return last_; }
     bool isReachableViaWiFi() const { return currentStatus() == ReachableViaWiFi; }
 
     // The status now, for the whole process.
     static Status currentStatus();
+    // Whether it is other than NotReachable, from the interfaces alone.
+    static bool reachableNow();
 
     // What the kernel says about one interface.
     struct Interface {
@@ -61,6 +68,7 @@ public:
 
 private:
     Reachability() = default;
+    static Status startStatus();
 
     Status last_ = NotReachable;
     bool running_ = false;

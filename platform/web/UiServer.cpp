@@ -242,7 +242,7 @@ struct UiServer::Impl : std::enable_shared_from_this<UiServer::Impl> {
     fs::path pageDir;
     // Connections wait for their requests without a thread; slow ones are dropped at a deadline.
     PageHttpServer svr;
-    std::thread thread;
+    os::Listening<PageHttpServer> listening;  // started without waiting: the address goes out at once
     int port = -1;
     bool running = false;
 
@@ -830,7 +830,7 @@ bool UiServer::start(std::string* error) {
     d.port = d.svr.bindTo(d.opt.host, d.opt.port);
     if (d.port <= 0) return fail("cannot listen on " + d.opt.host + ":" + std::to_string(d.opt.port));
     d.cookieName = "qbank_token_" + std::to_string(d.port);
-    d.thread = os::startListening(d.svr);
+    d.listening.start(d.svr);
     d.running = true;
 
     ui::WebEngine::setShared(d.engine);
@@ -859,8 +859,7 @@ void UiServer::stop() {
     if (!d.running) return;
     d.running = false;
     d.channel.shutdown();
-    d.svr.stop();
-    if (d.thread.joinable()) d.thread.join();
+    d.listening.stop();
     d.svr.shutdownConnections();
     if (ui::WebEngine::shared() == d.engine) ui::WebEngine::setShared(nullptr);
     if (os::AudioPlayer::output() == d.audio) os::AudioPlayer::setOutput(nullptr);

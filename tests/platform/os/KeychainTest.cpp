@@ -56,6 +56,14 @@ TEST_F(KeychainTest, WriteReadReplaceReset) {
     EXPECT_FALSE(Keychain::read(service));
     EXPECT_TRUE(Keychain::reset(service));  // nothing left to remove is fine
     EXPECT_EQ(Keychain::read(other)->account, "x");
+
+    // A reset on its own thread: the next call sees it done, whichever comes first.
+    Keychain::resetSoon(other);
+    EXPECT_FALSE(Keychain::read(other));
+    ASSERT_TRUE(Keychain::write(other, "x", "y"));
+    Keychain::resetSoon(other);
+    ASSERT_TRUE(Keychain::write(other, "z", "w"));
+    EXPECT_EQ(Keychain::read(other)->account, "z") << "written after the reset, so kept";
     Keychain::reset(other);
 }
 

@@ -257,8 +257,12 @@ TEST_F(ReachabilityTest, TheWatchFollowsNetworkManagersSignals) {
     nm.emplace(1u);
     ASSERT_TRUE(nm->ok());
     {
-        os::NetworkWatch watch(Reachability::Bus::Session, reports.sink());
-        EXPECT_EQ(watch.metered(), 1u) << "read before the constructor returns";
+        std::atomic<int> firstReadings{0};
+        os::NetworkWatch watch(Reachability::Bus::Session, reports.sink(), [&] { ++firstReadings; });
+        EXPECT_EQ(watch.metered(), 1u) << "the first reading, made on the watch's thread, waited for";
+        EXPECT_TRUE(watch.ready());
+        for (int i = 0; i < 500 && !firstReadings; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(firstReadings, 1) << "told once, after it";
         nm->setMetered(2);
         EXPECT_TRUE(reports.waitFor([](auto m) { return m == 2u; }));
         EXPECT_EQ(watch.metered(), 2u);
