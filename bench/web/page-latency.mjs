@@ -160,7 +160,7 @@ try {
   if (await offer.count()) await offer.click();
 
   // The floor, the options panel, the answer card.
-  const options = page.locator('.k-NavigationBar .k-Button:not(.back)');
+  const options = page.locator('.k-NavigationBar .k-Button:not(.back)').last();  // the options, right of 返回
   for (let i = 0; i < runs; i++) {
     await h.settled(page);
     add('floor: a tap that shows one view', await timedTap(page, options, 'panelShown'));
