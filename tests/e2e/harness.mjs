@@ -408,20 +408,33 @@ export async function signInFromHome(page, name, password) {
 
 // ---- The home screen and the answering screen.
 
-// The back button: the leftmost button of the navigation bar, once the screen stands still; then
-// until the screen gone back to stands still.
-export async function goBack(page) {
+// The back button: the leftmost button of the navigation bar (a locator), once the screen stands
+// still.
+export async function backButton(page) {
   await settled(page);
   await applied(page);
   const buttons = page.locator('.k-NavigationBar .k-Button');
   let left = null;
   for (let i = 0; i < await buttons.count(); i++) {
     const box = await buttons.nth(i).boundingBox();
-    if (box && box.width > 0 && (!left || box.x < left.x)) left = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    if (box && box.width > 0 && (!left || box.x < left.box.x)) left = { box, button: buttons.nth(i) };
   }
   if (!left) throw new Error('no button in the navigation bar');
-  await page.mouse.click(left.x, left.y);
+  return left.button;
+}
+
+// A tap on the back button, then until the screen gone back to stands still.
+export async function goBack(page) {
+  const box = await (await backButton(page)).boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
   await applied(page);
+  await settled(page);
+}
+
+// The same, by position: fails unless the back button is what lies at its centre (a bar slid out
+// of sight, or covered, cannot be tapped).
+export async function tapBack(page) {
+  await tapAtCentre(page, await backButton(page), 'the back button');
   await settled(page);
 }
 
