@@ -260,11 +260,13 @@ export const applied = (page) => page.waitForFunction(() => Number(document.body
 
 // A finger drag from right to left over most of a view's width, held still before it lifts so
 // that no flick carries the paging further than the nearest page. beforeLift runs just before.
-export async function swipeLeft(page, locator, beforeLift = () => {}) {
+// restMs: the finger rests that long where it pressed before it moves (a slow finger).
+export async function swipeLeft(page, locator, beforeLift = () => {}, { restMs = 0 } = {}) {
   const box = await locator.boundingBox();
   const y = box.y + box.height / 2;
   await page.mouse.move(box.x + box.width * 0.8, y);
   await page.mouse.down();
+  if (restMs) await page.waitForTimeout(restMs);
   for (let i = 1; i <= 10; i++) await page.mouse.move(box.x + box.width * (0.8 - i * 0.055), y);
   await page.waitForTimeout(200);
   const result = beforeLift();
@@ -531,8 +533,8 @@ export async function coveredAtCentre(page, target) {
 }
 
 // A tap at the centre of target, as a finger: fails, naming what lies on top, unless the element
-// there is target (or inside it).
-export async function tapAtCentre(page, target, what = 'the target') {
+// there is target (or inside it). holdMs: the finger rests that long before it lifts.
+export async function tapAtCentre(page, target, what = 'the target', { holdMs = 0 } = {}) {
   await settled(page);
   await applied(page);
   const covered = await coveredAtCentre(page, target);
@@ -541,6 +543,6 @@ export async function tapAtCentre(page, target, what = 'the target') {
     throw new Error(`cannot tap ${what}: ${covered}`);
   }
   const box = await target.boundingBox();
-  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { delay: holdMs });
   await applied(page);
 }
