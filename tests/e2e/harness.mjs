@@ -280,7 +280,8 @@ export async function closeNetworkAlerts(page) {
   const cancel = page.locator('.k-AlertView:has([data-identifier="alertTitle"][data-text="断网提示"]) .k-Button[data-title="取消"]');
   while (await cancel.count()) {
     await cancel.first().click();
-    await page.waitForTimeout(100);
+    // The tree drawn after the app applied the tap no longer holds that alert.
+    await applied(page);
   }
 }
 
