@@ -404,7 +404,12 @@ export async function signInFromHome(page, name, password) {
   await tapInGrid(page, 'home_登录');
   await view(page, 'usernameField').waitFor();
   await fillSignIn(page, name, password);
-  await page.keyboard.press('Enter');  // the keyboard goes down
+  // The keyboard goes down and the form, raised above it, slides back: a finger taps 登录 where it
+  // rests then (a tap while the page still shows the raised form lands where the password field
+  // has come to lie).
+  await page.keyboard.press('Enter');
+  await page.locator('#keyboard').waitFor({ state: 'hidden' });
+  await settled(page);
   await view(page, 'loginButton').click();
   await view(page, 'usernameField').waitFor({ state: 'detached' });
 }
