@@ -448,6 +448,13 @@ void View::describe(os::Value& out) const {
     if (tag_) out.set("tag", tag_);
     if (!identifier_.empty()) out.set("identifier", identifier_);
     if (!userInteraction_) out.set("touches", false);
+    // The renderer makes a held finger a long press only over a view that recognises one (and
+    // after its duration); anywhere else a press held long is still a tap or the start of a drag.
+    double hold = 0;
+    for (const auto& g : gestures_)
+        if (auto* lp = dynamic_cast<const LongPressGestureRecognizer*>(g.get()); lp && lp->isEnabled())
+            hold = hold > 0 ? std::min(hold, lp->minimumPressDuration) : lp->minimumPressDuration;
+    if (hold > 0) out.set("longPress", hold);
 }
 
 }  // namespace ui

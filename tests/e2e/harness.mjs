@@ -260,11 +260,13 @@ export const applied = (page) => page.waitForFunction(() => Number(document.body
 
 // A finger drag from right to left over most of a view's width, held still before it lifts so
 // that no flick carries the paging further than the nearest page. beforeLift runs just before.
-export async function swipeLeft(page, locator, beforeLift = () => {}) {
+// restMs: the finger rests that long where it pressed before it moves (a slow finger).
+export async function swipeLeft(page, locator, beforeLift = () => {}, { restMs = 0 } = {}) {
   const box = await locator.boundingBox();
   const y = box.y + box.height / 2;
   await page.mouse.move(box.x + box.width * 0.8, y);
   await page.mouse.down();
+  if (restMs) await page.waitForTimeout(restMs);
   for (let i = 1; i <= 10; i++) await page.mouse.move(box.x + box.width * (0.8 - i * 0.055), y);
   await page.waitForTimeout(200);
   const result = beforeLift();
@@ -278,7 +280,8 @@ export async function closeNetworkAlerts(page) {
   const cancel = page.locator('.k-AlertView:has([data-identifier="alertTitle"][data-text="断网提示"]) .k-Button[data-title="取消"]');
   while (await cancel.count()) {
     await cancel.first().click();
-    await page.waitForTimeout(100);
+    // The tree drawn after the app applied the tap no longer holds that alert.
+    await applied(page);
   }
 }
 
@@ -401,27 +404,45 @@ export async function signInFromHome(page, name, password) {
   await tapInGrid(page, 'home_登录');
   await view(page, 'usernameField').waitFor();
   await fillSignIn(page, name, password);
-  await page.keyboard.press('Enter');  // the keyboard goes down
+  // The keyboard goes down and the form, raised above it, slides back: a finger taps 登录 where it
+  // rests then (a tap while the page still shows the raised form lands where the password field
+  // has come to lie).
+  await page.keyboard.press('Enter');
+  await page.locator('#keyboard').waitFor({ state: 'hidden' });
+  await settled(page);
   await view(page, 'loginButton').click();
   await view(page, 'usernameField').waitFor({ state: 'detached' });
 }
 
 // ---- The home screen and the answering screen.
 
-// The back button: the leftmost button of the navigation bar, once the screen stands still; then
-// until the screen gone back to stands still.
-export async function goBack(page) {
+// The back button: the leftmost button of the navigation bar (a locator), once the screen stands
+// still.
+export async function backButton(page) {
   await settled(page);
   await applied(page);
   const buttons = page.locator('.k-NavigationBar .k-Button');
   let left = null;
   for (let i = 0; i < await buttons.count(); i++) {
     const box = await buttons.nth(i).boundingBox();
-    if (box && box.width > 0 && (!left || box.x < left.x)) left = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    if (box && box.width > 0 && (!left || box.x < left.box.x)) left = { box, button: buttons.nth(i) };
   }
   if (!left) throw new Error('no button in the navigation bar');
-  await page.mouse.click(left.x, left.y);
+  return left.button;
+}
+
+// A tap on the back button, then until the screen gone back to stands still.
+export async function goBack(page) {
+  const box = await (await backButton(page)).boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
   await applied(page);
+  await settled(page);
+}
+
+// The same, by position: fails unless the back button is what lies at its centre (a bar slid out
+// of sight, or covered, cannot be tapped).
+export async function tapBack(page) {
+  await tapAtCentre(page, await backButton(page), 'the back button');
   await settled(page);
 }
 
@@ -518,8 +539,8 @@ export async function coveredAtCentre(page, target) {
 }
 
 // A tap at the centre of target, as a finger: fails, naming what lies on top, unless the element
-// there is target (or inside it).
-export async function tapAtCentre(page, target, what = 'the target') {
+// there is target (or inside it). holdMs: the finger rests that long before it lifts.
+export async function tapAtCentre(page, target, what = 'the target', { holdMs = 0 } = {}) {
   await settled(page);
   await applied(page);
   const covered = await coveredAtCentre(page, target);
@@ -528,6 +549,6 @@ export async function tapAtCentre(page, target, what = 'the target') {
     throw new Error(`cannot tap ${what}: ${covered}`);
   }
   const box = await target.boundingBox();
-  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { delay: holdMs });
   await applied(page);
 }

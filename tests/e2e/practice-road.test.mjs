@@ -1,7 +1,8 @@
 // Chapter practice from the home screen in Chromium through the real page, against the reference
-// server: 综合英语 chosen, its bank downloaded, "demo" signed in; 章节练习 down the chapter tree to
-// a leaf, a question answered on the answering screen, back to the menu, and the resume offer
-// "是否要回到退出前的题目" taken back to that question.
+// server, every tap made by position as a finger makes it (the element at the centre of what is
+// tapped must be the one meant): 综合英语 chosen, its bank downloaded, "demo" signed in; 章节练习
+// down the chapter tree to a leaf, 下一题, an option, the page's own buttons at its end clear of the
+// floating ones, back by 返回, and the resume offer "是否要回到退出前的题目" taken back to that question.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { rmSync, statSync } from 'node:fs';
@@ -9,8 +10,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, button, closeAnnouncements, closeAppWithServer, closeNetworkAlerts, closeNotice, goBack, label,
-  openAppWithServer, passIntroduction, questionFrame, signInFromHome, skipWithout, snapshot, tapInGrid, tempDir, view,
+  applied, button, closeAppWithServer, closeNetworkAlerts, closeNotice, coveredAtCentre, label, openAppWithServer,
+  passIntroduction, questionFrame, settled, skipWithout, snapshot, tapAtCentre, tapBack, tapInGrid, tempDir, view,
   waitForFile,
 } from './harness.mjs';
 
@@ -19,7 +20,35 @@ skipWithout({ programs: ['qbank', 'qbank-refserver', 'sampledata'], keyring: tru
 
 const shot = (page, name) => snapshot(page, `road-${name}`);
 
-describe('chapter practice from the home screen', () => {
+// A text field tapped where it shows, then, once the app edits it, the text in place of what it held.
+async function typeAt(page, identifier, text) {
+  await tapAtCentre(page, view(page, identifier), identifier);
+  await page.waitForFunction((id) => document.activeElement?.closest(`[data-identifier="${id}"]`), identifier);
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type(text);
+}
+
+// The navigation bar's top edge, where the answering screen's bar rests below the status bar.
+const barTop = (page) => page.evaluate(() => Number.parseFloat(document.querySelector('.k-NavigationBar').style.top));
+const kBarAtRest = 20;
+
+// The wheel over the question page, a turn of dy, until the page has scrolled as far as it goes that
+// way and the app has heard where it stands.
+async function wheelPage(page, f, dy) {
+  const pager = await view(page, 'myScrollView').boundingBox();
+  await page.mouse.move(pager.x + pager.width / 2, pager.y + pager.height / 2);
+  await page.mouse.wheel(0, dy);
+  await f.waitForFunction((down) => {
+    const root = document.documentElement;
+    return down ? window.scrollY + window.innerHeight >= root.scrollHeight - 1 : window.scrollY <= 0;
+  }, dy > 0);
+  // The page reports its offset at its next frame.
+  await f.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await applied(page);
+  await settled(page);
+}
+
+describe('chapter practice from the home screen, tapped by position', () => {
   const home = tempDir('qbank-e2e-home-');
   const resumeFile = path.join(home, 'Documents/la', createHash('md5').update('demo').digest('hex'));
   let h;
@@ -39,57 +68,96 @@ describe('chapter practice from the home screen', () => {
     assert.deepEqual(h.errors, []);
   });
 
-  test('sign in, a leaf of the tree, an answer, back, and the offer taken', async () => {
+  test('sign in, a leaf of the tree, next, an answer, back, and the offer taken', async () => {
     await passIntroduction(page);
     await label(page, '综合英语').waitFor();
     await closeNetworkAlerts(page);
-    await label(page, '综合英语').click();
+    await tapAtCentre(page, label(page, '综合英语'), '综合英语');
     await view(page, 'btn_chapter_practice').waitFor();
     await closeNetworkAlerts(page);
-    await closeAnnouncements(page);
+    await view(page, 'informOverlay').waitFor();
+    await tapAtCentre(page, view(page, 'informClose'), 'the announcements close button');
+    await view(page, 'informOverlay').waitFor({ state: 'detached' });
 
     // The bank first: the grid offers its download.
-    await view(page, 'btn_chapter_practice').click();
-    await button(page, '下载').click();
+    await tapInGrid(page, 'btn_chapter_practice');
+    await button(page, '下载').waitFor();
+    await tapAtCentre(page, button(page, '下载'), '下载');
     await waitForFile(path.join(home, 'Library/Caches/db/quenlowcore.db'), true, 60000);
     await button(page, '停止下载').waitFor({ state: 'detached', timeout: 60000 });
     await closeNetworkAlerts(page);
 
-    await signInFromHome(page, 'demo', 'demo1234');
-
+    // Signed in from the grid's button.
+    await tapInGrid(page, 'home_登录');
+    await view(page, 'usernameField').waitFor();
+    await typeAt(page, 'usernameField', 'demo');
+    await typeAt(page, 'pwdField', 'demo1234');
+    await page.keyboard.press('Enter');  // the keyboard goes down
+    await tapAtCentre(page, view(page, 'loginButton'), '登录');
+    await view(page, 'usernameField').waitFor({ state: 'detached' });
     await shot(page, 'signed-in');
+
     // 章节练习: the exam menu, its chapter practice, two levels down to a leaf.
     await tapInGrid(page, 'btn_chapter_practice');
     await view(page, 'toChapterPratice').waitFor();
     await shot(page, 'menu');
-    await view(page, 'toChapterPratice').click();
-    await label(page, '词汇与语法').first().click();
-    await label(page, '名词与冠词').first().click();
+    await tapAtCentre(page, view(page, 'toChapterPratice'), '章节练习');
+    for (const chapter of ['词汇与语法', '名词与冠词']) {
+      await label(page, chapter).first().waitFor();
+      await tapAtCentre(page, label(page, chapter).first(), chapter);
+    }
     await label(page, '冠词用法').first().waitFor();
     await shot(page, 'chapters');
-    await label(page, '冠词用法').first().click();
+    await tapAtCentre(page, label(page, '冠词用法').first(), '冠词用法');
 
     await questionFrame(page, 1);
     await closeNotice(page, true);
-    await view(page, 'nextButton').click();
+    await tapAtCentre(page, view(page, 'nextButton'), '下一题');
     let f = await questionFrame(page, 2);
     await closeNotice(page);
-    await f.click('#radio_A');
-    await applied(page);
+    await tapAtCentre(page, f.locator('#radio_A'), 'option A');
     await f.waitForFunction(() => document.body.textContent.includes('您的选择 :A'));
     await shot(page, 'answered');
 
+    // The page's own buttons at its end, scrolled to it: none lies under the floating buttons.
+    // The bar follows the page up out of sight meanwhile.
+    await wheelPage(page, f, 2000);
+    await shot(page, 'page-end');
+    for (const name of ['批阅', '收藏', '笔记']) assert.equal(await coveredAtCentre(page, f.locator(`input[name="${name}"]`)), '', name);
+    await tapAtCentre(page, f.locator('input[name="收藏"]'), '收藏');
+    // The toast's text sits inside its box, centred.
+    const box = page.locator('.hudbox').first();
+    await box.waitFor();
+    await shot(page, 'favourite-toast');
+    const [outer, inner] = await box.evaluate((b) => {
+      const t = b.querySelector('.text');
+      const r = (e) => { const x = e.getBoundingClientRect(); return [x.left, x.top, x.right, x.bottom]; };
+      const range = document.createRange();
+      range.selectNodeContents(t);
+      const q = range.getBoundingClientRect();
+      return [r(b), [q.left, q.top, q.right, q.bottom]];
+    });
+    assert.ok(inner[0] >= outer[0] && inner[2] <= outer[2] && inner[1] >= outer[1] && inner[3] <= outer[3], `toast text ${inner} outside its box ${outer}`);
+    assert.ok(Math.abs((inner[0] + inner[2]) / 2 - (outer[0] + outer[2]) / 2) < 3, 'the toast text is centred');
+    await box.waitFor({ state: 'detached' });
+
+    // At the page's end the bar is out of sight, as the page took it up: scrolled back up, it comes
+    // back to rest, and 返回 is there to tap.
+    assert.ok(await barTop(page) < kBarAtRest, 'the bar went up with the page');
+    await wheelPage(page, f, -2000);
+    await page.waitForFunction((rest) => Number.parseFloat(document.querySelector('.k-NavigationBar').style.top) === rest, kBarAtRest);
+
     // Back: the answering screen keeps its resume point; back through the chapter list to the menu.
-    await goBack(page);
+    await tapBack(page);
     await waitForFile(resumeFile, true);
     await shot(page, 'back');
     const saved = statSync(resumeFile).mtimeMs;
-    for (let i = 0; i < 4 && !(await view(page, 'toChapterPratice').isVisible()); i++) await goBack(page);
+    for (let i = 0; i < 4 && !(await view(page, 'toChapterPratice').isVisible()); i++) await tapBack(page);
     await shot(page, 'menu-again');
-    await view(page, 'toChapterPratice').click();
+    await tapAtCentre(page, view(page, 'toChapterPratice'), '章节练习');
     await label(page, '是否要回到退出前的题目').waitFor();
     await shot(page, 'offer');
-    await button(page, '是').click();
+    await tapAtCentre(page, button(page, '是'), '是');
 
     f = await questionFrame(page, 2);
     await closeNotice(page);

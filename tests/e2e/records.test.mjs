@@ -5,41 +5,48 @@
 // the record paths with markup, malformed replies or a dropped connection): the app says so and
 // keeps what it shows.
 import assert from 'node:assert/strict';
+import { mkdirSync, rmSync } from 'node:fs';
 import http from 'node:http';
 import { after, before, describe, test } from 'node:test';
 
 import {
   applied, artifactPath, button, closeAnnouncements, closeApp, closeNetworkAlerts, closeNotice, goBack, label, openApp,
-  passIntroduction, questionFrame, serverArgs, settled, signInFromHome, skipWithout, startRefServer, swipeLeft, tapInGrid, view,
+  openSideMenu, passIntroduction, questionFrame, serverArgs, settled, signInFromHome, skipWithout, startRefServer, swipeLeft,
+  tapAtCentre, tapInGrid, tempDir, view,
 } from './harness.mjs';
 
 skipWithout({ programs: ['qbank', 'qbank-refserver', 'sampledata', 'resources/jquery-3.6.1.min.js'], keyring: true });
 
+// Longer than a long press lasts, where a view recognises one.
+const kSlowFingerMs = 800;
 const shot = (page, name) => settled(page).then(() => page.screenshot({ path: artifactPath(`records-${name}.png`) }));
 // The rows of the table of identifier in view, top first, each as the texts of its labels that
 // show something.
-const rowTexts = (page, identifier) => page.evaluate((id) => {
+// In the page (given to it whole: it calls nothing of this file). With unlike, the rows only when
+// they differ from those (as JSON), else null: a condition to wait for.
+function rowTextsIn({ id, unlike }) {
   const table = document.querySelector(`[data-identifier="${id}"]`);
-  if (!table || table.closest('.hidden')) return [];
-  return [...table.querySelectorAll('.k-TableViewCell')]
+  const rows = !table || table.closest('.hidden') ? [] : [...table.querySelectorAll('.k-TableViewCell')]
     .map((c) => ({ top: c.getBoundingClientRect().top, texts: [...c.querySelectorAll('.k-Label')].map((l) => l.dataset.text || '').filter((t) => t) }))
     .sort((a, b) => a.top - b.top).map((r) => r.texts);
-}, identifier);
+  return unlike === undefined || JSON.stringify(rows) !== unlike ? rows : null;
+}
+const rowTexts = (page, id) => page.evaluate(rowTextsIn, { id });
 const rowWith = (page, identifier, text) => view(page, identifier).locator('.k-TableViewCell')
   .filter({ has: page.locator(`.k-Label[data-text="${text}"]`) }).first();
 
 // The label showing text (any text: markup too; a long one cut short with "…" counts by its
-// start): until it shows, then a tap on it.
+// start): until it shows, then a tap on it. (Conditions go to the page as functions: the page's
+// policy refuses a string evaluated again while the wait polls.)
 function findLabel(t) {
   return [...document.querySelectorAll('.k-Label')].find((l) => {
     const d = l.dataset.text || '';
     return !l.closest('.hidden') && (d === t || (d.endsWith('…') && d.length > 1 && t.startsWith(d.slice(0, -1))));
   });
 }
-const labelShown = (page, text) => page.waitForFunction(`(${findLabel})(${JSON.stringify(text)}) != null`);
+const labelShown = (page, text) => page.waitForFunction(findLabel, text);
 async function tapLabel(page, text) {
-  await labelShown(page, text);
-  const handle = await page.evaluateHandle(`(${findLabel})(${JSON.stringify(text)})`);
+  const handle = await labelShown(page, text);
   await handle.asElement().click();
   await applied(page);
 }
@@ -103,26 +110,77 @@ function startHostileProxy(upstream) {
   });
 }
 
+// The side menu names the signed-in user; closed again.
+async function signedInAsDemo(page) {
+  await openSideMenu(page);
+  await label(page, '演示用户').waitFor();
+  await goBack(page);
+  await view(page, 'evenMoreTable').waitFor({ state: 'hidden' });
+}
+
 describe('study records in the browser', () => {
-  // A step of the walk; a failing one leaves a picture of the page.
+  const home = tempDir('qbank-e2e-records-');
+  let server;
+  let proxy;
+  let h;
+  let page;
+  let prepared = false;  // the home holds the bank, the subject kept and demo's saved login
+  let atHome = false;    // the last step ended at the home screen, as each step does
+
+  // The app at its home screen, signed in as demo. The first start chooses 综合英语 (kept for the
+  // next starts), downloads its bank from the grid and signs in; after a step that failed, the app
+  // starts again on that home and signs in by itself, so that one failure does not fail the steps
+  // after it.
+  async function startAtHome() {
+    const running = h;
+    h = null;
+    await closeApp(running);
+    if (!prepared) {
+      rmSync(home, { recursive: true, force: true });
+      mkdirSync(home, { recursive: true });
+    }
+    h = await openApp('qbank', serverArgs({ ...server, api: proxy.api }), { home });
+    ({ page } = h);
+    if (!prepared) {
+      await passIntroduction(page);
+      await label(page, '综合英语').waitFor();
+      await closeNetworkAlerts(page);
+      await view(page, 'saveSwitch').click();
+      await settled(page);
+      await label(page, '综合英语').click();
+    }
+    await page.locator('.k-NavigationBar .k-Label[data-text^="综合英语"]').waitFor();
+    await view(page, 'btn_chapter_practice').waitFor();
+    await closeNetworkAlerts(page);
+    await closeAnnouncements(page);
+    if (!prepared) {
+      await view(page, 'btn_chapter_practice').click();
+      await button(page, '下载').first().click();
+      await button(page, '停止下载').first().waitFor({ state: 'detached', timeout: 60000 });
+      await signInFromHome(page, 'demo', 'demo1234');
+      prepared = true;
+      return;
+    }
+    await signedInAsDemo(page);
+  }
+
+  // A step of the walk, from the home screen back to it; a failing one leaves a picture of the page.
   const walk = (name, fn) => test(name, async () => {
+    if (!atHome) await startAtHome();
+    atHome = false;
     try {
       await fn();
+      await view(page, 'theScroller').waitFor();
+      atHome = true;
     } catch (e) {
       if (page) await page.screenshot({ path: artifactPath(`records-failed-${name.split(':')[0].replace(/\W+/g, '-')}.png`) }).catch(() => {});
       throw e;
     }
   });
-  let server;
-  let proxy;
-  let h;
-  let page;
 
   before(async () => {
     server = await startRefServer();
     proxy = await startHostileProxy(server.api);
-    h = await openApp('qbank', serverArgs({ ...server, api: proxy.api }));
-    ({ page } = h);
   });
 
   after(async () => {
@@ -131,25 +189,11 @@ describe('study records in the browser', () => {
     } finally {
       if (proxy) await proxy.stop();
       if (server) await server.stop();
+      rmSync(home, { recursive: true, force: true });
     }
   });
 
-  walk('signed in as demo with the bank of 综合英语', async () => {
-    await passIntroduction(page);
-    await label(page, '综合英语').waitFor();
-    await closeNetworkAlerts(page);
-    await settled(page);
-    await label(page, '综合英语').click();
-    await page.locator('.k-NavigationBar .k-Label[data-text^="综合英语"]').waitFor();
-    await view(page, 'btn_chapter_practice').waitFor();
-    await closeNetworkAlerts(page);
-    await closeAnnouncements(page);
-    await view(page, 'btn_chapter_practice').click();
-    await button(page, '下载').first().click();
-    await button(page, '停止下载').first().waitFor({ state: 'detached', timeout: 60000 });
-    await signInFromHome(page, 'demo', 'demo1234');
-    await view(page, 'theScroller').waitFor();
-  });
+  walk('signed in as demo with the bank of 综合英语', () => signedInAsDemo(page));
 
   walk('wrong answers: by subject, a category, page 2 of 更久的, a question in reading mode', async () => {
     await tapInGrid(page, 'btn_learningRecord');
@@ -205,9 +249,12 @@ describe('study records in the browser', () => {
     await button(page, '1/2页').first().waitFor();
     await goBack(page);
     await goBack(page);
+    await goBack(page);
   });
 
   walk('favourites: a row swiped away', async () => {
+    await tapInGrid(page, 'btn_learningRecord');
+    await label(page, '按科目显示').waitFor();
     await button(page, '我的收藏').first().click();
     await applied(page);
     await page.waitForFunction(() => [...document.querySelectorAll('[data-identifier="recordTableView"] .k-TableViewCell .k-Label')]
@@ -225,10 +272,12 @@ describe('study records in the browser', () => {
 
     await settled(page);
     await applied(page);
-    await swipeLeft(page, rowWith(page, 'myTableView', before[0][0]));
+    // A slow finger: it rests on the row before it swipes, and on the delete button before it
+    // lifts. Nothing here takes a long press, so neither turns into one.
+    await swipeLeft(page, rowWith(page, 'myTableView', before[0][0]), undefined, { restMs: kSlowFingerMs });
     await view(page, 'deleteConfirmation').waitFor();
     await shot(page, 'swiped');
-    await view(page, 'deleteConfirmation').click();
+    await tapAtCentre(page, view(page, 'deleteConfirmation'), 'the delete button', { holdMs: kSlowFingerMs });
     await alertSays(page, '操作成功');
     await closeAlert(page, '确定');
     // The list comes again from the server without the row.
@@ -269,11 +318,7 @@ describe('study records in the browser', () => {
     await applied(page);
     await page.locator('.k-SegmentedControl .segment.on:text-is("收藏排行")').waitFor();
     // Until the other ranking has come.
-    let favoured = missed;
-    for (let i = 0; i < 100 && JSON.stringify(favoured) === JSON.stringify(missed); i++) {
-      await page.waitForTimeout(100);
-      favoured = await rowTexts(page, 'rankTableView');
-    }
+    const favoured = await (await page.waitForFunction(rowTextsIn, { id: 'rankTableView', unlike: JSON.stringify(missed) })).jsonValue();
     assert.ok(favoured.length > 0);
     assert.notDeepEqual(favoured, missed);
     await shot(page, 'rank-favourites');

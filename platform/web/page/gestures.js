@@ -112,15 +112,28 @@ function wheelQuietMs(w) { return w.pager ? 250 : 150; }
 
 let gesture = null;
 
+// How long a finger must rest at target for a long press: the duration of the nearest view
+// around it that recognises one, as the app hit-tests; 0 where none does (a press held there still
+// ends as a tap, or becomes a drag or a swipe when it moves).
+function longPressDelay(target) {
+  for (let el = target; el && el !== screenEl; el = el.parentElement) {
+    const rec = el._rec;
+    if (rec && rec.longPress > 0) return rec.longPress * 1000;
+  }
+  return 0;
+}
+
 function startGesture(p, target, frame) {
   gesture = { start: p, last: p, target, frame, drag: null, samples: [], long: null, done: false, moved: false };
   if (frame) return;
+  const delay = longPressDelay(target);
+  if (!delay) return;
   gesture.long = setTimeout(() => {
     if (gesture && !gesture.drag && !gesture.moved) {
       gesture.done = true;
       send({ type: 'longPress', x: p.x, y: p.y });
     }
-  }, 500);
+  }, delay);
 }
 
 function moveGesture(p) {

@@ -54,6 +54,8 @@ function update(rec, n, parent) {
   // A view that takes no touches says so (tests wait for a screen to take them again).
   if (n.touches === false) el.dataset.touches = '0';
   else delete el.dataset.touches;
+  // Seconds a finger must rest on it for its long press (0: it has none).
+  rec.longPress = n.longPress > 0 ? n.longPress : 0;
   if (rec.kids) {
     const bo = n.boundsOrigin || [0, 0];
     rec.kids.style.transform = bo[0] || bo[1] ? `translate(${-bo[0]}px, ${-bo[1]}px)` : '';

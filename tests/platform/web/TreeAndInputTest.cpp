@@ -134,6 +134,12 @@ TEST_F(Screen, TheTreeHoldsEveryViewWithItsDrawableState) {
     EXPECT_EQ((*w)["src"].str(), "/bundle/?qbpage=1.1");
     EXPECT_EQ((*w)["scrollOffset"].at(1).doubleValue(), 0);
 
+    // Only a view that recognises a long press says how long a finger rests for it: a press held
+    // anywhere else stays a tap.
+    EXPECT_EQ((*findNode(root, pad->viewId()))["longPress"].doubleValue(), 0.5);
+    EXPECT_FALSE(findNode(root, button->viewId())->contains("longPress"));
+    EXPECT_FALSE(screen->contains("longPress"));
+
     EXPECT_EQ(writer.view(field->viewId()), field);
     EXPECT_FALSE(writer.contains(999999));
 }
