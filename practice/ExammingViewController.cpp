@@ -868,7 +868,9 @@ void ExammingViewController::openMyNote() {
     if (!q) return;
     allNoteJson = Value::array();
     myNoteJson = Value::array();
-    loadNumber = 0;
+    // Counted apart from the pages' loads: a page finishing between the two replies must
+    // neither hold the notes back nor be forgotten itself.
+    noteReplies = 0;
     auto app = appDelegate();
     std::string ename;
     if (app) {
@@ -883,13 +885,13 @@ void ExammingViewController::openMyNote() {
 }
 
 void ExammingViewController::didGetMyNote(bool, const Value& json) {
-    ++loadNumber;
+    ++noteReplies;
     myNoteJson = MyNote::withoutRepeats(json["Body"]);
     notesReplyIn();
 }
 
 void ExammingViewController::didGetAllNoteByAID(bool ok, const Value& json) {
-    ++loadNumber;
+    ++noteReplies;
     const Value& body = json["Body"];
     if (ok && !body.isNoneOrNull()) allNoteJson = body.isArray() ? body : Value::array();
     else allNoteJson = Value();
@@ -897,8 +899,8 @@ void ExammingViewController::didGetAllNoteByAID(bool ok, const Value& json) {
 }
 
 void ExammingViewController::notesReplyIn() {
-    if (loadNumber != 2) return;
-    loadNumber = 0;
+    if (noteReplies != 2) return;
+    noteReplies = 0;
     auto vc = ScreenRegistry::instantiate("allNote");
     if (auto notes = std::dynamic_pointer_cast<NotesScreen>(vc)) {
         notes->setJson(allNoteJson);

@@ -132,7 +132,8 @@ public:
     void delectLastLearningRecord();
 
     // ---- State others read (tests too).
-    int loadNumber = 0;
+    int loadNumber = 0;  // pages still loading
+    int noteReplies = 0;  // of the two notes requests, the replies in (apart from the pages' count)
     int currentX = 0, scrollX = 0, scrollSlide = 0;
     bool isDidScroll = false;
     bool isIntoNote = false;

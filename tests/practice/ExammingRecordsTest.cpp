@@ -14,6 +14,24 @@ public:
     Value json, myNoteJson;
 };
 
+// Page loads that finish only when the test lets them (a slow page in the browser).
+class HeldLoads : public ui::ScriptedWebEngine {
+public:
+    void load(ui::WebView& wv, const ui::WebPage& page) override {
+        if (!hold) return ScriptedWebEngine::load(wv, page);
+        held.emplace_back(std::static_pointer_cast<ui::WebView>(wv.shared_from_this()), page.loadId);
+    }
+    void release() {
+        hold = false;
+        for (auto& [weak, id] : std::exchange(held, {}))
+            if (auto wv = weak.lock()) wv->engineDidStart(id), wv->engineDidFinish(id);
+    }
+    bool hold = false;
+    std::vector<std::pair<std::weak_ptr<ui::WebView>, std::uint64_t>> held;
+};
+
+const std::string kNoteButton = "noteClick/%E7%AC%94%E8%AE%B0";  // the page's 笔记
+
 class RecordsTest : public ExammingTest {
 protected:
     void SetUp() override {
@@ -206,8 +224,10 @@ TEST_F(RecordsTest, FavouritesToggleAtOnceAndGoBackWhenTheServerSaysNo) {
     app->userSession().erase("userInfo");
     os::HttpClient::shared().clearCookies();
     ui::testing::wait(1.5);
+    server->setReplyFault("favour/addfavour", refserver::ReplyFault::Slow);  // so the flag is seen before the refusal
     tapFavourite();
     EXPECT_TRUE(questions[0]->IsFav);
+    server->releaseStalls();
     ASSERT_TRUE(waitFor([&] { return !questions[0]->IsFav; }));
     EXPECT_EQ(toast(), "请先登录");
     EXPECT_EQ(takeScripts(), (std::vector<std::string>{"updateFavImage()", "updateFavImageR()"}));
@@ -249,7 +269,7 @@ TEST_F(RecordsTest, FavouritesToggleAtOnceAndGoBackWhenTheServerSaysNo) {
 TEST_F(RecordsTest, TheNotesOpenOnceBothRepliesAreIn) {
     ScreenRegistry::registerScreen("allNote", [] { return std::make_shared<NotesStandIn>(); });
     auto vc = open(run(3));
-    vc->openMyNote();
+    tapInPage(kNoteButton);
     EXPECT_TRUE(vc->isIntoNote);
     EXPECT_EQ(app->userSession()["ALLTESTID"], Value("1"));
     ASSERT_TRUE(waitFor([&] { return static_cast<bool>(std::dynamic_pointer_cast<NotesStandIn>(nav->topViewController())); }));
@@ -267,11 +287,37 @@ TEST_F(RecordsTest, TheNotesOpenOnceBothRepliesAreIn) {
 
     // Server gone: both requests fail, and the notes still open, empty.
     server->stop();
-    vc->openMyNote();
+    tapInPage(kNoteButton);
     ASSERT_TRUE(waitFor([&] { return static_cast<bool>(std::dynamic_pointer_cast<NotesStandIn>(nav->topViewController())); }));
     notes = std::dynamic_pointer_cast<NotesStandIn>(nav->topViewController());
     EXPECT_EQ(notes->myNoteJson, Value::array());
     EXPECT_TRUE(notes->json.isNone());
+}
+
+// 笔记 tapped while the next page still loads, the load ending between the two replies: the
+// notes open all the same, and the page's load is still counted.
+TEST_F(RecordsTest, APageLoadEndingBetweenTheNotesRepliesHoldsNothingBack) {
+    ScreenRegistry::registerScreen("allNote", [] { return std::make_shared<NotesStandIn>(); });
+    auto held = std::make_shared<HeldLoads>();
+    held->answer = engine->answer;
+    ui::WebEngine::setShared(held);
+    auto vc = open(run(10));
+    press(true);
+    held->hold = true;
+    ui::testing::tap(*vc->nextButton);
+    ui::testing::wait(0.5);
+    ASSERT_FALSE(held->held.empty()) << "the turn loads a page";
+    ASSERT_GT(vc->loadNumber, 0);
+
+    server->setReplyFault("exam/GetAllNoteByAID", refserver::ReplyFault::Slow);
+    tapInPage(kNoteButton);
+    ASSERT_TRUE(waitFor([] { return AbstractService::requestsInFlight() == 1; })) << "my notes answered first";
+    held->release();
+    ui::testing::pump();
+    EXPECT_EQ(vc->loadNumber, 0);
+    server->releaseStalls();
+    EXPECT_TRUE(waitFor([&] { return static_cast<bool>(std::dynamic_pointer_cast<NotesStandIn>(nav->topViewController())); }))
+        << "the notes never opened";
 }
 
 TEST_F(RecordsTest, ResultListsFileOneRecordPerChapterAndUser) {
