@@ -55,25 +55,25 @@ const std::vector<MainInterfaceViewController1::GridButton>& MainInterfaceViewCo
 }
 
 std::optional<MainInterfaceViewController1::Function> MainInterfaceViewController1::functionOf(int tag) {
-    using M = AppDelegate::Module;
+    using M = StudyFunction;
     switch (tag) {
-        case 1: return Function{0, "ChapterCategory", true, true, "simulateExam"};
-        case 2: return Function{0, "SimulationExam", true, true, "examSetting1"};
-        case 3: return Function{0, "ExamGuide", true, false, "examGuideList"};
-        case 4: return Function{0, "RandomExam", true, true, ""};
-        case 5: return Function{M::kQuickPractice, "ChapterQuickExercises", true, true, "fastLearnList"};
-        case 6: return Function{M::kFavourites, "MyFavorites", true, true, "myFavorites"};
-        case 7: return Function{M::kWrongRedo, "WrongRedo", true, true, "errorRedoList"};
-        case 8: return Function{0, "LearnRecord", true, true, "mainLearningRecord", "学习记录"};
-        case 9: return Function{0, "TestRanking", true, true, "testsRank"};
-        case 10: return Function{0, "", true, true, "findTest"};
-        case 11: return Function{0, "StatisticalAnalysis", true, true, "statistics"};
-        case 13: return Function{0, "MyNote", true, true, "mainNote", "我的笔记"};
-        case 15: return Function{0, "VideoFreeList", false, true, "VideoFreeListVC", "免费视频"};
-        case 16: return Function{0, "VideoContentList", false, true, "VideoContentListVC", "视频教程"};
-        case 17: return Function{0, "EnglishDictionary", false, true, "englishDictionary"};
-        case 18: return Function{0, "LectureTeach", true, true, "lectureTeach", "讲义教学"};
-        case 19: return Function{M::kPreExam, "ExamYaTiView", true, true, "chaptList1"};
+        case 1: return Function{M::None, "ChapterCategory", true, true, "simulateExam"};
+        case 2: return Function{M::None, "SimulationExam", true, true, "examSetting1"};
+        case 3: return Function{M::None, "ExamGuide", true, false, "examGuideList"};
+        case 4: return Function{M::None, "RandomExam", true, true, ""};
+        case 5: return Function{M::QuickPractice, "ChapterQuickExercises", true, true, "fastLearnList"};
+        case 6: return Function{M::Favourites, "MyFavorites", true, true, "myFavorites"};
+        case 7: return Function{M::WrongRedo, "WrongRedo", true, true, "errorRedoList"};
+        case 8: return Function{M::None, "LearnRecord", true, true, "mainLearningRecord", "学习记录"};
+        case 9: return Function{M::None, "TestRanking", true, true, "testsRank"};
+        case 10: return Function{M::None, "", true, true, "findTest"};
+        case 11: return Function{M::None, "StatisticalAnalysis", true, true, "statistics"};
+        case 13: return Function{M::None, "MyNote", true, true, "mainNote", "我的笔记"};
+        case 15: return Function{M::None, "VideoFreeList", false, true, "VideoFreeListVC", "免费视频"};
+        case 16: return Function{M::None, "VideoContentList", false, true, "VideoContentListVC", "视频教程"};
+        case 17: return Function{M::None, "EnglishDictionary", false, true, "englishDictionary"};
+        case 18: return Function{M::None, "LectureTeach", true, true, "lectureTeach", "讲义教学"};
+        case 19: return Function{M::PreExam, "ExamYaTiView", true, true, "chaptList1"};
         default: return std::nullopt;
     }
 }
@@ -246,7 +246,7 @@ void MainInterfaceViewController1::Verify(ui::Button& sender) {
     // 3. The function: module code, event, login gate, screen.
     auto f = functionOf(tag);
     if (!f) return;
-    if (f->module) app()->setCurrentModule(f->module);
+    if (f->module != StudyFunction::None) app()->setCurrentModule(f->module);
     if (tag == 10) {
         if (!requireLogin()) return;
         QBAppStatistics::logEvent("findTest", "查找试题");
@@ -261,7 +261,7 @@ void MainInterfaceViewController1::Verify(ui::Button& sender) {
         randomBll_->getRandomTest(QBHelper::getSubjectEName(), "20");
         return;
     }
-    if (f->module && isHaveRecord(f->module)) return alertViewBlock(f->screen, false);
+    if (f->module != StudyFunction::None && isHaveRecord(f->module)) return alertViewBlock(f->screen, false);
     if (tag == 19) return pushExamYaTi();
     push(f->screen, f->title);
 }
@@ -375,7 +375,7 @@ void MainInterfaceViewController1::getLastLearningRecordByUser() {
     lastLearningRecordDic_ = ResumePoint::read(AccountSession::userInfo()["UserName"].stringValue());
 }
 
-bool MainInterfaceViewController1::isHaveRecord(int module) {
+bool MainInterfaceViewController1::isHaveRecord(StudyFunction module) {
     return lastLearningRecordDic_ && ResumePoint::isHaveRecord(*lastLearningRecordDic_, QBHelper::getSubjectEName(), module);
 }
 
@@ -397,7 +397,7 @@ void MainInterfaceViewController1::alertViewBlock(const std::string& identifier,
                                 [owner, identifier] {
                                     auto self = std::static_pointer_cast<MainInterfaceViewController1>(owner.lock());
                                     if (!self) return;
-                                    if (app()->currentModule() == AppDelegate::kPreExam) return self->pushExamYaTi();
+                                    if (app()->currentModule() == StudyFunction::PreExam) return self->pushExamYaTi();
                                     self->push(identifier);
                                 }),
                {kit::AlertButton("是", [owner, isAllowSave] {

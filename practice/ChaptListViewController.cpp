@@ -117,8 +117,9 @@ void ChaptListViewController::pushVC() {
     setup.chapterID = chapterID_;
     setup.testsJSON = testsJSON_;
     setup.isAllow = true;
-    setup.isChapterTest = testMode == 0;
-    setup.functionState = testMode == 0 ? 1 : 9;
+    // Inverted on purpose: the answering screen's flag is set for practice, not for a chapter test.
+    setup.isChapterTest = testMode == ExamMode::Practice;
+    setup.functionState = testMode == ExamMode::Practice ? StudyFunction::ChapterPractice : StudyFunction::ChapterTest;
     navigationItem().setBackBarButtonItem(std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Plain));
     pushExamming(*this, setup);
 }

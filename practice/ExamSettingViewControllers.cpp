@@ -313,10 +313,10 @@ void ExamSetting2ViewController::examArrived(const Value& reply, const std::opti
     if (tests->empty()) return kit::alert(kMockExam, os::Bundle::localizedString("nodataMessage"), {"确定"});
     ExammingSetup setup;
     setup.testPager = std::make_shared<TestPager>(*tests);
-    setup.originalMode = 1;
+    setup.originalMode = ExamMode::Test;
     setup.chapterName = kMockExam;
     setup.testsJSON = reply;
-    setup.functionState = 2;
+    setup.functionState = StudyFunction::MockExam;
     setup.isAllow = true;
     pushExamming(*this, setup);
 }

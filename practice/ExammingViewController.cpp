@@ -344,11 +344,11 @@ void ExammingViewController::setTouches(bool on) {
 
 // ---- Modes
 
-void ExammingViewController::loadMainView(int mode) {
-    btnExplain->setImage(ui::Image::imageNamed(currentMode_ == 1 ? "ic_t_submit" : "ic_t_wrongredo"));
+void ExammingViewController::loadMainView(ExamMode mode) {
+    btnExplain->setImage(ui::Image::imageNamed(currentMode_ == ExamMode::Test ? "ic_t_submit" : "ic_t_wrongredo"));
     startTime = std::chrono::system_clock::now();
-    if (mode == 2 || mode == 1) {
-        isShowExplain_ = mode == 2;
+    if (mode == ExamMode::Reading || mode == ExamMode::Test) {
+        isShowExplain_ = mode == ExamMode::Reading;
         jsOnVisiblePage(1);
     } else {
         isShowExplain_ = false;
@@ -359,7 +359,7 @@ void ExammingViewController::jsOnVisiblePage(int code) {
     QBHelper::jsClickType(webViews_[0].get(), webViews_[1].get(), webViews_[2].get(), *myScrollView, code);
 }
 
-void ExammingViewController::changeExamMode(int mode, bool reset) {
+void ExammingViewController::changeExamMode(ExamMode mode, bool reset) {
     currentMode_ = mode;
     if (reset && pager_)
         for (auto& q : pager_->testArray)
@@ -371,7 +371,7 @@ void ExammingViewController::changeExamMode(int mode, bool reset) {
     resetScrollView(0);
 }
 
-void ExammingViewController::againTest() { changeExamMode(originalMode == 2 ? redoMode : originalMode, true); }
+void ExammingViewController::againTest() { changeExamMode(originalMode == ExamMode::Reading ? redoMode : originalMode, true); }
 
 void ExammingViewController::analysisClick() {
     isShowExplain_ = !isShowExplain_;
@@ -716,7 +716,7 @@ void ExammingViewController::markClick(ui::View* sender) {
     if (count() == 0) return;
     int unanswered = 0;
     for (const auto& q : pager_->testArray) unanswered += !q || q->state == Questions::kNotAnswered;
-    if (currentMode_ != 1 && sender) return errorFeedback();
+    if (currentMode_ != ExamMode::Test && sender) return errorFeedback();
     if (unanswered == count()) {
         kit::alert(os::Bundle::localizedString("alertTitle"), "您还没有对任何一题作答，请答题后再提交。", {"确定"});
         return;
@@ -759,7 +759,7 @@ void ExammingViewController::markExamPapers(bool currentOnly) {
             testResultVC->delegate = self<TestResultViewDelegate>();
             ScreenRegistry::showOverlay(testResultVC);
         }
-        if (currentMode_ != 1) return;
+        if (currentMode_ != ExamMode::Test) return;
     }
     bool anyAnswer = std::any_of(pager_->testArray.begin(), pager_->testArray.end(),
                                  [](const auto& q) { return q && q->state > Questions::kNotAnswered; });
@@ -772,7 +772,7 @@ void ExammingViewController::markExamPapers(bool currentOnly) {
     in->current = indexOfCurrentTest();
     in->currentOnly = currentOnly;
     in->functionState = functionState;
-    in->effectiveMode = originalMode == 2 ? redoMode : originalMode;
+    in->effectiveMode = originalMode == ExamMode::Reading ? redoMode : originalMode;
     in->chapterName = chapterName;
     in->chapterID = chapterID;
     in->startTime = timeOf(startTime, kTimeFormat);
@@ -793,7 +793,7 @@ void ExammingViewController::markExamPapers(bool currentOnly) {
 void ExammingViewController::resultBrowseClick(TestResultViewController& overlay) {
     resetScrollView(0);
     if (overlay.isViewLoaded()) overlay.view()->removeFromSuperview();
-    changeExamMode(2, false);
+    changeExamMode(ExamMode::Reading, false);
     testResultVC = nullptr;
 }
 
@@ -801,7 +801,7 @@ void ExammingViewController::resultViewExitClick(TestResultViewController& overl
     loadNumber = 0;
     isAllow = true;
     if (overlay.isViewLoaded()) overlay.view()->removeFromSuperview();
-    changeExamMode(2, false);
+    changeExamMode(ExamMode::Reading, false);
     testResultVC = nullptr;
 }
 
@@ -929,7 +929,7 @@ Value ExammingViewController::createDicLearningRecord() {
 }
 
 bool ExammingViewController::replyIsEmpty() const {
-    if (currentMode_ == 2 || !pager_) return false;
+    if (currentMode_ == ExamMode::Reading || !pager_) return false;
     return std::any_of(pager_->testArray.begin(), pager_->testArray.end(),
                        [](const auto& q) { return q && q->reply && !q->reply->empty(); });
 }
@@ -942,13 +942,14 @@ void ExammingViewController::saveToLearningRecord() {
 }
 
 void ExammingViewController::saveToLastLearningRecord() {
-    if (currentMode_ == 2 || unSaveRecord) return;
+    if (currentMode_ == ExamMode::Reading || unSaveRecord) return;
     auto user = userName();
     if (!user) return;
     auto app = appDelegate();
     learning::writeLastLearningRecord(learning::userFile(QBHelper::lastLearningRecordSavePath(), *user),
                                       SubjectHolder::current().value, createDicLearningRecord(),
-                                      app ? app->currentModule() : 0, os::Bundle::infoValue("CFBundleName").stringValue());
+                                      app ? app->currentModule() : StudyFunction::None,
+                                      os::Bundle::infoValue("CFBundleName").stringValue());
 }
 
 void ExammingViewController::delectLastLearningRecord() {

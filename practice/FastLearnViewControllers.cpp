@@ -180,8 +180,8 @@ void FastLearnDetailViewController::pushToExamingVC(const Questions::Ptr& questi
     ExammingSetup setup;
     setup.testPager = std::make_shared<TestPager>(pageQuestions());
     setup.testPager->currentTest = question;
-    setup.originalMode = 2;
-    setup.redoMode = 1;
+    setup.originalMode = ExamMode::Reading;
+    setup.redoMode = ExamMode::Test;
     setup.chapterName = "快速学习";
     setup.testsJSON = pageJSON();
     setup.isAllow = false;

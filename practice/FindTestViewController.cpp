@@ -164,9 +164,9 @@ void FindTestViewController::pushToExamingVC(const Questions::Ptr& question) {
     ExammingSetup setup;
     setup.testPager = std::make_shared<TestPager>(pageQuestions());
     setup.testPager->currentTest = question;
-    setup.originalMode = 2;
-    setup.redoMode = 0;
-    setup.functionState = 6;
+    setup.originalMode = ExamMode::Reading;
+    setup.redoMode = ExamMode::Practice;
+    setup.functionState = StudyFunction::Search;
     setup.chapterName = "试题查找";
     setup.isAllow = false;
     setup.isFindIn = true;

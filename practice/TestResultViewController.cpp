@@ -86,7 +86,7 @@ void TestResultViewController::viewDidLoad() {
 }
 
 void TestResultViewController::browseClick() {
-    if (currentMode != 1) return exitClick();
+    if (currentMode != ExamMode::Test) return exitClick();
     auto keep = shared_from_this();
     if (auto d = delegate.lock()) d->resultBrowseClick(*this);
 }

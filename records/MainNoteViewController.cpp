@@ -306,7 +306,7 @@ void MainNoteViewController::didFTbyAID(bool ok, const os::Value& reply) {
     auto vc = ScreenRegistry::instantiateAs<ExammingViewController>(ExammingViewController::kIdentifier);
     if (!vc) return;
     vc->setTestPager(std::make_shared<TestPager>(std::move(*questions)));
-    vc->originalMode = 0;
+    vc->originalMode = ExamMode::Practice;
     vc->unSaveRecord = true;
     vc->isAllow = false;
     ScreenRegistry::push(*this, vc);

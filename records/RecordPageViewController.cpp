@@ -177,8 +177,8 @@ void RecordPageViewController::openAt(size_t question) {
     auto pager = std::make_shared<TestPager>(testsList);
     pager->currentTest = testsList[question];
     vc->setTestPager(pager);
-    vc->originalMode = 2;
-    vc->redoMode = 0;
+    vc->originalMode = ExamMode::Reading;
+    vc->redoMode = ExamMode::Practice;
     vc->functionState = texts().functionState;
     vc->chapterName = texts().chapterName;
     vc->testsJSON = testsJSON;

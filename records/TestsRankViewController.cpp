@@ -172,8 +172,8 @@ void TestsRankViewController::openAt(size_t question) {
     auto pager = std::make_shared<TestPager>(currentPageTestsArray);
     pager->currentTest = currentPageTestsArray[question];
     vc->setTestPager(pager);
-    vc->originalMode = 2;
-    vc->redoMode = 1;
+    vc->originalMode = ExamMode::Reading;
+    vc->redoMode = ExamMode::Test;
     vc->chapterName = "试题排行";
     vc->testsJSON = testsJSON;
     vc->isAllow = false;
