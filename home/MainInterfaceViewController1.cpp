@@ -222,10 +222,10 @@ void MainInterfaceViewController1::didServiceAnnouncement(bool ok, const os::Val
 }
 
 void MainInterfaceViewController1::firstLogin() {
-    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+    auto owner = weakSelf<MainInterfaceViewController1>();
     kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("firstLoginMessage"), {"取消"},
                {kit::AlertButton("确定", [owner] {
-                   if (auto self = std::static_pointer_cast<MainInterfaceViewController1>(owner.lock())) self->push("personalData");
+                   if (auto self = owner.lock()) self->push("personalData");
                })});
 }
 
@@ -268,10 +268,10 @@ void MainInterfaceViewController1::Verify(ui::Button& sender) {
 
 bool MainInterfaceViewController1::requireLogin(bool) {
     if (AccountSession::isLoggedIn()) return true;
-    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+    auto owner = weakSelf<MainInterfaceViewController1>();
     kit::alert(os::Bundle::localizedString("alertTitle"), "该功能需要登录后才能使用，请登录", {"取消"},
                {kit::AlertButton("登录", [owner] {
-                   auto self = std::static_pointer_cast<MainInterfaceViewController1>(owner.lock());
+                   auto self = owner.lock();
                    if (!self) return;
                    self->configModalviewController(
                        ScreenRegistry::instantiate(LoginViewController::kIdentifier, self->storyboard()));
@@ -335,9 +335,9 @@ void MainInterfaceViewController1::registClick(ui::Button& sender) {
     std::string title = sender.currentTitle();
     if (title == "注册") return push("register2");
     if (title != "注销") return;
-    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+    auto owner = weakSelf<MainInterfaceViewController1>();
     kit::alert("", "您确定要注销此帐号吗？", {"取消"}, {kit::AlertButton("确定", [owner] {
-                   auto self = std::static_pointer_cast<MainInterfaceViewController1>(owner.lock());
+                   auto self = owner.lock();
                    if (!self) return;
                    // A toast still shown from before gives way.
                    if (self->hudView_) self->hudView_->removeFromSuperview();
@@ -358,9 +358,9 @@ void MainInterfaceViewController1::exitApp() {
 }
 
 void MainInterfaceViewController1::configModalviewController(const ui::ViewController::Ptr& vc) {
-    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+    auto owner = weakSelf<MainInterfaceViewController1>();
     currentModal_ = ScreenRegistry::presentWithBack(*this, vc, std::make_shared<ui::NavigationController>(), [owner] {
-        if (auto self = std::static_pointer_cast<MainInterfaceViewController1>(owner.lock()))
+        if (auto self = owner.lock())
             self->closeCurrentModalViewController();
     });
 }
@@ -391,17 +391,17 @@ void MainInterfaceViewController1::pushToExamingVC(const PracticeResumeDict& d, 
 }
 
 void MainInterfaceViewController1::alertViewBlock(const std::string& identifier, bool isAllowSave) {
-    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+    auto owner = weakSelf<MainInterfaceViewController1>();
     kit::alert(os::Bundle::localizedString("alertTitle"), "回到上次练习的试题",
                kit::AlertButton("否",
                                 [owner, identifier] {
-                                    auto self = std::static_pointer_cast<MainInterfaceViewController1>(owner.lock());
+                                    auto self = owner.lock();
                                     if (!self) return;
                                     if (app()->currentModule() == StudyFunction::PreExam) return self->pushExamYaTi();
                                     self->push(identifier);
                                 }),
                {kit::AlertButton("是", [owner, isAllowSave] {
-                   if (auto self = std::static_pointer_cast<MainInterfaceViewController1>(owner.lock()))
+                   if (auto self = owner.lock())
                        self->pushToExamingVC(self->processingData(), isAllowSave);
                })});
 }

@@ -89,9 +89,9 @@ void ChaptListViewController::toExamming(const Value& node) {
     builder.softname = QBHelper::getSubjectEName();
     builder.chapterid = node["ID"].stringValue();
     // A reply that comes after the list has gone is dropped.
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakSelf<ChaptListViewController>();
     builder.generateTests([weak, node](bool, const Value& reply, const std::optional<TestBuilder::QuestionList>& tests) {
-        if (auto self = std::static_pointer_cast<ChaptListViewController>(weak.lock())) self->testsArrived(node, reply, tests);
+        if (auto self = weak.lock()) self->testsArrived(node, reply, tests);
     });
 }
 

@@ -143,7 +143,7 @@ void ExammingViewController::loadView() {
     root->setBackgroundColor(ui::Color::whiteColor());
     root->setIdentifier("examming");
     double h = root->bounds().height();
-    auto weak = std::weak_ptr<ExammingViewController>(std::static_pointer_cast<ExammingViewController>(shared_from_this()));
+    auto weak = weakSelf<ExammingViewController>();
     auto button = [&](const std::string& title, ui::Rect frame, const char* identifier, auto action) {
         auto b = std::make_shared<ui::Button>(ui::Button::Type::Custom, frame);
         b->setTitle(title);
@@ -296,7 +296,7 @@ void ExammingViewController::setWebViewContent(int index, const std::shared_ptr<
 void ExammingViewController::loadContentView(int index, const std::shared_ptr<ui::WebView>& wv) {
     int slot = wv->tag() - 1;
     std::uint64_t load = ++loads_[slot];
-    auto weak = std::weak_ptr<ExammingViewController>(std::static_pointer_cast<ExammingViewController>(shared_from_this()));
+    auto weak = weakSelf<ExammingViewController>();
     // Only the latest load of a web view counts: a replaced one neither loads nor completes.
     auto done = [weak, slot, load] {
         auto self = weak.lock();
@@ -404,7 +404,7 @@ void ExammingViewController::slide(bool forward) {
     if (forward) rightSlide(i + 1);
     else leftSlide(i - 1);
     // The scroll view runs the ticks on the loop's clock and the page draws them as one slide.
-    auto weak = std::weak_ptr<ExammingViewController>(std::static_pointer_cast<ExammingViewController>(shared_from_this()));
+    auto weak = weakSelf<ExammingViewController>();
     double target = forward ? currentX + kPageWidth : currentX - kPageWidth;
     myScrollView->slideContentOffset({target, 0}, kSlideStep, kSlideInterval, [weak](double slid) {
         if (auto self = weak.lock()) self->slideTick(slid);
@@ -513,7 +513,7 @@ void ExammingViewController::cardClick() {
     hiddenMoreView();
     auto card = ScreenRegistry::instantiateAs<QuestionCardViewController>(QuestionCardViewController::kIdentifier);
     if (!card) return;
-    card->examVC = std::static_pointer_cast<ExammingViewController>(shared_from_this());
+    card->examVC = self<ExammingViewController>();
     presentViewController(card, true);
 }
 
@@ -632,7 +632,7 @@ void ExammingViewController::styleHudPrompt(const std::string& title, const std:
     styleLayer_ = std::make_shared<ui::View>(window->bounds());
     styleLayer_->setBackgroundColor(ui::Color(0, 0, 0, 0.4));
     styleLayer_->setIdentifier("styleLayer");
-    auto weak = std::weak_ptr<ExammingViewController>(std::static_pointer_cast<ExammingViewController>(shared_from_this()));
+    auto weak = weakSelf<ExammingViewController>();
     styleLayer_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
         if (auto self = weak.lock()) self->hideStyleHud();
     }));
@@ -670,7 +670,7 @@ void ExammingViewController::hideStyleHud() {
 }
 
 void ExammingViewController::viewWillAppear(bool) {
-    auto weak = std::weak_ptr<ExammingViewController>(std::static_pointer_cast<ExammingViewController>(shared_from_this()));
+    auto weak = weakSelf<ExammingViewController>();
     auto more = std::make_shared<ui::BarButtonItem>(ui::SidePanelController::defaultImage(), ui::BarButtonItem::Style::Plain,
                                                     [weak](ui::BarButtonItem&) {
                                                         if (auto self = weak.lock()) self->hiddenMoreView();
@@ -726,7 +726,7 @@ void ExammingViewController::markClick(ui::View* sender) {
         delectLastLearningRecord();
         return;
     }
-    auto weak = std::weak_ptr<ExammingViewController>(std::static_pointer_cast<ExammingViewController>(shared_from_this()));
+    auto weak = weakSelf<ExammingViewController>();
     kit::alert("确认", "您还有" + std::to_string(unanswered) + "题未作答，请在题卡中查看这些题目，强制交卷请按确定", {"取消"},
                {kit::AlertButton("确定", [weak] {
                    auto self = weak.lock();
@@ -777,7 +777,7 @@ void ExammingViewController::markExamPapers(bool currentOnly) {
     in->chapterID = chapterID;
     in->startTime = timeOf(startTime, kTimeFormat);
     std::string subject = SubjectHolder::current().value;
-    auto weak = std::weak_ptr<ExammingViewController>(std::static_pointer_cast<ExammingViewController>(shared_from_this()));
+    auto weak = weakSelf<ExammingViewController>();
     os::dispatch::globalAsync([in, subject, weak] {
         auto now = std::chrono::system_clock::now();
         std::string text = replylog::build(*in, timeOf(now, kTimeFormat), timeOf(now, "%Y-%m-%d %H:%M")).toJson();
@@ -817,7 +817,7 @@ void ExammingViewController::favClick() {
     if (!q) return;
     favoriteBLL = std::make_shared<MyFavorite>();
     auto request = std::make_shared<FavouriteRequest>();
-    request->screen = std::static_pointer_cast<ExammingViewController>(shared_from_this());
+    request->screen = self<ExammingViewController>();
     request->question = q;
     favoriteBLL->setDelegate(request);
     if (!kit::reachableOrAlert()) return;

@@ -29,8 +29,7 @@ void QuestionCardViewController::loadView() {
     root->setBackgroundColor(ui::Color::whiteColor());
     root->setIdentifier("questionCard");
     double w = root->bounds().width(), h = root->bounds().height();
-    auto weak = std::weak_ptr<QuestionCardViewController>(
-        std::static_pointer_cast<QuestionCardViewController>(shared_from_this()));
+    auto weak = weakSelf<QuestionCardViewController>();
 
     navBar = std::make_shared<ui::NavigationBar>(ui::Rect{0, 0, w, 64});
     navigationItem().setTitle("答题卡");
@@ -196,8 +195,7 @@ std::shared_ptr<ui::TableViewCell> QuestionCardViewController::cellForRowAtIndex
     ExamMode mode = exam ? exam->currentMode() : ExamMode::Practice;
     auto current = exam && exam->testPager() ? exam->testPager()->currentTest : nullptr;
     int perLine = buttonsPerLine();
-    auto weak = std::weak_ptr<QuestionCardViewController>(
-        std::static_pointer_cast<QuestionCardViewController>(shared_from_this()));
+    auto weak = weakSelf<QuestionCardViewController>();
     const auto& list = section(ip.section);
     for (size_t k = 0; k < list.size(); ++k) {
         const auto& q = list[k];

@@ -90,17 +90,17 @@ void SimulateExamsViewController::toFastLearning() {
 }
 
 void SimulateExamsViewController::alertViewBlock(const std::string& identifier) {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakSelf<SimulateExamsViewController>();
     kit::alert(os::Bundle::localizedString("alertTitle"), "是否要回到退出前的题目",
                kit::AlertButton("否",
                                 [weak, identifier] {
-                                    auto self = std::static_pointer_cast<SimulateExamsViewController>(weak.lock());
+                                    auto self = weak.lock();
                                     if (!self) return;
                                     if (self->isChapterOnExam_ != 0) return self->pushScreen(identifier);
                                     self->pushChapterList(self->btnChapter_->isSelected());
                                 }),
                {kit::AlertButton("是", [weak] {
-                   auto self = std::static_pointer_cast<SimulateExamsViewController>(weak.lock());
+                   auto self = weak.lock();
                    if (!self) return;
                    if (auto home = homeScreen()) self->pushToExamingVC(home->processingData());
                })});

@@ -243,7 +243,7 @@ void MainNoteViewController::updateNote(int index) {
     NoteSession::setQuestionID(std::to_string(note.AID));
     auto vc = ScreenRegistry::instantiateAs<UpdateNoteViewController>(UpdateNoteViewController::kIdentifier);
     if (!vc) return;
-    std::weak_ptr<MainNoteViewController> weak = std::static_pointer_cast<MainNoteViewController>(shared_from_this());
+    auto weak = weakSelf<MainNoteViewController>();
     vc->setNoteStr(note.noteStr.value_or(""));
     vc->setUnID(note.NID);
     vc->setCacelBlock([weak, page = note.indexPage] {
