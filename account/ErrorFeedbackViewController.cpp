@@ -40,7 +40,7 @@ void ErrorFeedbackViewController::viewDidLoad() {
     feedback_lab->setText("查看我的反馈记录");
     feedback_lab->setTextColor(ui::Color::rgb255(30, 100, 200));
     feedback_lab->setUserInteractionEnabled(true);
-    std::weak_ptr<ErrorFeedbackViewController> weak = std::static_pointer_cast<ErrorFeedbackViewController>(shared_from_this());
+    auto weak = weakSelf<ErrorFeedbackViewController>();
     feedback_lab->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
         if (auto self = weak.lock()) self->toFeedbackRecord();
     }));
@@ -177,7 +177,7 @@ std::shared_ptr<ui::TableViewCell> FeedbackRecordViewController::cellForRowAtInd
     del->setTitle("删除");
     del->setTag(ip.row);
     del->setIdentifier("delete" + std::to_string(ip.row));
-    std::weak_ptr<FeedbackRecordViewController> weak = std::static_pointer_cast<FeedbackRecordViewController>(shared_from_this());
+    auto weak = weakSelf<FeedbackRecordViewController>();
     int row = ip.row;
     del->addTarget(weak, ui::TouchUpInside, [weak, row](ui::Control&) {
         if (auto self = weak.lock()) self->removeSuggestion(row);
@@ -193,7 +193,7 @@ void FeedbackRecordViewController::didSelectRowAtIndexPath(ui::TableView& tv, co
 void FeedbackRecordViewController::removeSuggestion(int row) {
     if (row < 0 || static_cast<size_t>(row) >= errfeedbackArr.size()) return;
     std::string sid = errfeedbackArr.at(static_cast<size_t>(row)).at(0).stringValue();
-    std::weak_ptr<FeedbackRecordViewController> weak = std::static_pointer_cast<FeedbackRecordViewController>(shared_from_this());
+    auto weak = weakSelf<FeedbackRecordViewController>();
     kit::alert(os::Bundle::localizedString("alertTitle"), "您确定要删除吗？", {"取消"}, {kit::AlertButton("确定", [weak, sid] {
                    auto self = weak.lock();
                    if (!self) return;

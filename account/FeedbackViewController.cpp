@@ -99,7 +99,7 @@ void FeedbackViewController::viewDidLoad() {
 
 void FeedbackViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
-    std::weak_ptr<FeedbackViewController> weak = std::static_pointer_cast<FeedbackViewController>(shared_from_this());
+    auto weak = weakSelf<FeedbackViewController>();
     navigationItem().setRightBarButtonItem(
         std::make_shared<ui::BarButtonItem>("大家意见", ui::BarButtonItem::Style::Bordered, [weak](ui::BarButtonItem&) {
             if (auto self = weak.lock()) self->allIdea();
@@ -150,7 +150,7 @@ void FeedbackViewController::didFeedback(bool ok, const os::Value& json) {
     saveToFeedback(fendbackTextView->text());
     loadWebView();
     fendbackTextView->setText("");
-    std::weak_ptr<FeedbackViewController> weak = std::static_pointer_cast<FeedbackViewController>(shared_from_this());
+    auto weak = weakSelf<FeedbackViewController>();
     kit::alert("意见反馈", kit::replyText(json), {"关闭"}, {kit::AlertButton("浏览大家的意见", [weak] {
                    if (auto self = weak.lock()) self->allIdea();
                })});

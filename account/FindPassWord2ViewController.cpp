@@ -43,7 +43,7 @@ void FindPassWord2ViewController::viewDidLoad() {
     txtSMS = field(v, ui::Rect(20, 106, 150, 36), "验证码", "txtSMS", fields);
     txtSMS->clearButtonMode = ui::TextField::ViewMode::Never;
     addCaptchaView(v, ui::Rect(180, 106, 120, 36));
-    std::weak_ptr<FindPassWord2ViewController> weak = std::static_pointer_cast<FindPassWord2ViewController>(shared_from_this());
+    auto weak = weakSelf<FindPassWord2ViewController>();
     auto tap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
         if (auto self = weak.lock()) self->handleSingleTap();
     });
@@ -122,7 +122,7 @@ void FindPassWord2ViewController::findPassword() {
 
 void FindPassWord2ViewController::fireGetCaptchTimer() {
     if (auto other = runningCountdown().lock(); other && other.get() != this) other->endCountdown();
-    runningCountdown() = std::static_pointer_cast<FindPassWord2ViewController>(shared_from_this());
+    runningCountdown() = self<FindPassWord2ViewController>();
     second_ = 10;
     btnFindpwd->setEnabled(false);
     std::weak_ptr<FindPassWord2ViewController> weak = runningCountdown();
@@ -158,7 +158,7 @@ void FindPassWord2ViewController::getCode() {
 }
 
 void FindPassWord2ViewController::didVerifyCode(bool ok, const os::Value& json) {
-    std::weak_ptr<FindPassWord2ViewController> weak = std::static_pointer_cast<FindPassWord2ViewController>(shared_from_this());
+    auto weak = weakSelf<FindPassWord2ViewController>();
     if (ok && isTel_) {
         ScreenRegistry::push(*this, ScreenRegistry::instantiate(FindPassWord3ViewController::kIdentifier));
     } else if (ok && isEmail_) {
@@ -180,7 +180,7 @@ void FindPassWord3ViewController::viewDidLoad() {
     auto& v = content(*this);
     auto fields = self<ui::TextFieldDelegate>();
     std::weak_ptr<const void> owner = weak_from_this();
-    std::weak_ptr<FindPassWord3ViewController> weak = std::static_pointer_cast<FindPassWord3ViewController>(shared_from_this());
+    auto weak = weakSelf<FindPassWord3ViewController>();
     navigationItem().setLeftBarButtonItem(
         std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Bordered, [weak](ui::BarButtonItem&) {
             if (auto self = weak.lock()) self->backToLogin();
@@ -252,7 +252,7 @@ void FindPassWord3ViewController::didMotifyPassword(bool ok, const os::Value& js
         std::string message = kit::failureText(json);
         return kit::alert(os::Bundle::localizedString("alertTitle"), message, {"关闭"});
     }
-    std::weak_ptr<FindPassWord3ViewController> weak = std::static_pointer_cast<FindPassWord3ViewController>(shared_from_this());
+    auto weak = weakSelf<FindPassWord3ViewController>();
     kit::alert("Velmora提醒您", "密码重置成功，请重新登录", kit::AlertButton("确定", [weak] {
         if (auto self = weak.lock()) pushLoginScreen(*self);
     }));

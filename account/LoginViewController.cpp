@@ -40,7 +40,7 @@ std::shared_ptr<ui::Button> makeButton(ui::Rect frame, const std::string& title)
 void LoginViewController::makeViews() {
     auto v = view();
     v->setBackgroundColor(ui::Color::rgb255(240, 240, 240));
-    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+    auto owner = weakSelf<LoginViewController>();
 
     v->addSubview(AccountSession::defaultHeadView(ui::Rect(128, 80, 64, 64)));
     userImage_ = std::make_shared<ui::ImageView>(ui::Rect(128, 80, 64, 64));
@@ -78,7 +78,7 @@ void LoginViewController::makeViews() {
     ui::keepAboveKeyboard(v, regist, 64);
 
     auto tap = std::make_shared<ui::TapGestureRecognizer>([owner](ui::GestureRecognizer&) {
-        if (auto self = std::static_pointer_cast<LoginViewController>(owner.lock())) self->hidekeyboard();
+        if (auto self = owner.lock()) self->hidekeyboard();
     });
     tap->setCancelsTouchesInView(false);
     v->addGestureRecognizer(tap);
@@ -87,10 +87,10 @@ void LoginViewController::makeViews() {
 void LoginViewController::viewDidLoad() {
     // 1. Title and the way back.
     setTitle("登录");
-    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+    auto owner = weakSelf<LoginViewController>();
     navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(
         "返回", ui::BarButtonItem::Style::Bordered, [owner](ui::BarButtonItem&) {
-            if (auto self = std::static_pointer_cast<LoginViewController>(owner.lock())) self->closeLoginViewController();
+            if (auto self = owner.lock()) self->closeLoginViewController();
         }));
     makeViews();
     // 2. The saved account and password.
@@ -184,7 +184,7 @@ void LoginViewController::loginSucceeded(const os::Value& body) {
     AccountSession::begin(body, pwdFieldText_);
     // The head photo and the personal details are fetched on a worker while the overlay covers
     // the window; what follows runs on the main thread, in order.
-    auto self = std::static_pointer_cast<LoginViewController>(shared_from_this());
+    auto self = this->self<LoginViewController>();
     std::shared_ptr<ui::HUD> hud;
     if (auto window = QBHelper::getAppdelegate()->window()) {
         hud = std::make_shared<ui::HUD>(*window);
@@ -261,7 +261,7 @@ void LoginViewController::didAppInfo(bool ok, const os::Value& json) {
 std::vector<std::shared_ptr<LoginViewController>> LoginViewController::signInRoad() {
     std::vector<std::shared_ptr<LoginViewController>> road;
     auto* nav = navigationController();
-    if (!nav || nav->topViewController().get() != this) return {std::static_pointer_cast<LoginViewController>(shared_from_this())};
+    if (!nav || nav->topViewController().get() != this) return {self<LoginViewController>()};
     for (const auto& vc : nav->viewControllers())
         if (auto login = std::dynamic_pointer_cast<LoginViewController>(vc)) road.push_back(login);
     return road;

@@ -178,7 +178,7 @@ void PersonalDataViewController::viewDidLoad() {
     userImageView->setTag(kPhotoTag);
     userImageView->setIdentifier("userImageView");
     userImageView->setUserInteractionEnabled(true);
-    std::weak_ptr<PersonalDataViewController> weak = std::static_pointer_cast<PersonalDataViewController>(shared_from_this());
+    auto weak = weakSelf<PersonalDataViewController>();
     userImageView->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
         if (auto self = weak.lock()) self->toggleFullScreen();
     }));
@@ -201,7 +201,7 @@ void PersonalDataViewController::setImage() {
     os::Value id = AccountSession::userInfo()["ID"];
     if (id.isNoneOrNull()) return;
     std::string url = ServerApi::apiRootUrl() + "Img_UID/" + os::percentEncode(id.stringValue()) + ".jpg";
-    std::weak_ptr<PersonalDataViewController> weak = std::static_pointer_cast<PersonalDataViewController>(shared_from_this());
+    auto weak = weakSelf<PersonalDataViewController>();
     os::dispatch::globalAsync([weak, url] {
         auto reply = os::HttpClient::shared().perform(os::HttpRequest::get(url).setTimeout(30));
         if (!reply.ok() || reply.status != 200) return;
@@ -235,8 +235,7 @@ std::string PersonalDataViewController::nickNameFault(const std::string& text) {
 void PersonalDataViewController::textAlertView(int tag) {
     textOrder = tag;
     if (tag == 1) {
-        std::weak_ptr<PersonalDataViewController> weak =
-            std::static_pointer_cast<PersonalDataViewController>(shared_from_this());
+        auto weak = weakSelf<PersonalDataViewController>();
         kit::alert("昵称修改", "", {"取消"},
                    {kit::AlertButton("修改",
                                      [weak](ui::AlertView& alert) {
@@ -384,7 +383,7 @@ void PersonalDataViewController::imagePickerControllerDidCancel(ui::ImagePickerC
 
 void PersonalDataViewController::didFinishPickingMediaWithInfo(ui::ImagePickerController&, const ui::ImagePickerMediaInfo& info) {
     auto image = info.editedImage ? info.editedImage : info.originalImage;
-    std::weak_ptr<PersonalDataViewController> weak = std::static_pointer_cast<PersonalDataViewController>(shared_from_this());
+    auto weak = weakSelf<PersonalDataViewController>();
     dismissViewControllerAnimated(true, [weak, image] {
         if (auto self = weak.lock()) self->saveAndUpload(image);
     });
@@ -403,7 +402,7 @@ void PersonalDataViewController::saveAndUpload(const ui::Image::Ptr& image) {
     isFullScreen = false;
     std::string bytes(jpeg->begin(), jpeg->end());
     auto request = os::HttpRequest::post(ServerApi::apiUrl("1.0/json/user/SetPhoto"), std::move(bytes));
-    std::weak_ptr<PersonalDataViewController> weak = std::static_pointer_cast<PersonalDataViewController>(shared_from_this());
+    auto weak = weakSelf<PersonalDataViewController>();
     os::HttpClient::shared().start(std::move(request), [weak](const os::HttpReply& reply) {
         if (reply.ok() && reply.status >= 200 && reply.status < 300) return;
         if (auto self = weak.lock()) self->headPortraitFail();

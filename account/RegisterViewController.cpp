@@ -120,7 +120,7 @@ void RegisterViewController::phoneRegister() {
 void RegisterViewController::didRegist(bool ok, const os::Value& json) {
     if (ok) {
         lab_code->setText("");
-        std::weak_ptr<RegisterViewController> weak = std::static_pointer_cast<RegisterViewController>(shared_from_this());
+        auto weak = weakSelf<RegisterViewController>();
         kit::alert("Velmora提醒您", "注册成功", kit::AlertButton("确定", [weak] {
             auto self = weak.lock();
             if (!self) return;

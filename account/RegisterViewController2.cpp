@@ -120,7 +120,7 @@ void RegisterViewController2::didVerifyCode(bool ok, const os::Value& json) {
         return;
     }
     std::string message = kit::failureText(json, kit::replyText(json, "msg"));
-    std::weak_ptr<RegisterViewController2> weak = std::static_pointer_cast<RegisterViewController2>(shared_from_this());
+    auto weak = weakSelf<RegisterViewController2>();
     kit::alert("Velmora提醒您", message, kit::AlertButton("确定", [weak] {
         if (auto self = weak.lock()) self->getGuid();
     }));

@@ -85,7 +85,7 @@ void SecuritySetupViewController::didGetPrimary(bool, const os::Value& json) {
 }
 
 void SecuritySetupViewController::modifyEmail() {
-    std::weak_ptr<SecuritySetupViewController> weak = std::static_pointer_cast<SecuritySetupViewController>(shared_from_this());
+    auto weak = weakSelf<SecuritySetupViewController>();
     kit::alert("修改邮箱", "", {"取消"},
                {kit::AlertButton("修改",
                                  [weak](ui::AlertView& alert) {
@@ -243,7 +243,7 @@ void EmailVerifyViewController::reSendEmail() {
     userBll->setDelegate(self<UserDelegate>());
     userBll->reSendEmail(os::Value::object({{"Email", email}}).toJson());
     remainTime = 60;
-    std::weak_ptr<EmailVerifyViewController> weak = std::static_pointer_cast<EmailVerifyViewController>(shared_from_this());
+    auto weak = weakSelf<EmailVerifyViewController>();
     countdown_.start(
         60, [weak](int) {
             if (auto self = weak.lock()) self->timing();
@@ -320,7 +320,7 @@ void EmailWebViewController::webViewDidFinishLoad(ui::WebView& wv) {
     wv.stringByEvaluatingJavaScriptFromString("document.documentElement.innerHTML=''");
     const os::Value body = (*answer)["Body"];
     if (body.isNoneOrNull()) return;
-    std::weak_ptr<EmailWebViewController> weak = std::static_pointer_cast<EmailWebViewController>(shared_from_this());
+    auto weak = weakSelf<EmailWebViewController>();
     kit::alert(os::Bundle::localizedString("alertTitle"), kit::replyText(*answer), kit::AlertButton("确定", [weak, verified = body.boolValue()] {
         auto self = weak.lock();
         if (!self) return;

@@ -26,12 +26,12 @@ std::string countText(size_t n) { return std::to_string(n) + "个"; }
 void EnglishDictionaryViewController::makeViews() {
     auto v = view();
     v->setBackgroundColor(ui::Color::rgb255(238, 241, 244));
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakSelf<EnglishDictionaryViewController>();
 
     // A tap on the empty screen closes the keyboard. The screen's own recogniser, not a button
     // behind the others: such a button lies under the bars and its centre under the tiles.
     auto tap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
-        if (auto self = std::static_pointer_cast<EnglishDictionaryViewController>(weak.lock())) self->hideKeyboard();
+        if (auto self = weak.lock()) self->hideKeyboard();
     });
     tap->setCancelsTouchesInView(false);
     v->addGestureRecognizer(tap);

@@ -275,9 +275,9 @@ void LearnWordViewController::browseAction() {
     btn_browse_->setHidden(true);
     btn_stopTimer_->setHidden(false);
     if (timer_) timer_->invalidate();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakSelf<LearnWordViewController>();
     timer_ = os::Timer::scheduled(1.0, true, [weak](os::Timer& t) {
-        auto self = std::static_pointer_cast<LearnWordViewController>(weak.lock());
+        auto self = weak.lock();
         if (!self) return t.invalidate();
         self->tick();
     });

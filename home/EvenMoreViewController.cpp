@@ -190,10 +190,10 @@ void EvenMoreViewController::pushViewController(const std::string& title) {
         if (!QBHelperUpdate::isHavefileName()) return downLibrary();
         QBAppStatistics::logEvent("FindTest");
         if (AccountSession::isLoggedIn()) return configModalviewController(ScreenRegistry::instantiate("findTest"));
-        std::weak_ptr<ui::ViewController> owner = weak_from_this();
+        auto owner = weakSelf<EvenMoreViewController>();
         kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("unLogin"), {"取消"},
                    {kit::AlertButton("登录", [owner] {
-                       if (auto self = std::static_pointer_cast<EvenMoreViewController>(owner.lock())) self->userLoginClicked();
+                       if (auto self = owner.lock()) self->userLoginClicked();
                    })});
     } else if (title == "意见反馈") {
         QBAppStatistics::logEvent("Feedback");
@@ -241,14 +241,14 @@ void EvenMoreViewController::examineUpdate() {
     }
     QBHelperUpdate::setDownSessionFlags(false, true, QBHelperUpdate::isHavefileName(), false, false);
     session.tableView = evenMoreTableView_;
-    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+    auto owner = weakSelf<EvenMoreViewController>();
     QBHelperUpdate::downloadDBWithCancelBlock(
         [] {},
         [owner](bool) {
             os::Value reply = QBHelperUpdate::refreshJsonObject();
             if (reply.isNone()) return;
             os::dispatch::syncOnMain([owner] {
-                if (auto self = std::static_pointer_cast<EvenMoreViewController>(owner.lock())) self->updateUI();
+                if (auto self = owner.lock()) self->updateUI();
             });
         },
         [] {});
@@ -256,13 +256,13 @@ void EvenMoreViewController::examineUpdate() {
 
 void EvenMoreViewController::downLibrary() {
     QBHelperUpdate::setDownSessionFlags(false, false, QBHelperUpdate::isHavefileName(), false, false);
-    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+    auto owner = weakSelf<EvenMoreViewController>();
     QBHelperUpdate::downloadDBWithCancelBlock(
         [] {},
         [owner](bool) {
             QBHelperUpdate::refreshJsonObject();
             os::dispatch::mainAsync([owner] {
-                auto self = std::static_pointer_cast<EvenMoreViewController>(owner.lock());
+                auto self = owner.lock();
                 if (!self) return;
                 self->setEvenMoreArray(loadArrayData());
                 self->updateUI();
@@ -276,9 +276,9 @@ void EvenMoreViewController::updateUI() {
 }
 
 void EvenMoreViewController::configModalviewController(const ui::ViewController::Ptr& vc) {
-    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+    auto owner = weakSelf<EvenMoreViewController>();
     currentModal_ = ScreenRegistry::presentWithBack(*this, vc, nullptr, [owner] {
-        if (auto self = std::static_pointer_cast<EvenMoreViewController>(owner.lock())) self->closeCurrentModalViewController();
+        if (auto self = owner.lock()) self->closeCurrentModalViewController();
     });
 }
 

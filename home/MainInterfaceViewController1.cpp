@@ -55,25 +55,25 @@ const std::vector<MainInterfaceViewController1::GridButton>& MainInterfaceViewCo
 }
 
 std::optional<MainInterfaceViewController1::Function> MainInterfaceViewController1::functionOf(int tag) {
-    using M = AppDelegate::Module;
+    using M = StudyFunction;
     switch (tag) {
-        case 1: return Function{0, "ChapterCategory", true, true, "simulateExam"};
-        case 2: return Function{0, "SimulationExam", true, true, "examSetting1"};
-        case 3: return Function{0, "ExamGuide", true, false, "examGuideList"};
-        case 4: return Function{0, "RandomExam", true, true, ""};
-        case 5: return Function{M::kQuickPractice, "ChapterQuickExercises", true, true, "fastLearnList"};
-        case 6: return Function{M::kFavourites, "MyFavorites", true, true, "myFavorites"};
-        case 7: return Function{M::kWrongRedo, "WrongRedo", true, true, "errorRedoList"};
-        case 8: return Function{0, "LearnRecord", true, true, "mainLearningRecord", "学习记录"};
-        case 9: return Function{0, "TestRanking", true, true, "testsRank"};
-        case 10: return Function{0, "", true, true, "findTest"};
-        case 11: return Function{0, "StatisticalAnalysis", true, true, "statistics"};
-        case 13: return Function{0, "MyNote", true, true, "mainNote", "我的笔记"};
-        case 15: return Function{0, "VideoFreeList", false, true, "VideoFreeListVC", "免费视频"};
-        case 16: return Function{0, "VideoContentList", false, true, "VideoContentListVC", "视频教程"};
-        case 17: return Function{0, "EnglishDictionary", false, true, "englishDictionary"};
-        case 18: return Function{0, "LectureTeach", true, true, "lectureTeach", "讲义教学"};
-        case 19: return Function{M::kPreExam, "ExamYaTiView", true, true, "chaptList1"};
+        case 1: return Function{M::None, "ChapterCategory", true, true, "simulateExam"};
+        case 2: return Function{M::None, "SimulationExam", true, true, "examSetting1"};
+        case 3: return Function{M::None, "ExamGuide", true, false, "examGuideList"};
+        case 4: return Function{M::None, "RandomExam", true, true, ""};
+        case 5: return Function{M::QuickPractice, "ChapterQuickExercises", true, true, "fastLearnList"};
+        case 6: return Function{M::Favourites, "MyFavorites", true, true, "myFavorites"};
+        case 7: return Function{M::WrongRedo, "WrongRedo", true, true, "errorRedoList"};
+        case 8: return Function{M::None, "LearnRecord", true, true, "mainLearningRecord", "学习记录"};
+        case 9: return Function{M::None, "TestRanking", true, true, "testsRank"};
+        case 10: return Function{M::None, "", true, true, "findTest"};
+        case 11: return Function{M::None, "StatisticalAnalysis", true, true, "statistics"};
+        case 13: return Function{M::None, "MyNote", true, true, "mainNote", "我的笔记"};
+        case 15: return Function{M::None, "VideoFreeList", false, true, "VideoFreeListVC", "免费视频"};
+        case 16: return Function{M::None, "VideoContentList", false, true, "VideoContentListVC", "视频教程"};
+        case 17: return Function{M::None, "EnglishDictionary", false, true, "englishDictionary"};
+        case 18: return Function{M::None, "LectureTeach", true, true, "lectureTeach", "讲义教学"};
+        case 19: return Function{M::PreExam, "ExamYaTiView", true, true, "chaptList1"};
         default: return std::nullopt;
     }
 }
@@ -222,10 +222,10 @@ void MainInterfaceViewController1::didServiceAnnouncement(bool ok, const os::Val
 }
 
 void MainInterfaceViewController1::firstLogin() {
-    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+    auto owner = weakSelf<MainInterfaceViewController1>();
     kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("firstLoginMessage"), {"取消"},
                {kit::AlertButton("确定", [owner] {
-                   if (auto self = std::static_pointer_cast<MainInterfaceViewController1>(owner.lock())) self->push("personalData");
+                   if (auto self = owner.lock()) self->push("personalData");
                })});
 }
 
@@ -246,7 +246,7 @@ void MainInterfaceViewController1::Verify(ui::Button& sender) {
     // 3. The function: module code, event, login gate, screen.
     auto f = functionOf(tag);
     if (!f) return;
-    if (f->module) app()->setCurrentModule(f->module);
+    if (f->module != StudyFunction::None) app()->setCurrentModule(f->module);
     if (tag == 10) {
         if (!requireLogin()) return;
         QBAppStatistics::logEvent("findTest", "查找试题");
@@ -261,17 +261,17 @@ void MainInterfaceViewController1::Verify(ui::Button& sender) {
         randomBll_->getRandomTest(QBHelper::getSubjectEName(), "20");
         return;
     }
-    if (f->module && isHaveRecord(f->module)) return alertViewBlock(f->screen, false);
+    if (f->module != StudyFunction::None && isHaveRecord(f->module)) return alertViewBlock(f->screen, false);
     if (tag == 19) return pushExamYaTi();
     push(f->screen, f->title);
 }
 
 bool MainInterfaceViewController1::requireLogin(bool) {
     if (AccountSession::isLoggedIn()) return true;
-    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+    auto owner = weakSelf<MainInterfaceViewController1>();
     kit::alert(os::Bundle::localizedString("alertTitle"), "该功能需要登录后才能使用，请登录", {"取消"},
                {kit::AlertButton("登录", [owner] {
-                   auto self = std::static_pointer_cast<MainInterfaceViewController1>(owner.lock());
+                   auto self = owner.lock();
                    if (!self) return;
                    self->configModalviewController(
                        ScreenRegistry::instantiate(LoginViewController::kIdentifier, self->storyboard()));
@@ -335,9 +335,9 @@ void MainInterfaceViewController1::registClick(ui::Button& sender) {
     std::string title = sender.currentTitle();
     if (title == "注册") return push("register2");
     if (title != "注销") return;
-    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+    auto owner = weakSelf<MainInterfaceViewController1>();
     kit::alert("", "您确定要注销此帐号吗？", {"取消"}, {kit::AlertButton("确定", [owner] {
-                   auto self = std::static_pointer_cast<MainInterfaceViewController1>(owner.lock());
+                   auto self = owner.lock();
                    if (!self) return;
                    // A toast still shown from before gives way.
                    if (self->hudView_) self->hudView_->removeFromSuperview();
@@ -358,9 +358,9 @@ void MainInterfaceViewController1::exitApp() {
 }
 
 void MainInterfaceViewController1::configModalviewController(const ui::ViewController::Ptr& vc) {
-    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+    auto owner = weakSelf<MainInterfaceViewController1>();
     currentModal_ = ScreenRegistry::presentWithBack(*this, vc, std::make_shared<ui::NavigationController>(), [owner] {
-        if (auto self = std::static_pointer_cast<MainInterfaceViewController1>(owner.lock()))
+        if (auto self = owner.lock())
             self->closeCurrentModalViewController();
     });
 }
@@ -375,7 +375,7 @@ void MainInterfaceViewController1::getLastLearningRecordByUser() {
     lastLearningRecordDic_ = ResumePoint::read(AccountSession::userInfo()["UserName"].stringValue());
 }
 
-bool MainInterfaceViewController1::isHaveRecord(int module) {
+bool MainInterfaceViewController1::isHaveRecord(StudyFunction module) {
     return lastLearningRecordDic_ && ResumePoint::isHaveRecord(*lastLearningRecordDic_, QBHelper::getSubjectEName(), module);
 }
 
@@ -391,17 +391,17 @@ void MainInterfaceViewController1::pushToExamingVC(const PracticeResumeDict& d, 
 }
 
 void MainInterfaceViewController1::alertViewBlock(const std::string& identifier, bool isAllowSave) {
-    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+    auto owner = weakSelf<MainInterfaceViewController1>();
     kit::alert(os::Bundle::localizedString("alertTitle"), "回到上次练习的试题",
                kit::AlertButton("否",
                                 [owner, identifier] {
-                                    auto self = std::static_pointer_cast<MainInterfaceViewController1>(owner.lock());
+                                    auto self = owner.lock();
                                     if (!self) return;
-                                    if (app()->currentModule() == AppDelegate::kPreExam) return self->pushExamYaTi();
+                                    if (app()->currentModule() == StudyFunction::PreExam) return self->pushExamYaTi();
                                     self->push(identifier);
                                 }),
                {kit::AlertButton("是", [owner, isAllowSave] {
-                   if (auto self = std::static_pointer_cast<MainInterfaceViewController1>(owner.lock()))
+                   if (auto self = owner.lock())
                        self->pushToExamingVC(self->processingData(), isAllowSave);
                })});
 }

@@ -46,10 +46,10 @@ public:
     };
     static const std::vector<GridButton>& gridButtons();
 
-    // What a tag opens: its module code (0: none), usage event, whether it needs the bank and a
+    // What a tag opens: its study function (None: none), usage event, whether it needs the bank and a
     // sign-in, and the screen with the title set before the push.
     struct Function {
-        int module = 0;
+        StudyFunction module = StudyFunction::None;
         const char* event = "";
         bool needsBank = true;
         bool needsLogin = true;
@@ -59,7 +59,7 @@ public:
     static std::optional<Function> functionOf(int tag);
 
     // State.
-    int testMode = 0;
+    ExamMode testMode = ExamMode::Practice;
     bool isUnLogon() const { return isUnLogon_; }
     void setIsUnLogon(bool on) override { isUnLogon_ = on; }
     const std::shared_ptr<LoginViewController>& autologinVC() const { return autologinVC_; }
@@ -93,7 +93,7 @@ public:
 
     // Resume (read, check, rebuild) and the offer.
     void getLastLearningRecordByUser() override;
-    bool isHaveRecord(int module) override;
+    bool isHaveRecord(StudyFunction module) override;
     PracticeResumeDict processingData() override;
     void pushToExamingVC(const PracticeResumeDict& d, bool isAllowSave);
     void alertViewBlock(const std::string& identifier, bool isAllowSave);

@@ -50,9 +50,9 @@ std::vector<Questions::Ptr> ResumePoint::questionsOf(const os::Value& point) {
     return TestBuilder::changeJSonToTestArrayByDB(testsJson(point)["Body"]).value_or(std::vector<Questions::Ptr>{});
 }
 
-bool ResumePoint::isHaveRecord(const os::Value& point, const std::string& subject, int module) {
+bool ResumePoint::isHaveRecord(const os::Value& point, const std::string& subject, StudyFunction module) {
     if (!isWellFormed(point) || questionsOf(point).empty()) return false;
-    return point["SoftEName"].str() == subject && point["CurrentModule"].intValue() == module;
+    return point["SoftEName"].str() == subject && point["CurrentModule"].intValue() == code(module);
 }
 
 void ResumePoint::restoreReplies(const std::vector<Questions::Ptr>& questions, const os::Value& entries) {

@@ -25,7 +25,7 @@ public:
     // The questions of the point's test reply, as the local bank has them now.
     static std::vector<Questions::Ptr> questionsOf(const os::Value& point);
     // The point belongs to the subject and the module, and some of its questions are in the bank.
-    static bool isHaveRecord(const os::Value& point, const std::string& subject, int module);
+    static bool isHaveRecord(const os::Value& point, const std::string& subject, StudyFunction module);
     // The practice rebuilt from the point.
     static PracticeResumeDict processingData(const os::Value& point);
 

@@ -240,7 +240,7 @@ void SettingViewController::updateDB() {
 void SettingViewController::pushBelow(const std::string& identifier) {
     auto vc = ScreenRegistry::instantiate(identifier);
     if (auto list = std::dynamic_pointer_cast<FontSizeViewController>(vc))
-        list->setSetting(std::static_pointer_cast<SettingViewController>(shared_from_this()));
+        list->setSetting(self<SettingViewController>());
     ScreenRegistry::push(*this, vc);
 }
 

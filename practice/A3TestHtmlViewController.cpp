@@ -2,7 +2,7 @@
 
 std::string A3TestHtmlViewController::loadHiddenAnswerHtml(PageBuild& b) const {
     std::string out = BaseTestHtmlViewController::loadHiddenAnswerHtml(b);
-    if (b.in.mode == 0)
+    if (b.in.mode == ExamMode::Practice)
         out += rowTable(
             "<TD class=\"TestContent\" align=\"center\"><input type=\"button\" id=\"btnShowAnswer\" value=\"确认\" "
             "style=\"width:95%;height:25px;\" onclick=\"saveAndDisplayAnswerClick()\" /></TD>");
@@ -11,9 +11,9 @@ std::string A3TestHtmlViewController::loadHiddenAnswerHtml(PageBuild& b) const {
 
 std::string A3TestHtmlViewController::loadReplyAreaHtml(PageBuild& b) const {
     switch (b.in.mode) {
-        case 0:
-        case 1: return choiceAreaHtml(b, "checkbox", "checkboxReplyClick()");
-        case 2: return choiceAreaHtml(b, "checkbox", nullptr);
+        case ExamMode::Practice:
+        case ExamMode::Test: return choiceAreaHtml(b, "checkbox", "checkboxReplyClick()");
+        case ExamMode::Reading: return choiceAreaHtml(b, "checkbox", nullptr);
         default: return choiceAreaHtml(b, "checkbox", nullptr, false);
     }
 }

@@ -4,9 +4,9 @@
 
 std::string ATestHtmlViewController::loadReplyAreaHtml(PageBuild& b) const {
     switch (b.in.mode) {
-        case 0:
-        case 2: return choiceAreaHtml(b, "radio", "radioReplyClick(this)");
-        case 1: return choiceAreaHtml(b, "radio", "radioReplyClickForTest(this)");
+        case ExamMode::Practice:
+        case ExamMode::Reading: return choiceAreaHtml(b, "radio", "radioReplyClick(this)");
+        case ExamMode::Test: return choiceAreaHtml(b, "radio", "radioReplyClickForTest(this)");
         default: return choiceAreaHtml(b, "radio", nullptr, false);
     }
 }

@@ -216,15 +216,15 @@ std::string BaseTestHtmlViewController::loadBelowView(PageBuild& b) const {
     std::string redo = button("重做", "chongzuo", "ic_chongzuo.png", "chongzuoClick(this)");
     std::string mark = button("批阅", nullptr, "ic_t_submit2.png", "markClick(this)");
     std::string row;
-    if (b.in.mode == 0) row = fav + note + mark;
-    else if (b.in.mode == 2) row = fav + redo + note;
+    if (b.in.mode == ExamMode::Practice) row = fav + note + mark;
+    else if (b.in.mode == ExamMode::Reading) row = fav + redo + note;
     else return "";
     return "<table id=\"belowView\" height=\"64px\" align=\"right\" border=\"0\" cellpadding=\"0\" cellspacing=\"3\"><tr>" +
            row + "</tr></table>";
 }
 
 std::string BaseTestHtmlViewController::loadMarkBtn(PageBuild& b) const {
-    if (b.in.mode != 1 || b.in.position < 0 || b.in.position + 1 != b.in.count) return "";
+    if (b.in.mode != ExamMode::Test || b.in.position < 0 || b.in.position + 1 != b.in.count) return "";
     return rowTable(
         "<TD class=\"TestContent\" align=\"center\"><input type=\"button\" value=\"批阅\" "
         "style=\"width:95%;height:25px;\" onclick=\"markClick(this)\" /></TD>");
@@ -336,7 +336,7 @@ void BaseTestHtmlViewController::answer(bool confirmed, const std::string& argum
     auto screen = exammingVC.lock();
     auto q = currentTest;
     if (!screen || !q) return;
-    if (isMultipleTest(*q) && !confirmed && currentMode == 0) {
+    if (isMultipleTest(*q) && !confirmed && currentMode == ExamMode::Practice) {
         replyClick(argument);
         screen->saveToLastLearningRecord();
         return;
@@ -344,10 +344,10 @@ void BaseTestHtmlViewController::answer(bool confirmed, const std::string& argum
     std::string reply = argument;
     if (isFreeText(q->type)) {
         reply = wv.stringByEvaluatingJavaScriptFromString("document.getElementById('textarea_reply').value");
-        if (!reply.empty() && currentMode == 0) displayExplain(true);
+        if (!reply.empty() && currentMode == ExamMode::Practice) displayExplain(true);
     }
     replyClick(reply);
-    if (currentMode == 0 && q->state == Questions::kWrong) screen->markExamPapers(true);
+    if (currentMode == ExamMode::Practice && q->state == Questions::kWrong) screen->markExamPapers(true);
     screen->saveToLastLearningRecord();
 }
 
@@ -373,7 +373,7 @@ std::string BaseTestHtmlViewController::replyArgument() const {
 
 void BaseTestHtmlViewController::replyClickBase() {
     auto screen = exammingVC.lock();
-    if (screen && screen->currentMode() != 1) runScript("updateAnalysisImage()");
+    if (screen && screen->currentMode() != ExamMode::Test) runScript("updateAnalysisImage()");
 }
 
 void BaseTestHtmlViewController::replyClick(const std::string&) { replyClickBase(); }
@@ -381,7 +381,7 @@ void BaseTestHtmlViewController::replyClick(const std::string&) { replyClickBase
 void BaseTestHtmlViewController::displaySelect(const std::string&) {}
 
 void BaseTestHtmlViewController::displayResult() {
-    if (currentMode == 0 && currentTest && currentTest->state != Questions::kNotAnswered) {
+    if (currentMode == ExamMode::Practice && currentTest && currentTest->state != Questions::kNotAnswered) {
         runScript("userDisAnalysis()");
         runScript("updateAnalysisImage()");
     }
@@ -395,7 +395,7 @@ bool BaseTestHtmlViewController::isMultipleTest(const Questions& q) { return q.t
 
 void BaseTestHtmlViewController::webViewDidFinishLoad(ui::WebView& wv) {
     auto screen = exammingVC.lock();
-    if (screen && screen->isFirstHud() && currentMode == 2) {
+    if (screen && screen->isFirstHud() && currentMode == ExamMode::Reading) {
         auto first = screen->myWebView1();
         if (first.get() == &wv) {
             delayLoadWeb(nullptr);
@@ -436,7 +436,7 @@ void BaseTestHtmlViewController::didFinishLoad(ui::WebView*) {
     bool multiple = isMultipleTest(*q);
     std::string reply = q->reply.value_or("");
     switch (currentMode) {
-        case 0:
+        case ExamMode::Practice:
             if (!answered) {
                 if (multiple) displaySelect(reply);
                 if (screenExplains) displayExplain(true);
@@ -451,10 +451,10 @@ void BaseTestHtmlViewController::didFinishLoad(ui::WebView*) {
                 displayResult();
             }
             break;
-        case 1:
+        case ExamMode::Test:
             if (answered) displaySelect(reply);
             break;
-        case 2:
+        case ExamMode::Reading:
             if (isFreeText(q->type)) displayExplain(true);
             displayResult();
             break;
@@ -465,9 +465,9 @@ void BaseTestHtmlViewController::didFinishLoad(ui::WebView*) {
 void BaseTestHtmlViewController::showExplain(const Questions::Ptr& q) {
     auto wv = myWebView.lock();
     if (!wv) return;
-    if (currentMode == 2) {
+    if (currentMode == ExamMode::Reading) {
         if (isShowExplain) QBHelper::jsClickType(*wv, 1);
-    } else if (currentMode == 0 && q) {
+    } else if (currentMode == ExamMode::Practice && q) {
         QBHelper::jsClickType(*wv, q->state != Questions::kNotAnswered ? 1 : 0);
     }
 }

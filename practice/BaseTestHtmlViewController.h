@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/session/StudyCodes.h"
 #include "core/store/Questions.h"
 #include "platform/ui/WebView.h"
 #include "platform/web/PagePolicy.h"
@@ -51,7 +52,7 @@ public:
         int count = 0;               // questions in the run
         int position = -1;           // the page's position
         bool favAtPosition = false;  // IsFav of the question at the position
-        int mode = 0;
+        ExamMode mode = ExamMode::Practice;
         double fontSize = 0;
         bool nightMode = false;
         std::optional<std::string> pictureFolder;  // the subject's; nothing without a subject
@@ -107,7 +108,7 @@ public:
     std::weak_ptr<ExammingScreen> exammingVC;
     std::weak_ptr<ui::WebView> myWebView;
     Questions::Ptr currentTest;
-    int currentMode = 0;
+    ExamMode currentMode = ExamMode::Practice;
     std::map<std::string, std::string> imgDic;
     std::function<void()> onComplete;
     std::vector<Questions::Ptr> testArray;

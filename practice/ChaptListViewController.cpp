@@ -89,9 +89,9 @@ void ChaptListViewController::toExamming(const Value& node) {
     builder.softname = QBHelper::getSubjectEName();
     builder.chapterid = node["ID"].stringValue();
     // A reply that comes after the list has gone is dropped.
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakSelf<ChaptListViewController>();
     builder.generateTests([weak, node](bool, const Value& reply, const std::optional<TestBuilder::QuestionList>& tests) {
-        if (auto self = std::static_pointer_cast<ChaptListViewController>(weak.lock())) self->testsArrived(node, reply, tests);
+        if (auto self = weak.lock()) self->testsArrived(node, reply, tests);
     });
 }
 
@@ -117,8 +117,9 @@ void ChaptListViewController::pushVC() {
     setup.chapterID = chapterID_;
     setup.testsJSON = testsJSON_;
     setup.isAllow = true;
-    setup.isChapterTest = testMode == 0;
-    setup.functionState = testMode == 0 ? 1 : 9;
+    // Inverted on purpose: the answering screen's flag is set for practice, not for a chapter test.
+    setup.isChapterTest = testMode == ExamMode::Practice;
+    setup.functionState = testMode == ExamMode::Practice ? StudyFunction::ChapterPractice : StudyFunction::ChapterTest;
     navigationItem().setBackBarButtonItem(std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Plain));
     pushExamming(*this, setup);
 }

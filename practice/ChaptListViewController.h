@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/session/StudyCodes.h"
 #include "platform/os/Value.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
@@ -20,7 +21,7 @@ public:
     static constexpr const char* kIdentifier = "chaptList1";
 
     // Set by the opener.
-    int testMode = 0;  // 0 practice, 1 test
+    ExamMode testMode = ExamMode::Practice;  // practice or test
     bool isChapterTest = false;
     bool isExamYaTi = false;
     os::Value::Array arForCopy;  // the nodes of a sub-list

@@ -183,9 +183,9 @@ void ExamSetting2ViewController::viewDidLoad() {
 void ExamSetting2ViewController::viewWillAppear(bool) {
     if (auto nav = navigationController()) nav->setNavigationBarHidden(false, false);
     keyboardWatch_ = std::make_shared<int>(0);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakSelf<ExamSetting2ViewController>();
     ui::Keyboard::addObserver(keyboardWatch_, [weak](const ui::KeyboardChange& change) {
-        if (auto self = std::static_pointer_cast<ExamSetting2ViewController>(weak.lock())) self->keyboardChanged(change);
+        if (auto self = weak.lock()) self->keyboardChanged(change);
     });
 }
 
@@ -301,9 +301,9 @@ void ExamSetting2ViewController::startExam() {
     ExamTestBuilder builder;
     builder.keywords = std::move(keywords);
     builder.sbjs = mockexam::checkedIds(sbjArr);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakSelf<ExamSetting2ViewController>();
     builder.generateTests([weak](bool, const Value& reply, const std::optional<TestBuilder::QuestionList>& tests) {
-        if (auto self = std::static_pointer_cast<ExamSetting2ViewController>(weak.lock())) self->examArrived(reply, tests);
+        if (auto self = weak.lock()) self->examArrived(reply, tests);
     });
 }
 
@@ -313,10 +313,10 @@ void ExamSetting2ViewController::examArrived(const Value& reply, const std::opti
     if (tests->empty()) return kit::alert(kMockExam, os::Bundle::localizedString("nodataMessage"), {"确定"});
     ExammingSetup setup;
     setup.testPager = std::make_shared<TestPager>(*tests);
-    setup.originalMode = 1;
+    setup.originalMode = ExamMode::Test;
     setup.chapterName = kMockExam;
     setup.testsJSON = reply;
-    setup.functionState = 2;
+    setup.functionState = StudyFunction::MockExam;
     setup.isAllow = true;
     pushExamming(*this, setup);
 }

@@ -24,8 +24,8 @@ std::optional<ExammingSetup> resumeSetup(const PracticeResumeDict& dict) {
     std::int64_t m = mode.intValue();
     bool valid = (mode.isInt() || mode.isString()) && m >= 0 && m <= 2 && std::to_string(m) == mode.stringValue();
     if (!valid) setup.testPager->currentTest = dict.TestsList.front();
-    setup.originalMode = valid ? static_cast<int>(m) : 0;
-    setup.redoMode = 1;
+    setup.originalMode = valid ? static_cast<ExamMode>(m) : ExamMode::Practice;
+    setup.redoMode = ExamMode::Test;
     if (const auto& name = dict.ReplyRecordDict["ChapterName"]; name.isString()) setup.chapterName = name.stringValue();
     setup.testsJSON = dict.JsonObject;
     return setup;

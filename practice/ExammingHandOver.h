@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/session/SessionScreens.h"
+#include "core/session/StudyCodes.h"
 #include "platform/os/Value.h"
 #include "platform/ui/ViewController.h"
 
@@ -14,14 +15,14 @@ class TestPager;
 
 struct ExammingSetup {
     std::shared_ptr<TestPager> testPager;
-    int originalMode = 0;  // 0 practice, 1 test, 2 reading
-    int redoMode = 0;      // the mode a redo switches to
+    ExamMode originalMode = ExamMode::Practice;
+    ExamMode redoMode = ExamMode::Practice;  // the mode a redo switches to from reading
     std::optional<std::string> chapterName;
     std::optional<std::string> chapterID;  // none: the answer log names chapter "-1"
     os::Value testsJSON;    // the reply the run was built from; None when not given
-    int functionState = 0;  // 1, 9 chapter practice and test, 2 mock exam, 6 search; 0 the rest
+    StudyFunction functionState = StudyFunction::None;
     bool isAllow = false;   // a learning record is saved when the run is left
-    bool isChapterTest = false;
+    bool isChapterTest = false;  // picks the result list; set for chapter practice, not for a chapter test
     bool isFindIn = false;  // opened from the search
 };
 

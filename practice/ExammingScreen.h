@@ -5,6 +5,7 @@
 // Main thread only.
 #include <memory>
 
+#include "core/session/StudyCodes.h"
 #include "platform/ui/ViewController.h"
 
 class TestPager;
@@ -16,8 +17,7 @@ class ExammingScreen : public ui::ViewController {
 public:
     // The run: its questions, the one on screen and the one whose page is being built.
     virtual std::shared_ptr<TestPager> testPager() const = 0;
-    // 0 practice (judged at once), 1 test (judged at submission), 2 reading (answers shown).
-    virtual int currentMode() const = 0;
+    virtual ExamMode currentMode() const = 0;
     // The explanation switch of the options panel.
     virtual bool isShowExplain() const = 0;
     // Set while the screen loads its pages for the first time.

@@ -143,7 +143,7 @@ void ExammingViewController::loadView() {
     root->setBackgroundColor(ui::Color::whiteColor());
     root->setIdentifier("examming");
     double h = root->bounds().height();
-    auto weak = std::weak_ptr<ExammingViewController>(std::static_pointer_cast<ExammingViewController>(shared_from_this()));
+    auto weak = weakSelf<ExammingViewController>();
     auto button = [&](const std::string& title, ui::Rect frame, const char* identifier, auto action) {
         auto b = std::make_shared<ui::Button>(ui::Button::Type::Custom, frame);
         b->setTitle(title);
@@ -296,7 +296,7 @@ void ExammingViewController::setWebViewContent(int index, const std::shared_ptr<
 void ExammingViewController::loadContentView(int index, const std::shared_ptr<ui::WebView>& wv) {
     int slot = wv->tag() - 1;
     std::uint64_t load = ++loads_[slot];
-    auto weak = std::weak_ptr<ExammingViewController>(std::static_pointer_cast<ExammingViewController>(shared_from_this()));
+    auto weak = weakSelf<ExammingViewController>();
     // Only the latest load of a web view counts: a replaced one neither loads nor completes.
     auto done = [weak, slot, load] {
         auto self = weak.lock();
@@ -344,11 +344,11 @@ void ExammingViewController::setTouches(bool on) {
 
 // ---- Modes
 
-void ExammingViewController::loadMainView(int mode) {
-    btnExplain->setImage(ui::Image::imageNamed(currentMode_ == 1 ? "ic_t_submit" : "ic_t_wrongredo"));
+void ExammingViewController::loadMainView(ExamMode mode) {
+    btnExplain->setImage(ui::Image::imageNamed(currentMode_ == ExamMode::Test ? "ic_t_submit" : "ic_t_wrongredo"));
     startTime = std::chrono::system_clock::now();
-    if (mode == 2 || mode == 1) {
-        isShowExplain_ = mode == 2;
+    if (mode == ExamMode::Reading || mode == ExamMode::Test) {
+        isShowExplain_ = mode == ExamMode::Reading;
         jsOnVisiblePage(1);
     } else {
         isShowExplain_ = false;
@@ -359,7 +359,7 @@ void ExammingViewController::jsOnVisiblePage(int code) {
     QBHelper::jsClickType(webViews_[0].get(), webViews_[1].get(), webViews_[2].get(), *myScrollView, code);
 }
 
-void ExammingViewController::changeExamMode(int mode, bool reset) {
+void ExammingViewController::changeExamMode(ExamMode mode, bool reset) {
     currentMode_ = mode;
     if (reset && pager_)
         for (auto& q : pager_->testArray)
@@ -371,7 +371,7 @@ void ExammingViewController::changeExamMode(int mode, bool reset) {
     resetScrollView(0);
 }
 
-void ExammingViewController::againTest() { changeExamMode(originalMode == 2 ? redoMode : originalMode, true); }
+void ExammingViewController::againTest() { changeExamMode(originalMode == ExamMode::Reading ? redoMode : originalMode, true); }
 
 void ExammingViewController::analysisClick() {
     isShowExplain_ = !isShowExplain_;
@@ -404,7 +404,7 @@ void ExammingViewController::slide(bool forward) {
     if (forward) rightSlide(i + 1);
     else leftSlide(i - 1);
     // The scroll view runs the ticks on the loop's clock and the page draws them as one slide.
-    auto weak = std::weak_ptr<ExammingViewController>(std::static_pointer_cast<ExammingViewController>(shared_from_this()));
+    auto weak = weakSelf<ExammingViewController>();
     double target = forward ? currentX + kPageWidth : currentX - kPageWidth;
     myScrollView->slideContentOffset({target, 0}, kSlideStep, kSlideInterval, [weak](double slid) {
         if (auto self = weak.lock()) self->slideTick(slid);
@@ -513,7 +513,7 @@ void ExammingViewController::cardClick() {
     hiddenMoreView();
     auto card = ScreenRegistry::instantiateAs<QuestionCardViewController>(QuestionCardViewController::kIdentifier);
     if (!card) return;
-    card->examVC = std::static_pointer_cast<ExammingViewController>(shared_from_this());
+    card->examVC = self<ExammingViewController>();
     presentViewController(card, true);
 }
 
@@ -632,7 +632,7 @@ void ExammingViewController::styleHudPrompt(const std::string& title, const std:
     styleLayer_ = std::make_shared<ui::View>(window->bounds());
     styleLayer_->setBackgroundColor(ui::Color(0, 0, 0, 0.4));
     styleLayer_->setIdentifier("styleLayer");
-    auto weak = std::weak_ptr<ExammingViewController>(std::static_pointer_cast<ExammingViewController>(shared_from_this()));
+    auto weak = weakSelf<ExammingViewController>();
     styleLayer_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
         if (auto self = weak.lock()) self->hideStyleHud();
     }));
@@ -670,7 +670,7 @@ void ExammingViewController::hideStyleHud() {
 }
 
 void ExammingViewController::viewWillAppear(bool) {
-    auto weak = std::weak_ptr<ExammingViewController>(std::static_pointer_cast<ExammingViewController>(shared_from_this()));
+    auto weak = weakSelf<ExammingViewController>();
     auto more = std::make_shared<ui::BarButtonItem>(ui::SidePanelController::defaultImage(), ui::BarButtonItem::Style::Plain,
                                                     [weak](ui::BarButtonItem&) {
                                                         if (auto self = weak.lock()) self->hiddenMoreView();
@@ -716,7 +716,7 @@ void ExammingViewController::markClick(ui::View* sender) {
     if (count() == 0) return;
     int unanswered = 0;
     for (const auto& q : pager_->testArray) unanswered += !q || q->state == Questions::kNotAnswered;
-    if (currentMode_ != 1 && sender) return errorFeedback();
+    if (currentMode_ != ExamMode::Test && sender) return errorFeedback();
     if (unanswered == count()) {
         kit::alert(os::Bundle::localizedString("alertTitle"), "您还没有对任何一题作答，请答题后再提交。", {"确定"});
         return;
@@ -726,7 +726,7 @@ void ExammingViewController::markClick(ui::View* sender) {
         delectLastLearningRecord();
         return;
     }
-    auto weak = std::weak_ptr<ExammingViewController>(std::static_pointer_cast<ExammingViewController>(shared_from_this()));
+    auto weak = weakSelf<ExammingViewController>();
     kit::alert("确认", "您还有" + std::to_string(unanswered) + "题未作答，请在题卡中查看这些题目，强制交卷请按确定", {"取消"},
                {kit::AlertButton("确定", [weak] {
                    auto self = weak.lock();
@@ -759,7 +759,7 @@ void ExammingViewController::markExamPapers(bool currentOnly) {
             testResultVC->delegate = self<TestResultViewDelegate>();
             ScreenRegistry::showOverlay(testResultVC);
         }
-        if (currentMode_ != 1) return;
+        if (currentMode_ != ExamMode::Test) return;
     }
     bool anyAnswer = std::any_of(pager_->testArray.begin(), pager_->testArray.end(),
                                  [](const auto& q) { return q && q->state > Questions::kNotAnswered; });
@@ -772,12 +772,12 @@ void ExammingViewController::markExamPapers(bool currentOnly) {
     in->current = indexOfCurrentTest();
     in->currentOnly = currentOnly;
     in->functionState = functionState;
-    in->effectiveMode = originalMode == 2 ? redoMode : originalMode;
+    in->effectiveMode = originalMode == ExamMode::Reading ? redoMode : originalMode;
     in->chapterName = chapterName;
     in->chapterID = chapterID;
     in->startTime = timeOf(startTime, kTimeFormat);
     std::string subject = SubjectHolder::current().value;
-    auto weak = std::weak_ptr<ExammingViewController>(std::static_pointer_cast<ExammingViewController>(shared_from_this()));
+    auto weak = weakSelf<ExammingViewController>();
     os::dispatch::globalAsync([in, subject, weak] {
         auto now = std::chrono::system_clock::now();
         std::string text = replylog::build(*in, timeOf(now, kTimeFormat), timeOf(now, "%Y-%m-%d %H:%M")).toJson();
@@ -793,7 +793,7 @@ void ExammingViewController::markExamPapers(bool currentOnly) {
 void ExammingViewController::resultBrowseClick(TestResultViewController& overlay) {
     resetScrollView(0);
     if (overlay.isViewLoaded()) overlay.view()->removeFromSuperview();
-    changeExamMode(2, false);
+    changeExamMode(ExamMode::Reading, false);
     testResultVC = nullptr;
 }
 
@@ -801,7 +801,7 @@ void ExammingViewController::resultViewExitClick(TestResultViewController& overl
     loadNumber = 0;
     isAllow = true;
     if (overlay.isViewLoaded()) overlay.view()->removeFromSuperview();
-    changeExamMode(2, false);
+    changeExamMode(ExamMode::Reading, false);
     testResultVC = nullptr;
 }
 
@@ -817,7 +817,7 @@ void ExammingViewController::favClick() {
     if (!q) return;
     favoriteBLL = std::make_shared<MyFavorite>();
     auto request = std::make_shared<FavouriteRequest>();
-    request->screen = std::static_pointer_cast<ExammingViewController>(shared_from_this());
+    request->screen = self<ExammingViewController>();
     request->question = q;
     favoriteBLL->setDelegate(request);
     if (!kit::reachableOrAlert()) return;
@@ -931,7 +931,7 @@ Value ExammingViewController::createDicLearningRecord() {
 }
 
 bool ExammingViewController::replyIsEmpty() const {
-    if (currentMode_ == 2 || !pager_) return false;
+    if (currentMode_ == ExamMode::Reading || !pager_) return false;
     return std::any_of(pager_->testArray.begin(), pager_->testArray.end(),
                        [](const auto& q) { return q && q->reply && !q->reply->empty(); });
 }
@@ -944,13 +944,14 @@ void ExammingViewController::saveToLearningRecord() {
 }
 
 void ExammingViewController::saveToLastLearningRecord() {
-    if (currentMode_ == 2 || unSaveRecord) return;
+    if (currentMode_ == ExamMode::Reading || unSaveRecord) return;
     auto user = userName();
     if (!user) return;
     auto app = appDelegate();
     learning::writeLastLearningRecord(learning::userFile(QBHelper::lastLearningRecordSavePath(), *user),
                                       SubjectHolder::current().value, createDicLearningRecord(),
-                                      app ? app->currentModule() : 0, os::Bundle::infoValue("CFBundleName").stringValue());
+                                      app ? app->currentModule() : StudyFunction::None,
+                                      os::Bundle::infoValue("CFBundleName").stringValue());
 }
 
 void ExammingViewController::delectLastLearningRecord() {

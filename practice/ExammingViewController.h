@@ -1,8 +1,8 @@
 #pragma once
 // The answering screen "examming": one question at a time as a page, in a scroll view paging by
 // 320 points that holds only three web views (the current question's and its neighbours'),
-// recycled as the user moves on by buttons (a timed slide) or by swipes. It runs in practice (0),
-// test (1) or reading (2) mode; it submits a run and shows the result, logs judged answers to the
+// recycled as the user moves on by buttons (a timed slide) or by swipes. It runs in an ExamMode
+// (practice, test or reading); it submits a run and shows the result, logs judged answers to the
 // server, toggles favourites, opens the notes and the error report, and keeps the signed-in
 // user's learning records and resume point.
 //
@@ -52,13 +52,13 @@ public:
 
     // ---- Entry, set by the opener before the push.
     void setTestPager(std::shared_ptr<TestPager> pager) { pager_ = std::move(pager); }
-    int originalMode = 0;
-    int redoMode = 0;  // the mode redo starts from reading mode
-    int functionState = 0;  // 1 chapter practice, 2 mock exam, 4 favourites, 6 search, 7 wrong answers, 9 chapter test
+    ExamMode originalMode = ExamMode::Practice;
+    ExamMode redoMode = ExamMode::Practice;  // the mode redo starts from reading mode
+    StudyFunction functionState = StudyFunction::None;
     std::optional<std::string> chapterName;
     std::optional<std::string> chapterID;
     os::Value testsJSON;  // the reply the questions came from; None: none
-    bool isChapterTest = false;
+    bool isChapterTest = false;  // picks the result list; set for chapter practice, not for a chapter test
     bool isAllow = false;       // leaving and a forced submission save a learning record
     bool unSaveRecord = false;  // never write the resume point
     bool isFindIn = false;
@@ -67,7 +67,7 @@ public:
 
     // ---- ExammingScreen.
     std::shared_ptr<TestPager> testPager() const override { return pager_; }
-    int currentMode() const override { return currentMode_; }
+    ExamMode currentMode() const override { return currentMode_; }
     bool isShowExplain() const override { return isShowExplain_; }
     bool isFirstHud() const override { return isFirstHud_; }
     std::shared_ptr<ui::WebView> myWebView1() const override { return webViews_[0]; }
@@ -83,8 +83,8 @@ public:
     void saveToLastLearningRecord() override;
 
     // ---- Modes and pages.
-    void changeExamMode(int mode, bool reset);
-    void loadMainView(int mode);
+    void changeExamMode(ExamMode mode, bool reset);
+    void loadMainView(ExamMode mode);
     void initialize(int index);
     void resetScrollView(int index);
     void loadFinish();
@@ -187,7 +187,7 @@ private:
     std::optional<std::string> userName() const;
 
     std::shared_ptr<TestPager> pager_;
-    int currentMode_ = 0;
+    ExamMode currentMode_ = ExamMode::Practice;
     bool isShowExplain_ = false;
     bool isFirstHud_ = false;
     std::shared_ptr<ui::WebView> webViews_[3];

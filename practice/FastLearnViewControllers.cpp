@@ -104,9 +104,9 @@ void FastLearnDetailViewController::getChapterTests() {
     ChapterTestBuilder builder;
     builder.softname = softname;
     builder.chapterid = chapterid;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakSelf<FastLearnDetailViewController>();
     builder.chapterTests([weak](bool ok, const Value& reply) {
-        if (auto self = std::static_pointer_cast<FastLearnDetailViewController>(weak.lock())) self->testsArrived(ok, reply);
+        if (auto self = weak.lock()) self->testsArrived(ok, reply);
     });
 }
 
@@ -157,9 +157,9 @@ void FastLearnDetailViewController::nextPage() {
 
 void FastLearnDetailViewController::fastPaging() {
     if (!loaded_) return;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakSelf<FastLearnDetailViewController>();
     showJumpDialog("已经跳转到本页", [weak](std::int64_t n) {
-        if (auto self = std::static_pointer_cast<FastLearnDetailViewController>(weak.lock())) {
+        if (auto self = weak.lock()) {
             self->pageIndex_ = n;
             self->cutPage();
         }
@@ -180,8 +180,8 @@ void FastLearnDetailViewController::pushToExamingVC(const Questions::Ptr& questi
     ExammingSetup setup;
     setup.testPager = std::make_shared<TestPager>(pageQuestions());
     setup.testPager->currentTest = question;
-    setup.originalMode = 2;
-    setup.redoMode = 1;
+    setup.originalMode = ExamMode::Reading;
+    setup.redoMode = ExamMode::Test;
     setup.chapterName = "快速学习";
     setup.testsJSON = pageJSON();
     setup.isAllow = false;

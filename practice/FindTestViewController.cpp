@@ -42,9 +42,9 @@ void FindTestViewController::viewDidLoad() {
 }
 
 void FindTestViewController::bindingLongPress() {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakSelf<FindTestViewController>();
     auto press = std::make_shared<ui::LongPressGestureRecognizer>([weak](ui::GestureRecognizer& g) {
-        auto self = std::static_pointer_cast<FindTestViewController>(weak.lock());
+        auto self = weak.lock();
         if (!self) return;
         auto& table = *self->tableView();
         auto row = table.indexPathForRowAtPoint(g.locationInView(&table));
@@ -104,9 +104,9 @@ void FindTestViewController::postFindInfo(const std::string& keyword, std::int64
                                 {"PageIndex", std::to_string(page)},
                                 {"PageSize", std::to_string(paging::kPageSize)}});
     searchTestBll_ = std::make_shared<SearchTest>();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakSelf<FindTestViewController>();
     searchTestBll_->findTest(body.toJson(), [weak, keyword, page, newSearch](bool ok, const Value& reply) {
-        if (auto self = std::static_pointer_cast<FindTestViewController>(weak.lock()))
+        if (auto self = weak.lock())
             self->pageArrived(keyword, page, newSearch, ok, reply);
     });
 }
@@ -150,9 +150,9 @@ void FindTestViewController::nextPage() {
 
 void FindTestViewController::fastPaging() {
     if (pageCount_ < 2) return;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakSelf<FindTestViewController>();
     showJumpDialog("已经跳转到本页！", [weak](std::int64_t n) {
-        if (auto self = std::static_pointer_cast<FindTestViewController>(weak.lock())) self->postFindInfo(self->findContent_, n);
+        if (auto self = weak.lock()) self->postFindInfo(self->findContent_, n);
     });
 }
 
@@ -164,9 +164,9 @@ void FindTestViewController::pushToExamingVC(const Questions::Ptr& question) {
     ExammingSetup setup;
     setup.testPager = std::make_shared<TestPager>(pageQuestions());
     setup.testPager->currentTest = question;
-    setup.originalMode = 2;
-    setup.redoMode = 0;
-    setup.functionState = 6;
+    setup.originalMode = ExamMode::Reading;
+    setup.redoMode = ExamMode::Practice;
+    setup.functionState = StudyFunction::Search;
     setup.chapterName = "试题查找";
     setup.isAllow = false;
     setup.isFindIn = true;

@@ -15,7 +15,7 @@ void ImageBrowserViewController::viewDidLoad() {
     imgWebView->scrollView().bounces = false;
     // One picture: nothing in it needs script.
     imgWebView->loadHTMLString(webhtml, "", ui::WebPageForm::NoScript);
-    std::weak_ptr<ImageBrowserViewController> weak = std::static_pointer_cast<ImageBrowserViewController>(shared_from_this());
+    auto weak = weakSelf<ImageBrowserViewController>();
     auto tap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
         if (auto self = weak.lock()) self->dismissViewControllerAnimated(true);
     });

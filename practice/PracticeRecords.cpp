@@ -40,7 +40,7 @@ Value makeLearningRecord(const RecordInput& in, const std::string& saveTime) {
         entry.emplace_hint(entry.end(), "Reply", q && q->reply ? *q->reply : std::string());
         tests.emplace_back(std::move(entry));
     }
-    Value reply = Value::object({{"ExamingMode", in.mode}});
+    Value reply = Value::object({{"ExamingMode", code(in.mode)}});
     if (in.chapterName) reply.set("ChapterName", *in.chapterName);
     reply.set("SaveTime", saveTime);
     reply.set("TestsRecord", Value(std::move(tests)));
@@ -99,10 +99,11 @@ bool saveToLearningRecordList(const fs::path& file, const std::string& subject, 
     return writeList(file, out);
 }
 
-bool writeLastLearningRecord(const fs::path& file, const std::string& subject, Value record, int currentModule,
+bool writeLastLearningRecord(const fs::path& file, const std::string& subject, Value record, StudyFunction currentModule,
                              const std::string& appSchemeName) {
     // Written after every answer: the record moves in rather than being copied twice.
-    Value entry = Value::object({{"SoftEName", subject}, {"CurrentModule", currentModule}, {"AppSchemeName", appSchemeName}});
+    Value entry = Value::object(
+        {{"SoftEName", subject}, {"CurrentModule", code(currentModule)}, {"AppSchemeName", appSchemeName}});
     entry.set("LearningRecordArr", std::move(record));
     Value list = Value::array();
     list.push_back(std::move(entry));

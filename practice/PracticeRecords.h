@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/session/StudyCodes.h"
 #include "core/store/Questions.h"
 #include "platform/os/Value.h"
 
@@ -18,7 +19,7 @@ namespace learning {
 
 // What a LearningRecord is made from, copied from the screen.
 struct RecordInput {
-    int mode = 0;
+    ExamMode mode = ExamMode::Practice;
     std::optional<std::string> chapterName;
     std::vector<Questions::Ptr> questions;
     Questions::Ptr current;
@@ -42,7 +43,7 @@ bool saveToLearningRecordList(const std::filesystem::path& file, const std::stri
 // The resume point: one entry {"SoftEName", "LearningRecordArr" (the record itself),
 // "CurrentModule", "AppSchemeName"}.
 bool writeLastLearningRecord(const std::filesystem::path& file, const std::string& subject, os::Value record,
-                             int currentModule, const std::string& appSchemeName);
+                             StudyFunction currentModule, const std::string& appSchemeName);
 
 // Files a chapter result: the user's earlier record of the same chapter and subject goes, the new
 // one goes in front. A record without "UserName" or "ID" files nothing.

@@ -29,8 +29,7 @@ void QuestionCardViewController::loadView() {
     root->setBackgroundColor(ui::Color::whiteColor());
     root->setIdentifier("questionCard");
     double w = root->bounds().width(), h = root->bounds().height();
-    auto weak = std::weak_ptr<QuestionCardViewController>(
-        std::static_pointer_cast<QuestionCardViewController>(shared_from_this()));
+    auto weak = weakSelf<QuestionCardViewController>();
 
     navBar = std::make_shared<ui::NavigationBar>(ui::Rect{0, 0, w, 64});
     navigationItem().setTitle("答题卡");
@@ -100,7 +99,7 @@ void QuestionCardViewController::viewDidLoad() {
     trainSegmented->setTitle(counted("全部", allQuestions.size()), 0);
     trainSegmented->setTitle(counted("答错", wrongQuestions.size()), 1);
     trainSegmented->setTitle(counted("未答", notDoneQuestions.size()), 2);
-    bool test = exam && exam->currentMode() == 1;
+    bool test = exam && exam->currentMode() == ExamMode::Test;
     testSegmented->setHidden(!test);
     trainSegmented->setHidden(test);
     hintView->setHidden(test);
@@ -163,9 +162,9 @@ int QuestionCardViewController::buttonsPerLine() const {
     return std::max(1, static_cast<int>((width - kMargin) / kCell));
 }
 
-std::string QuestionCardViewController::pictureFor(int mode, int state) {
+std::string QuestionCardViewController::pictureFor(ExamMode mode, int state) {
     bool judged = state == Questions::kRight || state == Questions::kWrong;
-    if (mode == 1) return judged ? "testcard_blue_btn" : "testcard_white_btn";
+    if (mode == ExamMode::Test) return judged ? "testcard_blue_btn" : "testcard_white_btn";
     if (state == Questions::kRight) return "testcard_green_btn";
     if (state == Questions::kWrong) return "testcard_red_btn";
     return "testcard_white_btn";
@@ -193,11 +192,10 @@ std::shared_ptr<ui::TableViewCell> QuestionCardViewController::cellForRowAtIndex
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, style);
     for (const auto& v : std::vector<ui::View::Ptr>(cell->contentView().subviews())) v->removeFromSuperview();
     auto exam = examVC.lock();
-    int mode = exam ? exam->currentMode() : 0;
+    ExamMode mode = exam ? exam->currentMode() : ExamMode::Practice;
     auto current = exam && exam->testPager() ? exam->testPager()->currentTest : nullptr;
     int perLine = buttonsPerLine();
-    auto weak = std::weak_ptr<QuestionCardViewController>(
-        std::static_pointer_cast<QuestionCardViewController>(shared_from_this()));
+    auto weak = weakSelf<QuestionCardViewController>();
     const auto& list = section(ip.section);
     for (size_t k = 0; k < list.size(); ++k) {
         const auto& q = list[k];

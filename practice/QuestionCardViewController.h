@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/session/StudyCodes.h"
 #include "core/store/Questions.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Switch.h"
@@ -53,7 +54,7 @@ public:
     // Buttons in a line of the card's width.
     int buttonsPerLine() const;
     // The picture of a question's button in a mode.
-    static std::string pictureFor(int mode, int state);
+    static std::string pictureFor(ExamMode mode, int state);
 
     int numberOfSectionsInTableView(ui::TableView& tv) override;
     int numberOfRowsInSection(ui::TableView& tv, int section) override;

@@ -34,10 +34,10 @@ void QuestionListScreen::makeListViews() {
 
     bottomToolbar_ = std::make_shared<ui::Toolbar>(ui::Rect(0, h - 44, w, 44));
     bottomToolbar_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakSelf<QuestionListScreen>();
     auto item = [weak](const char* title, void (QuestionListScreen::*action)()) {
         return std::make_shared<ui::BarButtonItem>(title, ui::BarButtonItem::Style::Bordered, [weak, action](ui::BarButtonItem&) {
-            if (auto self = std::dynamic_pointer_cast<QuestionListScreen>(weak.lock())) ((*self).*action)();
+            if (auto self = weak.lock()) ((*self).*action)();
         });
     };
     pageButton_ = std::make_shared<ui::BarButtonItem>("", ui::BarButtonItem::Style::Plain);
@@ -61,9 +61,9 @@ void QuestionListScreen::setToolBarPageButton() {
 }
 
 void QuestionListScreen::showJumpDialog(const std::string& samePageMessage, std::function<void(std::int64_t)> go) {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakSelf<QuestionListScreen>();
     auto jump = [weak, samePageMessage, go = std::move(go)](ui::AlertView& a) {
-        auto self = std::dynamic_pointer_cast<QuestionListScreen>(weak.lock());
+        auto self = weak.lock();
         if (!self) return;
         auto field = a.textFieldAtIndex(0);
         std::int64_t n = paging::jumpEntry(field ? field->text() : "");

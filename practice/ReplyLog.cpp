@@ -6,10 +6,13 @@ using os::Value;
 
 namespace replylog {
 
-int functionModule(int functionState) { return functionState >= 1 && functionState <= 9 ? functionState : 10000; }
+int functionModule(StudyFunction functionState) {
+    int n = code(functionState);
+    return n >= 1 && n <= 9 ? n : 10000;
+}
 
 std::string caption(const Input& in, const std::string& buildMinute) {
-    if (in.functionState == 1) return in.chapterName.value_or("");
+    if (in.functionState == StudyFunction::ChapterPractice) return in.chapterName.value_or("");
     return in.chapterName.value_or("") + "[" + buildMinute + "]";
 }
 
@@ -43,8 +46,8 @@ Value build(const Input& in, const std::string& buildTime, const std::string& bu
                                {"Score", std::to_string(in.questions.size())},
                                {"TestKind", functionModule(in.functionState)},
                                {"TestNum", std::to_string(answered)}});
-    if (in.effectiveMode == 0) log.set("TestType", "1");
-    if (in.effectiveMode == 1) log.set("TestType", "3");
+    if (in.effectiveMode == ExamMode::Practice) log.set("TestType", "1");
+    if (in.effectiveMode == ExamMode::Test) log.set("TestType", "3");
     log.set("UserScore", std::to_string(right));
     log.set("ReplyLogArr", items);
     return log;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/session/StudyCodes.h"
 #include "platform/os/Value.h"
 
 namespace replylog {
@@ -21,15 +22,15 @@ struct Input {
     std::vector<Answer> questions;  // the whole run, in order
     int current = -1;               // the index of the question on screen
     bool currentOnly = false;       // only that question, when judged
-    int functionState = 0;
-    int effectiveMode = 0;  // redoMode when the run opened in reading mode, else originalMode
+    StudyFunction functionState = StudyFunction::None;
+    ExamMode effectiveMode = ExamMode::Practice;  // redoMode when the run opened in reading mode, else originalMode
     std::optional<std::string> chapterName;
     std::optional<std::string> chapterID;
     std::string startTime;  // "yyyy-MM-dd HH:mm:ss"
 };
 
 // "TestKind": the function state when it is 1 to 9, else 10000.
-int functionModule(int functionState);
+int functionModule(StudyFunction functionState);
 // "Caption": the chapter name for chapter practice; otherwise "<name>[yyyy-MM-dd HH:mm]" of
 // buildMinute, the name empty for a run without one.
 std::string caption(const Input& in, const std::string& buildMinute);

@@ -52,7 +52,7 @@ void SimulateExamsViewController::chapterEntry(bool test) {
     btnChapter_->setSelected(test);
     btnChapterPratice_->setSelected(!test);
     isChapterOnExam_ = 0;
-    int module = test ? AppDelegate::kChapterTest : AppDelegate::kChapterPractice;
+    StudyFunction module = test ? StudyFunction::ChapterTest : StudyFunction::ChapterPractice;
     if (auto app = QBHelper::getAppdelegate()) app->setCurrentModule(module);
     if (auto home = homeScreen(); home && home->isHaveRecord(module)) return alertViewBlock(ChaptListViewController::kIdentifier);
     if (test) QBAppStatistics::logEvent("ChapterExam");
@@ -62,7 +62,7 @@ void SimulateExamsViewController::chapterEntry(bool test) {
 void SimulateExamsViewController::pushChapterList(bool test) {
     auto list = ScreenRegistry::instantiateAs<ChaptListViewController>(ChaptListViewController::kIdentifier);
     if (!list) return;
-    list->testMode = test ? 1 : 0;
+    list->testMode = test ? ExamMode::Test : ExamMode::Practice;
     list->isChapterTest = test;
     ScreenRegistry::push(*this, list);
 }
@@ -73,9 +73,9 @@ void SimulateExamsViewController::pushScreen(const std::string& identifier) {
 
 void SimulateExamsViewController::toExamSetting1() {
     if (!QBHelperUpdate::isHavefileName()) return downLibrary();
-    if (auto app = QBHelper::getAppdelegate()) app->setCurrentModule(AppDelegate::kMockExam);
+    if (auto app = QBHelper::getAppdelegate()) app->setCurrentModule(StudyFunction::MockExam);
     isChapterOnExam_ = 1;
-    if (auto home = homeScreen(); home && home->isHaveRecord(AppDelegate::kMockExam))
+    if (auto home = homeScreen(); home && home->isHaveRecord(StudyFunction::MockExam))
         return alertViewBlock(ExamSetting1ViewController::kIdentifier);
     QBAppStatistics::logEvent("SimulationExam");
     pushScreen(ExamSetting1ViewController::kIdentifier);
@@ -84,23 +84,23 @@ void SimulateExamsViewController::toExamSetting1() {
 void SimulateExamsViewController::toFastLearning() {
     QBAppStatistics::logEvent("ChapterQuickExercises");
     if (!QBHelperUpdate::isHavefileName()) return downLibrary();
-    if (auto app = QBHelper::getAppdelegate()) app->setCurrentModule(AppDelegate::kQuickPractice);
+    if (auto app = QBHelper::getAppdelegate()) app->setCurrentModule(StudyFunction::QuickPractice);
     isChapterOnExam_ = 0;
     pushScreen(FastLearnViewController::kIdentifier);
 }
 
 void SimulateExamsViewController::alertViewBlock(const std::string& identifier) {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakSelf<SimulateExamsViewController>();
     kit::alert(os::Bundle::localizedString("alertTitle"), "是否要回到退出前的题目",
                kit::AlertButton("否",
                                 [weak, identifier] {
-                                    auto self = std::static_pointer_cast<SimulateExamsViewController>(weak.lock());
+                                    auto self = weak.lock();
                                     if (!self) return;
                                     if (self->isChapterOnExam_ != 0) return self->pushScreen(identifier);
                                     self->pushChapterList(self->btnChapter_->isSelected());
                                 }),
                {kit::AlertButton("是", [weak] {
-                   auto self = std::static_pointer_cast<SimulateExamsViewController>(weak.lock());
+                   auto self = weak.lock();
                    if (!self) return;
                    if (auto home = homeScreen()) self->pushToExamingVC(home->processingData());
                })});

@@ -24,7 +24,7 @@ std::string percentText(float share) {
 void TestResultViewController::loadView() {
     auto root = std::make_shared<ui::View>(ui::Screen::bounds());
     root->setIdentifier("testResult");
-    auto weak = std::weak_ptr<TestResultViewController>(std::static_pointer_cast<TestResultViewController>(shared_from_this()));
+    auto weak = weakSelf<TestResultViewController>();
     double w = root->bounds().width(), h = root->bounds().height();
     accuracyView = std::make_shared<ui::View>(ui::Rect{20, h / 2 - 150, w - 40, 300});
     accuracyView->setCornerRadius(10);
@@ -86,7 +86,7 @@ void TestResultViewController::viewDidLoad() {
 }
 
 void TestResultViewController::browseClick() {
-    if (currentMode != 1) return exitClick();
+    if (currentMode != ExamMode::Test) return exitClick();
     auto keep = shared_from_this();
     if (auto d = delegate.lock()) d->resultBrowseClick(*this);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/session/StudyCodes.h"
 #include "platform/os/Value.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -35,7 +36,7 @@ public:
     bool isChapterTest = false;
     std::weak_ptr<TestResultViewDelegate> delegate;
     std::optional<std::string> chapterID;
-    int currentMode = 0;
+    ExamMode currentMode = ExamMode::Practice;
 
     std::shared_ptr<ui::ImageView> imageView;
     std::shared_ptr<ui::Label> lblYIDACount, lblDADUICount, lblPercent, lblTotalCount;

@@ -102,7 +102,7 @@ void AllNoteViewController::buildList() {
     viewArr.clear();
     if (myNoteVC) {
         myNoteVC->setJson(myNoteJson);
-        myNoteVC->setAllNoteVC(std::static_pointer_cast<AllNoteViewController>(shared_from_this()));
+        myNoteVC->setAllNoteVC(self<AllNoteViewController>());
         myNoteVC->setIsOne(true);
         auto own = myNoteVC->view();
         own->setFrame({0, 5, 320, myNoteVC->rowHeight()});

@@ -34,8 +34,8 @@ bool open(ui::ViewController& opener, const Value& record, Failure failure) {
                  practice.TestsList.end();
     pager->currentTest = inRun ? practice.CurrentTest : practice.TestsList.front();
     vc->setTestPager(pager);
-    vc->originalMode = static_cast<int>(practice.ReplyRecordDict["ExamingMode"].intValue());
-    vc->redoMode = 1;
+    vc->originalMode = static_cast<ExamMode>(practice.ReplyRecordDict["ExamingMode"].intValue());
+    vc->redoMode = ExamMode::Test;
     vc->chapterName = practice.ReplyRecordDict["ChapterName"].stringValue();
     vc->testsJSON = practice.JsonObject;
     ScreenRegistry::push(opener, vc);

@@ -243,7 +243,7 @@ void MainNoteViewController::updateNote(int index) {
     NoteSession::setQuestionID(std::to_string(note.AID));
     auto vc = ScreenRegistry::instantiateAs<UpdateNoteViewController>(UpdateNoteViewController::kIdentifier);
     if (!vc) return;
-    std::weak_ptr<MainNoteViewController> weak = std::static_pointer_cast<MainNoteViewController>(shared_from_this());
+    auto weak = weakSelf<MainNoteViewController>();
     vc->setNoteStr(note.noteStr.value_or(""));
     vc->setUnID(note.NID);
     vc->setCacelBlock([weak, page = note.indexPage] {
@@ -306,7 +306,7 @@ void MainNoteViewController::didFTbyAID(bool ok, const os::Value& reply) {
     auto vc = ScreenRegistry::instantiateAs<ExammingViewController>(ExammingViewController::kIdentifier);
     if (!vc) return;
     vc->setTestPager(std::make_shared<TestPager>(std::move(*questions)));
-    vc->originalMode = 0;
+    vc->originalMode = ExamMode::Practice;
     vc->unSaveRecord = true;
     vc->isAllow = false;
     ScreenRegistry::push(*this, vc);

@@ -225,7 +225,7 @@ void MyNoteViewController::didDeleteUserNote(bool ok, const os::Value&) {
 void MyNoteViewController::updateNote() {
     auto vc = ScreenRegistry::instantiateAs<UpdateNoteViewController>(UpdateNoteViewController::kIdentifier);
     if (!vc) return;
-    std::weak_ptr<MyNoteViewController> weak = std::static_pointer_cast<MyNoteViewController>(shared_from_this());
+    auto weak = weakSelf<MyNoteViewController>();
     std::int64_t oldId = unID;
     vc->setNoteStr(noteLabel_->text());
     vc->setUnID(unID);

@@ -50,10 +50,10 @@ void RecordPageViewController::viewDidLoad() {
     myTableView->setDelegate(self<ui::TableViewDelegate>());
     v->addSubview(myTableView);
 
-    auto weak = weak_from_this();
+    auto weak = weakSelf<RecordPageViewController>();
     auto act = [weak](void (RecordPageViewController::*method)()) {
         return [weak, method](ui::BarButtonItem&) {
-            if (auto self = std::static_pointer_cast<RecordPageViewController>(weak.lock())) ((*self).*method)();
+            if (auto self = weak.lock()) ((*self).*method)();
         };
     };
     pageButton = std::make_shared<ui::BarButtonItem>("", ui::BarButtonItem::Style::Bordered, act(&RecordPageViewController::fastPaging));
@@ -143,7 +143,7 @@ void RecordPageViewController::nextPage() {
 
 void RecordPageViewController::fastPaging() {
     if (busy()) return;
-    auto weak = std::weak_ptr<RecordPageViewController>(std::static_pointer_cast<RecordPageViewController>(shared_from_this()));
+    auto weak = weakSelf<RecordPageViewController>();
     kit::alert(texts().jumpTitle, "请输入您要跳转的页码：", {"取消"},
                {kit::AlertButton("跳转",
                                  [weak](ui::AlertView& dialog) {
@@ -177,8 +177,8 @@ void RecordPageViewController::openAt(size_t question) {
     auto pager = std::make_shared<TestPager>(testsList);
     pager->currentTest = testsList[question];
     vc->setTestPager(pager);
-    vc->originalMode = 2;
-    vc->redoMode = 0;
+    vc->originalMode = ExamMode::Reading;
+    vc->redoMode = ExamMode::Practice;
     vc->functionState = texts().functionState;
     vc->chapterName = texts().chapterName;
     vc->testsJSON = testsJSON;
@@ -299,7 +299,7 @@ void RecordPageViewController::batchRemove2() {
     }
     rows = kept;
     if (deleteList.empty()) return cancelRemoval();
-    auto weak = std::weak_ptr<RecordPageViewController>(std::static_pointer_cast<RecordPageViewController>(shared_from_this()));
+    auto weak = weakSelf<RecordPageViewController>();
     kit::alert("确认", "您确定要移除（" + std::to_string(deleteList.size()) + "）题吗？（移除后将不可恢复）",
                kit::AlertButton("取消",
                                 [weak] {
@@ -351,7 +351,7 @@ void RecordPageViewController::removalAnswered(bool ok, const Value& json) {
         cancelRemoval();
         return;
     }
-    auto weak = std::weak_ptr<RecordPageViewController>(std::static_pointer_cast<RecordPageViewController>(shared_from_this()));
+    auto weak = weakSelf<RecordPageViewController>();
     kit::alert(texts().removalTitle, "操作成功", std::nullopt, {kit::AlertButton("确定", [weak] {
                    if (auto self = weak.lock()) self->removalSucceeded();
                })});

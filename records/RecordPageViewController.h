@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/session/StudyCodes.h"
 #include "core/store/Questions.h"
 #include "platform/os/Value.h"
 #include "platform/ui/AlertView.h"
@@ -87,7 +88,7 @@ protected:
         const char* jumpTitle;     // the jump dialog
         const char* removalTitle;  // the removal alerts
         const char* chapterName;   // the answering screen's title
-        int functionState;
+        StudyFunction functionState;
     };
     virtual const Texts& texts() const = 0;
     // The list's navigation title.

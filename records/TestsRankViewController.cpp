@@ -44,10 +44,10 @@ void TestsRankViewController::viewDidLoad() {
     rankTableView->setHidden(true);
     v->addSubview(rankTableView);
 
-    auto weak = weak_from_this();
+    auto weak = weakSelf<TestsRankViewController>();
     auto act = [weak](void (TestsRankViewController::*method)()) {
         return [weak, method](ui::BarButtonItem&) {
-            if (auto self = std::static_pointer_cast<TestsRankViewController>(weak.lock())) ((*self).*method)();
+            if (auto self = weak.lock()) ((*self).*method)();
         };
     };
     pageButton = std::make_shared<ui::BarButtonItem>("", ui::BarButtonItem::Style::Bordered, act(&TestsRankViewController::fastPaging));
@@ -145,7 +145,7 @@ void TestsRankViewController::nextPage() {
 
 void TestsRankViewController::fastPaging() {
     if (!isLogin) return showLoginAlert();
-    auto weak = std::weak_ptr<TestsRankViewController>(std::static_pointer_cast<TestsRankViewController>(shared_from_this()));
+    auto weak = weakSelf<TestsRankViewController>();
     kit::alert("快速翻页", "请输入您要跳转的页码：", {"取消"},
                {kit::AlertButton("跳转",
                                  [weak](ui::AlertView& dialog) {
@@ -172,8 +172,8 @@ void TestsRankViewController::openAt(size_t question) {
     auto pager = std::make_shared<TestPager>(currentPageTestsArray);
     pager->currentTest = currentPageTestsArray[question];
     vc->setTestPager(pager);
-    vc->originalMode = 2;
-    vc->redoMode = 1;
+    vc->originalMode = ExamMode::Reading;
+    vc->redoMode = ExamMode::Test;
     vc->chapterName = "试题排行";
     vc->testsJSON = testsJSON;
     vc->isAllow = false;

@@ -17,13 +17,13 @@ void UpdateNoteViewController::viewDidLoad() {
     auto v = view();
     v->setFrame({0, 0, 320, ui::Screen::bounds().height()});
     v->setBackgroundColor(ui::Color::white(0, 0.5));
-    std::weak_ptr<ViewController> owner = weak_from_this();
+    auto owner = weakSelf<UpdateNoteViewController>();
     // A tap beside the panel closes the keyboard: the dimmed backdrop's recogniser (a button
     // there would have its centre under the panel).
     auto background = std::make_shared<ui::View>(v->bounds());
     background->setIdentifier("updateNoteBackdrop");
     background->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([owner](ui::GestureRecognizer&) {
-        if (auto self = std::static_pointer_cast<UpdateNoteViewController>(owner.lock())) self->hidekeyboard();
+        if (auto self = owner.lock()) self->hidekeyboard();
     }));
     v->addSubview(background);
 

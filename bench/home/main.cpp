@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     for (int n : smoke ? std::vector<int>{100} : std::vector<int>{100, 1000}) {
         auto run = runOf(n);
         Value paper = generated::paperOf(run);
-        Value point = generated::resumePoint("benchhome", AppDelegate::kQuickPractice, paper,
+        Value point = generated::resumePoint("benchhome", code(StudyFunction::QuickPractice), paper,
                                              generated::testsRecord(run, repliesOf(run)), std::to_string(run.back().aid));
         if (!generated::writeResumeFile(QBHelper::lastLearningRecordSavePath(), "bench", point)) return 1;
         for (bool shifted : {false, true}) {
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
                     [&] {
                         tc = seconds([&] {
                             screen->getLastLearningRecordByUser();
-                            offered = screen->isHaveRecord(AppDelegate::kQuickPractice);
+                            offered = screen->isHaveRecord(StudyFunction::QuickPractice);
                         });
                         tr = seconds([&] { restored = screen->processingData().TestsList.size(); });
                     },

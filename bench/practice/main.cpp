@@ -277,7 +277,7 @@ int main(int argc, char** argv) {
         if (i % 2) q->reply = "B";
         thousand.push_back(q);
     }
-    learning::RecordInput record{0, std::string("第一章 一般现在时"), thousand, thousand[500], paper};
+    learning::RecordInput record{ExamMode::Practice, std::string("第一章 一般现在时"), thousand, thousand[500], paper};
     fs::path resumeFile = fs::path(QBHelper::lastLearningRecordSavePath()) / "bench";
     fs::path plainFile = fs::path(QBHelper::lastLearningRecordSavePath()) / "plain";
     std::vector<double> resumes, plains;
@@ -288,7 +288,8 @@ int main(int argc, char** argv) {
         auto ours = [&] {
             tw = seconds([&] {
                 learning::writeLastLearningRecord(resumeFile, "benchpractice",
-                                                  learning::makeLearningRecord(record, "2014-03-05 10:00:00"), 1, "qbank");
+                                                  learning::makeLearningRecord(record, "2014-03-05 10:00:00"),
+                                                  StudyFunction::ChapterPractice, "qbank");
             });
         };
         auto floor = [&] { tp = seconds([&] { os::writeFileAtomically(plainFile, bytes); }); };

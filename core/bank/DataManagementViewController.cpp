@@ -35,8 +35,7 @@ void DataManagementViewController::viewDidLoad() {
 
     if (!toolBar) toolBar = std::make_shared<ui::Toolbar>(ui::Rect(0, myPickerView->frame().origin.y - 44, 320, 44));
     toolBar->setBarStyle(ui::BarStyle::BlackTranslucent);
-    std::weak_ptr<DataManagementViewController> weak =
-        std::static_pointer_cast<DataManagementViewController>(shared_from_this());
+    auto weak = weakSelf<DataManagementViewController>();
     auto cancel = std::make_shared<ui::BarButtonItem>("取消", ui::BarButtonItem::Style::Bordered,
                                                       [weak](ui::BarButtonItem&) {
                                                           if (auto self = weak.lock()) self->canceClick();
@@ -73,8 +72,7 @@ void DataManagementViewController::okClick() {
         message = os::Bundle::localizedString("clearDB");
     else
         return;
-    std::weak_ptr<DataManagementViewController> weak =
-        std::static_pointer_cast<DataManagementViewController>(shared_from_this());
+    auto weak = weakSelf<DataManagementViewController>();
     kit::alert(os::Bundle::localizedString("dataManagement"), message, {"取消"}, {kit::AlertButton("确定", [weak, choice] {
                    if (auto self = weak.lock()) self->deleteSelected(choice);
                })});
@@ -89,8 +87,7 @@ void DataManagementViewController::deleteSelected(const std::string& row) {
     hudView->removeFromSuperview();
     hudView.reset();
 
-    std::weak_ptr<DataManagementViewController> weak =
-        std::static_pointer_cast<DataManagementViewController>(shared_from_this());
+    auto weak = weakSelf<DataManagementViewController>();
     kit::alert(os::Bundle::localizedString("dataManagement"), os::Bundle::localizedString(ok ? "clearSuccess" : "clearError"),
                kit::AlertButton("确定",
                                 [weak] {

@@ -87,8 +87,7 @@ void UpdateSoftwareViewController::viewDidLoad() {
     processView = std::make_shared<ui::ProgressView>(ui::Rect(20, 146, 240, 9));
     down_btn = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(80, 166, 120, 32));
     down_btn->setTitle("停止下载");
-    std::weak_ptr<UpdateSoftwareViewController> weak =
-        std::static_pointer_cast<UpdateSoftwareViewController>(shared_from_this());
+    auto weak = weakSelf<UpdateSoftwareViewController>();
     down_btn->addTarget(weak, ui::TouchUpInside, [weak](ui::Control&) {
         if (auto self = weak.lock()) self->cancelClick();
     });
@@ -122,8 +121,7 @@ void UpdateSoftwareViewController::starDownloadr() {
     if (networkQueue) networkQueue->cancelAll();
     networkQueue = std::make_unique<os::HttpQueue>(4, os::HttpClient::shared());
     networkQueue->setCancelAllOnFailure(true);
-    std::weak_ptr<UpdateSoftwareViewController> weak =
-        std::static_pointer_cast<UpdateSoftwareViewController>(shared_from_this());
+    auto weak = weakSelf<UpdateSoftwareViewController>();
     networkQueue->setOnFinished([weak] {
         if (auto self = weak.lock()) self->queueFinished();
     });
@@ -152,8 +150,7 @@ void UpdateSoftwareViewController::setDownloadRequests(const os::Value& item) {
 
     auto request = os::HttpRequest::download(item["packege_url"].stringValue(), path);
     request.setTimeout(kDownloadTimeout);
-    std::weak_ptr<UpdateSoftwareViewController> weak =
-        std::static_pointer_cast<UpdateSoftwareViewController>(shared_from_this());
+    auto weak = weakSelf<UpdateSoftwareViewController>();
     request.onStarted = [weak] {
         if (auto self = weak.lock()) self->requestStarted();
     };
@@ -240,7 +237,7 @@ void UpdateSoftwareViewController::closeScreen() {
 }
 
 void UpdateSoftwareViewController::startWorker() {
-    auto self = std::static_pointer_cast<UpdateSoftwareViewController>(shared_from_this());
+    auto self = this->self<UpdateSoftwareViewController>();
     os::dispatch::detach([self]() mutable {
         self->runUpdate();
         // The screen goes on the main thread, where its views live.

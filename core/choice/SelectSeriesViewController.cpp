@@ -73,9 +73,9 @@ void SelectSeriesViewController::tableReady() {
 }
 
 void SelectSeriesViewController::experienceAnimation() {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakSelf<SelectSeriesViewController>();
     intro_ = IntroPages::show(view()->bounds(), [weak] {
-        if (auto self = std::dynamic_pointer_cast<SelectSeriesViewController>(weak.lock())) self->introEnded();
+        if (auto self = weak.lock()) self->introEnded();
     });
     tableView_->setScrollEnabled(false);
 }

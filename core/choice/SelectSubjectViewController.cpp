@@ -183,9 +183,9 @@ void SelectSubjectViewController::didGetQuoteProduct(bool ok, const os::Value& j
 }
 
 void SelectSubjectViewController::experienceAnimation() {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakSelf<SelectSubjectViewController>();
     intro_ = IntroPages::show(view()->bounds(), [weak] {
-        if (auto self = std::dynamic_pointer_cast<SelectSubjectViewController>(weak.lock())) self->introEnded();
+        if (auto self = weak.lock()) self->introEnded();
     });
     if (tableView_) tableView_->setScrollEnabled(false);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/session/StudyCodes.h"
 #include "platform/os/NotificationCenter.h"
 #include "platform/os/Reachability.h"
 #include "platform/os/Value.h"
@@ -62,9 +63,6 @@ struct AffineTransform {
 
 class AppDelegate : public ui::ApplicationDelegate, public std::enable_shared_from_this<AppDelegate> {
 public:
-    // Study-function codes of currentModule.
-    enum Module { kChapterPractice = 1, kMockExam = 2, kFavourites = 4, kWrongRedo = 7, kChapterTest = 9,
-                  kQuickPractice = 10, kPreExam = 11 };
     static constexpr double kAutoLoginInterval = 36000;
     static constexpr const char* kKeychainService = "UserNamePwdService";
 
@@ -110,8 +108,8 @@ public:
     void setIsReachable(int r) { isReachable_ = r; }
     bool isFirstOpenMain() const { return isFirstOpenMain_; }
     void setIsFirstOpenMain(bool on) { isFirstOpenMain_ = on; }
-    int currentModule() const { return currentModule_; }
-    void setCurrentModule(int m) { currentModule_ = m; }
+    StudyFunction currentModule() const { return currentModule_; }
+    void setCurrentModule(StudyFunction m) { currentModule_ = m; }
     bool isfirstLogin() const { return isfirstLogin_; }
     void setIsfirstLogin(bool on) { isfirstLogin_ = on; }
     bool isAlertOpen() const { return isAlertOpen_; }
@@ -144,7 +142,7 @@ private:
     int status_ = 0;
     int isReachable_ = 0;
     bool isFirstOpenMain_ = false;
-    int currentModule_ = 0;
+    StudyFunction currentModule_ = StudyFunction::None;
     bool isfirstLogin_ = false;
     bool isAlertOpen_ = false;
     std::weak_ptr<ui::ViewController> mainNavigationOwner_;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/session/StudyCodes.h"
 #include "core/store/Questions.h"
 #include "platform/os/Value.h"
 
@@ -61,9 +62,9 @@ public:
     // Reads the logged-in user's resume point (nothing when nobody is logged in, the file is
     // missing or of the wrong shape); the two operations below work on what was read last.
     virtual void getLastLearningRecordByUser() = 0;
-    // YES when the point belongs to the chosen subject and to the study function module (the
-    // codes of AppDelegate::Module) and at least one of its questions is still in the bank.
-    virtual bool isHaveRecord(int module) = 0;
+    // YES when the point belongs to the chosen subject and to the study function module and at
+    // least one of its questions is still in the bank.
+    virtual bool isHaveRecord(StudyFunction module) = 0;
     // The practice rebuilt; call only after isHaveRecord answered YES.
     virtual PracticeResumeDict processingData() = 0;
     // YES: this home screen does not log in automatically from the saved credentials.

@@ -256,7 +256,7 @@ bool ImagePickerController::isSourceTypeAvailable(ImagePickerControllerSourceTyp
 
 void ImagePickerController::viewDidLoad() {
     NavigationController::viewDidLoad();
-    auto self = std::static_pointer_cast<ImagePickerController>(shared_from_this());
+    auto self = this->self<ImagePickerController>();
     std::weak_ptr<ImagePickerController> weak = self;
     Impl::pickers()[ticket_->chooserId] = weak;
     chooser_->picker_ = weak;
@@ -380,7 +380,7 @@ void ImagePickerController::usePhoto() {
     useButton_->setEnabled(false);
     backButton_->setEnabled(false);
     Rect r = cropView_->cropRect();
-    std::weak_ptr<ImagePickerController> weak = std::static_pointer_cast<ImagePickerController>(shared_from_this());
+    auto weak = weakSelf<ImagePickerController>();
     auto file = file_;
     os::dispatch::globalAsync([weak, file, r] {
         Image::Ptr edited = cropOf(*file, r, kMaxEditedSide);

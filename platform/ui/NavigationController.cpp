@@ -92,8 +92,8 @@ void NavigationController::show(ViewController* from, const ViewController::Ptr&
     auto d = delegate_.lock();
     if (d && to) d->willShowViewController(*this, *to, animated);
     std::weak_ptr<NavigationControllerDelegate> weakDelegate = delegate_;
-    auto done = [weakDelegate, to, animated, leaving, self = weak_from_this()] {
-        auto nav = std::static_pointer_cast<NavigationController>(self.lock());
+    auto done = [weakDelegate, to, animated, leaving, self = weakSelf<NavigationController>()] {
+        auto nav = self.lock();
         // Screens that left the stack leave the controller once their transition is over.
         for (auto& l : leaving)
             if (nav && l->parentViewController() == nav.get() &&

@@ -72,9 +72,9 @@ void SidePanelController::placeCover() {
     if (!cover_) {
         cover_ = std::make_shared<View>();
         cover_->setIdentifier("sidePanelCover");
-        std::weak_ptr<ViewController> weak = weak_from_this();
+        auto weak = weakSelf<SidePanelController>();
         cover_->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer&) {
-            if (auto s = std::static_pointer_cast<SidePanelController>(weak.lock())) s->showCenterPanelAnimated(true);
+            if (auto s = weak.lock()) s->showCenterPanelAnimated(true);
         }));
     }
     cover_->setFrame(center_->view()->frame());
@@ -85,10 +85,10 @@ void SidePanelController::addMenuButton() {
     auto* nav = dynamic_cast<NavigationController*>(center_.get());
     ViewController* root = nav ? (nav->viewControllers().empty() ? nullptr : nav->viewControllers().front().get()) : center_.get();
     if (!root || root->navigationItem().leftBarButtonItem()) return;
-    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto weak = weakSelf<SidePanelController>();
     root->navigationItem().setLeftBarButtonItem(std::make_shared<BarButtonItem>(
         defaultImage(), BarButtonItem::Style::Plain, [weak](BarButtonItem&) {
-            if (auto s = std::static_pointer_cast<SidePanelController>(weak.lock())) s->toggleLeftPanel();
+            if (auto s = weak.lock()) s->toggleLeftPanel();
         }));
 }
 

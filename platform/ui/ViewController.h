@@ -103,10 +103,15 @@ public:
     // Responder chain: the superview of the view.
     Responder* nextResponder() const override;
 
-    // This controller as one of its interfaces (delegates, data sources).
+    // This controller as its own class or one of its interfaces (delegates, data sources), and
+    // the same held weakly, for callbacks that must not keep it alive (empty while unowned).
     template <class I>
     std::shared_ptr<I> self() {
         return std::dynamic_pointer_cast<I>(shared_from_this());
+    }
+    template <class I>
+    std::weak_ptr<I> weakSelf() {
+        return std::dynamic_pointer_cast<I>(weak_from_this().lock());
     }
 
     // Transition plumbing, used by the containers and the window.

@@ -22,7 +22,7 @@
 // The home screen as the login screen sees it.
 struct HomeStandIn : ui::ViewController, HomeScreen {
     void getLastLearningRecordByUser() override {}
-    bool isHaveRecord(int) override { return false; }
+    bool isHaveRecord(StudyFunction) override { return false; }
     PracticeResumeDict processingData() override { return {}; }
     void setIsUnLogon(bool on) override { isUnLogon = on; }
     bool isUnLogon = false;

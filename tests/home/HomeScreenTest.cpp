@@ -84,7 +84,7 @@ TEST_F(HomeScreenTest, GatesDecideWhatATagOpens) {
         if (c.bank) withBank();
         app->userSession().erase("userInfo");
         if (c.loggedIn) signedIn();
-        app->setCurrentModule(0);
+        app->setCurrentModule(StudyFunction::None);
         app->downSession() = DownSession{};
         app->downSession().set("isEvenMore", true);
         os::Analytics::reset();
@@ -94,7 +94,7 @@ TEST_F(HomeScreenTest, GatesDecideWhatATagOpens) {
         dismissAlerts();
 
         tapTag(c.tag);
-        EXPECT_EQ(app->currentModule(), c.module);
+        EXPECT_EQ(code(app->currentModule()), c.module);
         EXPECT_EQ(events(), c.events);
         std::vector<std::string> prompt = {"该功能需要登录后才能使用，请登录"};
         EXPECT_EQ(alertMessages() == prompt, c.prompt);
@@ -134,7 +134,7 @@ TEST_F(HomeScreenTest, ARunSavedForTheFunctionIsOfferedBeforeItsList) {
     signedIn();
     ASSERT_TRUE(generated::writeResumeFile(
         QBHelper::lastLearningRecordSavePath(), "demo",
-        generated::resumePoint("quenlowcore", AppDelegate::kPreExam, generated::paperOf(run),
+        generated::resumePoint("quenlowcore", code(StudyFunction::PreExam), generated::paperOf(run),
                                generated::testsRecord(run, {"B", ""}), "2")));
     auto h = showMain();
     dismissAlerts();
@@ -173,7 +173,7 @@ TEST_F(HomeScreenTest, ARunSavedForTheFunctionIsOfferedBeforeItsList) {
     EXPECT_EQ(exam->testPager()->currentTest->AllTestID.value_or(""), "2");
     EXPECT_EQ(exam->testPager()->testArray[0]->reply.value_or(""), "B");
     EXPECT_EQ(exam->testPager()->testArray[0]->state, 2) << "right";
-    EXPECT_EQ(exam->redoMode, 1);
+    EXPECT_EQ(exam->redoMode, ExamMode::Test);
     EXPECT_EQ(exam->chapterName.value_or(""), "生成的练习");
     EXPECT_EQ(exam->testsJSON["Body"]["Name"].str(), "生成的练习");
     EXPECT_FALSE(exam->isAllow);
@@ -181,7 +181,7 @@ TEST_F(HomeScreenTest, ARunSavedForTheFunctionIsOfferedBeforeItsList) {
     // The file is the user's to change: a mode no screen has opens practice at the first question.
     ASSERT_TRUE(generated::writeResumeFile(
         QBHelper::lastLearningRecordSavePath(), "demo",
-        generated::resumePoint("quenlowcore", AppDelegate::kPreExam, generated::paperOf(run),
+        generated::resumePoint("quenlowcore", code(StudyFunction::PreExam), generated::paperOf(run),
                                generated::testsRecord(run, {"B", ""}), "2", 7)));
     // Its pages loaded, the style notice closed.
     ASSERT_TRUE(waitFor([&] { return exam->loadNumber == 0 && !exam->isFirstHud(); }, 10));
@@ -198,7 +198,7 @@ TEST_F(HomeScreenTest, ARunSavedForTheFunctionIsOfferedBeforeItsList) {
     ui::testing::settle();
     exam = std::dynamic_pointer_cast<ExammingViewController>(topOf(*h));
     ASSERT_TRUE(exam);
-    EXPECT_EQ(exam->originalMode, 0);
+    EXPECT_EQ(exam->originalMode, ExamMode::Practice);
     EXPECT_EQ(exam->testPager()->currentTest->AllTestID.value_or(""), "1");
 }
 
@@ -282,14 +282,14 @@ TEST_F(HomeScreenTest, FirstLoginPromptAndRandomPractice) {
 
     // Random practice: 20 questions of the subject; the answering screen opens on the first of
     // them, in the home screen's mode, and keeps no resume point.
-    h->testMode = 1;
+    h->testMode = ExamMode::Test;
     tapTag(4);
     ASSERT_TRUE(answered("exam/GetRandomTest/quenlowcore/20"));
     auto exam = std::dynamic_pointer_cast<ExammingViewController>(topOf(*h));
     ASSERT_TRUE(exam);
     ASSERT_FALSE(exam->testPager()->testArray.empty());
     EXPECT_EQ(exam->testPager()->currentTest, exam->testPager()->testArray.front());
-    EXPECT_EQ(exam->originalMode, 1);
+    EXPECT_EQ(exam->originalMode, ExamMode::Test);
     EXPECT_TRUE(exam->unSaveRecord);
     EXPECT_FALSE(exam->isAllow);
     ui::testing::wait(ExammingViewController::kStyleToastSeconds + 1);  // the style notice covers it first

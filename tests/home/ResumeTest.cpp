@@ -84,7 +84,7 @@ TEST_F(ResumeTest, RepliesComeBackJudgedWhereverTheirQuestionsNowStand) {
         bankWith(c.bank);
         saveResume(point(c.currentID));
         home->getLastLearningRecordByUser();
-        ASSERT_TRUE(home->isHaveRecord(AppDelegate::kQuickPractice));
+        ASSERT_TRUE(home->isHaveRecord(StudyFunction::QuickPractice));
         auto d = home->processingData();
         EXPECT_EQ(restored(d), c.expected);
         ASSERT_TRUE(d.CurrentTest);
@@ -107,7 +107,7 @@ TEST_F(ResumeTest, APointIsOfferedOnlyForItsSubjectAndModuleWithQuestionsLeft) {
     const Case cases[] = {
         {"its own", [&] { saveResume(point()); }, true, true},
         {"another subject", [&] { saveResume(point("5", "quenlowlisten")); }, false, true},
-        {"another module", [&] { saveResume(point("5", "quenlowcore", AppDelegate::kFavourites)); }, false, true},
+        {"another module", [&] { saveResume(point("5", "quenlowcore", code(StudyFunction::Favourites))); }, false, true},
         {"every question gone",
          [&] {
              std::vector<Question> gone = {{901, "ATEST"}, {902, "A3TEST"}};
@@ -144,7 +144,7 @@ TEST_F(ResumeTest, APointIsOfferedOnlyForItsSubjectAndModuleWithQuestionsLeft) {
         SCOPED_TRACE(c.name);
         c.write();
         home->getLastLearningRecordByUser();
-        EXPECT_EQ(home->isHaveRecord(AppDelegate::kQuickPractice), c.offered);
+        EXPECT_EQ(home->isHaveRecord(StudyFunction::QuickPractice), c.offered);
         EXPECT_EQ(home->lastLearningRecordDic().has_value(), c.kept);
     }
 
@@ -153,7 +153,7 @@ TEST_F(ResumeTest, APointIsOfferedOnlyForItsSubjectAndModuleWithQuestionsLeft) {
     app->userSession().erase("userInfo");
     home->getLastLearningRecordByUser();
     EXPECT_FALSE(home->lastLearningRecordDic());
-    EXPECT_FALSE(home->isHaveRecord(AppDelegate::kQuickPractice));
+    EXPECT_FALSE(home->isHaveRecord(StudyFunction::QuickPractice));
 }
 
 }  // namespace

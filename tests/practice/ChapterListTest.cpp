@@ -17,7 +17,7 @@ class ChapterListTest : public MenuTest {
 protected:
     std::shared_ptr<ChaptListViewController> openList(int testMode, bool isChapterTest = false, bool isExamYaTi = false) {
         auto list = open<ChaptListViewController>("chaptList1", [&](ChaptListViewController& vc) {
-            vc.testMode = testMode;
+            vc.testMode = static_cast<ExamMode>(testMode);
             vc.isChapterTest = isChapterTest;
             vc.isExamYaTi = isExamYaTi;
         });
@@ -74,8 +74,8 @@ TEST_F(ChapterListTest, TwoLevelsDownALeafOpensItsTestWithWhatEachFeatureHandsOv
         ASSERT_TRUE(s.testPager);
         EXPECT_EQ(s.testPager->testArray.size(), 7u);
         EXPECT_EQ(s.testPager->currentTest, s.testPager->testArray.front());
-        EXPECT_EQ(s.originalMode, c.testMode);
-        EXPECT_EQ(s.functionState, c.functionState);
+        EXPECT_EQ(code(s.originalMode), c.testMode);
+        EXPECT_EQ(code(s.functionState), c.functionState);
         EXPECT_EQ(s.isChapterTest, c.answeringIsChapterTest);
         EXPECT_EQ(s.chapterName, "冠词用法");
         EXPECT_EQ(s.chapterID, "1012");
@@ -248,8 +248,8 @@ TEST_F(ChapterListTest, MockExamChecksSubjectsTakesCountsAndStartsInTestMode) {
     EXPECT_EQ(body["KeyWord"].at(1)["Value"], Value(2));
     EXPECT_EQ(body["KeyWord"].at(0)["Key"], Value(step2->styleList()[0]["StyleID"].stringValue()));
     const auto s = handedOver(*answering);
-    EXPECT_EQ(s.originalMode, 1);
-    EXPECT_EQ(s.functionState, 2);
+    EXPECT_EQ(s.originalMode, ExamMode::Test);
+    EXPECT_EQ(s.functionState, StudyFunction::MockExam);
     EXPECT_EQ(s.chapterName, "模拟考试");
     EXPECT_TRUE(s.isAllow);
     EXPECT_FALSE(s.testPager->testArray.empty());

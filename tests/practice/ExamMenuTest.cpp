@@ -23,7 +23,7 @@ namespace t = ui::testing;
 class TestHome : public ui::ViewController, public HomeScreen {
 public:
     void getLastLearningRecordByUser() override { ++reads; }
-    bool isHaveRecord(int m) override { return savedModule == m && !dict.TestsList.empty(); }
+    bool isHaveRecord(StudyFunction m) override { return savedModule == code(m) && !dict.TestsList.empty(); }
     PracticeResumeDict processingData() override { return dict; }
     void setIsUnLogon(bool) override {}
     int savedModule = 0;
@@ -78,7 +78,7 @@ TEST_F(ExamMenuTest, EachEntryWritesItsModuleAndOpensItsScreen) {
     auto chapterList = [](int mode, const char* title) {
         return [mode, title](const ui::ViewController::Ptr& vc) {
             auto list = std::dynamic_pointer_cast<ChaptListViewController>(vc);
-            return list && list->testMode == mode && list->title() == title;
+            return list && code(list->testMode) == mode && list->title() == title;
         };
     };
     auto is = [](auto* kind) {
@@ -109,7 +109,7 @@ TEST_F(ExamMenuTest, EachEntryWritesItsModuleAndOpensItsScreen) {
         } else {
             EXPECT_EQ(t::visibleAlert(), nullptr);
         }
-        EXPECT_EQ(app->currentModule(), c.module);
+        EXPECT_EQ(code(app->currentModule()), c.module);
         EXPECT_EQ(events(), c.events);
         EXPECT_TRUE(c.opened(top())) << "opened " << (top() ? top()->title() : "nothing");
     }
@@ -127,7 +127,7 @@ TEST_F(ExamMenuTest, DecliningAfterTheChapterTestThenPracticeOpensThePracticeLis
     dismissAlert("否");
     auto list = topAs<ChaptListViewController>();
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->testMode, 0);
+    EXPECT_EQ(list->testMode, ExamMode::Practice);
     EXPECT_TRUE(menu->btnChapterPratice()->isSelected());
     EXPECT_FALSE(menu->btnChapter()->isSelected());
 }
@@ -158,13 +158,13 @@ TEST_F(ExamMenuTest, AResumedRunOpensWhereItWasLeftAndAPointThatDoesNotFitOpensA
         const auto s = handedOver(*answering);
         EXPECT_EQ(s.testPager->testArray, home->dict.TestsList);
         EXPECT_EQ(s.testPager->currentTest, home->dict.TestsList[c.opensAt]);
-        EXPECT_EQ(s.originalMode, c.originalMode);
-        EXPECT_EQ(s.redoMode, 1);
+        EXPECT_EQ(code(s.originalMode), c.originalMode);
+        EXPECT_EQ(s.redoMode, ExamMode::Test);
         EXPECT_EQ(s.chapterName, "冠词用法");
         EXPECT_EQ(s.testsJSON, home->dict.JsonObject);
-        EXPECT_EQ(s.functionState, 0);
+        EXPECT_EQ(s.functionState, StudyFunction::None);
         EXPECT_FALSE(s.isAllow);
-        EXPECT_EQ(app->currentModule(), 9);
+        EXPECT_EQ(app->currentModule(), StudyFunction::ChapterTest);
         // The screen's overlays cover the window, the next menu's too: let them go.
         waitFor([&] { return answering->loadNumber == 0 && !answering->isFirstHud(); });
         answering->hideStyleHud();
@@ -183,7 +183,7 @@ TEST_F(ExamMenuTest, WithoutAHomeScreenThereIsNoOffer) {
 TEST_F(ExamMenuTest, WithoutABankEveryEntryStartsTheDownloadAndOpensNothing) {
     fs::remove(bankPath());
     auto menu = openMenu();
-    app->setCurrentModule(0);
+    app->setCurrentModule(StudyFunction::None);
     offline();
     for (const char* entry : {"toChapterPratice", "toChapter", "toExamSetting1", "toFastLearning"}) {
         SCOPED_TRACE(entry);
@@ -194,7 +194,7 @@ TEST_F(ExamMenuTest, WithoutABankEveryEntryStartsTheDownloadAndOpensNothing) {
         ui::AlertView::forgetAllShown();
         app->setIsAlertOpen(false);
         EXPECT_EQ(top(), menu);
-        EXPECT_EQ(app->currentModule(), 0);
+        EXPECT_EQ(app->currentModule(), StudyFunction::None);
         EXPECT_EQ(events(), std::string(entry) == "toFastLearning" ? std::vector<std::string>{"ChapterQuickExercises"}
                                                                    : std::vector<std::string>{});
         EXPECT_FALSE(app->downSession().boolForKey("isHavefileName"));

@@ -52,7 +52,7 @@ protected:
         auto pager = std::make_shared<TestPager>(std::move(questions));
         if (start >= 0 && start < static_cast<int>(pager->testArray.size())) pager->currentTest = pager->testArray[static_cast<size_t>(start)];
         vc->setTestPager(pager);
-        vc->originalMode = mode;
+        vc->originalMode = static_cast<ExamMode>(mode);
         if (setup) setup(*vc);
         nav->pushViewController(vc, false);
         screen_ = vc;

@@ -159,7 +159,8 @@ TEST_F(ExammingTest, ModesAndRedo) {
             q->reply = "A";
             q->state = Questions::kRight;
         }
-        auto vc = open(questions, c.original, 1, [&](ExammingViewController& s) { s.redoMode = c.redo; });
+        auto vc = open(questions, c.original, 1,
+                       [&](ExammingViewController& s) { s.redoMode = static_cast<ExamMode>(c.redo); });
         takeScripts();
         if (c.action == Case::Redo) {
             vc->againTest();
@@ -172,7 +173,7 @@ TEST_F(ExammingTest, ModesAndRedo) {
             EXPECT_TRUE(vc->isAllow || c.action == Case::Browse);
         }
         settle();
-        EXPECT_EQ(vc->currentMode(), c.mode);
+        EXPECT_EQ(code(vc->currentMode()), c.mode);
         EXPECT_EQ(vc->isShowExplain(), c.explain);
         EXPECT_EQ(vc->btnExplain->currentImage(), ui::Image::imageNamed(c.picture));
         EXPECT_EQ(currentIndex(), 0) << "every mode change starts at the first question";

@@ -41,7 +41,7 @@ protected:
     // A chapter practice as the chapter list opens it.
     std::shared_ptr<ExammingViewController> chapter(const std::string& name, int start = 0) {
         return open(run(4), 0, start, [&](ExammingViewController& s) {
-            s.functionState = 1;
+            s.functionState = StudyFunction::ChapterPractice;
             s.chapterName = name;
             s.chapterID = "1011";
             s.testsJSON = Value::object({{"ID", 1011}, {"Name", name}, {"Sessions", Value::array()}});
@@ -156,7 +156,7 @@ TEST_F(RecordsTest, AnUnreadableListIsSetAsideNotOverwritten) {
 }
 
 TEST_F(RecordsTest, TheResumePointFollowsEveryAnswerAndTurn) {
-    app->setCurrentModule(AppDelegate::kChapterPractice);
+    app->setCurrentModule(StudyFunction::ChapterPractice);
     auto vc = chapter("一般现在时");
     EXPECT_FALSE(fs::exists(laFile())) << "opening writes nothing";
     answerCurrent("B");
@@ -175,7 +175,8 @@ TEST_F(RecordsTest, TheResumePointFollowsEveryAnswerAndTurn) {
 
     // Never for a run that may not keep one, nor in reading mode.
     for (auto setup : std::vector<std::function<void(ExammingViewController&)>>{
-             [](ExammingViewController& s) { s.unSaveRecord = true; }, [](ExammingViewController& s) { s.originalMode = 2; }}) {
+             [](ExammingViewController& s) { s.unSaveRecord = true; },
+             [](ExammingViewController& s) { s.originalMode = ExamMode::Reading; }}) {
         fs::remove(laFile());
         auto other = open(run(3), 0, 0, setup);
         answerCurrent("A");

@@ -113,7 +113,7 @@ TEST_F(SubmitTest, AForcedTestLogsEveryJudgedAnswerAndCountsTheWholeRun) {
     signIn();
     // 10 questions, 7 answered: 5 right, 1 wrong, 1 free text.
     auto vc = open(answered("rrrrrwt..."), 1, 0, [](ExammingViewController& s) {
-        s.functionState = 2;
+        s.functionState = StudyFunction::MockExam;
         s.chapterName = "模拟考试";
         s.isAllow = true;
     });
@@ -151,7 +151,7 @@ TEST_F(SubmitTest, AForcedTestLogsEveryJudgedAnswerAndCountsTheWholeRun) {
 TEST_F(SubmitTest, AWrongPracticeAnswerIsLoggedAtOnce) {
     signIn();
     auto vc = open(answered("r..."), 0, 1, [](ExammingViewController& s) {
-        s.functionState = 1;
+        s.functionState = StudyFunction::ChapterPractice;
         s.chapterName = "一般现在时";
         s.chapterID = "1011";
     });
@@ -190,8 +190,8 @@ TEST_F(SubmitTest, ARunWithoutANameAndARedoneReadingRun) {
         SCOPED_TRACE(c.redoMode);
         server->clearRecords();
         auto reading = open(answered("rr"), 2, 0, [&](ExammingViewController& s) {
-            s.redoMode = c.redoMode;
-            s.functionState = 4;
+            s.redoMode = static_cast<ExamMode>(c.redoMode);
+            s.functionState = StudyFunction::Favourites;
             s.chapterName = "我的收藏";
         });
         reading->againTest();
@@ -220,7 +220,7 @@ TEST_F(SubmitTest, AStaleBuildNeitherLoadsNorCounts) {
     EXPECT_FALSE(vc->isFirstHud());
     for (const auto& page : vc->basetestVC) {
         if (page) {
-            EXPECT_EQ(page->currentMode, 2);
+            EXPECT_EQ(page->currentMode, ExamMode::Reading);
         }
     }
     EXPECT_NE(vc->myWebView1()->page().html.find("重做"), std::string::npos) << "the reading page's buttons";

@@ -118,9 +118,9 @@ TEST_F(QuestionListsTest, SearchPagesThroughTheHitsAndKeepsThePageOnDisplayWhenA
     const auto s = handedOver(*answering);
     EXPECT_EQ(s.testPager->testArray, vc->testsList());
     EXPECT_EQ(s.testPager->currentTest, vc->testsList()[2]);
-    EXPECT_EQ(s.originalMode, 2);
-    EXPECT_EQ(s.redoMode, 0);
-    EXPECT_EQ(s.functionState, 6);
+    EXPECT_EQ(s.originalMode, ExamMode::Reading);
+    EXPECT_EQ(s.redoMode, ExamMode::Practice);
+    EXPECT_EQ(s.functionState, StudyFunction::Search);
     EXPECT_EQ(s.chapterName, "试题查找");
     EXPECT_TRUE(s.isFindIn);
     EXPECT_FALSE(s.isAllow);
@@ -312,9 +312,9 @@ TEST_F(QuickPracticeTest, PagesOfTwentyRowsAndQuestionsCutAlikeAndThePageGoesToT
     std::vector<Questions::Ptr> page2(detail->testsList().begin() + 20, detail->testsList().begin() + 40);
     EXPECT_EQ(s.testPager->testArray, page2);
     EXPECT_EQ(s.testPager->currentTest, page2[2]);
-    EXPECT_EQ(s.originalMode, 2);
-    EXPECT_EQ(s.redoMode, 1);
-    EXPECT_EQ(s.functionState, 0);
+    EXPECT_EQ(s.originalMode, ExamMode::Reading);
+    EXPECT_EQ(s.redoMode, ExamMode::Test);
+    EXPECT_EQ(s.functionState, StudyFunction::None);
     EXPECT_EQ(s.chapterName, "快速学习");
     EXPECT_FALSE(s.isAllow);
     // What a resume point written after a redo rebuilds: the page, a group cut by its edge whole.

@@ -35,7 +35,7 @@ public:
     std::function<void(const std::string&)> onCall;
 
     std::shared_ptr<TestPager> testPager() const override { return pager; }
-    int currentMode() const override { return mode; }
+    ExamMode currentMode() const override { return static_cast<ExamMode>(mode); }
     bool isShowExplain() const override { return showExplain; }
     bool isFirstHud() const override { return firstHud; }
     std::shared_ptr<ui::WebView> myWebView1() const override { return webViews[0]; }

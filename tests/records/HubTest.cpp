@@ -205,8 +205,8 @@ TEST_F(HubTest, LearningRecordsOfTheSubjectAndTheirRestore) {
     }
     EXPECT_EQ(replies, (std::vector<std::string>{"1=A", "4=C", "5=", "6=D"}));
     EXPECT_EQ(exam->testPager()->currentTest, run[2]);
-    EXPECT_EQ(exam->originalMode, 0);
-    EXPECT_EQ(exam->redoMode, 1);
+    EXPECT_EQ(exam->originalMode, ExamMode::Practice);
+    EXPECT_EQ(exam->redoMode, ExamMode::Test);
     EXPECT_EQ(exam->chapterName, "一般现在时");
     EXPECT_TRUE(exam->testsJSON["Body"].isObject());
     leaveRun();
@@ -231,7 +231,7 @@ TEST_F(HubTest, ARestoreWhoseCurrentQuestionIsGoneOpensAtTheFirstAndFreeTextStay
     auto exam = open<ExammingViewController>(*list->learningRecordTableView, 0);
     ASSERT_TRUE(exam);
     EXPECT_EQ(exam->testPager()->currentTest, exam->testPager()->testArray.front());
-    EXPECT_EQ(exam->originalMode, 1);
+    EXPECT_EQ(exam->originalMode, ExamMode::Test);
     leaveRun();
     exam = open<ExammingViewController>(*list->learningRecordTableView, 1);
     ASSERT_TRUE(exam);

@@ -236,8 +236,8 @@ TEST_F(PagedListsTest, WrongAnswersPageThroughABandAndRemovingTheLastPageStepsBa
     vc->browsePage();
     auto exam = std::dynamic_pointer_cast<ExammingViewController>(nav->topViewController());
     ASSERT_TRUE(exam);
-    EXPECT_EQ(exam->originalMode, 2);
-    EXPECT_EQ(exam->functionState, 7);
+    EXPECT_EQ(exam->originalMode, ExamMode::Reading);
+    EXPECT_EQ(exam->functionState, StudyFunction::WrongRedo);
     EXPECT_EQ(exam->chapterName, "错题重做");
     EXPECT_EQ(exam->testPager()->testArray.size(), 28u);
 }

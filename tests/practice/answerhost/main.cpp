@@ -55,14 +55,15 @@ public:
         if (!questions) return os::log::error("the chapter's test did not come");
         auto vc = ScreenRegistry::instantiateAs<ExammingViewController>("examming");
         vc->setTestPager(std::make_shared<TestPager>(*questions));
-        vc->originalMode = test ? 1 : 0;
-        vc->functionState = test ? 9 : 1;
+        vc->originalMode = test ? ExamMode::Test : ExamMode::Practice;
+        vc->functionState = test ? StudyFunction::ChapterTest : StudyFunction::ChapterPractice;
         vc->chapterName = reply["Body"]["Name"].stringValue();
         vc->chapterID = chapter;
         vc->testsJSON = reply;
         vc->isChapterTest = !test;
         vc->isAllow = true;
-        if (auto app = QBHelper::getAppdelegate()) app->setCurrentModule(test ? AppDelegate::kChapterTest : AppDelegate::kChapterPractice);
+        if (auto app = QBHelper::getAppdelegate())
+            app->setCurrentModule(test ? StudyFunction::ChapterTest : StudyFunction::ChapterPractice);
         ScreenRegistry::push(*this, vc);
     }
 };

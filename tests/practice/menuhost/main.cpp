@@ -29,8 +29,8 @@ public:
         const auto& run = s.testPager->testArray;
         for (size_t i = 0; i < run.size(); ++i)
             if (run[i] == s.testPager->currentTest) at = i;
-        lines_ = {"mode " + std::to_string(s.originalMode) + " redo " + std::to_string(s.redoMode) + " state " +
-                      std::to_string(s.functionState),
+        lines_ = {"mode " + std::to_string(code(s.originalMode)) + " redo " + std::to_string(code(s.redoMode)) + " state " +
+                      std::to_string(code(s.functionState)),
                   "questions " + std::to_string(run.size()) + " at " + std::to_string(at + 1), "name " + s.chapterName.value_or(""),
                   run.empty() ? "" : run[at]->MainTitle.value_or("")};
     }
