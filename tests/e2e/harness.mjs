@@ -450,10 +450,8 @@ export async function tapBack(page) {
 // view, loaded with its script, nothing loading any more, the screen still. (A page the app is
 // about to replace may match too: the caller waits for the change it expects first.)
 export async function questionFrame(page, n, tries = 3) {
-  await page.waitForFunction((prefix) => {
-    // Nothing loading: no HUD but the style notice's.
-    const notices = document.querySelector('[data-identifier="styleLayer"]') ? 1 : 0;
-    if (document.querySelectorAll('.k-HUD').length > notices) return false;
+  await page.waitForFunction(([prefix, nothingLoadingSrc]) => {
+    if (!new Function(`return (${nothingLoadingSrc})`)()()) return false;
     // The screen takes touches again once its pages have loaded.
     if (document.querySelector('[data-identifier="examming"][data-touches="0"]')) return false;
     const pager = document.querySelector('[data-identifier="myScrollView"]');
@@ -464,7 +462,7 @@ export async function questionFrame(page, n, tries = 3) {
       return t && t.textContent.trim().startsWith(prefix) && d.readyState === 'complete' && f.contentWindow.jQuery &&
         Math.abs(f.getBoundingClientRect().left - left) < 2;
     });
-  }, `${n}/`, { timeout: 20000 }).catch(async (e) => {
+  }, [`${n}/`, nothingLoading.toString()], { timeout: 20000 }).catch(async (e) => {
     await page.screenshot({ path: artifactPath(`timeout-question-${n}.png`) });
     throw e;
   });
@@ -499,7 +497,31 @@ export async function closeNotice(page, expected) {
   await applied(page);
 }
 
+// The answering screen's question page in place over the paging view (loaded, with its script,
+// nothing loading, the screen taking touches), as a playwright Frame: what a finger on the screen
+// reaches, never a neighbour page off to the side.
+export async function frameInPlace(page) {
+  const frame = await page.waitForFunction((nothingLoadingSrc) => {
+    if (!new Function(`return (${nothingLoadingSrc})`)()()) return null;
+    if (document.querySelector('[data-identifier="examming"][data-touches="0"]')) return null;
+    const pager = document.querySelector('[data-identifier="myScrollView"]');
+    if (!pager) return null;
+    const left = pager.getBoundingClientRect().left;
+    return [...pager.querySelectorAll('iframe')].find((f) => {
+      const d = f.contentDocument;
+      return d && d.readyState === 'complete' && f.contentWindow.jQuery && Math.abs(f.getBoundingClientRect().left - left) < 2;
+    }) || null;
+  }, nothingLoading.toString(), { timeout: 20000 });
+  return frame.asElement().contentFrame();
+}
+
 // ---- Taps by position.
+
+// In the page: no progress overlay (no HUD but the style notice's) lies on the window.
+function nothingLoading() {
+  const notices = document.querySelector('[data-identifier="styleLayer"]') ? 1 : 0;
+  return document.querySelectorAll('.k-HUD').length <= notices;
+}
 
 // What lies at the centre of target (a locator, in the page or in a frame of it) for a finger: ''
 // when a tap there reaches target or something inside it, else a description of what covers it.
@@ -543,6 +565,9 @@ export async function coveredAtCentre(page, target) {
 export async function tapAtCentre(page, target, what = 'the target', { holdMs = 0 } = {}) {
   await settled(page);
   await applied(page);
+  // A user waits for a progress overlay to go before tapping what lies under it.
+  await page.waitForFunction(nothingLoading, null, { timeout: 20000 }).catch(() => {});
+  await settled(page);
   const covered = await coveredAtCentre(page, target);
   if (covered) {
     await page.screenshot({ path: artifactPath(`covered-${what.replace(/[^\w]+/g, '_')}.png`) });

@@ -8,8 +8,8 @@ import { rmSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, artifactPath, closeApp, closeAppWithServer, firstStartSignedIn, installBank, openApp, openAppWithServer,
-  settled, skipWithout, tapInGrid, tempDir, typeInto,
+  applied, artifactPath, closeApp, closeAppWithServer, firstStartSignedIn, frameInPlace, installBank, openApp,
+  openAppWithServer, settled, skipWithout, tapAtCentre, tapInGrid, tempDir, typeInto,
 } from './harness.mjs';
 
 skipWithout({ programs: ['qbank', 'qbank-refserver', 'qbank-notes-host', 'sampledata', 'resources/jquery-3.6.1.min.js'] });
@@ -68,22 +68,13 @@ async function closeNotice(page) {
   await layer.waitFor({ state: 'detached' });
 }
 
-// The question page's notes button, clicked inside its frame.
+// The notes button of the question page on screen, tapped by position (scrolled to first, as a
+// user scrolls the page to reach it).
 async function tapNotesButton(page) {
-  for (let tries = 0; tries < 150; tries++) {
-    for (const f of page.frames()) {
-      if (f === page.mainFrame()) continue;
-      try {
-        const button = await f.$('[onclick="noteClick(this)"]');
-        if (button && await f.evaluate(() => document.readyState === 'complete' && !!window.jQuery)) {
-          await button.click();
-          return;
-        }
-      } catch { /* a frame between loads */ }
-    }
-    await page.waitForTimeout(100);
-  }
-  throw new Error('no notes button');
+  const frame = await frameInPlace(page);
+  const button = frame.locator('[onclick="noteClick(this)"]').first();
+  await button.scrollIntoViewIfNeeded();
+  await tapAtCentre(page, button, 'the page\'s 笔记');
 }
 
 // A walk, with a picture of the page where it stopped should it fail.
