@@ -180,7 +180,6 @@ TEST_F(RegisterTest, LeavingAFieldBeforeTheNumbersAnswerStopsTheFlow) {
     step1->txtCodeIamge->resignFirstResponder();
     EXPECT_FALSE(step1->isClicked());
     ASSERT_TRUE(answered("CheckNewUsername/13600000004/Tel", 2));
-    waitFor([] { return false; }, 0.5);
     EXPECT_EQ(label(step1->lab_tel), "");
     EXPECT_TRUE(verifyRequests("VerifyCode").empty());
     endEditing();
@@ -234,7 +233,6 @@ TEST_F(RegisterStep2Test, AnEmptyCodeKeepsTheKeyboardAndLeavingTheFieldStopsAReg
     step2->txtCode->resignFirstResponder();  // a second check goes out, isCode falls
     EXPECT_FALSE(step2->isCode());
     ASSERT_TRUE(answered("sys/CheckSMSCode/" + *code, 2));
-    waitFor([] { return false; }, 0.5);
     EXPECT_EQ(label(step2->lab_code), "");
     EXPECT_TRUE(requestsTo("User/regist").empty());
 }

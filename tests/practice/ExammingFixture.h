@@ -102,13 +102,6 @@ protected:
         settle();
     }
 
-    // The toast on the window now, or "".
-    std::string toast() {
-        auto v = env.window().viewWithTag(QBNetworkHelper::kToastTag);
-        auto hud = std::dynamic_pointer_cast<ui::HUD>(v);
-        return hud ? hud->labelText : "";
-    }
-
     // Signs a sample user in against the server: the session cookie and "userInfo".
     void signIn(const std::string& name = "student1", const std::string& password = "Pass1234") {
         auto reply = std::make_shared<AbstractService>()->doPostSynchronousRequest(

@@ -241,7 +241,7 @@ TEST_F(RecordsTest, FavouritesToggleAtOnceAndGoBackWhenTheServerSaysNo) {
     tapFavourite();  // signed in: removed
     EXPECT_FALSE(questions[0]->IsFav);
     ASSERT_TRUE(waitFor([&] { return requestsTo("/CancelToFavIDs/quenlowcore/1").size() == 2; }));
-    waitFor([] { return false; }, 0.3);
+    ASSERT_TRUE(requestsDone());
     EXPECT_FALSE(questions[0]->IsFav);
     EXPECT_NE(toast(), "请先登录");
 

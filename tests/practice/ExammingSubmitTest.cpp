@@ -48,7 +48,7 @@ protected:
     void drain() {
         os::dispatch::waitForGlobalIdle();
         ui::testing::pump();
-        waitFor([] { return false; }, 0.3);
+        EXPECT_TRUE(requestsDone());
     }
 };
 
