@@ -77,6 +77,17 @@ protected:
         return ok;
     }
 
+    // Lets the server's held-back (slow) replies go, until no request of the app's clients is on its
+    // way (released again meanwhile: a request may reach its hold after a release).
+    bool releaseHeldReplies(double seconds = 10) {
+        bool ok = waitFor([&] {
+            server->releaseStalls();
+            return AbstractService::requestsInFlight() == 0;
+        }, seconds);
+        ui::testing::pump();
+        return ok;
+    }
+
     // The requests the server received whose path ends with suffix.
     std::vector<refserver::Request> requestsTo(const std::string& suffix) const {
         std::vector<refserver::Request> out;
