@@ -170,7 +170,7 @@ TEST_F(RecordsTest, TheResumePointFollowsEveryAnswerAndTurn) {
     press(true);
     EXPECT_EQ(readPlist(laFile()).at(0)["LearningRecordArr"]["ReplyRecord"]["CurrentID"], Value("2"));
     ui::testing::drag(*vc->myScrollView, {-320, 0});
-    settle();
+    pagesLoaded();
     EXPECT_EQ(readPlist(laFile()).at(0)["LearningRecordArr"]["ReplyRecord"]["CurrentID"], Value("1"));
 
     // Never for a run that may not keep one, nor in reading mode.

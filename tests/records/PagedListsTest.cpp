@@ -257,6 +257,7 @@ TEST_F(PagedListsTest, WrongAnswerFailuresAndAnUnknownOrder) {
         s.redoCategory = "别的";
     });
     ui::testing::wait(0.5);
+    EXPECT_TRUE(requestsDone());
     EXPECT_EQ(server->requests().size(), asked);
     EXPECT_TRUE(vc->myTableView->isHidden());
 }
