@@ -20,7 +20,7 @@
 #include "platform/ui/HUD.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextField.h"
-#include "tests/core/session/CoreFixture.h"
+#include "tests/core/session/ScreenFixture.h"
 
 // The sign-in screen as the account forms see it: its form's two fields.
 struct LoginStandIn : ui::ViewController, LoginScreen {
@@ -53,10 +53,10 @@ struct LoginRecorder : CallLog, UserDelegate {
     void didLogin(bool ok, const os::Value& json) override { add("didLogin", ok, json); }
 };
 
-class AccountFormFixture : public CoreFixture {
+class AccountFormFixture : public ScreenFixture {
 protected:
     void SetUp() override {
-        CoreFixture::SetUp();
+        ScreenFixture::SetUp();
         app->setIsReachable(1);
         registerAccountScreens();
         registerContentScreens();
@@ -74,7 +74,7 @@ protected:
     }
     void TearDown() override {
         AccountSettings::reset();
-        CoreFixture::TearDown();
+        ScreenFixture::TearDown();
     }
 
     static bool keychainAvailable() {
@@ -120,43 +120,6 @@ protected:
         return vc;
     }
 
-    // Whether a progress overlay (not a toast) is on the window.
-    static bool overlayUp() {
-        return !ui::testing::findAll([](const ui::View& v) {
-                    auto* hud = dynamic_cast<const ui::HUD*>(&v);
-                    return hud && hud->isShowing() && hud->mode != ui::HUD::Mode::Text;
-                }).empty();
-    }
-    // Until the server has answered count requests to suffix and the app has taken the reply in.
-    bool answered(const std::string& suffix, size_t count = 1) {
-        bool ok = waitFor([&] { return requestsTo(suffix).size() >= count && !overlayUp(); });
-        waitFor([] { return false; }, 0.05);
-        return ok;
-    }
-    // The toast on screen, or "".
-    static std::string toast() {
-        auto all = ui::testing::findAll([](const ui::View& v) {
-            auto* hud = dynamic_cast<const ui::HUD*>(&v);
-            return hud && hud->isShowing() && hud->mode == ui::HUD::Mode::Text;
-        });
-        return all.empty() ? "" : std::static_pointer_cast<ui::HUD>(all.front())->labelText;
-    }
-    static void dismissAlerts() {
-        for (auto& a : ui::AlertView::visibleAlerts()) a->pressButtonAtIndex(0);
-        ui::testing::settle();
-    }
-    static std::vector<std::string> alertMessages() {
-        std::vector<std::string> out;
-        for (auto& a : ui::AlertView::visibleAlerts()) out.push_back(a->message());
-        return out;
-    }
-    // Until an alert is up: its message (then dismissed with its first button).
-    std::string nextAlert() {
-        waitFor([] { return !ui::AlertView::visibleAlerts().empty(); });
-        auto messages = alertMessages();
-        dismissAlerts();
-        return messages.empty() ? "(none)" : messages.back();
-    }
     // The JSON body of the last request to suffix.
     os::Value lastBody(const std::string& suffix) {
         auto r = requestsTo(suffix);

@@ -174,13 +174,17 @@ TEST_F(RegisterTest, LeavingAFieldBeforeTheNumbersAnswerStopsTheFlow) {
     ui::testing::type(*step1->txtTel, "13600000004");
     ui::testing::type(*step1->txtPassword, "abc12345");
     ui::testing::type(*step1->txtCodeIamge, server->lastCaptcha());
-    // The answer cannot be taken in before the loop turns: the captcha field ends its editing first.
+    // The captcha field ends its editing before the answer comes (held back by the server: on
+    // loopback it could come within the tap's own loop turn).
+    server->setSlowDelay(600);
+    server->setReplyFault("user/CheckNewUsername", refserver::ReplyFault::Slow, 2);
     ui::testing::tap(*ui::testing::findByIdentifier("registerNext"));
     EXPECT_TRUE(step1->isClicked());
     step1->txtCodeIamge->resignFirstResponder();
     EXPECT_FALSE(step1->isClicked());
+    ASSERT_TRUE(waitFor([&] { return requestsTo("CheckNewUsername/13600000004/Tel").size() >= 2; }));
+    ASSERT_TRUE(releaseHeldReplies());
     ASSERT_TRUE(answered("CheckNewUsername/13600000004/Tel", 2));
-    waitFor([] { return false; }, 0.5);
     EXPECT_EQ(label(step1->lab_tel), "");
     EXPECT_TRUE(verifyRequests("VerifyCode").empty());
     endEditing();
@@ -229,12 +233,15 @@ TEST_F(RegisterStep2Test, AnEmptyCodeKeepsTheKeyboardAndLeavingTheFieldStopsAReg
     auto code = server->smsCode("13600000006");
     ASSERT_TRUE(code);
     ui::testing::type(*step2->txtCode, *code);
+    server->setSlowDelay(600);  // the answers held back until the field is left
+    server->setReplyFault("sys/CheckSMSCode", refserver::ReplyFault::Slow, 2);
     ui::testing::tap(*ui::testing::findByIdentifier("registAction"));
     EXPECT_TRUE(step2->isCode());
     step2->txtCode->resignFirstResponder();  // a second check goes out, isCode falls
     EXPECT_FALSE(step2->isCode());
+    ASSERT_TRUE(waitFor([&] { return requestsTo("sys/CheckSMSCode/" + *code).size() >= 2; }));
+    ASSERT_TRUE(releaseHeldReplies());
     ASSERT_TRUE(answered("sys/CheckSMSCode/" + *code, 2));
-    waitFor([] { return false; }, 0.5);
     EXPECT_EQ(label(step2->lab_code), "");
     EXPECT_TRUE(requestsTo("User/regist").empty());
 }

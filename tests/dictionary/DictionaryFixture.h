@@ -19,17 +19,17 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
-#include "tests/core/session/CoreFixture.h"
+#include "tests/core/session/ScreenFixture.h"
 
 // One row of Word: columns by name, nothing for NULL.
 struct WordRow {
     std::optional<std::string> WordId{}, Word{}, Phonetic{}, Explain{}, Example_en{}, Example_cn{}, Grade{}, Freq{};
 };
 
-class DictionaryFixture : public CoreFixture {
+class DictionaryFixture : public ScreenFixture {
 protected:
     void SetUp() override {
-        CoreFixture::SetUp();
+        ScreenFixture::SetUp();
         registerDictionaryScreens();
         original_ = os::Bundle::resourcePath();
         for (const auto& e : std::filesystem::directory_iterator(original_))
@@ -42,7 +42,7 @@ protected:
         env.window().setRootViewController(nullptr);
         os::Bundle::setResourcePath(original_);
         ui::Image::clearCache();
-        CoreFixture::TearDown();
+        ScreenFixture::TearDown();
     }
 
     std::filesystem::path wordListPath() const { return bundle_.path() / "english.db"; }
@@ -86,11 +86,6 @@ protected:
     }
 
     // The toast on the window, or "" when none is shown.
-    std::string toast() {
-        auto hud = std::dynamic_pointer_cast<ui::HUD>(env.window().viewWithTag(10086));
-        return hud && hud->isShowing() ? hud->labelText : "";
-    }
-
     static std::vector<std::string> headwords(const WordArray& words) {
         std::vector<std::string> out;
         for (const auto& w : words) out.push_back(w->headword());
@@ -108,7 +103,6 @@ protected:
         return out;
     }
 
-    static os::UserDefaults& defaults() { return os::UserDefaults::standardUserDefaults(); }
     static void setBook(std::initializer_list<std::string> ids) {
         os::Value list = os::Value::array();
         for (const auto& id : ids) list.push_back(id);

@@ -66,12 +66,6 @@ protected:
     os::Zip::Entry file(const std::string& name, const fs::path& from) const {
         return {name, os::readWholeFile(from).value_or("")};
     }
-    static std::vector<std::string> alertMessages() {
-        ui::testing::pump();
-        std::vector<std::string> out;
-        for (auto& a : ui::AlertView::visibleAlerts()) out.push_back(a->message());
-        return out;
-    }
 
     os::TempDir scratch;
     std::string bankBefore;
@@ -121,11 +115,13 @@ TEST_F(ImportTest, AnArchiveInDocumentsBecomesTheBankOnlyWhenAllOfItIsSound) {
             EXPECT_EQ(digest(bankPath("quenlowcore")), digest(db));
             EXPECT_EQ(filesIn(pictures("quenlowcore")), c.picturesAfter);
             EXPECT_FALSE(fs::exists(importFolder("quenlowcore")));
+            ui::testing::pump();  // the alert is posted to the loop
             EXPECT_TRUE(alertMessages().empty());
             EXPECT_FALSE(fs::exists(os::Paths::caches() / "downloadCache/escape.txt"));
         } else {
             EXPECT_EQ(digest(bankPath("quenlowcore")), bankBefore);
             EXPECT_EQ(filesIn(pictures("quenlowcore")), std::vector<std::string>{"old.png"});
+            ui::testing::pump();  // the alert is posted to the loop
             EXPECT_EQ(alertMessages(), std::vector<std::string>{c.alert});
             EXPECT_FALSE(fs::exists(scratch.path() / "escape.txt"));
             EXPECT_FALSE(fs::exists(os::Paths::caches() / "downloadCache/escape.txt"));
@@ -214,6 +210,7 @@ TEST_F(ImportTest, AnImportKilledAtAnyStepIsDoneAgainAfterTheNextStart) {
         EXPECT_EQ(filesIn(pictures("quenlowcore")), newPictures);
         EXPECT_FALSE(fs::exists(inDocuments("quenlowcore")));
         EXPECT_EQ(leftovers(), std::vector<std::string>{});
+        ui::testing::pump();  // the alert is posted to the loop
         EXPECT_TRUE(alertMessages().empty());
 
         fs::copy_file(kData / "banks/quenlowcore.db", bankPath("quenlowcore"), fs::copy_options::overwrite_existing);

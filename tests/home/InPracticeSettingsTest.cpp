@@ -32,11 +32,11 @@ protected:
     }
     // Back, once the answering screen's progress overlay of a rebuild has gone, as a user waits.
     void back() {
-        settle();
+        pagesLoaded();
         overlaysGone();
         ui::testing::tapBack();
         ui::testing::settle();
-        settle();
+        pagesLoaded();
     }
 };
 
@@ -64,7 +64,7 @@ TEST_F(InPracticeSettingsTest, FontSizeAndNightColoursShowInTheRebuiltPage) {
     ASSERT_TRUE(list);
     EXPECT_TRUE(ui::Application::sharedApplication().isIdleTimerDisabled());
     // The rebuild's progress overlay lies over the window: the user waits for it to go.
-    settle();
+    pagesLoaded();
     overlaysGone();
     ui::testing::chooseRow(*list->tableView(), 4);  // 超大: 28 points
     back();

@@ -85,7 +85,7 @@ protected:
     // A new main screen, as a subject choice makes; signs in automatically when it should.
     void rebuild() {
         showMain();
-        waitFor([] { return false; }, 0.05);
+        requestsDone();
     }
 };
 
@@ -128,7 +128,7 @@ TEST_F(SessionTest, TheHomeScreenSignsInAutomaticallyOnlyWhenEverythingAgrees) {
             EXPECT_FALSE(h->autologinVC()->isViewLoaded()) << "never shown";
             EXPECT_EQ(AccountSession::userInfo()["UserName"].str(), "demo");
         } else {
-            waitFor([] { return false; }, 0.1);
+            EXPECT_TRUE(requestsDone());
             EXPECT_FALSE(h->autologinVC());
         }
         EXPECT_EQ(logins(), c.logsIn ? 1u : 0u);
@@ -202,7 +202,7 @@ TEST_F(SessionTest, EachLogoutEndsTheSessionAndOnlyTheSideMenusStopsTheNextAutom
         // Ten hours later nothing is sent.
         server->clearRecords();
         ui::testing::wait(AppDelegate::kAutoLoginInterval + 1);
-        waitFor([] { return false; }, 0.1);
+        EXPECT_TRUE(requestsDone());
         EXPECT_EQ(logins(), 0u);
 
         // The next main screen (another subject, say) signs in again only after the home's logout.

@@ -118,7 +118,7 @@ TEST_F(AnswerCardTest, RowsHoldFiveNumbersAndANumberTurnsTheScreen) {
     auto exam = screen();
     ui::testing::tap(*seventh);
     ui::testing::settle();
-    settle();
+    pagesLoaded();
     EXPECT_EQ(currentIndex(), 6);
     EXPECT_EQ(exam->myScrollView->contentOffset().x, 6 * 320);
     EXPECT_EQ(ui::testing::topViewController(), exam) << "the card has closed";

@@ -116,7 +116,7 @@ TEST_F(ChapterListTest, FailuresOfTheTestRequest) {
         chooseChapter("名词与冠词");
         c.arrange();
         chooseChapter("可数与不可数名词");
-        std::string alert = waitForAlert();
+        std::string alert = alertText();
         EXPECT_NE(alert.find(c.alert.substr(c.alert.find('|'))), std::string::npos) << alert;
         if (c.alert[0] != '|') {
             EXPECT_EQ(alert, c.alert);
@@ -132,7 +132,7 @@ TEST_F(ChapterListTest, ServerGoneGivesTheNoDataAlertAndAReplyAfterTheListLeftIs
     chooseChapter("阅读理解");
     server->stop();
     chooseChapter("短文理解");
-    EXPECT_EQ(waitForAlert(), "提示|暂无相关数据！");
+    EXPECT_EQ(alertText(), "提示|暂无相关数据！");
     ui::AlertView::forgetAllShown();
 
     startServer();
@@ -140,8 +140,7 @@ TEST_F(ChapterListTest, ServerGoneGivesTheNoDataAlertAndAReplyAfterTheListLeftIs
     nav->popViewControllerAnimated(false);  // the list leaves before the reply comes
     t::settle();
     EXPECT_TRUE(waitFor([&] { return requestsTo("/Test/202").size() == 1; }));
-    t::wait(0.5);
-    waitFor([] { return false; }, 0.5);
+    EXPECT_TRUE(requestsDone());
     EXPECT_FALSE(topAs<ExammingViewController>());
     EXPECT_EQ(t::visibleAlert(), nullptr);
 }
@@ -176,7 +175,7 @@ TEST_F(ChapterListTest, TheServersTreeAndTrainingList) {
 TEST_F(ChapterListTest, NoBankOrNoTreeAlertsAndListsNothing) {
     fs::remove(bankPath());
     auto list = open<ChaptListViewController>("chaptList1");
-    EXPECT_EQ(waitForAlert(), "提示|暂无相关数据！");
+    EXPECT_EQ(alertText(), "提示|暂无相关数据！");
     EXPECT_TRUE(list->arForTable().empty());
 }
 
@@ -195,8 +194,8 @@ TEST_F(ChapterListTest, MockExamChecksSubjectsTakesCountsAndStartsInTestMode) {
     EXPECT_EQ(step1->didDeselect(), static_cast<int>(names.size()));
     EXPECT_EQ(step1->btnSelect()->titleForState(ui::StateNormal), "全选");
     step1->nextSetting();
-    EXPECT_EQ(waitForAlert(), "提示|您还没有选择科目，请您至少选择一项科目");
-    dismissAlert("确定");
+    EXPECT_EQ(alertText(), "提示|您还没有选择科目，请您至少选择一项科目");
+    pressAlert("确定");
     step1->cancelCheckAll();
     EXPECT_EQ(step1->didDeselect(), 0);
     EXPECT_EQ(t::cellAt(table, 0)->accessoryType(), ui::TableViewCell::AccessoryType::Checkmark);
@@ -220,8 +219,8 @@ TEST_F(ChapterListTest, MockExamChecksSubjectsTakesCountsAndStartsInTestMode) {
     EXPECT_EQ(styles[0].segments.back(), ids) << "only the checked subjects, in row order, as one segment";
 
     step2->startExam();
-    EXPECT_EQ(waitForAlert(), "提示|请您设置答题数量，填写完毕后进入考试！");
-    dismissAlert("确定");
+    EXPECT_EQ(alertText(), "提示|请您设置答题数量，填写完毕后进入考试！");
+    pressAlert("确定");
     EXPECT_TRUE(requestsTo("/VirtualExam").empty());
 
     // Two counts typed with the keyboard up; a letter and a third digit are refused.
@@ -282,12 +281,12 @@ TEST_F(ChapterListTest, MockExamFailures) {
             vc.sbjArr = {Value::object({{"subjectId", 101}, {"subjectName", "x"}, {"isChecked", 1}})};
         });
         ASSERT_TRUE(waitFor([&] { return !step2->styleList().empty(); }));
-        ASSERT_EQ(t::visibleAlert(), nullptr) << waitForAlert();
+        ASSERT_EQ(t::visibleAlert(), nullptr) << alertText();
         auto field = std::dynamic_pointer_cast<ui::TextField>(t::cellAt(*step2->mytableview(), 0)->contentView().viewWithTag(12));
         t::type(*field, "3");
         c.arrange();
         step2->startExam();
-        EXPECT_EQ(waitForAlert(), c.alert);
+        EXPECT_EQ(alertText(), c.alert);
         EXPECT_TRUE(topAs<ExamSetting2ViewController>());
         ui::AlertView::forgetAllShown();
     }
@@ -306,10 +305,10 @@ TEST_F(ChapterListTest, MockExamFailures) {
         });
         EXPECT_TRUE(waitFor([&] { return requestsTo("/SbjsStyle/quenlowcore/101").size() > 0; }));
         if (alert.empty()) {
-            waitFor([] { return false; }, 0.5);
+            EXPECT_TRUE(requestsDone());
             EXPECT_EQ(t::visibleAlert(), nullptr);
         } else {
-            EXPECT_EQ(waitForAlert(), alert);
+            EXPECT_EQ(alertText(), alert);
         }
         EXPECT_TRUE(step2->styleList().empty());
         ui::AlertView::forgetAllShown();

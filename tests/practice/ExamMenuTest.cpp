@@ -104,8 +104,8 @@ TEST_F(ExamMenuTest, EachEntryWritesItsModuleAndOpensItsScreen) {
         auto menu = openMenu();
         enter(*menu, c.entry);
         if (c.answer) {
-            EXPECT_EQ(waitForAlert(), "提示|是否要回到退出前的题目");
-            dismissAlert(c.answer);
+            EXPECT_EQ(alertText(), "提示|是否要回到退出前的题目");
+            pressAlert(c.answer);
         } else {
             EXPECT_EQ(t::visibleAlert(), nullptr);
         }
@@ -124,7 +124,7 @@ TEST_F(ExamMenuTest, DecliningAfterTheChapterTestThenPracticeOpensThePracticeLis
     t::settle();
     home->savedModule = 1;
     enter(*menu, "toChapterPratice");
-    dismissAlert("否");
+    pressAlert("否");
     auto list = topAs<ChaptListViewController>();
     ASSERT_TRUE(list);
     EXPECT_EQ(list->testMode, ExamMode::Practice);
@@ -152,7 +152,7 @@ TEST_F(ExamMenuTest, AResumedRunOpensWhereItWasLeftAndAPointThatDoesNotFitOpensA
         saveRun(9, c.mode, c.current);
         auto menu = openMenu();
         enter(*menu, "toChapter");
-        dismissAlert("是");
+        pressAlert("是");
         auto answering = waitForTop<ExammingViewController>();
         ASSERT_TRUE(answering);
         const auto s = handedOver(*answering);
@@ -190,7 +190,7 @@ TEST_F(ExamMenuTest, WithoutABankEveryEntryStartsTheDownloadAndOpensNothing) {
         os::Analytics::reset();
         os::Analytics::startWithAppKey("test", 0, "test");
         enter(*menu, entry);
-        EXPECT_NE(waitForAlert().find("网络连接失败"), std::string::npos) << "the download flow's network alert";
+        EXPECT_NE(alertText().find("网络连接失败"), std::string::npos) << "the download flow's network alert";
         ui::AlertView::forgetAllShown();
         app->setIsAlertOpen(false);
         EXPECT_EQ(top(), menu);
@@ -214,11 +214,11 @@ TEST_F(ExamMenuTest, TheDownloadsCompletionQueriesAgainWithoutTheMenu) {
     {
         auto menu = openMenu();
         enter(*menu, "toExamSetting1");
-        EXPECT_EQ(waitForAlert(), "提示|" + os::Bundle::localizedString("libraryDwonMess"));
+        EXPECT_EQ(alertText(), "提示|" + os::Bundle::localizedString("libraryDwonMess"));
         EXPECT_EQ(requestsTo("/1.0/json/query").size(), 1u);
         EXPECT_FALSE(app->downSession().boolForKey("isHavefileName"));
         ASSERT_TRUE(app->downSession().completeBlock);
-        dismissAlert("取消");
+        pressAlert("取消");
         env.show(std::make_shared<ui::ViewController>());  // the menu is gone
         nav.reset();
     }

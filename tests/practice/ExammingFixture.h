@@ -56,7 +56,7 @@ protected:
         if (setup) setup(*vc);
         nav->pushViewController(vc, false);
         screen_ = vc;
-        settle();
+        pagesLoaded();
         // The style notice covers the window for 5 s; tests that look at it keep it.
         if (!keepStyleToast) vc->hideStyleHud();
         ui::testing::wait(ui::HUD::kAnimation + 0.1);  // the progress overlay's fade
@@ -64,7 +64,7 @@ protected:
     }
     // Runs the loop until no page is loading, moving the clock on for the pages that wait (the
     // reading mode's first pages wait 2 s).
-    void settle() {
+    void pagesLoaded() {
         auto vc = screen_;
         auto idle = [&] { return vc->loadNumber == 0 && !vc->isFirstHud(); };
         for (int i = 0; i < 20 && !idle(); ++i)
@@ -99,14 +99,7 @@ protected:
         ui::testing::settle();  // the progress overlay fades out first
         ui::testing::tap(next ? *screen_->nextButton : *screen_->previousButton);
         ui::testing::wait(0.5);
-        settle();
-    }
-
-    // The toast on the window now, or "".
-    std::string toast() {
-        auto v = env.window().viewWithTag(QBNetworkHelper::kToastTag);
-        auto hud = std::dynamic_pointer_cast<ui::HUD>(v);
-        return hud ? hud->labelText : "";
+        pagesLoaded();
     }
 
     // Signs a sample user in against the server: the session cookie and "userInfo".

@@ -55,7 +55,7 @@ TEST_F(ExammingTest, PagingMovesTheCurrentQuestionAndRecyclesTheFarView) {
         for (const auto& m : c.moves) {
             if (m.kind == Move::Drag) {
                 ui::testing::drag(*vc->myScrollView, {m.points, 0});
-                settle();
+                pagesLoaded();
             } else {
                 press(m.kind == Move::Next);
             }
@@ -89,7 +89,7 @@ TEST_F(ExammingTest, AButtonMoveSlidesTwoPointsATickAndLocksTouchesUntilItEnds) 
     EXPECT_EQ(vc->scrollSlide, 200) << "a step a millisecond";
     EXPECT_EQ(vc->myScrollView->contentOffset().x, vc->scrollSlide);
     ui::testing::wait(0.2);
-    settle();
+    pagesLoaded();
     EXPECT_EQ(vc->scrollSlide, 0);
     EXPECT_EQ(currentIndex(), 1);
     EXPECT_TRUE(vc->view()->isUserInteractionEnabled());
@@ -172,7 +172,7 @@ TEST_F(ExammingTest, ModesAndRedo) {
             EXPECT_FALSE(overlay->view()->superview()) << "the overlay leaves the window";
             EXPECT_TRUE(vc->isAllow || c.action == Case::Browse);
         }
-        settle();
+        pagesLoaded();
         EXPECT_EQ(code(vc->currentMode()), c.mode);
         EXPECT_EQ(vc->isShowExplain(), c.explain);
         EXPECT_EQ(vc->btnExplain->currentImage(), ui::Image::imageNamed(c.picture));
@@ -280,12 +280,12 @@ TEST_F(ExammingTest, EachStyleIsToastedOnceWithTheRangeOfItsQuestions) {
     ui::testing::wait(5.5);
     EXPECT_FALSE(vc->styleHud) << "it hides itself after 5 s";
     vc->skipTestWithIndex(6);
-    settle();
+    pagesLoaded();
     ASSERT_TRUE(vc->styleHud);
     EXPECT_EQ(vc->styleHud->detailsLabelText, "(7)题\n\nC");
     vc->hideStyleHud();
     vc->againTest();
-    settle();
+    pagesLoaded();
     EXPECT_FALSE(vc->styleHud) << "not even after a redo";
 }
 

@@ -170,7 +170,7 @@ TEST_F(RecordsTest, TheResumePointFollowsEveryAnswerAndTurn) {
     press(true);
     EXPECT_EQ(readPlist(laFile()).at(0)["LearningRecordArr"]["ReplyRecord"]["CurrentID"], Value("2"));
     ui::testing::drag(*vc->myScrollView, {-320, 0});
-    settle();
+    pagesLoaded();
     EXPECT_EQ(readPlist(laFile()).at(0)["LearningRecordArr"]["ReplyRecord"]["CurrentID"], Value("1"));
 
     // Never for a run that may not keep one, nor in reading mode.
@@ -225,10 +225,12 @@ TEST_F(RecordsTest, FavouritesToggleAtOnceAndGoBackWhenTheServerSaysNo) {
     app->userSession().erase("userInfo");
     os::HttpClient::shared().clearCookies();
     ui::testing::wait(1.5);
-    server->setReplyFault("favour/addfavour", refserver::ReplyFault::Slow);  // so the flag is seen before the refusal
+    // The refusals are held back: on loopback one could come within the tap's own loop turn.
+    server->setSlowDelay(600);
+    server->setReplyFault("favour/addfavour", refserver::ReplyFault::Slow);
     tapFavourite();
     EXPECT_TRUE(questions[0]->IsFav);
-    server->releaseStalls();
+    ASSERT_TRUE(releaseHeldReplies());
     ASSERT_TRUE(waitFor([&] { return !questions[0]->IsFav; }));
     EXPECT_EQ(toast(), "请先登录");
     EXPECT_EQ(takeScripts(), (std::vector<std::string>{"updateFavImage()", "updateFavImageR()"}));
@@ -237,12 +239,13 @@ TEST_F(RecordsTest, FavouritesToggleAtOnceAndGoBackWhenTheServerSaysNo) {
     // nothing now, so the server would refuse the removal too: it is made to agree.)
     server->setRawReply("favour/CancelToFavIDs", R"({"Body":true,"Message":"取消收藏成功"})");
     ui::testing::wait(1.5);
+    server->setReplyFault("favour/addfavour", refserver::ReplyFault::Slow);
     tapFavourite();  // signed out: refused
     signIn();
     tapFavourite();  // signed in: removed
     EXPECT_FALSE(questions[0]->IsFav);
     ASSERT_TRUE(waitFor([&] { return requestsTo("/CancelToFavIDs/quenlowcore/1").size() == 2; }));
-    waitFor([] { return false; }, 0.3);
+    ASSERT_TRUE(releaseHeldReplies());
     EXPECT_FALSE(questions[0]->IsFav);
     EXPECT_NE(toast(), "请先登录");
 

@@ -48,7 +48,7 @@ protected:
     void drain() {
         os::dispatch::waitForGlobalIdle();
         ui::testing::pump();
-        waitFor([] { return false; }, 0.3);
+        EXPECT_TRUE(requestsDone());
     }
 };
 
@@ -195,7 +195,7 @@ TEST_F(SubmitTest, ARunWithoutANameAndARedoneReadingRun) {
             s.chapterName = "我的收藏";
         });
         reading->againTest();
-        settle();
+        pagesLoaded();
         answerCurrent("B");
         if (c.redoMode == 1) {
             press(true);
@@ -215,7 +215,7 @@ TEST_F(SubmitTest, AStaleBuildNeitherLoadsNorCounts) {
     ui::testing::pressAlertButton("确定");
     // Browse rebuilds twice, first in test mode: only the reading build may show.
     ui::testing::tap(*vc->testResultVC->btnBrowse);
-    settle();
+    pagesLoaded();
     EXPECT_EQ(vc->loadNumber, 0);
     EXPECT_FALSE(vc->isFirstHud());
     for (const auto& page : vc->basetestVC) {

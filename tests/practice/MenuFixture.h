@@ -20,7 +20,7 @@
 #include "practice/ExammingViewController.h"
 #include "practice/PracticeScreens.h"
 #include "practice/TestPager.h"
-#include "tests/core/session/CoreFixture.h"
+#include "tests/core/session/ScreenFixture.h"
 
 namespace practicetest {
 
@@ -41,10 +41,10 @@ inline ExammingSetup handedOver(const ExammingViewController& vc) {
             .isFindIn = vc.isFindIn};
 }
 
-class MenuTest : public CoreFixture {
+class MenuTest : public ScreenFixture {
 protected:
     void SetUp() override {
-        CoreFixture::SetUp();
+        ScreenFixture::SetUp();
         os::UserDefaults::standardUserDefaults().setObject(Value::object({{"Key", "综合英语"}, {"Value", "quenlowcore"}}),
                                                            "saveAppName");
         installSampleBank();
@@ -56,7 +56,7 @@ protected:
     void TearDown() override {
         os::dispatch::waitForGlobalIdle();
         os::Analytics::reset();
-        CoreFixture::TearDown();
+        ScreenFixture::TearDown();
     }
 
     static fs::path bankPath() { return BaseDAO().getDBPath("").value(); }
@@ -85,23 +85,6 @@ protected:
         waitFor([&] { ui::testing::settle(); return topAs<T>() != nullptr; }, seconds);
         ui::testing::settle();
         return topAs<T>();
-    }
-    // Waits until an alert shows; its "title|message", or "" when none came.
-    std::string waitForAlert(double seconds = 10) {
-        waitFor([] { return ui::testing::visibleAlert() != nullptr; }, seconds);
-        auto a = ui::testing::visibleAlert();
-        return a ? a->title() + "|" + a->message() : "";
-    }
-    // Presses the alert's button and lets it go.
-    void dismissAlert(const std::string& button) {
-        ui::testing::pressAlertButton(button);
-        ui::testing::settle();
-    }
-    static std::vector<std::string> rowTexts(ui::TableView& table) {
-        std::vector<std::string> out;
-        for (int i = 0; i < table.numberOfRowsInSection(0); ++i)
-            out.push_back(ui::testing::cellAt(table, i)->textLabel().text());
-        return out;
     }
     std::vector<std::string> events() const {
         std::vector<std::string> out;

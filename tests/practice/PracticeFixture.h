@@ -18,7 +18,7 @@
 #include "platform/ui/WebView.h"
 #include "practice/PictureFetch.h"
 #include "practice/PracticeScreens.h"
-#include "tests/core/session/CoreFixture.h"
+#include "tests/core/session/ScreenFixture.h"
 #include "tests/practice/StandInScreen.h"
 
 namespace practicetest {
@@ -68,10 +68,10 @@ inline Questions::Ptr makeQuestion(const SampleQuestion& s) {
     return q;
 }
 
-class PracticeTest : public CoreFixture {
+class PracticeTest : public ScreenFixture {
 protected:
     void SetUp() override {
-        CoreFixture::SetUp();
+        ScreenFixture::SetUp();
         engine = std::make_shared<ui::ScriptedWebEngine>();
         engine->answer = [this](ui::WebView&, const std::string& script) {
             return script == "document.getElementById('textarea_reply').value" ? textAreaValue : std::string();
@@ -86,7 +86,7 @@ protected:
         if (server) server->releaseStalls();
         os::dispatch::waitForGlobalIdle();
         pictures::setTimeoutForTesting(0);
-        CoreFixture::TearDown();
+        ScreenFixture::TearDown();
     }
 
     static void chooseSubject(const std::string& value) {

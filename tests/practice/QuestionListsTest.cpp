@@ -29,14 +29,14 @@ protected:
     // Waits for the n-th search request's answer to be handled (an alert or new rows).
     void waitForSearch(size_t n) {
         EXPECT_TRUE(waitFor([&] { return searches().size() >= n; }));
-        waitFor([] { return false; }, 0.3);
+        EXPECT_TRUE(requestsDone());
     }
     void jumpTo(const std::string& entry) {
         auto alert = t::visibleAlert();
         ASSERT_TRUE(alert);
         ASSERT_EQ(alert->title(), "快速翻页");
         alert->textFieldAtIndex(0)->setText(entry);
-        dismissAlert("跳转");
+        pressAlert("跳转");
     }
 };
 
@@ -47,11 +47,11 @@ TEST_F(QuestionListsTest, SearchPagesThroughTheHitsAndKeepsThePageOnDisplayWhenA
     EXPECT_TRUE(vc->bottomToolbar()->isHidden());
 
     searchFor(*vc, "");
-    EXPECT_EQ(waitForAlert(), "提示|请输入关键字");
-    dismissAlert("OK");
+    EXPECT_EQ(alertText(), "提示|请输入关键字");
+    pressAlert("OK");
     searchFor(*vc, "题");
-    EXPECT_EQ(waitForAlert(), "提示|关键字不得少于2个汉字");
-    dismissAlert("OK");
+    EXPECT_EQ(alertText(), "提示|关键字不得少于2个汉字");
+    pressAlert("OK");
     EXPECT_TRUE(searches().empty());
 
     searchFor(*vc, "in");
@@ -68,26 +68,26 @@ TEST_F(QuestionListsTest, SearchPagesThroughTheHitsAndKeepsThePageOnDisplayWhenA
     EXPECT_EQ(searches()[1]["PageIndex"], Value("2"));
     auto page2 = vc->findTestsArray();
     vc->nextPage();
-    EXPECT_EQ(waitForAlert(), "查找试题|已经是最后一页了！");
-    dismissAlert("OK");
+    EXPECT_EQ(alertText(), "查找试题|已经是最后一页了！");
+    pressAlert("OK");
 
     // A failed previous page: page 2 stays on display, and "next" still knows it is the last.
     server->setRawReply("exam/findTest", "busy");
     vc->previousPage();
     waitForSearch(3);
-    EXPECT_EQ(waitForAlert(), "查找试题|请求失败，请稍后再试！");
-    dismissAlert("OK");
+    EXPECT_EQ(alertText(), "查找试题|请求失败，请稍后再试！");
+    pressAlert("OK");
     EXPECT_EQ(vc->pageIndex(), 2);
     EXPECT_EQ(vc->findTestsArray(), page2);
     vc->nextPage();
-    EXPECT_EQ(waitForAlert(), "查找试题|已经是最后一页了！");
-    dismissAlert("OK");
+    EXPECT_EQ(alertText(), "查找试题|已经是最后一页了！");
+    pressAlert("OK");
 
     // A new search that finds nothing keeps the keyword and page on display.
     searchFor(*vc, "zzzq");
     waitForSearch(4);
-    EXPECT_EQ(waitForAlert(), "查找试题|没有找到相关的试题！");
-    dismissAlert("OK");
+    EXPECT_EQ(alertText(), "查找试题|没有找到相关的试题！");
+    pressAlert("OK");
     EXPECT_EQ(vc->title(), "“in”查找到29题");
     EXPECT_EQ(vc->pageIndex(), 2);
     vc->previousPage();
@@ -98,13 +98,13 @@ TEST_F(QuestionListsTest, SearchPagesThroughTheHitsAndKeepsThePageOnDisplayWhenA
     // Jumping.
     vc->fastPaging();
     jumpTo("1");
-    EXPECT_EQ(waitForAlert(), "跳转|已经跳转到本页！");
-    dismissAlert("OK");
+    EXPECT_EQ(alertText(), "跳转|已经跳转到本页！");
+    pressAlert("OK");
     for (const char* entry : {"0", "abc", "-1", "3", "99999999999999999999"}) {
         vc->fastPaging();
         jumpTo(entry);
-        EXPECT_EQ(waitForAlert(), "跳转|请输入1~2之间的数字！") << entry;
-        dismissAlert("OK");
+        EXPECT_EQ(alertText(), "跳转|请输入1~2之间的数字！") << entry;
+        pressAlert("OK");
     }
     vc->fastPaging();
     jumpTo(" 2abc");
@@ -151,8 +151,8 @@ TEST_F(QuestionListsTest, SearchReplyShapesAndTheLongPress) {
         searchFor(*vc, "in");
         waitForSearch(++n);
         if (!c.alert.empty()) {
-            EXPECT_EQ(waitForAlert(), c.alert);
-            dismissAlert("OK");
+            EXPECT_EQ(alertText(), c.alert);
+            pressAlert("OK");
         }
         EXPECT_EQ(vc->title(), c.title);
         EXPECT_EQ(vc->pageButton()->title(), c.page);
@@ -186,8 +186,8 @@ TEST_F(QuestionListsTest, SearchReplyShapesAndTheLongPress) {
         server->setRawReply("favour/addfavour", f.reply);
         t::longPress(*t::cellAt(*vc->tableView(), 1));
         t::pressActionSheetButton("收藏本题");
-        EXPECT_EQ(waitForAlert(), f.alert);
-        dismissAlert("OK");
+        EXPECT_EQ(alertText(), f.alert);
+        pressAlert("OK");
         auto posted = requestsTo("/favour/addfavour");
         ASSERT_EQ(posted.size(), 1u);
         EXPECT_EQ(Value::parseJson(posted[0].body).value(),
@@ -281,24 +281,24 @@ TEST_F(QuickPracticeTest, PagesOfTwentyRowsAndQuestionsCutAlikeAndThePageGoesToT
     EXPECT_EQ(rowsOnScreen(), 20);
 
     detail->previousPage();
-    EXPECT_EQ(waitForAlert(), "动词|已经是第一页了！");
-    dismissAlert("OK");
+    EXPECT_EQ(alertText(), "动词|已经是第一页了！");
+    pressAlert("OK");
     detail->nextPage();
     EXPECT_EQ(detail->pageButton()->title(), "2/" + std::to_string(pages) + "页");
     detail->fastPaging();
     jumpTo("2");
-    EXPECT_EQ(waitForAlert(), "跳转|已经跳转到本页");
-    dismissAlert("OK");
+    EXPECT_EQ(alertText(), "跳转|已经跳转到本页");
+    pressAlert("OK");
     detail->fastPaging();
     jumpTo(std::to_string(pages));
     EXPECT_EQ(rowsOnScreen(), static_cast<int>(n - 20 * static_cast<size_t>(pages - 1)));
     detail->nextPage();
-    EXPECT_EQ(waitForAlert(), "动词|已经是最后一页了！");
-    dismissAlert("OK");
+    EXPECT_EQ(alertText(), "动词|已经是最后一页了！");
+    pressAlert("OK");
     detail->fastPaging();
     jumpTo("0");
-    EXPECT_EQ(waitForAlert(), "跳转|请输入1~" + std::to_string(pages) + "之间的数字！");
-    dismissAlert("OK");
+    EXPECT_EQ(alertText(), "跳转|请输入1~" + std::to_string(pages) + "之间的数字！");
+    pressAlert("OK");
     EXPECT_TRUE(requestsTo("/exam/findTest").empty());
     EXPECT_EQ(requestsTo("/Chapter/Test/1021").size(), 1u) << "paging asks nothing";
 
@@ -349,7 +349,7 @@ TEST_F(QuickPracticeTest, FailuresLeaveTheListEmptyAndTheToolbarIdle) {
         app->setIsReachable(1);
         c.arrange();
         auto detail = openDetail("1021", "动词");
-        std::string alert = waitForAlert();
+        std::string alert = alertText();
         EXPECT_NE(alert.find(c.alert.substr(c.alert.find('|'))), std::string::npos) << alert;
         if (c.alert[0] != '|') {
             EXPECT_EQ(alert, c.alert);

@@ -63,13 +63,13 @@ protected:
 
 TEST_F(HubTest, WrongAnswerOrdersOpenTheirCategoriesWithBandCodes) {
     auto vc = hub();
-    EXPECT_EQ(rowTexts(*vc->recordTableView), (std::vector<std::string>{"按科目显示", "遗忘曲线", "出错频率"}));
+    EXPECT_EQ(rowTextsWithDetail(*vc->recordTableView), (std::vector<std::string>{"按科目显示", "遗忘曲线", "出错频率"}));
 
     auto bySubject = open<ErrorRedoViewController>(*vc->recordTableView, 0);
     ASSERT_TRUE(bySubject);
     EXPECT_EQ(bySubject->title(), "按科目显示");
     ASSERT_EQ(bySubject->redoArray.size(), 8u) << bySubject->redoArray.toJson();
-    auto shown = rowTexts(*bySubject->redoTableView);
+    auto shown = rowTextsWithDetail(*bySubject->redoTableView);
     ASSERT_EQ(shown.size(), 8u);
     EXPECT_EQ(shown.front(), "名词与冠词|共9题");
     nav->popViewControllerAnimated(false);
@@ -124,7 +124,7 @@ TEST_F(HubTest, FailedCategoryRequests) {
             EXPECT_FALSE(list->hideLabel->isHidden());
             EXPECT_TRUE(list->redoTableView->isHidden());
         } else {
-            EXPECT_EQ(rowTexts(*list->redoTableView), (std::vector<std::string>{"<img src=x onerror=alert(1)>|共题", "|共题"}));
+            EXPECT_EQ(rowTextsWithDetail(*list->redoTableView), (std::vector<std::string>{"<img src=x onerror=alert(1)>|共题", "|共题"}));
         }
         nav->popToViewController(vc.get(), false);
     }
@@ -133,7 +133,7 @@ TEST_F(HubTest, FailedCategoryRequests) {
 TEST_F(HubTest, FavouritesTabAndList) {
     auto vc = hub();
     showTab(*vc, *vc->myFavBtn);
-    auto rows = rowTexts(*vc->recordTableView);
+    auto rows = rowTextsWithDetail(*vc->recordTableView);
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[0], "名词与冠词|共5题");
     auto detail = open<MyFavoritesDetailViewController>(*vc->recordTableView, 0);
@@ -146,9 +146,9 @@ TEST_F(HubTest, FavouritesTabAndList) {
     // A failed transfer is no empty list; an empty answer is.
     server->setRawReply("favour/FavourInfo", "no reply");
     vc->selectRecord(nullptr);
-    EXPECT_EQ(nextAlert().second, text("requestFaile"));
+    EXPECT_EQ(alertMessage(), text("requestFaile"));
     EXPECT_TRUE(vc->nilLabel->isHidden());
-    dismissAlerts();
+    closeAlerts();
     server->setRawReply("favour/FavourInfo", R"({"Body":[]})");
     vc->selectRecord(nullptr);
     waitFor([&] { return !vc->nilLabel->isHidden(); });
@@ -159,7 +159,7 @@ TEST_F(HubTest, FavouritesTabAndList) {
     vc->selectRecord(vc->redoBtn.get());
     ASSERT_TRUE(waitFor([] { return AbstractService::requestsInFlight() == 0; }));
     waitFor([&] { return !overlayShown(); });
-    EXPECT_EQ(rowTexts(*vc->recordTableView), (std::vector<std::string>{"按科目显示", "遗忘曲线", "出错频率"}));
+    EXPECT_EQ(rowTextsWithDetail(*vc->recordTableView), (std::vector<std::string>{"按科目显示", "遗忘曲线", "出错频率"}));
 
     // Offline: the network alert, no request.
     app->setIsReachable(0);
@@ -168,14 +168,14 @@ TEST_F(HubTest, FavouritesTabAndList) {
     EXPECT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
     EXPECT_EQ(requestsTo("/FavourInfo/quenlowcore").size(), asked);
     app->setIsReachable(os::Reachability::ReachableViaOther);
-    dismissAlerts();
+    closeAlerts();
 
     auto list = push<MyFavoriteViewController>("myFavorites");
     waitFor([&] { return !list->myTableView->isHidden(); });
-    EXPECT_EQ(rowTexts(*list->myTableView).size(), 6u);
+    EXPECT_EQ(rowTextsWithDetail(*list->myTableView).size(), 6u);
     server->setRawReply("favour/FavourInfo", "no reply");
     list->viewWillAppear(false);
-    EXPECT_EQ(nextAlert().second, text("requestFaile"));
+    EXPECT_EQ(alertMessage(), text("requestFaile"));
     EXPECT_TRUE(list->labelHide->isHidden());
 }
 
@@ -188,7 +188,7 @@ TEST_F(HubTest, LearningRecordsOfTheSubjectAndTheirRestore) {
                                Value::object({{"SoftEName", "quenlowcore"}, {"LearningRecordArr", Value::array({q1to5, broken})}})}));
     auto vc = hub();
     showTab(*vc, *vc->learnRecoBtn);
-    EXPECT_EQ(rowTexts(*vc->recordTableView),
+    EXPECT_EQ(rowTextsWithDetail(*vc->recordTableView),
               (std::vector<std::string>{"【练习模式】 一般现在时|2014年03月02日 20:15:00", "【练习模式】 |2014年月日 "})) << "the later element wins";
 
     // Q3 has left the bank: Q4 to Q6 take their own replies, judged as their pages judge them.

@@ -51,11 +51,11 @@ protected:
         return out;
     }
     // Waits for a request's reply to have been handled: the server saw count requests to the
-    // path, then until handled holds (without one, the loop runs a while).
+    // path, then until handled holds (without one, until no request is on its way).
     void waitForRequests(const std::string& suffix, size_t count, const std::function<bool()>& handled = {}) {
         EXPECT_TRUE(waitFor([&] { return requestsTo(suffix).size() >= count; })) << suffix;
         if (handled) EXPECT_TRUE(waitFor(handled)) << suffix;
-        else waitFor([] { return false; }, 0.5);
+        else EXPECT_TRUE(requestsDone()) << suffix;
         ui::testing::pump();
     }
     // A load-more's reply has been handled.

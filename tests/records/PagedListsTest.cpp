@@ -67,7 +67,7 @@ protected:
     }
     // The removal's "操作成功" confirmed, and the page fetched again.
     void confirmRemoved(RecordPageViewController& vc, const char* title) {
-        EXPECT_EQ(nextAlert(), std::make_pair(std::string(title), std::string("操作成功")));
+        EXPECT_EQ(alertText(), std::string(title) + "|操作成功");
         fetching(vc, [] { ui::testing::pressAlertButton("确定"); });
     }
 };
@@ -85,30 +85,30 @@ TEST_F(PagedListsTest, AFavouritePageShowsItsQuestionsAndPagesWithinTheCount) {
 
     // Page 2 is empty on the server: the list stays on page 1, and next asks for page 2 again.
     fetching(*vc, [&] { vc->nextPage(); });
-    EXPECT_EQ(nextAlert(), std::make_pair(text("alertTitle"), std::string("当前列表为空！")));
-    dismissAlerts();
+    EXPECT_EQ(alertText(), text("alertTitle") + "|当前列表为空！");
+    closeAlerts();
     EXPECT_EQ(vc->pageIndex, 1);
     EXPECT_EQ(vc->pageButton->title(), "1/3页");
     EXPECT_EQ(aids(*vc).size(), 5u);
     server->setRawReply("favour/gettest", "<html>");
     fetching(*vc, [&] { vc->nextPage(); });
-    EXPECT_EQ(nextAlert().second, text("requestFaile"));
-    dismissAlerts();
+    EXPECT_EQ(alertMessage(), text("requestFaile"));
+    closeAlerts();
     EXPECT_EQ(requestsTo("/favour/gettest/quenlowcore/101/20/2/0").size(), 2u);
     EXPECT_EQ(vc->pageIndex, 1);
 
     vc->previousPage();
-    EXPECT_EQ(nextAlert(), std::make_pair(std::string("我的收藏"), std::string("已经是第一页了！")));
-    dismissAlerts();
+    EXPECT_EQ(alertText(), "我的收藏|已经是第一页了！");
+    closeAlerts();
     for (const char* entry : {"0", "abc", "-2", "4", "999999999999999999999999999999"}) {
         SCOPED_TRACE(entry);
         jump(*vc, entry);
-        EXPECT_EQ(nextAlert(), std::make_pair(std::string("跳转"), std::string("请输入1~3之间的数字！")));
-        dismissAlerts();
+        EXPECT_EQ(alertText(), "跳转|请输入1~3之间的数字！");
+        closeAlerts();
     }
     jump(*vc, "1");
-    EXPECT_EQ(nextAlert(), std::make_pair(std::string("跳转"), std::string("已经跳转到本页！")));
-    dismissAlerts();
+    EXPECT_EQ(alertText(), "跳转|已经跳转到本页！");
+    closeAlerts();
     EXPECT_EQ(requestsTo("/favour/gettest/quenlowcore/101/20/1/0").size(), 1u);
 }
 
@@ -117,15 +117,15 @@ TEST_F(PagedListsTest, OnePageDisablesItsButtonAndACountOfZeroNeverWalksOn) {
     EXPECT_EQ(vc->pageButton->title(), "1/1页");
     EXPECT_FALSE(vc->pageButton->isEnabled());
     vc->nextPage();
-    EXPECT_EQ(nextAlert().second, "已经是最后一页了");
-    dismissAlerts();
+    EXPECT_EQ(alertMessage(), "已经是最后一页了");
+    closeAlerts();
     nav->popViewControllerAnimated(false);
 
     vc = favourites("101", 0);
     EXPECT_EQ(vc->pageButton->title(), "1/0页");
     size_t asked = server->requests().size();
     vc->nextPage();
-    EXPECT_EQ(nextAlert().second, "已经是最后一页了");
+    EXPECT_EQ(alertMessage(), "已经是最后一页了");
     EXPECT_EQ(server->requests().size(), asked);
 }
 
@@ -134,8 +134,8 @@ TEST_F(PagedListsTest, SwipeAndBatchRemovalAgainstTheServer) {
     // A failed removal puts the row back and disables browsing.
     server->setRawReply("favour/CancelToFavIDs", R"({"Body":false})");
     ui::testing::deleteRow(*vc->myTableView, 0);
-    EXPECT_EQ(nextAlert(), std::make_pair(std::string("移除收藏"), text("nodataMessage")));
-    dismissAlerts();
+    EXPECT_EQ(alertText(), "移除收藏|" + text("nodataMessage"));
+    closeAlerts();
     EXPECT_EQ(aids(*vc).size(), 5u);
     EXPECT_FALSE(vc->browseButton->isEnabled());
     EXPECT_EQ(server->favourites("demo", "quenlowcore").size(), 13u);
@@ -153,9 +153,9 @@ TEST_F(PagedListsTest, SwipeAndBatchRemovalAgainstTheServer) {
     EXPECT_EQ(vc->btnBatchRemove2->titleForState(ui::StateNormal), "移除(4)");
     EXPECT_EQ(vc->selectAllButton->title(), "取消全选");
     vc->batchRemove2();
-    EXPECT_EQ(nextAlert(), std::make_pair(std::string("确认"), std::string("您确定要移除（4）题吗？（移除后将不可恢复）")));
+    EXPECT_EQ(alertText(), "确认|您确定要移除（4）题吗？（移除后将不可恢复）");
     ui::testing::pressAlertButton("确定");
-    EXPECT_EQ(nextAlert().second, "操作成功");
+    EXPECT_EQ(alertMessage(), "操作成功");
     ui::testing::pressAlertButton("确定");
     EXPECT_EQ(vc->testsCount, 0);
     EXPECT_TRUE(vc->rows.empty());
@@ -180,9 +180,9 @@ TEST_F(PagedListsTest, AGroupsQuestionsShareOneIdAndAreRemovedAsOne) {
     ui::testing::chooseRow(*vc->myTableView, 0);
     EXPECT_EQ(vc->myTableView->indexPathsForSelectedRows().size(), vc->rows.size());
     vc->batchRemove2();
-    EXPECT_EQ(nextAlert().second, "您确定要移除（1）题吗？（移除后将不可恢复）");
+    EXPECT_EQ(alertMessage(), "您确定要移除（1）题吗？（移除后将不可恢复）");
     ui::testing::pressAlertButton("确定");
-    EXPECT_EQ(nextAlert().second, "操作成功");
+    EXPECT_EQ(alertMessage(), "操作成功");
     ui::testing::pressAlertButton("确定");
     EXPECT_EQ(requestsTo("/CancelToFavIDs/quenlowcore/21").size(), 1u);
     EXPECT_EQ(vc->testsCount, 0);
@@ -205,7 +205,7 @@ TEST_F(PagedListsTest, WhileAFavouriteRemovalRunsTheListWaitsForIt) {
     ASSERT_TRUE(exam);
     EXPECT_EQ(exam->testPager()->currentTest->AllTestID, "4");
     nav->popViewControllerAnimated(false);
-    EXPECT_EQ(nextAlert().second, "操作成功");
+    EXPECT_EQ(alertMessage(), "操作成功");
     EXPECT_EQ(requestsTo("/CancelToFavIDs/quenlowcore/1").size(), 1u);
     EXPECT_TRUE(requestsTo("/favour/gettest/quenlowcore/101/20/2/0").empty());
 }
@@ -218,8 +218,8 @@ TEST_F(PagedListsTest, WrongAnswersPageThroughABandAndRemovingTheLastPageStepsBa
     EXPECT_EQ(vc->pageButton->title(), "2/2页");
     ASSERT_EQ(vc->rows.size(), 3u);
     vc->nextPage();
-    EXPECT_EQ(nextAlert(), std::make_pair(std::string("错题重做"), std::string("已经是最后一页了")));
-    dismissAlerts();
+    EXPECT_EQ(alertText(), "错题重做|已经是最后一页了");
+    closeAlerts();
 
     vc->batchRemove();
     vc->selectAllItem();
@@ -245,8 +245,8 @@ TEST_F(PagedListsTest, WrongAnswersPageThroughABandAndRemovingTheLastPageStepsBa
 TEST_F(PagedListsTest, WrongAnswerFailuresAndAnUnknownOrder) {
     server->setRawReply("exam/errortest/TestToSbjIds", R"({"Body":null})");
     auto vc = wrongAnswers("按科目显示", "101", 9);
-    EXPECT_EQ(nextAlert(), std::make_pair(std::string("更久的"), text("nodataMessage")));
-    dismissAlerts();
+    EXPECT_EQ(alertText(), "更久的|" + text("nodataMessage"));
+    closeAlerts();
     EXPECT_TRUE(vc->myTableView->isHidden());
     EXPECT_FALSE(vc->browseButton->isEnabled());
     nav->popViewControllerAnimated(false);
@@ -257,6 +257,7 @@ TEST_F(PagedListsTest, WrongAnswerFailuresAndAnUnknownOrder) {
         s.redoCategory = "别的";
     });
     ui::testing::wait(0.5);
+    EXPECT_TRUE(requestsDone());
     EXPECT_EQ(server->requests().size(), asked);
     EXPECT_TRUE(vc->myTableView->isHidden());
 }

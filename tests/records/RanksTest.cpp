@@ -13,8 +13,8 @@ protected:
         return vc;
     }
     static std::string shownAlert() {
-        auto [title, message] = nextAlert();
-        dismissAlerts();
+        auto message = alertMessage();
+        closeAlerts();
         return message;
     }
 };
@@ -73,7 +73,7 @@ TEST_F(RanksTest, WithoutALoginNextAndTheJumpAskForOne) {
         auto alert = ui::testing::visibleAlert();
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->buttonTitleAtIndex(1), "登录");
-        dismissAlerts();
+        closeAlerts();
         EXPECT_EQ(vc->pageIndex, 1);
     }
     vc->browsePage();

@@ -87,9 +87,9 @@ TEST_F(StatisticsTest, AFailureShowsItsAlertAndNoTable) {
         SCOPED_TRACE(c.reply);
         server->setRawReply("sys/Statistics", c.reply);
         auto vc = push<StatisticsViewController>("statistics");
-        EXPECT_EQ(nextAlert(), std::make_pair(std::string("统计分析"), text(c.message)));
+        EXPECT_EQ(alertText(), "统计分析|" + text(c.message));
         EXPECT_TRUE(vc->StatisticsTableView->isHidden());
-        dismissAlerts();
+        closeAlerts();
         nav->popViewControllerAnimated(false);
     }
 }

@@ -40,20 +40,9 @@ protected:
         return vc;
     }
 
-    // Waits until an alert shows; its title and message ("" when none came).
-    static std::pair<std::string, std::string> nextAlert() {
-        waitFor([] { return ui::testing::visibleAlert() != nullptr; });
-        auto alert = ui::testing::visibleAlert();
-        if (!alert) return {"", ""};
-        return {alert->title(), alert->message()};
-    }
-    static void dismissAlerts() {
-        while (auto alert = ui::testing::visibleAlert()) alert->dismissWithClickedButtonIndex(0, false);
-    }
-
     // The texts of a table's rows: a cell's text and its detail joined by "|" (the detail left out
     // when empty).
-    static std::vector<std::string> rowTexts(ui::TableView& table) {
+    static std::vector<std::string> rowTextsWithDetail(ui::TableView& table) {
         std::vector<std::string> out;
         table.reloadData();
         for (int i = 0; i < table.numberOfRowsInSection(0); ++i) {

@@ -18,7 +18,7 @@
 #include "platform/os/UserDefaults.h"
 #include "platform/ui/SidePanelController.h"
 #include "platform/ui/Storyboard.h"
-#include "tests/core/session/CoreFixture.h"
+#include "tests/core/session/ScreenFixture.h"
 
 namespace banktest {
 
@@ -44,10 +44,10 @@ struct Outcome {
     std::atomic<int> stops{0};
 };
 
-class BankFixture : public CoreFixture {
+class BankFixture : public ScreenFixture {
 protected:
     void SetUp() override {
-        CoreFixture::SetUp();
+        ScreenFixture::SetUp();
         registerBankScreens();
         app->setIsReachable(1);
         os::UserDefaults::standardUserDefaults().setObject(Value::object({{"Key", "综合英语"}, {"Value", kSubject}}),
@@ -61,7 +61,7 @@ protected:
         ui::testing::pump();
         ui::SidePanelController::setDidLoadHook(nullptr);
         PackageInstaller::setTrustedAppPackageDigestForTesting(std::nullopt);
-        CoreFixture::TearDown();
+        ScreenFixture::TearDown();
     }
 
     // A copy of the sample data the test may change; the server then answers from it.
@@ -145,10 +145,6 @@ protected:
         return out;
     }
 
-    std::shared_ptr<ui::AlertView> waitForAlert() {
-        waitFor([] { return ui::testing::visibleAlert() != nullptr; });
-        return ui::testing::visibleAlert();
-    }
     static bool updateScreenShown() { return ui::testing::findByIdentifier("updateSoftware") != nullptr; }
     bool waitForCompletions(int n) {
         return waitFor([&] { return outcome->completions >= n && !updateScreenShown(); }, 30);

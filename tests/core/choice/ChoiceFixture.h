@@ -25,15 +25,15 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SidePanelController.h"
 #include "platform/ui/TableView.h"
-#include "tests/core/session/CoreFixture.h"
+#include "tests/core/session/ScreenFixture.h"
 
 // The home screen and the side menu, which a later subsystem provides.
 struct HomeStandIn : ui::ViewController {};
 
-class ChoiceFixture : public CoreFixture {
+class ChoiceFixture : public ScreenFixture {
 protected:
     void SetUp() override {
-        CoreFixture::SetUp();
+        ScreenFixture::SetUp();
         os::Analytics::reset();
         fresh();
         registerChoiceScreens();
@@ -73,16 +73,8 @@ protected:
         ServerApi::setApiBaseUrl("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/api/");
     }
 
-    static os::UserDefaults& defaults() { return os::UserDefaults::standardUserDefaults(); }
 
     // The texts of a table's rows, in order.
-    static std::vector<std::string> rows(ui::TableView& table) {
-        std::vector<std::string> out;
-        table.layoutIfNeeded();
-        for (int r = 0; r < table.numberOfRowsInSection(0); ++r)
-            out.push_back(ui::testing::cellAt(table, r)->textLabel().text());
-        return out;
-    }
     static std::vector<std::string> values(const os::Value& list) {
         std::vector<std::string> out;
         for (const auto& item : list.items()) out.push_back(item["Value"].stringValue());
@@ -95,7 +87,7 @@ protected:
     }
 
     // Until the client's latest request has been answered (its callback has run).
-    static bool answered(const std::shared_ptr<System>& client) {
+    static bool clientAnswered(const std::shared_ptr<System>& client) {
         return waitFor([&] { return !client->systemService || !client->systemService->httpRequest(); });
     }
 
@@ -111,12 +103,6 @@ protected:
         auto root = std::dynamic_pointer_cast<ui::SidePanelController>(env.window().rootViewController());
         return root && root == app->sidePanelVC() && app->mainInterfaceVC() &&
                app->mainInterfaceVC()->storyboardIdentifier() == "sidebar";
-    }
-
-    static std::vector<std::string> alertMessages() {
-        std::vector<std::string> out;
-        for (auto& a : ui::AlertView::visibleAlerts()) out.push_back(a->message());
-        return out;
     }
 
     // The subjects of the edition's "无分类" province on the reference server.

@@ -27,14 +27,14 @@ protected:
     // Taps a series and waits for its provinces.
     void tapSeries(SelectSeriesViewController& vc, int row) {
         ui::testing::chooseRow(*vc.tableView(), row);
-        ASSERT_TRUE(answered(vc.systemBll()));
+        ASSERT_TRUE(clientAnswered(vc.systemBll()));
         ui::testing::settle();
     }
 
     // Taps the refresh button and waits for the series list.
     void refresh(SelectSeriesViewController& vc) {
         ui::testing::tap(*vc.btnRefresh());
-        ASSERT_TRUE(answered(vc.systemBll()));
+        ASSERT_TRUE(clientAnswered(vc.systemBll()));
         ui::testing::settle();
         EXPECT_FALSE(overlayShown());
     }
@@ -78,12 +78,12 @@ TEST_F(SeriesScreenTest, FirstStartShowsTheIntroductionThenTheEditionSubjects) {
     EXPECT_FALSE(ui::testing::findByIdentifier("introPages"));
     EXPECT_TRUE(defaults().boolForKey("isFirstOpen"));
     EXPECT_TRUE(vc->tableView()->isScrollEnabled());
-    ASSERT_TRUE(answered(vc->systemBll()));
+    ASSERT_TRUE(clientAnswered(vc->systemBll()));
     ui::testing::settle();
     auto subjects = top<SelectSubjectViewController>();
     ASSERT_TRUE(subjects) << "a series with a \"无分类\" province goes straight to its subjects";
-    ASSERT_TRUE(answered(subjects->systemBll()));
-    EXPECT_EQ(rows(*subjects->tableView()), kEditionKeys);
+    ASSERT_TRUE(clientAnswered(subjects->systemBll()));
+    EXPECT_EQ(rowTexts(*subjects->tableView()), kEditionKeys);
     EXPECT_EQ(values(defaults().arrayForKey("saveSubjectArr")), kEditionValues);
     EXPECT_EQ(subjects->seriesType(), 4);
     EXPECT_FALSE(subjects->scrollView()) << "the introduction is over";
@@ -94,7 +94,7 @@ TEST_F(SeriesScreenTest, FirstStartShowsTheIntroductionThenTheEditionSubjects) {
     // Back on the series screen its list is as it was.
     ui::testing::tapBack();
     ui::testing::settle();
-    EXPECT_EQ(rows(*vc->tableView()), std::vector<std::string>{"Quenlow"});
+    EXPECT_EQ(rowTexts(*vc->tableView()), std::vector<std::string>{"Quenlow"});
 }
 
 // On the pad the pages are as wide as the screen, so a swipe a screen wide turns a page and the
@@ -131,7 +131,7 @@ TEST_F(SeriesScreenTest, ASeriesWithoutRegionsGoesStraightToItsSubjects) {
     auto vc = launchAfterIntro();
     ASSERT_TRUE(vc);
     EXPECT_FALSE(ui::testing::findByIdentifier("introPages"));
-    EXPECT_EQ(rows(*vc->tableView()), std::vector<std::string>{"Quenlow"});
+    EXPECT_EQ(rowTexts(*vc->tableView()), std::vector<std::string>{"Quenlow"});
     EXPECT_FALSE(vc->btnRefresh());
 
     tapSeries(*vc, 0);
@@ -144,7 +144,7 @@ TEST_F(SeriesScreenTest, ASeriesWithoutRegionsGoesStraightToItsSubjects) {
     EXPECT_EQ(subjects->quoteName()->Value(), "quenlowexam");
     EXPECT_EQ(values(subjects->arraycopy()), kEditionValues);
     EXPECT_EQ(values(defaults().arrayForKey("saveSubjectArr")), kEditionValues);
-    ASSERT_TRUE(answered(subjects->systemBll()));
+    ASSERT_TRUE(clientAnswered(subjects->systemBll()));
     EXPECT_EQ(subjects->title(), "Quenlow");
     EXPECT_EQ(vc->provincesArray().size(), 2u);
     EXPECT_EQ(requestsTo("/GetQuoteProductByCounts/quenlowexam").size(), 2u) << "the tap's and the subject screen's";
@@ -157,14 +157,14 @@ TEST_F(SeriesScreenTest, ProvinceThenSubjectThenTheRememberedChoice) {
     // The server's series list comes only through the refresh button.
     vc->setRefreshTool();
     refresh(*vc);
-    EXPECT_EQ(rows(*vc->tableView()), (std::vector<std::string>{"Quenlow", "行业英语"}));
+    EXPECT_EQ(rowTexts(*vc->tableView()), (std::vector<std::string>{"Quenlow", "行业英语"}));
     EXPECT_TRUE(vc->btnRefresh()->isHidden());
 
     tapSeries(*vc, 1);
     auto provinces = top<SelectProvinceViewController>();
     ASSERT_TRUE(provinces) << "no \"无分类\": the province screen";
     EXPECT_EQ(provinces->title(), "行业英语");
-    EXPECT_EQ(rows(*provinces->tableView()), (std::vector<std::string>{"北京", "上海"}));
+    EXPECT_EQ(rowTexts(*provinces->tableView()), (std::vector<std::string>{"北京", "上海"}));
     auto cell = ui::testing::cellAt(*provinces->tableView(), 1);
     ASSERT_TRUE(cell->imageView().image());
     EXPECT_EQ(cell->imageView().image()->name(), "category_qita");
@@ -181,10 +181,10 @@ TEST_F(SeriesScreenTest, ProvinceThenSubjectThenTheRememberedChoice) {
     EXPECT_EQ(subjects->quoteName()->Value(), "tradeexam");
     EXPECT_EQ(subjects->seriesType(), 4);
     // The screen asks for the edition's own series as it loads and shows its "无分类" subjects.
-    ASSERT_TRUE(answered(subjects->systemBll()));
+    ASSERT_TRUE(clientAnswered(subjects->systemBll()));
     ui::testing::settle();
     EXPECT_EQ(requestsTo("/GetQuoteProductByCounts/quenlowexam").size(), 1u);
-    EXPECT_EQ(rows(*subjects->tableView()), kEditionKeys);
+    EXPECT_EQ(rowTexts(*subjects->tableView()), kEditionKeys);
 
     ui::testing::toggle(*subjects->saveSwitch());
     EXPECT_TRUE(defaults().boolForKey("isSaveSubject"));
@@ -218,7 +218,7 @@ TEST_F(SeriesScreenTest, OfflineIntroductionEndAndRefresh) {
     ASSERT_TRUE(vc->btnRefresh());
     EXPECT_TRUE(ui::testing::isVisible(*vc->btnRefresh()));
     EXPECT_EQ(vc->btnRefresh()->frame(), ui::Rect(0, 0, 320, 44));
-    ASSERT_TRUE(answered(vc->systemBll()));
+    ASSERT_TRUE(clientAnswered(vc->systemBll()));
     ui::testing::pump();
     EXPECT_EQ(alertMessages(), (std::vector<std::string>{os::Bundle::localizedString("alertNetwork"),
                                                          os::Bundle::localizedString("requestFaile")}))
@@ -242,7 +242,7 @@ TEST_F(SeriesScreenTest, OfflineIntroductionEndAndRefresh) {
     ASSERT_EQ(app->isReachable(), 1);
     refresh(*vc);
     EXPECT_TRUE(ui::testing::isVisible(*vc->btnRefresh()));
-    EXPECT_EQ(rows(*vc->tableView()), std::vector<std::string>{"Quenlow"});
+    EXPECT_EQ(rowTexts(*vc->tableView()), std::vector<std::string>{"Quenlow"});
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
 
     // With the server back the list is the server's and the button goes.
@@ -274,14 +274,14 @@ TEST_F(SeriesScreenTest, ASlowServerDoesNotFreezeTheRefresh) {
     bool ticked = false;
     os::RunLoop::main().post([&] { ticked = true; });
     ASSERT_TRUE(waitFor([&] { return ticked && overlayShown(); }));
-    EXPECT_EQ(rows(*vc->tableView()), std::vector<std::string>{"Quenlow"});
+    EXPECT_EQ(rowTexts(*vc->tableView()), std::vector<std::string>{"Quenlow"});
 
     // The server gives up: the overlay goes, the refresh button stays for another try.
     ::close(fd);
     ASSERT_TRUE(waitFor([&] { return !overlayShown(); }));
     ui::testing::settle();
     EXPECT_TRUE(ui::testing::isVisible(*vc->btnRefresh()));
-    EXPECT_EQ(rows(*vc->tableView()), std::vector<std::string>{"Quenlow"});
+    EXPECT_EQ(rowTexts(*vc->tableView()), std::vector<std::string>{"Quenlow"});
 }
 
 TEST_F(SeriesScreenTest, SubjectFoundBySearchIsChosenForThisSessionOnly) {
@@ -289,11 +289,11 @@ TEST_F(SeriesScreenTest, SubjectFoundBySearchIsChosenForThisSessionOnly) {
     auto vc = launchAfterIntro();
     ASSERT_TRUE(vc);
     ui::testing::type(*vc->find_SearchBar(), "口语");
-    ASSERT_TRUE(answered(vc->systemBll()));
+    ASSERT_TRUE(clientAnswered(vc->systemBll()));
     EXPECT_EQ(findEvents(), 2) << "one per change of the text";
     EXPECT_EQ(requestsTo("/GetAppENameAndQuoteEName/%E5%8F%A3%E8%AF%AD").size(), 1u);
     EXPECT_TRUE(vc->isFindSuccess());
-    EXPECT_EQ(rows(*vc->tableView()), std::vector<std::string>{"英语口语"});
+    EXPECT_EQ(rowTexts(*vc->tableView()), std::vector<std::string>{"英语口语"});
 
     ui::testing::chooseRow(*vc->tableView(), 0);
     ui::testing::settle();
@@ -316,31 +316,31 @@ TEST_F(SeriesScreenTest, SearchThatFailsOrIsCancelledShowsTheSeries) {
 
     // Nothing found: the series list, with the built-in series.
     ui::testing::type(bar, "zz");
-    ASSERT_TRUE(answered(vc->systemBll()));
+    ASSERT_TRUE(clientAnswered(vc->systemBll()));
     EXPECT_FALSE(vc->isFindSuccess());
-    EXPECT_EQ(rows(*vc->tableView()), std::vector<std::string>{"Quenlow"});
+    EXPECT_EQ(rowTexts(*vc->tableView()), std::vector<std::string>{"Quenlow"});
 
     // Found, then cancelled: the series list, and a tap asks for provinces again.
     bar.setText("行业");
-    ASSERT_TRUE(answered(vc->systemBll()));
-    EXPECT_EQ(rows(*vc->tableView()), (std::vector<std::string>{"行业英语（北京）", "行业英语（上海）"}));
+    ASSERT_TRUE(clientAnswered(vc->systemBll()));
+    EXPECT_EQ(rowTexts(*vc->tableView()), (std::vector<std::string>{"行业英语（北京）", "行业英语（上海）"}));
     int events = findEvents();
     bar.cancel();
     EXPECT_EQ(findEvents(), events + 1);
     EXPECT_FALSE(vc->isFindSuccess());
-    EXPECT_EQ(rows(*vc->tableView()), std::vector<std::string>{"Quenlow"});
+    EXPECT_EQ(rowTexts(*vc->tableView()), std::vector<std::string>{"Quenlow"});
     tapSeries(*vc, 0);
     EXPECT_TRUE(top<SelectSubjectViewController>());
-    ASSERT_TRUE(answered(top<SelectSubjectViewController>()->systemBll()));
+    ASSERT_TRUE(clientAnswered(top<SelectSubjectViewController>()->systemBll()));
     ui::testing::tapBack();
     ui::testing::settle();
 
     // Cancelled while the answer is on its way: the answer is not shown.
     bar.setText("英语");
     bar.cancel();
-    ASSERT_TRUE(answered(vc->systemBll()));
+    ASSERT_TRUE(clientAnswered(vc->systemBll()));
     EXPECT_FALSE(vc->isFindSuccess());
-    EXPECT_EQ(rows(*vc->tableView()), std::vector<std::string>{"Quenlow"});
+    EXPECT_EQ(rowTexts(*vc->tableView()), std::vector<std::string>{"Quenlow"});
 }
 
 }  // namespace

@@ -55,17 +55,17 @@ TEST_F(SubjectScreenTest, LocalSearchFiltersTheWholeList) {
     };
     for (const auto& c : cases) {
         bar.setText(c.text);
-        EXPECT_EQ(rows(*vc->tableView()), c.rows) << "\"" << c.text << "\"";
+        EXPECT_EQ(rowTexts(*vc->tableView()), c.rows) << "\"" << c.text << "\"";
     }
 
     // Cancel brings the whole list back only when nothing matched.
     bar.setText("listen");
-    EXPECT_TRUE(rows(*vc->tableView()).empty());
+    EXPECT_TRUE(rowTexts(*vc->tableView()).empty());
     bar.cancel();
-    EXPECT_EQ(rows(*vc->tableView()).size(), 3u);
+    EXPECT_EQ(rowTexts(*vc->tableView()).size(), 3u);
     bar.setText("drills");
     bar.cancel();
-    EXPECT_EQ(rows(*vc->tableView()), std::vector<std::string>{"grammar drills"});
+    EXPECT_EQ(rowTexts(*vc->tableView()), std::vector<std::string>{"grammar drills"});
 }
 
 TEST_F(SubjectScreenTest, RowsShowNameRegistrationsAndTheSeriesIcon) {
@@ -73,7 +73,7 @@ TEST_F(SubjectScreenTest, RowsShowNameRegistrationsAndTheSeriesIcon) {
     auto vc = open({subject("Grammar", "grammar", 3861), subject("B", "b", "276"), subject("C", "../c"),
                     subject("D", "d e")},
                    std::nullopt, 3);
-    EXPECT_EQ(rows(*vc->tableView()), (std::vector<std::string>{"Grammar", "B"})) << "unsafe names are not offered";
+    EXPECT_EQ(rowTexts(*vc->tableView()), (std::vector<std::string>{"Grammar", "B"})) << "unsafe names are not offered";
     auto cell = ui::testing::cellAt(*vc->tableView(), 0);
     EXPECT_EQ(cell->style(), ui::TableViewCell::Style::Subtitle);
     EXPECT_EQ(cell->detailTextLabel().text(), "注册量:3861");
@@ -110,7 +110,7 @@ TEST_F(SubjectScreenTest, RepliesToTheEditionRequest) {
         defaults().setObject(Value::array({Value::object({{"Key", "X"}, {"Value", "x"}})}), "saveSubjectArr");
         auto vc = open(grammar);
         vc->didGetQuoteProduct(c.ok, c.reply ? *Value::parseJson(c.reply) : Value());
-        EXPECT_EQ(rows(*vc->tableView()), c.rows);
+        EXPECT_EQ(rowTexts(*vc->tableView()), c.rows);
         EXPECT_EQ(values(defaults().arrayForKey("saveSubjectArr")), c.saved);
         if (c.alert) {
             auto alert = ui::testing::visibleAlert();
@@ -155,8 +155,8 @@ TEST_F(SubjectScreenTest, TheSwitchDecidesWhereTheChoiceIsKept) {
         for (const char* key : {"saveAppName", "saveQuoteName", "isSaveSubject"}) defaults().removeObjectForKey(key);
         if (c.savedBefore) defaults().setObject(Value::object({{"Key", "旧"}, {"Value", "tradebeijing"}}), "saveAppName");
         auto vc = open({}, c.withSeries ? std::optional<QuoteName>(series) : std::nullopt);
-        ASSERT_TRUE(answered(vc->systemBll()));
-        EXPECT_EQ(rows(*vc->tableView()), kEditionKeys);
+        ASSERT_TRUE(clientAnswered(vc->systemBll()));
+        EXPECT_EQ(rowTexts(*vc->tableView()), kEditionKeys);
         EXPECT_FALSE(vc->saveSwitch()->isOn());
         if (c.remember) ui::testing::toggle(*vc->saveSwitch());
         EXPECT_EQ(defaults().boolForKey("isSaveSubject"), c.remember);
@@ -184,7 +184,7 @@ TEST_F(SubjectScreenTest, TheSwitchDecidesWhereTheChoiceIsKept) {
         // The switch's state is read back as the screen loads.
         auto again = open({});
         EXPECT_EQ(again->saveSwitch()->isOn(), c.remember);
-        ASSERT_TRUE(answered(again->systemBll()));
+        ASSERT_TRUE(clientAnswered(again->systemBll()));
     }
 }
 
@@ -200,7 +200,7 @@ TEST_F(SubjectScreenTest, OfflineItShowsWhatItWasGivenAndKeepsTheChoiceInTheSess
     EXPECT_EQ(vc->title(), "华东");
     EXPECT_FALSE(vc->isSaveSubject()) << "the stored switch is not read";
     EXPECT_FALSE(vc->saveSwitch()->isOn());
-    EXPECT_EQ(rows(*vc->tableView()).size(), 3u);
+    EXPECT_EQ(rowTexts(*vc->tableView()).size(), 3u);
 
     ui::testing::chooseRow(*vc->tableView(), 1);
     ui::testing::settle();
@@ -219,7 +219,7 @@ TEST_F(SubjectScreenTest, IntroductionEndsOnTheEmptyPage) {
     ASSERT_TRUE(intro);
     EXPECT_EQ(intro, vc->scrollView());
     EXPECT_FALSE(vc->tableView()->isScrollEnabled());
-    ASSERT_TRUE(answered(vc->systemBll()));
+    ASSERT_TRUE(clientAnswered(vc->systemBll()));
     // A drag pages one page at most.
     for (int pages : {1, 1, -1, -1, 1, 1}) ui::testing::drag(*intro, {320.0 * pages, 0});
     EXPECT_FALSE(defaults().boolForKey("isFirstOpen"));
@@ -232,7 +232,7 @@ TEST_F(SubjectScreenTest, IntroductionEndsOnTheEmptyPage) {
     EXPECT_FALSE(ui::testing::isVisible(*intro));
     EXPECT_TRUE(vc->tableView()->isScrollEnabled());
     EXPECT_EQ(alertTitles(), std::vector<std::string>{"断网提示"});
-    EXPECT_EQ(rows(*vc->tableView()), kEditionKeys);
+    EXPECT_EQ(rowTexts(*vc->tableView()), kEditionKeys);
 }
 
 TEST_F(SubjectScreenTest, FromTheSideMenuTheStoredListIsTheSearchBase) {
@@ -249,7 +249,7 @@ TEST_F(SubjectScreenTest, FromTheSideMenuTheStoredListIsTheSearchBase) {
     EXPECT_EQ(values(vc->arraycopy()), std::vector<std::string>{"tradebeijing"});
     EXPECT_EQ(values(vc->array()), std::vector<std::string>{"tradebeijing"});
     EXPECT_FALSE(vc->quoteName());
-    ASSERT_TRUE(answered(vc->systemBll()));
+    ASSERT_TRUE(clientAnswered(vc->systemBll()));
     ui::testing::settle();
 
     ui::testing::tap(*wrapper->topViewController()->navigationItem().leftBarButtonItem());

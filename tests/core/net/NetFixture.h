@@ -69,6 +69,25 @@ protected:
         return os::RunLoop::main().runUntil(pred, seconds);
     }
 
+    // Until no request of the app's clients is on its way, then the tasks their replies posted.
+    // After a tap that would send one, this is also how a test sees that none went out.
+    static bool requestsDone(double seconds = 10) {
+        bool ok = waitFor([] { return AbstractService::requestsInFlight() == 0; }, seconds);
+        ui::testing::pump();
+        return ok;
+    }
+
+    // Lets the server's held-back (slow) replies go, until no request of the app's clients is on its
+    // way (released again meanwhile: a request may reach its hold after a release).
+    bool releaseHeldReplies(double seconds = 10) {
+        bool ok = waitFor([&] {
+            server->releaseStalls();
+            return AbstractService::requestsInFlight() == 0;
+        }, seconds);
+        ui::testing::pump();
+        return ok;
+    }
+
     // The requests the server received whose path ends with suffix.
     std::vector<refserver::Request> requestsTo(const std::string& suffix) const {
         std::vector<refserver::Request> out;
@@ -87,11 +106,12 @@ protected:
         return log.calls.back();
     }
 
-    // The progress overlay lies on the window.
-    bool overlayShown() {
-        for (auto& v : env.window().subviews())
-            if (dynamic_cast<ui::HUD*>(v.get())) return true;
-        return false;
+    // Whether a progress overlay (not a toast) is showing.
+    static bool overlayShown() {
+        return !ui::testing::findAll([](const ui::View& v) {
+                    auto* hud = dynamic_cast<const ui::HUD*>(&v);
+                    return hud && hud->isShowing() && hud->mode != ui::HUD::Mode::Text;
+                }).empty();
     }
 
     static std::vector<std::string> alertTitles() {

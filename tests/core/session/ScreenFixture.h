@@ -31,25 +31,50 @@ protected:
         return out;
     }
 
+    // The messages of the alerts on screen now, without waiting.
     static std::vector<std::string> alertMessages() {
         std::vector<std::string> out;
         for (auto& a : ui::AlertView::visibleAlerts()) out.push_back(a->message());
         return out;
     }
-    // Answers every alert on screen with its first button.
+    // Until an alert shows: the front-most one (null when none came). It stays up.
+    static std::shared_ptr<ui::AlertView> waitForAlert(double seconds = 10) {
+        waitFor([] { return ui::testing::visibleAlert() != nullptr; }, seconds);
+        return ui::testing::visibleAlert();
+    }
+    // Until an alert shows: "title|message" ("" when none came). It stays up.
+    static std::string alertText(double seconds = 10) {
+        auto a = waitForAlert(seconds);
+        return a ? a->title() + "|" + a->message() : "";
+    }
+    // Until an alert shows: its message ("" when none came). It stays up.
+    static std::string alertMessage() {
+        auto a = waitForAlert();
+        return a ? a->message() : "";
+    }
+    // Until an alert shows: its message ("(none)" when none came), then every alert is answered
+    // with its first button.
+    static std::string nextAlert() {
+        auto messages = waitForAlert() ? alertMessages() : std::vector<std::string>{};
+        dismissAlerts();
+        return messages.empty() ? "(none)" : messages.back();
+    }
+    // Answers every alert on screen with its first button (its action runs).
     static void dismissAlerts() {
         for (auto& a : ui::AlertView::visibleAlerts()) a->pressButtonAtIndex(0);
         ui::testing::settle();
     }
-
-    // Whether a progress overlay (not a toast) is showing.
-    static bool overlayShown() {
-        return !ui::testing::findAll([](const ui::View& v) {
-                    auto* hud = dynamic_cast<const ui::HUD*>(&v);
-                    return hud && hud->isShowing() && hud->mode != ui::HUD::Mode::Text;
-                }).empty();
+    // Presses the front-most alert's button of that title and lets the alert go.
+    static void pressAlert(const std::string& button) {
+        ui::testing::pressAlertButton(button);
+        ui::testing::settle();
     }
-    // The toast on the window, or "".
+    // Takes every alert off the screen as the app's code does, no button's action running.
+    static void closeAlerts() {
+        while (auto alert = ui::testing::visibleAlert()) alert->dismissWithClickedButtonIndex(0, false);
+    }
+
+    // The toast on the window (a showing text-only overlay), or "".
     static std::string toast() {
         auto all = ui::testing::findAll([](const ui::View& v) {
             auto* hud = dynamic_cast<const ui::HUD*>(&v);
@@ -57,11 +82,12 @@ protected:
         });
         return all.empty() ? "" : std::static_pointer_cast<ui::HUD>(all.front())->labelText;
     }
-    // Until the server has had count requests to suffix and the app has taken the last reply in:
-    // no overlay left, then a few more turns of the loop in real time.
+    // Until the server has had count requests to suffix and the app has taken the replies in: none
+    // still on its way, no overlay left.
     bool answered(const std::string& suffix, size_t count = 1) {
-        bool ok = waitFor([&] { return requestsTo(suffix).size() >= count && !overlayShown(); });
-        waitFor([] { return false; }, 0.05);
+        bool ok = waitFor([&] {
+            return requestsTo(suffix).size() >= count && AbstractService::requestsInFlight() == 0 && !overlayShown();
+        });
         ui::testing::settle();
         return ok;
     }

@@ -145,8 +145,7 @@ TEST_F(UiServerTest, AMovieViewPlaysItsAddressInThePageWhichReportsWhatItCannotP
 
     // A report about an address no longer played is old; the current one's shows the message.
     ASSERT_TRUE(page.input({os::Value::object({{"type", "media"}, {"view", id}, {"event", "error"}, {"src", "/bundle/old.mp4"}, {"error", "4"}})}));
-    t::pump();
-    os::RunLoop::main().runUntil([&] { return false; }, 0.2);
+    t::pump();  // the server posted the event before it answered
     EXPECT_TRUE(player->messageLabel().isHidden());
     ASSERT_TRUE(page.input({os::Value::object({{"type", "media"}, {"view", id}, {"event", "error"}, {"src", "/bundle/clip%20one.mp4"}, {"error", "4"}})}));
     os::RunLoop::main().runUntil([&] { return !player->messageLabel().isHidden(); }, 10);

@@ -36,9 +36,9 @@ protected:
     std::uint64_t chooser() const { return picker->chooserButton()->viewId(); }
     std::string own() const { return "127.0.0.1:" + std::to_string(server->port()); }
     std::string cookie() const { return "qbank_token_" + std::to_string(server->port()) + "=" + server->token(); }
-    // The picker's checks end and the main thread shows what they found.
+    // The picker's checks end and the main thread shows what they found (the server queued the
+    // checks, or posted the refusal, before it answered the post).
     static void settlePick() {
-        os::RunLoop::main().runUntil([] { return false; }, 0.1);
         os::dispatch::waitForGlobalIdle();
         t::pump();
         t::settle();
