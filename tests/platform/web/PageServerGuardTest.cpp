@@ -252,10 +252,17 @@ TEST_F(PageServerGuardTest, HeldAndSlowConnectionsLeaveTheServerToThePage) {
     ASSERT_TRUE(r) << httplib::to_string(r.error());
     EXPECT_EQ(r->status, 200);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
-    // An ended stream was told and its connection closed; the slow headers were dropped.
-    auto [first, closed] = held.front()->readToEnd();
-    EXPECT_TRUE(closed);
-    EXPECT_NE(first.find("event: bye"), std::string::npos);
+    // Every stream but the one taken last was told and its connection closed (which one is last
+    // is the order the server took them in, not the order they connected); the slow headers were
+    // dropped.
+    int closedStreams = 0, byes = 0;
+    for (auto& c : held) {
+        auto [text, closed] = c->readToEnd();
+        closedStreams += closed;
+        byes += text.find("event: bye") != std::string::npos;
+    }
+    EXPECT_EQ(closedStreams, 49);
+    EXPECT_EQ(byes, 49);
     // Dropped at the request deadline (10 s from its first byte), which may be past one read's wait.
     bool dropped = false;
     for (int tries = 0; tries < 4 && !dropped; ++tries) dropped = slow.front()->readToEnd().second;
