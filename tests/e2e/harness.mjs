@@ -450,8 +450,10 @@ export async function tapBack(page) {
 // view, loaded with its script, nothing loading any more, the screen still. (A page the app is
 // about to replace may match too: the caller waits for the change it expects first.)
 export async function questionFrame(page, n, tries = 3) {
-  await page.waitForFunction(([prefix, nothingLoadingSrc]) => {
-    if (!new Function(`return (${nothingLoadingSrc})`)()()) return false;
+  await page.waitForFunction((prefix) => {
+    // Nothing loading: no HUD but the style notice's (the page's policy runs no made-up function).
+    const notices = document.querySelector('[data-identifier="styleLayer"]') ? 1 : 0;
+    if (document.querySelectorAll('.k-HUD').length > notices) return false;
     // The screen takes touches again once its pages have loaded.
     if (document.querySelector('[data-identifier="examming"][data-touches="0"]')) return false;
     const pager = document.querySelector('[data-identifier="myScrollView"]');
@@ -462,7 +464,7 @@ export async function questionFrame(page, n, tries = 3) {
       return t && t.textContent.trim().startsWith(prefix) && d.readyState === 'complete' && f.contentWindow.jQuery &&
         Math.abs(f.getBoundingClientRect().left - left) < 2;
     });
-  }, [`${n}/`, nothingLoading.toString()], { timeout: 20000 }).catch(async (e) => {
+  }, `${n}/`, { timeout: 20000 }).catch(async (e) => {
     await page.screenshot({ path: artifactPath(`timeout-question-${n}.png`) });
     throw e;
   });
@@ -501,8 +503,10 @@ export async function closeNotice(page, expected) {
 // nothing loading, the screen taking touches), as a playwright Frame: what a finger on the screen
 // reaches, never a neighbour page off to the side.
 export async function frameInPlace(page) {
-  const frame = await page.waitForFunction((nothingLoadingSrc) => {
-    if (!new Function(`return (${nothingLoadingSrc})`)()()) return null;
+  const frame = await page.waitForFunction(() => {
+    // Nothing loading: no HUD but the style notice's (the page's policy runs no made-up function).
+    const notices = document.querySelector('[data-identifier="styleLayer"]') ? 1 : 0;
+    if (document.querySelectorAll('.k-HUD').length > notices) return null;
     if (document.querySelector('[data-identifier="examming"][data-touches="0"]')) return null;
     const pager = document.querySelector('[data-identifier="myScrollView"]');
     if (!pager) return null;
@@ -511,7 +515,7 @@ export async function frameInPlace(page) {
       const d = f.contentDocument;
       return d && d.readyState === 'complete' && f.contentWindow.jQuery && Math.abs(f.getBoundingClientRect().left - left) < 2;
     }) || null;
-  }, nothingLoading.toString(), { timeout: 20000 });
+  }, null, { timeout: 20000 });
   return frame.asElement().contentFrame();
 }
 
