@@ -446,25 +446,29 @@ export async function tapBack(page) {
   await settled(page);
 }
 
+// In the page (whole in itself: the page's policy runs no function made from text while a wait
+// polls): the iframe of the answering screen's page in place over the paging view, loaded with
+// its script, whose title begins with prefix, once nothing loads (no HUD but the style notice's)
+// and the screen takes touches again; else null.
+function pageInPlace(prefix) {
+  const notices = document.querySelector('[data-identifier="styleLayer"]') ? 1 : 0;
+  if (document.querySelectorAll('.k-HUD').length > notices) return null;
+  if (document.querySelector('[data-identifier="examming"][data-touches="0"]')) return null;
+  const pager = document.querySelector('[data-identifier="myScrollView"]');
+  if (!pager) return null;
+  const left = pager.getBoundingClientRect().left;
+  return [...pager.querySelectorAll('iframe')].find((f) => {
+    const d = f.contentDocument, t = d && d.getElementById('MainTitle_Area');
+    return t && t.textContent.trim().startsWith(prefix) && d.readyState === 'complete' && f.contentWindow.jQuery &&
+      Math.abs(f.getBoundingClientRect().left - left) < 2;
+  }) || null;
+}
+
 // The frame showing question n (from 1) of the answering screen's run: in place over the paging
 // view, loaded with its script, nothing loading any more, the screen still. (A page the app is
 // about to replace may match too: the caller waits for the change it expects first.)
 export async function questionFrame(page, n, tries = 3) {
-  await page.waitForFunction((prefix) => {
-    // Nothing loading: no HUD but the style notice's (the page's policy runs no made-up function).
-    const notices = document.querySelector('[data-identifier="styleLayer"]') ? 1 : 0;
-    if (document.querySelectorAll('.k-HUD').length > notices) return false;
-    // The screen takes touches again once its pages have loaded.
-    if (document.querySelector('[data-identifier="examming"][data-touches="0"]')) return false;
-    const pager = document.querySelector('[data-identifier="myScrollView"]');
-    if (!pager) return false;
-    const left = pager.getBoundingClientRect().left;
-    return [...pager.querySelectorAll('iframe')].some((f) => {
-      const d = f.contentDocument, t = d && d.getElementById('MainTitle_Area');
-      return t && t.textContent.trim().startsWith(prefix) && d.readyState === 'complete' && f.contentWindow.jQuery &&
-        Math.abs(f.getBoundingClientRect().left - left) < 2;
-    });
-  }, `${n}/`, { timeout: 20000 }).catch(async (e) => {
+  await page.waitForFunction(pageInPlace, `${n}/`, { timeout: 20000 }).catch(async (e) => {
     await page.screenshot({ path: artifactPath(`timeout-question-${n}.png`) });
     throw e;
   });
@@ -503,19 +507,7 @@ export async function closeNotice(page, expected) {
 // nothing loading, the screen taking touches), as a playwright Frame: what a finger on the screen
 // reaches, never a neighbour page off to the side.
 export async function frameInPlace(page) {
-  const frame = await page.waitForFunction(() => {
-    // Nothing loading: no HUD but the style notice's (the page's policy runs no made-up function).
-    const notices = document.querySelector('[data-identifier="styleLayer"]') ? 1 : 0;
-    if (document.querySelectorAll('.k-HUD').length > notices) return null;
-    if (document.querySelector('[data-identifier="examming"][data-touches="0"]')) return null;
-    const pager = document.querySelector('[data-identifier="myScrollView"]');
-    if (!pager) return null;
-    const left = pager.getBoundingClientRect().left;
-    return [...pager.querySelectorAll('iframe')].find((f) => {
-      const d = f.contentDocument;
-      return d && d.readyState === 'complete' && f.contentWindow.jQuery && Math.abs(f.getBoundingClientRect().left - left) < 2;
-    }) || null;
-  }, null, { timeout: 20000 });
+  const frame = await page.waitForFunction(pageInPlace, '', { timeout: 20000 });
   return frame.asElement().contentFrame();
 }
 
