@@ -119,8 +119,8 @@ void AppDelegate::seedDefaultSettings() {
     auto& defaults = os::UserDefaults::standardUserDefaults();
     if (auto path = QBHelper::configPath())
         if (auto list = os::PropertyList::read(*path); list && list->isObject()) {
+            // Saved by the write these changes schedule, which runs after the first screen is sent.
             for (const auto& [key, value] : list->members()) defaults.setObject(value, key);
-            defaults.synchronize();
         }
     os::Keychain::resetSoon(kKeychainService);
 }

@@ -30,6 +30,8 @@ void RunLoop::reset(bool manualClock) {
         std::lock_guard lock(mutex_);
         gMainThread = std::this_thread::get_id();
         oldTasks.swap(tasks_);
+        for (auto& t : afterTurn_) oldTasks.push_back(std::move(t));
+        afterTurn_.clear();
         oldTimers.swap(timers_);
         manual_ = manualClock;
         manualNow_ = 0;
@@ -38,6 +40,14 @@ void RunLoop::reset(bool manualClock) {
         epoch_ = std::chrono::steady_clock::now();
     }
     // Destroyed outside the lock: captured objects may post while they die.
+}
+
+void RunLoop::postAfterTurn(Task task) {
+    {
+        std::lock_guard lock(mutex_);
+        afterTurn_.push_back(std::move(task));
+    }
+    cv_.notify_all();
 }
 
 void RunLoop::post(Task task) {
@@ -131,10 +141,11 @@ bool RunLoop::fireNextDueTimer(double upTo) {
     return true;
 }
 
-// One turn: every task posted so far, then the timers due now. Returns whether anything ran.
+// One turn: every task posted so far, then the timers due now, the observer, and the tasks
+// queued for after the turn. Returns whether anything ran.
 bool RunLoop::runOneTurn(double realWaitSeconds) {
     bool ran = false;
-    size_t pending;
+    size_t pending, pendingAfter;
     {
         std::lock_guard lock(mutex_);
         pending = tasks_.size();
@@ -155,8 +166,23 @@ bool RunLoop::runOneTurn(double realWaitSeconds) {
             observer = turnObserver_;
         }
         if (observer) observer();
-        return true;
     }
+    {
+        std::lock_guard lock(mutex_);
+        pendingAfter = afterTurn_.size();  // what this turn queued too, not what those queue
+    }
+    for (size_t i = 0; i < pendingAfter; ++i) {
+        Task t;
+        {
+            std::lock_guard lock(mutex_);
+            if (afterTurn_.empty()) break;
+            t = std::move(afterTurn_.front());
+            afterTurn_.pop_front();
+        }
+        t();
+        ran = true;
+    }
+    if (ran) return true;
     if (realWaitSeconds <= 0) return false;
     std::unique_lock lock(mutex_);
     double wait = realWaitSeconds;
@@ -166,7 +192,7 @@ bool RunLoop::runOneTurn(double realWaitSeconds) {
             if (d < wait) wait = d;
         }
     }
-    if (wait <= 0 || !tasks_.empty() || stopped_) return false;
+    if (wait <= 0 || !tasks_.empty() || !afterTurn_.empty() || stopped_) return false;
     // Nothing due: sleep until a task, a timer or stop() comes (they all notify), not in slices.
     if (wait == std::numeric_limits<double>::infinity())
         cv_.wait(lock);

@@ -52,6 +52,9 @@ public:
 
     // Called once per loop turn after tasks ran; the renderer coalesces its updates here.
     void setTurnObserver(Task fn);
+    // Any thread: queue a task for the end of the next turn, after its observer, for work the
+    // screen need not wait for (a settings write must not hold back the tree the turn sends).
+    void postAfterTurn(Task task);
 
 private:
     RunLoop() = default;
@@ -68,6 +71,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<Task> tasks_;
+    std::deque<Task> afterTurn_;
     std::map<TimerId, Timer> timers_;
     TimerId nextId_ = 1;
     bool manual_ = false;

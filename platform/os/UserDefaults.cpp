@@ -61,7 +61,8 @@ void UserDefaults::changedLocked() {
     dirty_ = true;
     auto& loop = RunLoop::main();
     if (saveTimer_ && loop.isScheduled(saveTimer_)) return;
-    saveTimer_ = loop.after(0, [this] { synchronize(); });
+    // After the turn's observer: the tree the turn sends does not wait for the file's syncs.
+    saveTimer_ = loop.after(0, [this] { RunLoop::main().postAfterTurn([this] { synchronize(); }); });
 }
 
 Value UserDefaults::objectForKey(const std::string& key) const {

@@ -3,7 +3,8 @@
 // A file that cannot be read is moved aside as "qbank.plist.unreadable-<time>" (and logged), and
 // the settings start from nothing, so a damaged file is never overwritten.
 // Values live in memory; synchronize() writes the file atomically, and every change also
-// schedules one write on the main loop's next turn, as the phone saves its defaults by itself.
+// schedules one write on the main loop's next turn (after the turn's screen update), as the phone
+// saves its defaults by itself.
 // Safe to call from any thread.
 #include <cstdint>
 #include <filesystem>

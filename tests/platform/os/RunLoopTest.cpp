@@ -99,6 +99,26 @@ TEST_F(RunLoopTest, WorkFromOtherThreadsArrivesOnMainInOrder) {
     for (int i = 0; i < 50; ++i) EXPECT_EQ(got[i], i);
 }
 
+// Work queued for after the turn (the settings write) runs after the observer that sends the
+// screen, in the same turn when a timer of that turn queued it, and alone it still makes a turn.
+TEST_F(RunLoopTest, AfterTurnWorkRunsAfterTheObserver) {
+    auto& loop = RunLoop::main();
+    std::vector<std::string> order;
+    loop.setTurnObserver([&] { order.push_back("observer"); });
+    loop.post([&] { order.push_back("task"); });
+    loop.after(0, [&] {
+        order.push_back("timer");
+        loop.postAfterTurn([&] { order.push_back("after"); });
+    });
+    loop.drain();
+    EXPECT_EQ(order, (std::vector<std::string>{"task", "timer", "observer", "after"}));
+
+    order.clear();
+    loop.postAfterTurn([&] { order.push_back("alone"); });
+    loop.drain();
+    EXPECT_EQ(order, (std::vector<std::string>{"alone"}));
+}
+
 TEST_F(RunLoopTest, SyncOnMainWaitsForTheMainThread) {
     std::atomic<bool> ran{false}, returned{false};
     os::dispatch::globalAsync([&] {
