@@ -157,12 +157,13 @@ TEST_F(HomeScreenTest, ARunSavedForTheFunctionIsOfferedBeforeItsList) {
     auto list = std::dynamic_pointer_cast<ChaptListViewController>(topOf(*h));
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->isExamYaTi);
-    ui::testing::tapBack();
-    // The list's own alert comes once its load on a global queue has ended, which may be after it
-    // left: that load ended, then the alert dismissed.
+    // The list's own alert comes once its load on a global queue has ended: the user closes it,
+    // then leaves (a back tap while it shows would land on the alert).
     os::dispatch::waitForGlobalIdle();
     ui::testing::settle();
     dismissAlerts();
+    ui::testing::tapBack();
+    ui::testing::settle();
     tapTag(19);
     ui::testing::pressAlertButton("是");
     ui::testing::settle();
