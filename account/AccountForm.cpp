@@ -63,9 +63,8 @@ std::shared_ptr<ui::Label> caption(ui::View& parent, ui::Rect frame, const std::
     return l;
 }
 
-std::shared_ptr<ui::Button> button(ui::View& parent, ui::Rect frame, const std::string& title,
-                                   const std::string& identifier, const std::weak_ptr<const void>& owner,
-                                   std::function<void()> action) {
+std::shared_ptr<ui::Button> button(ui::View& parent, ui::Rect frame, const std::string& title, const std::string& identifier,
+                                   const std::weak_ptr<const void>& owner, std::function<void()> action) {
     auto b = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, frame);
     b->setTitle(title);
     b->setIdentifier(identifier);

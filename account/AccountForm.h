@@ -29,9 +29,8 @@ std::shared_ptr<ui::Label> caption(ui::View& parent, ui::Rect frame, const std::
 // A value shown beside its caption (15 points).
 std::shared_ptr<ui::Label> valueLabel(ui::View& parent, ui::Rect frame, const std::string& identifier);
 // A button sending action while owner lives.
-std::shared_ptr<ui::Button> button(ui::View& parent, ui::Rect frame, const std::string& title,
-                                   const std::string& identifier, const std::weak_ptr<const void>& owner,
-                                   std::function<void()> action);
+std::shared_ptr<ui::Button> button(ui::View& parent, ui::Rect frame, const std::string& title, const std::string& identifier,
+                                   const std::weak_ptr<const void>& owner, std::function<void()> action);
 
 // Whether a change leaves the field within limit characters. A change that would make a longer
 // text is refused whole, so pasted text keeps the limit too; one that shortens is always allowed.
@@ -44,10 +43,7 @@ std::string& captchaIdentifier();
 // The screens with a captcha (registration, recovery): its picture in a web view, a new captcha
 // on demand, and the client whose answers the screen hears. Each request gets a new client, so
 // the answer to an older one goes nowhere.
-class CaptchaForm : public ui::ViewController,
-                    public ui::TextFieldDelegate,
-                    public ui::WebViewDelegate,
-                    public UserDelegate {
+class CaptchaForm : public ui::ViewController, public ui::TextFieldDelegate, public ui::WebViewDelegate, public UserDelegate {
 public:
     std::shared_ptr<User> userBll;
     std::shared_ptr<ui::WebView> wbCodeImage;

@@ -24,10 +24,9 @@ std::string infoText(const char* key, const char* fallback) {
 }
 
 bool plainDomain(const std::string& d) {
-    return !d.empty() && d.size() <= 253 && d.front() != '.' && d.front() != '-' &&
-           std::all_of(d.begin(), d.end(), [](char c) {
-               return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-';
-           });
+    return !d.empty() && d.size() <= 253 && d.front() != '.' && d.front() != '-' && std::all_of(d.begin(), d.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-';
+    });
 }
 
 bool listHas(const os::Value& list, const std::string& domain) {

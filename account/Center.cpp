@@ -19,8 +19,7 @@ void Center::setPersonalDetails(const std::string& json) {
 void Center::getResetPassWord(const std::string& oldPassword, const std::string& newPassword) {
     abstractService = std::make_shared<AbstractService>();
     abstractService->setFinishedBlock(report(&CenterDelegate::didResetPassWord, ServerReply::bodyIsTrue));
-    abstractService->doGetRequest(ServerApi::apiUrl("1.0/json/user/ResetPassWord/%@/%@", {oldPassword, newPassword}),
-                                  true);
+    abstractService->doGetRequest(ServerApi::apiUrl("1.0/json/user/ResetPassWord/%@/%@", {oldPassword, newPassword}), true);
 }
 
 void Center::errorfeedback(const std::string& json) {

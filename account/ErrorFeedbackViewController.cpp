@@ -73,23 +73,26 @@ std::optional<os::Value> ErrorFeedbackViewController::report() {
     std::string text = feedbackTextView->text();
     if (text == kHint) text.clear();
     std::string category;
-    if (erratumBtn->isSelected()) category = "试题有错字;";
-    else if (repeatBtn->isSelected()) category = "试题重复了;";
-    else if (answerBtn->isSelected()) category = "答案有误;";
+    if (erratumBtn->isSelected())
+        category = "试题有错字;";
+    else if (repeatBtn->isSelected())
+        category = "试题重复了;";
+    else if (answerBtn->isSelected())
+        category = "答案有误;";
     else if (text.empty() || othersBtn->isSelected()) {
         kit::alert(os::Bundle::localizedString("alertTitle"), "请填写您要提交的意见", {"OK"});
         return std::nullopt;
-    } else category = "其他;";
+    } else
+        category = "其他;";
     auto app = QBHelper::getAppdelegate();
     const os::Value appInfo = app->userSession()["appInfo"];
     const os::Value info = app->userSession()["userInfo"];
     DBVersionDAO versions;
-    os::Value r = os::Value::object(
-        {{"AppVersion", "iPhone版" + os::Bundle::infoValue("CFBundleVersion").stringValue()},
-         {"Content", "AllTestId:" + currentTest_.AllTestID.value_or("") + "/R/NBatchId:" +
-                         std::to_string(versions.getMaxBatchID()) + "/R/N" + text},
-         {"StarNum", category},
-         {"phone", ""}});
+    os::Value r = os::Value::object({{"AppVersion", "iPhone版" + os::Bundle::infoValue("CFBundleVersion").stringValue()},
+                                     {"Content", "AllTestId:" + currentTest_.AllTestID.value_or("") +
+                                                     "/R/NBatchId:" + std::to_string(versions.getMaxBatchID()) + "/R/N" + text},
+                                     {"StarNum", category},
+                                     {"phone", ""}});
     // Keys whose value the session lacks are left out.
     if (appInfo["Name"].isString()) r.set("AppCName", appInfo["Name"]);
     if (appInfo["EName"].isString()) r.set("AppEName", appInfo["EName"]);
@@ -109,7 +112,8 @@ void ErrorFeedbackViewController::submitClick() {
 void ErrorFeedbackViewController::didErrorfeedback(bool ok, const os::Value& json) {
     kit::alert(os::Bundle::localizedString("alertTitle"), kit::failureText(json), {"OK"});
     if (ok)
-        if (auto* nav = navigationController(); nav && nav->topViewController().get() == this) nav->popViewControllerAnimated(true);
+        if (auto* nav = navigationController(); nav && nav->topViewController().get() == this)
+            nav->popViewControllerAnimated(true);
 }
 
 void ErrorFeedbackViewController::toFeedbackRecord() {
@@ -161,11 +165,10 @@ std::string FeedbackRecordViewController::shownContent(const std::string& conten
     return second == std::string::npos ? content : content.substr(second + 1);
 }
 
-int FeedbackRecordViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(errfeedbackArr.size());
-}
+int FeedbackRecordViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(errfeedbackArr.size()); }
 
-std::shared_ptr<ui::TableViewCell> FeedbackRecordViewController::cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
+std::shared_ptr<ui::TableViewCell> FeedbackRecordViewController::cellForRowAtIndexPath(ui::TableView& tv,
+                                                                                       const ui::IndexPath& ip) {
     auto cell = tv.dequeueReusableCellWithIdentifier("feedbackRecord");
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Subtitle, "feedbackRecord");
     const os::Value& r = errfeedbackArr.at(static_cast<size_t>(ip.row));
@@ -204,7 +207,8 @@ void FeedbackRecordViewController::removeSuggestion(int row) {
 }
 
 void FeedbackRecordViewController::didRemoveSuggestion(bool, const os::Value& json) {
-    if (json.isNone()) return kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("requestFaile"), {"OK"});
+    if (json.isNone())
+        return kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("requestFaile"), {"OK"});
     if (json["Body"].intValue() == 1) {
         kit::alert(os::Bundle::localizedString("alertTitle"), "删除成功", {"OK"});
         load();

@@ -25,9 +25,12 @@ std::string nowText() { return os::localTimeText("%Y/%m/%d %H:%M:%S"); }
 // The bubbles: a table of three rows, the corner and edge cells carrying the pictures.
 std::string bubble(const char* kind, const std::string& inner) {
     std::string p = std::string(kind) == "msg" ? "c_" : "r_";
-    return "<table class=\"" + std::string(kind) + "\" cellspacing=\"0\" cellpadding=\"0\">"
+    return "<table class=\"" + std::string(kind) +
+           "\" cellspacing=\"0\" cellpadding=\"0\">"
            "<tr><td class=\"tl\"></td><td class=\"tm\"></td><td class=\"tr\"></td><td></td></tr>"
-           "<tr><td class=\"ml\"></td><td class=\"mm\">" + inner + "</td><td class=\"mr\"></td><td class=\"middlemdk\"></td></tr>"
+           "<tr><td class=\"ml\"></td><td class=\"mm\">" +
+           inner +
+           "</td><td class=\"mr\"></td><td class=\"middlemdk\"></td></tr>"
            "<tr><td class=\"bl\"></td><td class=\"bm\"></td><td class=\"br\"></td><td></td></tr></table>";
 }
 
@@ -46,23 +49,27 @@ std::string FeedbackViewController::guestPage(const os::Value& history, const st
         if (!e.isObject()) continue;
         // Each text is escaped before it goes in, so an entry holding the placeholder or markup
         // stays text and leaves the following entries alone.
-        std::string line = os::escapeHtml(e["FeedbackContent"].stringValue()) +
-                           "<br/><span class=\"when\">" + os::escapeHtml(e["SaveTime"].stringValue()) +
-                           "&nbsp;&nbsp;&nbsp;&nbsp;" + os::escapeHtml(e["UserName"].stringValue()) + "</span>";
+        std::string line = os::escapeHtml(e["FeedbackContent"].stringValue()) + "<br/><span class=\"when\">" +
+                           os::escapeHtml(e["SaveTime"].stringValue()) + "&nbsp;&nbsp;&nbsp;&nbsp;" +
+                           os::escapeHtml(e["UserName"].stringValue()) + "</span>";
         entries += bubble("msg", line);
     }
     web::PagePolicy policy;
-    const std::string greeting = "请在此留下您的宝贵意见，让Velmora不断进步，谢谢！若您对我们的产品有所疑问，请拨打免费客服热线" +
-                                 os::escapeHtml(serviceNumber) + "进行咨询。";
+    const std::string greeting =
+        "请在此留下您的宝贵意见，让Velmora不断进步，谢谢！若您对我们的产品有所疑问，请拨打免费客服热线" +
+        os::escapeHtml(serviceNumber) + "进行咨询。";
     return "<!DOCTYPE html><html><head>" + policy.metaTag() +
            "<meta charset=\"utf-8\"><meta http-equiv=\"Cache-Control\" content=\"max-age=1700\">"
            "<meta name=\"viewport\" content=\"width=device-width\"><meta name=\"format-detection\" content=\"telephone=no\">"
-           "<style " + policy.nonceAttribute() + ">body{width:320px;margin:0 auto;font:12px Arial}"
+           "<style " +
+           policy.nonceAttribute() +
+           ">body{width:320px;margin:0 auto;font:12px Arial}"
            ".msg,.reply{font-size:15px;margin-bottom:12px}.msg{color:#727272;margin:0 10px 25px 0}"
            ".reply{float:right;color:#fff;background:#4a90d9;border-radius:8px;margin:0 0 25px 10px}"
            ".mm{padding:6px 8px;word-break:break-all}.msg .mm{background:#eee;border-radius:8px}"
            ".when{float:right;font-size:12px;color:#a9a9a9}.clear{clear:both}</style>"
-           "<script " + policy.nonceAttribute() +
+           "<script " +
+           policy.nonceAttribute() +
            ">if(screen.width>800)document.addEventListener('DOMContentLoaded',function(){document.body.style.width='100%'});</script>"
            "</head><body><form id=\"form1\"><div id=\"main\"><div id=\"chatbox\"><br/>" +
            bubble("reply", greeting) + "<div class=\"clear\"></div><div id=\"Feedback_Msg\">" + entries +
@@ -109,8 +116,8 @@ void FeedbackViewController::viewWillAppear(bool animated) {
 void FeedbackViewController::loadWebView() {
     const os::Value info = QBHelper::getAppdelegate()->userSession()["userInfo"];
     if (info["UserName"].isString()) {
-        std::string url = AccountSettings::mobileSiteUrl() + "feedback/iPhoneFeedbackChat.aspx?username=" +
-                          os::percentEncode(info["UserName"].str());
+        std::string url = AccountSettings::mobileSiteUrl() +
+                          "feedback/iPhoneFeedbackChat.aspx?username=" + os::percentEncode(info["UserName"].str());
         feedbackWebView->loadRequest({url});
         return;
     }

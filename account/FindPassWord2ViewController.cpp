@@ -163,13 +163,13 @@ void FindPassWord2ViewController::didVerifyCode(bool ok, const os::Value& json) 
         ScreenRegistry::push(*this, ScreenRegistry::instantiate(FindPassWord3ViewController::kIdentifier));
     } else if (ok && isEmail_) {
         kit::alert("Velmora提示您", kit::replyText(json, "msg"), kit::AlertButton("确定", [weak] {
-            if (auto self = weak.lock()) pushLoginScreen(*self);
-        }));
+                       if (auto self = weak.lock()) pushLoginScreen(*self);
+                   }));
     } else {
         std::string message = kit::failureText(json, kit::replyText(json, "msg"));
         kit::alert("Velmora", message, kit::AlertButton("确定", [weak] {
-            if (auto self = weak.lock()) self->getGuid();
-        }));
+                       if (auto self = weak.lock()) self->getGuid();
+                   }));
     }
 }
 
@@ -254,8 +254,8 @@ void FindPassWord3ViewController::didMotifyPassword(bool ok, const os::Value& js
     }
     auto weak = weakSelf<FindPassWord3ViewController>();
     kit::alert("Velmora提醒您", "密码重置成功，请重新登录", kit::AlertButton("确定", [weak] {
-        if (auto self = weak.lock()) pushLoginScreen(*self);
-    }));
+                   if (auto self = weak.lock()) pushLoginScreen(*self);
+               }));
 }
 
 void FindPassWord3ViewController::backToLogin() { pushLoginScreen(*this); }
@@ -288,7 +288,8 @@ bool matchesOwnPattern(const std::string& address) {
 void FindPasswordViewController::findPasswordClick() {
     const std::string& address = emailField->text();
     if (address.empty()) return kit::alert(os::Bundle::localizedString("alertTitle"), "邮箱不能为空！", {"OK"});
-    if (!matchesOwnPattern(address)) return kit::alert(os::Bundle::localizedString("alertTitle"), "您输入的邮箱格式不正确！", {"OK"});
+    if (!matchesOwnPattern(address))
+        return kit::alert(os::Bundle::localizedString("alertTitle"), "您输入的邮箱格式不正确！", {"OK"});
     userBll = std::make_shared<User>();
     userBll->setDelegate(self<UserDelegate>());
     userBll->findPassword(address);

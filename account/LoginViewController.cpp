@@ -88,8 +88,8 @@ void LoginViewController::viewDidLoad() {
     // 1. Title and the way back.
     setTitle("登录");
     auto owner = weakSelf<LoginViewController>();
-    navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(
-        "返回", ui::BarButtonItem::Style::Bordered, [owner](ui::BarButtonItem&) {
+    navigationItem().setLeftBarButtonItem(
+        std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Bordered, [owner](ui::BarButtonItem&) {
             if (auto self = owner.lock()) self->closeLoginViewController();
         }));
     makeViews();
@@ -159,7 +159,8 @@ void LoginViewController::findPasswordClick() {
 void LoginViewController::loginAction() {
     // A screen that is not shown has no form: the values its caller set are sent.
     if (usernameField_) {
-        if (usernameField_->text().empty()) return kit::alert(os::Bundle::localizedString("alertTitle"), "用户名不能为空", {"OK"});
+        if (usernameField_->text().empty())
+            return kit::alert(os::Bundle::localizedString("alertTitle"), "用户名不能为空", {"OK"});
         if (pwdField_->text().empty()) return kit::alert(os::Bundle::localizedString("alertTitle"), "密码不能为空", {"OK"});
         usernameFieldText_ = usernameField_->text();
         pwdFieldText_ = pwdField_->text();
@@ -236,7 +237,8 @@ void LoginViewController::didGetPersonalDetails(const os::Value& reply) {
 }
 
 void LoginViewController::didAppInfo(bool ok, const os::Value& json) {
-    if (json.isNone()) return kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("requestFaile"), {"OK"});
+    if (json.isNone())
+        return kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("requestFaile"), {"OK"});
     if (!ok) return;
     auto keep = shared_from_this();  // rebuilding the root may release this screen
     auto app = QBHelper::getAppdelegate();

@@ -28,10 +28,7 @@ public:
     virtual void didLoginSuccess() {}
 };
 
-class LoginViewController : public ui::ViewController,
-                            public ui::TextFieldDelegate,
-                            public UserDelegate,
-                            public LoginScreen {
+class LoginViewController : public ui::ViewController, public ui::TextFieldDelegate, public UserDelegate, public LoginScreen {
 public:
     static constexpr const char* kIdentifier = "login";
 

@@ -96,7 +96,10 @@ void MyCenterViewController::didSelectRowAtIndexPath(ui::TableView& tv, const ui
 }
 
 void MyCenterViewController::pushViewController(const std::string& name) {
-    const char* identifier = name == "个人资料" ? "personalData" : name == "安全设置" ? "safeSetup" : name == "信息通知" ? "sNotifier" : nullptr;
+    const char* identifier = name == "个人资料"   ? "personalData"
+                             : name == "安全设置" ? "safeSetup"
+                             : name == "信息通知" ? "sNotifier"
+                                                  : nullptr;
     if (identifier) ScreenRegistry::push(*this, ScreenRegistry::instantiate(identifier));
 }
 
@@ -191,9 +194,8 @@ void PersonalDataViewController::toggleFullScreen() {
     userImageView->superview()->bringSubviewToFront(userImageView.get());
     // Full screen covers the screen (the default head stays small behind it).
     userImageView->setBackgroundColor(isFullScreen ? ui::Color::white(0.85) : ui::Color::clearColor());
-    ui::View::animate(1.0, [this] {
-        userImageView->setFrame(isFullScreen ? ui::Rect(0, 0, 320, 480) : ui::Rect(20, 47, 80, 80));
-    });
+    ui::View::animate(1.0,
+                      [this] { userImageView->setFrame(isFullScreen ? ui::Rect(0, 0, 320, 480) : ui::Rect(20, 47, 80, 80)); });
 }
 
 void PersonalDataViewController::setImage() {
@@ -255,7 +257,8 @@ void PersonalDataViewController::textAlertView(int tag) {
 void PersonalDataViewController::changeNickName(ui::AlertView& alert) {
     if (textOrder != 1) return;
     std::string text = alert.textFieldAtIndex(0)->text();
-    if (auto fault = nickNameFault(text); !fault.empty()) return kit::alert(os::Bundle::localizedString("alertTitle"), fault, {"OK"});
+    if (auto fault = nickNameFault(text); !fault.empty())
+        return kit::alert(os::Bundle::localizedString("alertTitle"), fault, {"OK"});
     if (text == lab_nicheng->text()) return;
     nickName = text;
     submitUpdate();
@@ -381,7 +384,8 @@ void PersonalDataViewController::imagePickerControllerDidCancel(ui::ImagePickerC
     dismissViewControllerAnimated(true);
 }
 
-void PersonalDataViewController::didFinishPickingMediaWithInfo(ui::ImagePickerController&, const ui::ImagePickerMediaInfo& info) {
+void PersonalDataViewController::didFinishPickingMediaWithInfo(ui::ImagePickerController&,
+                                                               const ui::ImagePickerMediaInfo& info) {
     auto image = info.editedImage ? info.editedImage : info.originalImage;
     auto weak = weakSelf<PersonalDataViewController>();
     dismissViewControllerAnimated(true, [weak, image] {
@@ -393,8 +397,8 @@ void PersonalDataViewController::saveAndUpload(const ui::Image::Ptr& image) {
     auto path = headPhotoOfUser();
     auto jpeg = image ? image->jpegData(0.5) : std::nullopt;
     // Only the re-encoded JPEG is stored and sent; a photo that cannot be written keeps the old file.
-    if (!path || !jpeg || !os::writeFileAtomically(*path, std::string_view(reinterpret_cast<const char*>(jpeg->data()), jpeg->size())))
-    {
+    if (!path || !jpeg ||
+        !os::writeFileAtomically(*path, std::string_view(reinterpret_cast<const char*>(jpeg->data()), jpeg->size()))) {
         kit::toast(*view(), "保存图片失败");
         return;
     }

@@ -44,8 +44,10 @@ void RegisterViewController::viewDidLoad() {
     button(v, ui::Rect(20, 140, 280, 40), "注册", "registAction", owner, [this] { registAction(); });
     isCode_ = false;
     // Opened without step 1 there is nothing to register.
-    if (registerUser) txtTel->setText(registerUser->TEL);
-    else lab_code->setText("请先填写手机号码和密码");
+    if (registerUser)
+        txtTel->setText(registerUser->TEL);
+    else
+        lab_code->setText("请先填写手机号码和密码");
 }
 
 bool RegisterViewController::shouldChangeCharactersInRange(ui::TextField& tf, ui::TextRange range,
@@ -122,17 +124,18 @@ void RegisterViewController::didRegist(bool ok, const os::Value& json) {
         lab_code->setText("");
         auto weak = weakSelf<RegisterViewController>();
         kit::alert("Velmora提醒您", "注册成功", kit::AlertButton("确定", [weak] {
-            auto self = weak.lock();
-            if (!self) return;
-            auto login = ScreenRegistry::instantiate("login");
-            if (!login) return;
-            showAccountName(*login, self->registerUser->TEL);
-            if (auto* nav = self->navigationController()) nav->pushViewController(login, false);
-        }));
+                       auto self = weak.lock();
+                       if (!self) return;
+                       auto login = ScreenRegistry::instantiate("login");
+                       if (!login) return;
+                       showAccountName(*login, self->registerUser->TEL);
+                       if (auto* nav = self->navigationController()) nav->pushViewController(login, false);
+                   }));
         return;
     }
     QBAppStatistics::logEvent("registAction", "注册失败");
     if (json.isNone()) return kit::alert(os::Bundle::localizedString("alertTitle"), "注册失败", {"确定"});
     std::string message = kit::replyText(json);
-    kit::alert(os::Bundle::localizedString("alertTitle"), message == "已被使用" ? "您注册的Velmora通行证已使用" : message, {"确定"});
+    kit::alert(os::Bundle::localizedString("alertTitle"), message == "已被使用" ? "您注册的Velmora通行证已使用" : message,
+               {"确定"});
 }

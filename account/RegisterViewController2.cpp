@@ -122,6 +122,6 @@ void RegisterViewController2::didVerifyCode(bool ok, const os::Value& json) {
     std::string message = kit::failureText(json, kit::replyText(json, "msg"));
     auto weak = weakSelf<RegisterViewController2>();
     kit::alert("Velmora提醒您", message, kit::AlertButton("确定", [weak] {
-        if (auto self = weak.lock()) self->getGuid();
-    }));
+                   if (auto self = weak.lock()) self->getGuid();
+               }));
 }

@@ -97,7 +97,8 @@ void SecuritySetupViewController::modifyEmail() {
 void SecuritySetupViewController::changeEmail(ui::AlertView& alert) {
     std::string address = alert.textFieldAtIndex(0)->text();
     if (address == emailRow().text()) return;
-    if (!QBValidateHelper::isValidateEmail(address)) return kit::alert(os::Bundle::localizedString("alertTitle"), "请输入正确的安全邮箱地址", {"OK"});
+    if (!QBValidateHelper::isValidateEmail(address))
+        return kit::alert(os::Bundle::localizedString("alertTitle"), "请输入正确的安全邮箱地址", {"OK"});
     strEmail = address;
     centerBll = std::make_shared<Center>();
     centerBll->setDelegate(self<CenterDelegate>());
@@ -204,7 +205,8 @@ void PasswordSettingViewController::submitClickBtn() {
 }
 
 void PasswordSettingViewController::didResetPassWord(bool ok, const os::Value& json) {
-    if (json.isNone()) return kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("requestFaile"), {"OK"});
+    if (json.isNone())
+        return kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("requestFaile"), {"OK"});
     if (!ok) return kit::alert(os::Bundle::localizedString("alertTitle"), kit::replyText(json), {"OK"});
     // The session and the saved sign-in hold the new password, so that the re-login timer and a
     // later change use it.
@@ -227,7 +229,8 @@ void EmailVerifyViewController::viewDidLoad() {
     auto sentence = std::make_shared<ui::Label>(ui::Rect(at.x, at.y, 0, 0));
     sentence->setIdentifier("sentence");
     v.addSubview(sentence);
-    QBHelper::setLabel(*sentence, "我们发送了一封验证邮件到" + email + ",请到您的邮箱收信，并点击其中的链接验证您的邮箱。", 18, 220);
+    QBHelper::setLabel(*sentence, "我们发送了一封验证邮件到" + email + ",请到您的邮箱收信，并点击其中的链接验证您的邮箱。", 18,
+                       220);
     auto address = std::make_shared<ui::Label>(ui::Rect(at.x, at.y, 0, 0));
     address->setIdentifier("address");
     v.addSubview(address);
@@ -235,7 +238,8 @@ void EmailVerifyViewController::viewDidLoad() {
     address->setTextColor(ui::Color::rgb255(255, 0, 0));
     const double y = sentence->frame().origin.y + sentence->frame().size.height + 20;
     btn_reSendEmail = button(v, ui::Rect(20, y, 130, 40), "重新发送", "btn_reSendEmail", owner, [this] { reSendEmail(); });
-    btn_emailVerify = button(v, ui::Rect(170, y, 130, 40), "去邮箱验证", "btn_emailVerify", owner, [this] { emailVerifySubmit(); });
+    btn_emailVerify = button(v, ui::Rect(170, y, 130, 40), "去邮箱验证", "btn_emailVerify", owner,
+                             [this] { emailVerifySubmit(); });
 }
 
 void EmailVerifyViewController::reSendEmail() {
@@ -245,7 +249,8 @@ void EmailVerifyViewController::reSendEmail() {
     remainTime = 60;
     auto weak = weakSelf<EmailVerifyViewController>();
     countdown_.start(
-        60, [weak](int) {
+        60,
+        [weak](int) {
             if (auto self = weak.lock()) self->timing();
         },
         true);
@@ -321,15 +326,16 @@ void EmailWebViewController::webViewDidFinishLoad(ui::WebView& wv) {
     const os::Value body = (*answer)["Body"];
     if (body.isNoneOrNull()) return;
     auto weak = weakSelf<EmailWebViewController>();
-    kit::alert(os::Bundle::localizedString("alertTitle"), kit::replyText(*answer), kit::AlertButton("确定", [weak, verified = body.boolValue()] {
-        auto self = weak.lock();
-        if (!self) return;
-        if (!verified) {
-            if (auto* nav = self->navigationController()) nav->popViewControllerAnimated(true);
-            return;
-        }
-        auto login = ScreenRegistry::instantiate("login");
-        if (auto stolen = std::dynamic_pointer_cast<LoginScreen>(login)) stolen->setIsStolen(true);
-        ScreenRegistry::makeRoot(login, true);
-    }));
+    kit::alert(os::Bundle::localizedString("alertTitle"), kit::replyText(*answer),
+               kit::AlertButton("确定", [weak, verified = body.boolValue()] {
+                   auto self = weak.lock();
+                   if (!self) return;
+                   if (!verified) {
+                       if (auto* nav = self->navigationController()) nav->popViewControllerAnimated(true);
+                       return;
+                   }
+                   auto login = ScreenRegistry::instantiate("login");
+                   if (auto stolen = std::dynamic_pointer_cast<LoginScreen>(login)) stolen->setIsStolen(true);
+                   ScreenRegistry::makeRoot(login, true);
+               }));
 }

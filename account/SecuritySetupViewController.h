@@ -14,9 +14,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 
-class SecuritySetupViewController : public ui::ViewController,
-                                    public UserDelegate,
-                                    public CenterDelegate {
+class SecuritySetupViewController : public ui::ViewController, public UserDelegate, public CenterDelegate {
 public:
     static constexpr const char* kIdentifier = "safeSetup";
 

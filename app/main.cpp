@@ -46,8 +46,7 @@ os::CommandLine options(Settings& s) {
                     if (idiom) s.idiom = *idiom;
                     return idiom.has_value();
                 })
-        .option("--ui-port", "<n>", "the browser page's port (default 0: any free port)",
-                CommandLine::number(s.ui.port, 65535))
+        .option("--ui-port", "<n>", "the browser page's port (default 0: any free port)", CommandLine::number(s.ui.port, 65535))
         .option("--api-url", "<url>", "the API server's base URL", CommandLine::text(s.apiUrl))
         .option("--update-url", "<url>", "the update centre's base URL", CommandLine::text(s.updateUrl))
         .option("--verify-url", "<url>", "the verification server's base URL", CommandLine::text(s.verifyUrl))

@@ -15,7 +15,6 @@
 
 namespace bench {
 
-
 inline std::string base64Decode(const std::string& in) {
     base64_decode_ctx ctx;
     base64_decode_init(&ctx);

@@ -57,7 +57,8 @@ void FindWordListViewController::findWordAction() {
         return;
     }
     view()->endEditing(true);
-    if (!allWordSearch_ || allWordSearch_->words() != allWordArr_) allWordSearch_ = std::make_shared<const WordSearch>(allWordArr_);
+    if (!allWordSearch_ || allWordSearch_->words() != allWordArr_)
+        allWordSearch_ = std::make_shared<const WordSearch>(allWordArr_);
     findWordArr_ = allWordSearch_->find(keyword);
     if (findWordArr_.empty()) QBNetworkHelper::hudPrompt("没有查到相关单词");
     rows_->reset();

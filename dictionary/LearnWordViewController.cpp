@@ -156,7 +156,8 @@ void LearnWordViewController::viewDidLoad() {
     wordSlider_->addTarget(weak, ui::ValueChanged, [this](ui::Control&) { sliderChange(); });
     dicFontSize_ = QBHelper::FontSize();
     rows_ = std::make_shared<WordRows>(
-        dicFontSize_, [this]() -> const WordArray& { return courseArr_; }, weak, [this](ui::Button& star) { listfavorite(star); });
+        dicFontSize_, [this]() -> const WordArray& { return courseArr_; }, weak,
+        [this](ui::Button& star) { listfavorite(star); });
     wordTableView_->setDataSource(rows_);
     wordTableView_->setDelegate(rows_);
 
@@ -178,10 +179,9 @@ void LearnWordViewController::viewDidLoad() {
             lab_option_->setText("首字母：");
             btn_option_->setTitle(std::string("  ") + WordOptionViewController::kAll);
             courseArr_ = *wordArr_;
-            std::stable_sort(courseArr_.begin(), courseArr_.end(),
-                             [](const Edictionary::Ptr& a, const Edictionary::Ptr& b) {
-                                 return localizedLess(a->headword(), b->headword());
-                             });
+            std::stable_sort(courseArr_.begin(), courseArr_.end(), [](const Edictionary::Ptr& a, const Edictionary::Ptr& b) {
+                return localizedLess(a->headword(), b->headword());
+            });
             break;
         default: break;
     }

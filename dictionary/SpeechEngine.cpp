@@ -26,7 +26,7 @@ struct Flite {
 
 // Null when the libraries or one of their functions are missing (logged once).
 const Flite* flite() {
-    static const Flite* loaded = [] () -> const Flite* {
+    static const Flite* loaded = []() -> const Flite* {
         // The voice's library names Flite's own, which come with it.
         std::string why;
         auto lib = os::SharedLibrary::open("libflite_cmu_us_slt.so.1", &why);
@@ -105,10 +105,14 @@ void SpeechEngine::speak(const std::string& text) {
     if (player_) player_->stop();
     player_.reset();
     std::string error;
-    if (saved) player_ = os::AudioPlayer::withContentsOfFile(file, &error);
-    else error = "cannot write " + file.string();
-    if (player_) player_->play();
-    else os::log::warning("dictionary: speech: " + error);
+    if (saved)
+        player_ = os::AudioPlayer::withContentsOfFile(file, &error);
+    else
+        error = "cannot write " + file.string();
+    if (player_)
+        player_->play();
+    else
+        os::log::warning("dictionary: speech: " + error);
     std::error_code ec;
     if (std::filesystem::is_regular_file(file, ec)) std::filesystem::remove(file, ec);
 }

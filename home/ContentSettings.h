@@ -11,11 +11,11 @@ std::string newsSiteURL();      // "QBNewsSiteURL"
 std::string productSiteURL();   // "QBProductSiteURL"
 std::string downloadPageURL();  // "QBDownloadPageURL"
 // The share services' bases; their pages "share/share.php" and "index.php" follow.
-std::string sinaWeiboURL();     // "QBSinaWeiboURL"
-std::string tencentWeiboURL();  // "QBTencentWeiboURL"
-std::string shareText();        // "QBShareText": the recommendation, the address follows
-std::string mailSubject();      // "QBShareMailSubject"
-std::string mailRecipient();    // "QBShareMailRecipient"
+std::string sinaWeiboURL();                     // "QBSinaWeiboURL"
+std::string tencentWeiboURL();                  // "QBTencentWeiboURL"
+std::string shareText();                        // "QBShareText": the recommendation, the address follows
+std::string mailSubject();                      // "QBShareMailSubject"
+std::string mailRecipient();                    // "QBShareMailRecipient"
 std::vector<std::string> mailCopyRecipients();  // "QBShareMailCopyRecipients"
 
 }  // namespace ContentSettings

@@ -26,12 +26,9 @@ struct RowImages {
     const char* highlighted;
 };
 constexpr RowImages kRowImages[] = {
-    {"选择科目", "even_selectsubject", "even_selectsubject_down"},
-    {"软件设置", "even_setting", "even_setting_down"},
-    {"查找试题", "even_searchtest", "even_searchtest_down"},
-    {"意见反馈", "even_feedback", "even_feedback_down"},
-    {"软件分享", "even_softshare", "even_softshare_down"},
-    {"检查更新", "even_checkupdate", "even_checkupdate_down"},
+    {"选择科目", "even_selectsubject", "even_selectsubject_down"}, {"软件设置", "even_setting", "even_setting_down"},
+    {"查找试题", "even_searchtest", "even_searchtest_down"},       {"意见反馈", "even_feedback", "even_feedback_down"},
+    {"软件分享", "even_softshare", "even_softshare_down"},         {"检查更新", "even_checkupdate", "even_checkupdate_down"},
     {"关于软件", "even_aboutsoft", "even_aboutsoft_down"},
 };
 
@@ -242,33 +239,31 @@ void EvenMoreViewController::examineUpdate() {
     QBHelperUpdate::setDownSessionFlags(false, true, QBHelperUpdate::isHavefileName(), false, false);
     session.tableView = evenMoreTableView_;
     auto owner = weakSelf<EvenMoreViewController>();
-    QBHelperUpdate::downloadDBWithCancelBlock(
-        [] {},
-        [owner](bool) {
-            os::Value reply = QBHelperUpdate::refreshJsonObject();
-            if (reply.isNone()) return;
-            os::dispatch::syncOnMain([owner] {
-                if (auto self = owner.lock()) self->updateUI();
-            });
-        },
-        [] {});
+    QBHelperUpdate::downloadDBWithCancelBlock([] {},
+                                              [owner](bool) {
+                                                  os::Value reply = QBHelperUpdate::refreshJsonObject();
+                                                  if (reply.isNone()) return;
+                                                  os::dispatch::syncOnMain([owner] {
+                                                      if (auto self = owner.lock()) self->updateUI();
+                                                  });
+                                              },
+                                              [] {});
 }
 
 void EvenMoreViewController::downLibrary() {
     QBHelperUpdate::setDownSessionFlags(false, false, QBHelperUpdate::isHavefileName(), false, false);
     auto owner = weakSelf<EvenMoreViewController>();
-    QBHelperUpdate::downloadDBWithCancelBlock(
-        [] {},
-        [owner](bool) {
-            QBHelperUpdate::refreshJsonObject();
-            os::dispatch::mainAsync([owner] {
-                auto self = owner.lock();
-                if (!self) return;
-                self->setEvenMoreArray(loadArrayData());
-                self->updateUI();
-            });
-        },
-        [] {});
+    QBHelperUpdate::downloadDBWithCancelBlock([] {},
+                                              [owner](bool) {
+                                                  QBHelperUpdate::refreshJsonObject();
+                                                  os::dispatch::mainAsync([owner] {
+                                                      auto self = owner.lock();
+                                                      if (!self) return;
+                                                      self->setEvenMoreArray(loadArrayData());
+                                                      self->updateUI();
+                                                  });
+                                              },
+                                              [] {});
 }
 
 void EvenMoreViewController::updateUI() {

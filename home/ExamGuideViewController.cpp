@@ -84,7 +84,8 @@ void ExamGuideViewController::didSelectRowAtIndexPath(ui::TableView& tv, const u
     os::Value children = filter([&parent](const std::string& id) { return isChildOf(id, parent); });
     if (children.empty()) {
         rowInfo = rowValue;
-        auto article = ScreenRegistry::instantiateAs<ExamGuideContentViewController>(ExamGuideContentViewController::kIdentifier);
+        auto article = ScreenRegistry::instantiateAs<ExamGuideContentViewController>(
+            ExamGuideContentViewController::kIdentifier);
         if (!article) return;
         article->rowValue = rowInfo;
         article->softName = softName;

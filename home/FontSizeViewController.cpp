@@ -38,8 +38,7 @@ void FontSizeViewController::viewDidLoad() {
 
 int FontSizeViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(kNames.size()); }
 
-std::shared_ptr<ui::TableViewCell> FontSizeViewController::cellForRowAtIndexPath(ui::TableView& tv,
-                                                                                 const ui::IndexPath& ip) {
+std::shared_ptr<ui::TableViewCell> FontSizeViewController::cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
     std::string id = "row" + std::to_string(ip.row);
     auto cell = tv.dequeueReusableCellWithIdentifier(id);
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, id);

@@ -25,7 +25,8 @@ void LectureTeachViewController::viewDidLoad() {
 
 int LectureTeachViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(lectureArr.size()); }
 
-std::shared_ptr<ui::TableViewCell> LectureTeachViewController::cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
+std::shared_ptr<ui::TableViewCell> LectureTeachViewController::cellForRowAtIndexPath(ui::TableView& tv,
+                                                                                     const ui::IndexPath& ip) {
     static const std::string kCell = "rankTableCell";
     auto cell = tv.dequeueReusableCellWithIdentifier(kCell);
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Subtitle, kCell);

@@ -10,9 +10,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 
-class LectureTeachViewController : public ui::ViewController,
-                                   public ui::TableViewDataSource,
-                                   public ui::TableViewDelegate {
+class LectureTeachViewController : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:
     static constexpr const char* kIdentifier = "lectureTeach";
 

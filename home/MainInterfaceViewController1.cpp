@@ -269,13 +269,13 @@ void MainInterfaceViewController1::Verify(ui::Button& sender) {
 bool MainInterfaceViewController1::requireLogin(bool) {
     if (AccountSession::isLoggedIn()) return true;
     auto owner = weakSelf<MainInterfaceViewController1>();
-    kit::alert(os::Bundle::localizedString("alertTitle"), "该功能需要登录后才能使用，请登录", {"取消"},
-               {kit::AlertButton("登录", [owner] {
-                   auto self = owner.lock();
-                   if (!self) return;
-                   self->configModalviewController(
-                       ScreenRegistry::instantiate(LoginViewController::kIdentifier, self->storyboard()));
-               })});
+    kit::alert(
+        os::Bundle::localizedString("alertTitle"), "该功能需要登录后才能使用，请登录", {"取消"},
+        {kit::AlertButton("登录", [owner] {
+            auto self = owner.lock();
+            if (!self) return;
+            self->configModalviewController(ScreenRegistry::instantiate(LoginViewController::kIdentifier, self->storyboard()));
+        })});
     return false;
 }
 
@@ -326,7 +326,6 @@ void MainInterfaceViewController1::pushExamYaTi() {
     ScreenRegistry::push(*this, vc);
 }
 
-
 void MainInterfaceViewController1::loginClick(ui::Button& sender) {
     if (sender.currentTitle() == "登录") push(LoginViewController::kIdentifier);
 }
@@ -360,8 +359,7 @@ void MainInterfaceViewController1::exitApp() {
 void MainInterfaceViewController1::configModalviewController(const ui::ViewController::Ptr& vc) {
     auto owner = weakSelf<MainInterfaceViewController1>();
     currentModal_ = ScreenRegistry::presentWithBack(*this, vc, std::make_shared<ui::NavigationController>(), [owner] {
-        if (auto self = owner.lock())
-            self->closeCurrentModalViewController();
+        if (auto self = owner.lock()) self->closeCurrentModalViewController();
     });
 }
 
@@ -401,7 +399,6 @@ void MainInterfaceViewController1::alertViewBlock(const std::string& identifier,
                                     self->push(identifier);
                                 }),
                {kit::AlertButton("是", [owner, isAllowSave] {
-                   if (auto self = owner.lock())
-                       self->pushToExamingVC(self->processingData(), isAllowSave);
+                   if (auto self = owner.lock()) self->pushToExamingVC(self->processingData(), isAllowSave);
                })});
 }

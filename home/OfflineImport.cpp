@@ -116,8 +116,7 @@ void OfflineImport::recoverInterrupted(const std::string& cachesFolder, const st
     for (auto it = fs::directory_iterator(caches, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
         std::error_code statusError;
-        if (it->is_directory(statusError) && !it->is_symlink(statusError) && name != "iphone" &&
-            !name.starts_with("Update_"))
+        if (it->is_directory(statusError) && !it->is_symlink(statusError) && name != "iphone" && !name.starts_with("Update_"))
             folders.push_back(it->path());
     }
     for (const auto& folder : folders) {

@@ -105,7 +105,8 @@ void SMSNotifierViewController::buildCards() {
 
 void SMSNotifierViewController::deleteCard(int index) {
     std::weak_ptr<ViewController> owner = weak_from_this();
-    kit::alert(os::Bundle::localizedString("alertTitle"), "您确定要删除嘛？", {"取消"}, {kit::AlertButton("确定", [this, owner, index] {
+    kit::alert(os::Bundle::localizedString("alertTitle"), "您确定要删除嘛？", {"取消"},
+               {kit::AlertButton("确定", [this, owner, index] {
                    if (!owner.lock() || index < 0 || static_cast<size_t>(index) >= serviceAmtArr_.size()) return;
                    serviceAmtArr_.mutableItems().erase(serviceAmtArr_.mutableItems().begin() + index);
                    if (!serviceAmtArr_.empty()) return buildCards();
@@ -117,7 +118,8 @@ void SMSNotifierViewController::deleteCard(int index) {
 
 int SMSNotifierViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(msgArr_.size()); }
 
-std::shared_ptr<ui::TableViewCell> SMSNotifierViewController::cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
+std::shared_ptr<ui::TableViewCell> SMSNotifierViewController::cellForRowAtIndexPath(ui::TableView& tv,
+                                                                                    const ui::IndexPath& ip) {
     static const std::string kCell = "sNotifier";
     auto cell = tv.dequeueReusableCellWithIdentifier(kCell);
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kCell);

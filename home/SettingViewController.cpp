@@ -233,14 +233,12 @@ void SettingViewController::updateDB() {
     QBHelperUpdate::setDownSessionFlags(false, true, QBHelperUpdate::isHavefileName(), false, true);
     session.set("oldJsonObject", previous);
     // The completion runs on the update screen's worker and holds nothing of this screen.
-    QBHelperUpdate::downloadDBWithCancelBlock(
-        [] {}, [](bool) { QBHelperUpdate::refreshJsonObject(); }, [] {});
+    QBHelperUpdate::downloadDBWithCancelBlock([] {}, [](bool) { QBHelperUpdate::refreshJsonObject(); }, [] {});
 }
 
 void SettingViewController::pushBelow(const std::string& identifier) {
     auto vc = ScreenRegistry::instantiate(identifier);
-    if (auto list = std::dynamic_pointer_cast<FontSizeViewController>(vc))
-        list->setSetting(self<SettingViewController>());
+    if (auto list = std::dynamic_pointer_cast<FontSizeViewController>(vc)) list->setSetting(self<SettingViewController>());
     ScreenRegistry::push(*this, vc);
 }
 

@@ -44,7 +44,8 @@ void VideoContentListViewController::backUpdateTableView() {
 
 int VideoContentListViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(videoArr.size()); }
 
-std::shared_ptr<ui::TableViewCell> VideoContentListViewController::cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
+std::shared_ptr<ui::TableViewCell> VideoContentListViewController::cellForRowAtIndexPath(ui::TableView& tv,
+                                                                                         const ui::IndexPath& ip) {
     static const std::string kCell = "recordCell";
     auto cell = tv.dequeueReusableCellWithIdentifier(kCell);
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Subtitle, kCell);
@@ -58,7 +59,9 @@ std::shared_ptr<ui::TableViewCell> VideoContentListViewController::cellForRowAtI
 
 std::optional<double> VideoContentListViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {
     const std::string& title = videoArr.at(static_cast<size_t>(ip.row))["Title"].str();
-    return ui::TextMeasure::sizeWithFont(title, ui::Font::fontWithName("Helvetica", 18), {300, ui::TextMeasure::kUnlimited}).height + 20;
+    return ui::TextMeasure::sizeWithFont(title, ui::Font::fontWithName("Helvetica", 18), {300, ui::TextMeasure::kUnlimited})
+               .height +
+           20;
 }
 
 void VideoContentListViewController::didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
@@ -68,8 +71,8 @@ void VideoContentListViewController::didSelectRowAtIndexPath(ui::TableView& tv, 
     if (!VideoLectures::isGroup(entry)) return playMovie(entry["Download"].str());
     jsonArr.push_back(videoArr);
     std::weak_ptr<ViewController> owner = weak_from_this();
-    navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
-        "返回", ui::BarButtonItem::Style::Bordered, [this, owner](ui::BarButtonItem&) {
+    navigationItem().setRightBarButtonItem(
+        std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Bordered, [this, owner](ui::BarButtonItem&) {
             if (owner.lock()) backUpdateTableView();
         }));
     videoArr = VideoLectures::filtered(entry["Childs"], VideoLectures::subjectEName());

@@ -10,9 +10,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
-class VideoContentListViewController : public ui::ViewController,
-                                       public ui::TableViewDataSource,
-                                       public ui::TableViewDelegate {
+class VideoContentListViewController : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:
     static constexpr const char* kIdentifier = "VideoContentListVC";
 

@@ -33,7 +33,8 @@ void VideoFreeListViewController::playMovie(const std::string& address) { VideoL
 
 int VideoFreeListViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(videoArr.size()); }
 
-std::shared_ptr<ui::TableViewCell> VideoFreeListViewController::cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
+std::shared_ptr<ui::TableViewCell> VideoFreeListViewController::cellForRowAtIndexPath(ui::TableView& tv,
+                                                                                      const ui::IndexPath& ip) {
     static const std::string kCell = "recordCell";
     auto cell = tv.dequeueReusableCellWithIdentifier(kCell);
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Subtitle, kCell);

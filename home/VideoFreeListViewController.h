@@ -7,9 +7,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
-class VideoFreeListViewController : public ui::ViewController,
-                                    public ui::TableViewDataSource,
-                                    public ui::TableViewDelegate {
+class VideoFreeListViewController : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:
     static constexpr const char* kIdentifier = "VideoFreeListVC";
 

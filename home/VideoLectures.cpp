@@ -68,7 +68,8 @@ os::Value filtered(const os::Value& list, const std::optional<std::string>& enam
 }
 
 void playMovie(ui::ViewController& opener, const std::string& address) {
-    auto player = std::make_shared<MyMPMoviePlayerViewController>(os::percentEncode(ServerApi::siteUrl(address), os::kUrlWhole));
+    auto player = std::make_shared<MyMPMoviePlayerViewController>(
+        os::percentEncode(ServerApi::siteUrl(address), os::kUrlWhole));
     opener.presentViewController(player, true);
 }
 

@@ -19,9 +19,7 @@ void ATestHtmlViewController::replyClick(const std::string& reply) {
     runScript("userDisAnalysis()");
 }
 
-void ATestHtmlViewController::displaySelect(const std::string&) {
-    runScript("displayRadioSelect('" + replyArgument() + "')");
-}
+void ATestHtmlViewController::displaySelect(const std::string&) { runScript("displayRadioSelect('" + replyArgument() + "')"); }
 
 void ATestHtmlViewController::displayResult() {
     BaseTestHtmlViewController::displayResult();

@@ -147,9 +147,7 @@ std::string BaseTestHtmlViewController::loadStyleAreaHtml(PageBuild& b) const {
     std::snprintf(size, sizeof size, "%0.0f", b.in.fontSize);
     const std::string open = "<style type=\"text/css\" " + b.policy.nonceAttribute() + ">";
     std::string out = open + kAreas + " { font-size: " + size + "px; }</style>";
-    if (b.in.nightMode)
-        out += open + kAreas +
-               " { color: #366ba6; } .TestBody { background-color: #1a2131; }</style>";
+    if (b.in.nightMode) out += open + kAreas + " { color: #366ba6; } .TestBody { background-color: #1a2131; }</style>";
     return out;
 }
 
@@ -216,9 +214,12 @@ std::string BaseTestHtmlViewController::loadBelowView(PageBuild& b) const {
     std::string redo = button("重做", "chongzuo", "ic_chongzuo.png", "chongzuoClick(this)");
     std::string mark = button("批阅", nullptr, "ic_t_submit2.png", "markClick(this)");
     std::string row;
-    if (b.in.mode == ExamMode::Practice) row = fav + note + mark;
-    else if (b.in.mode == ExamMode::Reading) row = fav + redo + note;
-    else return "";
+    if (b.in.mode == ExamMode::Practice)
+        row = fav + note + mark;
+    else if (b.in.mode == ExamMode::Reading)
+        row = fav + redo + note;
+    else
+        return "";
     return "<table id=\"belowView\" height=\"64px\" align=\"right\" border=\"0\" cellpadding=\"0\" cellspacing=\"3\"><tr>" +
            row + "</tr></table>";
 }
@@ -285,8 +286,7 @@ std::optional<std::string> BaseTestHtmlViewController::pictureHtml(const std::st
     auto image = ui::Image::imageWithContentsOfFile(file);
     if (image && image->size().width > kPageWidth) {
         b.imgDic.try_emplace(name, url);
-        return "<img name='" + escapeHtml(name) + "' src='" + escapeHtml(url) +
-               "' width='280'  onclick='imageclick(this)'/>";
+        return "<img name='" + escapeHtml(name) + "' src='" + escapeHtml(url) + "' width='280'  onclick='imageclick(this)'/>";
     }
     return "<img src='" + escapeHtml(url) + "'></img>";
 }

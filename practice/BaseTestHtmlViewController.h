@@ -25,8 +25,7 @@ namespace os {
 class Timer;
 }
 
-class BaseTestHtmlViewController : public ui::WebViewDelegate,
-                                   public std::enable_shared_from_this<BaseTestHtmlViewController> {
+class BaseTestHtmlViewController : public ui::WebViewDelegate, public std::enable_shared_from_this<BaseTestHtmlViewController> {
 public:
     using Ptr = std::shared_ptr<BaseTestHtmlViewController>;
     // The page width of the answering screen's scroll view: a web view's x origin over it is the
@@ -84,8 +83,7 @@ public:
     static std::string bundleBaseURL();
 
     // ---- The bridge (main thread).
-    bool shouldStartLoadWithRequest(ui::WebView& wv, const ui::URLRequest& request,
-                                    ui::WebViewNavigationType type) override;
+    bool shouldStartLoadWithRequest(ui::WebView& wv, const ui::URLRequest& request, ui::WebViewNavigationType type) override;
     void webViewDidFinishLoad(ui::WebView& wv) override;
 
     // Records and judges an answer.

@@ -31,9 +31,7 @@ void ChaptListViewController::viewDidLoad() {
     }
 }
 
-void ChaptListViewController::distinguish() {
-    setTitle(isExamYaTi ? "考前押题" : isChapterTest ? "章节测试" : "章节练习");
-}
+void ChaptListViewController::distinguish() { setTitle(isExamYaTi ? "考前押题" : isChapterTest ? "章节测试" : "章节练习"); }
 
 void ChaptListViewController::getLocalNavigation() {
     chapterBll_ = std::make_shared<Chapter>();
@@ -53,8 +51,7 @@ void ChaptListViewController::didGetNavigation(bool ok, const Value& json) {
 
 int ChaptListViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(arForTable_.size()); }
 
-std::shared_ptr<ui::TableViewCell> ChaptListViewController::cellForRowAtIndexPath(ui::TableView& tv,
-                                                                                  const ui::IndexPath& ip) {
+std::shared_ptr<ui::TableViewCell> ChaptListViewController::cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
     static const std::string kCell = "chapterCell";
     auto cell = tv.dequeueReusableCellWithIdentifier(kCell);
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Subtitle, kCell);

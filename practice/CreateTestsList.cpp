@@ -56,9 +56,8 @@ std::string CreateTestsList::changeString(const std::string& s) {
 
 Value CreateTestsList::analysisListItem(const Questions& q) {
     std::string title = q.FrontTitle.value_or("") + q.MainTitle.value_or("");
-    return Value::object({{"AID", q.AllTestID.value_or("")},
-                          {"Title", changeString(title)},
-                          {"AnswerText", changeString(answerText(q))}});
+    return Value::object(
+        {{"AID", q.AllTestID.value_or("")}, {"Title", changeString(title)}, {"AnswerText", changeString(answerText(q))}});
 }
 
 namespace paging {

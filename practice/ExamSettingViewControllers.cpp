@@ -91,9 +91,10 @@ void ExamSetting1ViewController::didGetNavigation(bool ok, const Value& json) {
         if (!top.isObject() || !top["Childs"].isArray()) continue;
         for (const auto& child : top["Childs"].items()) {
             if (!child.isObject()) continue;
-            sbjArr_.push_back(Value::object({{"subjectId", child["ID"]},
-                                             {"subjectName", "(" + top["Name"].stringValue() + ")" + child["Name"].stringValue()},
-                                             {"isChecked", 1}}));
+            sbjArr_.push_back(
+                Value::object({{"subjectId", child["ID"]},
+                               {"subjectName", "(" + top["Name"].stringValue() + ")" + child["Name"].stringValue()},
+                               {"isChecked", 1}}));
         }
     }
     mytableview_->reloadData();
@@ -198,7 +199,7 @@ void ExamSetting2ViewController::didGetSbjsStyle(bool ok, const Value& json) {
     }
     const Value& body = json["Body"];
     bool malformed = !body.isNull() && (!body.isArray() || std::any_of(body.items().begin(), body.items().end(),
-                                                                        [](const Value& s) { return !s.isObject(); }));
+                                                                       [](const Value& s) { return !s.isObject(); }));
     if (malformed) {
         kit::alert(kMockExam, os::Bundle::localizedString("requestFaile"), {"确定"});
         return;

@@ -19,11 +19,11 @@ struct ExammingSetup {
     ExamMode redoMode = ExamMode::Practice;  // the mode a redo switches to from reading
     std::optional<std::string> chapterName;
     std::optional<std::string> chapterID;  // none: the answer log names chapter "-1"
-    os::Value testsJSON;    // the reply the run was built from; None when not given
+    os::Value testsJSON;                   // the reply the run was built from; None when not given
     StudyFunction functionState = StudyFunction::None;
-    bool isAllow = false;   // a learning record is saved when the run is left
+    bool isAllow = false;        // a learning record is saved when the run is left
     bool isChapterTest = false;  // picks the result list; set for chapter practice, not for a chapter test
-    bool isFindIn = false;  // opened from the search
+    bool isFindIn = false;       // opened from the search
 };
 
 class ExammingEntry {

@@ -401,8 +401,10 @@ void ExammingViewController::slide(bool forward) {
     if (!forward && i == 0) return QBNetworkHelper::hudPrompt("已经是第一题");
     if (forward && i == count() - 1) return QBNetworkHelper::hudPrompt("已经是最后一题");
     view()->setUserInteractionEnabled(false);
-    if (forward) rightSlide(i + 1);
-    else leftSlide(i - 1);
+    if (forward)
+        rightSlide(i + 1);
+    else
+        leftSlide(i - 1);
     // The scroll view runs the ticks on the loop's clock and the page draws them as one slide.
     auto weak = weakSelf<ExammingViewController>();
     double target = forward ? currentX + kPageWidth : currentX - kPageWidth;
@@ -677,8 +679,8 @@ void ExammingViewController::viewWillAppear(bool) {
                                                     });
     navigationItem().setRightBarButtonItem(more);
     // The bar's back item leaves through backClick, which keeps the learning record.
-    navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(
-        "返回", ui::BarButtonItem::Style::Bordered, [weak](ui::BarButtonItem&) {
+    navigationItem().setLeftBarButtonItem(
+        std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Bordered, [weak](ui::BarButtonItem&) {
             if (auto self = weak.lock()) self->backClick();
         }));
     bg_moreView->setHidden(true);
@@ -767,8 +769,8 @@ void ExammingViewController::markExamPapers(bool currentOnly) {
     // A copy of the run for the background: the main thread goes on changing the records.
     auto in = std::make_shared<replylog::Input>();
     for (const auto& q : pager_->testArray)
-        in->questions.push_back({q->type.value_or(""), q->AllTestID.value_or(""), q->AllTest_EplID.value_or(""),
-                                 q->reply.value_or(""), q->state});
+        in->questions.push_back(
+            {q->type.value_or(""), q->AllTestID.value_or(""), q->AllTest_EplID.value_or(""), q->reply.value_or(""), q->state});
     in->current = indexOfCurrentTest();
     in->currentOnly = currentOnly;
     in->functionState = functionState;
@@ -893,8 +895,10 @@ void ExammingViewController::didGetMyNote(bool, const Value& json) {
 void ExammingViewController::didGetAllNoteByAID(bool ok, const Value& json) {
     ++noteReplies;
     const Value& body = json["Body"];
-    if (ok && !body.isNoneOrNull()) allNoteJson = body.isArray() ? body : Value::array();
-    else allNoteJson = Value();
+    if (ok && !body.isNoneOrNull())
+        allNoteJson = body.isArray() ? body : Value::array();
+    else
+        allNoteJson = Value();
     notesReplyIn();
 }
 
@@ -911,7 +915,8 @@ void ExammingViewController::notesReplyIn() {
 
 void ExammingViewController::errorFeedback() {
     auto vc = ScreenRegistry::instantiate("errorFeedback");
-    if (auto report = std::dynamic_pointer_cast<ErrorReportScreen>(vc)) report->setCurrentTest(pager_ ? pager_->currentTest : nullptr);
+    if (auto report = std::dynamic_pointer_cast<ErrorReportScreen>(vc))
+        report->setCurrentTest(pager_ ? pager_->currentTest : nullptr);
     if (vc) ScreenRegistry::push(*this, vc);
 }
 

@@ -57,10 +57,10 @@ public:
     StudyFunction functionState = StudyFunction::None;
     std::optional<std::string> chapterName;
     std::optional<std::string> chapterID;
-    os::Value testsJSON;  // the reply the questions came from; None: none
+    os::Value testsJSON;         // the reply the questions came from; None: none
     bool isChapterTest = false;  // picks the result list; set for chapter practice, not for a chapter test
-    bool isAllow = false;       // leaving and a forced submission save a learning record
-    bool unSaveRecord = false;  // never write the resume point
+    bool isAllow = false;        // leaving and a forced submission save a learning record
+    bool unSaveRecord = false;   // never write the resume point
     bool isFindIn = false;
     // ---- ExammingEntry: the same fields, handed over by pushExamming.
     void setUp(const ExammingSetup& setup) override;
@@ -132,7 +132,7 @@ public:
     void delectLastLearningRecord();
 
     // ---- State others read (tests too).
-    int loadNumber = 0;  // pages still loading
+    int loadNumber = 0;   // pages still loading
     int noteReplies = 0;  // of the two notes requests, the replies in (apart from the pages' count)
     int currentX = 0, scrollX = 0, scrollSlide = 0;
     bool isDidScroll = false;

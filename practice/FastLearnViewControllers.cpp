@@ -50,8 +50,7 @@ void FastLearnViewController::didGetNavigation(bool ok, const Value& json) {
 
 int FastLearnViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(arForTable_.size()); }
 
-std::shared_ptr<ui::TableViewCell> FastLearnViewController::cellForRowAtIndexPath(ui::TableView& tv,
-                                                                                  const ui::IndexPath& ip) {
+std::shared_ptr<ui::TableViewCell> FastLearnViewController::cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
     static const std::string kCell = "fastLearnListCell";
     auto cell = tv.dequeueReusableCellWithIdentifier(kCell);
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Subtitle, kCell);

@@ -52,8 +52,8 @@ void FindTestViewController::bindingLongPress() {
             // A press that starts on no row offers nothing, and forgets the row of an earlier one.
             self->longPressRow_ = row;
             if (!row) return;
-            auto sheet = std::make_shared<ui::ActionSheet>(kTitle, self->self<ui::ActionSheetDelegate>(), "取消",
-                                                           std::nullopt, std::vector<std::string>{"收藏本题"});
+            auto sheet = std::make_shared<ui::ActionSheet>(kTitle, self->self<ui::ActionSheetDelegate>(), "取消", std::nullopt,
+                                                           std::vector<std::string>{"收藏本题"});
             sheet->showInView(*self->view());
         } else if (row && self->longPressRow_) {
             self->longPressRow_ = row;
@@ -106,8 +106,7 @@ void FindTestViewController::postFindInfo(const std::string& keyword, std::int64
     searchTestBll_ = std::make_shared<SearchTest>();
     auto weak = weakSelf<FindTestViewController>();
     searchTestBll_->findTest(body.toJson(), [weak, keyword, page, newSearch](bool ok, const Value& reply) {
-        if (auto self = weak.lock())
-            self->pageArrived(keyword, page, newSearch, ok, reply);
+        if (auto self = weak.lock()) self->pageArrived(keyword, page, newSearch, ok, reply);
     });
 }
 

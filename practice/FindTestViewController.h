@@ -15,7 +15,9 @@
 #include "practice/QuestionListScreen.h"
 #include "practice/SearchTest.h"
 
-class FindTestViewController : public QuestionListScreen, public ui::SearchBarDelegate, public ui::ActionSheetDelegate,
+class FindTestViewController : public QuestionListScreen,
+                               public ui::SearchBarDelegate,
+                               public ui::ActionSheetDelegate,
                                public MyFavoriteDelegate {
 public:
     static constexpr const char* kIdentifier = "findTest";
@@ -54,7 +56,7 @@ private:
     std::shared_ptr<ui::SearchBar> findContentField_;
     std::shared_ptr<ui::Label> lblHint_;
     std::string softName_;
-    std::string findContent_;    // keyword of the page on display
+    std::string findContent_;     // keyword of the page on display
     std::int64_t shownPage_ = 1;  // page on display
     os::Value testsCount_;
     std::optional<ui::IndexPath> longPressRow_;

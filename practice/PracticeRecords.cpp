@@ -51,9 +51,7 @@ Value makeLearningRecord(const RecordInput& in, const std::string& saveTime) {
     return record;
 }
 
-fs::path userFile(const fs::path& folder, const std::string& userName) {
-    return folder / os::Crypto::md5Hex(userName);
-}
+fs::path userFile(const fs::path& folder, const std::string& userName) { return folder / os::Crypto::md5Hex(userName); }
 
 Value readList(const fs::path& file) {
     std::error_code ec;

@@ -33,8 +33,8 @@ void QuestionCardViewController::loadView() {
 
     navBar = std::make_shared<ui::NavigationBar>(ui::Rect{0, 0, w, 64});
     navigationItem().setTitle("答题卡");
-    navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(
-        "返回", ui::BarButtonItem::Style::Bordered, [weak](ui::BarButtonItem&) {
+    navigationItem().setLeftBarButtonItem(
+        std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Bordered, [weak](ui::BarButtonItem&) {
             if (auto self = weak.lock()) self->backClick();
         }));
     navBar->setItems({&navigationItem()});
@@ -73,7 +73,8 @@ void QuestionCardViewController::loadView() {
     contentTableVC->setIdentifier("cardTable");
     contentTableVC->separatorStyle = ui::TableView::SeparatorStyle::None;
     contentTableVC->allowsSelection = false;
-    for (const ui::View::Ptr& v : std::initializer_list<ui::View::Ptr>{contentTableVC, trainSegmented, testSegmented, hintView, navBar})
+    for (const ui::View::Ptr& v :
+         std::initializer_list<ui::View::Ptr>{contentTableVC, trainSegmented, testSegmented, hintView, navBar})
         root->addSubview(v);
     setView(root);
 }
@@ -186,7 +187,8 @@ int QuestionCardViewController::numberOfSectionsInTableView(ui::TableView&) { re
 
 int QuestionCardViewController::numberOfRowsInSection(ui::TableView&, int) { return 1; }
 
-std::shared_ptr<ui::TableViewCell> QuestionCardViewController::cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
+std::shared_ptr<ui::TableViewCell> QuestionCardViewController::cellForRowAtIndexPath(ui::TableView& tv,
+                                                                                     const ui::IndexPath& ip) {
     const std::string& style = arrSection[static_cast<size_t>(ip.section)];
     auto cell = tv.dequeueReusableCellWithIdentifier(style);
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, style);
@@ -235,7 +237,8 @@ ui::View::Ptr QuestionCardViewController::viewForHeaderInSection(ui::TableView& 
     label->setText(name);
     double lineX = 10 + textWidth + 30;
     auto line = std::make_shared<ui::ImageView>(ui::Rect{lineX, 14, std::max(0.0, tv.bounds().width() - 10 - lineX), 7});
-    if (auto picture = ui::Image::imageNamed("testcard_line")) line->setImage(picture->resizableImageWithCapInsets({0, 0, 0, 10}));
+    if (auto picture = ui::Image::imageNamed("testcard_line"))
+        line->setImage(picture->resizableImageWithCapInsets({0, 0, 0, 10}));
     header->addSubview(back);
     header->addSubview(label);
     header->addSubview(line);

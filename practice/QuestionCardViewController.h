@@ -18,9 +18,7 @@
 
 class ExammingViewController;
 
-class QuestionCardViewController : public ui::ViewController,
-                                   public ui::TableViewDataSource,
-                                   public ui::TableViewDelegate {
+class QuestionCardViewController : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:
     static constexpr const char* kIdentifier = "questionCard";
     static constexpr double kCell = 62;    // a number's place

@@ -36,16 +36,16 @@ void QuestionListScreen::makeListViews() {
     bottomToolbar_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
     auto weak = weakSelf<QuestionListScreen>();
     auto item = [weak](const char* title, void (QuestionListScreen::*action)()) {
-        return std::make_shared<ui::BarButtonItem>(title, ui::BarButtonItem::Style::Bordered, [weak, action](ui::BarButtonItem&) {
-            if (auto self = weak.lock()) ((*self).*action)();
-        });
+        return std::make_shared<ui::BarButtonItem>(title, ui::BarButtonItem::Style::Bordered,
+                                                   [weak, action](ui::BarButtonItem&) {
+                                                       if (auto self = weak.lock()) ((*self).*action)();
+                                                   });
     };
     pageButton_ = std::make_shared<ui::BarButtonItem>("", ui::BarButtonItem::Style::Plain);
     bottomToolbar_->setItems({item("上一页", &QuestionListScreen::previousPage), ui::BarButtonItem::flexibleSpace(),
-                              item("下一页", &QuestionListScreen::nextPage), ui::BarButtonItem::flexibleSpace(),
-                              pageButton_, ui::BarButtonItem::flexibleSpace(),
-                              item("跳转", &QuestionListScreen::fastPaging), ui::BarButtonItem::flexibleSpace(),
-                              item("浏览", &QuestionListScreen::browsePage)});
+                              item("下一页", &QuestionListScreen::nextPage), ui::BarButtonItem::flexibleSpace(), pageButton_,
+                              ui::BarButtonItem::flexibleSpace(), item("跳转", &QuestionListScreen::fastPaging),
+                              ui::BarButtonItem::flexibleSpace(), item("浏览", &QuestionListScreen::browsePage)});
     v->addSubview(bottomToolbar_);
 }
 

@@ -54,7 +54,8 @@ void SimulateExamsViewController::chapterEntry(bool test) {
     isChapterOnExam_ = 0;
     StudyFunction module = test ? StudyFunction::ChapterTest : StudyFunction::ChapterPractice;
     if (auto app = QBHelper::getAppdelegate()) app->setCurrentModule(module);
-    if (auto home = homeScreen(); home && home->isHaveRecord(module)) return alertViewBlock(ChaptListViewController::kIdentifier);
+    if (auto home = homeScreen(); home && home->isHaveRecord(module))
+        return alertViewBlock(ChaptListViewController::kIdentifier);
     if (test) QBAppStatistics::logEvent("ChapterExam");
     pushChapterList(test);
 }
@@ -116,8 +117,7 @@ void SimulateExamsViewController::downLibrary() {
     auto app = QBHelper::getAppdelegate();
     QBHelperUpdate::setDownSessionFlags(app && app->isFirstOpenMain(), false, QBHelperUpdate::isHavefileName(), false, false);
     // The completion runs on the update worker and keeps nothing of this screen.
-    QBHelperUpdate::downloadDBWithCancelBlock(
-        [] {}, [](bool) { QBHelperUpdate::refreshJsonObject(); }, [] {});
+    QBHelperUpdate::downloadDBWithCancelBlock([] {}, [](bool) { QBHelperUpdate::refreshJsonObject(); }, [] {});
 }
 
 void ExamInterfaceViewController::viewDidLoad() {

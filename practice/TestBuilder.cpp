@@ -22,19 +22,16 @@ enum class Shape {
 
 struct SessionType {
     std::string_view type;
-    const char* ids;        // the comma list of question ids
-    const char* favourites; // the user's favourite ids of this type
-    const char* inlineKey;  // the question objects themselves
+    const char* ids;         // the comma list of question ids
+    const char* favourites;  // the user's favourite ids of this type
+    const char* inlineKey;   // the question objects themselves
     Shape shape;
 };
 
 constexpr SessionType kTypes[] = {
-    {"ATEST", "ATestid", "ATest", "ATests", Shape::Mixed},
-    {"A3TEST", "A3Testid", "A3Test", "A3Tests", Shape::A3},
-    {"BTEST", "BTestid", "BTest", "BTests", Shape::B},
-    {"XTEST", "XTestid", "XTest", "XTests", Shape::Single},
-    {"PDTEST", "PDTestid", "PDTest", "PDTests", Shape::Single},
-    {"JDTEST", "JDTestid", "JDTest", "JDTests", Shape::Free},
+    {"ATEST", "ATestid", "ATest", "ATests", Shape::Mixed},      {"A3TEST", "A3Testid", "A3Test", "A3Tests", Shape::A3},
+    {"BTEST", "BTestid", "BTest", "BTests", Shape::B},          {"XTEST", "XTestid", "XTest", "XTests", Shape::Single},
+    {"PDTEST", "PDTestid", "PDTest", "PDTests", Shape::Single}, {"JDTEST", "JDTestid", "JDTest", "JDTests", Shape::Free},
     {"TKTEST", "TKTestid", "TKTest", "TKTests", Shape::Free},
 };
 
@@ -97,9 +94,7 @@ private:
         return q;
     }
 
-    bool isFav(const std::optional<std::string>& aid) const {
-        return aid && favourites_ && listHolds(*favourites_, *aid);
-    }
+    bool isFav(const std::optional<std::string>& aid) const { return aid && favourites_ && listHolds(*favourites_, *aid); }
 
     void single(const Value& object, bool withOptions) {
         auto q = record();

@@ -15,6 +15,6 @@ public:
     // A new controller, made with initWithExammingViewController for that screen and web view;
     // null for a code outside the seven (that web view is then not loaded).
     static BaseTestHtmlViewController::Ptr createTestHtmlVC(const std::string& type,
-                                                           const std::shared_ptr<ExammingScreen>& exammingVC,
-                                                           const std::shared_ptr<ui::WebView>& webView);
+                                                            const std::shared_ptr<ExammingScreen>& exammingVC,
+                                                            const std::shared_ptr<ui::WebView>& webView);
 };

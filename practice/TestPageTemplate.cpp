@@ -126,7 +126,8 @@ function userAnalysis() { $('#analysis').prop('disabled', false); }
 function userDisAnalysis() { $('#analysis').prop('disabled', true); }
 )JS";
 
-constexpr std::string_view kTemplate = R"HTML(<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.0 Transitional//EN" "http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd">
+constexpr std::string_view kTemplate =
+    R"HTML(<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.0 Transitional//EN" "http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd">
 <html xmlns="http://www.w3.org/1999/xhtml">
 <head>
 [Policy_Meta]
@@ -209,17 +210,20 @@ std::string fill(const Parts& parts) {
 
 const std::vector<std::string_view>& handlers() {
     static const std::vector<std::string_view> kHandlers = {
-        "radioReplyClick(this)", "radioReplyClickForTest(this)", "checkboxReplyClick()",
-        "saveAndDisplayAnswerClick()", "getTextarea()", "favClick()", "noteClick(this)",
-        "chongzuoClick(this)", "markClick(this)", "imageclick(this)", "javascript:void(0)",
+        "radioReplyClick(this)", "radioReplyClickForTest(this)",
+        "checkboxReplyClick()",  "saveAndDisplayAnswerClick()",
+        "getTextarea()",         "favClick()",
+        "noteClick(this)",       "chongzuoClick(this)",
+        "markClick(this)",       "imageclick(this)",
+        "javascript:void(0)",
     };
     return kHandlers;
 }
 
 const std::vector<std::string_view>& pictures() {
     static const std::vector<std::string_view> kPictures = {
-        "ic_t_fav_true.png", "ic_t_fav_false.png", "favCancelBtn.png", "favBtn.png", "ic_t_analysis_s.png",
-        "ic_t_analysis.png", "ic_t_note.png", "ic_chongzuo.png", "ic_t_submit2.png", "right.png", "wrong.png",
+        "ic_t_fav_true.png", "ic_t_fav_false.png", "favCancelBtn.png", "favBtn.png", "ic_t_analysis_s.png", "ic_t_analysis.png",
+        "ic_t_note.png",     "ic_chongzuo.png",    "ic_t_submit2.png", "right.png",  "wrong.png",
     };
     return kPictures;
 }

@@ -15,8 +15,8 @@ inline constexpr const char* kScriptLibrary = "jquery-3.6.1.min.js";
 struct Parts {
     std::string policyMeta;  // the policy's meta element, first in the head
     std::string nonce;       // of the page's own script elements
-    std::string styleArea, descriptionArea, frontTitleArea, mainTitleArea, replyArea, explainArea,
-        hiddenAnswerArea, belowView, markBtnArea;
+    std::string styleArea, descriptionArea, frontTitleArea, mainTitleArea, replyArea, explainArea, hiddenAnswerArea, belowView,
+        markBtnArea;
 };
 
 // The template with every placeholder replaced by its part, in one pass: a part's own text is

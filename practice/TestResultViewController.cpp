@@ -52,7 +52,7 @@ void TestResultViewController::loadView() {
     btnBrowse = button("查看解析", 20, [](TestResultViewController& s) { s.browseClick(); });
     btnExit = button("退出", w - 40 - 130, [](TestResultViewController& s) { s.exitClick(); });
     for (const ui::View::Ptr& v : std::initializer_list<ui::View::Ptr>{imageView, lblYIDACount, lblDADUICount, lblPercent,
-                                                                      lblTotalCount, btnBrowse, btnExit})
+                                                                       lblTotalCount, btnBrowse, btnExit})
         accuracyView->addSubview(v);
     root->addSubview(accuracyView);
     setView(root);

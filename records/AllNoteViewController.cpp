@@ -131,8 +131,10 @@ void AllNoteViewController::ownRowChanged() {
     if (!myNoteVC) return;
     auto own = myNoteVC->view();
     own->setFrame({0, 5, 320, myNoteVC->rowHeight() + 10});
-    if (viewArr.empty()) viewArr.push_back(own);
-    else viewArr.front() = own;
+    if (viewArr.empty())
+        viewArr.push_back(own);
+    else
+        viewArr.front() = own;
     updatePage = 1;
     getAllNoteByAID(1);
 }

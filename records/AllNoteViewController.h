@@ -43,8 +43,8 @@ public:
     std::vector<Note> noteArray;  // note i is row i + 1
     std::vector<ui::View::Ptr> viewArr;
     std::vector<Note> currentLoadNoteArray;
-    int nextPage = 1;    // pages listed
-    int updatePage = 1;  // the page asked for last
+    int nextPage = 1;         // pages listed
+    int updatePage = 1;       // the page asked for last
     bool isNextPage = false;  // a load-more under way
     bool isLoading = false;
     int isFirstView = 0;

@@ -7,7 +7,8 @@
 using os::Value;
 
 const RecordPageViewController::Texts& ErrorRedoDetailViewController::texts() const {
-    static const Texts kTexts{"errorTestsCell", "错题重做", "已经是最后一页了", "快速翻页", "移除错题", "错题重做", StudyFunction::WrongRedo};
+    static const Texts kTexts{"errorTestsCell", "错题重做", "已经是最后一页了",      "快速翻页",
+                              "移除错题",       "错题重做", StudyFunction::WrongRedo};
     return kTexts;
 }
 

@@ -11,9 +11,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
-class ErrorRedoViewController : public ui::ViewController,
-                                public ui::TableViewDataSource,
-                                public ui::TableViewDelegate {
+class ErrorRedoViewController : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:
     static constexpr const char* kIdentifier = "errorRedoList";
     static constexpr double kOverlaySeconds = 1.3;

@@ -34,7 +34,8 @@ int LearningRecordViewController::numberOfRowsInSection(ui::TableView&, int) {
     return static_cast<int>(learningRecordList.size());
 }
 
-std::shared_ptr<ui::TableViewCell> LearningRecordViewController::cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
+std::shared_ptr<ui::TableViewCell> LearningRecordViewController::cellForRowAtIndexPath(ui::TableView& tv,
+                                                                                       const ui::IndexPath& ip) {
     static const std::string kCell = "learningRecordCell";
     auto cell = tv.dequeueReusableCellWithIdentifier(kCell);
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Subtitle, kCell);

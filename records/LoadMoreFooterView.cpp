@@ -37,8 +37,10 @@ void LoadMoreFooterView::setState(int state) {
             statusLabel_->setText(os::Bundle::localizedString("上拉即可加载更多..."));
             activity_->stopAnimating();
             arrow_->setHidden(false);
-            if (state_ == kPulling) ui::View::animate(kFlipTime, [this] { arrowTurned_ = false; });
-            else arrowTurned_ = false;
+            if (state_ == kPulling)
+                ui::View::animate(kFlipTime, [this] { arrowTurned_ = false; });
+            else
+                arrowTurned_ = false;
             break;
         case kLoading:
             statusLabel_->setText(os::Bundle::localizedString("加载中..."));
@@ -63,8 +65,10 @@ void LoadMoreFooterView::loadMoreScrollViewDidScroll(ui::ScrollView& sv) {
     if (state_ == kLoading || !sv.isDragging()) return;
     bool loading = delegateIsLoading();
     double over = overshoot(sv);
-    if (state_ == kPulling && over < kTrigger && sv.contentOffset().y > 0 && !loading) setState(kNormal);
-    else if (state_ == kNormal && over > kTrigger && !loading) setState(kPulling);
+    if (state_ == kPulling && over < kTrigger && sv.contentOffset().y > 0 && !loading)
+        setState(kNormal);
+    else if (state_ == kNormal && over > kTrigger && !loading)
+        setState(kPulling);
 }
 
 void LoadMoreFooterView::loadMoreshScrollViewDidEndDragging(ui::ScrollView& sv) {

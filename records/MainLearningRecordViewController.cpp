@@ -32,9 +32,8 @@ void MainLearningRecordViewController::viewDidLoad() {
         auto b = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect(w / 3 * i + 4, 4, w / 3 - 8, kTabHeight - 8));
         b->setTag(i + 1);
         b->setTitle(titles[i]);
-        b->addTarget(weak_from_this(), ui::TouchUpInside, [this](ui::Control& sender) {
-            selectRecord(dynamic_cast<ui::Button*>(&sender));
-        });
+        b->addTarget(weak_from_this(), ui::TouchUpInside,
+                     [this](ui::Control& sender) { selectRecord(dynamic_cast<ui::Button*>(&sender)); });
         btnView->addSubview(b);
         *buttons[i] = b;
     }

@@ -262,7 +262,8 @@ void MainNoteViewController::deleteNote(int index) {
     updateRow = index;
     std::int64_t id = (*noteArray)[static_cast<size_t>(index)].NID;
     std::weak_ptr<ViewController> owner = weak_from_this();
-    kit::alert(os::Bundle::localizedString("alertTitle"), "您确定删除该笔记吗？", {"取消"}, {kit::AlertButton("确定", [this, owner, id] {
+    kit::alert(os::Bundle::localizedString("alertTitle"), "您确定删除该笔记吗？", {"取消"},
+               {kit::AlertButton("确定", [this, owner, id] {
                    if (!owner.lock()) return;
                    currentUID = id;
                    auto client = std::make_shared<MyNote>();

@@ -36,9 +36,9 @@ public:
     std::shared_ptr<std::vector<Note>> noteArray = std::make_shared<std::vector<Note>>();
     std::vector<ui::View::Ptr> viewArr;
     std::vector<Note> currentLoadNoteArray;
-    int nextPage = 1;        // pages listed
-    int updatePage = 1;      // the page of the note whose options were opened last
-    bool isNextPage = false; // a load-more under way
+    int nextPage = 1;         // pages listed
+    int updatePage = 1;       // the page of the note whose options were opened last
+    bool isNextPage = false;  // a load-more under way
     bool isLoading = false;
     bool isFirstInToView = false;
     bool isHaveMore = false;

@@ -20,7 +20,8 @@ void MyFavoritesDetailViewController::open(ui::ViewController& opener, const std
 }
 
 const RecordPageViewController::Texts& MyFavoritesDetailViewController::texts() const {
-    static const Texts kTexts{"favoriteDetailCell", "我的收藏", "已经是最后一页了", "我的收藏", "移除收藏", "我的收藏", StudyFunction::Favourites};
+    static const Texts kTexts{"favoriteDetailCell", "我的收藏", "已经是最后一页了",       "我的收藏",
+                              "移除收藏",           "我的收藏", StudyFunction::Favourites};
     return kTexts;
 }
 

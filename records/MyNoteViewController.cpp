@@ -145,8 +145,10 @@ void MyNoteViewController::askScreenToReload() {
 std::string MyNoteViewController::typedText() const { return showingHint_ ? std::string() : noteTextView_->text(); }
 
 void MyNoteViewController::showOption(bool fromButton) {
-    if (fromButton) optionsView_->setHidden(!optionsView_->isHidden());
-    else optionsView_->setHidden(true);
+    if (fromButton)
+        optionsView_->setHidden(!optionsView_->isHidden());
+    else
+        optionsView_->setHidden(true);
 }
 
 void MyNoteViewController::hidekeyboard() {
@@ -195,7 +197,8 @@ void MyNoteViewController::didGetMyNote(bool ok, const os::Value& reply) {
 
 void MyNoteViewController::deleteNote() {
     std::weak_ptr<ViewController> owner = weak_from_this();
-    kit::alert(os::Bundle::localizedString("alertTitle"), "您确定删除该笔记吗？", {"取消"}, {kit::AlertButton("确定", [this, owner] {
+    kit::alert(os::Bundle::localizedString("alertTitle"), "您确定删除该笔记吗？", {"取消"},
+               {kit::AlertButton("确定", [this, owner] {
                    if (!owner.lock()) return;
                    myNoteBll = std::make_shared<MyNote>();
                    myNoteBll->setDelegate(self<MyNoteDelegate>());

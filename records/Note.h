@@ -32,12 +32,12 @@ struct NoteItem {
 struct Reply {
     std::int64_t userID = 0;
     std::optional<std::string> userName;
-    std::int64_t replyID = 0;                // the item this reply answers
-    std::optional<std::string> replyName;    // its author; unset when not on the page, "" for a direct reply
-    std::string replyStr;                    // the text after the first "|"
+    std::int64_t replyID = 0;              // the item this reply answers
+    std::optional<std::string> replyName;  // its author; unset when not on the page, "" for a direct reply
+    std::string replyStr;                  // the text after the first "|"
     std::optional<std::string> replyTime;
     std::int64_t RID = 0;
-    std::int64_t belongID = 0;               // the note at the root of the thread
+    std::int64_t belongID = 0;  // the note at the root of the thread
     int indexPage = 0;
 };
 

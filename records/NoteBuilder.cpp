@@ -81,7 +81,9 @@ std::vector<Reply> NoteBuilder::setReplyArr(const std::vector<NoteItem>& replyIt
         r.indexPage = indexPage;
         r.replyTime = item.NoteTime;
         r.RID = item.ID;
-        std::string rest = item.UserNoteContent ? item.UserNoteContent->substr(std::min(kReplyMarker.size(), item.UserNoteContent->size())) : "";
+        std::string rest = item.UserNoteContent
+                               ? item.UserNoteContent->substr(std::min(kReplyMarker.size(), item.UserNoteContent->size()))
+                               : "";
         auto bar = rest.find('|');
         std::string answered = rest.substr(0, bar);
         if (bar != std::string::npos) r.replyStr = rest.substr(bar + 1);

@@ -94,7 +94,8 @@ bool pulledPastEnd(const ui::ScrollView& sv) {
 }
 
 void fetchEnded(LoadMoreFooterView* footer, ui::TableView& table) {
-    if (footer && footer->state() == LoadMoreFooterView::kLoading) footer->loadMoreshScrollViewDataSourceDidFinishedLoading(table);
+    if (footer && footer->state() == LoadMoreFooterView::kLoading)
+        footer->loadMoreshScrollViewDataSourceDidFinishedLoading(table);
 }
 
 void fetchEndedLater(std::weak_ptr<LoadMoreFooterView> footer, std::weak_ptr<ui::TableView> table) {
@@ -147,11 +148,14 @@ std::shared_ptr<MyNote> pageClient(std::weak_ptr<PageDelegate> delegate, int pag
 }
 
 void requestPage(std::weak_ptr<PageDelegate> delegate, std::string subject, std::string question, int page, bool loadMore) {
-    os::dispatch::detach([delegate = std::move(delegate), subject = std::move(subject), question = std::move(question), page, loadMore] {
-        auto client = pageClient(delegate, page, loadMore);
-        if (question.empty()) client->GetMyNotes(subject, page);
-        else client->getAllNoteByAID(subject, question, page);
-    });
+    os::dispatch::detach(
+        [delegate = std::move(delegate), subject = std::move(subject), question = std::move(question), page, loadMore] {
+            auto client = pageClient(delegate, page, loadMore);
+            if (question.empty())
+                client->GetMyNotes(subject, page);
+            else
+                client->getAllNoteByAID(subject, question, page);
+        });
 }
 
 }  // namespace NoteRows

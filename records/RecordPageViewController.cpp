@@ -56,11 +56,14 @@ void RecordPageViewController::viewDidLoad() {
             if (auto self = weak.lock()) ((*self).*method)();
         };
     };
-    pageButton = std::make_shared<ui::BarButtonItem>("", ui::BarButtonItem::Style::Bordered, act(&RecordPageViewController::fastPaging));
+    pageButton = std::make_shared<ui::BarButtonItem>("", ui::BarButtonItem::Style::Bordered,
+                                                     act(&RecordPageViewController::fastPaging));
     previousButton = std::make_shared<ui::BarButtonItem>("上一页", ui::BarButtonItem::Style::Bordered,
                                                          act(&RecordPageViewController::previousPage));
-    nextButton = std::make_shared<ui::BarButtonItem>("下一页", ui::BarButtonItem::Style::Bordered, act(&RecordPageViewController::nextPage));
-    browseButton = std::make_shared<ui::BarButtonItem>("浏览", ui::BarButtonItem::Style::Bordered, act(&RecordPageViewController::browsePage));
+    nextButton = std::make_shared<ui::BarButtonItem>("下一页", ui::BarButtonItem::Style::Bordered,
+                                                     act(&RecordPageViewController::nextPage));
+    browseButton = std::make_shared<ui::BarButtonItem>("浏览", ui::BarButtonItem::Style::Bordered,
+                                                       act(&RecordPageViewController::browsePage));
     bottomToolBar = std::make_shared<ui::Toolbar>(ui::Rect(0, h - kToolbarHeight, w, kToolbarHeight));
     bottomToolBar->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
     bottomToolBar->setIdentifier("bottomToolBar");
@@ -329,7 +332,8 @@ void RecordPageViewController::restoreNormalInterface() {
     myTableView->setEditing(false, true);
 }
 
-void RecordPageViewController::commitEditingStyle(ui::TableView& tv, ui::TableViewCellEditingStyle style, const ui::IndexPath& ip) {
+void RecordPageViewController::commitEditingStyle(ui::TableView& tv, ui::TableViewCellEditingStyle style,
+                                                  const ui::IndexPath& ip) {
     auto index = static_cast<size_t>(ip.row);
     if (busy() || batchMode_ || style != ui::TableViewCellEditingStyle::Delete || index >= rows.size()) return;
     deleteList = {rows.at(index)["AID"].stringValue()};

@@ -30,9 +30,7 @@ std::string pageLabel(std::int64_t index, std::int64_t count);
 
 }  // namespace recordpage
 
-class RecordPageViewController : public ui::ViewController,
-                                 public ui::TableViewDataSource,
-                                 public ui::TableViewDelegate {
+class RecordPageViewController : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:
     // ---- Entry, set by the opener.
     std::string softEName;

@@ -58,8 +58,7 @@ Value categoryOfSubject(const Value& item) {
 }
 
 Value categoryOfBand(const Value& item) {
-    return Value::object(
-        {{"ID", bandCode(item["Key"].stringValue())}, {"Title", item["Key"]}, {"TestsCount", item["Value"]}});
+    return Value::object({{"ID", bandCode(item["Key"].stringValue())}, {"Title", item["Key"]}, {"TestsCount", item["Value"]}});
 }
 
 Value favouriteSubject(const Value& item) {
@@ -70,9 +69,7 @@ std::string countText(const Value& n) { return "共" + n.stringValue() + "题"; 
 
 double rowHeight(const std::string& main, const std::string& detail, double width, double fontSize, double padding) {
     auto font = ui::Font::systemFontOfSize(fontSize);
-    auto h = [&](const std::string& text) {
-        return ui::TextMeasure::sizeWithFont(text, font, ui::Size{width, 1000}).height;
-    };
+    auto h = [&](const std::string& text) { return ui::TextMeasure::sizeWithFont(text, font, ui::Size{width, 1000}).height; };
     return h(main) + h(detail) + padding;
 }
 

@@ -126,7 +126,8 @@ void StatisticsViewController::didStatistics(bool ok, const Value& json) {
 int StatisticsViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(statisticsArray.size()); }
 
 std::shared_ptr<ui::TableViewCell> StatisticsViewController::cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
-    auto cell = std::dynamic_pointer_cast<StatisticsTableCell>(tv.dequeueReusableCellWithIdentifier(StatisticsTableCell::kIdentifier));
+    auto cell = std::dynamic_pointer_cast<StatisticsTableCell>(
+        tv.dequeueReusableCellWithIdentifier(StatisticsTableCell::kIdentifier));
     if (!cell) cell = std::make_shared<StatisticsTableCell>();
     const Value& row = statisticsArray.at(static_cast<size_t>(ip.row));
     cell->labChapter->setText(row["Name"].stringValue());

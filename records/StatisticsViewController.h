@@ -32,7 +32,7 @@ public:
     std::shared_ptr<ui::TableView> StatisticsTableView;
     std::shared_ptr<System> systemBll;
     std::string softEName;
-    os::Value originalArray;                      // the reply's "Body" as it came
+    os::Value originalArray;                         // the reply's "Body" as it came
     os::Value statisticsArray = os::Value::array();  // {"Name", "PastPercentage", "RightPercentage"}
 
     // The rows of a "Body": one per item in reply order, the total row inserted second.
@@ -47,7 +47,5 @@ public:
 
     int numberOfRowsInSection(ui::TableView& tv, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override {
-        return kRowHeight;
-    }
+    std::optional<double> heightForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override { return kRowHeight; }
 };

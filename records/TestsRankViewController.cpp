@@ -50,10 +50,14 @@ void TestsRankViewController::viewDidLoad() {
             if (auto self = weak.lock()) ((*self).*method)();
         };
     };
-    pageButton = std::make_shared<ui::BarButtonItem>("", ui::BarButtonItem::Style::Bordered, act(&TestsRankViewController::fastPaging));
-    previousButton = std::make_shared<ui::BarButtonItem>("上一页", ui::BarButtonItem::Style::Bordered, act(&TestsRankViewController::previousPage));
-    nextButton = std::make_shared<ui::BarButtonItem>("下一页", ui::BarButtonItem::Style::Bordered, act(&TestsRankViewController::nextPage));
-    browseButton = std::make_shared<ui::BarButtonItem>("浏览", ui::BarButtonItem::Style::Bordered, act(&TestsRankViewController::browsePage));
+    pageButton = std::make_shared<ui::BarButtonItem>("", ui::BarButtonItem::Style::Bordered,
+                                                     act(&TestsRankViewController::fastPaging));
+    previousButton = std::make_shared<ui::BarButtonItem>("上一页", ui::BarButtonItem::Style::Bordered,
+                                                         act(&TestsRankViewController::previousPage));
+    nextButton = std::make_shared<ui::BarButtonItem>("下一页", ui::BarButtonItem::Style::Bordered,
+                                                     act(&TestsRankViewController::nextPage));
+    browseButton = std::make_shared<ui::BarButtonItem>("浏览", ui::BarButtonItem::Style::Bordered,
+                                                       act(&TestsRankViewController::browsePage));
     bottomToolbar = std::make_shared<ui::Toolbar>(ui::Rect(0, h - kToolbarHeight, w, kToolbarHeight));
     bottomToolbar->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
     bottomToolbar->setIdentifier("bottomToolbar");
@@ -90,7 +94,8 @@ void TestsRankViewController::rankingArrived(int which, bool ok, const Value& js
     if (questions.empty()) {
         // The ranking on display stays, and so does its segment.
         if (shownSegment_ >= 0) segment->setSelectedSegmentIndex(shownSegment_);
-        kit::alert(os::Bundle::localizedString("alertTitle"), kit::failureText(json, os::Bundle::localizedString("nodataMessage")), {"OK"});
+        kit::alert(os::Bundle::localizedString("alertTitle"),
+                   kit::failureText(json, os::Bundle::localizedString("nodataMessage")), {"OK"});
         return;
     }
     testsList = std::move(questions);
@@ -157,7 +162,9 @@ void TestsRankViewController::fastPaging() {
 void TestsRankViewController::jumpTo(ui::AlertView& dialog) {
     auto field = dialog.textFieldAtIndex(0);
     std::int64_t n = paging::jumpEntry(field ? field->text() : "");
-    if (n < 1 || n > pageCount) return kit::alert(os::Bundle::localizedString("alertTitle"), "请输入1~" + std::to_string(pageCount) + "之间的数字！", {"OK"});
+    if (n < 1 || n > pageCount)
+        return kit::alert(os::Bundle::localizedString("alertTitle"), "请输入1~" + std::to_string(pageCount) + "之间的数字！",
+                          {"OK"});
     if (n == pageIndex) return kit::alert(os::Bundle::localizedString("alertTitle"), "已经跳转到本页", {"OK"});
     pageIndex = n;
     showPage();

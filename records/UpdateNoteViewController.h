@@ -18,8 +18,8 @@ public:
     static constexpr const char* kIdentifier = "updateNote";
 
     // Set before the view loads.
-    std::string noteStr;  // the text when the overlay opened
-    std::int64_t unID = 0;  // the note's id
+    std::string noteStr;               // the text when the overlay opened
+    std::int64_t unID = 0;             // the note's id
     std::function<void()> cacelBlock;  // after a successful save
 
     void setNoteStr(std::string s) { noteStr = std::move(s); }

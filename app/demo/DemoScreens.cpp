@@ -134,8 +134,12 @@ public:
         v->addSubview(result_);
     }
 
-    void didDismissWithButtonIndex(ui::AlertView& a, int index) override { result_->setText("Alert: " + a.buttonTitleAtIndex(index)); }
-    void clickedButtonAtIndex(ui::ActionSheet& s, int index) override { result_->setText("Sheet: " + s.buttonTitleAtIndex(index)); }
+    void didDismissWithButtonIndex(ui::AlertView& a, int index) override {
+        result_->setText("Alert: " + a.buttonTitleAtIndex(index));
+    }
+    void clickedButtonAtIndex(ui::ActionSheet& s, int index) override {
+        result_->setText("Sheet: " + s.buttonTitleAtIndex(index));
+    }
 
 private:
     void greet() { greeting_->setText(name_->text().empty() ? "Hello" : "Hello, " + name_->text()); }
@@ -176,8 +180,8 @@ public:
         v->addSubview(readout_);
         pageNumber_ = label({240, kTop + 370, 70, 24}, "Page 1", "pageNumber", 13);
         v->addSubview(pageNumber_);
-        navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
-            "Read", ui::BarButtonItem::Style::Bordered, [this](ui::BarButtonItem&) {
+        navigationItem().setRightBarButtonItem(
+            std::make_shared<ui::BarButtonItem>("Read", ui::BarButtonItem::Style::Bordered, [this](ui::BarButtonItem&) {
                 auto text = web_->stringByEvaluatingJavaScriptFromString("document.getElementById('textarea_reply').value");
                 readout_->setText("Read: " + text);
             }));
@@ -276,7 +280,8 @@ public:
         date->setDate(os::Date{1700000000});
         date->setIdentifier("date");
         date->addTarget(weak_from_this(), ui::ValueChanged, [this](ui::Control& c) {
-            state_->setText("Date " + std::to_string(static_cast<long long>(static_cast<ui::DatePicker&>(c).date().secondsSince1970)));
+            state_->setText("Date " +
+                            std::to_string(static_cast<long long>(static_cast<ui::DatePicker&>(c).date().secondsSince1970)));
         });
         scroll->addSubview(date);
         scroll->addSubview(label({20, 700, 280, 22}, "End of the controls", "end"));
@@ -309,7 +314,8 @@ public:
         icon->setCornerRadius(10);
         icon->setClipsToBounds(true);
         v->addSubview(icon);
-        v->addSubview(label({74, kTop + 10, 230, 52}, "qbank renderer demo: every widget kind, drawn in the browser.", "intro", 14));
+        v->addSubview(
+            label({74, kTop + 10, 230, 52}, "qbank renderer demo: every widget kind, drawn in the browser.", "intro", 14));
         auto form = button({20, kTop + 70, 280, 40}, "Open form");
         form->setIdentifier("openForm");
         form->addTarget(weak_from_this(), ui::TouchUpInside, [this](ui::Control&) {
@@ -337,9 +343,12 @@ public:
     }
     void didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) override {
         ui::ViewController::Ptr next;
-        if (ip.row == 0) next = std::make_shared<WebScreen>();
-        else if (ip.row == 1) next = std::make_shared<ControlsScreen>();
-        else next = std::make_shared<FormScreen>();
+        if (ip.row == 0)
+            next = std::make_shared<WebScreen>();
+        else if (ip.row == 1)
+            next = std::make_shared<ControlsScreen>();
+        else
+            next = std::make_shared<FormScreen>();
         navigationController()->pushViewController(next, true);
     }
 
@@ -388,15 +397,21 @@ std::string webPageHtml(const std::string& pictureFileUrl) {
     policy.allowPicture(pictureFileUrl);
     return "<!DOCTYPE html><html><head>" + policy.metaTag() +
            "<meta charset=\"utf-8\"><title>demo page</title>"
-           "<style " + policy.nonceAttribute() + ">body{font:15px sans-serif;margin:8px}p{margin:6px 0}textarea{width:95%}</style>"
-           "<script " + policy.nonceAttribute() + ">"
+           "<style " +
+           policy.nonceAttribute() +
+           ">body{font:15px sans-serif;margin:8px}p{margin:6px 0}textarea{width:95%}</style>"
+           "<script " +
+           policy.nonceAttribute() +
+           ">"
            "function choose(v){ window.location.href = 'qbprotocol://replyclick/' + v; }"
            "function getTextarea(){ document.location = 'qbprotocol://replyclick'; }"
            "window.pageState = 'ready';"
            "</script></head><body>"
            "<p id=\"data\">Question from the bank: <b>which is right?</b>"
            "<img src=\"nothing.png\" onerror=\"document.title='data script ran'\" alt=\"\"></p>"
-           "<p><img id=\"picture\" src=\"" + pictureFileUrl + "\" width=\"160\" height=\"40\" alt=\"picture\"></p>"
+           "<p><img id=\"picture\" src=\"" +
+           pictureFileUrl +
+           "\" width=\"160\" height=\"40\" alt=\"picture\"></p>"
            "<p><label><input type=\"checkbox\" id=\"c1\" value=\"A\"> A</label> "
            "<label><input type=\"checkbox\" id=\"c2\" value=\"C\"> C</label></p>"
            "<p><a id=\"link\" href=\"qbprotocol://cmd/arg\">a qbprotocol link</a> "

@@ -71,7 +71,6 @@ using bench::spread;
 const std::string kKey = "Bq5%mark";
 int bankQuestions = 5000;  // --questions
 
-
 template <class Fn>
 double seconds(Fn fn) {
     auto began = Clock::now();
@@ -141,8 +140,7 @@ size_t tightRead(const std::string& path, const std::vector<std::int64_t>& ids) 
 // rename (without it the new bank may not survive a crash, which ours guarantees). With sqliteSyncs, SQLite
 // keeps its journal and syncs it and the file at the commit (its defaults; the floor of earlier
 // figures): each sync waits for the file system's journal, which other writers on the machine fill.
-bool floorPatch(const fs::path& bank, const fs::path& patch, const fs::path& work, const fs::path& target,
-                bool sqliteSyncs) {
+bool floorPatch(const fs::path& bank, const fs::path& patch, const fs::path& work, const fs::path& target, bool sqliteSyncs) {
     std::error_code ec;
     if (!fs::copy_file(bank, work, fs::copy_options::overwrite_existing, ec)) return false;
     sqlite3* db = nullptr;
@@ -218,8 +216,7 @@ int main(int argc, char** argv) {
     os::RunLoop::main().reset(true);
     os::Application::keepFreedMemory();  // as the app runs (both sides share the process)
     os::TempHome home;
-    os::UserDefaults::standardUserDefaults().setObject(Value::object({{"Key", "基准"}, {"Value", "benchbank"}}),
-                                                       "saveAppName");
+    os::UserDefaults::standardUserDefaults().setObject(Value::object({{"Key", "基准"}, {"Value", "benchbank"}}), "saveAppName");
     fs::path bankPath = BaseDAO().getDBPath("").value();
     fs::path work = home.path() / "bench";
     fs::create_directories(bankPath.parent_path());
@@ -264,8 +261,8 @@ int main(int argc, char** argv) {
         };
         bench::inTurn(i, runOurs, runFloors);
         if (a != 100 || b != 100 || c != 100) {
-            os::log::error("read run " + std::to_string(i) + ": " + std::to_string(a) + ", " + std::to_string(b) +
-                           " and " + std::to_string(c) + " questions");
+            os::log::error("read run " + std::to_string(i) + ": " + std::to_string(a) + ", " + std::to_string(b) + " and " +
+                           std::to_string(c) + " questions");
             ++failures;
             break;
         }
@@ -277,10 +274,11 @@ int main(int argc, char** argv) {
     }
     if (!ours.empty()) {
         const double toBare = median(ours) / median(bare), toTight = median(ours) / median(tight);
-        std::printf("read 100 of %d questions (%d runs): TestDAO %.3f ms; bare loop %.3f ms, ratio %.2f (target <= 1.5: "
-                    "%s); tight floor %.3f ms, ratio %.2f (target <= 1.2: %s)\n",
-                    bankQuestions, readRuns, median(ours) * 1e3, median(bare) * 1e3, toBare, bench::verdict(toBare, 1.5),
-                    median(tight) * 1e3, toTight, bench::verdict(toTight, 1.2));
+        std::printf(
+            "read 100 of %d questions (%d runs): TestDAO %.3f ms; bare loop %.3f ms, ratio %.2f (target <= 1.5: "
+            "%s); tight floor %.3f ms, ratio %.2f (target <= 1.2: %s)\n",
+            bankQuestions, readRuns, median(ours) * 1e3, median(bare) * 1e3, toBare, bench::verdict(toBare, 1.5),
+            median(tight) * 1e3, toTight, bench::verdict(toTight, 1.2));
     }
 
     // ---- install: a full bank in place of the subject's, against copy, fsync, rename
@@ -324,14 +322,15 @@ int main(int argc, char** argv) {
     if (!ourInstall.empty()) {
         const double ratio = median(ratios(ourInstall, floorInstall)),
                      syncedRatio = median(ratios(ourInstall, syncedFloorInstall));
-        std::printf("install a %.1f MB bank (%zu rounds, %s): BankUpdater %s ms; floor (copy, fsync, rename) %s ms, "
-                    "ratio %s (target <= 1.5: %s); floor and the folder synced as ours is %s ms, ratio %s (target <= 1.5: "
-                    "%s); the check alone %s ms\n",
-                    fs::file_size(pristine) / 1048576.0, ourInstall.size(), loadAverage().c_str(),
-                    spread(ourInstall, 1e3, 1).c_str(), spread(floorInstall, 1e3, 1).c_str(),
-                    spread(ratios(ourInstall, floorInstall)).c_str(), ratio <= 1.5 ? "met" : "missed",
-                    spread(syncedFloorInstall, 1e3, 1).c_str(), spread(ratios(ourInstall, syncedFloorInstall)).c_str(),
-                    syncedRatio <= 1.5 ? "met" : "missed", spread(checkInstall, 1e3, 1).c_str());
+        std::printf(
+            "install a %.1f MB bank (%zu rounds, %s): BankUpdater %s ms; floor (copy, fsync, rename) %s ms, "
+            "ratio %s (target <= 1.5: %s); floor and the folder synced as ours is %s ms, ratio %s (target <= 1.5: "
+            "%s); the check alone %s ms\n",
+            fs::file_size(pristine) / 1048576.0, ourInstall.size(), loadAverage().c_str(), spread(ourInstall, 1e3, 1).c_str(),
+            spread(floorInstall, 1e3, 1).c_str(), spread(ratios(ourInstall, floorInstall)).c_str(),
+            ratio <= 1.5 ? "met" : "missed", spread(syncedFloorInstall, 1e3, 1).c_str(),
+            spread(ratios(ourInstall, syncedFloorInstall)).c_str(), syncedRatio <= 1.5 ? "met" : "missed",
+            spread(checkInstall, 1e3, 1).c_str());
     }
 
     // ---- patch: 5,000 rows (2,500 changes, 2,500 additions), 100 deletions, new contents
@@ -360,8 +359,8 @@ int main(int argc, char** argv) {
         }
         sql << "DELETE FROM OtherContent;\n";
         for (const auto& o : patch.otherContent)
-            sql << "INSERT INTO OtherContent(ID,Type,TID,KeyWord,Content) VALUES(" << o.id << "," << sqlText(o.type)
-                << "," << o.tid << "," << sqlText(o.keyWord) << "," << sqlText(o.content) << ");\n";
+            sql << "INSERT INTO OtherContent(ID,Type,TID,KeyWord,Content) VALUES(" << o.id << "," << sqlText(o.type) << ","
+                << o.tid << "," << sqlText(o.keyWord) << "," << sqlText(o.content) << ");\n";
         sql << "COMMIT;\n";
     }
 
@@ -412,15 +411,15 @@ int main(int argc, char** argv) {
     }
     if (!ourPatch.empty()) {
         const double ratio = median(ratios(ourPatch, floorPatchTimes));
-        std::printf("apply a 5,000-row patch to %d questions (%zu rounds, %s before, %s after): BankUpdater %s ms; floor "
-                    "(copy, attached patch in SQL without a journal, NOT EXISTS, fsync, rename, folder fsync) %s ms; ratio %s "
-                    "(target <= 1.2: %s); beside it, the sqlite3 command line %s ms, ratio %s; the floor with SQLite's "
-                    "journal and syncs %s ms, ratio %s\n",
-                    bankQuestions, ourPatch.size(), loadBefore.c_str(), loadAverage().c_str(),
-                    spread(ourPatch, 1e3, 1).c_str(), spread(floorPatchTimes, 1e3, 1).c_str(),
-                    spread(ratios(ourPatch, floorPatchTimes)).c_str(), bench::verdict(ratio, 1.2),
-                    spread(cliPatch, 1e3, 1).c_str(), spread(ratios(ourPatch, cliPatch)).c_str(),
-                    spread(syncedFloorTimes, 1e3, 1).c_str(), spread(ratios(ourPatch, syncedFloorTimes)).c_str());
+        std::printf(
+            "apply a 5,000-row patch to %d questions (%zu rounds, %s before, %s after): BankUpdater %s ms; floor "
+            "(copy, attached patch in SQL without a journal, NOT EXISTS, fsync, rename, folder fsync) %s ms; ratio %s "
+            "(target <= 1.2: %s); beside it, the sqlite3 command line %s ms, ratio %s; the floor with SQLite's "
+            "journal and syncs %s ms, ratio %s\n",
+            bankQuestions, ourPatch.size(), loadBefore.c_str(), loadAverage().c_str(), spread(ourPatch, 1e3, 1).c_str(),
+            spread(floorPatchTimes, 1e3, 1).c_str(), spread(ratios(ourPatch, floorPatchTimes)).c_str(),
+            bench::verdict(ratio, 1.2), spread(cliPatch, 1e3, 1).c_str(), spread(ratios(ourPatch, cliPatch)).c_str(),
+            spread(syncedFloorTimes, 1e3, 1).c_str(), spread(ratios(ourPatch, syncedFloorTimes)).c_str());
     }
     return failures ? 1 : 0;
 }

@@ -162,7 +162,8 @@ int main(int argc, char** argv) {
     fs::path original = os::Bundle::resourcePath();
     os::TempDir bundle("qbank-bench-bundle-");
     for (const auto& e : fs::directory_iterator(original))
-        if (e.path().filename() != "english.db") fs::create_symlink(fs::absolute(e.path()), bundle.path() / e.path().filename());
+        if (e.path().filename() != "english.db")
+            fs::create_symlink(fs::absolute(e.path()), bundle.path() / e.path().filename());
     fs::path dbPath = bundle.path() / "english.db";
     std::string error;
     if (!bankmaker::writeDictionary(dbPath, bankmaker::generateWordList(static_cast<size_t>(words)), &error)) {
@@ -170,8 +171,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     os::Bundle::setResourcePath(bundle.path());
-    std::printf("word list: %d generated words, %.1f MB; %d runs each (%s)\n", words, fs::file_size(dbPath) / 1048576.0,
-                runs, bench::loadAverage().c_str());
+    std::printf("word list: %d generated words, %.1f MB; %d runs each (%s)\n", words, fs::file_size(dbPath) / 1048576.0, runs,
+                bench::loadAverage().c_str());
 
     int failed = 0;
     WordLists lists = EdictionaryDAO().getWordArr();
@@ -214,7 +215,8 @@ int main(int argc, char** argv) {
     size_t best = 0;
     for (char c = 'a'; c <= 'z'; ++c) {
         size_t n = allSearch.find(std::string(1, c)).size();
-        if (half.empty() || std::abs(static_cast<double>(n) - wordCount / 2) < std::abs(static_cast<double>(best) - wordCount / 2)) {
+        if (half.empty() ||
+            std::abs(static_cast<double>(n) - wordCount / 2) < std::abs(static_cast<double>(best) - wordCount / 2)) {
             half = std::string(1, c);
             best = n;
         }

@@ -74,8 +74,7 @@ int main(int argc, char** argv) {
 
     os::RunLoop::main().reset(true);
     os::TempHome home;
-    os::UserDefaults::standardUserDefaults().setObject(Value::object({{"Key", "基准"}, {"Value", "benchhome"}}),
-                                                       "saveAppName");
+    os::UserDefaults::standardUserDefaults().setObject(Value::object({{"Key", "基准"}, {"Value", "benchhome"}}), "saveAppName");
     // The session lives on the application's delegate, which the app makes at launch.
     auto app = std::make_shared<AppDelegate>();
     ui::Application::sharedApplication().setDelegate(app);
@@ -131,8 +130,8 @@ int main(int argc, char** argv) {
             for (const auto& [name, figures] : {std::pair{"check  ", &check}, std::pair{"rebuild", &rebuild}}) {
                 double f = bench::median(*figures);
                 double ratio = f / b;
-                std::printf("%4d questions, %s, %s: %.3f ms, floor (TestBuilder) %.3f ms, ratio %.2f (target <= %.1f: %s)\n",
-                            n, shifted ? "shifted" : "aligned", name, f * 1e3, b * 1e3, ratio, kTarget,
+                std::printf("%4d questions, %s, %s: %.3f ms, floor (TestBuilder) %.3f ms, ratio %.2f (target <= %.1f: %s)\n", n,
+                            shifted ? "shifted" : "aligned", name, f * 1e3, b * 1e3, ratio, kTarget,
                             bench::verdict(ratio, kTarget));
             }
         }

@@ -39,7 +39,6 @@ namespace {
 
 using bench::median;
 
-
 // Seconds for one download by the curl command line, as curl itself measured it (its start-up
 // and exit are not in it); -1 unless it received the whole body.
 double curlRun(const std::string& url, const std::string& out, size_t expected) {
@@ -112,11 +111,10 @@ int main(int argc, char** argv) {
 
     httplib::Server server;
     server.Get("/blob", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content_provider(size, "application/octet-stream",
-                                 [&](size_t offset, size_t length, httplib::DataSink& sink) {
-                                     sink.write(body.data() + offset, std::min<size_t>(length, 1 << 20));
-                                     return true;
-                                 });
+        res.set_content_provider(size, "application/octet-stream", [&](size_t offset, size_t length, httplib::DataSink& sink) {
+            sink.write(body.data() + offset, std::min<size_t>(length, 1 << 20));
+            return true;
+        });
     });
     int port = server.bind_to_any_port("127.0.0.1");
     std::thread serverThread = os::startListening(server);
@@ -162,8 +160,7 @@ int main(int argc, char** argv) {
             }
             m.ours.push_back(size / a / 1048576);
             m.curl.push_back(size / b / 1048576);
-            std::printf("%-28s run %d: HttpClient %8.1f MB/s   curl %8.1f MB/s\n", m.name, i + 1, m.ours.back(),
-                        m.curl.back());
+            std::printf("%-28s run %d: HttpClient %8.1f MB/s   curl %8.1f MB/s\n", m.name, i + 1, m.ours.back(), m.curl.back());
         }
     }
     // The memory floor, in alternation with nothing else: a fresh buffer each run, as each
@@ -174,17 +171,19 @@ int main(int argc, char** argv) {
     for (auto& m : modes) {
         if (m.ours.empty()) continue;
         double a = median(m.ours), b = median(m.curl);
-        std::printf("%-28s median: HttpClient %8.1f MB/s   curl %8.1f MB/s   ratio %.3f (target >= %.2f: %s)\n", m.name, a,
-                    b, a / b, m.target, bench::verdict(a / b, m.target, false));
+        std::printf("%-28s median: HttpClient %8.1f MB/s   curl %8.1f MB/s   ratio %.3f (target >= %.2f: %s)\n", m.name, a, b,
+                    a / b, m.target, bench::verdict(a / b, m.target, false));
     }
     const double inMemory = modes[0].ours.empty() ? 0.0 : median(modes[0].ours);
-    std::printf("%-28s median: %8.1f MB/s (a fresh %zu MB buffer, huge pages asked for, filled with no network); "
-                "HttpClient in memory is %.3f of it, curl to /dev/null %.3f\n",
-                "memory floor", median(floors), mb, inMemory / median(floors),
-                modes[0].curl.empty() ? 0.0 : median(modes[0].curl) / median(floors));
+    std::printf(
+        "%-28s median: %8.1f MB/s (a fresh %zu MB buffer, huge pages asked for, filled with no network); "
+        "HttpClient in memory is %.3f of it, curl to /dev/null %.3f\n",
+        "memory floor", median(floors), mb, inMemory / median(floors),
+        modes[0].curl.empty() ? 0.0 : median(modes[0].curl) / median(floors));
     if (!modes[0].ours.empty() && inMemory / median(modes[0].curl) < 0.8 && median(floors) < median(modes[0].curl))
-        std::printf("curl to /dev/null is out of reach in memory here: filling a fresh buffer alone is slower than its "
-                    "whole transfer (first-touch page faults)\n");
+        std::printf(
+            "curl to /dev/null is out of reach in memory here: filling a fresh buffer alone is slower than its "
+            "whole transfer (first-touch page faults)\n");
 
     server.stop();
     serverThread.join();

@@ -74,12 +74,14 @@ std::string text(std::mt19937& rng, size_t n) {
 
 Value options(std::mt19937& rng, int count) {
     Value items = Value::array();
-    for (int i = 0; i < count; ++i) items.push_back(Value::object({{"Name", std::string(1, static_cast<char>('A' + i))}, {"Text", text(rng, 40)}}));
+    for (int i = 0; i < count; ++i)
+        items.push_back(Value::object({{"Name", std::string(1, static_cast<char>('A' + i))}, {"Text", text(rng, 40)}}));
     return items;
 }
 
 Value single(std::mt19937& rng, std::int64_t aid, bool withOptions) {
-    Value q = Value::object({{"AID", aid}, {"ID", aid}, {"Title", text(rng, 200)}, {"Answer", "B"}, {"Explain", text(rng, 300)}});
+    Value q = Value::object(
+        {{"AID", aid}, {"ID", aid}, {"Title", text(rng, 200)}, {"Answer", "B"}, {"Explain", text(rng, 300)}});
     if (withOptions) q.set("Items", options(rng, 4));
     return q;
 }
@@ -87,8 +89,11 @@ Value single(std::mt19937& rng, std::int64_t aid, bool withOptions) {
 Value group(std::mt19937& rng, std::int64_t aid, bool sharedOptions) {
     Value items = Value::array();
     for (int i = 1; i <= 3; ++i) {
-        Value e = Value::object({{sharedOptions ? "BTestID" : "A3TestID", aid}, {"ID", aid * 10 + i}, {"Title", text(rng, 120)},
-                                 {"Answer", "C"}, {"Explain", text(rng, 200)}});
+        Value e = Value::object({{sharedOptions ? "BTestID" : "A3TestID", aid},
+                                 {"ID", aid * 10 + i},
+                                 {"Title", text(rng, 120)},
+                                 {"Answer", "C"},
+                                 {"Explain", text(rng, 200)}});
         if (!sharedOptions) e.set("Items", options(rng, 4));
         items.push_back(e);
     }
@@ -124,21 +129,22 @@ int main(int argc, char** argv) {
         int count;
         std::string ids;
     };
-    std::vector<Session> sessions = {{"ATEST", "ATestid", 40, ""}, {"XTEST", "XTestid", 10, ""},   {"PDTEST", "PDTestid", 10, ""},
-                                     {"A3TEST", "A3Testid", 4, ""}, {"BTEST", "BTestid", 4, ""},   {"JDTEST", "JDTestid", 8, ""},
+    std::vector<Session> sessions = {{"ATEST", "ATestid", 40, ""},   {"XTEST", "XTestid", 10, ""},
+                                     {"PDTEST", "PDTestid", 10, ""}, {"A3TEST", "A3Testid", 4, ""},
+                                     {"BTEST", "BTestid", 4, ""},    {"JDTEST", "JDTestid", 8, ""},
                                      {"TKTEST", "TKTestid", 8, ""}};
     std::int64_t aid = 1;
     auto add = [&](const Value& object, const char* type) {
-        bank.questions.push_back({aid, "g" + std::to_string(aid), type, aid, std::nullopt, 0,
-                                  bankmaker::encipher(object.toJson(), kKey).value()});
+        bank.questions.push_back(
+            {aid, "g" + std::to_string(aid), type, aid, std::nullopt, 0, bankmaker::encipher(object.toJson(), kKey).value()});
     };
     for (; aid <= 2000; ++aid) add(single(rng, aid, true), "ATEST");
     for (auto& s : sessions)
         for (int i = 0; i < s.count; ++i, ++aid) {
             std::string type = s.type;
-            Value object = type == "A3TEST"   ? group(rng, aid, false)
-                           : type == "BTEST"  ? group(rng, aid, true)
-                                              : single(rng, aid, type != "JDTEST" && type != "TKTEST");
+            Value object = type == "A3TEST"  ? group(rng, aid, false)
+                           : type == "BTEST" ? group(rng, aid, true)
+                                             : single(rng, aid, type != "JDTEST" && type != "TKTEST");
             add(object, s.type);
             s.ids += (s.ids.empty() ? "" : ",") + std::to_string(aid);
         }
@@ -148,7 +154,8 @@ int main(int argc, char** argv) {
 
     Value paper = Value::object({{"Sessions", Value::array()}});
     for (const auto& s : sessions)
-        paper.member("Sessions").push_back(Value::object({{"Type", s.type}, {"StyleID", 1}, {"Description", "说明"}, {s.idKey, s.ids}}));
+        paper.member("Sessions")
+            .push_back(Value::object({{"Type", s.type}, {"StyleID", 1}, {"Description", "说明"}, {s.idKey, s.ids}}));
 
     int failures = 0;
     // ---- run
@@ -158,7 +165,12 @@ int main(int argc, char** argv) {
         size_t records = 0, objects = 0;
         double tb = 0, tr = 0;
         bench::inTurn(
-            i, [&] { tb = seconds([&] { records = TestBuilder::changeJSonToTestArrayByDB(paper).value_or(TestBuilder::QuestionList{}).size(); }); },
+            i,
+            [&] {
+                tb = seconds([&] {
+                    records = TestBuilder::changeJSonToTestArrayByDB(paper).value_or(TestBuilder::QuestionList{}).size();
+                });
+            },
             [&] {
                 tr = seconds([&] {
                     for (const auto& s : sessions) objects += TestDAO().getTestListWithType(s.type, s.ids).size();
@@ -175,18 +187,22 @@ int main(int argc, char** argv) {
         }
     }
     if (!built.empty())
-        std::printf("run of 100 questions, seven types (%d runs, %s): TestBuilder %.3f ms, floor (TestDAO reads) %.3f ms, "
-                    "ratio %.2f (target <= 1.2: %s)\n",
-                    runRuns, bench::loadAverage().c_str(), median(built) * 1e3, median(read) * 1e3,
-                    median(built) / median(read), bench::verdict(median(built) / median(read), 1.2));
+        std::printf(
+            "run of 100 questions, seven types (%d runs, %s): TestBuilder %.3f ms, floor (TestDAO reads) %.3f ms, "
+            "ratio %.2f (target <= 1.2: %s)\n",
+            runRuns, bench::loadAverage().c_str(), median(built) * 1e3, median(read) * 1e3, median(built) / median(read),
+            bench::verdict(median(built) / median(read), 1.2));
 
     // ---- page: a single question with a cached picture in its title
-    std::ofstream(fs::path(QBHelper::imageSavePath().value()) / "chart.png", std::ios::binary) << bankmaker::makePng(480, 200, 3);
+    std::ofstream(fs::path(QBHelper::imageSavePath().value()) / "chart.png", std::ios::binary)
+        << bankmaker::makePng(480, 200, 3);
     std::int64_t pageAid = 2001;
     auto controller = std::make_shared<ATestHtmlViewController>();
     BaseTestHtmlViewController::PageInput in;
     auto list = TestBuilder::changeJSonToTestArrayByDB(Value::object(
-        {{"Sessions", Value::array({Value::object({{"Type", "ATEST"}, {"StyleID", 1}, {"Description", "说明"}, {"ATestid", std::to_string(pageAid)}})})}}));
+        {{"Sessions",
+          Value::array({Value::object(
+              {{"Type", "ATEST"}, {"StyleID", 1}, {"Description", "说明"}, {"ATestid", std::to_string(pageAid)}})})}}));
     if (!list || list->size() != 1) return 1;
     in.question = *list->front();
     in.question.MainTitle = "见图[chart.png]：" + in.question.MainTitle.value_or("");
@@ -224,10 +240,11 @@ int main(int argc, char** argv) {
         }
     }
     if (!pages.empty())
-        std::printf("one page's HTML with one cached picture (%d runs): %.3f ms, floor (one TestDAO read) %.3f ms, "
-                    "ratio %.2f (target <= 1.0: %s)\n",
-                    pageRuns, median(pages) * 1e3, median(reads) * 1e3, median(pages) / median(reads),
-                    bench::verdict(median(pages) / median(reads), 1.0));
+        std::printf(
+            "one page's HTML with one cached picture (%d runs): %.3f ms, floor (one TestDAO read) %.3f ms, "
+            "ratio %.2f (target <= 1.0: %s)\n",
+            pageRuns, median(pages) * 1e3, median(reads) * 1e3, median(pages) / median(reads),
+            bench::verdict(median(pages) / median(reads), 1.0));
 
     // ---- quick practice: a chapter of the 2,000 single questions
     std::string chapterIds;
@@ -237,22 +254,29 @@ int main(int argc, char** argv) {
         ids.push_back(id);
     }
     Value chapter = Value::object(
-        {{"Sessions", Value::array({Value::object({{"Type", "ATEST"}, {"StyleID", 1}, {"Description", "说明"}, {"ATestid", chapterIds}})})}});
+        {{"Sessions", Value::array({Value::object(
+                          {{"Type", "ATEST"}, {"StyleID", 1}, {"Description", "说明"}, {"ATestid", chapterIds}})})}});
     const std::string bankPath = BaseDAO().getDBPath("").value();
     std::vector<double> quick, bare;
     const int quickRuns = rounds(1), quickWarmUp = warmUp(2);
     for (int i = 0; i < quickRuns + quickWarmUp; ++i) {
         size_t rows = 0, shown = 0, objects = 0;
         double tq = 0, tb = 0;
-        bench::inTurn(i, [&] { tq = seconds([&] {
-            auto tests = TestBuilder::changeJSonToTestArrayByDB(chapter).value_or(TestBuilder::QuestionList{});
-            Value::Array all;
-            for (const auto& q : tests) all.push_back(CreateTestsList::analysisListItem(*q));
-            auto [first, end] = paging::pageRange(all.size(), 1);
-            Value::Array page(all.begin() + static_cast<std::ptrdiff_t>(first), all.begin() + static_cast<std::ptrdiff_t>(end));
-            rows = all.size();
-            shown = page.size();
-        }); }, [&] { tb = seconds([&] { objects = bareRead(bankPath, ids); }); });
+        bench::inTurn(
+            i,
+            [&] {
+                tq = seconds([&] {
+                    auto tests = TestBuilder::changeJSonToTestArrayByDB(chapter).value_or(TestBuilder::QuestionList{});
+                    Value::Array all;
+                    for (const auto& q : tests) all.push_back(CreateTestsList::analysisListItem(*q));
+                    auto [first, end] = paging::pageRange(all.size(), 1);
+                    Value::Array page(all.begin() + static_cast<std::ptrdiff_t>(first),
+                                      all.begin() + static_cast<std::ptrdiff_t>(end));
+                    rows = all.size();
+                    shown = page.size();
+                });
+            },
+            [&] { tb = seconds([&] { objects = bareRead(bankPath, ids); }); });
         if (rows != 2000 || shown != 20 || objects != 2000) {
             std::fprintf(stderr, "quick run %d: %zu rows, %zu shown, %zu objects\n", i, rows, shown, objects);
             ++failures;
@@ -264,10 +288,11 @@ int main(int argc, char** argv) {
         }
     }
     if (!quick.empty())
-        std::printf("quick practice on 2,000 questions to the first page's rows (%d runs): %.3f ms, floor (bare read "
-                    "loop) %.3f ms, ratio %.2f (target <= 1.5: %s)\n",
-                    quickRuns, median(quick) * 1e3, median(bare) * 1e3, median(quick) / median(bare),
-                    bench::verdict(median(quick) / median(bare), 1.5));
+        std::printf(
+            "quick practice on 2,000 questions to the first page's rows (%d runs): %.3f ms, floor (bare read "
+            "loop) %.3f ms, ratio %.2f (target <= 1.5: %s)\n",
+            quickRuns, median(quick) * 1e3, median(bare) * 1e3, median(quick) / median(bare),
+            bench::verdict(median(quick) / median(bare), 1.5));
     // ---- resume: a 1,000-question run with every other question answered
     std::vector<Questions::Ptr> thousand;
     for (int i = 0; i < 1000; ++i) {
@@ -319,12 +344,13 @@ int main(int argc, char** argv) {
         const double ratio = median(bench::ratios(resumes, plains));
         std::vector<double> beyond;
         for (size_t k = 0; k < resumes.size(); ++k) beyond.push_back(resumes[k] - plains[k]);
-        std::printf("resume point of a 1,000-question run (%zu runs, %s): %s ms; floor, writeFileAtomically of its bytes "
-                    "(fsync of the file and the folder) %s ms; ratio %.2f (target <= 1.5: %s); the record made and "
-                    "serialized, beyond the write: %.3f ms (made %.3f ms, serialized %.3f ms, apart)\n",
-                    resumes.size(), bench::loadAverage().c_str(), bench::spread(resumes, 1e3, 3).c_str(),
-                    bench::spread(plains, 1e3, 3).c_str(), ratio, ratio <= 1.5 ? "met" : "missed",
-                    median(beyond) * 1e3, median(made) * 1e3, median(serialized) * 1e3);
+        std::printf(
+            "resume point of a 1,000-question run (%zu runs, %s): %s ms; floor, writeFileAtomically of its bytes "
+            "(fsync of the file and the folder) %s ms; ratio %.2f (target <= 1.5: %s); the record made and "
+            "serialized, beyond the write: %.3f ms (made %.3f ms, serialized %.3f ms, apart)\n",
+            resumes.size(), bench::loadAverage().c_str(), bench::spread(resumes, 1e3, 3).c_str(),
+            bench::spread(plains, 1e3, 3).c_str(), ratio, ratio <= 1.5 ? "met" : "missed", median(beyond) * 1e3,
+            median(made) * 1e3, median(serialized) * 1e3);
     }
 
     // ---- open: the screen over 1,000 questions and over 10, headless
@@ -356,15 +382,17 @@ int main(int argc, char** argv) {
     const int openRuns = rounds(5), openWarmUp = warmUp(2);
     for (int i = 0; i < openRuns + openWarmUp; ++i) {
         double tb = 0, ts = 0;
-        bench::inTurn(i, [&] { tb = open(1000); }, [&] { ts = open(10); });
+        bench::inTurn(
+            i, [&] { tb = open(1000); }, [&] { ts = open(10); });
         if (i >= openWarmUp) {
             big.push_back(tb);
             small.push_back(ts);
         }
     }
-    std::printf("opening a 1,000-question run (%d runs): %.3f ms, floor (a 10-question run) %.3f ms, ratio %.2f "
-                "(target <= 1.2: %s)\n",
-                openRuns, median(big) * 1e3, median(small) * 1e3, median(big) / median(small),
-                bench::verdict(median(big) / median(small), 1.2));
+    std::printf(
+        "opening a 1,000-question run (%d runs): %.3f ms, floor (a 10-question run) %.3f ms, ratio %.2f "
+        "(target <= 1.2: %s)\n",
+        openRuns, median(big) * 1e3, median(small) * 1e3, median(big) / median(small),
+        bench::verdict(median(big) / median(small), 1.2));
     return failures ? 1 : 0;
 }

@@ -49,15 +49,23 @@ std::vector<std::int64_t> bankQuestions() {
 Value page(const std::vector<std::int64_t>& questions, int notes, int replies) {
     Value items = Value::array();
     for (int i = 0; i < notes; ++i)
-        items.push_back(Value::object({{"ID", 1000 + i}, {"UID", 2000 + i % 7}, {"UserName", "用户" + std::to_string(i % 7)},
-                                       {"UserNoteContent", "第" + std::to_string(i) + "条笔记：定语从句的用法，which 与 that 的区别。"},
-                                       {"NoteTime", "2014-04-01 09:00:00"}, {"AllTestID", questions[static_cast<size_t>(i) % questions.size()]},
-                                       {"Caption", "综合英语"}}));
+        items.push_back(
+            Value::object({{"ID", 1000 + i},
+                           {"UID", 2000 + i % 7},
+                           {"UserName", "用户" + std::to_string(i % 7)},
+                           {"UserNoteContent", "第" + std::to_string(i) + "条笔记：定语从句的用法，which 与 that 的区别。"},
+                           {"NoteTime", "2014-04-01 09:00:00"},
+                           {"AllTestID", questions[static_cast<size_t>(i) % questions.size()]},
+                           {"Caption", "综合英语"}}));
     for (int i = 0; i < replies; ++i) {
         std::int64_t answers = i % 3 == 2 ? 5000 + i - 1 : 1000 + i % notes;
-        items.push_back(Value::object({{"ID", 5000 + i}, {"UID", 2000 + i % 5}, {"UserName", "回复者"},
+        items.push_back(Value::object({{"ID", 5000 + i},
+                                       {"UID", 2000 + i % 5},
+                                       {"UserName", "回复者"},
                                        {"UserNoteContent", "ReplyID:" + std::to_string(answers) + "|同意，补充一点。"},
-                                       {"NoteTime", "2014-04-02 10:00:00"}, {"AllTestID", 1}, {"Caption", "综合英语"}}));
+                                       {"NoteTime", "2014-04-02 10:00:00"},
+                                       {"AllTestID", 1},
+                                       {"Caption", "综合英语"}}));
     }
     return items;
 }
@@ -76,7 +84,9 @@ void measure(const char* name, const Value& items, int runs) {
     std::vector<double> built, floor;
     size_t notes = 0, questions = 0;
     for (int i = 0; i < runs; ++i) {
-        auto floorSide = [&] { floor.push_back(seconds([&] { questions = TestDAO().getTestListWithType("ATEST", ids).size(); })); };
+        auto floorSide = [&] {
+            floor.push_back(seconds([&] { questions = TestDAO().getTestListWithType("ATEST", ids).size(); }));
+        };
         auto ours = [&] { built.push_back(seconds([&] { notes = NoteBuilder::getNoteArr(items, 1, 2001).size(); })); };
         if (i % 2) {  // each side goes first in every other round
             floorSide();
@@ -87,10 +97,10 @@ void measure(const char* name, const Value& items, int runs) {
         }
     }
     double b = bench::median(built) * 1000, f = bench::median(floor) * 1000;
-    std::printf("%s (%zu items, %zu notes kept, %zu questions, %d runs, %s): getNoteArr %.3f ms, floor (one TestDAO "
-                "read) %.3f ms, ratio %.2f (target <= 1.5: %s)\n",
-                name, items.size(), notes, questions, runs, bench::loadAverage().c_str(), b, f, b / f,
-                bench::verdict(b / f, 1.5));
+    std::printf(
+        "%s (%zu items, %zu notes kept, %zu questions, %d runs, %s): getNoteArr %.3f ms, floor (one TestDAO "
+        "read) %.3f ms, ratio %.2f (target <= 1.5: %s)\n",
+        name, items.size(), notes, questions, runs, bench::loadAverage().c_str(), b, f, b / f, bench::verdict(b / f, 1.5));
 }
 
 }  // namespace

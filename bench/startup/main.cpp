@@ -151,8 +151,9 @@ int main(int argc, char** argv) {
     char dir[] = "/tmp/bench_startup_XXXXXX";
     if (!mkdtemp(dir)) return 1;
     fs::path home = fs::path(dir) / "home", treeFile = fs::path(dir) / "tree.json";
-    const std::vector<std::string> appArgs = {app.string(), "--home", home.string(), "--api-url", "http://127.0.0.1:9/",
-                                              "--update-url", "http://127.0.0.1:9/", "--site-url", "http://127.0.0.1:9/"};
+    const std::vector<std::string> appArgs = {app.string(),          "--home",       home.string(),         "--api-url",
+                                              "http://127.0.0.1:9/", "--update-url", "http://127.0.0.1:9/", "--site-url",
+                                              "http://127.0.0.1:9/"};
     const std::vector<std::string> floorArgs = {self.string(), "--floor", treeFile.string()};
 
     // The first start makes the home and gives the tree the floor sends; not counted.
@@ -189,12 +190,13 @@ int main(int argc, char** argv) {
     }
     if (!ours.empty()) {
         const double ratio = median(ratios(ours, floor));
-        std::printf("start to first tree (%zu rounds, %s before, %s after): app %s ms (address printed at %.1f ms); "
-                    "floor (a process that only serves the same %zu-byte tree) %s ms (address at %.1f ms); ratio %s "
-                    "(target <= 1.5: %s)\n",
-                    ours.size(), loadBefore.c_str(), loadAverage().c_str(), spread(ours, 1, 1).c_str(),
-                    median(ourAddress), first.tree.size(), spread(floor, 1, 1).c_str(), median(floorAddress),
-                    spread(ratios(ours, floor)).c_str(), bench::verdict(ratio, 1.5));
+        std::printf(
+            "start to first tree (%zu rounds, %s before, %s after): app %s ms (address printed at %.1f ms); "
+            "floor (a process that only serves the same %zu-byte tree) %s ms (address at %.1f ms); ratio %s "
+            "(target <= 1.5: %s)\n",
+            ours.size(), loadBefore.c_str(), loadAverage().c_str(), spread(ours, 1, 1).c_str(), median(ourAddress),
+            first.tree.size(), spread(floor, 1, 1).c_str(), median(floorAddress), spread(ratios(ours, floor)).c_str(),
+            bench::verdict(ratio, 1.5));
     }
     fs::remove_all(dir);
     return failures ? 1 : 0;

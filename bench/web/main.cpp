@@ -67,7 +67,8 @@ std::shared_ptr<ui::Switch> buildScreen(ui::View& root) {
         if (!first) first = sw;
         auto separator = std::make_shared<ui::View>(ui::Rect{44, 43, 276, 1});
         separator->setBackgroundColor(ui::Color::rgb255(224, 224, 224));
-        for (auto& v : {title->sharedSelf(), detail->sharedSelf(), image->sharedSelf(), sw->sharedSelf(), separator}) row->addSubview(v);
+        for (auto& v : {title->sharedSelf(), detail->sharedSelf(), image->sharedSelf(), sw->sharedSelf(), separator})
+            row->addSubview(v);
         scroll->addSubview(row);
     }
     auto bar = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect{10, 24, 80, 30});
@@ -125,10 +126,11 @@ int main(int argc, char** argv) {
             floorTimes.push_back(tf);
         }
         const double ratio = median(times) / median(floorTimes);
-        std::printf("write one tree:       median %.3f ms, p90 %.3f ms, %zu bytes; floor (serialise the same JSON) "
-                    "%.3f ms, ratio %.2f (target <= 3: %s; %s)\n",
-                    median(times), percentile(times, 0.9), last.size(), median(floorTimes), ratio,
-                    bench::verdict(ratio, 3), bench::loadAverage().c_str());
+        std::printf(
+            "write one tree:       median %.3f ms, p90 %.3f ms, %zu bytes; floor (serialise the same JSON) "
+            "%.3f ms, ratio %.2f (target <= 3: %s; %s)\n",
+            median(times), percentile(times, 0.9), last.size(), median(floorTimes), ratio, bench::verdict(ratio, 3),
+            bench::loadAverage().c_str());
         if (!same) {
             os::log::error("the floor's text differs from the tree's, or the tree did not change");
             return 1;
@@ -151,8 +153,8 @@ int main(int argc, char** argv) {
     size_t treeBytes = 0;
     // What the page's own requests carry: the cookie, its origin, its tab.
     const std::string cookie = "qbank_token_" + std::to_string(server.port()) + "=" + server.token();
-    const httplib::Headers page = {{"Cookie", cookie}, {"Origin", "http://127.0.0.1:" + std::to_string(server.port())},
-                                   {"Sec-Fetch-Site", "same-origin"}};
+    const httplib::Headers page = {
+        {"Cookie", cookie}, {"Origin", "http://127.0.0.1:" + std::to_string(server.port())}, {"Sec-Fetch-Site", "same-origin"}};
     const std::string tab = "bench-tab";
     httplib::Client stream("127.0.0.1", server.port());
     stream.set_read_timeout(60, 0);
@@ -208,8 +210,8 @@ int main(int argc, char** argv) {
     stream.stop();
     reader.join();
 
-    std::printf("input to tree out:    median %.3f ms, p90 %.3f ms (server side: POST arrived to tree sent)\n", median(serverSide),
-                percentile(serverSide, 0.9));
+    std::printf("input to tree out:    median %.3f ms, p90 %.3f ms (server side: POST arrived to tree sent)\n",
+                median(serverSide), percentile(serverSide, 0.9));
     std::printf("input POST to tree:   median %.3f ms, p90 %.3f ms (%d runs, loopback, both HTTP legs)\n", median(roundTrips),
                 percentile(roundTrips, 0.9), runs);
     std::printf("one update:           %zu bytes\n", treeBytes);

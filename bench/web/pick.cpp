@@ -78,11 +78,10 @@ double bareDecode(const std::string& file, int eighths = 8) {
 // Both posts go this way.
 httplib::Result postFile(int port, const std::string& path, const httplib::Headers& headers, const std::string& file) {
     httplib::Client c("127.0.0.1", port);
-    return c.Post(path.c_str(), headers, file.size(),
-                  [&file](size_t offset, size_t length, httplib::DataSink& sink) {
-                      return sink.write(file.data() + offset, length);
-                  },
-                  "image/jpeg");
+    return c.Post(
+        path.c_str(), headers, file.size(),
+        [&file](size_t offset, size_t length, httplib::DataSink& sink) { return sink.write(file.data() + offset, length); },
+        "image/jpeg");
 }
 
 // The upload alone: the file posted to a bare server that answers 204 at once.
@@ -124,7 +123,8 @@ int main(int argc, char** argv) {
     std::thread stream([&] {
         httplib::Client c("127.0.0.1", server.port());
         c.set_read_timeout(3600, 0);
-        c.Get("/events?tab=bench-tab", {{"Cookie", cookie}, {"Origin", origin}, {"Accept", "text/event-stream"}, {"Sec-Fetch-Site", "same-origin"}},
+        c.Get("/events?tab=bench-tab",
+              {{"Cookie", cookie}, {"Origin", origin}, {"Accept", "text/event-stream"}, {"Sec-Fetch-Site", "same-origin"}},
               [&](const char*, size_t) { return server.port() > 0; });
     });
     os::RunLoop::main().runUntil([&] { return server.hasPage(); }, 10);
@@ -155,12 +155,18 @@ int main(int argc, char** argv) {
         auto picker = std::make_shared<ui::ImagePickerController>();
         picker->allowsEditing = true;
         root->presentViewController(picker, false);
-        os::RunLoop::main().runUntil([&] { return picker->chooserButton() && ui::ImagePickerController::isWaitingForFile(picker->chooserButton()->viewId()); }, 5);
+        os::RunLoop::main().runUntil(
+            [&] {
+                return picker->chooserButton() &&
+                       ui::ImagePickerController::isWaitingForFile(picker->chooserButton()->viewId());
+            },
+            5);
         const std::string path = "/pick/" + std::to_string(picker->chooserButton()->viewId()) + "?tab=bench-tab";
         auto start = Clock::now();
         int status = 0;
         std::thread post([&] {
-            auto r = postFile(server.port(), path, {{"Cookie", cookie}, {"Origin", origin}, {"Sec-Fetch-Site", "same-origin"}}, file);
+            auto r = postFile(server.port(), path, {{"Cookie", cookie}, {"Origin", origin}, {"Sec-Fetch-Site", "same-origin"}},
+                              file);
             status = r ? r->status : -1;
             if (r && r->status != 204) std::fprintf(stderr, "%s", r->body.c_str());
         });
@@ -186,9 +192,10 @@ int main(int argc, char** argv) {
     std::printf("pick of a %d KB %.1f-Mpx JPEG until the crop view (%zu rounds, %s): %s ms\n",
                 static_cast<int>(file.size() / 1024), width * height / 1e6, pick.size(), bench::loadAverage().c_str(),
                 bench::spread(pick, 1, 1).c_str());
-    std::printf("floor, the same bytes posted to a bare loopback server and a bare decode at the preview's %d/8 scale: "
-                "%s ms (upload %.1f, decode %.1f)\n",
-                eighths, bench::spread(floor, 1, 1).c_str(), bench::median(upload), bench::median(scaled));
+    std::printf(
+        "floor, the same bytes posted to a bare loopback server and a bare decode at the preview's %d/8 scale: "
+        "%s ms (upload %.1f, decode %.1f)\n",
+        eighths, bench::spread(floor, 1, 1).c_str(), bench::median(upload), bench::median(scaled));
     std::printf("beside it, a bare full-size decode: %.1f ms\n", bench::median(full));
     std::printf("pick %.1f ms against the floor's %.1f ms: ratio %.2f (median of each round's; target <= %.1f: %s)\n", p, f,
                 ratio, kTarget, bench::verdict(ratio, kTarget));

@@ -36,10 +36,9 @@ void DataManagementViewController::viewDidLoad() {
     if (!toolBar) toolBar = std::make_shared<ui::Toolbar>(ui::Rect(0, myPickerView->frame().origin.y - 44, 320, 44));
     toolBar->setBarStyle(ui::BarStyle::BlackTranslucent);
     auto weak = weakSelf<DataManagementViewController>();
-    auto cancel = std::make_shared<ui::BarButtonItem>("取消", ui::BarButtonItem::Style::Bordered,
-                                                      [weak](ui::BarButtonItem&) {
-                                                          if (auto self = weak.lock()) self->canceClick();
-                                                      });
+    auto cancel = std::make_shared<ui::BarButtonItem>("取消", ui::BarButtonItem::Style::Bordered, [weak](ui::BarButtonItem&) {
+        if (auto self = weak.lock()) self->canceClick();
+    });
     auto ok = std::make_shared<ui::BarButtonItem>("确定", ui::BarButtonItem::Style::Done, [weak](ui::BarButtonItem&) {
         if (auto self = weak.lock()) self->okClick();
     });

@@ -13,9 +13,7 @@
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/ViewController.h"
 
-class DataManagementViewController : public ui::ViewController,
-                                     public ui::PickerViewDataSource,
-                                     public ui::PickerViewDelegate {
+class DataManagementViewController : public ui::ViewController, public ui::PickerViewDataSource, public ui::PickerViewDelegate {
 public:
     static constexpr const char* kClearRecords = "清除答题记录";
     static constexpr const char* kClearBank = "清除题库";

@@ -75,8 +75,8 @@ std::optional<std::string> PackageInstaller::packageFileName(const os::Value& it
     if (!name || name->empty() || *name == "." || *name == ".." ||
         name->find_first_of(std::string("/\\\0", 3)) != std::string::npos)
         return std::nullopt;
-    for (const std::string& taken : {value + ".db", "ImgDir_" + value + ".zip", std::string(kDBImagePacket),
-                                     std::string(kPictureStaging)})
+    for (const std::string& taken :
+         {value + ".db", "ImgDir_" + value + ".zip", std::string(kDBImagePacket), std::string(kPictureStaging)})
         if (*name == taken) return std::nullopt;
     if (name->size() >= 5 && name->compare(name->size() - 5, 5, ".temp") == 0) return std::nullopt;
     return name;
@@ -90,9 +90,7 @@ std::optional<std::string> PackageInstaller::packagePath(const os::Value& item) 
     return folder + "/" + *name;
 }
 
-std::string PackageInstaller::imageZipPath() const {
-    return subject_.downloadFolder + "/ImgDir_" + subject_.value + ".zip";
-}
+std::string PackageInstaller::imageZipPath() const { return subject_.downloadFolder + "/ImgDir_" + subject_.value + ".zip"; }
 std::string PackageInstaller::pictureStaging() const { return subject_.downloadFolder + "/" + kPictureStaging; }
 
 void PackageInstaller::removeLeftovers(const std::string& cachesFolder) {
@@ -105,8 +103,7 @@ void PackageInstaller::removeLeftovers(const std::string& cachesFolder) {
         if (!name.starts_with("Update_") || !it->is_directory(statusError) || it->is_symlink(statusError)) continue;
         const std::string value = name.substr(7);
         for (const std::string& made : {value + ".db", value + ".db-journal", value + ".db-wal", value + ".db-shm",
-                                        "ImgDir_" + value + ".zip", std::string(kDBImagePacket),
-                                        std::string(kPictureStaging)})
+                                        "ImgDir_" + value + ".zip", std::string(kDBImagePacket), std::string(kPictureStaging)})
             removeAll((it->path() / made).string());
     }
     // The copy a replacement checks before renaming it over the bank (BankUpdater).
@@ -190,9 +187,7 @@ PackageInstaller::Outcome PackageInstaller::operateUpdate(const os::Value& stepI
             outcome.raisesBatch = outcome.installed && heldPictures;
             outcome.failure = "更新失败";
             break;
-        case 4:
-            outcome.failure = updateSoftware(stepInfo);
-            break;
+        case 4: outcome.failure = updateSoftware(stepInfo); break;
         default:  // downloaded and left as it is
             outcome.installed = true;
             break;
@@ -327,8 +322,7 @@ bool PackageInstaller::verifyAppPackage(const std::string& path) {
     std::string trusted;
     {
         std::lock_guard lock(gDigestMutex);
-        trusted = gTrustedDigestOverride ? *gTrustedDigestOverride
-                                         : os::Bundle::infoValue("QBAppPackageSHA256").stringValue();
+        trusted = gTrustedDigestOverride ? *gTrustedDigestOverride : os::Bundle::infoValue("QBAppPackageSHA256").stringValue();
     }
     std::transform(trusted.begin(), trusted.end(), trusted.begin(), [](unsigned char c) { return std::tolower(c); });
     if (trusted.size() != 64) return false;  // nothing trusted, nothing installed

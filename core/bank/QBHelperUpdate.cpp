@@ -54,8 +54,7 @@ bool QBHelperUpdate::shouldQuery(const DownSession& s) {
     return (!M || F) && (E || !H || (M && F) || U);
 }
 
-void QBHelperUpdate::downloadDBWithCancelBlock(CancelBlock cancelBlock, CompleteBlock completeBlock,
-                                               StopBlock stopBlock) {
+void QBHelperUpdate::downloadDBWithCancelBlock(CancelBlock cancelBlock, CompleteBlock completeBlock, StopBlock stopBlock) {
     auto app = QBHelper::getAppdelegate();
     if (!kit::reachableOrAlert()) return;
     auto& s = app->downSession();
@@ -106,12 +105,11 @@ os::Value QBHelperUpdate::packagesToHandOver(const os::Value& list, bool H, bool
     return full;
 }
 
-void QBHelperUpdate::updateAlert(CancelBlock, CompleteBlock completeBlock, StopBlock stopBlock,
-                                 const DownSession& session) {
+void QBHelperUpdate::updateAlert(CancelBlock, CompleteBlock completeBlock, StopBlock stopBlock, const DownSession& session) {
     const os::Value& reply = session["jsonObject"];
     os::Value list = reply["update_list"].isArray() ? reply["update_list"] : os::Value::array();
-    bool U = session.boolForKey("isUpdateDB"), H = session.boolForKey("isHavefileName"),
-         E = session.boolForKey("isEvenMore"), F = session.boolForKey("isFirstOpenMain");
+    bool U = session.boolForKey("isUpdateDB"), H = session.boolForKey("isHavefileName"), E = session.boolForKey("isEvenMore"),
+         F = session.boolForKey("isFirstOpenMain");
     int status = static_cast<int>(reply["status"].intValue());
 
     std::string title, message, cancel, accept;
@@ -169,8 +167,7 @@ os::Value QBHelperUpdate::refreshJsonObject() {
 std::string QBHelperUpdate::getUpdateMess(const os::Value& updateList) {
     std::string text = "更新内容:";
     int i = 0;
-    for (const auto& item : updateList.items())
-        text += "\n" + std::to_string(++i) + ":" + item["update_content"].stringValue();
+    for (const auto& item : updateList.items()) text += "\n" + std::to_string(++i) + ":" + item["update_content"].stringValue();
     if (i > 0) text += "\n" + os::Bundle::localizedString("upateExplanation");
     return text;
 }

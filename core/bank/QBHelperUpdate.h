@@ -31,8 +31,7 @@ public:
     using StopBlock = std::function<void()>;
 
     // Sets the five entry flags of downSession.
-    static void setDownSessionFlags(bool isFirstOpenMain, bool isEvenMore, bool isHavefileName, bool Main,
-                                    bool isUpdateDB);
+    static void setDownSessionFlags(bool isFirstOpenMain, bool isEvenMore, bool isHavefileName, bool Main, bool isUpdateDB);
 
     // The one entry into the download flow once the flags are set: the network alert when
     // unreachable; otherwise the callbacks are stored and, when the flags ask for it, the

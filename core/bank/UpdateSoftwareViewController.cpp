@@ -245,9 +245,7 @@ void UpdateSoftwareViewController::startWorker() {
     });
 }
 
-os::Value UpdateSoftwareViewController::arraySequence(const os::Value& list) {
-    return PackageInstaller::arraySequence(list);
-}
+os::Value UpdateSoftwareViewController::arraySequence(const os::Value& list) { return PackageInstaller::arraySequence(list); }
 
 void UpdateSoftwareViewController::runUpdate() {
     // An offline import under way finishes first; its folders are deleted at the end of this run.

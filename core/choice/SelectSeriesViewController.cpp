@@ -128,8 +128,7 @@ void SelectSeriesViewController::didGetQuote(bool ok, const os::Value& json) {
     seriesCopy_ = series_;
     // The rows are series again, whatever a search had shown.
     isFindSuccess_ = false;
-    if (defaults().objectForKey("saveSeriesArr").isNone())
-        choice::storeInDefaults("saveSeriesArr", QuoteName::toList(series_));
+    if (defaults().objectForKey("saveSeriesArr").isNone()) choice::storeInDefaults("saveSeriesArr", QuoteName::toList(series_));
     tableReady();
 }
 

@@ -34,8 +34,7 @@ public:
 
     // Makes the screen from the storyboard of the device idiom for a province entry of series
     // and pushes it on opener's navigation controller.
-    static void pushForProvince(ui::ViewController& opener, const ProvinceEntry& entry,
-                                const std::optional<QuoteName>& series);
+    static void pushForProvince(ui::ViewController& opener, const ProvinceEntry& entry, const std::optional<QuoteName>& series);
 
     // The rows shown and the search base. Subjects whose Value is not a safe name are left out.
     const std::vector<QuoteProduct>& array() const { return array_; }

@@ -30,8 +30,8 @@ void MyFavorite::getFavourInfo(const std::string& subject, const std::string& sb
                                const std::string& pageIndex, const std::string& timeOrder) {
     favoriteService = std::make_shared<FavoriteService>();
     favoriteService->setFinishedBlock(report(&MyFavoriteDelegate::didGetTests, pageRule));
-    favoriteService->getFavourInfo(ServerApi::apiUrl("1.0/json/favour/gettest/%@/%@/%@/%@/%@",
-                                                     {subject, sbjid, pageSize, pageIndex, timeOrder}));
+    favoriteService->getFavourInfo(
+        ServerApi::apiUrl("1.0/json/favour/gettest/%@/%@/%@/%@/%@", {subject, sbjid, pageSize, pageIndex, timeOrder}));
 }
 
 void MyFavorite::cancelToFavIDs(const std::string& subject, const std::vector<std::string>& ids) {

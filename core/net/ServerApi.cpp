@@ -106,8 +106,8 @@ std::string ServerApi::siteUrl(std::string_view address) {
     size_t i = 0;
     auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
     if (!address.empty() && alpha(address[0])) {
-        while (i < address.size() && (alpha(address[i]) || (address[i] >= '0' && address[i] <= '9') ||
-                                      address[i] == '+' || address[i] == '-' || address[i] == '.'))
+        while (i < address.size() && (alpha(address[i]) || (address[i] >= '0' && address[i] <= '9') || address[i] == '+' ||
+                                      address[i] == '-' || address[i] == '.'))
             ++i;
         if (i < address.size() && address[i] == ':') return std::string(address);
     }

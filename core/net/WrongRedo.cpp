@@ -8,8 +8,8 @@ bool WrongRedo::errorTestRankRule(const os::Value& reply) {
     return !body.isNull() && !body["Name"].isNull();
 }
 
-void WrongRedo::fetch(Request request, const char* format, std::initializer_list<std::string_view> args,
-                      Callback callback, ServerReply::Rule rule, Adapt adapt) {
+void WrongRedo::fetch(Request request, const char* format, std::initializer_list<std::string_view> args, Callback callback,
+                      ServerReply::Rule rule, Adapt adapt) {
     wrongRedoService = std::make_shared<WrongRedoService>();
     wrongRedoService->setFinishedBlock(report(callback, rule, std::move(adapt)));
     ((*wrongRedoService).*request)(ServerApi::apiUrl(format, args));
@@ -42,8 +42,8 @@ void WrongRedo::testToTime(const std::string& subject, const std::string& pageSi
           {subject, pageSize, pageIndex, timeSymbol}, &WrongRedoDelegate::didGetTests, ServerReply::bodyNotNull);
 }
 
-void WrongRedo::testToErrorCount(const std::string& subject, const std::string& pageSize,
-                                 const std::string& pageIndex, const std::string& numSymbol) {
+void WrongRedo::testToErrorCount(const std::string& subject, const std::string& pageSize, const std::string& pageIndex,
+                                 const std::string& numSymbol) {
     fetch(&WrongRedoService::getTestToErrorCount, "1.0/json/exam/errortest/TestToErrorCount/%@/%@/%@/%@",
           {subject, pageSize, pageIndex, numSymbol}, &WrongRedoDelegate::didGetTests, ServerReply::bodyNotNull);
 }

@@ -153,8 +153,8 @@ double QBHelper::FontSize() {
 }
 
 void QBHelper::jsClickType(ui::WebView& webView, int jsType) {
-    static const char* const kFunctions[] = {"userAnalysis",    "userDisAnalysis", "updateAnalysisImage",
-                                             "updateAnalysisImageR", "updateFavImage", "updateFavImageR"};
+    static const char* const kFunctions[] = {"userAnalysis",         "userDisAnalysis", "updateAnalysisImage",
+                                             "updateAnalysisImageR", "updateFavImage",  "updateFavImageR"};
     std::string script;
     if (jsType >= 0 && jsType < static_cast<int>(std::size(kFunctions))) script = std::string(kFunctions[jsType]) + "()";
     webView.stringByEvaluatingJavaScriptFromString(script);

@@ -16,7 +16,7 @@ namespace ui {
 class Label;
 class ScrollView;
 class WebView;
-}
+}  // namespace ui
 class AppDelegate;
 
 class QBHelper {

@@ -314,9 +314,8 @@ void QBUncaughtExceptionHandler::sendCaughtException(const FaultRecord& record) 
     system->sentErrorLog(body.toJson());
 }
 
-std::string QBUncaughtExceptionHandler::reportText(const FaultRecord& record, const std::string& date,
-                                                   const std::string& model, const std::string& osVersion,
-                                                   int networkStatus) {
+std::string QBUncaughtExceptionHandler::reportText(const FaultRecord& record, const std::string& date, const std::string& model,
+                                                   const std::string& osVersion, int networkStatus) {
     std::ostringstream s;
     s << (record.isSignal() ? "=============Signal崩溃报告=============" : "=============Exception崩溃报告=============")
       << "\nexceptionDate:" << date << "\nhardwareModel:" << model << "\nosVersion:" << osVersion
@@ -327,16 +326,15 @@ std::string QBUncaughtExceptionHandler::reportText(const FaultRecord& record, co
 }
 
 std::string QBUncaughtExceptionHandler::reportText(const FaultRecord& record) {
-    return reportText(record, localDate(), os::Device::model(), os::Device::systemVersion(),
-                      os::Reachability::currentStatus());
+    return reportText(record, localDate(), os::Device::model(), os::Device::systemVersion(), os::Reachability::currentStatus());
 }
 
 os::Value QBUncaughtExceptionHandler::reportFields(const os::Value& userInfo) {
     // The login keeps the nickname under "NickName"; "NiCheng" is the older key.
     std::string nick = userInfo["NickName"].stringValue();
     if (nick.empty()) nick = userInfo["NiCheng"].stringValue();
-    os::Value fields = os::Value::object({{"UserName", nick.empty() ? std::string("游客") : nick},
-                                          {"AppVersion", "越狱版" + os::Bundle::buildVersion()}});
+    os::Value fields = os::Value::object(
+        {{"UserName", nick.empty() ? std::string("游客") : nick}, {"AppVersion", "越狱版" + os::Bundle::buildVersion()}});
     std::string subject = QBHelper::getSubjectEName();
     if (!subject.empty()) fields.set("AppEName", subject);
     return fields;

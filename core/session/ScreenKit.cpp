@@ -78,8 +78,6 @@ ui::Rect contentFrame(const ui::View& view, double bottom) {
     return ui::Rect(0, kBarsHeight, b.width(), b.height() - kBarsHeight - bottom);
 }
 
-ui::Rect contentStrip(const ui::View& view, double height) {
-    return ui::Rect(0, kBarsHeight, view.bounds().width(), height);
-}
+ui::Rect contentStrip(const ui::View& view, double height) { return ui::Rect(0, kBarsHeight, view.bounds().width(), height); }
 
 }  // namespace kit

@@ -25,11 +25,11 @@ struct AlertButton {
     AlertButton(std::string t) : title(std::move(t)) {}
     AlertButton(const char* t) : title(t) {}
     template <class F>
-        requires std::invocable<F&>
-    AlertButton(std::string t, F f) : title(std::move(t)), action([f = std::move(f)](ui::AlertView&) mutable { f(); }) {}
+    requires std::invocable<F&> AlertButton(std::string t, F f)
+        : title(std::move(t)), action([f = std::move(f)](ui::AlertView&) mutable { f(); }) {}
     template <class F>
-        requires std::invocable<F&, ui::AlertView&> && (!std::invocable<F&>)
-    AlertButton(std::string t, F f) : title(std::move(t)), action(std::move(f)) {}
+    requires std::invocable<F&, ui::AlertView&> &&(!std::invocable<F&>)AlertButton(std::string t, F f)
+        : title(std::move(t)), action(std::move(f)) {}
 };
 
 // How an alert looks: its input style (with the first field's text) and where its message lines up.

@@ -18,8 +18,8 @@ public:
     void viewDidLoad() override {
         auto v = view();
         v->setBackgroundColor(ui::Color::whiteColor());
-        auto label = std::make_shared<ui::Label>(ui::Rect(20, 180, 280, 80), ScreenRegistry::storyboardName() + "\n界面 \"" +
-                                                                                 identifier_ + "\" 尚未提供");
+        auto label = std::make_shared<ui::Label>(ui::Rect(20, 180, 280, 80),
+                                                 ScreenRegistry::storyboardName() + "\n界面 \"" + identifier_ + "\" 尚未提供");
         label->setNumberOfLines(0);
         label->setTextAlignment(ui::TextAlignment::Center);
         label->setIdentifier("missingScreen");
@@ -45,7 +45,7 @@ std::shared_ptr<ui::Window> appWindow() {
 
 std::string ScreenRegistry::storyboardName() {
     return ui::Application::sharedApplication().userInterfaceIdiom() == ui::UserInterfaceIdiom::Pad ? ui::Storyboard::kPad
-                                                                                                      : ui::Storyboard::kPhone;
+                                                                                                    : ui::Storyboard::kPhone;
 }
 
 std::shared_ptr<ui::Storyboard> ScreenRegistry::storyboard() { return ui::Storyboard::storyboardWithName(storyboardName()); }
@@ -93,9 +93,9 @@ void ScreenRegistry::push(ui::ViewController& opener, const ui::ViewController::
 }
 
 std::shared_ptr<ui::NavigationController> ScreenRegistry::presentWithBack(ui::ViewController& opener,
-                                                                           const ui::ViewController::Ptr& vc,
-                                                                           std::shared_ptr<ui::NavigationController> wrapper,
-                                                                           std::function<void()> onBack) {
+                                                                          const ui::ViewController::Ptr& vc,
+                                                                          std::shared_ptr<ui::NavigationController> wrapper,
+                                                                          std::function<void()> onBack) {
     if (!wrapper) wrapper = std::make_shared<QBNavViewController>();
     wrapper->setViewControllers({vc});
     std::weak_ptr<ui::NavigationController> weak = wrapper;

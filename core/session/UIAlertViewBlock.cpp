@@ -1,8 +1,7 @@
 #include "core/session/UIAlertViewBlock.h"
 
 UIAlertViewBlock::UIAlertViewBlock(std::string title, std::string message, Completion completion,
-                                   std::optional<std::string> cancelButtonTitle,
-                                   std::vector<std::string> otherButtonTitles)
+                                   std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles)
     : ui::AlertView(std::move(title), std::move(message), nullptr, std::move(cancelButtonTitle)),
       completion_(std::move(completion)) {
     for (const auto& t : otherButtonTitles) addButtonWithTitle(t);

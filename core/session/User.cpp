@@ -15,8 +15,7 @@ void User::appInfo(const std::string& name) {
     service->setFinishedBlock(report(&UserDelegate::didAppInfo, ServerReply::bodyNotNull));
     auto app = QBHelper::getAppdelegate();
     bool loggedIn = app && app->userSession().contains("userInfo");
-    service->doGetRequest(ServerApi::apiUrl(loggedIn ? "1.0/json/user/SoftInfo/%@" : "1.0/json/user/AppInfo/%@", {name}),
-                          true);
+    service->doGetRequest(ServerApi::apiUrl(loggedIn ? "1.0/json/user/SoftInfo/%@" : "1.0/json/user/AppInfo/%@", {name}), true);
 }
 
 void User::regist(const std::string& json) {

@@ -59,8 +59,8 @@ std::int64_t spreadRowid(std::uint64_t first, std::uint64_t span, std::uint64_t 
 // fn with up to kSampledQuestions rows of db's Test ("rowid, " + columns), spread by rowid from
 // the first row to the last (rows a patch adds come last); every row of a smaller table. False
 // when a query fails (why says which) or fn gives false.
-bool eachSampledRow(os::Database& db, const std::string& columns,
-                    const std::function<bool(const os::DatabaseRow&)>& fn, std::string* why) {
+bool eachSampledRow(os::Database& db, const std::string& columns, const std::function<bool(const os::DatabaseRow&)>& fn,
+                    std::string* why) {
     auto range = db.query("select (select min(rowid) from Test), (select max(rowid) from Test)");
     if (!range || range->empty()) {
         *why = db.lastError();
@@ -125,8 +125,7 @@ bool patchedQuestionsDecipher(os::Database& db, const std::string& patchPath, st
         *patch, "AID",
         [&](const os::DatabaseRow& picked) {
             const std::int64_t aid = picked.integer(size_t{1});
-            auto rows =
-                db.query("select PID, TestContent from Test where AID = ? limit 1", {static_cast<long long>(aid)});
+            auto rows = db.query("select PID, TestContent from Test where AID = ? limit 1", {static_cast<long long>(aid)});
             if (!rows) {
                 *why = db.lastError();
                 return false;
@@ -183,8 +182,7 @@ bool BankUpdater::applyPatch(const std::string& patchPath) {
     return applyPatch(patchPath, paths->workingCopy, paths->bank);
 }
 
-bool BankUpdater::applyPatch(const std::string& patchPath, const std::string& workingCopyPath,
-                             const std::string& bankPath) {
+bool BankUpdater::applyPatch(const std::string& patchPath, const std::string& workingCopyPath, const std::string& bankPath) {
     // 1. A fresh working copy of the bank.
     std::error_code ec;
     removeDatabaseFile(workingCopyPath);
@@ -258,9 +256,7 @@ bool BankUpdater::syncFolderOf(const std::string& path) {
     return syncPath(absolute.parent_path(), O_RDONLY | O_DIRECTORY);
 }
 
-bool BankUpdater::isUsableBank(const std::string& path, std::string* why) {
-    return isUsable(path, nullptr, why);
-}
+bool BankUpdater::isUsableBank(const std::string& path, std::string* why) { return isUsable(path, nullptr, why); }
 
 bool BankUpdater::isUsablePatchedBank(const std::string& path, const std::string& patchPath, std::string* why) {
     return isUsable(path, &patchPath, why);

@@ -14,8 +14,7 @@ public:
     // The same on given files: remove any old working copy, copy the bank to it, append the
     // patch's version rows, delete and change or add its questions, replace the auxiliary
     // contents (each step in transactions), then replace the bank by the working copy.
-    static bool applyPatch(const std::string& patchPath, const std::string& workingCopyPath,
-                           const std::string& bankPath);
+    static bool applyPatch(const std::string& patchPath, const std::string& workingCopyPath, const std::string& bankPath);
 
     // Replaces the chosen subject's bank by a full bank file (which stays where it is).
     static bool replaceBank(const std::string& newBankPath);
@@ -33,8 +32,7 @@ public:
     // The same for a bank that a patch wrote into a copy of a checked bank, without the length
     // check: a sample of the questions the patch wrote (32, spread from its
     // first row to its last) must also decipher to objects.
-    static bool isUsablePatchedBank(const std::string& path, const std::string& patchPath,
-                                    std::string* why = nullptr);
+    static bool isUsablePatchedBank(const std::string& path, const std::string& patchPath, std::string* why = nullptr);
 
     // Writes out the folder holding path (relative paths are taken from the working folder), so
     // that a rename into it lasts. False when it cannot.

@@ -35,9 +35,7 @@ bool isRegularFile(const std::string& path) {
 
 // ---- BaseDAO
 
-std::optional<os::Database> BaseDAO::DataSource::open(os::Database::Mode mode) const {
-    return openFile(path, mode);
-}
+std::optional<os::Database> BaseDAO::DataSource::open(os::Database::Mode mode) const { return openFile(path, mode); }
 
 BaseDAO::BaseDAO(std::string name) : name_(std::move(name)) {}
 
@@ -106,9 +104,7 @@ std::optional<std::string> BaseDAO::contentKey(os::Database& db) {
     return key;
 }
 
-void BaseDAO::setParameterLimitForTesting(int limit) {
-    testParameterLimit = limit;
-}
+void BaseDAO::setParameterLimitForTesting(int limit) { testParameterLimit = limit; }
 
 void BaseDAO::setSqlErrorCounter(std::function<void()> counter) { sqlErrorCounter() = std::move(counter); }
 
@@ -182,18 +178,13 @@ std::optional<bool> BaseDAO::withAttachedPatch(const std::string& path, const st
         db.execute("PRAGMA trusted_schema=OFF");
         applyParameterLimit(db);
         if (!db.attachReadOnly(patchPath, "patch")) return;
-        bool defined =
-            db.defineFunction("patch_integer",
-                              [](const std::optional<std::string>& t) -> os::Database::Param {
-                                  return static_cast<long long>(bankdao::integerOf(t));
-                              }) &&
-            db.defineFunction("patch_int32",
-                              [](const std::optional<std::string>& t) -> os::Database::Param {
-                                  return static_cast<int>(static_cast<std::int32_t>(bankdao::integerOf(t)));
-                              }) &&
-            db.defineFunction("patch_real", [](const std::optional<std::string>& t) -> os::Database::Param {
-                return bankdao::doubleOf(t);
-            });
+        bool defined = db.defineFunction("patch_integer", [](const std::optional<std::string>& t) -> os::Database::Param {
+            return static_cast<long long>(bankdao::integerOf(t));
+        }) && db.defineFunction("patch_int32", [](const std::optional<std::string>& t) -> os::Database::Param {
+            return static_cast<int>(static_cast<std::int32_t>(bankdao::integerOf(t)));
+        }) && db.defineFunction("patch_real", [](const std::optional<std::string>& t) -> os::Database::Param {
+            return bankdao::doubleOf(t);
+        });
         if (!defined) return;
         // One look at each table's columns; SQLite matches column names without regard to case.
         auto lower = [](std::string s) {
@@ -230,9 +221,7 @@ namespace bankdao {
 
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::optional<std::int64_t> wholeInteger(std::string_view s) {
     size_t i = 0;

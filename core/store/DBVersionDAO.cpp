@@ -7,9 +7,7 @@
 
 namespace {
 
-std::string lastPathComponent(const std::string& path) {
-    return std::filesystem::path(path).filename().string();
-}
+std::string lastPathComponent(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 bool isRegularFile(const std::string& path) {
     std::error_code ec;
@@ -102,8 +100,7 @@ std::int32_t DBVersionDAO::getBankMaxBatchID(const std::string& bankPath) {
         missing = row.isNull("BatchID");
         return !missing;
     });
-    if (missing && !db->execute("alter table DBVersion add BatchID int default 1"))
-        os::log::error("bank: " + db->lastError());
+    if (missing && !db->execute("alter table DBVersion add BatchID int default 1")) os::log::error("bank: " + db->lastError());
     auto rows = db->query("SELECT MAX(BatchID) FROM DBVersion");
     if (!rows || rows->empty()) return 0;
     return static_cast<std::int32_t>(rows->front().integer(size_t{0}));

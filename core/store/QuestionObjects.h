@@ -52,8 +52,7 @@ void read(const os::Value& v, std::optional<std::vector<Element>>& list) {
 template <class Shape>
 Shape readShape(const os::Value& v) {
     Shape shape;
-    std::apply([&](const auto&... field) { (shapedetail::read(v[field.key], shape.*(field.member)), ...); },
-               Shape::fields());
+    std::apply([&](const auto&... field) { (shapedetail::read(v[field.key], shape.*(field.member)), ...); }, Shape::fields());
     return shape;
 }
 
@@ -138,9 +137,12 @@ struct BTest {
     std::optional<std::vector<BTestItem>> Items;
 
     static constexpr auto fields() {
-        return std::tuple{ShapeField{"AID", &BTest::AID},         ShapeField{"FrontTitle", &BTest::FrontTitle},
-                          ShapeField{"ID", &BTest::ID},           ShapeField{"ItemNum", &BTest::ItemNum},
-                          ShapeField{"ChoiseItems", &BTest::ChoiseItems}, ShapeField{"Items", &BTest::Items}};
+        return std::tuple{ShapeField{"AID", &BTest::AID},
+                          ShapeField{"FrontTitle", &BTest::FrontTitle},
+                          ShapeField{"ID", &BTest::ID},
+                          ShapeField{"ItemNum", &BTest::ItemNum},
+                          ShapeField{"ChoiseItems", &BTest::ChoiseItems},
+                          ShapeField{"Items", &BTest::Items}};
     }
     static BTest fromValue(const os::Value& v) { return readShape<BTest>(v); }
 };

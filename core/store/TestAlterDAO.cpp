@@ -49,15 +49,17 @@ std::optional<bool> TestAlterDAO::moveInSQL(const std::string& patchPath, const 
             // Changed questions first (they take the patch's batch), then the new ones in the
             // patch's order (their own batch), so that neither sees the other's rows.
             bool moved = db.transaction([&](os::Database& db) {
-                bool ok = db.execute("UPDATE main.Test SET GUID = CAST(n.GUID AS TEXT), Type = CAST(n.Type AS TEXT), "
-                                     "ID = patch_integer(n.ID), PID = ?, TestContent = CAST(n.TestContent AS TEXT) "
-                                     "FROM patch.Test AS n WHERE main.Test.AID = n.AID",
-                                     {pid})
+                bool ok = db.execute(
+                                "UPDATE main.Test SET GUID = CAST(n.GUID AS TEXT), Type = CAST(n.Type AS TEXT), "
+                                "ID = patch_integer(n.ID), PID = ?, TestContent = CAST(n.TestContent AS TEXT) "
+                                "FROM patch.Test AS n WHERE main.Test.AID = n.AID",
+                                {pid})
                               .has_value() &&
-                          db.execute("INSERT INTO main.Test(AID, GUID, Type, ID, PID, TestContent) "
-                                     "SELECT n.AID, CAST(n.GUID AS TEXT), CAST(n.Type AS TEXT), patch_integer(n.ID), "
-                                     "patch_int32(n.BatchID), CAST(n.TestContent AS TEXT) FROM patch.Test AS n "
-                                     "WHERE NOT EXISTS (SELECT 1 FROM main.Test AS t WHERE t.AID = n.AID)")
+                          db.execute(
+                                "INSERT INTO main.Test(AID, GUID, Type, ID, PID, TestContent) "
+                                "SELECT n.AID, CAST(n.GUID AS TEXT), CAST(n.Type AS TEXT), patch_integer(n.ID), "
+                                "patch_int32(n.BatchID), CAST(n.TestContent AS TEXT) FROM patch.Test AS n "
+                                "WHERE NOT EXISTS (SELECT 1 FROM main.Test AS t WHERE t.AID = n.AID)")
                               .has_value();
                 if (!ok) raiseSqlErrorNumber(db.lastError());
                 return ok;
@@ -84,8 +86,7 @@ std::optional<std::vector<std::optional<std::string>>> TestAlterDAO::getDeleteLi
     return aids;
 }
 
-bool TestAlterDAO::deleteTest(const std::string& destinationDBPath,
-                              const std::vector<std::optional<std::string>>& deleteAIDs) {
+bool TestAlterDAO::deleteTest(const std::string& destinationDBPath, const std::vector<std::optional<std::string>>& deleteAIDs) {
     operateSuccess = true;
     if (deleteAIDs.empty()) return true;
     std::string error;
@@ -118,8 +119,8 @@ std::optional<std::vector<TestAlter>> TestAlterDAO::getTestAlter(const std::stri
     }
     std::vector<TestAlter> out;
     if (!db->each("select * from Test", {}, [&](const os::Database::Row& r) {
-            out.push_back({r.text("AID"), r.text("GUID"), r.text("Type"), r.text("ID"), r.text("BatchID"),
-                           r.text("TestContent")});
+            out.push_back(
+                {r.text("AID"), r.text("GUID"), r.text("Type"), r.text("ID"), r.text("BatchID"), r.text("TestContent")});
             return true;
         })) {
         raiseSqlErrorNumber(db->lastError());
@@ -147,13 +148,12 @@ bool TestAlterDAO::updateTestAlter(const std::vector<TestAlter>& rows, const std
                 }
                 auto aid = static_cast<long long>(integerOf(r.AID));
                 auto id = static_cast<long long>(integerOf(r.ID));
-                bool ok =
-                    (exists ? db.execute("update Test set GUID=?, Type=?, ID=?, PID=?, TestContent=? where AID=?",
-                                         {r.GUID, r.Type, id, pid, r.TestContent, aid})
-                            : db.execute("insert into Test(AID,GUID,Type,ID,PID,TestContent) values(?,?,?,?,?,?)",
-                                         {aid, r.GUID, r.Type, id, static_cast<int>(integerOf(r.BatchID)),
-                                          r.TestContent}))
-                        .has_value();
+                bool ok = (exists
+                               ? db.execute("update Test set GUID=?, Type=?, ID=?, PID=?, TestContent=? where AID=?",
+                                            {r.GUID, r.Type, id, pid, r.TestContent, aid})
+                               : db.execute("insert into Test(AID,GUID,Type,ID,PID,TestContent) values(?,?,?,?,?,?)",
+                                            {aid, r.GUID, r.Type, id, static_cast<int>(integerOf(r.BatchID)), r.TestContent}))
+                              .has_value();
                 if (!ok) {
                     raiseSqlErrorNumber(db.lastError());
                     return false;

@@ -77,7 +77,8 @@ private:
     bool skipSpaceAndComments() {
         while (i_ < s_.size()) {
             char c = s_[i_];
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') ++i_;
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+                ++i_;
             else if (s_.substr(i_).starts_with("//")) {
                 size_t e = s_.find('\n', i_);
                 i_ = e == std::string_view::npos ? s_.size() : e + 1;
@@ -85,14 +86,15 @@ private:
                 size_t e = s_.find("*/", i_ + 2);
                 if (e == std::string_view::npos) return false;
                 i_ = e + 2;
-            } else break;
+            } else
+                break;
         }
         return true;
     }
 
     static bool bareChar(char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
-               c == '+' || c == '/' || c == ':' || c == '.' || c == '-';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '+' ||
+               c == '/' || c == ':' || c == '.' || c == '-';
     }
 
     std::optional<std::string> token() {
@@ -150,16 +152,21 @@ private:
         for (int k = 0; k < 4; ++k) {
             char c = s_[i_++];
             v <<= 4;
-            if (c >= '0' && c <= '9') v |= c - '0';
-            else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F') v |= c - 'A' + 10;
-            else return std::nullopt;
+            if (c >= '0' && c <= '9')
+                v |= c - '0';
+            else if (c >= 'a' && c <= 'f')
+                v |= c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                v |= c - 'A' + 10;
+            else
+                return std::nullopt;
         }
         return v;
     }
 
     static void appendUtf8(std::string& out, std::uint32_t cp) {
-        if (cp < 0x80) out += static_cast<char>(cp);
+        if (cp < 0x80)
+            out += static_cast<char>(cp);
         else if (cp < 0x800) {
             out += static_cast<char>(0xC0 | (cp >> 6));
             out += static_cast<char>(0x80 | (cp & 0x3F));

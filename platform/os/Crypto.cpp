@@ -35,13 +35,9 @@ std::optional<std::string> des(std::string_view in, std::string_view key, bool e
 
 }  // namespace
 
-std::optional<std::string> Crypto::desEncrypt(std::string_view plain, std::string_view key) {
-    return des(plain, key, true);
-}
+std::optional<std::string> Crypto::desEncrypt(std::string_view plain, std::string_view key) { return des(plain, key, true); }
 
-std::optional<std::string> Crypto::desDecrypt(std::string_view cipher, std::string_view key) {
-    return des(cipher, key, false);
-}
+std::optional<std::string> Crypto::desDecrypt(std::string_view cipher, std::string_view key) { return des(cipher, key, false); }
 
 bool Crypto::desDecryptInPlace(std::string& bytes, std::string_view key) {
     if (key.size() < DES_KEY_SIZE || bytes.size() % DES_BLOCK_SIZE != 0) return false;
@@ -106,8 +102,7 @@ bool Crypto::base64DecodeInto(std::string_view text, std::string& out) {
     base64_decode_init(&ctx);
     out.resize(BASE64_DECODE_LENGTH(text.size()));
     size_t outLen = out.size();
-    if (!base64_decode_update(&ctx, &outLen, reinterpret_cast<uint8_t*>(out.data()), text.size(), text.data()))
-        return false;
+    if (!base64_decode_update(&ctx, &outLen, reinterpret_cast<uint8_t*>(out.data()), text.size(), text.data())) return false;
     if (!base64_decode_final(&ctx)) return false;
     out.resize(outLen);
     return true;

@@ -19,8 +19,7 @@ namespace {
 bool sameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
     return true;
 }
 
@@ -59,29 +58,17 @@ std::optional<std::string> DatabaseRow::text(size_t index) const {
     return index < values_.size() ? values_[index] : std::nullopt;
 }
 
-std::string DatabaseRow::string(std::string_view name) const {
-    return text(name).value_or("");
-}
+std::string DatabaseRow::string(std::string_view name) const { return text(name).value_or(""); }
 
-std::int64_t DatabaseRow::integer(std::string_view name) const {
-    return leadingInteger(text(name));
-}
+std::int64_t DatabaseRow::integer(std::string_view name) const { return leadingInteger(text(name)); }
 
-std::int64_t DatabaseRow::integer(size_t index) const {
-    return leadingInteger(text(index));
-}
+std::int64_t DatabaseRow::integer(size_t index) const { return leadingInteger(text(index)); }
 
-std::int64_t DatabaseRow::integerOf(const std::optional<std::string>& text) {
-    return leadingInteger(text);
-}
+std::int64_t DatabaseRow::integerOf(const std::optional<std::string>& text) { return leadingInteger(text); }
 
-bool DatabaseRow::hasColumn(std::string_view name) const {
-    return find(name).has_value();
-}
+bool DatabaseRow::hasColumn(std::string_view name) const { return find(name).has_value(); }
 
-bool DatabaseRow::isNull(std::string_view name) const {
-    return !text(name).has_value();
-}
+bool DatabaseRow::isNull(std::string_view name) const { return !text(name).has_value(); }
 
 // ---- Database
 
@@ -106,8 +93,8 @@ struct Database::Impl {
             }
         if (!st) st = std::make_unique<SQLite::Statement>(*db, std::string(sql));
         if (static_cast<size_t>(st->getBindParameterCount()) != params.size())
-            throw std::runtime_error("statement takes " + std::to_string(st->getBindParameterCount()) +
-                                     " parameters, " + std::to_string(params.size()) + " given");
+            throw std::runtime_error("statement takes " + std::to_string(st->getBindParameterCount()) + " parameters, " +
+                                     std::to_string(params.size()) + " given");
         for (size_t i = 0; i < params.size(); ++i) {
             int index = static_cast<int>(i + 1);
             std::visit(
@@ -250,8 +237,7 @@ bool Database::walk(std::string_view sql, const Params& params, const std::funct
     });
 }
 
-bool Database::eachInPlace(std::string_view sql, const Params& params,
-                           const std::function<bool(const DatabaseRowView&)>& fn) {
+bool Database::eachInPlace(std::string_view sql, const Params& params, const std::function<bool(const DatabaseRowView&)>& fn) {
     DatabaseRowView view;
     return steps(sql, params, [&](sqlite3_stmt* st, const std::shared_ptr<std::vector<std::string>>& names) {
         view.statement_ = st;
@@ -357,9 +343,8 @@ bool Database::defineFunction(const std::string& name, Function fn) {
             result.value());
     };
     auto* held = new Function(std::move(fn));
-    int rc = sqlite3_create_function_v2(
-        impl_->db->getHandle(), name.c_str(), 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, held, call, nullptr, nullptr,
-        [](void* p) { delete static_cast<Function*>(p); });
+    int rc = sqlite3_create_function_v2(impl_->db->getHandle(), name.c_str(), 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, held, call,
+                                        nullptr, nullptr, [](void* p) { delete static_cast<Function*>(p); });
     if (rc != SQLITE_OK) {
         impl_->lastError = sqlite3_errmsg(impl_->db->getHandle());
         return false;
@@ -401,30 +386,22 @@ bool Database::attachReadOnly(const fs::path& file, const std::string& schema) {
     return true;
 }
 
-int Database::parameterLimit() const {
-    return sqlite3_limit(impl_->db->getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
-}
+int Database::parameterLimit() const { return sqlite3_limit(impl_->db->getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1); }
 
 int Database::setParameterLimit(int limit) {
     return sqlite3_limit(impl_->db->getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, limit);
 }
 
-std::int64_t Database::lastInsertRowId() const {
-    return impl_->db->getLastInsertRowid();
-}
+std::int64_t Database::lastInsertRowId() const { return impl_->db->getLastInsertRowid(); }
 
 bool Database::tableExists(const std::string& table) {
     auto rows = query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE", {table});
     return rows && !rows->empty();
 }
 
-const fs::path& Database::path() const {
-    return impl_->path;
-}
+const fs::path& Database::path() const { return impl_->path; }
 
-const std::string& Database::lastError() const {
-    return impl_->lastError;
-}
+const std::string& Database::lastError() const { return impl_->lastError; }
 
 // ---- DatabaseQueue
 

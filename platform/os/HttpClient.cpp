@@ -43,17 +43,15 @@ using EasyHandle = std::unique_ptr<CURL, EasyFree>;
 using MultiHandle = std::unique_ptr<CURLM, MultiFree>;
 using SlistHandle = std::unique_ptr<curl_slist, SlistFree>;
 
-
 bool equalsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
 }
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
     return s;
 }
 
@@ -104,18 +102,13 @@ private:
 
 HttpError errorFor(CURLcode rc, long osErrno) {
     switch (rc) {
-        case CURLE_OK:
-            return HttpError::None;
-        case CURLE_OPERATION_TIMEDOUT:
-            return HttpError::Timeout;
+        case CURLE_OK: return HttpError::None;
+        case CURLE_OPERATION_TIMEDOUT: return HttpError::Timeout;
         case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY:
-            return HttpError::HostNotFound;
-        case CURLE_COULDNT_CONNECT:
-            return osErrno == ECONNREFUSED ? HttpError::ConnectionRefused : HttpError::ConnectionFailed;
+        case CURLE_COULDNT_RESOLVE_PROXY: return HttpError::HostNotFound;
+        case CURLE_COULDNT_CONNECT: return osErrno == ECONNREFUSED ? HttpError::ConnectionRefused : HttpError::ConnectionFailed;
         case CURLE_URL_MALFORMAT:
-        case CURLE_UNSUPPORTED_PROTOCOL:
-            return HttpError::BadUrl;
+        case CURLE_UNSUPPORTED_PROTOCOL: return HttpError::BadUrl;
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CERTPROBLEM:
@@ -128,10 +121,8 @@ HttpError errorFor(CURLcode rc, long osErrno) {
         case CURLE_SSL_ENGINE_NOTFOUND:
         case CURLE_SSL_ENGINE_SETFAILED:
         case CURLE_SSL_ENGINE_INITFAILED:
-        case CURLE_SSL_SHUTDOWN_FAILED:
-            return HttpError::Tls;
-        default:
-            return HttpError::Transfer;
+        case CURLE_SSL_SHUTDOWN_FAILED: return HttpError::Tls;
+        default: return HttpError::Transfer;
     }
 }
 
@@ -200,8 +191,8 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
     std::string tempPath;
     FileHandle file;
     bool rangeSent = false;
-    bool restart = false;    // the server's answer to Range means starting the file over
-    bool restarted = false;  // it was started over once already
+    bool restart = false;          // the server's answer to Range means starting the file over
+    bool restarted = false;        // it was started over once already
     std::uint64_t resumeFrom = 0;  // temp file size when the request went out
     std::uint64_t base = 0;        // file offset where this transfer's bytes begin
     std::uint64_t total = 0;
@@ -271,8 +262,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
         list = lib().slist_append(list, "Expect:");
         // A body goes with the Content-Type its caller gave, or none (curl would call it a form).
         if (req.method == HttpRequest::Method::Post &&
-            std::none_of(req.headers.begin(), req.headers.end(),
-                         [](auto& h) { return equalsNoCase(h.first, "Content-Type"); }))
+            std::none_of(req.headers.begin(), req.headers.end(), [](auto& h) { return equalsNoCase(h.first, "Content-Type"); }))
             list = lib().slist_append(list, "Content-Type:");
         if (!ownCookie) {
             std::string cookie = jar->headerFor(req.url);
@@ -307,9 +297,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
             // A new response (after a redirect or an interim 100): only the last one counts.
             t->headers.clear();
             auto sp = line.find(' ');
-            t->status = sp == std::string_view::npos
-                            ? 0
-                            : static_cast<long>(parseNumber(line.substr(sp + 1, 3)).value_or(0));
+            t->status = sp == std::string_view::npos ? 0 : static_cast<long>(parseNumber(line.substr(sp + 1, 3)).value_or(0));
             return len;
         }
         auto colon = line.find(':');
@@ -342,8 +330,8 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
                 auto range = headerValue("Content-Range").value_or("");
                 auto sp = range.find(' '), dash = range.find('-'), slash = range.find('/');
                 std::optional<std::uint64_t> first, last, whole;
-                if (sp != std::string::npos && dash != std::string::npos && slash != std::string::npos &&
-                    sp < dash && dash < slash) {
+                if (sp != std::string::npos && dash != std::string::npos && slash != std::string::npos && sp < dash &&
+                    dash < slash) {
                     std::string_view r(range);
                     first = parseNumber(r.substr(sp + 1, dash - sp - 1));
                     last = parseNumber(r.substr(dash + 1, slash - dash - 1));

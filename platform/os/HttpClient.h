@@ -27,19 +27,19 @@ enum class HttpError {
     ConnectionRefused,  // the host answered the connect with a refusal
     ConnectionFailed,   // no connection for another reason (unreachable, reset while connecting)
     HostNotFound,
-    BadUrl,             // malformed, or a scheme other than http and https
-    Tls,                // handshake or certificate verification failed
-    Transfer,           // the connection dropped or the reply broke off
-    Status,             // downloads only: the server answered other than 2xx, nothing was written
-    File,               // downloads only: the file could not be written or moved into place
-    TooLarge,           // the reply body passed the request's cap (nothing of it is kept)
+    BadUrl,    // malformed, or a scheme other than http and https
+    Tls,       // handshake or certificate verification failed
+    Transfer,  // the connection dropped or the reply broke off
+    Status,    // downloads only: the server answered other than 2xx, nothing was written
+    File,      // downloads only: the file could not be written or moved into place
+    TooLarge,  // the reply body passed the request's cap (nothing of it is kept)
 };
 std::string_view describe(HttpError e);
 
 // What came back. The client judges nothing beyond the transfer itself: any status, an empty
 // body or a body that is not JSON is handed over as it came.
 struct HttpReply {
-    long status = 0;  // 0 when no reply came
+    long status = 0;      // 0 when no reply came
     HttpHeaders headers;  // of the final response, in order
     std::string body;     // bytes; for a download only an error reply's body
     HttpError error = HttpError::None;

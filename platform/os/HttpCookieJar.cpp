@@ -24,8 +24,7 @@ std::optional<UrlParts> parseUrl(std::string_view url) {
     if (lib->url_set(u, CURLUPART_URL, std::string(url).c_str(), 0) == CURLUE_OK) {
         char *scheme = nullptr, *host = nullptr, *path = nullptr;
         if (lib->url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-            lib->url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-            lib->url_get(u, CURLUPART_PATH, &path, 0) == CURLUE_OK) {
+            lib->url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && lib->url_get(u, CURLUPART_PATH, &path, 0) == CURLUE_OK) {
             out = UrlParts{scheme, host, path};
             for (auto& c : out->host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             for (auto& c : out->scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -40,8 +39,7 @@ std::optional<UrlParts> parseUrl(std::string_view url) {
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
     return s;
 }
 
@@ -53,9 +51,8 @@ std::string lower(std::string_view s) {
 
 bool isIpAddress(std::string_view host) {
     if (host.find(':') != std::string_view::npos || host.find('[') != std::string_view::npos) return true;
-    return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
-        return c == '.' || std::isdigit(static_cast<unsigned char>(c));
-    });
+    return !host.empty() && std::all_of(host.begin(), host.end(),
+                                        [](char c) { return c == '.' || std::isdigit(static_cast<unsigned char>(c)); });
 }
 
 // The host is the domain or lies under it (names only: an address matches itself alone).
@@ -78,9 +75,7 @@ std::string defaultPath(std::string_view uriPath) {
     return std::string(uriPath.substr(0, last));
 }
 
-double wallNow() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
+double wallNow() { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); }
 
 bool expired(const HttpCookie& c, double now) { return c.expires && *c.expires <= now; }
 
@@ -149,9 +144,8 @@ void HttpCookieJar::setFromHeader(std::string_view setCookie, std::string_view u
         c.expires = expires;
 
     std::lock_guard lock(mutex_);
-    auto same = std::find_if(cookies_.begin(), cookies_.end(), [&](const HttpCookie& o) {
-        return o.name == c.name && o.domain == c.domain && o.path == c.path;
-    });
+    auto same = std::find_if(cookies_.begin(), cookies_.end(),
+                             [&](const HttpCookie& o) { return o.name == c.name && o.domain == c.domain && o.path == c.path; });
     if (expired(c, now)) {
         if (same != cookies_.end()) cookies_.erase(same);
     } else if (same != cookies_.end()) {

@@ -14,8 +14,8 @@ struct HttpCookie {
     std::string value;
     std::string domain;  // lower case, without a leading dot
     std::string path;
-    bool hostOnly = true;  // no Domain attribute: sent to exactly that host
-    bool secure = false;   // sent over https only
+    bool hostOnly = true;           // no Domain attribute: sent to exactly that host
+    bool secure = false;            // sent over https only
     std::optional<double> expires;  // seconds since 1970; none for a session cookie
 };
 

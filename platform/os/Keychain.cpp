@@ -68,7 +68,14 @@ const SecretSchema* schema() {
                                    {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                     {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                     {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                   0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                                   0,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr};
     return &s;
 }
 
@@ -186,8 +193,8 @@ bool Keychain::write(const std::string& service, const std::string& account, con
     GHashTable* attrs = attributesFor(api, service);
     api.g->hash_table_insert(attrs, api.g->strdup("account"), api.g->strdup(account.c_str()));
     std::string label = "qbank: " + service;
-    gboolean ok = api.service_store_sync(nullptr, schema(), attrs, SECRET_COLLECTION_DEFAULT, label.c_str(), value,
-                                            nullptr, &error);
+    gboolean ok = api.service_store_sync(nullptr, schema(), attrs, SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr,
+                                         &error);
     api.g->hash_table_unref(attrs);
     api.value_unref(value);
     if (!ok || error) {

@@ -26,9 +26,9 @@ constexpr const char* kPath = "/org/freedesktop/NetworkManager";
 
 std::optional<unsigned> NetworkWatch::askMetered(GDBusConnection* connection) {
     GError* error = nullptr;
-    GVariant* reply = gl().dbus_connection_call_sync(
-        connection, kName, kPath, "org.freedesktop.DBus.Properties", "Get", gl().variant_new("(ss)", kName, "Metered"),
-        variantType("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000, nullptr, &error);
+    GVariant* reply = gl().dbus_connection_call_sync(connection, kName, kPath, "org.freedesktop.DBus.Properties", "Get",
+                                                     gl().variant_new("(ss)", kName, "Metered"), variantType("(v)"),
+                                                     G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000, nullptr, &error);
     if (!reply) {
         gl().clear_error(&error);
         return std::nullopt;
@@ -121,16 +121,15 @@ struct NetworkWatch::Impl {
         netlink = fd;
         interfaces = true;
         GSource* source = gl().unix_fd_source_new(fd, G_IO_IN);
-        gl().source_set_callback(
-            source, G_SOURCE_FUNC(+[](gint fd, GIOCondition, gpointer self) -> gboolean {
-                // One look for a burst of messages: what they say is read again from the interfaces.
-                char buffer[8192];
-                while (recv(fd, buffer, sizeof buffer, 0) > 0) {
-                }
-                static_cast<Impl*>(self)->interfacesChanged();
-                return G_SOURCE_CONTINUE;
-            }),
-            this, nullptr);
+        gl().source_set_callback(source, G_SOURCE_FUNC(+[](gint fd, GIOCondition, gpointer self) -> gboolean {
+                                     // One look for a burst of messages: what they say is read again from the interfaces.
+                                     char buffer[8192];
+                                     while (recv(fd, buffer, sizeof buffer, 0) > 0) {
+                                     }
+                                     static_cast<Impl*>(self)->interfacesChanged();
+                                     return G_SOURCE_CONTINUE;
+                                 }),
+                                 this, nullptr);
         gl().source_attach(source, context);
         netlinkSource = source;
     }
@@ -154,15 +153,17 @@ struct NetworkWatch::Impl {
         if (!connection) return;
         gl().dbus_connection_set_exit_on_close(connection, false);
         signal = gl().dbus_connection_signal_subscribe(
-            connection, kName, "org.freedesktop.DBus.Properties", "PropertiesChanged", kPath, kName,
-            G_DBUS_SIGNAL_FLAGS_NONE,
-            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
-               gpointer self) { static_cast<Impl*>(self)->propertiesChanged(parameters); },
+            connection, kName, "org.freedesktop.DBus.Properties", "PropertiesChanged", kPath, kName, G_DBUS_SIGNAL_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters, gpointer self) {
+                static_cast<Impl*>(self)->propertiesChanged(parameters);
+            },
             this, nullptr);
         // Started, restarted or gone: read again (gone reads as no answer).
         nameWatch = gl().bus_watch_name_on_connection(
             connection, kName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-            [](GDBusConnection* c, const gchar*, const gchar*, gpointer self) { static_cast<Impl*>(self)->report(askMetered(c)); },
+            [](GDBusConnection* c, const gchar*, const gchar*, gpointer self) {
+                static_cast<Impl*>(self)->report(askMetered(c));
+            },
             [](GDBusConnection*, const gchar*, gpointer self) { static_cast<Impl*>(self)->report(std::nullopt); }, this,
             nullptr);
     }

@@ -10,8 +10,8 @@ NotificationCenter& NotificationCenter::defaultCenter() {
     return *center;
 }
 
-NotificationCenter::Token NotificationCenter::addObserverForName(const std::string& name, const void* object,
-                                                                 Block block, const void* owner) {
+NotificationCenter::Token NotificationCenter::addObserverForName(const std::string& name, const void* object, Block block,
+                                                                 const void* owner) {
     if (!block) return {};
     std::lock_guard lock(mutex_);
     std::uint64_t id = nextId_++;
@@ -23,8 +23,7 @@ void NotificationCenter::removeObserver(Token token) {
     std::vector<Entry> dead;  // blocks die outside the lock: their captures may use the centre
     {
         std::lock_guard lock(mutex_);
-        auto it = std::stable_partition(entries_.begin(), entries_.end(),
-                                        [&](const Entry& e) { return e.id != token.id; });
+        auto it = std::stable_partition(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.id != token.id; });
         std::move(it, entries_.end(), std::back_inserter(dead));
         entries_.erase(it, entries_.end());
     }
@@ -35,8 +34,7 @@ void NotificationCenter::removeObserver(const void* owner) {
     std::vector<Entry> dead;
     {
         std::lock_guard lock(mutex_);
-        auto it = std::stable_partition(entries_.begin(), entries_.end(),
-                                        [&](const Entry& e) { return e.owner != owner; });
+        auto it = std::stable_partition(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.owner != owner; });
         std::move(it, entries_.end(), std::back_inserter(dead));
         entries_.erase(it, entries_.end());
     }

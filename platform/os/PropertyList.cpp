@@ -108,8 +108,10 @@ std::optional<Value> toValue(plist_t node, int depth) {
                     break;
                 }
                 auto v = toValue(val, depth + 1);
-                if (!v || !key || !isUtf8(key)) ok = false;
-                else members[key] = std::move(*v);
+                if (!v || !key || !isUtf8(key))
+                    ok = false;
+                else
+                    members[key] = std::move(*v);
                 std::free(key);
                 if (!ok) break;
             }
@@ -187,10 +189,14 @@ bool xmlNestingWithinLimit(std::string_view s) {
     };
     while ((i = s.find('<', i)) != std::string_view::npos) {
         std::string_view rest = s.substr(i);
-        if (rest.starts_with("<!--")) skipPast("-->");
-        else if (rest.starts_with("<![CDATA[")) skipPast("]]>");
-        else if (rest.starts_with("<?")) skipPast("?>");
-        else if (rest.starts_with("<!")) skipPast(">");
+        if (rest.starts_with("<!--"))
+            skipPast("-->");
+        else if (rest.starts_with("<![CDATA["))
+            skipPast("]]>");
+        else if (rest.starts_with("<?"))
+            skipPast("?>");
+        else if (rest.starts_with("<!"))
+            skipPast(">");
         else if (rest.starts_with("</")) {
             --depth;
             skipPast(">");
@@ -223,9 +229,7 @@ bool binaryShapeWithinLimits(std::string_view s) {
     if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || top >= count) return false;
     if (table >= t || count > (t - table) / offsetSize) return false;
 
-    auto offsetOf = [&](std::uint64_t obj) -> std::uint64_t {
-        return readBigEndian(s, table + obj * offsetSize, offsetSize);
-    };
+    auto offsetOf = [&](std::uint64_t obj) -> std::uint64_t { return readBigEndian(s, table + obj * offsetSize, offsetSize); };
     struct Item {
         std::uint64_t obj;
         int depth;
@@ -312,11 +316,16 @@ Xml xmlText(std::string_view text, std::string& out) {
     for (size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         std::string_view entity;
-        if (c == '&') entity = "&amp;";
-        else if (c == '<') entity = "&lt;";
-        else if (c == '>') entity = "&gt;";
-        else if (c < 0x20 && c != '\t' && c != '\n') return Xml::Other;
-        else continue;
+        if (c == '&')
+            entity = "&amp;";
+        else if (c == '<')
+            entity = "&lt;";
+        else if (c == '>')
+            entity = "&gt;";
+        else if (c < 0x20 && c != '\t' && c != '\n')
+            return Xml::Other;
+        else
+            continue;
         out.append(text.substr(plain, i - plain)).append(entity);
         plain = i + 1;
     }
@@ -335,9 +344,7 @@ Xml xmlOf(const Value& v, int depth, std::string& out) {
         case Value::Type::None:
         case Value::Type::Null: return Xml::Refused;
         case Value::Type::Bool: out.append(v.boolValue() ? "<true/>" : "<false/>"); break;
-        case Value::Type::Int:
-            out.append("<integer>").append(std::to_string(v.intValue())).append("</integer>");
-            break;
+        case Value::Type::Int: out.append("<integer>").append(std::to_string(v.intValue())).append("</integer>"); break;
         case Value::Type::String:
             out.append("<string>");
             if ((r = xmlText(v.str(), out)) != Xml::Written) return r;

@@ -97,8 +97,7 @@ std::vector<Reachability::Interface> Reachability::readInterfaces() {
         if (a->ifa_addr->sa_family == AF_INET) i.hasAddress = true;
         if (a->ifa_addr->sa_family == AF_INET6) {
             auto* in6 = reinterpret_cast<sockaddr_in6*>(a->ifa_addr);
-            if (!IN6_IS_ADDR_LINKLOCAL(&in6->sin6_addr) && !IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr))
-                i.hasAddress = true;
+            if (!IN6_IS_ADDR_LINKLOCAL(&in6->sin6_addr) && !IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr)) i.hasAddress = true;
         }
     }
     freeifaddrs(list);
@@ -111,8 +110,8 @@ std::optional<unsigned> Reachability::networkManagerMetered(Bus bus) {
     const glib::Library* gl = glib::library();
     if (!gl) return std::nullopt;
     GError* error = nullptr;
-    GDBusConnection* connection =
-        gl->bus_get_sync(bus == Bus::System ? G_BUS_TYPE_SYSTEM : G_BUS_TYPE_SESSION, nullptr, &error);
+    GDBusConnection* connection = gl->bus_get_sync(bus == Bus::System ? G_BUS_TYPE_SYSTEM : G_BUS_TYPE_SESSION, nullptr,
+                                                   &error);
     if (!connection) {
         gl->clear_error(&error);
         return std::nullopt;

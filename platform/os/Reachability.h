@@ -48,7 +48,7 @@ public:
     // What the kernel says about one interface.
     struct Interface {
         std::string name;
-        bool up = false;        // administratively up and running
+        bool up = false;  // administratively up and running
         bool loopback = false;
         bool hasAddress = false;  // an IPv4 address or a global IPv6 address
     };

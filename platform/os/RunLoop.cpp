@@ -100,9 +100,7 @@ bool RunLoop::isScheduled(TimerId id) const {
     return timers_.count(id) != 0;
 }
 
-double RunLoop::realNow() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - epoch_).count();
-}
+double RunLoop::realNow() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - epoch_).count(); }
 
 double RunLoop::now() const {
     std::lock_guard lock(mutex_);
@@ -124,8 +122,7 @@ bool RunLoop::fireNextDueTimer(double upTo) {
         std::lock_guard lock(mutex_);
         auto best = timers_.end();
         for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-            if (it->second.due <= upTo && (best == timers_.end() || it->second.due < best->second.due))
-                best = it;
+            if (it->second.due <= upTo && (best == timers_.end() || it->second.due < best->second.due)) best = it;
         }
         if (best == timers_.end()) return false;
         if (manual_ && best->second.due > manualNow_) manualNow_ = best->second.due;

@@ -12,7 +12,7 @@ std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, Fn fn) {
             self->valid_ = false;
             self->id_ = 0;
         }
-        auto keep = self;  // the action may invalidate and drop the last outside reference
+        auto keep = self;     // the action may invalidate and drop the last outside reference
         auto fn = keep->fn_;  // a copy: the action may invalidate, which clears fn_
         if (fn) fn(*keep);
         if (!keep->valid_) keep->fn_ = nullptr;

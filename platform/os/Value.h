@@ -107,9 +107,7 @@ private:
     struct NullTag {
         bool operator==(const NullTag&) const = default;
     };
-    std::variant<std::monostate, NullTag, bool, std::int64_t, double, std::string, os::Data, os::Date, Array,
-                 Object>
-        v_;
+    std::variant<std::monostate, NullTag, bool, std::int64_t, double, std::string, os::Data, os::Date, Array, Object> v_;
 };
 
 std::string describe(Value::Type t);

@@ -68,8 +68,8 @@ using ZipHandle = std::unique_ptr<void, ZipCloser>;
 
 // One entry as read from the central directory, judged before anything is written.
 struct Planned {
-    std::string name;      // UTF-8, as stored (for messages)
-    fs::path relative;     // below the target folder; empty for the folder itself
+    std::string name;   // UTF-8, as stored (for messages)
+    fs::path relative;  // below the target folder; empty for the folder itself
     bool folder = false;
     std::uint64_t size = 0;  // declared expanded size
 };
@@ -123,8 +123,7 @@ Judgement plan(const RawInfo& r) {
     bool unixAttrs = host == kHostUnix || host == kHostMac;
     if (unixAttrs && (mode & S_IFMT) == S_IFLNK) return Skipped{"link entry \"" + p.name + "\""};
     if (r.info.flag & kFlagEncrypted) return Refused{"encrypted entry \"" + p.name + "\""};
-    p.folder = n.back() == '/' || (unixAttrs && (mode & S_IFMT) == S_IFDIR) ||
-               (!unixAttrs && (r.info.external_fa & 0x10));
+    p.folder = n.back() == '/' || (unixAttrs && (mode & S_IFMT) == S_IFDIR) || (!unixAttrs && (r.info.external_fa & 0x10));
     size_t start = 0;
     while (start <= n.size()) {
         size_t end = n.find('/', start);
@@ -253,13 +252,9 @@ std::optional<std::vector<RawInfo>> listRaw(const fs::path& archive) {
 
 }  // namespace
 
-std::optional<std::string> gb18030ToUtf8(const std::string& bytes) {
-    return convert("UTF-8", "GB18030", bytes);
-}
+std::optional<std::string> gb18030ToUtf8(const std::string& bytes) { return convert("UTF-8", "GB18030", bytes); }
 
-std::optional<std::string> utf8ToGb18030(const std::string& text) {
-    return convert("GB18030", "UTF-8", text);
-}
+std::optional<std::string> utf8ToGb18030(const std::string& text) { return convert("GB18030", "UTF-8", text); }
 
 bool Zip::extract(const fs::path& archive, const fs::path& folder, std::string* error, const Limits& limits) {
     UnzHandle zf(unzOpen64(archive.c_str()));
@@ -389,10 +384,9 @@ bool Zip::create(const fs::path& archive, const std::vector<Entry>& entries, std
             zi.external_fa = 0x10;
         }
         if (zipOpenNewFileInZip4_64(zf.get(), stored.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                    Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, madeBy,
-                                    flag, 0) != ZIP_OK ||
-            (!e.data.empty() &&
-             zipWriteInFileInZip(zf.get(), e.data.data(), static_cast<unsigned>(e.data.size())) != ZIP_OK) ||
+                                    Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, madeBy, flag,
+                                    0) != ZIP_OK ||
+            (!e.data.empty() && zipWriteInFileInZip(zf.get(), e.data.data(), static_cast<unsigned>(e.data.size())) != ZIP_OK) ||
             zipCloseFileInZip(zf.get()) != ZIP_OK) {
             setError(error, "cannot write entry " + e.name);
             ok = false;

@@ -31,8 +31,8 @@ public:
     // archive or an entry cannot be read or an entry writes more than it declared (entries
     // extracted before that stay, but no file is ever left half-written under its final name).
     // A file that is not an archive creates nothing.
-    static bool extract(const std::filesystem::path& archive, const std::filesystem::path& folder,
-                        std::string* error = nullptr, const Limits& limits = {});
+    static bool extract(const std::filesystem::path& archive, const std::filesystem::path& folder, std::string* error = nullptr,
+                        const Limits& limits = {});
 
     struct Entry {
         std::string name;  // UTF-8; a name ending in "/" is a folder
@@ -44,8 +44,7 @@ public:
     };
     // Writes a new archive with the entries in order (deflated), replacing any file at the path.
     // Names are written as given: the reader, not the writer, judges them.
-    static bool create(const std::filesystem::path& archive, const std::vector<Entry>& entries,
-                       std::string* error = nullptr);
+    static bool create(const std::filesystem::path& archive, const std::vector<Entry>& entries, std::string* error = nullptr);
 
     // Entry names of an archive in UTF-8, in archive order; nothing when it cannot be read.
     static std::optional<std::vector<std::string>> entryNames(const std::filesystem::path& archive);

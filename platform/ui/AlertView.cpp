@@ -67,11 +67,24 @@ AlertView::AlertView(std::string title, std::string message, std::shared_ptr<Ale
 }
 
 AlertView::AlertView(const AlertView& o)
-    : View(o), messageAlignment(o.messageAlignment), title_(o.title_), message_(o.message_), buttons_(o.buttons_),
-      cancelIndex_(o.cancelIndex_), style_(o.style_), delegate_(o.delegate_), handler_(o.handler_) {}
+    : View(o),
+      messageAlignment(o.messageAlignment),
+      title_(o.title_),
+      message_(o.message_),
+      buttons_(o.buttons_),
+      cancelIndex_(o.cancelIndex_),
+      style_(o.style_),
+      delegate_(o.delegate_),
+      handler_(o.handler_) {}
 
-void AlertView::setTitle(std::string t) { title_ = std::move(t); rebuild(); }
-void AlertView::setMessage(std::string m) { message_ = std::move(m); rebuild(); }
+void AlertView::setTitle(std::string t) {
+    title_ = std::move(t);
+    rebuild();
+}
+void AlertView::setMessage(std::string m) {
+    message_ = std::move(m);
+    rebuild();
+}
 
 int AlertView::addButtonWithTitle(const std::string& title) {
     buttons_.push_back(title);

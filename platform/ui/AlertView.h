@@ -108,9 +108,8 @@ class ActionSheet : public View {
     friend class AlertView;
     QB_UI_VIEW_CLASS(ActionSheet)
 public:
-    ActionSheet(std::string title, std::shared_ptr<ActionSheetDelegate> delegate,
-                std::optional<std::string> cancelButtonTitle, std::optional<std::string> destructiveButtonTitle,
-                std::vector<std::string> otherButtonTitles = {});
+    ActionSheet(std::string title, std::shared_ptr<ActionSheetDelegate> delegate, std::optional<std::string> cancelButtonTitle,
+                std::optional<std::string> destructiveButtonTitle, std::vector<std::string> otherButtonTitles = {});
     ActionSheet(const ActionSheet& other) = default;
 
     const std::string& title() const { return title_; }

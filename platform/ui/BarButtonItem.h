@@ -15,7 +15,22 @@ public:
     using Action = std::function<void(BarButtonItem&)>;
     using Ptr = std::shared_ptr<BarButtonItem>;
     enum class Style { Plain, Bordered, Done };
-    enum class SystemItem { None, FlexibleSpace, FixedSpace, Done, Cancel, Edit, Save, Add, Refresh, Action, Stop, Search, Trash, Reply };
+    enum class SystemItem {
+        None,
+        FlexibleSpace,
+        FixedSpace,
+        Done,
+        Cancel,
+        Edit,
+        Save,
+        Add,
+        Refresh,
+        Action,
+        Stop,
+        Search,
+        Trash,
+        Reply
+    };
 
     BarButtonItem() = default;
     BarButtonItem(std::string title, Style style, Action action = {});

@@ -105,9 +105,11 @@ void Button::layoutSubviews() {
     textSize.width = std::min(textSize.width, std::max(0.0, b.width() - imgSize.width));
     double total = imgSize.width + textSize.width;
     double x = b.x() + (b.width() - total) / 2;
-    imageView_->setFrame(Rect{x, b.y() + (b.height() - imgSize.height) / 2, imgSize.width, imgSize.height}.inset(imageEdgeInsets));
-    titleLabel_->setFrame(Rect{x + imgSize.width, b.y() + (b.height() - textSize.height) / 2, textSize.width, textSize.height}
-                              .inset(titleEdgeInsets));
+    imageView_->setFrame(
+        Rect{x, b.y() + (b.height() - imgSize.height) / 2, imgSize.width, imgSize.height}.inset(imageEdgeInsets));
+    titleLabel_->setFrame(
+        Rect{x + imgSize.width, b.y() + (b.height() - textSize.height) / 2, textSize.width, textSize.height}.inset(
+            titleEdgeInsets));
 }
 
 Size Button::sizeThatFits(Size) const {
@@ -115,7 +117,8 @@ Size Button::sizeThatFits(Size) const {
     Size t = currentTitle().empty() ? Size{} : TextMeasure::sizeWithFont(currentTitle(), titleLabel_->font());
     Size s{t.width + (img ? img->size().width : 0), std::max(t.height, img ? img->size().height : 0)};
     if (bg) s = {std::max(s.width, bg->size().width), std::max(s.height, bg->size().height)};
-    return {s.width + contentEdgeInsets.left + contentEdgeInsets.right, s.height + contentEdgeInsets.top + contentEdgeInsets.bottom};
+    return {s.width + contentEdgeInsets.left + contentEdgeInsets.right,
+            s.height + contentEdgeInsets.top + contentEdgeInsets.bottom};
 }
 
 void Button::describe(os::Value& out) const {

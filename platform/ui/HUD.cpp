@@ -66,7 +66,8 @@ Rect HUD::boxFrame() const {
     double maxW = bounds().width() - 4 * margin;
     Size label = labelText.empty() ? Size{} : TextMeasure::sizeWithFont(labelText, labelFont);
     auto details = detailsLabelText.empty() ? TextLayout{}
-                                            : TextMeasure::layout(detailsLabelText, detailsLabelFont, maxW, TextMeasure::kUnlimited, detailsLabelLines);
+                                            : TextMeasure::layout(detailsLabelText, detailsLabelFont, maxW,
+                                                                  TextMeasure::kUnlimited, detailsLabelLines);
     double indicator = mode == Mode::Indeterminate || mode == Mode::Determinate ? 37 : 0;
     double w = std::max({label.width, details.size.width, indicator}) + 2 * margin;
     double h = indicator + label.height + details.size.height + 2 * margin + (indicator && label.height ? 4 : 0);

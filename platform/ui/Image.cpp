@@ -116,7 +116,10 @@ std::optional<std::vector<std::uint8_t>> decodeJpeg(const os::Data& bytes, int& 
 class BlockAverage {
 public:
     BlockAverage(int width, int height, int factor)
-        : w_(width), h_(height), f_(factor), out_{(width + factor - 1) / factor, (height + factor - 1) / factor, {}},
+        : w_(width),
+          h_(height),
+          f_(factor),
+          out_{(width + factor - 1) / factor, (height + factor - 1) / factor, {}},
           sums_(static_cast<size_t>(out_.width) * 4) {
         out_.rgba.resize(static_cast<size_t>(out_.width) * out_.height * 4);
     }
@@ -136,8 +139,8 @@ private:
         for (int ox = 0; ox < out_.width; ++ox) {
             auto n = static_cast<std::uint32_t>((std::min(w_, (ox + 1) * f_) - ox * f_) * rows);
             for (int c = 0; c < 4; ++c)
-                out_.rgba[(static_cast<size_t>(oy) * out_.width + ox) * 4 + c] =
-                    static_cast<std::uint8_t>((sums_[static_cast<size_t>(ox) * 4 + c] + n / 2) / n);
+                out_.rgba[(static_cast<size_t>(oy) * out_.width + ox) * 4 + c] = static_cast<std::uint8_t>(
+                    (sums_[static_cast<size_t>(ox) * 4 + c] + n / 2) / n);
         }
         std::fill(sums_.begin(), sums_.end(), 0);
     }
@@ -490,13 +493,28 @@ Image::Bitmap Image::orient(Bitmap b, int orientation) {
         for (int x = 0; x < out.width; ++x) {
             int sx = x, sy = y;
             switch (orientation) {
-                case 2: sx = w - 1 - x; break;                   // mirrored
-                case 3: sx = w - 1 - x; sy = h - 1 - y; break;   // upside down
-                case 4: sy = h - 1 - y; break;                   // mirrored upside down
-                case 5: sx = y; sy = x; break;                   // transposed
-                case 6: sx = y; sy = h - 1 - x; break;           // turned a quarter clockwise
-                case 7: sx = w - 1 - y; sy = h - 1 - x; break;   // transversed
-                case 8: sx = w - 1 - y; sy = x; break;           // turned a quarter anticlockwise
+                case 2: sx = w - 1 - x; break;  // mirrored
+                case 3:
+                    sx = w - 1 - x;
+                    sy = h - 1 - y;
+                    break;                      // upside down
+                case 4: sy = h - 1 - y; break;  // mirrored upside down
+                case 5:
+                    sx = y;
+                    sy = x;
+                    break;  // transposed
+                case 6:
+                    sx = y;
+                    sy = h - 1 - x;
+                    break;  // turned a quarter clockwise
+                case 7:
+                    sx = w - 1 - y;
+                    sy = h - 1 - x;
+                    break;  // transversed
+                case 8:
+                    sx = w - 1 - y;
+                    sy = x;
+                    break;  // turned a quarter anticlockwise
             }
             dst[static_cast<size_t>(y) * out.width + x] = src[static_cast<size_t>(sy) * w + sx];
         }
@@ -581,13 +599,44 @@ std::optional<Image::Bitmap> Image::decodeUprightCrop(const os::Data& bytes, con
     const int w = h.width, ht = h.height;
     int sx0 = x0, sx1 = x1, sy0 = y0, sy1 = y1;
     switch (orientation) {
-        case 2: sx0 = w - x1; sx1 = w - x0; break;
-        case 3: sx0 = w - x1; sx1 = w - x0; sy0 = ht - y1; sy1 = ht - y0; break;
-        case 4: sy0 = ht - y1; sy1 = ht - y0; break;
-        case 5: sx0 = y0; sx1 = y1; sy0 = x0; sy1 = x1; break;
-        case 6: sx0 = y0; sx1 = y1; sy0 = ht - x1; sy1 = ht - x0; break;
-        case 7: sx0 = w - y1; sx1 = w - y0; sy0 = ht - x1; sy1 = ht - x0; break;
-        case 8: sx0 = w - y1; sx1 = w - y0; sy0 = x0; sy1 = x1; break;
+        case 2:
+            sx0 = w - x1;
+            sx1 = w - x0;
+            break;
+        case 3:
+            sx0 = w - x1;
+            sx1 = w - x0;
+            sy0 = ht - y1;
+            sy1 = ht - y0;
+            break;
+        case 4:
+            sy0 = ht - y1;
+            sy1 = ht - y0;
+            break;
+        case 5:
+            sx0 = y0;
+            sx1 = y1;
+            sy0 = x0;
+            sy1 = x1;
+            break;
+        case 6:
+            sx0 = y0;
+            sx1 = y1;
+            sy0 = ht - x1;
+            sy1 = ht - x0;
+            break;
+        case 7:
+            sx0 = w - y1;
+            sx1 = w - y0;
+            sy0 = ht - x1;
+            sy1 = ht - x0;
+            break;
+        case 8:
+            sx0 = w - y1;
+            sx1 = w - y0;
+            sy0 = x0;
+            sy1 = x1;
+            break;
     }
     // The fewest eighths that still give the square minSide pixels a side (all of them when it
     // has fewer).

@@ -38,7 +38,8 @@ std::optional<Checked> check(const os::Data& bytes) {
 // at a scale that leaves it at least maxSide pixels, then brought to the size it has at full
 // resolution or to maxSide.
 Image::Ptr cropOf(const os::Data& file, Rect r, int maxSide) {
-    auto crop = Image::decodeUprightCrop(file, {ImagePickerController::kMaxSide, ImagePickerController::kMaxPixels}, r, maxSide);
+    auto crop = Image::decodeUprightCrop(file, {ImagePickerController::kMaxSide, ImagePickerController::kMaxPixels}, r,
+                                         maxSide);
     auto square = crop ? Image::fromPixels(crop->width, crop->height, std::move(crop->rgba)) : nullptr;
     if (!square) return nullptr;
     double w = std::round(r.width()), h = std::round(r.height()), side = std::max(w, h);
@@ -267,8 +268,8 @@ void ImagePickerController::viewDidLoad() {
     chooser->onAppearing = [weak](bool on) {
         if (auto p = weak.lock()) p->setWaiting(on);
     };
-    chooser->navigationItem().setRightBarButtonItem(std::make_shared<BarButtonItem>(
-        "取消", BarButtonItem::Style::Bordered, [weak](BarButtonItem&) {
+    chooser->navigationItem().setRightBarButtonItem(
+        std::make_shared<BarButtonItem>("取消", BarButtonItem::Style::Bordered, [weak](BarButtonItem&) {
             if (auto p = weak.lock()) p->cancelPicking();
         }));
     setViewControllers({chooser});

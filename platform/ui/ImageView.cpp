@@ -8,9 +8,18 @@ ImageView::ImageView(Image::Ptr image) : View(Rect{{0, 0}, image ? image->size()
     setUserInteractionEnabled(false);
 }
 
-void ImageView::setImage(Image::Ptr image) { image_ = std::move(image); changed(); }
-void ImageView::setHighlightedImage(Image::Ptr image) { highlightedImage_ = std::move(image); changed(); }
-void ImageView::setHighlighted(bool on) { highlighted_ = on; changed(); }
+void ImageView::setImage(Image::Ptr image) {
+    image_ = std::move(image);
+    changed();
+}
+void ImageView::setHighlightedImage(Image::Ptr image) {
+    highlightedImage_ = std::move(image);
+    changed();
+}
+void ImageView::setHighlighted(bool on) {
+    highlighted_ = on;
+    changed();
+}
 
 os::Value describeImage(const Image::Ptr& img) {
     if (!img) return {};

@@ -10,13 +10,23 @@
 
 namespace ui {
 
-enum class KeyboardType { Default, ASCIICapable, NumbersAndPunctuation, URL, NumberPad, PhonePad, NamePhonePad, EmailAddress, DecimalPad };
+enum class KeyboardType {
+    Default,
+    ASCIICapable,
+    NumbersAndPunctuation,
+    URL,
+    NumberPad,
+    PhonePad,
+    NamePhonePad,
+    EmailAddress,
+    DecimalPad
+};
 enum class ReturnKeyType { Default, Go, Google, Join, Next, Route, Search, Send, Yahoo, Done, EmergencyCall };
 
 struct KeyboardChange {
     Rect begin, end;
     double duration = 0.25;
-    bool showing = false;  // rising (or staying up) rather than going down
+    bool showing = false;   // rising (or staying up) rather than going down
     bool finished = false;  // the change has ended (did-show, did-hide)
 };
 

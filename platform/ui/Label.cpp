@@ -17,14 +17,38 @@ void Label::setText(std::string text) {
     text_ = std::move(text);
     changed();
 }
-void Label::setFont(const Font& f) { font_ = f; changed(); }
-void Label::setTextColor(const Color& c) { textColor_ = c; changed(); }
-void Label::setTextAlignment(TextAlignment a) { alignment_ = a; changed(); }
-void Label::setNumberOfLines(int n) { lines_ = n; changed(); }
-void Label::setLineBreakMode(LineBreakMode m) { breakMode_ = m; changed(); }
-void Label::setShadowColor(const Color& c) { shadowColor_ = c; changed(); }
-void Label::setShadowOffset(Size s) { shadowOffset_ = s; changed(); }
-void Label::setHighlighted(bool on) { highlighted_ = on; changed(); }
+void Label::setFont(const Font& f) {
+    font_ = f;
+    changed();
+}
+void Label::setTextColor(const Color& c) {
+    textColor_ = c;
+    changed();
+}
+void Label::setTextAlignment(TextAlignment a) {
+    alignment_ = a;
+    changed();
+}
+void Label::setNumberOfLines(int n) {
+    lines_ = n;
+    changed();
+}
+void Label::setLineBreakMode(LineBreakMode m) {
+    breakMode_ = m;
+    changed();
+}
+void Label::setShadowColor(const Color& c) {
+    shadowColor_ = c;
+    changed();
+}
+void Label::setShadowOffset(Size s) {
+    shadowOffset_ = s;
+    changed();
+}
+void Label::setHighlighted(bool on) {
+    highlighted_ = on;
+    changed();
+}
 
 TextLayout Label::layout() const {
     Rect f = frame();

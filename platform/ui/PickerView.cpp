@@ -33,7 +33,8 @@ void PickerView::selectRow(int row, int component, bool) {
 }
 
 int PickerView::selectedRowInComponent(int component) const {
-    if (component < 0 || static_cast<size_t>(component) >= selected_.size()) return numberOfRowsInComponent(component) > 0 ? 0 : -1;
+    if (component < 0 || static_cast<size_t>(component) >= selected_.size())
+        return numberOfRowsInComponent(component) > 0 ? 0 : -1;
     return numberOfRowsInComponent(component) > 0 ? selected_[component] : -1;
 }
 
@@ -67,9 +68,7 @@ void PickerView::describe(os::Value& out) const {
     out.set("components", comps);
 }
 
-DatePicker::DatePicker() : Control(Rect{0, 0, 320, 216}) {
-    date_.secondsSince1970 = static_cast<double>(std::time(nullptr));
-}
+DatePicker::DatePicker() : Control(Rect{0, 0, 320, 216}) { date_.secondsSince1970 = static_cast<double>(std::time(nullptr)); }
 
 void DatePicker::setDate(os::Date d, bool) {
     if (minimumDate && d.secondsSince1970 < minimumDate->secondsSince1970) d = *minimumDate;

@@ -133,10 +133,14 @@ void ScrollView::setContentOffset(Point p, bool animated) {
 void ScrollView::scrollRectToVisible(Rect r, bool animated) {
     Rect b = bounds();
     Point o = b.origin;
-    if (r.minY() < b.minY()) o.y = r.minY();
-    else if (r.maxY() > b.maxY()) o.y = r.maxY() - b.height();
-    if (r.minX() < b.minX()) o.x = r.minX();
-    else if (r.maxX() > b.maxX()) o.x = r.maxX() - b.width();
+    if (r.minY() < b.minY())
+        o.y = r.minY();
+    else if (r.maxY() > b.maxY())
+        o.y = r.maxY() - b.height();
+    if (r.minX() < b.minX())
+        o.x = r.minX();
+    else if (r.maxX() > b.maxX())
+        o.x = r.maxX() - b.width();
     setContentOffset(clampOffset(o, false), animated);
 }
 
@@ -174,7 +178,8 @@ Point ScrollView::pageTarget(Point p, Point velocity) const {
         return std::clamp(k * size, lo, hi);
     };
     Point lo = minimumOffset(), hi = maximumOffset();
-    return {axis(p.x, dragStart_.x, page.width, velocity.x, lo.x, hi.x), axis(p.y, dragStart_.y, page.height, velocity.y, lo.y, hi.y)};
+    return {axis(p.x, dragStart_.x, page.width, velocity.x, lo.x, hi.x),
+            axis(p.y, dragStart_.y, page.height, velocity.y, lo.y, hi.y)};
 }
 
 void ScrollView::endDrag(Point velocity) {
@@ -185,7 +190,8 @@ void ScrollView::endDragNow(Point velocity, bool cancelled) {
     auto keep = sharedSelf();
     dragging_ = false;
     Point here = contentOffset();
-    Point target = pagingEnabled ? pageTarget(here, velocity) : clampOffset({here.x + velocity.x * 0.1, here.y + velocity.y * 0.1}, false);
+    Point target = pagingEnabled ? pageTarget(here, velocity)
+                                 : clampOffset({here.x + velocity.x * 0.1, here.y + velocity.y * 0.1}, false);
     if (cancelled) {
         // Scrolling was turned off: a paging view rests on its page at once.
         if (pagingEnabled) applyOffset(target);
@@ -239,7 +245,8 @@ void ScrollView::describe(os::Value& out) const {
     if (slide_.timer) {
         // The first step is taken at once: the picture moves from there.
         double first = std::min(slide_.step, slide_.distance) / slide_.distance;
-        Point from{slide_.from.x + (slide_.to.x - slide_.from.x) * first, slide_.from.y + (slide_.to.y - slide_.from.y) * first};
+        Point from{slide_.from.x + (slide_.to.x - slide_.from.x) * first,
+                   slide_.from.y + (slide_.to.y - slide_.from.y) * first};
         animation(from, slide_.to, slideDuration(), slide_.began, "linear");
     } else if (decelerating_) {
         animation(decelerationStart_, decelerationTarget_, kDecelerationTime, decelerationBegan_, "decelerate");

@@ -83,11 +83,12 @@ void SidePanelController::placeCover() {
 
 void SidePanelController::addMenuButton() {
     auto* nav = dynamic_cast<NavigationController*>(center_.get());
-    ViewController* root = nav ? (nav->viewControllers().empty() ? nullptr : nav->viewControllers().front().get()) : center_.get();
+    ViewController* root = nav ? (nav->viewControllers().empty() ? nullptr : nav->viewControllers().front().get())
+                               : center_.get();
     if (!root || root->navigationItem().leftBarButtonItem()) return;
     auto weak = weakSelf<SidePanelController>();
-    root->navigationItem().setLeftBarButtonItem(std::make_shared<BarButtonItem>(
-        defaultImage(), BarButtonItem::Style::Plain, [weak](BarButtonItem&) {
+    root->navigationItem().setLeftBarButtonItem(
+        std::make_shared<BarButtonItem>(defaultImage(), BarButtonItem::Style::Plain, [weak](BarButtonItem&) {
             if (auto s = weak.lock()) s->toggleLeftPanel();
         }));
 }

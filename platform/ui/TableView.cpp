@@ -276,7 +276,9 @@ void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& ips, TableV
     std::vector<int> before = counts();
     std::map<int, std::set<int>> gone;
     for (auto& ip : ips) {
-        if (!validIndexPath(ip)) throw std::logic_error("deleteRows: no row " + std::to_string(ip.row) + " in section " + std::to_string(ip.section));
+        if (!validIndexPath(ip))
+            throw std::logic_error("deleteRows: no row " + std::to_string(ip.row) + " in section " +
+                                   std::to_string(ip.section));
         gone[ip.section].insert(ip.row);
     }
     for (int s = 0; s < static_cast<int>(before.size()); ++s) {
@@ -360,8 +362,10 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& ip, TableViewScrollPosit
         case TableViewScrollPosition::Middle: o.y = r.midY() - h / 2; break;
         case TableViewScrollPosition::Bottom: o.y = r.maxY() - h; break;
         case TableViewScrollPosition::None:
-            if (r.minY() < o.y) o.y = r.minY();
-            else if (r.maxY() > o.y + h) o.y = r.maxY() - h;
+            if (r.minY() < o.y)
+                o.y = r.minY();
+            else if (r.maxY() > o.y + h)
+                o.y = r.maxY() - h;
             break;
     }
     Point lo = minimumOffset(), hi = maximumOffset();

@@ -58,7 +58,9 @@ public:
     virtual TableViewCellEditingStyle editingStyleForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
         return TableViewCellEditingStyle::Delete;
     }
-    virtual std::string titleForDeleteConfirmationButtonForRowAtIndexPath(TableView& tv, const IndexPath& ip) { return "Delete"; }
+    virtual std::string titleForDeleteConfirmationButtonForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
+        return "Delete";
+    }
     virtual void accessoryButtonTappedForRowWithIndexPath(TableView& tv, const IndexPath& ip) {}
 };
 

@@ -72,7 +72,8 @@ void TableViewCell::setSelectedBackgroundView(View::Ptr v) {
 
 void TableViewCell::setSelected(bool on, bool) {
     selected_ = on;
-    if (selectedBackgroundView_) selectedBackgroundView_->setHidden(!(selected_ || highlighted_) || selectionStyle == SelectionStyle::None);
+    if (selectedBackgroundView_)
+        selectedBackgroundView_->setHidden(!(selected_ || highlighted_) || selectionStyle == SelectionStyle::None);
     textLabel_->setHighlighted(on && selectionStyle != SelectionStyle::None);
     detailTextLabel_->setHighlighted(on && selectionStyle != SelectionStyle::None);
     changed();
@@ -80,7 +81,8 @@ void TableViewCell::setSelected(bool on, bool) {
 
 void TableViewCell::setHighlighted(bool on, bool) {
     highlighted_ = on;
-    if (selectedBackgroundView_) selectedBackgroundView_->setHidden(!(selected_ || highlighted_) || selectionStyle == SelectionStyle::None);
+    if (selectedBackgroundView_)
+        selectedBackgroundView_->setHidden(!(selected_ || highlighted_) || selectionStyle == SelectionStyle::None);
     changed();
 }
 

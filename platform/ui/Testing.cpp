@@ -489,7 +489,8 @@ std::shared_ptr<TableViewCell> cellAt(TableView& table, int row, int section) {
     table.layoutIfNeeded();
     if (section >= table.numberOfSections() || row >= table.numberOfRowsInSection(section))
         throw Failure("the table has no row " + std::to_string(row) + " in section " + std::to_string(section));
-    if (!table.cellForRowAtIndexPath({section, row})) table.scrollToRowAtIndexPath({section, row}, TableViewScrollPosition::None, false);
+    if (!table.cellForRowAtIndexPath({section, row}))
+        table.scrollToRowAtIndexPath({section, row}, TableViewScrollPosition::None, false);
     return table.cellForRowAtIndexPath({section, row});
 }
 

@@ -80,11 +80,11 @@ std::vector<std::string> visibleTexts(View* root = nullptr);
 // first checks that the touch would land on the view (or inside it, or fall through views that
 // take no touches to an ancestor of it); else it throws a Failure naming what lies on top.
 void tap(View& view);
-void tap(const std::string& text);      // the front-most view showing text
+void tap(const std::string& text);  // the front-most view showing text
 void tapIdentifier(const std::string& identifier);
-void tapAt(Point windowPoint);          // whatever is there gets it
-void tap(BarButtonItem& item);          // an item of a navigation bar or toolbar
-void tapBack();                         // the front-most bar's back item ("返回" left item or back button)
+void tapAt(Point windowPoint);  // whatever is there gets it
+void tap(BarButtonItem& item);  // an item of a navigation bar or toolbar
+void tapBack();                 // the front-most bar's back item ("返回" left item or back button)
 // What a tap at windowPoint reaches (null when nothing takes touches there).
 View* viewAt(Point windowPoint);
 // The centre, in window points, of the part of view not clipped by the window or by its

@@ -32,10 +32,8 @@ struct FontFile {
 };
 
 const FontFile kCjk{"wqy-microhei.ttc", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", 0, "WenQuanYi Micro Hei"};
-const FontFile kIpa{"CharisSIL-Regular.ttf", "/usr/share/fonts/truetype/charis/CharisSIL-Regular.ttf", 0,
-                    "Charis SIL"};
-const FontFile kIpaBold{"CharisSIL-Bold.ttf", "/usr/share/fonts/truetype/charis/CharisSIL-Bold.ttf", 0,
-                        "Charis SIL"};
+const FontFile kIpa{"CharisSIL-Regular.ttf", "/usr/share/fonts/truetype/charis/CharisSIL-Regular.ttf", 0, "Charis SIL"};
+const FontFile kIpaBold{"CharisSIL-Bold.ttf", "/usr/share/fonts/truetype/charis/CharisSIL-Bold.ttf", 0, "Charis SIL"};
 
 // Where a font file is found: in the bundle's "fonts" folder when it is there, else where the
 // system keeps it.
@@ -361,10 +359,10 @@ private:
     struct Hash {
         size_t operator()(const Key& k) const {
             size_t h = std::hash<std::string>()(k.text);
-            for (size_t part : {std::hash<std::string>()(k.fontName), std::hash<double>()(k.size),
-                                std::hash<double>()(k.maxWidth), std::hash<double>()(k.maxHeight),
-                                static_cast<size_t>(k.maxLines), static_cast<size_t>(k.mode) * 2 + k.bold,
-                                std::hash<const void*>()(k.primary)})
+            for (size_t part :
+                 {std::hash<std::string>()(k.fontName), std::hash<double>()(k.size), std::hash<double>()(k.maxWidth),
+                  std::hash<double>()(k.maxHeight), static_cast<size_t>(k.maxLines), static_cast<size_t>(k.mode) * 2 + k.bold,
+                  std::hash<const void*>()(k.primary)})
                 h = h * 1000003u ^ part;
             return h;
         }
@@ -378,15 +376,15 @@ TextLayout layoutAnew(const std::string& text, const Font& font, double maxWidth
 
 }  // namespace
 
-TextLayout TextMeasure::layout(const std::string& text, const Font& font, double maxWidth, double maxHeight,
-                               int maxLines, LineBreakMode mode) {
+TextLayout TextMeasure::layout(const std::string& text, const Font& font, double maxWidth, double maxHeight, int maxLines,
+                               LineBreakMode mode) {
     Faces faces;
     {
         std::lock_guard lock(FaceCache::shared().mutex);
         faces = facesFor(font);
     }
-    LayoutMemo::Key key{text, font.name(), font.size(), maxWidth, maxHeight, font.bold(), maxLines, mode,
-                        faces.primary, faces.fallback};
+    LayoutMemo::Key key{text,        font.name(), font.size(), maxWidth,      maxHeight,
+                        font.bold(), maxLines,    mode,        faces.primary, faces.fallback};
     auto& memo = LayoutMemo::shared();
     if (auto known = memo.find(key)) return std::move(*known);
     TextLayout out = layoutAnew(text, font, maxWidth, maxHeight, maxLines, mode);

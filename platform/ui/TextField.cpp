@@ -6,12 +6,30 @@ void TextField::setText(std::string text) {
     text_ = std::move(text);
     changed();
 }
-void TextField::setPlaceholder(std::string p) { placeholder_ = std::move(p); changed(); }
-void TextField::setSecureTextEntry(bool on) { secure_ = on; changed(); }
-void TextField::setFont(const Font& f) { font_ = f; changed(); }
-void TextField::setTextColor(const Color& c) { textColor_ = c; changed(); }
-void TextField::setTextAlignment(TextAlignment a) { alignment_ = a; changed(); }
-void TextField::setBorderStyle(BorderStyle b) { border_ = b; changed(); }
+void TextField::setPlaceholder(std::string p) {
+    placeholder_ = std::move(p);
+    changed();
+}
+void TextField::setSecureTextEntry(bool on) {
+    secure_ = on;
+    changed();
+}
+void TextField::setFont(const Font& f) {
+    font_ = f;
+    changed();
+}
+void TextField::setTextColor(const Color& c) {
+    textColor_ = c;
+    changed();
+}
+void TextField::setTextAlignment(TextAlignment a) {
+    alignment_ = a;
+    changed();
+}
+void TextField::setBorderStyle(BorderStyle b) {
+    border_ = b;
+    changed();
+}
 
 bool TextField::becomeFirstResponder() {
     if (isFirstResponder()) return true;
@@ -76,7 +94,9 @@ void TextField::describe(os::Value& out) const {
         out.set("text", dots);
     }
     out.set("placeholder", placeholder_);
-    out.set("font", os::Value::object({{"name", font_.name()}, {"size", font_.size()}, {"bold", font_.bold()},
+    out.set("font", os::Value::object({{"name", font_.name()},
+                                       {"size", font_.size()},
+                                       {"bold", font_.bold()},
                                        {"file", font_.fileInfo().path.filename().string()}}));
     out.set("textColor", describeColor(textColor_));
     out.set("alignment", static_cast<int>(alignment_));

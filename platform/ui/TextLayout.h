@@ -21,7 +21,7 @@ struct TextLine {
 
 struct TextLayout {
     std::vector<TextLine> lines;
-    Size size;               // width and height, each rounded up to whole points
+    Size size;  // width and height, each rounded up to whole points
     double lineHeight = 0;
     bool truncated = false;  // lines were cut by the height or the line limit
 };
@@ -33,8 +33,7 @@ public:
     // Lines of text within maxWidth, at most maxLines (0 = any) and as many whole lines as fit in
     // maxHeight. With a truncating mode the last kept line ends in "…" when text was cut.
     static TextLayout layout(const std::string& text, const Font& font, double maxWidth = kUnlimited,
-                             double maxHeight = kUnlimited, int maxLines = 0,
-                             LineBreakMode mode = LineBreakMode::WordWrap);
+                             double maxHeight = kUnlimited, int maxLines = 0, LineBreakMode mode = LineBreakMode::WordWrap);
 
     // The phone's sizeWithFont: one line; and constrainedToSize: wrapped and cut.
     static Size sizeWithFont(const std::string& text, const Font& font);

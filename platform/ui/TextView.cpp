@@ -7,10 +7,22 @@ namespace ui {
 TextView::TextView() { setBackgroundColor(Color::whiteColor()); }
 TextView::TextView(Rect frame) : View(frame) { setBackgroundColor(Color::whiteColor()); }
 
-void TextView::setText(std::string text) { text_ = std::move(text); changed(); }
-void TextView::setFont(const Font& f) { font_ = f; changed(); }
-void TextView::setTextColor(const Color& c) { textColor_ = c; changed(); }
-void TextView::setTextAlignment(TextAlignment a) { alignment_ = a; changed(); }
+void TextView::setText(std::string text) {
+    text_ = std::move(text);
+    changed();
+}
+void TextView::setFont(const Font& f) {
+    font_ = f;
+    changed();
+}
+void TextView::setTextColor(const Color& c) {
+    textColor_ = c;
+    changed();
+}
+void TextView::setTextAlignment(TextAlignment a) {
+    alignment_ = a;
+    changed();
+}
 
 bool TextView::becomeFirstResponder() {
     if (isFirstResponder()) return true;

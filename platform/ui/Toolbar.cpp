@@ -120,7 +120,8 @@ void NavigationBar::setItems(std::vector<NavigationItem*> items) {
 
 void NavigationBar::setBarStyle(BarStyle s) {
     style_ = s;
-    setBackgroundColor(s == BarStyle::Default ? Color::rgb255(110, 130, 160) : Color::blackColor().withAlpha(s == BarStyle::BlackTranslucent ? 0.7 : 1));
+    setBackgroundColor(s == BarStyle::Default ? Color::rgb255(110, 130, 160)
+                                              : Color::blackColor().withAlpha(s == BarStyle::BlackTranslucent ? 0.7 : 1));
     if (s == BarStyle::BlackTranslucent) translucent_ = true;
     changed();
 }

@@ -84,8 +84,7 @@ View::Ptr View::counterpart(const View& original, const View* d) const {
     for (const View* v = d; v && v != &original; v = v->superview_) {
         const View* parent = v->superview_;
         if (!parent) return nullptr;
-        auto it = std::find_if(parent->subviews_.begin(), parent->subviews_.end(),
-                               [v](const Ptr& p) { return p.get() == v; });
+        auto it = std::find_if(parent->subviews_.begin(), parent->subviews_.end(), [v](const Ptr& p) { return p.get() == v; });
         path.push_back(static_cast<size_t>(it - parent->subviews_.begin()));
     }
     const View* cur = this;
@@ -130,7 +129,9 @@ void View::setBoundsOrigin(Point p) {
     if (!originAnimatedByRenderer()) changed();
 }
 
-void View::setCenter(Point c) { setFrame({c.x - frame_.width() / 2, c.y - frame_.height() / 2, frame_.width(), frame_.height()}); }
+void View::setCenter(Point c) {
+    setFrame({c.x - frame_.width() / 2, c.y - frame_.height() / 2, frame_.width(), frame_.height()});
+}
 
 void View::autoresize(Size old) {
     if (!autoresizesSubviews_) return;
@@ -141,8 +142,8 @@ void View::autoresize(Size old) {
         if (m == AutoresizingNone) continue;
         Rect f = s->frame_;
         // Each axis: the change is shared among the flexible parts in proportion to their sizes.
-        auto axis = [](double pos, double size, double oldParent, double delta, bool flexLead, bool flexSize,
-                       bool flexTrail, double& outPos, double& outSize) {
+        auto axis = [](double pos, double size, double oldParent, double delta, bool flexLead, bool flexSize, bool flexTrail,
+                       double& outPos, double& outSize) {
             double lead = pos, trail = oldParent - pos - size;
             double total = (flexLead ? lead : 0) + (flexSize ? size : 0) + (flexTrail ? trail : 0);
             int parts = flexLead + flexSize + flexTrail;
@@ -223,7 +224,9 @@ void View::insertSubviewAtIndex(const Ptr& view, size_t index) {
     changed();
 }
 
-void View::addSubview(const Ptr& view) { insertSubviewAtIndex(view, subviews_.size() + (view && view->superview_ == this ? 1 : 0)); }
+void View::addSubview(const Ptr& view) {
+    insertSubviewAtIndex(view, subviews_.size() + (view && view->superview_ == this ? 1 : 0));
+}
 
 void View::insertSubviewBelow(const Ptr& view, const View* sibling) {
     auto it = std::find_if(subviews_.begin(), subviews_.end(), [sibling](const Ptr& p) { return p.get() == sibling; });
@@ -237,8 +240,7 @@ void View::insertSubviewAbove(const Ptr& view, const View* sibling) {
 
 void View::removeFromSuperview() {
     assert(os::RunLoop::isMainThread());
-    if (isFirstResponder() || (window() && window()->firstResponder() &&
-                               window()->firstResponder()->isDescendantOfView(this)))
+    if (isFirstResponder() || (window() && window()->firstResponder() && window()->firstResponder()->isDescendantOfView(this)))
         window()->firstResponder()->resignFirstResponder();
     detach();
 }
@@ -435,7 +437,8 @@ void View::describe(os::Value& out) const {
     out.set("kind", kind());
     out.set("id", static_cast<unsigned long long>(id_));
     out.set("frame", describeRect(frame_));
-    if (boundsOrigin_.x != 0 || boundsOrigin_.y != 0) out.set("boundsOrigin", os::Value::array({boundsOrigin_.x, boundsOrigin_.y}));
+    if (boundsOrigin_.x != 0 || boundsOrigin_.y != 0)
+        out.set("boundsOrigin", os::Value::array({boundsOrigin_.x, boundsOrigin_.y}));
     if (hidden_) out.set("hidden", true);
     if (alpha_ < 1) out.set("alpha", alpha_);
     if (!backgroundColor_.isClear()) out.set("background", describeColor(backgroundColor_));

@@ -30,16 +30,29 @@ enum AutoresizingMask : unsigned {
     FlexibleBottomMargin = 1 << 5,
 };
 
-enum class ContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill, Center, Top, Bottom, Left, Right, TopLeft, TopRight, BottomLeft, BottomRight };
+enum class ContentMode {
+    ScaleToFill,
+    ScaleAspectFit,
+    ScaleAspectFill,
+    Center,
+    Top,
+    Bottom,
+    Left,
+    Right,
+    TopLeft,
+    TopRight,
+    BottomLeft,
+    BottomRight
+};
 
 // The kind name, and the copy used by View::copyView, for each view class.
-#define QB_UI_VIEW_CLASS(Name)                                                               \
-public:                                                                                      \
-    const char* kind() const override { return #Name; }                                      \
-                                                                                             \
-protected:                                                                                   \
-    ::ui::View::Ptr cloneSelf() const override { return std::make_shared<Name>(*this); }      \
-                                                                                             \
+#define QB_UI_VIEW_CLASS(Name)                                                           \
+public:                                                                                  \
+    const char* kind() const override { return #Name; }                                  \
+                                                                                         \
+protected:                                                                               \
+    ::ui::View::Ptr cloneSelf() const override { return std::make_shared<Name>(*this); } \
+                                                                                         \
 public:
 
 class View : public Responder, public std::enable_shared_from_this<View> {

@@ -158,7 +158,8 @@ void ViewController::transition(ViewController* from, ViewController* to, bool a
     if (swap) swap();
     if (animated && style != TransitionStyle::None && from && to && from->isViewLoaded() && to->isViewLoaded())
         if (Window* w = to->view_->window() ? to->view_->window() : from->view_->window())
-            w->noteTransition({style, from->view_->viewId(), to->view_->viewId(), kTransitionDuration, os::RunLoop::main().now()});
+            w->noteTransition(
+                {style, from->view_->viewId(), to->view_->viewId(), kTransitionDuration, os::RunLoop::main().now()});
     auto finish = [keepFrom, keepTo, from, to, done = std::move(done)] {
         if (from) from->endAppearanceTransition();
         if (to) to->endAppearanceTransition();

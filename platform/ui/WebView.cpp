@@ -71,7 +71,8 @@ void WebView::start(WebPage page) {
 
 void WebView::loadHTMLString(const std::string& html, const std::string& baseURL, WebPageForm form) {
     auto keep = sharedSelf();
-    if (auto d = delegate(); d && !d->shouldStartLoadWithRequest(*this, {baseURL.empty() ? "about:blank" : baseURL}, WebViewNavigationType::Other))
+    if (auto d = delegate();
+        d && !d->shouldStartLoadWithRequest(*this, {baseURL.empty() ? "about:blank" : baseURL}, WebViewNavigationType::Other))
         return;
     start({0, html, baseURL, "", form});
 }
@@ -94,7 +95,9 @@ void WebView::reload() {
     start(p);
 }
 
-std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) { return engine().evaluate(*this, script); }
+std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
+    return engine().evaluate(*this, script);
+}
 
 void WebView::engineDidStart(std::uint64_t loadId) {
     if (loadId != page_.loadId || !loading_ || started_) return;

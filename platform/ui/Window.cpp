@@ -147,8 +147,10 @@ bool Window::setFirstResponder(const View::Ptr& view) {
     }
     auto now = firstResponder();
     bool up = now && now->isTextInput();
-    if (up && old && Keyboard::isVisible()) Keyboard::showAgain();
-    else Keyboard::setVisible(up);
+    if (up && old && Keyboard::isVisible())
+        Keyboard::showAgain();
+    else
+        Keyboard::setVisible(up);
     markChanged();
     return true;
 }

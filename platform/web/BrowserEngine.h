@@ -23,7 +23,7 @@ namespace web {
 // What a web view is showing, as the server thread reads it.
 struct PageEntry {
     std::uint64_t loadId = 0;
-    std::string html;      // empty for a URL load
+    std::string html;  // empty for a URL load
     std::string baseURL;
     std::optional<std::string> nonce;  // of the page's own policy
     // As shown: a page is app-built only when its HTML carries a page policy.

@@ -71,7 +71,8 @@ bool InputApplier::swipe(ui::Window& window, ui::Point p, unsigned direction) {
         }
     // No recogniser took it: a table under the finger shows or hides a row's delete button.
     for (ui::View* v = hit; v; v = v->superview())
-        if (auto* table = dynamic_cast<ui::TableView*>(v)) return table->swipeRow(table->convertPointFromView(p, nullptr), direction);
+        if (auto* table = dynamic_cast<ui::TableView*>(v))
+            return table->swipeRow(table->convertPointFromView(p, nullptr), direction);
     return false;
 }
 
@@ -170,10 +171,14 @@ bool InputApplier::apply(ui::Window& window, const os::Value& e) {
     if (type == "swipe") {
         const std::string& d = e["direction"].str();
         unsigned dir = 0;
-        if (d == "right") dir = ui::SwipeRight;
-        else if (d == "left") dir = ui::SwipeLeft;
-        else if (d == "up") dir = ui::SwipeUp;
-        else if (d == "down") dir = ui::SwipeDown;
+        if (d == "right")
+            dir = ui::SwipeRight;
+        else if (d == "left")
+            dir = ui::SwipeLeft;
+        else if (d == "up")
+            dir = ui::SwipeUp;
+        else if (d == "down")
+            dir = ui::SwipeDown;
         return dir && swipe(window, pointOf(e), dir);
     }
 

@@ -112,8 +112,7 @@ std::uint64_t declaredLength(std::string_view head) {
         at = end + 1;
         if (line.size() <= kName.size()) continue;
         bool same = true;
-        for (size_t i = 0; i < kName.size() && same; ++i)
-            same = std::tolower(static_cast<unsigned char>(line[i])) == kName[i];
+        for (size_t i = 0; i < kName.size() && same; ++i) same = std::tolower(static_cast<unsigned char>(line[i])) == kName[i];
         if (!same) continue;
         std::uint64_t n = 0;
         size_t digits = 0;
@@ -434,8 +433,6 @@ bool PageHttpServer::process_and_close_socket(socket_t sock) {
     return true;
 }
 
-bool PageHttpServer::handle(httplib::Stream& stream, bool& closed) {
-    return process_request(stream, false, closed, nullptr);
-}
+bool PageHttpServer::handle(httplib::Stream& stream, bool& closed) { return process_request(stream, false, closed, nullptr); }
 
 }  // namespace web

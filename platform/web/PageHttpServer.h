@@ -27,10 +27,10 @@ struct PageHttpLimits {
     std::chrono::milliseconds bodyDeadline{30000};     // a longer body, from the end of its headers
     std::chrono::milliseconds idleWait{5000};          // a connection waiting for its (next) request
     std::chrono::milliseconds writeWait{5000};         // an answer's write that moves nothing
-    size_t maxWaiting = 4096;                           // connections waiting for a request
-    size_t threads = 64;                                // requests handled at once
-    size_t maxHeadBytes = 64 << 10;                     // a request line and headers
-    size_t heldBodyBytes = 64 << 10;                    // bodies up to this come whole before the handler runs
+    size_t maxWaiting = 4096;                          // connections waiting for a request
+    size_t threads = 64;                               // requests handled at once
+    size_t maxHeadBytes = 64 << 10;                    // a request line and headers
+    size_t heldBodyBytes = 64 << 10;                   // bodies up to this come whole before the handler runs
 };
 
 class PageHttpServer : public httplib::Server {

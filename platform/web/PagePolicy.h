@@ -25,8 +25,8 @@ namespace web {
 
 class PagePolicy {
 public:
-    PagePolicy();                                  // a fresh random nonce
-    explicit PagePolicy(std::string nonce);        // a given one (tests)
+    PagePolicy();                            // a fresh random nonce
+    explicit PagePolicy(std::string nonce);  // a given one (tests)
 
     const std::string& nonce() const { return nonce_; }
     // Allows an inline handler (the exact text of an on... attribute) to run.

@@ -7,7 +7,6 @@ namespace web {
 
 namespace fs = std::filesystem;
 
-
 std::string percentEncodeSegment(std::string_view text) { return os::percentEncode(text, os::kUrlPathSegment); }
 
 std::optional<std::vector<std::string>> splitUrlPath(std::string_view urlPath) {

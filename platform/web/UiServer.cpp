@@ -67,7 +67,8 @@ int connectionSocket(const httplib::Request& req) {
     auto hostOf = [](const sockaddr_storage& a) -> std::string {
         char text[INET6_ADDRSTRLEN] = "";
         if (a.ss_family == AF_INET) inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(a).sin_addr, text, sizeof text);
-        if (a.ss_family == AF_INET6) inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(a).sin6_addr, text, sizeof text);
+        if (a.ss_family == AF_INET6)
+            inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(a).sin6_addr, text, sizeof text);
         return text;
     };
     DIR* dir = opendir("/proc/self/fd");
@@ -145,10 +146,12 @@ std::optional<std::string> framePageFor(const std::string& contentType, const st
     auto type = contentType.substr(0, contentType.find(';'));
     if (type.rfind("image/", 0) == 0)
         return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body style=\"margin:0\">"
-               "<img src=\"" + os::escapeHtml(src) + "\" style=\"display:block;margin:0 auto\" alt=\"\"></body></html>";
+               "<img src=\"" +
+               os::escapeHtml(src) + "\" style=\"display:block;margin:0 auto\" alt=\"\"></body></html>";
     if (type == "text/plain" || type == "application/json")
         return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body style=\"margin:0\">"
-               "<pre style=\"margin:0;white-space:pre-wrap;word-wrap:break-word\">" + os::escapeHtml(body) + "</pre></body></html>";
+               "<pre style=\"margin:0;white-space:pre-wrap;word-wrap:break-word\">" +
+               os::escapeHtml(body) + "</pre></body></html>";
     return std::nullopt;
 }
 
@@ -178,16 +181,31 @@ bool sameText(const std::string& a, const std::string& b) {
 std::string contentTypeOf(const fs::path& p) {
     std::string ext = p.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    static const std::map<std::string, std::string> types = {
-        {".html", "text/html; charset=utf-8"}, {".htm", "text/html; charset=utf-8"},
-        {".js", "text/javascript; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
-        {".png", "image/png"}, {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".gif", "image/gif"},
-        {".bmp", "image/bmp"}, {".svg", "image/svg+xml"}, {".ico", "image/x-icon"},
-        {".wav", "audio/wav"}, {".mp3", "audio/mpeg"}, {".mp4", "video/mp4"}, {".m4v", "video/mp4"},
-        {".webm", "video/webm"},
-        {".ttf", "font/ttf"}, {".ttc", "font/collection"}, {".otf", "font/otf"}, {".woff", "font/woff"},
-        {".woff2", "font/woff2"}, {".json", "application/json"}, {".txt", "text/plain; charset=utf-8"},
-        {".plist", "application/xml"}, {".xml", "application/xml"}};
+    static const std::map<std::string, std::string> types = {{".html", "text/html; charset=utf-8"},
+                                                             {".htm", "text/html; charset=utf-8"},
+                                                             {".js", "text/javascript; charset=utf-8"},
+                                                             {".css", "text/css; charset=utf-8"},
+                                                             {".png", "image/png"},
+                                                             {".jpg", "image/jpeg"},
+                                                             {".jpeg", "image/jpeg"},
+                                                             {".gif", "image/gif"},
+                                                             {".bmp", "image/bmp"},
+                                                             {".svg", "image/svg+xml"},
+                                                             {".ico", "image/x-icon"},
+                                                             {".wav", "audio/wav"},
+                                                             {".mp3", "audio/mpeg"},
+                                                             {".mp4", "video/mp4"},
+                                                             {".m4v", "video/mp4"},
+                                                             {".webm", "video/webm"},
+                                                             {".ttf", "font/ttf"},
+                                                             {".ttc", "font/collection"},
+                                                             {".otf", "font/otf"},
+                                                             {".woff", "font/woff"},
+                                                             {".woff2", "font/woff2"},
+                                                             {".json", "application/json"},
+                                                             {".txt", "text/plain; charset=utf-8"},
+                                                             {".plist", "application/xml"},
+                                                             {".xml", "application/xml"}};
     auto it = types.find(ext);
     return it == types.end() ? "application/octet-stream" : it->second;
 }
@@ -260,7 +278,7 @@ struct UiServer::Impl : std::enable_shared_from_this<UiServer::Impl> {
     std::int64_t appliedSeq = 0;
     bool force = false;
     std::optional<std::chrono::steady_clock::time_point> inputArrived;  // of input no tree followed yet
-    std::set<std::uint64_t> everDrawn;  // web views the connected page has drawn
+    std::set<std::uint64_t> everDrawn;                                  // web views the connected page has drawn
 
     std::atomic<std::uint64_t> treesSent{0};
     std::atomic<std::size_t> lastTreeBytes{0};
@@ -392,8 +410,8 @@ void UiServer::Impl::servePage(std::uint64_t view, std::uint64_t load, bool isol
     }
     // An app-built page runs under the policy in its head.
     res.set_header("Content-Security-Policy", page->form == ui::WebPageForm::AppBuilt ? "frame-ancestors 'self'"
-                                              : isolated                                 ? kIsolatedPolicy
-                                                                                         : kContentPolicy);
+                                              : isolated                              ? kIsolatedPolicy
+                                                                                      : kContentPolicy);
     std::string html = page->html;
     // The pictures its policy allows, named as this server's addresses.
     if (auto policy = page->form == ui::WebPageForm::AppBuilt ? PagePolicy::policyInPage(html) : std::nullopt)
@@ -429,8 +447,9 @@ void UiServer::Impl::serveNet(const std::string& target, httplib::Response& res)
     }
     if (!reply.ok()) {
         res.status = 502;
-        const char* told = reply.error == os::HttpError::TooLarge ? "无法打开该网页：网页太大，超过 32 MB。"
-                                                                   : "无法打开该网页：网络不通，或网站没有响应。请检查网络后重试。";
+        const char* told = reply.error == os::HttpError::TooLarge
+                               ? "无法打开该网页：网页太大，超过 32 MB。"
+                               : "无法打开该网页：网络不通，或网站没有响应。请检查网络后重试。";
         // The page reads the marker and reports the load as failed; the user reads the text.
         res.set_content("<!DOCTYPE html><meta charset=\"utf-8\"><meta name=\"qbank-load-error\" content=\"" +
                             os::escapeHtml(reply.errorText.empty() ? std::string(os::describe(reply.error)) : reply.errorText) +
@@ -496,7 +515,8 @@ void UiServer::Impl::serveEvents(const httplib::Request& req, httplib::Response&
             }
             // A page that went is noticed when its end of the socket goes; where the socket is not
             // known, at a write: such an idle stream writes a comment each second.
-            auto r = socket >= 0 ? self->channel.nextOn(gen, msg, socket) : self->channel.next(gen, msg, std::chrono::seconds(1));
+            auto r = socket >= 0 ? self->channel.nextOn(gen, msg, socket)
+                                 : self->channel.next(gen, msg, std::chrono::seconds(1));
             if (r == Channel::Next::HungUp) return false;
             if (r == Channel::Next::Idle) msg = ": idle\n\n";
             if (!msg.empty() && !sink.write(msg.data(), msg.size())) return false;
@@ -587,9 +607,12 @@ void UiServer::Impl::serveWebContent(const httplib::Request& req, const std::str
     if (page && (startsWith("/bundle/") || startsWith("/home/") || startsWith("/net/")))
         return servePage(page->first, page->second, isolated, host, res);
     res.set_header("Content-Security-Policy", isolated ? kIsolatedPolicy : kContentPolicy);
-    if (startsWith("/bundle/")) serveFolderFile(map->bundle(), path.substr(8), req, res);
-    else if (startsWith("/home/")) serveFolderFile(map->home(), path.substr(6), req, res);
-    else if (startsWith("/net/")) serveNet(target, res);
+    if (startsWith("/bundle/"))
+        serveFolderFile(map->bundle(), path.substr(8), req, res);
+    else if (startsWith("/home/"))
+        serveFolderFile(map->home(), path.substr(6), req, res);
+    else if (startsWith("/net/"))
+        serveNet(target, res);
     else {
         res.status = 404;
         res.set_content("Not found\n", "text/plain");
@@ -736,10 +759,11 @@ void UiServer::Impl::sendTree(ui::Window& w) {
     auto& app = ui::Application::sharedApplication();
     os::Value msg = os::Value::object(
         {{"ack", appliedSeq},
-         {"screen", os::Value::object({{"width", screen.width()}, {"height", screen.height()}, {"scale", ui::Screen::scale()}})},
+         {"screen",
+          os::Value::object({{"width", screen.width()}, {"height", screen.height()}, {"scale", ui::Screen::scale()}})},
          {"idiom", app.userInterfaceIdiom() == ui::UserInterfaceIdiom::Pad ? "pad" : "phone"},
-         {"statusBar", os::Value::object({{"hidden", app.isStatusBarHidden()},
-                                          {"style", static_cast<int>(app.statusBarStyle())}})},
+         {"statusBar",
+          os::Value::object({{"hidden", app.isStatusBarHidden()}, {"style", static_cast<int>(app.statusBarStyle())}})},
          {"idleTimerDisabled", app.isIdleTimerDisabled()},
          {"root", std::move(root)},
          {"kept", std::move(keptNodes)}});
@@ -818,9 +842,8 @@ bool UiServer::start(std::string* error) {
     d.engine = std::make_shared<BrowserEngine>(d.channel, *d.map);
     d.engine->scriptTimeout = d.opt.scriptTimeout;
     d.engine->isDrawn = [&d](std::uint64_t id) { return d.writer.contains(id); };
-    d.writer.setMovieViewHook([&d](const ui::MovieView& mv, os::Value& node) {
-        node.set("src", d.map->mediaSource(mv.contentURL()));
-    });
+    d.writer.setMovieViewHook(
+        [&d](const ui::MovieView& mv, os::Value& node) { node.set("src", d.map->mediaSource(mv.contentURL())); });
     d.writer.setWebViewHook([&d](const ui::WebView& wv, os::Value& node) {
         node.set("src", d.engine->sourceOf(wv.viewId()));
         node.set("form", formName(d.engine->formOf(wv.viewId())));

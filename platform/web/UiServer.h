@@ -26,11 +26,11 @@ namespace web {
 
 struct UiServerOptions {
     std::string host = "127.0.0.1";
-    int port = 0;                      // 0: a free port
-    std::filesystem::path pageDir;     // the page's files; empty: "web" next to the program
-    std::string token;                 // empty: a random one
-    double scriptTimeout = 2.0;        // seconds a script call waits for the page
-    bool printAddress = true;          // "qbank: open <address>" on standard output
+    int port = 0;                   // 0: a free port
+    std::filesystem::path pageDir;  // the page's files; empty: "web" next to the program
+    std::string token;              // empty: a random one
+    double scriptTimeout = 2.0;     // seconds a script call waits for the page
+    bool printAddress = true;       // "qbank: open <address>" on standard output
 };
 
 class UiServer {

@@ -82,9 +82,12 @@ std::optional<std::string> UrlMap::serverPathOf(const fs::path& file, bool direc
 std::optional<std::string> UrlMap::originOf(const std::string& url) {
     std::string l = lower(url.substr(0, std::min<size_t>(url.size(), 8)));
     size_t start;
-    if (startsWith(l, "http://")) start = 7;
-    else if (startsWith(l, "https://")) start = 8;
-    else return std::nullopt;
+    if (startsWith(l, "http://"))
+        start = 7;
+    else if (startsWith(l, "https://"))
+        start = 8;
+    else
+        return std::nullopt;
     auto end = url.find_first_of("/?#", start);
     std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (authority.empty() || authority.find('@') != std::string::npos) return std::nullopt;
@@ -101,7 +104,8 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> UrlMap::pageOfQuery(const
 }
 
 std::optional<std::string> UrlMap::belowSandbox(std::string_view path) const {
-    if (path.substr(0, sandboxRoot_.size()) != sandboxRoot_ || path.size() == sandboxRoot_.size() || path[sandboxRoot_.size()] != '/')
+    if (path.substr(0, sandboxRoot_.size()) != sandboxRoot_ || path.size() == sandboxRoot_.size() ||
+        path[sandboxRoot_.size()] != '/')
         return std::nullopt;
     return std::string(path.substr(sandboxRoot_.size()));
 }
@@ -177,7 +181,8 @@ std::string UrlMap::appUrl(const std::string& ownUrl) const {
         std::string scheme = path.substr(5, schemeEnd - 5);
         if (scheme != "http" && scheme != "https") return pageUrl;
         auto hostEnd = path.find('/', schemeEnd + 1);
-        std::string host = path.substr(schemeEnd + 1, hostEnd == std::string::npos ? std::string::npos : hostEnd - schemeEnd - 1);
+        std::string host = path.substr(schemeEnd + 1,
+                                       hostEnd == std::string::npos ? std::string::npos : hostEnd - schemeEnd - 1);
         std::string tail = hostEnd == std::string::npos ? "/" : path.substr(hostEnd);
         return scheme + "://" + host + tail + rest;
     }

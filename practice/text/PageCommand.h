@@ -9,7 +9,7 @@
 struct PageCommand {
     static constexpr std::string_view kScheme = "qbprotocol://";
 
-    std::string command;                  // compared exactly
+    std::string command;  // compared exactly
     // Nothing without a "/"; empty when it does not decode (a malformed escape, or bytes that are
     // no UTF-8 text).
     std::optional<std::string> argument;

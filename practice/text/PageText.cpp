@@ -22,8 +22,8 @@ bool isHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f
 bool dropsContent(std::string_view name) { return name == "script" || name == "iframe"; }
 // Elements dropped alone (their content, if any, is cleaned like the rest).
 bool isDropped(std::string_view name) {
-    return dropsContent(name) || name == "meta" || name == "base" || name == "frame" || name == "object" ||
-           name == "embed" || name == "plaintext";
+    return dropsContent(name) || name == "meta" || name == "base" || name == "frame" || name == "object" || name == "embed" ||
+           name == "plaintext";
 }
 // Elements whose content a browser reads as text up to their end tag.
 bool isRawText(std::string_view name) {
@@ -144,14 +144,14 @@ size_t spaceAt(std::string_view s, size_t p) {
     auto b = [&](size_t i) { return p + i < s.size() ? static_cast<unsigned char>(s[p + i]) : 0u; };
     unsigned c = b(0);
     if (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r') return 1;
-    if (c == 0xC2 && b(1) == 0xA0) return 2;                                 // U+00A0
-    if (c == 0xE1 && b(1) == 0x9A && b(2) == 0x80) return 3;                 // U+1680
+    if (c == 0xC2 && b(1) == 0xA0) return 2;                  // U+00A0
+    if (c == 0xE1 && b(1) == 0x9A && b(2) == 0x80) return 3;  // U+1680
     if (c == 0xE2 && b(1) == 0x80) {
         unsigned t = b(2);
         if ((t >= 0x80 && t <= 0x8A) || t == 0xA8 || t == 0xA9 || t == 0xAF) return 3;  // U+2000-200A, 2028, 2029, 202F
     }
-    if (c == 0xE2 && b(1) == 0x81 && b(2) == 0x9F) return 3;                 // U+205F
-    if (c == 0xE3 && b(1) == 0x80 && b(2) == 0x80) return 3;                 // U+3000
+    if (c == 0xE2 && b(1) == 0x81 && b(2) == 0x9F) return 3;  // U+205F
+    if (c == 0xE3 && b(1) == 0x80 && b(2) == 0x80) return 3;  // U+3000
     return 0;
 }
 

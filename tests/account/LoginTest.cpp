@@ -39,9 +39,7 @@ protected:
         return vc;
     }
     // The login screen is no longer on screen (popped or dismissed) and was not replaced.
-    static bool left(LoginViewController& vc) {
-        return !vc.isViewLoaded() || !vc.view()->window();
-    }
+    static bool left(LoginViewController& vc) { return !vc.isViewLoaded() || !vc.view()->window(); }
     std::string savedAccount() const {
         auto item = os::Keychain::read(AppDelegate::kKeychainService);
         return item ? item->account + "/" + item->secret : "";
@@ -68,26 +66,61 @@ TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
         bool saved = true;
     };
     const Case cases[] = {
-        {.name = "first sign-in of the account", .opener = Opener::Pushed, .user = "student1", .password = "Pass1234",
+        {.name = "first sign-in of the account",
+         .opener = Opener::Pushed,
+         .user = "student1",
+         .password = "Pass1234",
          .rebuilt = true},
         {.name = "from the forced-logout root", .opener = Opener::StolenRoot, .rebuilt = true},
         {.name = "pushed", .opener = Opener::Pushed, .leaves = true},
         {.name = "presented", .opener = Opener::Modal, .leaves = true},
         {.name = "never shown", .opener = Opener::Hidden},
-        {.name = "details failing", .opener = Opener::Pushed, .faultPath = "user/GetPersonalDetails",
-         .fault = ReplyFault::NullBody, .appInfo = false, .toast = "登录失败"},
-        {.name = "details of the wrong shape", .opener = Opener::Pushed, .faultPath = "user/GetPersonalDetails",
-         .fault = ReplyFault::WrongShape, .appInfo = false, .toast = "登录失败"},
-        {.name = "no application information", .opener = Opener::Pushed, .faultPath = "user/SoftInfo",
-         .fault = ReplyFault::NullBody, .appInfo = false},
-        {.name = "application information without a reply", .opener = Opener::Pushed, .faultPath = "user/SoftInfo",
-         .fault = ReplyFault::NoReply, .appInfo = false, .alert = "请求失败，请稍后再试！"},
-        {.name = "refused", .opener = Opener::Pushed, .password = "wrong", .signedIn = false, .appInfo = false,
-         .alert = "用户名或密码错误", .saved = false},
-        {.name = "no reply", .opener = Opener::Pushed, .faultPath = "User/login", .fault = ReplyFault::NoReply,
-         .signedIn = false, .appInfo = false, .alert = "请求失败！", .saved = false},
-        {.name = "a user record of the wrong shape", .opener = Opener::Pushed, .faultPath = "User/login",
-         .fault = ReplyFault::WrongShape, .signedIn = false, .appInfo = false, .alert = "登录成功", .saved = false},
+        {.name = "details failing",
+         .opener = Opener::Pushed,
+         .faultPath = "user/GetPersonalDetails",
+         .fault = ReplyFault::NullBody,
+         .appInfo = false,
+         .toast = "登录失败"},
+        {.name = "details of the wrong shape",
+         .opener = Opener::Pushed,
+         .faultPath = "user/GetPersonalDetails",
+         .fault = ReplyFault::WrongShape,
+         .appInfo = false,
+         .toast = "登录失败"},
+        {.name = "no application information",
+         .opener = Opener::Pushed,
+         .faultPath = "user/SoftInfo",
+         .fault = ReplyFault::NullBody,
+         .appInfo = false},
+        {.name = "application information without a reply",
+         .opener = Opener::Pushed,
+         .faultPath = "user/SoftInfo",
+         .fault = ReplyFault::NoReply,
+         .appInfo = false,
+         .alert = "请求失败，请稍后再试！"},
+        {.name = "refused",
+         .opener = Opener::Pushed,
+         .password = "wrong",
+         .signedIn = false,
+         .appInfo = false,
+         .alert = "用户名或密码错误",
+         .saved = false},
+        {.name = "no reply",
+         .opener = Opener::Pushed,
+         .faultPath = "User/login",
+         .fault = ReplyFault::NoReply,
+         .signedIn = false,
+         .appInfo = false,
+         .alert = "请求失败！",
+         .saved = false},
+        {.name = "a user record of the wrong shape",
+         .opener = Opener::Pushed,
+         .faultPath = "User/login",
+         .fault = ReplyFault::WrongShape,
+         .signedIn = false,
+         .appInfo = false,
+         .alert = "登录成功",
+         .saved = false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,7 +146,9 @@ TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
             signIn(*vc, c.user, c.password);
         }
         ASSERT_TRUE(answered("User/login"));
-        if (c.signedIn) { ASSERT_TRUE(answered("user/GetPersonalDetails")); }
+        if (c.signedIn) {
+            ASSERT_TRUE(answered("user/GetPersonalDetails"));
+        }
         bool asksAppInfo = c.appInfo || c.fault == ReplyFault::NullBody || c.fault == ReplyFault::NoReply;
         if (asksAppInfo && c.signedIn && std::string(c.faultPath) != "user/GetPersonalDetails") {
             ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
@@ -132,7 +167,9 @@ TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
         EXPECT_EQ(alertMessages(), c.alert[0] ? std::vector<std::string>{c.alert} : std::vector<std::string>{});
         EXPECT_EQ(toast(), c.toast);
         EXPECT_EQ(mainScreenRebuilt(), c.rebuilt);
-        if (c.opener != Opener::Hidden && !c.rebuilt) { EXPECT_EQ(left(*vc), c.leaves); }
+        if (c.opener != Opener::Hidden && !c.rebuilt) {
+            EXPECT_EQ(left(*vc), c.leaves);
+        }
         if (c.rebuilt) {
             auto home = std::dynamic_pointer_cast<HomeStandIn>(app->mainInterfaceVC());
             ASSERT_TRUE(home);
@@ -145,7 +182,9 @@ TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
         }
         defaults().removeObjectForKey("isAutoLogon");
         defaults().removeObjectForKey("isKeepPassword");
-        if (std::string(c.user) == "student1") { EXPECT_TRUE(app->isfirstLogin()); }
+        if (std::string(c.user) == "student1") {
+            EXPECT_TRUE(app->isfirstLogin());
+        }
     }
 }
 
@@ -204,9 +243,11 @@ TEST_F(LoginTest, TheFormShowsTheSavedLoginAndThePhotoOfTheTypedName) {
     auto head = std::filesystem::path(QBHelper::headPortraitSavePath());
     auto photo = ui::Image::fromPixels(4, 4, std::vector<std::uint8_t>(64, 90))->jpegData(0.9);
     ASSERT_TRUE(photo);
-    std::ofstream(head / "stu.jpg", std::ios::binary).write(reinterpret_cast<const char*>(photo->data()),
-                                                           static_cast<std::streamsize>(photo->size()));
-    if (keychainAvailable()) { ASSERT_TRUE(os::Keychain::write(AppDelegate::kKeychainService, "stu", "pw")); }
+    std::ofstream(head / "stu.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(photo->data()), static_cast<std::streamsize>(photo->size()));
+    if (keychainAvailable()) {
+        ASSERT_TRUE(os::Keychain::write(AppDelegate::kKeychainService, "stu", "pw"));
+    }
 
     auto vc = open(Opener::Pushed);
     if (keychainAvailable()) {
@@ -240,8 +281,9 @@ TEST_F(LoginTest, HeadPhotosAreStoredOnlyUnderPlainNames) {
         std::string name;
         bool stored;
     };
-    const Case cases[] = {{"demo", true}, {"de mo", true}, {"../demo", false}, {"..", false}, {".", false},
-                          {std::string("de\0mo", 5), false}, {"", false}};
+    const Case cases[] = {{"demo", true}, {"de mo", true}, {"../demo", false},
+                          {"..", false},  {".", false},    {std::string("de\0mo", 5), false},
+                          {"", false}};
     auto head = std::filesystem::path(QBHelper::headPortraitSavePath());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -364,7 +406,9 @@ TEST_F(LoginTest, OneLogoutForEveryWayOutOfTheAccount) {
         EXPECT_EQ(app->userSession()["isUserLogout"].boolValue(), c.explicitLogout);
         EXPECT_TRUE(os::HttpClient::shared().cookies().cookies().empty());
         EXPECT_EQ(menu->headers, 1);
-        if (keychainAvailable()) { EXPECT_EQ(savedAccount(), "demo/demo1234") << "the saved login stays"; }
+        if (keychainAvailable()) {
+            EXPECT_EQ(savedAccount(), "demo/demo1234") << "the saved login stays";
+        }
     }
 }
 

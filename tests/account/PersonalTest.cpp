@@ -31,9 +31,10 @@ TEST_F(SignedInTest, TheNicknameRules) {
         std::string text, fault;
     };
     const std::vector<Case> cases = {
-        {"9abc", "昵称不能以数字开头"}, {"ab", "昵称必须为2-20字符"}, {"", "昵称必须为2-20字符"},
-        {"abc", ""},                  {std::string(20, 'a'), ""},  {std::string(21, 'a'), "昵称必须为2-20字符"},
-        {"汉字汉字汉字汉字汉字", ""},    {"汉字汉字汉字汉字汉字汉", "昵称必须为2-20字符"},
+        {"9abc", "昵称不能以数字开头"},    {"ab", "昵称必须为2-20字符"},
+        {"", "昵称必须为2-20字符"},        {"abc", ""},
+        {std::string(20, 'a'), ""},        {std::string(21, 'a'), "昵称必须为2-20字符"},
+        {"汉字汉字汉字汉字汉字", ""},      {"汉字汉字汉字汉字汉字汉", "昵称必须为2-20字符"},
         {"ab_cd", "昵称不能存在非法字符"}, {"a<b>", "昵称不能存在非法字符"},
     };
     for (const Case& c : cases) {
@@ -377,9 +378,12 @@ TEST_F(SignedInTest, TheWebMailActsOnlyOnTheServersJsonAnswer) {
     };
     const std::string api = server->apiRoot();
     const std::vector<Case> cases = {
-        {.name = "answer from the API server", .url = api + "/mail/x",
-         .text = R"({"Body":false,"Message":"<b>该链接已失效</b>"})", .alert = "<b>该链接已失效</b>"},
-        {.name = "the same JSON from another origin", .url = "http://127.0.0.1:1/mail/x",
+        {.name = "answer from the API server",
+         .url = api + "/mail/x",
+         .text = R"({"Body":false,"Message":"<b>该链接已失效</b>"})",
+         .alert = "<b>该链接已失效</b>"},
+        {.name = "the same JSON from another origin",
+         .url = "http://127.0.0.1:1/mail/x",
          .text = R"({"Body":true,"Message":"邮箱验证成功"})"},
         {.name = "not JSON", .url = api + "/webmail/demo%40example.com", .text = "收件箱"},
         {.name = "JSON without a Body", .url = api + "/mail/x", .text = R"({"Message":"x"})"},
@@ -439,7 +443,8 @@ TEST_F(SignedInTest, AGuestSeesItsFiveNewestOpinionsAsText) {
     ui::testing::tap(*vc->navigationItem().rightBarButtonItem());
     auto site = std::dynamic_pointer_cast<ExamWebSiteViewController>(nav->topViewController());
     ASSERT_TRUE(site);
-    EXPECT_EQ(site->sUrl, server->mobileSiteUrl() + "MobileDevicesEntry.aspx?type=opinion&username=&softname=&version=2.3.1&terminal=iphone");
+    EXPECT_EQ(site->sUrl, server->mobileSiteUrl() +
+                              "MobileDevicesEntry.aspx?type=opinion&username=&softname=&version=2.3.1&terminal=iphone");
 }
 
 TEST_F(SignedInTest, ARefusedOpinionKeepsItsText) {

@@ -11,7 +11,6 @@ namespace {
 
 class RegisterTest : public AccountFormFixture {
 protected:
-
     // Pushes a screen of the registry and waits for its first captcha.
     template <class T>
     std::shared_ptr<T> open(const std::string& identifier) {
@@ -27,8 +26,8 @@ protected:
         bool ok = waitFor([&] {
             const std::string& id = accountform::captchaIdentifier();
             const std::string& url = wv.page().url;
-            return verifyRequests("CreateGuid").size() >= count && !overlayShown() && !id.empty() &&
-                   url.size() > id.size() && url.compare(url.size() - id.size(), id.size(), id) == 0;
+            return verifyRequests("CreateGuid").size() >= count && !overlayShown() && !id.empty() && url.size() > id.size() &&
+                   url.compare(url.size() - id.size(), id.size(), id) == 0;
         });
         ui::testing::settle();
         return ok;
@@ -95,9 +94,15 @@ TEST_F(RegisterTest, AFormFaultStaysInItsLabelAndNothingIsSent) {
         {.name = "no number", .tel = "", .password = "abc12345", .captcha = "1234", .labTel = "请输入手机号码"},
         {.name = "no password", .tel = "13600000002", .password = "", .captcha = "1234", .labPassword = "请输入密码"},
         {.name = "no captcha", .tel = "13600000002", .password = "abc12345", .captcha = "", .labCode = "请输入验证码"},
-        {.name = "five characters", .tel = "13600000002", .password = "abc12", .captcha = "1234",
+        {.name = "five characters",
+         .tel = "13600000002",
+         .password = "abc12",
+         .captcha = "1234",
          .labPassword = "密码长度为6-20个字符"},
-        {.name = "a symbol", .tel = "13600000002", .password = "abc_12345", .captcha = "1234",
+        {.name = "a symbol",
+         .tel = "13600000002",
+         .password = "abc_12345",
+         .captcha = "1234",
          .labPassword = "密码不能存在非法字符"},
     };
     auto step1 = open<RegisterViewController2>("register2");
@@ -126,7 +131,10 @@ TEST_F(RegisterTest, TypingLimitsHoldForTypedAndPastedText) {
     };
     const std::vector<Case> cases = {
         {.name = "number", .field = step1->txtTel, .typed = "136000000019", .pasted = "99", .kept = "13600000001"},
-        {.name = "password", .field = step1->txtPassword, .typed = "abcdefghij0123456789x", .pasted = "yz",
+        {.name = "password",
+         .field = step1->txtPassword,
+         .typed = "abcdefghij0123456789x",
+         .pasted = "yz",
          .kept = "abcdefghij0123456789"},
         {.name = "captcha", .field = step1->txtCodeIamge, .typed = "12345", .pasted = "67", .kept = "1234"},
     };
@@ -348,9 +356,7 @@ TEST_F(RecoveryTest, AnAccountOfTheWrongFormStartsNothing) {
         const char* name;
         std::string account;
     };
-    for (const Case& c : std::vector<Case>{{"an @ without an address", "demo@"},
-                                           {"not a number", "1234"},
-                                           {"empty", ""}}) {
+    for (const Case& c : std::vector<Case>{{"an @ without an address", "demo@"}, {"not a number", "1234"}, {"empty", ""}}) {
         SCOPED_TRACE(c.name);
         step1->txtAccountName->setText(c.account);
         step1->txtSMS->setText("1234");

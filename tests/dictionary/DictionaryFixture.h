@@ -52,9 +52,10 @@ protected:
         std::filesystem::remove(wordListPath());
         auto db = os::Database::open(wordListPath(), os::Database::Mode::Create);
         ASSERT_TRUE(db);
-        ASSERT_TRUE(db->execute("CREATE TABLE Word (WordId TEXT, Word TEXT, Phonetic TEXT, Explain TEXT, Similar TEXT, "
-                                "Example_en TEXT, Example_cn TEXT, Grade TEXT, Freq TEXT, OrderID TEXT, "
-                                "LastTestTime TEXT, TestedNum TEXT)"));
+        ASSERT_TRUE(
+            db->execute("CREATE TABLE Word (WordId TEXT, Word TEXT, Phonetic TEXT, Explain TEXT, Similar TEXT, "
+                        "Example_en TEXT, Example_cn TEXT, Grade TEXT, Freq TEXT, OrderID TEXT, "
+                        "LastTestTime TEXT, TestedNum TEXT)"));
         for (const auto& r : rows)
             ASSERT_TRUE(db->execute("INSERT INTO Word VALUES (?, ?, ?, ?, NULL, ?, ?, ?, ?, '1', NULL, '0')",
                                     {r.WordId, r.Word, r.Phonetic, r.Explain, r.Example_en, r.Example_cn, r.Grade, r.Freq}));

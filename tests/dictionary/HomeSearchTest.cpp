@@ -38,10 +38,11 @@ protected:
 };
 
 TEST_F(HomeSearchTest, CountsAndTheWordBookCountAfterAChangeElsewhere) {
-    std::vector<WordRow> rows = {
-        {.WordId = "1", .Word = "in", .Grade = "11", .Freq = "1"},     {.WordId = "2", .Word = "and", .Grade = "12"},
-        {.WordId = "3", .Word = "apple", .Grade = "1", .Freq = "1"},   {.WordId = "4", .Word = "art", .Grade = "3"},
-        {.WordId = "5", .Word = "quantum", .Grade = "10", .Freq = "1"}};
+    std::vector<WordRow> rows = {{.WordId = "1", .Word = "in", .Grade = "11", .Freq = "1"},
+                                 {.WordId = "2", .Word = "and", .Grade = "12"},
+                                 {.WordId = "3", .Word = "apple", .Grade = "1", .Freq = "1"},
+                                 {.WordId = "4", .Word = "art", .Grade = "3"},
+                                 {.WordId = "5", .Word = "quantum", .Grade = "10", .Freq = "1"}};
     writeWords(rows);
     setBook({"3", "stale"});
     auto home = openHome();
@@ -137,7 +138,11 @@ TEST_F(HomeSearchTest, SearchFromTheHome) {
 }
 
 TEST_F(HomeSearchTest, ResultRowsTheirHeightsAndTheRowToggle) {
-    writeWords({{.WordId = "1", .Word = "cat", .Explain = "n. 猫", .Example_en = "The cat sleeps.", .Example_cn = "猫在睡觉。",
+    writeWords({{.WordId = "1",
+                 .Word = "cat",
+                 .Explain = "n. 猫",
+                 .Example_en = "The cat sleeps.",
+                 .Example_cn = "猫在睡觉。",
                  .Grade = "1"},
                 {.WordId = "2", .Word = "cattle", .Explain = "n. 牛", .Example_en = "imgpg1.bmp", .Grade = "2"},
                 {.WordId = "3", .Word = "scatter", .Explain = "v. 散开", .Example_en = "", .Grade = "3"},
@@ -153,10 +158,8 @@ TEST_F(HomeSearchTest, ResultRowsTheirHeightsAndTheRowToggle) {
         int row;
         std::string subtitle;
     };
-    const Case cases[] = {{0, "解释：n. 猫\n例句：The cat sleeps.\n猫在睡觉。"},
-                          {2, "解释：n. 牛"},
-                          {3, "解释：v. 散开"},
-                          {4, "解释：v. 抓住"}};
+    const Case cases[] = {
+        {0, "解释：n. 猫\n例句：The cat sleeps.\n猫在睡觉。"}, {2, "解释：n. 牛"}, {3, "解释：v. 散开"}, {4, "解释：v. 抓住"}};
     ui::Font font = ui::Font::systemFontOfSize(18);
     double width = WordRows::textWidth(table.bounds().width());
     for (const auto& c : cases) {
@@ -167,7 +170,8 @@ TEST_F(HomeSearchTest, ResultRowsTheirHeightsAndTheRowToggle) {
         EXPECT_EQ(detail->text(), c.subtitle);
         EXPECT_EQ(detail->font(), font);
         double want = ui::TextMeasure::sizeWithFont(results->findWordArr()[static_cast<size_t>(c.row)]->headword(), font,
-                                                    {width, 1000}).height +
+                                                    {width, 1000})
+                          .height +
                       ui::TextMeasure::sizeWithFont(c.subtitle, font, {width, 1000}).height + 34;
         EXPECT_DOUBLE_EQ(table.rectForRowAtIndexPath({0, c.row}).height(), want);
         EXPECT_LE(detail->frame().maxY(), cell->bounds().height()) << "the texts fit their row";
@@ -260,20 +264,42 @@ TEST_F(HomeSearchTest, DictionarySettings) {
     struct Case {
         const char* name;
         os::Value fontSize{}, browseTime{};  // None: absent
-        const char* marked;              // identifier, or "" for none
+        const char* marked;                  // identifier, or "" for none
         double slider;
         const char* label;
         os::Value storedFontSize, storedBrowseTime;
     };
     const Case cases[] = {
-        {.name = "both absent", .marked = "btn_centre", .slider = 3, .label = "自动浏览时间:3秒",
-         .storedFontSize = "16", .storedBrowseTime = "3"},
-        {.name = "14, a number", .fontSize = "14", .browseTime = 12, .marked = "btn_small", .slider = 12,
-         .label = "自动浏览时间:12秒", .storedFontSize = "14", .storedBrowseTime = 12},
-        {.name = "18, six decimals", .fontSize = "18", .browseTime = "7.300000", .marked = "btn_big", .slider = 7,
-         .label = "自动浏览时间:7秒", .storedFontSize = "18", .storedBrowseTime = "7.300000"},
-        {.name = "15 marks nothing and stays", .fontSize = "15", .browseTime = "15", .marked = "", .slider = 15,
-         .label = "自动浏览时间:15秒", .storedFontSize = "15", .storedBrowseTime = "15"},
+        {.name = "both absent",
+         .marked = "btn_centre",
+         .slider = 3,
+         .label = "自动浏览时间:3秒",
+         .storedFontSize = "16",
+         .storedBrowseTime = "3"},
+        {.name = "14, a number",
+         .fontSize = "14",
+         .browseTime = 12,
+         .marked = "btn_small",
+         .slider = 12,
+         .label = "自动浏览时间:12秒",
+         .storedFontSize = "14",
+         .storedBrowseTime = 12},
+        {.name = "18, six decimals",
+         .fontSize = "18",
+         .browseTime = "7.300000",
+         .marked = "btn_big",
+         .slider = 7,
+         .label = "自动浏览时间:7秒",
+         .storedFontSize = "18",
+         .storedBrowseTime = "7.300000"},
+        {.name = "15 marks nothing and stays",
+         .fontSize = "15",
+         .browseTime = "15",
+         .marked = "",
+         .slider = 15,
+         .label = "自动浏览时间:15秒",
+         .storedFontSize = "15",
+         .storedBrowseTime = "15"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -70,10 +70,14 @@ protected:
 };
 
 TEST_F(LearnWordTest, EachModuleOpensOnItsDefaultList) {
-    auto words = list({{.WordId = "1", .Word = "apple", .Grade = "1"},  {.WordId = "2", .Word = "April", .Grade = "11"},
-                       {.WordId = "3", .Word = "bed", .Grade = "11"},   {.WordId = "4", .Word = "art", .Grade = "14"},
-                       {.WordId = "5", .Word = "Apple", .Grade = "2"},  {.WordId = "6", .Word = "ant", .Grade = "3"},
-                       {.WordId = "7", .Word = "", .Grade = "3"},       {.WordId = "8", .Word = "a lot of", .Grade = "1"}});
+    auto words = list({{.WordId = "1", .Word = "apple", .Grade = "1"},
+                       {.WordId = "2", .Word = "April", .Grade = "11"},
+                       {.WordId = "3", .Word = "bed", .Grade = "11"},
+                       {.WordId = "4", .Word = "art", .Grade = "14"},
+                       {.WordId = "5", .Word = "Apple", .Grade = "2"},
+                       {.WordId = "6", .Word = "ant", .Grade = "3"},
+                       {.WordId = "7", .Word = "", .Grade = "3"},
+                       {.WordId = "8", .Word = "a lot of", .Grade = "1"}});
     struct Case {
         int module;
         const char* label;
@@ -115,7 +119,8 @@ TEST_F(LearnWordTest, EachModuleOpensOnItsDefaultList) {
 TEST_F(LearnWordTest, CategoriesByRowAndThePickerMarks) {
     std::vector<WordRow> rows;
     for (int g : {15, 13, 12, 14, 11, 11})
-        rows.push_back({.WordId = std::to_string(rows.size()), .Word = "g" + std::to_string(g) + "-" + std::to_string(rows.size()),
+        rows.push_back({.WordId = std::to_string(rows.size()),
+                        .Word = "g" + std::to_string(g) + "-" + std::to_string(rows.size()),
                         .Grade = std::to_string(g)});
     auto s = open(list(rows), 1);
     EXPECT_EQ(headwords(s->courseArr()), (std::vector<std::string>{"g11-4", "g11-5"}));
@@ -123,8 +128,8 @@ TEST_F(LearnWordTest, CategoriesByRowAndThePickerMarks) {
         const char* option;
         const char* grade;
     };
-    for (auto c : {Case{"常用介词", "11"}, Case{"考场常见动态及不规则变化", "14"}, Case{"常用连词", "12"}, Case{"人称代词", "13"},
-                   Case{"阅读理解高频词汇", "15"}}) {
+    for (auto c : {Case{"常用介词", "11"}, Case{"考场常见动态及不规则变化", "14"}, Case{"常用连词", "12"},
+                   Case{"人称代词", "13"}, Case{"阅读理解高频词汇", "15"}}) {
         SCOPED_TRACE(c.option);
         choose(*s, c.option);
         ASSERT_FALSE(s->courseArr().empty());
@@ -279,7 +284,8 @@ TEST_F(LearnWordTest, AutoBrowseStopsByButtonByHandMovesNotAndWhenLeaving) {
 }
 
 TEST_F(LearnWordTest, TheCardStarAndTheListMode) {
-    auto s = open(list({{.WordId = "1", .Word = "ant", .Explain = "蚂蚁"}, {.WordId = "2", .Word = "arm", .Explain = "手臂"}}), 2);
+    auto s = open(list({{.WordId = "1", .Word = "ant", .Explain = "蚂蚁"}, {.WordId = "2", .Word = "arm", .Explain = "手臂"}}),
+                  2);
     auto star = s->wordLearnView()->btn_favorite();
     t::tap(*star);
     EXPECT_EQ(toast(), WordBook::kAdded);

@@ -45,8 +45,8 @@ TEST_F(SpeechTest, CharactersOutsideAsciiBecomeSpaces) {
         const char* text;
         const char* spoken;
     };
-    for (auto c : {Case{"apple", "apple"}, Case{"café", "caf "}, Case{"中文 ok", "   ok"}, Case{"ˈæpl", "  pl"},
-                   Case{"a\xff", "a "}}) {
+    for (auto c :
+         {Case{"apple", "apple"}, Case{"café", "caf "}, Case{"中文 ok", "   ok"}, Case{"ˈæpl", "  pl"}, Case{"a\xff", "a "}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(SpeechEngine::synthesisText(c.text), c.spoken);
     }

@@ -92,7 +92,8 @@ TEST_F(WordMemoryTest, ScopesReshuffleAndTheEmptyBookIsRefused) {
         std::vector<std::string> words;
     };
     setBook({"5", "4"});
-    for (auto c : {Case{2, "高频词库", {"apple"}}, Case{3, "大纲词库", {"apple", "bed"}}, Case{4, "单词本", {"apple", "bed"}}}) {
+    for (auto c :
+         {Case{2, "高频词库", {"apple"}}, Case{3, "大纲词库", {"apple", "bed"}}, Case{4, "单词本", {"apple", "bed"}}}) {
         SCOPED_TRACE(c.label);
         scope(*d, c.tag);
         EXPECT_EQ(d->lab_option()->text(), c.label);
@@ -105,7 +106,8 @@ TEST_F(WordMemoryTest, ScopesReshuffleAndTheEmptyBookIsRefused) {
 }
 
 TEST_F(WordMemoryTest, TheCardStaysUntilTheNextStepAndStarAndReadActOnIt) {
-    writeWords({{.WordId = "1", .Word = "in", .Grade = "11"}, {.WordId = "2", .Word = "on", .Grade = "11"},
+    writeWords({{.WordId = "1", .Word = "in", .Grade = "11"},
+                {.WordId = "2", .Word = "on", .Grade = "11"},
                 {.WordId = "3", .Word = "apple", .Grade = "2"}});
     os::FixedRandom fixed({0});
     auto d = open();

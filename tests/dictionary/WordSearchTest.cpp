@@ -42,8 +42,9 @@ std::vector<std::string> ids(const WordArray& words) {
 using namespace std::string_literals;
 
 TEST(WordSearchTest, SameResultsAsTheWalk) {
-    auto all = list({"cat", "a", "bad", "Apple", "apple", "100%", "50% off", "snake_case", "_", "it's", "say \"hi\"",
-                     "back\\slash", "词典", "a", "", std::nullopt, "nu\0ll"s, "ab", "ba", "%_'\"", "a"});
+    auto all = list({"cat",        "a",          "bad",     "Apple",      "apple",       "100%",  "50% off",
+                     "snake_case", "_",          "it's",    "say \"hi\"", "back\\slash", "词典",  "a",
+                     "",           std::nullopt, "nu\0ll"s, "ab",         "ba",          "%_'\"", "a"});
     WordSearch search(all);
     struct Case {
         std::string keyword;
@@ -67,8 +68,8 @@ TEST(WordSearchTest, SameResultsAsTheWalk) {
         {"u\0l"s, {"17"}},
         {"a\0b"s, {}},  // runs from the word "a" into the next: no headword holds it
         {"b\0"s, {}},
-        {"", {"16", "15", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17",
-              "18", "19", "20", "21"}},
+        {"", {"16", "15", "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9", "10",
+              "11", "12", "13", "14", "15", "16", "17", "18", "19", "20", "21"}},
         {"cattle", {}},
         {"ba", {"19", "3", "12", "19"}},
     };

@@ -74,8 +74,14 @@ TEST_F(WordStoreTest, GradeAndFreqDecideTheLists) {
 }
 
 TEST_F(WordStoreTest, ListsShareOneRecordPerRow) {
-    writeWords({{.WordId = "7", .Word = "seven", .Phonetic = "ˈsevn", .Explain = "七", .Example_en = "Seven days.",
-                 .Example_cn = "七天。", .Grade = "1", .Freq = "1"}});
+    writeWords({{.WordId = "7",
+                 .Word = "seven",
+                 .Phonetic = "ˈsevn",
+                 .Explain = "七",
+                 .Example_en = "Seven days.",
+                 .Example_cn = "七天。",
+                 .Grade = "1",
+                 .Freq = "1"}});
     WordLists lists = EdictionaryDAO().getWordArr();
     auto all = lists[WordLists::kAllWordArr], dg = lists[WordLists::kDgGradeArr], gp = lists[WordLists::kGpGradeArr];
     ASSERT_EQ(all->size(), 1u);
@@ -104,9 +110,14 @@ TEST_F(WordStoreTest, BrokenWordListsGiveEmptyListsAndOneLogLine) {
          .make = [](const std::filesystem::path& p) { std::ofstream(p) << "<html>not a database</html>"; },
          .anyList = false},
         {.name = "no table Word",
-         .make = [](const std::filesystem::path& p) { os::Database::open(p, os::Database::Mode::Create)->execute("CREATE TABLE Other (a)"); },
+         .make =
+             [](const std::filesystem::path& p) {
+                 os::Database::open(p, os::Database::Mode::Create)->execute("CREATE TABLE Other (a)");
+             },
          .anyList = true},
-        {.name = "a folder", .make = [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }, .anyList = true},
+        {.name = "a folder",
+         .make = [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+         .anyList = true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,7 +162,11 @@ TEST_F(WordStoreTest, CardToggleFollowsTheFlag) {
     };
     const Case cases[] = {
         {.name = "set, not in the book: added", .inBook = false, .flag = true, .toast = WordBook::kAdded, .inBookAfter = true},
-        {.name = "cleared, in the book: removed", .inBook = true, .flag = false, .toast = WordBook::kRemoved, .inBookAfter = false},
+        {.name = "cleared, in the book: removed",
+         .inBook = true,
+         .flag = false,
+         .toast = WordBook::kRemoved,
+         .inBookAfter = false},
         {.name = "set, already in the book: no change", .inBook = true, .flag = true, .toast = "", .inBookAfter = true},
         {.name = "cleared, not in the book: no change", .inBook = false, .flag = false, .toast = "", .inBookAfter = false},
     };
@@ -160,8 +175,10 @@ TEST_F(WordStoreTest, CardToggleFollowsTheFlag) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ui::testing::wait(2);  // the last toast has gone
-        if (c.inBook) setBook({"5"});
-        else setBook({});
+        if (c.inBook)
+            setBook({"5"});
+        else
+            setBook({});
         ui::Button star;
         WordBook::setMember(word, c.flag, star);
         EXPECT_EQ(toast(), c.toast);

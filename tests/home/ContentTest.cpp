@@ -87,7 +87,8 @@ protected:
     }
     // A bank whose guide list is the stored text list (none: no list row), with the articles
     // (title, stored text) and chapters given.
-    static void writeBank(const std::optional<std::string>& list, const std::vector<std::pair<std::string, std::string>>& articles,
+    static void writeBank(const std::optional<std::string>& list,
+                          const std::vector<std::pair<std::string, std::string>>& articles,
                           const std::vector<bankmaker::ChapterRow>& chapters = {}) {
         bankmaker::Bank bank;
         bank.versions.push_back({2.0, bankmaker::versionTime("Gq7%bank", 2, "").value_or(""), 1});
@@ -123,12 +124,14 @@ TEST_F(ContentTest, TheAnnouncementListNumbersItsCardsAndDeletesOnTheScreenOnly)
     EXPECT_EQ(list->title(), "信息通知");
     auto numbers = [&] {
         std::vector<std::string> out;
-        for (auto& card : list->msgArr()) out.push_back(static_cast<ui::Label&>(*t::findByIdentifier("cardNumber", card.get())).text());
+        for (auto& card : list->msgArr())
+            out.push_back(static_cast<ui::Label&>(*t::findByIdentifier("cardNumber", card.get())).text());
         return out;
     };
     auto titles = [&] {
         std::vector<std::string> out;
-        for (auto& card : list->msgArr()) out.push_back(static_cast<ui::Label&>(*t::findByIdentifier("cardTitle", card.get())).text());
+        for (auto& card : list->msgArr())
+            out.push_back(static_cast<ui::Label&>(*t::findByIdentifier("cardTitle", card.get())).text());
         return out;
     };
     ASSERT_EQ(numbers(), (std::vector<std::string>{"信息通知1", "信息通知2"}));
@@ -186,25 +189,33 @@ TEST_F(ContentTest, TheAnnouncementListTakesEveryBadReply) {
         {.name = "Body missing", .raw = R"({"Message":""})", .picture = false},
         {.name = "Body not a list", .raw = R"({"Body":{"a":1}})", .picture = true},
         {.name = "items not triples",
-         .raw = Value::object({{"Body", Value::array({Value::array({"t1", "x"}), Value::array({"t2", hostile, "2014-03-01"}), "text",
-                                                       Value::array({"t3", 5, "2014"}), Value::array({"t4", "y", "2014", "extra"})})}})
+         .raw = Value::object(
+                    {{"Body", Value::array({Value::array({"t1", "x"}), Value::array({"t2", hostile, "2014-03-01"}), "text",
+                                            Value::array({"t3", 5, "2014"}), Value::array({"t4", "y", "2014", "extra"})})}})
                     .toJson(),
          .picture = false,
          .texts = {hostile}},
-        {.name = "a 1 MB text", .raw = Value::object({{"Body", Value::array({Value::array({"长", huge, "2014"})})}}).toJson(),
-         .picture = false, .texts = {huge}},
+        {.name = "a 1 MB text",
+         .raw = Value::object({{"Body", Value::array({Value::array({"长", huge, "2014"})})}}).toJson(),
+         .picture = false,
+         .texts = {huge}},
     };
     size_t asked = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.raw) server->setRawReply("sys/GetAnnouncement", *c.raw);
-        else ServerApi::setApiBaseUrl("http://127.0.0.1:9/api/");
+        if (c.raw)
+            server->setRawReply("sys/GetAnnouncement", *c.raw);
+        else
+            ServerApi::setApiBaseUrl("http://127.0.0.1:9/api/");
         auto list = pushed<SMSNotifierViewController>("sNotifier");
-        if (c.raw) ASSERT_TRUE(answered("GetAnnouncement/" + os::Bundle::buildVersion().substr(0, 3) + "/quenlowcore", ++asked));
-        else ASSERT_TRUE(waitFor([&] { return list->noInformView() != nullptr; }));
+        if (c.raw)
+            ASSERT_TRUE(answered("GetAnnouncement/" + os::Bundle::buildVersion().substr(0, 3) + "/quenlowcore", ++asked));
+        else
+            ASSERT_TRUE(waitFor([&] { return list->noInformView() != nullptr; }));
         EXPECT_EQ(list->noInformView() != nullptr, c.picture);
         std::vector<std::string> texts{};
-        for (auto& card : list->msgArr()) texts.push_back(static_cast<ui::Label&>(*t::findByIdentifier("cardText", card.get())).text());
+        for (auto& card : list->msgArr())
+            texts.push_back(static_cast<ui::Label&>(*t::findByIdentifier("cardText", card.get())).text());
         EXPECT_TRUE(texts == c.texts) << texts.size();
         ServerApi::setApiBaseUrl(server->apiBaseUrl());
     }
@@ -242,11 +253,12 @@ protected:
 TEST_F(GuideTest, TheTreeOpensLevelByLevelWithItsBreadcrumb) {
     // A 001, D 002, B = A + 002, C = B + 003, E = C + 004 (a fourth level), and ids that only look
     // like levels.
-    Value list = Value::array({entry("001", "A"), entry("002", "D"), entry("001002", "B"), entry("001002003", "C"),
-                               entry("001002003004", "E"), entry("0.*", "dot star"), entry("001(", "paren"),
-                               entry("００３", "full width"), entry("001\xEF\xBC\x90\xEF\xBC\x90\xEF\xBC\x91", "full width child"),
-                               entry("0010", "four digits"), entry("001.*", "pattern child"), entry("", "empty"),
-                               Value::object({{"InfoID", 4}, {"Title", "number"}}), Value::object({{"InfoID", "004"}}), "text"});
+    Value list = Value::array(
+        {entry("001", "A"), entry("002", "D"), entry("001002", "B"), entry("001002003", "C"), entry("001002003004", "E"),
+         entry("0.*", "dot star"), entry("001(", "paren"), entry("００３", "full width"),
+         entry("001\xEF\xBC\x90\xEF\xBC\x90\xEF\xBC\x91", "full width child"), entry("0010", "four digits"),
+         entry("001.*", "pattern child"), entry("", "empty"), Value::object({{"InfoID", 4}, {"Title", "number"}}),
+         Value::object({{"InfoID", "004"}}), "text"});
     std::vector<std::pair<std::string, std::string>> articles;
     for (const char* title : {"A", "B", "C", "D", "E"})
         articles.push_back({title, envelope(std::string("<p>") + title + " isn''t ''quoted''</p>")});
@@ -306,11 +318,13 @@ TEST_F(GuideTest, TheTreeOpensLevelByLevelWithItsBreadcrumb) {
 }
 
 TEST_F(GuideTest, ALeafOpensItsArticleAndBadArticlesSayWhy) {
-    Value list = Value::array({entry("001", "考场须知"), entry("002", "空"), entry("003", "缺"), entry("004", "数字"), entry("005", "乱")});
-    writeBank(envelope(list), {{"考场须知", envelope("<p>Don''t panic</p><script>parent.x=1</script><img src=x onerror=alert(1)>")},
-                               {"空", envelope(Value::null(), "文章已删除")},
-                               {"数字", envelope(7)},
-                               {"乱", "{not json"}});
+    Value list = Value::array(
+        {entry("001", "考场须知"), entry("002", "空"), entry("003", "缺"), entry("004", "数字"), entry("005", "乱")});
+    writeBank(envelope(list),
+              {{"考场须知", envelope("<p>Don''t panic</p><script>parent.x=1</script><img src=x onerror=alert(1)>")},
+               {"空", envelope(Value::null(), "文章已删除")},
+               {"数字", envelope(7)},
+               {"乱", "{not json"}});
     struct Case {
         const char* title;
         std::string html{};     // shown, or
@@ -410,7 +424,8 @@ TEST_F(ContentTest, ExamInformationOpensTheSitesPagesAsContent) {
         const char* button;
         std::string url;
     };
-    for (const Case& c : {Case{"资讯站", server->siteUrl() + "news.html"}, Case{"产品站", server->siteUrl() + "product.html"}}) {
+    for (const Case& c :
+         {Case{"资讯站", server->siteUrl() + "news.html"}, Case{"产品站", server->siteUrl() + "product.html"}}) {
         SCOPED_TRACE(c.button);
         auto info = pushed<ExamInfoViewController>("examinfo", "考试资讯");
         t::tap(c.button);
@@ -430,8 +445,9 @@ TEST_F(ContentTest, TheAboutPageLoadsByFileAddressAndAMissingFileStaysBlank) {
         const char* file;
         std::string url;
     };
-    for (const Case& c : {Case{"AboutSoft.html", "file://" + (os::Bundle::resourcePath() / "AboutSoft.html").lexically_normal().string()},
-                          Case{"NoSuchPage.html", ""}}) {
+    for (const Case& c :
+         {Case{"AboutSoft.html", "file://" + (os::Bundle::resourcePath() / "AboutSoft.html").lexically_normal().string()},
+          Case{"NoSuchPage.html", ""}}) {
         SCOPED_TRACE(c.file);
         auto vc = ScreenRegistry::instantiateAs<SoftUsinghelpContentViewController>("softUsingHelpContent");
         vc->htmlFileName = c.file;
@@ -455,7 +471,8 @@ TEST_F(ContentTest, SharingOpensTheMailProgramAndTheShareServicesWithEveryValueW
         const std::string download = site + "download.html";
         const std::string text = "我正在使用TarnwellVelmoraiPhone版，非常好用，快去下载体验吧，下载地址：";
         auto share = pushed<SoftShareViewController>("softShare");
-        ASSERT_EQ(rowTexts(*share->shareTableView()), (std::vector<std::string>{"通过邮件分享", "分享到新浪微博", "分享到腾讯微博"}));
+        ASSERT_EQ(rowTexts(*share->shareTableView()),
+                  (std::vector<std::string>{"通过邮件分享", "分享到新浪微博", "分享到腾讯微博"}));
         const size_t before = opened().size();
         for (int row = 0; row < 3; ++row) t::chooseRow(*share->shareTableView(), row);
         t::settle();
@@ -465,13 +482,14 @@ TEST_F(ContentTest, SharingOpensTheMailProgramAndTheShareServicesWithEveryValueW
 
         EXPECT_EQ(mail.substr(0, mail.find('?')), "mailto:service@tarnwell.example");
         EXPECT_EQ(queryOf(mail), (std::map<std::string, std::string>{{"cc", "market@tarnwell.example,support@tarnwell.example"},
-                                                                    {"subject", "TarnwellVelmoraiPhone版"},
-                                                                    {"body", text + download}}));
+                                                                     {"subject", "TarnwellVelmoraiPhone版"},
+                                                                     {"body", text + download}}));
         EXPECT_EQ(sina.substr(0, sina.find('?')), site + "share/sina/share/share.php");
         EXPECT_EQ(queryOf(sina), (std::map<std::string, std::string>{{"appkey", ""}, {"url", download}, {"title", text}}));
         EXPECT_EQ(tencent.substr(0, tencent.find('?')), site + "share/tencent/index.php");
-        EXPECT_EQ(queryOf(tencent), (std::map<std::string, std::string>{
-                                        {"c", "share"}, {"a", "index"}, {"url", download}, {"pic", ""}, {"appkey", ""}, {"title", text}}));
+        EXPECT_EQ(queryOf(tencent),
+                  (std::map<std::string, std::string>{
+                      {"c", "share"}, {"a", "index"}, {"url", download}, {"pic", ""}, {"appkey", ""}, {"title", text}}));
         // The keys in the services' order.
         EXPECT_LT(tencent.find("c=share"), tencent.find("&a=index"));
         EXPECT_LT(tencent.find("&pic="), tencent.find("&appkey="));
@@ -492,8 +510,10 @@ protected:
         os::Bundle::setResourcePath(folder);
     }
     void setSubject(const std::optional<std::string>& ename) {
-        if (ename) app->userSession().set("appInfo", Value::object({{"Name", "科目"}, {"EName", *ename}}));
-        else app->userSession().erase("appInfo");
+        if (ename)
+            app->userSession().set("appInfo", Value::object({{"Name", "科目"}, {"EName", *ename}}));
+        else
+            app->userSession().erase("appInfo");
     }
     // The player the list presented, once it has appeared.
     static std::shared_ptr<MyMPMoviePlayerViewController> player(ui::ViewController& list) {
@@ -557,8 +577,9 @@ TEST_F(VideoTest, TheCourseListFollowsTheSubjectDrillsDownAndComesBack) {
         return g;
     };
     const Value tree = Value::array({
-        group("Core", Value::array({group("Chapter 1", Value::array({video("1.1.mp4", "core"), video("1.2.mp4", "listen")})),
-                                    video("Core talk.mp4", "core")}),
+        group("Core",
+              Value::array({group("Chapter 1", Value::array({video("1.1.mp4", "core"), video("1.2.mp4", "listen")})),
+                            video("Core talk.mp4", "core")}),
               "core"),
         group("Listen", Value::array({video("L1.mp4", "listen")}), "listen"),
         video("Top video.mp4"),
@@ -575,7 +596,10 @@ TEST_F(VideoTest, TheCourseListFollowsTheSubjectDrillsDownAndComesBack) {
     };
     const Case cases[] = {
         {.name = "core", .ename = "core", .top = {"Core", "Common"}, .common = {"Tips", "Core tips", "Notes.mov"}},
-        {.name = "listen", .ename = "listen", .top = {"Core", "Listen", "Common"}, .common = {"Tips", "Listen tips", "Notes.mov"}},
+        {.name = "listen",
+         .ename = "listen",
+         .top = {"Core", "Listen", "Common"},
+         .common = {"Tips", "Listen tips", "Notes.mov"}},
         {.name = "no appInfo", .ename = std::nullopt, .top = {"Core", "Common"}, .common = {"Tips", "Notes.mov"}},
     };
     for (const auto& c : cases) {

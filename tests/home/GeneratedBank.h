@@ -94,8 +94,7 @@ inline os::Value paperOf(const std::vector<Question>& questions) {
 }
 
 // One saved reply per record of the questions, in order: {"AllTestID", "Reply"}.
-inline os::Value testsRecord(const std::vector<Question>& questions,
-                             const std::vector<std::string>& replies) {
+inline os::Value testsRecord(const std::vector<Question>& questions, const std::vector<std::string>& replies) {
     os::Value out = os::Value::array();
     size_t r = 0;
     for (const auto& q : questions)
@@ -114,10 +113,11 @@ inline os::Value resumePoint(const std::string& subject, int module, const os::V
                                                {"SaveTime", "2014-03-05 10:00:00"},
                                                {"TestsRecord", testsRecord},
                                                {"CurrentID", currentID}});
-    return os::Value::object({{"SoftEName", subject},
-                              {"LearningRecordArr", os::Value::object({{"ReplyRecord", replyRecord}, {"TestsJSON", reply.toJson()}})},
-                              {"CurrentModule", module},
-                              {"AppSchemeName", "qbank"}});
+    return os::Value::object(
+        {{"SoftEName", subject},
+         {"LearningRecordArr", os::Value::object({{"ReplyRecord", replyRecord}, {"TestsJSON", reply.toJson()}})},
+         {"CurrentModule", module},
+         {"AppSchemeName", "qbank"}});
 }
 
 // Writes point as the user's resume file under folder ("<documents>/la").

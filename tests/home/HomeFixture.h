@@ -31,11 +31,30 @@ class HomeFixture : public ScreenFixture {
 protected:
     // What the home screen and the side menu open that other subsystems provide; the answering
     // screen is the real one.
-    static inline const std::vector<std::string> kOtherScreens = {
-        "simulateExam", "examSetting1", "examGuideList", "fastLearnList", "myFavorites", "errorRedoList",
-        "mainLearningRecord", "testsRank", "findTest", "statistics", "mainNote", "VideoFreeListVC",
-        "VideoContentListVC", "englishDictionary", "lectureTeach", "chaptList1", "examinfo",
-        "personalData", "register2", "feedback", "softShare", "myCenter", "softUsingHelpContent", "selectSubject"};
+    static inline const std::vector<std::string> kOtherScreens = {"simulateExam",
+                                                                  "examSetting1",
+                                                                  "examGuideList",
+                                                                  "fastLearnList",
+                                                                  "myFavorites",
+                                                                  "errorRedoList",
+                                                                  "mainLearningRecord",
+                                                                  "testsRank",
+                                                                  "findTest",
+                                                                  "statistics",
+                                                                  "mainNote",
+                                                                  "VideoFreeListVC",
+                                                                  "VideoContentListVC",
+                                                                  "englishDictionary",
+                                                                  "lectureTeach",
+                                                                  "chaptList1",
+                                                                  "examinfo",
+                                                                  "personalData",
+                                                                  "register2",
+                                                                  "feedback",
+                                                                  "softShare",
+                                                                  "myCenter",
+                                                                  "softUsingHelpContent",
+                                                                  "selectSubject"};
 
     void SetUp() override {
         ScreenFixture::SetUp();
@@ -94,10 +113,9 @@ protected:
 
     // A signed-in user as the sign-in leaves it, without the server.
     void signedIn(const std::string& name = "demo", std::int64_t loginCount = 3) {
-        app->userSession().set("userInfo", os::Value::object({{"UserName", name},
-                                                              {"Pwd", "demo1234"},
-                                                              {"ID", 1003},
-                                                              {"LoginCount", loginCount},
-                                                              {"NickName", "演示用户"}}));
+        app->userSession().set(
+            "userInfo",
+            os::Value::object(
+                {{"UserName", name}, {"Pwd", "demo1234"}, {"ID", 1003}, {"LoginCount", loginCount}, {"NickName", "演示用户"}}));
     }
 };

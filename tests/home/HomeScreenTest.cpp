@@ -47,11 +47,11 @@ TEST_F(HomeScreenTest, GatesDecideWhatATagOpens) {
         int tag;
         bool bank;
         bool loggedIn;
-        int module = 0;               // stored in currentModule
+        int module = 0;  // stored in currentModule
         std::vector<std::string> events = {};
-        bool prompt = false;          // the login prompt
-        bool downloadOffer = false;   // the bank's download flow started
-        std::string screen = "";      // pushed
+        bool prompt = false;         // the login prompt
+        bool downloadOffer = false;  // the bank's download flow started
+        std::string screen = "";     // pushed
         std::string title = "";
     };
     const Case cases[] = {
@@ -62,14 +62,29 @@ TEST_F(HomeScreenTest, GatesDecideWhatATagOpens) {
         {.tag = 3, .bank = true, .loggedIn = false, .events = {"ExamGuide"}, .screen = "examGuideList"},
         {.tag = 3, .bank = false, .loggedIn = false, .downloadOffer = true},
         {.tag = 5, .bank = true, .loggedIn = false, .module = 10, .events = {"ChapterQuickExercises"}, .prompt = true},
-        {.tag = 5, .bank = true, .loggedIn = true, .module = 10, .events = {"ChapterQuickExercises"}, .screen = "fastLearnList"},
+        {.tag = 5,
+         .bank = true,
+         .loggedIn = true,
+         .module = 10,
+         .events = {"ChapterQuickExercises"},
+         .screen = "fastLearnList"},
         {.tag = 6, .bank = true, .loggedIn = true, .module = 4, .events = {"MyFavorites"}, .screen = "myFavorites"},
         {.tag = 7, .bank = true, .loggedIn = false, .module = 7, .events = {"WrongRedo"}, .prompt = true},
-        {.tag = 8, .bank = true, .loggedIn = true, .events = {"LearnRecord"}, .screen = "mainLearningRecord", .title = "学习记录"},
+        {.tag = 8,
+         .bank = true,
+         .loggedIn = true,
+         .events = {"LearnRecord"},
+         .screen = "mainLearningRecord",
+         .title = "学习记录"},
         {.tag = 10, .bank = true, .loggedIn = false, .prompt = true},
         {.tag = 10, .bank = true, .loggedIn = true, .events = {"findTest/查找试题"}, .screen = "findTest"},
         {.tag = 13, .bank = true, .loggedIn = true, .events = {"MyNote"}, .screen = "mainNote", .title = "我的笔记"},
-        {.tag = 15, .bank = false, .loggedIn = true, .events = {"VideoFreeList"}, .screen = "VideoFreeListVC", .title = "免费视频"},
+        {.tag = 15,
+         .bank = false,
+         .loggedIn = true,
+         .events = {"VideoFreeList"},
+         .screen = "VideoFreeListVC",
+         .title = "免费视频"},
         {.tag = 16, .bank = false, .loggedIn = false, .events = {"VideoContentList"}, .prompt = true},
         {.tag = 17, .bank = false, .loggedIn = true, .events = {"EnglishDictionary"}, .screen = "englishDictionary"},
         {.tag = 18, .bank = false, .loggedIn = true, .downloadOffer = true},
@@ -106,7 +121,9 @@ TEST_F(HomeScreenTest, GatesDecideWhatATagOpens) {
             EXPECT_TRUE(answered("json/query")) << "the update centre is asked";
         }
         EXPECT_EQ(topIdentifier(), c.screen);
-        if (!c.title.empty()) { EXPECT_EQ(topOf(*h)->title(), c.title); }
+        if (!c.title.empty()) {
+            EXPECT_EQ(topOf(*h)->title(), c.title);
+        }
         dismissAlerts();
         server->clearRecords();
     }
@@ -132,10 +149,10 @@ TEST_F(HomeScreenTest, ARunSavedForTheFunctionIsOfferedBeforeItsList) {
     std::vector<generated::Question> run = {{1, "ATEST"}, {2, "ATEST"}};
     ASSERT_TRUE(generated::writeBank(fs::path(QBHelper::dbSavePath()) / "quenlowcore.db", run));
     signedIn();
-    ASSERT_TRUE(generated::writeResumeFile(
-        QBHelper::lastLearningRecordSavePath(), "demo",
-        generated::resumePoint("quenlowcore", code(StudyFunction::PreExam), generated::paperOf(run),
-                               generated::testsRecord(run, {"B", ""}), "2")));
+    ASSERT_TRUE(
+        generated::writeResumeFile(QBHelper::lastLearningRecordSavePath(), "demo",
+                                   generated::resumePoint("quenlowcore", code(StudyFunction::PreExam), generated::paperOf(run),
+                                                          generated::testsRecord(run, {"B", ""}), "2")));
     auto h = showMain();
     dismissAlerts();
     ASSERT_TRUE(h->lastLearningRecordDic()) << "read as the home screen appeared";
@@ -180,10 +197,10 @@ TEST_F(HomeScreenTest, ARunSavedForTheFunctionIsOfferedBeforeItsList) {
     EXPECT_FALSE(exam->isAllow);
 
     // The file is the user's to change: a mode no screen has opens practice at the first question.
-    ASSERT_TRUE(generated::writeResumeFile(
-        QBHelper::lastLearningRecordSavePath(), "demo",
-        generated::resumePoint("quenlowcore", code(StudyFunction::PreExam), generated::paperOf(run),
-                               generated::testsRecord(run, {"B", ""}), "2", 7)));
+    ASSERT_TRUE(
+        generated::writeResumeFile(QBHelper::lastLearningRecordSavePath(), "demo",
+                                   generated::resumePoint("quenlowcore", code(StudyFunction::PreExam), generated::paperOf(run),
+                                                          generated::testsRecord(run, {"B", ""}), "2", 7)));
     // Its pages loaded, the style notice closed.
     ASSERT_TRUE(waitFor([&] { return exam->loadNumber == 0 && !exam->isFirstHud(); }, 10));
     if (auto layer = ui::testing::findByIdentifier("styleLayer")) {
@@ -237,8 +254,9 @@ TEST_F(HomeScreenTest, AnnouncementsOfTheWrongShapeAreSkipped) {
         {"not a list", Value::object({{"x", 1}}), {}},
         {"null", Value::null(), {}},
         {"empty", Value::array(), {}},
-        {"mixed", Value::array({Value::array({"a", "b"}), Value("text"), Value::array({"t", "x", "2014"}),
-                                Value::array({"u", 1, "2014"}), Value::array({hostile, hostile + "正文", "2014"})}),
+        {"mixed",
+         Value::array({Value::array({"a", "b"}), Value("text"), Value::array({"t", "x", "2014"}),
+                       Value::array({"u", 1, "2014"}), Value::array({hostile, hostile + "正文", "2014"})}),
          {"t", hostile}},
     };
     for (const auto& c : cases) {
@@ -377,7 +395,9 @@ TEST_F(HomeScreenTest, TheSideMenuRowsHeaderAndBadge) {
     table.reloadData();
     table.reloadData();
     auto cell = ui::testing::cellAt(table, 0, 2);
-    EXPECT_EQ(ui::testing::findAll([](const ui::View& v) { return v.tag() == EvenMoreViewController::kBadgeTag; }, cell.get()).size(), 1u);
+    EXPECT_EQ(
+        ui::testing::findAll([](const ui::View& v) { return v.tag() == EvenMoreViewController::kBadgeTag; }, cell.get()).size(),
+        1u);
     app->downSession().set("jsonObject", Value::object({{"update_list", Value::array()}}));
     table.reloadData();
     EXPECT_FALSE(ui::testing::cellAt(table, 0, 2)->viewWithTag(EvenMoreViewController::kBadgeTag));
@@ -399,7 +419,8 @@ TEST_F(HomeScreenTest, TheSideMenuRowsHeaderAndBadge) {
     ui::testing::chooseRow(table, 0, 3);
     ui::testing::settle();
     ASSERT_TRUE(m->currentModalViewController());
-    auto about = std::dynamic_pointer_cast<SoftUsinghelpContentViewController>(m->currentModalViewController()->topViewController());
+    auto about = std::dynamic_pointer_cast<SoftUsinghelpContentViewController>(
+        m->currentModalViewController()->topViewController());
     ASSERT_TRUE(about);
     EXPECT_EQ(about->title(), "关于软件");
     EXPECT_EQ(about->htmlFileName, "AboutSoft.html");
@@ -419,8 +440,10 @@ TEST_F(HomeScreenTest, TheSideMenuRowsHeaderAndBadge) {
     EXPECT_EQ(alertMessages(), std::vector<std::string>{os::Bundle::localizedString("unLogin")});
     ui::testing::pressAlertButton("登录");
     ui::testing::settle();
-    auto login = std::dynamic_pointer_cast<LoginViewController>(m->presentedViewController() ?
-        std::dynamic_pointer_cast<ui::NavigationController>(m->presentedViewController())->topViewController() : nullptr);
+    auto login = std::dynamic_pointer_cast<LoginViewController>(
+        m->presentedViewController()
+            ? std::dynamic_pointer_cast<ui::NavigationController>(m->presentedViewController())->topViewController()
+            : nullptr);
     ASSERT_TRUE(login);
     EXPECT_EQ(login->delegate(), m);
 
@@ -436,7 +459,8 @@ TEST_F(HomeScreenTest, TheSideMenuRowsHeaderAndBadge) {
     EXPECT_FALSE(m->userHeaderImageView().image());
     // Without a photo the default head shows through, behind the photo's place.
     const auto& header = m->hasLoggedonView().subviews();
-    auto photoAt = std::find_if(header.begin(), header.end(), [&](const auto& v) { return v.get() == &m->userHeaderImageView(); });
+    auto photoAt = std::find_if(header.begin(), header.end(),
+                                [&](const auto& v) { return v.get() == &m->userHeaderImageView(); });
     auto headAt = std::find_if(header.begin(), header.end(), [](const auto& v) { return v->identifier() == "defaultHead"; });
     ASSERT_TRUE(headAt != header.end() && photoAt != header.end());
     EXPECT_LT(headAt - header.begin(), photoAt - header.begin());

@@ -75,7 +75,7 @@ TEST_F(ImportTest, AnArchiveInDocumentsBecomesTheBankOnlyWhenAllOfItIsSound) {
     struct Case {
         const char* name;
         std::function<void()> place;
-        const char* alert;  // "" for a good import
+        const char* alert;                                                              // "" for a good import
         std::vector<std::string> picturesAfter = {"fig1.png", "old.png", "wide1.png"};  // of a good import
     };
     const fs::path db = scratch.path() / "full/quenlowcore.db";
@@ -84,16 +84,28 @@ TEST_F(ImportTest, AnArchiveInDocumentsBecomesTheBankOnlyWhenAllOfItIsSound) {
         {"good", [&] { fs::copy_file(kFullPackage, inDocuments("quenlowcore")); }, ""},
         // The unpacking skips an entry that would leave the folder; the rest is sound.
         {"an entry leaving the folder",
-         [&] { place({file("quenlowcore.db", db), file("ImgDir_quenlowcore.zip", pics), {"../escape.txt", "x"}}); },
+         [&] {
+             place({file("quenlowcore.db", db), file("ImgDir_quenlowcore.zip", pics), {"../escape.txt", "x"}});
+         },
          ""},
         // A link is skipped too: the bank comes in, with no picture archive.
-        {"a link", [&] { place({file("quenlowcore.db", db), {"ImgDir_quenlowcore.zip", "/etc/passwd", false, S_IFLNK | 0777}}); },
-         "", {"old.png"}},
-        {"a corrupt database", [&] { place({{"quenlowcore.db", std::string(4096, 'x')}, file("ImgDir_quenlowcore.zip", pics)}); },
+        {"a link",
+         [&] {
+             place({file("quenlowcore.db", db), {"ImgDir_quenlowcore.zip", "/etc/passwd", false, S_IFLNK | 0777}});
+         },
+         "",
+         {"old.png"}},
+        {"a corrupt database",
+         [&] {
+             place({{"quenlowcore.db", std::string(4096, 'x')}, file("ImgDir_quenlowcore.zip", pics)});
+         },
          "题库导入失败：题库文件已损坏"},
         {"no database", [&] { place({file("ImgDir_quenlowcore.zip", pics)}); },
          "题库导入失败：压缩包中没有题库文件 quenlowcore.db"},
-        {"a bad picture archive", [&] { place({file("quenlowcore.db", db), {"ImgDir_quenlowcore.zip", "not a zip"}}); },
+        {"a bad picture archive",
+         [&] {
+             place({file("quenlowcore.db", db), {"ImgDir_quenlowcore.zip", "not a zip"}});
+         },
          "题库导入失败：图片包无法解压"},
         {"not a zip", [&] { os::writeFileAtomically(inDocuments("quenlowcore"), "hello"); }, "题库导入失败：压缩包无法解压"},
     };

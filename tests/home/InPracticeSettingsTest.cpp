@@ -57,8 +57,9 @@ TEST_F(InPracticeSettingsTest, FontSizeAndNightColoursShowInTheRebuiltPage) {
     ui::testing::toggle(settings->switchScreenLight());
     // The font list covers the settings screen: the answering screen rebuilds already.
     const auto& rows = SettingViewController::rowsOf(true);
-    ui::testing::chooseRow(*settings->tableView(),
-                           static_cast<int>(std::find(rows.begin(), rows.end(), SettingViewController::Row::FontSize) - rows.begin()));
+    ui::testing::chooseRow(
+        *settings->tableView(),
+        static_cast<int>(std::find(rows.begin(), rows.end(), SettingViewController::Row::FontSize) - rows.begin()));
     ui::testing::settle();
     auto list = std::dynamic_pointer_cast<FontSizeViewController>(nav->topViewController());
     ASSERT_TRUE(list);

@@ -65,17 +65,31 @@ TEST_F(ResumeTest, RepliesComeBackJudgedWhereverTheirQuestionsNowStand) {
         return out;
     };
     const Case cases[] = {
-        {"aligned", kRun, "5",
-         {{"1", "B", 2}, {"2", "A", 3}, {"3", "自由回答", 1}, {"4", "A", 2}, {"4", "C", 3}, {"4", "C", 2}, {"5", "", 0},
+        {"aligned",
+         kRun,
+         "5",
+         {{"1", "B", 2},
+          {"2", "A", 3},
+          {"3", "自由回答", 1},
+          {"4", "A", 2},
+          {"4", "C", 3},
+          {"4", "C", 2},
+          {"5", "", 0},
           {"6", "B", 2}},
          "5"},
-        {"shifted: the first question left the bank", without(1), "5",
+        {"shifted: the first question left the bank",
+         without(1),
+         "5",
          {{"2", "A", 3}, {"3", "自由回答", 1}, {"4", "A", 2}, {"4", "C", 3}, {"4", "C", 2}, {"5", "", 0}, {"6", "B", 2}},
          "5"},
-        {"shifted: a question before the group left", without(3), "4",
+        {"shifted: a question before the group left",
+         without(3),
+         "4",
          {{"1", "B", 2}, {"2", "A", 3}, {"4", "A", 2}, {"4", "C", 3}, {"4", "C", 2}, {"5", "", 0}, {"6", "B", 2}},
          "4"},
-        {"the current question left the bank", without(5), "5",
+        {"the current question left the bank",
+         without(5),
+         "5",
          {{"1", "B", 2}, {"2", "A", 3}, {"3", "自由回答", 1}, {"4", "A", 2}, {"4", "C", 3}, {"4", "C", 2}, {"6", "B", 2}},
          ""},
     };
@@ -111,13 +125,24 @@ TEST_F(ResumeTest, APointIsOfferedOnlyForItsSubjectAndModuleWithQuestionsLeft) {
         {"every question gone",
          [&] {
              std::vector<Question> gone = {{901, "ATEST"}, {902, "A3TEST"}};
-             saveResume(generated::resumePoint("quenlowcore", 10, generated::paperOf(gone),
-                                               generated::testsRecord(gone, {}), "901"));
+             saveResume(
+                 generated::resumePoint("quenlowcore", 10, generated::paperOf(gone), generated::testsRecord(gone, {}), "901"));
          },
          false, true},
-        {"not a property list", [&] { os::writeFileAtomically(QBHelper::lastLearningRecordSavePath() + "/" + os::Crypto::md5Hex("demo"), "{"); }, false, false},
-        {"a list of texts", [&] { os::PropertyList::write(Value::array({"x"}), QBHelper::lastLearningRecordSavePath() + "/" + os::Crypto::md5Hex("demo")); }, false, false},
-        {"an empty list", [&] { os::PropertyList::write(Value::array(), QBHelper::lastLearningRecordSavePath() + "/" + os::Crypto::md5Hex("demo")); }, false, false},
+        {"not a property list",
+         [&] { os::writeFileAtomically(QBHelper::lastLearningRecordSavePath() + "/" + os::Crypto::md5Hex("demo"), "{"); },
+         false, false},
+        {"a list of texts",
+         [&] {
+             os::PropertyList::write(Value::array({"x"}),
+                                     QBHelper::lastLearningRecordSavePath() + "/" + os::Crypto::md5Hex("demo"));
+         },
+         false, false},
+        {"an empty list",
+         [&] {
+             os::PropertyList::write(Value::array(), QBHelper::lastLearningRecordSavePath() + "/" + os::Crypto::md5Hex("demo"));
+         },
+         false, false},
         {"a record without its test",
          [&] {
              Value p = point();

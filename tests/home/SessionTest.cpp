@@ -59,7 +59,8 @@ protected:
         ui::testing::type(*step1->txtAccountName, number);
         ui::testing::type(*step1->txtSMS, server->lastCaptcha());
         ui::testing::tap(*step1->btnFindpwd);
-        ASSERT_TRUE(waitFor([] { return !!std::dynamic_pointer_cast<FindPassWord3ViewController>(ui::testing::topViewController()); }));
+        ASSERT_TRUE(
+            waitFor([] { return !!std::dynamic_pointer_cast<FindPassWord3ViewController>(ui::testing::topViewController()); }));
         auto step2 = waitForTop<FindPassWord3ViewController>();
         auto code = server->smsCode(number);
         ASSERT_TRUE(code);
@@ -207,7 +208,9 @@ TEST_F(SessionTest, EachLogoutEndsTheSessionAndOnlyTheSideMenusStopsTheNextAutom
 
         // The next main screen (another subject, say) signs in again only after the home's logout.
         rebuild();
-        if (c.nextSignsIn) { ASSERT_TRUE(answered("user/SoftInfo/quenlowcore")); }
+        if (c.nextSignsIn) {
+            ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
+        }
         EXPECT_EQ(AccountSession::isLoggedIn(), c.nextSignsIn);
         EXPECT_EQ(logins(), c.nextSignsIn ? 1u : 0u);
     }
@@ -325,7 +328,7 @@ TEST_F(SessionTest, ARecoveryAndASignInEndWhereTheUserStarted) {
         EXPECT_FALSE(side->presentedViewController()) << "the sign-in screens are gone";
         EXPECT_EQ(side->state(), c.endsOn);
         auto where = c.endsOn == ui::SidePanelController::State::LeftVisible ? ui::ViewController::Ptr(menu())
-                                                                              : ui::ViewController::Ptr(home());
+                                                                             : ui::ViewController::Ptr(home());
         EXPECT_EQ(ui::testing::topViewController(), where);
         EXPECT_EQ(home()->navigationController()->topViewController(), home());
         if (side->state() == ui::SidePanelController::State::CenterVisible) {

@@ -86,7 +86,6 @@ TEST_F(SettingsTest, EachFormShowsItsRowsAndHidesTheOthersControls) {
     EXPECT_FALSE(practice->switchNightMode().isOn());
     EXPECT_EQ(defaults().objectForKey("fontSize").stringValue(), "中号");
     EXPECT_EQ(defaults().objectForKey("browseTime").intValue(), 3);
-
 }
 
 TEST_F(SettingsTest, FontSizeTextAndCheckMarkFollowTheStoredName) {

@@ -9,7 +9,7 @@ class AnswerCardTest : public ExammingTest {
 protected:
     // A run with these states and styles ('A', 'B', ...), opened at start.
     std::shared_ptr<QuestionCardViewController> card(int mode, const std::vector<int>& states, const std::string& styles,
-                                                      int start = 0) {
+                                                     int start = 0) {
         auto questions = run(static_cast<int>(states.size()));
         for (size_t i = 0; i < states.size(); ++i) {
             questions[i]->state = states[i];
@@ -31,7 +31,8 @@ protected:
             for (const auto& v : cell->contentView().subviews())
                 if (auto b = std::dynamic_pointer_cast<ui::Button>(v)) {
                     std::string picture;
-                    for (const char* name : {"testcard_white_btn", "testcard_blue_btn", "testcard_green_btn", "testcard_red_btn"})
+                    for (const char* name :
+                         {"testcard_white_btn", "testcard_blue_btn", "testcard_green_btn", "testcard_red_btn"})
                         if (b->currentBackgroundImage() == ui::Image::imageNamed(name)) picture = name;
                     row.emplace_back(b->currentTitle(), picture);
                 }
@@ -47,8 +48,9 @@ TEST_F(AnswerCardTest, FiltersAndColoursByModeAndState) {
     auto c = card(0, states, "AABBBA", 1);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->arrSection, (std::vector<std::string>{"A", "B"}));
-    EXPECT_EQ(shown(*c), (std::vector<Row>{{{"1", "testcard_green_btn"}, {"2", "testcard_red_btn"}, {"6", "testcard_red_btn"}},
-                                           {{"3", "testcard_white_btn"}, {"4", "testcard_white_btn"}, {"5", "testcard_green_btn"}}}));
+    EXPECT_EQ(shown(*c),
+              (std::vector<Row>{{{"1", "testcard_green_btn"}, {"2", "testcard_red_btn"}, {"6", "testcard_red_btn"}},
+                                {{"3", "testcard_white_btn"}, {"4", "testcard_white_btn"}, {"5", "testcard_green_btn"}}}));
     EXPECT_EQ(c->trainSegmented->titleForSegmentAtIndex(0), "全部(6)");
     EXPECT_EQ(c->trainSegmented->titleForSegmentAtIndex(1), "答错(2)");
     EXPECT_EQ(c->trainSegmented->titleForSegmentAtIndex(2), "未答(1)");
@@ -86,8 +88,9 @@ TEST_F(AnswerCardTest, FiltersAndColoursByModeAndState) {
     ui::testing::settle();
 
     c = card(1, states, "AABBBA");
-    EXPECT_EQ(shown(*c), (std::vector<Row>{{{"1", "testcard_blue_btn"}, {"2", "testcard_blue_btn"}, {"6", "testcard_blue_btn"}},
-                                           {{"3", "testcard_white_btn"}, {"4", "testcard_white_btn"}, {"5", "testcard_blue_btn"}}}));
+    EXPECT_EQ(shown(*c),
+              (std::vector<Row>{{{"1", "testcard_blue_btn"}, {"2", "testcard_blue_btn"}, {"6", "testcard_blue_btn"}},
+                                {{"3", "testcard_white_btn"}, {"4", "testcard_white_btn"}, {"5", "testcard_blue_btn"}}}));
     EXPECT_EQ(c->testSegmented->titleForSegmentAtIndex(1), "未答(1)");
     EXPECT_FALSE(ui::testing::isVisible(*c->hintView));
     EXPECT_FALSE(ui::testing::isVisible(*c->trainSegmented));

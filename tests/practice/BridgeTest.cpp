@@ -153,9 +153,15 @@ TEST_F(BridgeTest, JudgingByClass) {
         {.name = "text area, practice: read from the page, never judged or logged",
          .question = {.type = "JDTEST", .answer = "熟能生巧。"},
          .mode = 0,
-         .steps = {{"qbprotocol://replyclick", 1, "熟能生巧", save,
+         .steps = {{"qbprotocol://replyclick",
+                    1,
+                    "熟能生巧",
+                    save,
                     {"document.getElementById('textarea_reply').value", "displayexplain()"}},
-                   {"qbprotocol://replyclick/ignored", 1, "熟能生巧", save,
+                   {"qbprotocol://replyclick/ignored",
+                    1,
+                    "熟能生巧",
+                    save,
                     {"document.getElementById('textarea_reply').value", "displayexplain()"}}},
          .textArea = "熟能生巧"},
         {.name = "text area: an emptied or unanswered read keeps the earlier text",
@@ -201,27 +207,67 @@ TEST_F(BridgeTest, AfterLoad) {
     };
     const Case cases[] = {
         {"practice, unanswered", 0, {}, 0, {}, false, {"userAnalysis()"}},
-        {"practice, unanswered, explanations on", 0, {}, 0, {}, true,
+        {"practice, unanswered, explanations on",
+         0,
+         {},
+         0,
+         {},
+         true,
          {"userAnalysis()", "displayRadioResult()", "updateAnalysisImage()"}},
-        {"practice, multiple answers unanswered", 0, {.type = "XTEST"}, 0, {}, false,
+        {"practice, multiple answers unanswered",
+         0,
+         {.type = "XTEST"},
+         0,
+         {},
+         false,
          {"userAnalysis()", "displayCheckboxSelect('')"}},
-        {"practice, multiple answers unanswered, explanations on", 0, {.type = "XTEST"}, 0, {}, true,
+        {"practice, multiple answers unanswered, explanations on",
+         0,
+         {.type = "XTEST"},
+         0,
+         {},
+         true,
          {"userAnalysis()", "displayCheckboxSelect('')", "displayCheckBoxResult()"}},
-        {"practice, multiple answers answered", 0, {.type = "XTEST"}, 3, "A", false,
+        {"practice, multiple answers answered",
+         0,
+         {.type = "XTEST"},
+         3,
+         "A",
+         false,
          {"userDisAnalysis()", "displayCheckBoxResult()", "userDisAnalysis()", "updateAnalysisImage()",
           "displayCheckBoxResult('A')"}},
-        {"practice, multiple answers answered, explanations on", 0, {.type = "XTEST"}, 3, "A", true,
+        {"practice, multiple answers answered, explanations on",
+         0,
+         {.type = "XTEST"},
+         3,
+         "A",
+         true,
          {"userDisAnalysis()", "displayCheckBoxResult()", "userDisAnalysis()", "updateAnalysisImage()",
           "displayCheckBoxResult('A')", "displayCheckBoxResult()"}},
-        {"practice, free text answered", 0, {.type = "JDTEST"}, 1, "text", false,
+        {"practice, free text answered",
+         0,
+         {.type = "JDTEST"},
+         1,
+         "text",
+         false,
          {"userDisAnalysis()", "displayexplain()", "userDisAnalysis()", "updateAnalysisImage()"}},
-        {"practice, one answer answered", 0, {}, 2, "A", false,
+        {"practice, one answer answered",
+         0,
+         {},
+         2,
+         "A",
+         false,
          {"userDisAnalysis()", "userDisAnalysis()", "updateAnalysisImage()", "displayRadioResult('A')"}},
         {"test, answered: the selection only", 1, {}, 2, "it's", false, {"displayRadioSelect('it\\'s')"}},
         {"test, multiple answers answered", 1, {.type = "XTEST"}, 3, "AB", false, {"displayCheckboxSelect('AB')"}},
         {"test, unanswered", 1, {}, 0, {}, false, {}},
         {"reading", 2, {}, 0, {}, false, {"displayRadioResult('')"}},
-        {"reading, explanations on when the page was made", 2, {}, 0, {}, true,
+        {"reading, explanations on when the page was made",
+         2,
+         {},
+         0,
+         {},
+         true,
          {"userDisAnalysis()", "displayRadioResult('')"}},
         {"reading, free text", 2, {.type = "TKTEST"}, 0, {}, false, {"displayexplain()"}},
         {"another mode", 7, {}, 2, "A", true, {}},
@@ -256,7 +302,8 @@ TEST_F(BridgeTest, ReadingModeDelaysTheOtherPagesOfTheFirstLoading) {
     screen->firstHud = true;
     setRun({{.aid = "1"}, {.aid = "2"}, {.aid = "3"}});
     bool done[3] = {false, false, false};
-    for (int slot = 0; slot < 3; ++slot) screen->loadPage(slot, static_cast<size_t>(slot), [&done, slot] { done[slot] = true; });
+    for (int slot = 0; slot < 3; ++slot)
+        screen->loadPage(slot, static_cast<size_t>(slot), [&done, slot] { done[slot] = true; });
     ASSERT_TRUE(waitFor([&] {
         for (auto& wv : screen->webViews)
             if (wv->page().html.empty() || wv->isLoading()) return false;
@@ -283,8 +330,9 @@ TEST_F(BridgeTest, ThePictureBrowserOpensAndCloses) {
     std::ofstream(pictureFolder() / "wide.png", std::ios::binary) << bankmaker::makePng(480, 40, 1);
     // A pad still gets the phone's browser.
     ui::Application::sharedApplication().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);
-    ui::Storyboard::storyboardWithName(ui::Storyboard::kPad)->registerScreen(
-        "imageBrowser", [] { return std::make_shared<ui::ViewController>(); });
+    ui::Storyboard::storyboardWithName(ui::Storyboard::kPad)->registerScreen("imageBrowser", [] {
+        return std::make_shared<ui::ViewController>();
+    });
     page({.title = "[wide.png]"}, 0);
     std::string url = BaseTestHtmlViewController::createWebPath((pictureFolder() / "wide.png").string());
     EXPECT_EQ(screen->pages[0]->imgDic, (std::map<std::string, std::string>{{"wide.png", url}}));

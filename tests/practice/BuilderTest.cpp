@@ -37,8 +37,12 @@ Value options(const std::string& names) {
 }
 
 Value single(std::int64_t aid, const std::string& answer = "A", const std::string& names = "AB") {
-    return Value::object({{"AID", aid}, {"ID", aid * 10}, {"Title", "Q" + std::to_string(aid)}, {"Answer", answer},
-                          {"Explain", "E"}, {"Items", options(names)}});
+    return Value::object({{"AID", aid},
+                          {"ID", aid * 10},
+                          {"Title", "Q" + std::to_string(aid)},
+                          {"Answer", answer},
+                          {"Explain", "E"},
+                          {"Items", options(names)}});
 }
 
 Value freeText(std::int64_t aid) {
@@ -58,8 +62,12 @@ Value a3Item(std::int64_t id, bool withA3Id = true, bool withId = true) {
 
 Value bGroup(std::int64_t aid, Value choices, std::vector<std::int64_t> ids) {
     Value items = Value::array();
-    for (auto id : ids) items.push_back(Value::object({{"BTestID", aid}, {"ID", id}, {"Title", "b" + std::to_string(id)}, {"Answer", "C"}}));
-    return Value::object({{"AID", aid}, {"ID", aid}, {"FrontTitle", "shared" + std::to_string(aid)}, {"ChoiseItems", std::move(choices)},
+    for (auto id : ids)
+        items.push_back(Value::object({{"BTestID", aid}, {"ID", id}, {"Title", "b" + std::to_string(id)}, {"Answer", "C"}}));
+    return Value::object({{"AID", aid},
+                          {"ID", aid},
+                          {"FrontTitle", "shared" + std::to_string(aid)},
+                          {"ChoiseItems", std::move(choices)},
                           {"Items", items}});
 }
 
@@ -149,16 +157,18 @@ TEST_F(BuilderTest, BuildsEveryTypeAndShape) {
          .records = {"ATEST 5/50 first title=Q5 options=AB answer=A", "ATEST 23/230 title=Q23 options=AB answer=A",
                      "ATEST 5/50 first fav title=Q5 options=AB answer=A", "ATEST 23/230 fav title=Q23 options=AB answer=A",
                      "ATEST 1234/12340 first fav title=Q1234 options=AB answer=A",
-                     "ATEST 5/50 first fav title=Q5 options=AB answer=A",
-                     "ATEST 5/50 first title=Q5 options=AB answer=A"}},
+                     "ATEST 5/50 first fav title=Q5 options=AB answer=A", "ATEST 5/50 first title=Q5 options=AB answer=A"}},
         {.name = "sessions that are no object, have a bad id token or no ids add nothing",
          .rows = {{1, single(1)}, {2, single(2)}},
-         .paper = paper({Value("ATEST"), Value::array({session("ATEST", "1")}), session("ATEST", "1,x"),
-                         session("ATEST", ""), Value::object({{"Type", "ATEST"}}), session("ATEST", "2")}),
+         .paper = paper({Value("ATEST"), Value::array({session("ATEST", "1")}), session("ATEST", "1,x"), session("ATEST", ""),
+                         Value::object({{"Type", "ATEST"}}), session("ATEST", "2")}),
          .records = {"ATEST 2/20 first title=Q2 options=AB answer=A"}},
         {.name = "wrong-shaped fields are empty; elements that are no object are skipped",
-         .rows = {{1, Value::object({{"AID", 1}, {"ID", Value::array()}, {"Title", Value::object({{"x", 1}})},
-                                     {"Answer", "A"}, {"Items", "AB"}})},
+         .rows = {{1, Value::object({{"AID", 1},
+                                     {"ID", Value::array()},
+                                     {"Title", Value::object({{"x", 1}})},
+                                     {"Answer", "A"},
+                                     {"Items", "AB"}})},
                   {7, a3Group(7, {Value("sub"), Value::array(), a3Item(71)})},
                   {3, Value::array({single(3)})}},
          .paper = paper({session("ATEST", "1"), session("A3TEST", "7"), session("XTEST", "3")}),
@@ -229,7 +239,8 @@ TEST_F(BuilderTest, SampleChapterTestFromTheServer) {
     // A chapter test as the reference server describes it, built from the sample bank.
     startServer();
     installSampleBank();
-    auto reply = os::HttpClient::shared().perform(os::HttpRequest::get(ServerApi::apiUrl("1.0/json/exam/%@/Chapter/Test/%@", {"quenlowcore", "203"})));
+    auto reply = os::HttpClient::shared().perform(
+        os::HttpRequest::get(ServerApi::apiUrl("1.0/json/exam/%@/Chapter/Test/%@", {"quenlowcore", "203"})));
     auto json = Value::parseJson(reply.body);
     ASSERT_TRUE(json);
     auto list = TestBuilder::changeJSonToTestArrayByDB((*json)["Body"]);

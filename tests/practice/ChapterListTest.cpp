@@ -61,7 +61,8 @@ TEST_F(ChapterListTest, TwoLevelsDownALeafOpensItsTestWithWhatEachFeatureHandsOv
 
         chooseChapter("词汇与语法");
         EXPECT_EQ(top()->title(), "词汇与语法");
-        EXPECT_EQ(rowTexts(*topAs<ChaptListViewController>()->tableView()), (std::vector<std::string>{"名词与冠词", "动词时态"}));
+        EXPECT_EQ(rowTexts(*topAs<ChaptListViewController>()->tableView()),
+                  (std::vector<std::string>{"名词与冠词", "动词时态"}));
         EXPECT_EQ(list->navigationItem().backBarButtonItem()->title(), "返回");
         chooseChapter("名词与冠词");
         chooseChapter("冠词用法");
@@ -96,15 +97,22 @@ TEST_F(ChapterListTest, FailuresOfTheTestRequest) {
         std::string alert;
     };
     const Case cases[] = {
-        {"refused", [&] { server->setRawReply("exam/quenlowcore/Chapter/Test/1011", R"({"Body":null,"Message":"该章节暂无试题"})"); },
+        {"refused",
+         [&] { server->setRawReply("exam/quenlowcore/Chapter/Test/1011", R"({"Body":null,"Message":"该章节暂无试题"})"); },
          "提示|该章节暂无试题"},
-        {"refused without a message", [&] { server->setRawReply("exam/quenlowcore/Chapter/Test/1011", R"({"Body":null,"Message":""})"); },
+        {"refused without a message",
+         [&] { server->setRawReply("exam/quenlowcore/Chapter/Test/1011", R"({"Body":null,"Message":""})"); },
          "提示|暂无相关数据！"},
-        {"not JSON", [&] { server->setRawReply("exam/quenlowcore/Chapter/Test/1011", "<html>busy</html>"); }, "提示|暂无相关数据！"},
-        {"sessions of the wrong shape", [&] { server->setRawReply("exam/quenlowcore/Chapter/Test/1011", R"({"Body":{"Sessions":"x"},"Message":""})"); },
+        {"not JSON", [&] { server->setRawReply("exam/quenlowcore/Chapter/Test/1011", "<html>busy</html>"); },
+         "提示|暂无相关数据！"},
+        {"sessions of the wrong shape",
+         [&] { server->setRawReply("exam/quenlowcore/Chapter/Test/1011", R"({"Body":{"Sessions":"x"},"Message":""})"); },
          "提示|暂无相关数据！"},
         {"questions not in the bank",
-         [&] { server->setRawReply("exam/quenlowcore/Chapter/Test/1011", R"({"Body":{"Sessions":[{"Type":"ATEST","ATestid":"999999"}]},"Message":"ok"})"); },
+         [&] {
+             server->setRawReply("exam/quenlowcore/Chapter/Test/1011",
+                                 R"({"Body":{"Sessions":[{"Type":"ATEST","ATestid":"999999"}]},"Message":"ok"})");
+         },
          "提示|ok"},
         {"offline when the reply comes", [&] { app->setIsReachable(0); }, "|网络连接失败，请检查您的网络设置后重试。"},
     };
@@ -273,7 +281,8 @@ TEST_F(ChapterListTest, MockExamFailures) {
          "模拟考试|暂无相关数据！"},
         {"not JSON", [&] { server->setRawReply("exam/VirtualExam", "busy"); }, "模拟考试|请求失败，请稍后再试！"},
         {"no question in the bank",
-         [&] { server->setRawReply("exam/VirtualExam", R"({"Body":{"Sessions":[]},"Message":""})"); }, "模拟考试|暂无相关数据！"},
+         [&] { server->setRawReply("exam/VirtualExam", R"({"Body":{"Sessions":[]},"Message":""})"); },
+         "模拟考试|暂无相关数据！"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,7 +291,8 @@ TEST_F(ChapterListTest, MockExamFailures) {
         });
         ASSERT_TRUE(waitFor([&] { return !step2->styleList().empty(); }));
         ASSERT_EQ(t::visibleAlert(), nullptr) << alertText();
-        auto field = std::dynamic_pointer_cast<ui::TextField>(t::cellAt(*step2->mytableview(), 0)->contentView().viewWithTag(12));
+        auto field = std::dynamic_pointer_cast<ui::TextField>(
+            t::cellAt(*step2->mytableview(), 0)->contentView().viewWithTag(12));
         t::type(*field, "3");
         c.arrange();
         step2->startExam();

@@ -99,8 +99,10 @@ TEST_F(ExamMenuTest, EachEntryWritesItsModuleAndOpensItsScreen) {
         SCOPED_TRACE(std::string(c.entry) + " saved " + std::to_string(c.savedModule));
         os::Analytics::reset();
         os::Analytics::startWithAppKey("test", 0, "test");
-        if (c.savedModule) saveRun(c.savedModule);
-        else home->savedModule = 0;
+        if (c.savedModule)
+            saveRun(c.savedModule);
+        else
+            home->savedModule = 0;
         auto menu = openMenu();
         enter(*menu, c.entry);
         if (c.answer) {

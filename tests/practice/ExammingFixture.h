@@ -50,7 +50,8 @@ protected:
                                                  const std::function<void(ExammingViewController&)>& setup = {}) {
         auto vc = ScreenRegistry::instantiateAs<ExammingViewController>("examming");
         auto pager = std::make_shared<TestPager>(std::move(questions));
-        if (start >= 0 && start < static_cast<int>(pager->testArray.size())) pager->currentTest = pager->testArray[static_cast<size_t>(start)];
+        if (start >= 0 && start < static_cast<int>(pager->testArray.size()))
+            pager->currentTest = pager->testArray[static_cast<size_t>(start)];
         vc->setTestPager(pager);
         vc->originalMode = static_cast<ExamMode>(mode);
         if (setup) setup(*vc);
@@ -82,7 +83,8 @@ protected:
     // The question index each web view shows (by its x), view 1 to 3.
     std::vector<double> xs() const {
         std::vector<double> out;
-        for (const auto& wv : {screen_->myWebView1(), screen_->myWebView2(), screen_->myWebView3()}) out.push_back(wv->frame().x());
+        for (const auto& wv : {screen_->myWebView1(), screen_->myWebView2(), screen_->myWebView3()})
+            out.push_back(wv->frame().x());
         return out;
     }
     int currentIndex() const {

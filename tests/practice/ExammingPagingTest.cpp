@@ -17,36 +17,84 @@ TEST_F(ExammingTest, PagingMovesTheCurrentQuestionAndRecyclesTheFarView) {
         std::vector<Move> moves;
         bool afterNotes = false;
         int current;
-        std::vector<double> xs;               // views 1, 2, 3
-        std::vector<std::string> questions;   // what each view was last built for
+        std::vector<double> xs;              // views 1, 2, 3
+        std::vector<std::string> questions;  // what each view was last built for
         std::string toast{};
     };
     const Case cases[] = {
         {.name = "one question loads only view 1; both ends refuse",
-         .length = 1, .start = 0, .moves = {{Move::Next}, {Move::Previous}},
-         .current = 0, .xs = {0, -320, 320}, .questions = {"1", "", ""}, .toast = "已经是第一题"},
-        {.name = "the first question leaves view 2 empty", .length = 5, .start = 0, .moves = {},
-         .current = 0, .xs = {0, -320, 320}, .questions = {"1", "", "2"}},
-        {.name = "the last question leaves view 3 empty", .length = 5, .start = 4, .moves = {{Move::Next}},
-         .current = 4, .xs = {1280, 960, 1600}, .questions = {"5", "4", ""}, .toast = "已经是最后一题"},
-        {.name = "three moves bring view 1 back between its neighbours", .length = 5, .start = 0,
+         .length = 1,
+         .start = 0,
+         .moves = {{Move::Next}, {Move::Previous}},
+         .current = 0,
+         .xs = {0, -320, 320},
+         .questions = {"1", "", ""},
+         .toast = "已经是第一题"},
+        {.name = "the first question leaves view 2 empty",
+         .length = 5,
+         .start = 0,
+         .moves = {},
+         .current = 0,
+         .xs = {0, -320, 320},
+         .questions = {"1", "", "2"}},
+        {.name = "the last question leaves view 3 empty",
+         .length = 5,
+         .start = 4,
+         .moves = {{Move::Next}},
+         .current = 4,
+         .xs = {1280, 960, 1600},
+         .questions = {"5", "4", ""},
+         .toast = "已经是最后一题"},
+        {.name = "three moves bring view 1 back between its neighbours",
+         .length = 5,
+         .start = 0,
          .moves = {{Move::Next}, {Move::Next}, {Move::Next}},
-         .current = 3, .xs = {960, 640, 1280}, .questions = {"4", "3", "5"}},
-        {.name = "moving back onto the first prepares nothing further", .length = 5, .start = 2,
+         .current = 3,
+         .xs = {960, 640, 1280},
+         .questions = {"4", "3", "5"}},
+        {.name = "moving back onto the first prepares nothing further",
+         .length = 5,
+         .start = 2,
          .moves = {{Move::Previous}, {Move::Previous}},
-         .current = 0, .xs = {640, 320, 0}, .questions = {"3", "2", "1"}},
-        {.name = "a drag of 100 points snaps back", .length = 5, .start = 1, .moves = {{Move::Drag, 100}},
-         .current = 1, .xs = {320, 0, 640}, .questions = {"2", "1", "3"}},
-        {.name = "a drag past 310 points is one move", .length = 5, .start = 1, .moves = {{Move::Drag, 311}},
-         .current = 2, .xs = {320, 960, 640}, .questions = {"2", "4", "3"}},
-        {.name = "a drag back past 310 points is one move", .length = 5, .start = 2, .moves = {{Move::Drag, -311}},
-         .current = 1, .xs = {640, 320, 0}, .questions = {"3", "2", "1"}},
-        {.name = "a short drag after a button move is one move, loaded once", .length = 5, .start = 0,
+         .current = 0,
+         .xs = {640, 320, 0},
+         .questions = {"3", "2", "1"}},
+        {.name = "a drag of 100 points snaps back",
+         .length = 5,
+         .start = 1,
+         .moves = {{Move::Drag, 100}},
+         .current = 1,
+         .xs = {320, 0, 640},
+         .questions = {"2", "1", "3"}},
+        {.name = "a drag past 310 points is one move",
+         .length = 5,
+         .start = 1,
+         .moves = {{Move::Drag, 311}},
+         .current = 2,
+         .xs = {320, 960, 640},
+         .questions = {"2", "4", "3"}},
+        {.name = "a drag back past 310 points is one move",
+         .length = 5,
+         .start = 2,
+         .moves = {{Move::Drag, -311}},
+         .current = 1,
+         .xs = {640, 320, 0},
+         .questions = {"3", "2", "1"}},
+        {.name = "a short drag after a button move is one move, loaded once",
+         .length = 5,
+         .start = 0,
          .moves = {{Move::Next}, {Move::Drag, 200}},
-         .current = 2, .xs = {960, 640, 320}, .questions = {"4", "3", "2"}},
-        {.name = "after the notes a long drag still moves one question", .length = 5, .start = 1,
-         .moves = {{Move::Drag, 700}}, .afterNotes = true,
-         .current = 2, .xs = {320, 960, 640}, .questions = {"2", "4", "3"}},
+         .current = 2,
+         .xs = {960, 640, 320},
+         .questions = {"4", "3", "2"}},
+        {.name = "after the notes a long drag still moves one question",
+         .length = 5,
+         .start = 1,
+         .moves = {{Move::Drag, 700}},
+         .afterNotes = true,
+         .current = 2,
+         .xs = {320, 960, 640},
+         .questions = {"2", "4", "3"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,7 +313,8 @@ TEST_F(ExammingTest, LeavingPutsBackTheBarOfTheScreenBelow) {
 
 TEST_F(ExammingTest, EachStyleIsToastedOnceWithTheRangeOfItsQuestions) {
     auto questions = run(7);
-    for (int i = 0; i < 7; ++i) questions[static_cast<size_t>(i)]->Style_Explain = i >= 2 && i <= 5 ? "B" : (i == 6 ? "C" : "A");
+    for (int i = 0; i < 7; ++i)
+        questions[static_cast<size_t>(i)]->Style_Explain = i >= 2 && i <= 5 ? "B" : (i == 6 ? "C" : "A");
     keepStyleToast = true;
     auto vc = open(questions);
     ASSERT_TRUE(vc->styleHud);

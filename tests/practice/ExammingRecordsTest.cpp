@@ -71,9 +71,10 @@ TEST_F(RecordsTest, TheLearningRecordListKeepsFivePerSubjectNewestFirst) {
     EXPECT_EQ(record["ReplyRecord"]["ExamingMode"], Value(0));
     EXPECT_EQ(record["ReplyRecord"]["ChapterName"], Value("一般现在时"));
     EXPECT_EQ(record["ReplyRecord"]["CurrentID"], Value("2"));
-    EXPECT_EQ(record["ReplyRecord"]["TestsRecord"],
-              Value::array({Value::object({{"AllTestID", "1"}, {"Reply", ""}}), Value::object({{"AllTestID", "2"}, {"Reply", "B"}}),
-                            Value::object({{"AllTestID", "3"}, {"Reply", ""}}), Value::object({{"AllTestID", "4"}, {"Reply", ""}})}));
+    EXPECT_EQ(
+        record["ReplyRecord"]["TestsRecord"],
+        Value::array({Value::object({{"AllTestID", "1"}, {"Reply", ""}}), Value::object({{"AllTestID", "2"}, {"Reply", "B"}}),
+                      Value::object({{"AllTestID", "3"}, {"Reply", ""}}), Value::object({{"AllTestID", "4"}, {"Reply", ""}})}));
     EXPECT_EQ(Value::parseJson(record["TestsJSON"].str()).value_or(Value())["ID"], Value(1011));
     EXPECT_EQ(readPlist(lrFile()).at(0)["LearningRecordArr"].size(), 1u);
 
@@ -369,7 +370,8 @@ TEST(ResultShareTest, TheShareIsSinglePrecisionAndThePictureComparesItUnrounded)
         const char* label;
         bool pass;
     };
-    const Case cases[] = {{5, 3, "60%", true}, {4, 2, "50%", false}, {200, 119, "60%", false}, {0, 0, "0%", false}, {3, 2, "67%", true}};
+    const Case cases[] = {
+        {5, 3, "60%", true}, {4, 2, "50%", false}, {200, 119, "60%", false}, {0, 0, "0%", false}, {3, 2, "67%", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         float share = TestResultViewController::share(c.answered, c.right);

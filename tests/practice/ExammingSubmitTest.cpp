@@ -59,17 +59,19 @@ TEST_F(SubmitTest, WhatASubmissionDoes) {
         std::string answers;
         bool sender;  // the submit button, else the page's 批阅
         bool signedIn;
-        const char* alert;    // "" none
-        bool confirm;         // press 确定 on the confirmation
+        const char* alert;  // "" none
+        bool confirm;       // press 确定 on the confirmation
         bool report, overlay;
-        int logItems;         // -1: no log
+        int logItems;  // -1: no log
     };
     const Case cases[] = {
         {"nothing answered", 1, "...", false, true, "您还没有对任何一题作答，请答题后再提交。", false, false, false, -1},
         {"the submit button outside test mode reports an error", 0, "rw.", true, true, "", false, true, false, -1},
         {"the submit button in test mode submits", 1, "rwt", true, true, "", false, false, true, 2},
-        {"a forced submission, cancelled", 1, "r..", false, true, "您还有2题未作答，请在题卡中查看这些题目，强制交卷请按确定", false, false, false, -1},
-        {"a forced submission", 1, "r.w", false, true, "您还有1题未作答，请在题卡中查看这些题目，强制交卷请按确定", true, false, true, 2},
+        {"a forced submission, cancelled", 1, "r..", false, true, "您还有2题未作答，请在题卡中查看这些题目，强制交卷请按确定",
+         false, false, false, -1},
+        {"a forced submission", 1, "r.w", false, true, "您还有1题未作答，请在题卡中查看这些题目，强制交卷请按确定", true, false,
+         true, 2},
         {"a practice submission shows the result without a log", 0, "rrw", false, true, "", false, false, true, -1},
         {"signed out: the result, no log", 1, "rrw", false, false, "", false, false, true, -1},
     };
@@ -79,8 +81,10 @@ TEST_F(SubmitTest, WhatASubmissionDoes) {
         if (c.signedIn) signIn();
         server->clearRecords();
         auto vc = open(answered(c.answers), c.mode);
-        if (c.sender) ui::testing::tap(*vc->btnExplain);
-        else tapMark();
+        if (c.sender)
+            ui::testing::tap(*vc->btnExplain);
+        else
+            tapMark();
         ui::testing::settle();
         auto alert = ui::testing::visibleAlert();
         EXPECT_EQ(alert ? alert->message() : "", c.alert);
@@ -122,7 +126,8 @@ TEST_F(SubmitTest, AForcedTestLogsEveryJudgedAnswerAndCountsTheWholeRun) {
     tapMark();
     ui::testing::pressAlertButton("确定");
     ASSERT_TRUE(vc->testResultVC);
-    EXPECT_EQ(vc->testResultVC->accuracyView->backgroundColor().alpha(), 1) << "the question's text must not show through the figures";
+    EXPECT_EQ(vc->testResultVC->accuracyView->backgroundColor().alpha(), 1)
+        << "the question's text must not show through the figures";
     auto body = logs(1)[0].body;
     EXPECT_EQ(body["RightTestNum"], Value("5"));
     EXPECT_EQ(body["Score"], Value("10"));
@@ -133,16 +138,17 @@ TEST_F(SubmitTest, AForcedTestLogsEveryJudgedAnswerAndCountsTheWholeRun) {
     EXPECT_EQ(body["CptID"], Value("-1"));
     EXPECT_EQ(body["GUID"], Value(""));
     EXPECT_EQ(body["ReplyDate"], body["ReplyEndTime"]);
-    EXPECT_TRUE(std::regex_match(body["Caption"].str(), std::regex(R"(模拟考试\[\d{4}-\d\d-\d\d \d\d:\d\d\])"))) << body["Caption"].str();
+    EXPECT_TRUE(std::regex_match(body["Caption"].str(), std::regex(R"(模拟考试\[\d{4}-\d\d-\d\d \d\d:\d\d\])")))
+        << body["Caption"].str();
     EXPECT_TRUE(std::regex_match(body["ReplyStartTime"].str(), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
     ASSERT_EQ(body["ReplyLogArr"].size(), 6u);
     EXPECT_EQ(body["ReplyLogArr"].at(5), Value::object({{"UserScore", "0"},
-                                                         {"ChildTableName", "ATEST"},
-                                                         {"Score", "1"},
-                                                         {"Answer", "B"},
-                                                         {"IsRight", "False"},
-                                                         {"ChildTableID", "E6"},
-                                                         {"AllTestID", "6"}}));
+                                                        {"ChildTableName", "ATEST"},
+                                                        {"Score", "1"},
+                                                        {"Answer", "B"},
+                                                        {"IsRight", "False"},
+                                                        {"ChildTableID", "E6"},
+                                                        {"AllTestID", "6"}}));
     EXPECT_FALSE(fs::exists(laFile())) << "a submission deletes the resume point";
     auto list = readPlist(lrFile());
     ASSERT_EQ(list.size(), 1u) << "a forced submission saves the learning record";
@@ -178,7 +184,8 @@ TEST_F(SubmitTest, ARunWithoutANameAndARedoneReadingRun) {
     auto vc = open(answered("w"), 1, 0, [](ExammingViewController& s) { s.unSaveRecord = true; });
     tapMark();
     auto body = logs(1)[0].body;
-    EXPECT_TRUE(std::regex_match(body["Caption"].str(), std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d\])"))) << body["Caption"].str();
+    EXPECT_TRUE(std::regex_match(body["Caption"].str(), std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d\])")))
+        << body["Caption"].str();
     EXPECT_EQ(body["TestKind"], Value(10000));
     ui::testing::tap(*vc->testResultVC->btnExit);
 

@@ -78,11 +78,18 @@ protected:
     }
     ui::ViewController::Ptr top() const { return nav ? nav->topViewController() : nullptr; }
     template <class T>
-    std::shared_ptr<T> topAs() const { return std::dynamic_pointer_cast<T>(top()); }
+    std::shared_ptr<T> topAs() const {
+        return std::dynamic_pointer_cast<T>(top());
+    }
     // Waits until the top screen is of class T (pushes settle on the way).
     template <class T>
     std::shared_ptr<T> waitForTop(double seconds = 10) {
-        waitFor([&] { ui::testing::settle(); return topAs<T>() != nullptr; }, seconds);
+        waitFor(
+            [&] {
+                ui::testing::settle();
+                return topAs<T>() != nullptr;
+            },
+            seconds);
         ui::testing::settle();
         return topAs<T>();
     }

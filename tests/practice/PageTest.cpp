@@ -20,8 +20,8 @@ std::vector<std::string> between(const std::string& html, const std::string& ope
 
 // The text of an area of the page (its div up to the next area).
 std::string area(const std::string& html, const std::string& id) {
-    static const std::vector<std::string> kOrder = {"Description_Area", "FrontTitle_Area", "MainTitle_Area", "Reply_Area",
-                                                    "Explain_Area",     "HiddenAnswer_Area", "belowView", "MarkBtn_Area"};
+    static const std::vector<std::string> kOrder = {"Description_Area", "FrontTitle_Area",   "MainTitle_Area", "Reply_Area",
+                                                    "Explain_Area",     "HiddenAnswer_Area", "belowView",      "MarkBtn_Area"};
     size_t start = html.find("<div id=\"" + id + "\"");
     auto it = std::find(kOrder.begin(), kOrder.end(), id);
     size_t end = it + 1 == kOrder.end() ? html.find("</body>") : html.find("<div id=\"" + *(it + 1) + "\"", start);
@@ -89,7 +89,7 @@ TEST_F(PageTest, ButtonsAndInputsGoByMode) {
     struct Case {
         int mode;
         std::string type;
-        std::vector<std::string> below;  // names of the buttons below the question
+        std::vector<std::string> below;     // names of the buttons below the question
         std::vector<std::string> handlers;  // of the options, in order
         bool confirm;
     };
@@ -129,7 +129,8 @@ TEST_F(PageTest, TheWideMarkButtonIsOnTheLastTestPageOnly) {
         for (size_t index : {0u, 2u}) {
             SCOPED_TRACE("mode " + std::to_string(mode) + ", question " + std::to_string(index));
             load(index);
-            bool wide = has(area(htmlOf(), "MarkBtn_Area"), "value=\"批阅\" style=\"width:95%;height:25px;\" onclick=\"markClick(this)\"");
+            bool wide = has(area(htmlOf(), "MarkBtn_Area"),
+                            "value=\"批阅\" style=\"width:95%;height:25px;\" onclick=\"markClick(this)\"");
             EXPECT_EQ(wide, mode == 1 && index == 2);
             EXPECT_TRUE(has(htmlOf(), ">" + std::to_string(index + 1) + "/3、"));
         }
@@ -218,16 +219,18 @@ TEST_F(PageTest, ValuesAreEscapedAndTextsCleaned) {
     const Case cases[] = {
         {.name = "option names and texts",
          .question = {.options = {{"A\"x", "<b>bold</b> \" ' <img src=x onerror=\"markClick(this)\">"}}, .answer = "A\"x"},
-         .present = {"id=\"radio_A&quot;x\" name=\"radiogroup\" value=\"A&quot;x\"",
-                     "<label for=\"radio_A&quot;x\" onclick=\"javascript:void(0)\"> A&quot;x.<b>bold</b> \" ' <img src=\"x\"> </label>",
-                     "<img name=\"right_A&quot;x\" src=\"right.png\"",
-                     "<input name=\"test_answer\" type=\"hidden\" value=\"A&quot;x\">"},
+         .present =
+             {"id=\"radio_A&quot;x\" name=\"radiogroup\" value=\"A&quot;x\"",
+              "<label for=\"radio_A&quot;x\" onclick=\"javascript:void(0)\"> A&quot;x.<b>bold</b> \" ' <img src=\"x\"> </label>",
+              "<img name=\"right_A&quot;x\" src=\"right.png\"",
+              "<input name=\"test_answer\" type=\"hidden\" value=\"A&quot;x\">"},
          .absent = {"onerror"}},
         {.name = "a free-text reply cannot close its text area",
          .question = {.type = "JDTEST", .answer = "ref"},
          .reply = "x</textarea><script>alert(1)</script>\"'\u2028",
-         .present = {"value=\"x&lt;/textarea&gt;&lt;script&gt;alert(1)&lt;/script&gt;&quot;&#39;\u2028\" onblur=\"getTextarea()\" "
-                     "cols='45' rows=\"5\" class=\"FlatInput\">x&lt;/textarea&gt;&lt;script&gt;alert(1)&lt;/script&gt;&quot;&#39;\u2028</textarea>"},
+         .present =
+             {"value=\"x&lt;/textarea&gt;&lt;script&gt;alert(1)&lt;/script&gt;&quot;&#39;\u2028\" onblur=\"getTextarea()\" "
+              "cols='45' rows=\"5\" class=\"FlatInput\">x&lt;/textarea&gt;&lt;script&gt;alert(1)&lt;/script&gt;&quot;&#39;\u2028</textarea>"},
          .absent = {"<script>alert"}},
         {.name = "handlers, scripts and metas of bank texts",
          .question = {.title = "T<img loading=\"lazy\" src=\"x\" onerror=\"markClick(this)\"><meta http-equiv=\"refresh\" "

@@ -67,13 +67,15 @@ TEST_F(PictureTest, FetchedOnceThenReadFromTheFolder) {
 
 TEST_F(PictureTest, WidePicturesAreScaledAndTappable) {
     std::string wide = titleAfterRule("[wide1.png] and [图表3.png]");
-    EXPECT_EQ(wide, "<img name='wide1.png' src='" + fileUrl("wide1.png") + "' width='280'  onclick='imageclick(this)'/> and "
-                    "<img name='图表3.png' src='" + fileUrl("图表3.png") + "' width='280'  onclick='imageclick(this)'/>");
+    EXPECT_EQ(wide, "<img name='wide1.png' src='" + fileUrl("wide1.png") +
+                        "' width='280'  onclick='imageclick(this)'/> and "
+                        "<img name='图表3.png' src='" +
+                        fileUrl("图表3.png") + "' width='280'  onclick='imageclick(this)'/>");
     EXPECT_TRUE(has(wide, "%E5%9B%BE%E8%A1%A83.png")) << "file URLs are encoded per segment";
     EXPECT_EQ(pictureRequests(), (std::vector<std::string>{"/tk_img/imgdir_quenlowcore/wide1.png",
-                                                            "/tk_img/imgdir_quenlowcore/%E5%9B%BE%E8%A1%A83.png"}));
-    EXPECT_EQ(screen->pages[0]->imgDic, (std::map<std::string, std::string>{{"wide1.png", fileUrl("wide1.png")},
-                                                                            {"图表3.png", fileUrl("图表3.png")}}));
+                                                           "/tk_img/imgdir_quenlowcore/%E5%9B%BE%E8%A1%A83.png"}));
+    EXPECT_EQ(screen->pages[0]->imgDic,
+              (std::map<std::string, std::string>{{"wide1.png", fileUrl("wide1.png")}, {"图表3.png", fileUrl("图表3.png")}}));
 }
 
 TEST_F(PictureTest, TheTokenRule) {
@@ -86,7 +88,8 @@ TEST_F(PictureTest, TheTokenRule) {
         std::string title, shown;
         bool requested;
     };
-    const std::string small321 = "<img name='w321.png' src='" + fileUrl("w321.png") + "' width='280'  onclick='imageclick(this)'/>";
+    const std::string small321 = "<img name='w321.png' src='" + fileUrl("w321.png") +
+                                 "' width='280'  onclick='imageclick(this)'/>";
     const Case cases[] = {
         {"320 points is shown as it is", "[w320.png]", "<img src='" + fileUrl("w320.png") + "'></img>", false},
         {"321 points is scaled and tappable", "[w321.png]", small321, false},
@@ -96,7 +99,8 @@ TEST_F(PictureTest, TheTokenRule) {
          small321 + "x" + small321 + small321, false},
         {"a parent folder is never reached", "[../w320.png][a/../../x.png]", "[../w320.png][a/../../x.png]", false},
         {"nor an absolute path", "[/etc/x.png]", "[/etc/x.png]", false},
-        {"nor a name no file can have", "[" + std::string(100000, 'n') + ".png]", "[" + std::string(100000, 'n') + ".png]", false},
+        {"nor a name no file can have", "[" + std::string(100000, 'n') + ".png]", "[" + std::string(100000, 'n') + ".png]",
+         false},
         {"a picture the server does not have stays a token", "[missing.png]", "[missing.png]", true},
     };
     for (const auto& c : cases) {

@@ -119,7 +119,9 @@ protected:
     }
     std::string htmlOf(int slot = 0) const { return screen->webViews[slot]->page().html; }
     // The page asks to go to url, as a tap would; true when it was let through.
-    bool navigate(const std::string& url, int slot = 0) { return ui::ScriptedWebEngine::navigate(*screen->webViews[slot], url); }
+    bool navigate(const std::string& url, int slot = 0) {
+        return ui::ScriptedWebEngine::navigate(*screen->webViews[slot], url);
+    }
     std::vector<std::string> takeScripts() { return std::exchange(engine->scripts, {}); }
     fs::path pictureFolder() const { return QBHelper::imageSavePath().value(); }
 

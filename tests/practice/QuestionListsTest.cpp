@@ -60,7 +60,9 @@ TEST_F(QuestionListsTest, SearchPagesThroughTheHitsAndKeepsThePageOnDisplayWhenA
     EXPECT_EQ(vc->pageButton()->title(), "1/2页");
     EXPECT_FALSE(vc->tableView()->isHidden());
     EXPECT_EQ(vc->findTestsArray().size(), vc->testsList().size());
-    EXPECT_EQ(searches()[0], Value::parseJson(R"({"AppEName":"quenlowcore","SbjIDs":"","Word":"in","PageIndex":"1","PageSize":"20"})").value());
+    EXPECT_EQ(
+        searches()[0],
+        Value::parseJson(R"({"AppEName":"quenlowcore","SbjIDs":"","Word":"in","PageIndex":"1","PageSize":"20"})").value());
 
     vc->nextPage();
     waitForSearch(2);
@@ -190,9 +192,10 @@ TEST_F(QuestionListsTest, SearchReplyShapesAndTheLongPress) {
         pressAlert("OK");
         auto posted = requestsTo("/favour/addfavour");
         ASSERT_EQ(posted.size(), 1u);
-        EXPECT_EQ(Value::parseJson(posted[0].body).value(),
-                  Value::object({{"AppEName", "quenlowcore"}, {"AllTestID", vc->findTestsArray()[1]["AID"]},
-                                 {"StarNum", "3"}, {"FavTypeID", "1"}}));
+        EXPECT_EQ(Value::parseJson(posted[0].body).value(), Value::object({{"AppEName", "quenlowcore"},
+                                                                           {"AllTestID", vc->findTestsArray()[1]["AID"]},
+                                                                           {"StarNum", "3"},
+                                                                           {"FavTypeID", "1"}}));
     }
     ui::LongPressGestureRecognizer* press = nullptr;
     for (auto& g : vc->tableView()->gestureRecognizers())
@@ -253,7 +256,8 @@ TEST_F(QuickPracticeTest, TreeLevelsLeadToAChaptersQuestionList) {
     t::chooseRow(*level2->fastLearnTableView(), 1);  // 动词时态
     t::settle();
     auto level3 = topAs<FastLearnViewController>();
-    EXPECT_EQ(rowTexts(*level3->fastLearnTableView()), (std::vector<std::string>{"一般现在时", "完成时", "将来时", "被动语态"}));
+    EXPECT_EQ(rowTexts(*level3->fastLearnTableView()),
+              (std::vector<std::string>{"一般现在时", "完成时", "将来时", "被动语态"}));
     t::chooseRow(*level3->fastLearnTableView(), 0);
     auto detail = waitForTop<FastLearnDetailViewController>();
     ASSERT_TRUE(detail);
@@ -326,7 +330,8 @@ TEST_F(QuickPracticeTest, PagesOfTwentyRowsAndQuestionsCutAlikeAndThePageGoesToT
     EXPECT_LT(rebuilt.size(), 30u) << "not the whole chapter";
     std::set<std::string> groups;
     for (const auto& q : page2) groups.insert(q->AllTestID.value_or(""));
-    for (const auto& q : rebuilt) EXPECT_TRUE(groups.count(q->AllTestID.value_or(""))) << "only the page's questions and groups";
+    for (const auto& q : rebuilt)
+        EXPECT_TRUE(groups.count(q->AllTestID.value_or(""))) << "only the page's questions and groups";
 }
 
 TEST_F(QuickPracticeTest, FailuresLeaveTheListEmptyAndTheToolbarIdle) {
@@ -337,10 +342,14 @@ TEST_F(QuickPracticeTest, FailuresLeaveTheListEmptyAndTheToolbarIdle) {
         std::string alert;
     };
     const Case cases[] = {
-        {"refused", [&] { server->setRawReply("exam/quenlowcore/Chapter/Test/1021", R"({"Body":null,"Message":"no"})"); }, "动词|暂无相关数据！"},
+        {"refused", [&] { server->setRawReply("exam/quenlowcore/Chapter/Test/1021", R"({"Body":null,"Message":"no"})"); },
+         "动词|暂无相关数据！"},
         {"not JSON", [&] { server->setRawReply("exam/quenlowcore/Chapter/Test/1021", "busy"); }, "动词|请求失败，请稍后再试！"},
         {"no question in the bank",
-         [&] { server->setRawReply("exam/quenlowcore/Chapter/Test/1021", R"({"Body":{"Sessions":[{"Type":"ATEST","ATestid":"999999"}]}})"); },
+         [&] {
+             server->setRawReply("exam/quenlowcore/Chapter/Test/1021",
+                                 R"({"Body":{"Sessions":[{"Type":"ATEST","ATestid":"999999"}]}})");
+         },
          "快速学习|暂无相关数据！"},
         {"offline when the reply comes", [&] { app->setIsReachable(0); }, "|网络连接失败，请检查您的网络设置后重试。"},
     };

@@ -64,11 +64,12 @@ TEST_F(NotesTest, ANewlyRegisteredAccountAddsANote) {
     const std::string tel = "13600000321", password = "Fresh2026";
     ServerApi::setVerifyBaseUrl(server->verifyBaseUrl());
     auto service = std::make_shared<AbstractService>();
-    const std::string guid = service->doGetSynchronousRequest(ServerApi::verifyUrl("VerificationCode/CreateGuid"))["guid"].str();
+    const std::string guid =
+        service->doGetSynchronousRequest(ServerApi::verifyUrl("VerificationCode/CreateGuid"))["guid"].str();
     auto captcha = server->captcha(guid);
     ASSERT_TRUE(captcha);
-    auto sent = service->doGetSynchronousRequest(ServerApi::verifyUrl(
-        "Verify/VerifyCode?guidCode=%@&verifyCode=%@&Tel=%@&funtion=2", {guid, *captcha, tel}));
+    auto sent = service->doGetSynchronousRequest(
+        ServerApi::verifyUrl("Verify/VerifyCode?guidCode=%@&verifyCode=%@&Tel=%@&funtion=2", {guid, *captcha, tel}));
     ASSERT_TRUE(sent["isSuccess"].boolValue()) << sent.toJson();
     auto code = server->smsCode(tel);
     ASSERT_TRUE(code);
@@ -105,7 +106,9 @@ TEST_F(NotesTest, EditingSavesOnlyAChangedTextThatIsNotBlank) {
         for (const char* title : {"取消", "保存"}) {
             auto button = overlay ? ui::testing::findByText(title, overlay->view().get()) : nullptr;
             EXPECT_TRUE(button) << title;
-            if (button) { EXPECT_LE(button->convertRectToView(button->bounds(), nullptr).maxY(), ui::Keyboard::frame().y()) << title; }
+            if (button) {
+                EXPECT_LE(button->convertRectToView(button->bounds(), nullptr).maxY(), ui::Keyboard::frame().y()) << title;
+            }
         }
         return overlay;
     };
@@ -205,8 +208,8 @@ TEST_F(NotesTest, PullingUpLoadsTheNextPageOnce) {
     EXPECT_EQ(notes->noteArray[6].userName, "<b>演示</b>用户");
 
     // A page whose notes are all listed already, then a failed transfer, then the end.
-    Value again = Value::object({{"Body", Value::array({Value::object({{"ID", 609}, {"AllTestID", 11}, {"UID", 1001},
-                                                                       {"UserNoteContent", "x"}})})}});
+    Value again = Value::object(
+        {{"Body", Value::array({Value::object({{"ID", 609}, {"AllTestID", 11}, {"UID", 1001}, {"UserNoteContent", "x"}})})}});
     server->setRawReply("exam/GetAllNoteByAID", again.toJson());
     pullUp(*table);
     waitForRequests("/GetAllNoteByAID/quenlowcore/11/3", 1, pageIn(notes));

@@ -23,7 +23,8 @@ protected:
     }
     void showTab(MainLearningRecordViewController& vc, ui::Button& tab) {
         ui::testing::tap(tab);
-        if (tab.tag() == 2) waitFor([&] { return !vc.recordTableView->isHidden() || !vc.nilLabel->isHidden() || ui::testing::visibleAlert(); });
+        if (tab.tag() == 2)
+            waitFor([&] { return !vc.recordTableView->isHidden() || !vc.nilLabel->isHidden() || ui::testing::visibleAlert(); });
     }
     // Taps a row and waits for what it opens (or for the toast).
     template <class T>
@@ -45,14 +46,22 @@ protected:
         overlaysGone();
     }
     // A learning record of the sample bank's questions.
-    static Value record(int mode, const std::string& chapter, const std::string& saveTime, const std::vector<std::pair<std::string, std::string>>& replies,
-                        const std::string& current, const std::string& ids, const std::string& type = "ATEST") {
+    static Value record(int mode, const std::string& chapter, const std::string& saveTime,
+                        const std::vector<std::pair<std::string, std::string>>& replies, const std::string& current,
+                        const std::string& ids, const std::string& type = "ATEST") {
         Value entries = Value::array();
         for (const auto& [id, reply] : replies) entries.push_back(Value::object({{"AllTestID", id}, {"Reply", reply}}));
-        Value paper = Value::object({{"Body", Value::object({{"ID", 0}, {"Name", chapter}, {"Sessions",
-            Value::array({Value::object({{"Type", type}, {type == "ATEST" ? "ATestid" : "JDTestid", ids}})})}})}});
-        return Value::object({{"ReplyRecord", Value::object({{"ExamingMode", mode}, {"ChapterName", chapter}, {"SaveTime", saveTime},
-                                                              {"TestsRecord", entries}, {"CurrentID", current}})},
+        Value paper = Value::object(
+            {{"Body",
+              Value::object({{"ID", 0},
+                             {"Name", chapter},
+                             {"Sessions", Value::array({Value::object(
+                                              {{"Type", type}, {type == "ATEST" ? "ATestid" : "JDTestid", ids}})})}})}});
+        return Value::object({{"ReplyRecord", Value::object({{"ExamingMode", mode},
+                                                             {"ChapterName", chapter},
+                                                             {"SaveTime", saveTime},
+                                                             {"TestsRecord", entries},
+                                                             {"CurrentID", current}})},
                               {"TestsJSON", paper.toJson()}});
     }
     static void writeRecords(const Value& list) {
@@ -77,8 +86,10 @@ TEST_F(HubTest, WrongAnswerOrdersOpenTheirCategoriesWithBandCodes) {
     auto byTime = open<ErrorRedoViewController>(*vc->recordTableView, 1);
     ASSERT_TRUE(byTime);
     std::vector<std::pair<int, std::string>> bands;
-    for (const auto& r : byTime->redoArray.items()) bands.emplace_back(r["ID"].intValue(), r["Title"].str() + " " + r["TestsCount"].stringValue());
-    EXPECT_EQ(bands, (std::vector<std::pair<int, std::string>>{{1, "当天 3"}, {2, "三天内 3"}, {3, "一周内 0"}, {4, "更久的 23"}}));
+    for (const auto& r : byTime->redoArray.items())
+        bands.emplace_back(r["ID"].intValue(), r["Title"].str() + " " + r["TestsCount"].stringValue());
+    EXPECT_EQ(bands,
+              (std::vector<std::pair<int, std::string>>{{1, "当天 3"}, {2, "三天内 3"}, {3, "一周内 0"}, {4, "更久的 23"}}));
     // A band without wrong answers says so and opens nothing.
     ui::testing::chooseRow(*byTime->redoTableView, 2);
     ASSERT_TRUE(byTime->hudView);
@@ -124,7 +135,8 @@ TEST_F(HubTest, FailedCategoryRequests) {
             EXPECT_FALSE(list->hideLabel->isHidden());
             EXPECT_TRUE(list->redoTableView->isHidden());
         } else {
-            EXPECT_EQ(rowTextsWithDetail(*list->redoTableView), (std::vector<std::string>{"<img src=x onerror=alert(1)>|共题", "|共题"}));
+            EXPECT_EQ(rowTextsWithDetail(*list->redoTableView),
+                      (std::vector<std::string>{"<img src=x onerror=alert(1)>|共题", "|共题"}));
         }
         nav->popToViewController(vc.get(), false);
     }
@@ -180,16 +192,19 @@ TEST_F(HubTest, FavouritesTabAndList) {
 }
 
 TEST_F(HubTest, LearningRecordsOfTheSubjectAndTheirRestore) {
-    Value q1to5 = record(0, "一般现在时", "2014-03-02 20:15:00", {{"1", "A"}, {"3", "B"}, {"4", "C"}, {"5", ""}, {"6", "D"}}, "5", "1,3,4,5,6");
+    Value q1to5 = record(0, "一般现在时", "2014-03-02 20:15:00", {{"1", "A"}, {"3", "B"}, {"4", "C"}, {"5", ""}, {"6", "D"}},
+                         "5", "1,3,4,5,6");
     Value older = record(1, "旧的", "2014-03-01 08:00:00", {{"1", "B"}}, "1", "1");
     Value broken = Value::object({{"ReplyRecord", Value::object({{"SaveTime", "2014"}})}, {"TestsJSON", "{not json"}});
-    writeRecords(Value::array({Value::object({{"SoftEName", "quenlowcore"}, {"LearningRecordArr", Value::array({older})}}),
-                               Value::object({{"SoftEName", "quenlowlisten"}, {"LearningRecordArr", Value::array({older})}}),
-                               Value::object({{"SoftEName", "quenlowcore"}, {"LearningRecordArr", Value::array({q1to5, broken})}})}));
+    writeRecords(
+        Value::array({Value::object({{"SoftEName", "quenlowcore"}, {"LearningRecordArr", Value::array({older})}}),
+                      Value::object({{"SoftEName", "quenlowlisten"}, {"LearningRecordArr", Value::array({older})}}),
+                      Value::object({{"SoftEName", "quenlowcore"}, {"LearningRecordArr", Value::array({q1to5, broken})}})}));
     auto vc = hub();
     showTab(*vc, *vc->learnRecoBtn);
     EXPECT_EQ(rowTextsWithDetail(*vc->recordTableView),
-              (std::vector<std::string>{"【练习模式】 一般现在时|2014年03月02日 20:15:00", "【练习模式】 |2014年月日 "})) << "the later element wins";
+              (std::vector<std::string>{"【练习模式】 一般现在时|2014年03月02日 20:15:00", "【练习模式】 |2014年月日 "}))
+        << "the later element wins";
 
     // Q3 has left the bank: Q4 to Q6 take their own replies, judged as their pages judge them.
     auto exam = open<ExammingViewController>(*vc->recordTableView, 0);
@@ -223,9 +238,11 @@ TEST_F(HubTest, LearningRecordsOfTheSubjectAndTheirRestore) {
 }
 
 TEST_F(HubTest, ARestoreWhoseCurrentQuestionIsGoneOpensAtTheFirstAndFreeTextStaysUnjudged) {
-    writeRecords(Value::array({Value::object({{"SoftEName", "quenlowcore"},
-        {"LearningRecordArr", Value::array({record(1, "测验", "2014-03-02 20:15:00", {{"1", "A"}, {"3", "B"}}, "3", "1,3"),
-                                            record(0, "翻译", "2014-03-02 20:15:00", {{"31", "我的译文"}}, "31", "31", "JDTEST")})}})}));
+    writeRecords(Value::array({Value::object(
+        {{"SoftEName", "quenlowcore"},
+         {"LearningRecordArr",
+          Value::array({record(1, "测验", "2014-03-02 20:15:00", {{"1", "A"}, {"3", "B"}}, "3", "1,3"),
+                        record(0, "翻译", "2014-03-02 20:15:00", {{"31", "我的译文"}}, "31", "31", "JDTEST")})}})}));
     auto list = push<LearningRecordViewController>("learningRecord");
     EXPECT_TRUE(list->nullRecordView->isHidden());
     auto exam = open<ExammingViewController>(*list->learningRecordTableView, 0);

@@ -57,7 +57,10 @@ TEST_F(LoadMoreFooterTest, AReleaseMoreThanSixtyPointsPastTheEndFetches) {
         {.name = "exactly 60", .overs = {30, 60}, .triggers = 0, .stateBeforeRelease = LoadMoreFooterView::kNormal},
         {.name = "61", .overs = {30, 61}, .triggers = 1, .stateBeforeRelease = LoadMoreFooterView::kPulling},
         {.name = "pulled back under 60", .overs = {80, 59}, .triggers = 0, .stateBeforeRelease = LoadMoreFooterView::kNormal},
-        {.name = "the list says it is loading", .overs = {100}, .busy = true, .triggers = 0,
+        {.name = "the list says it is loading",
+         .overs = {100},
+         .busy = true,
+         .triggers = 0,
          .stateBeforeRelease = LoadMoreFooterView::kNormal},
     };
     for (const auto& c : cases) {

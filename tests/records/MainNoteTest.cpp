@@ -81,8 +81,10 @@ TEST_F(MainNoteTest, AnEditReloadsItsPageAndADeletionLeavesTheRowsBelowTheirOwnN
     waitForRequests("/DeleteUserNote/612/quenlowcore", 1, [&] { return vc->noteArray->size() == 8u; });
     EXPECT_EQ(vc->noteArray->at(2).NID, 502);
     ui::testing::tap(*textOf(*vc, 2));
-    ASSERT_TRUE(waitFor([&] { return !requestsTo("/FTbyAID/quenlowcore/1").empty(); })) << "the row below opens its own question";
-    ASSERT_TRUE(waitFor([&] { return static_cast<bool>(std::dynamic_pointer_cast<ExammingViewController>(nav->topViewController())); }));
+    ASSERT_TRUE(waitFor([&] { return !requestsTo("/FTbyAID/quenlowcore/1").empty(); }))
+        << "the row below opens its own question";
+    ASSERT_TRUE(waitFor(
+        [&] { return static_cast<bool>(std::dynamic_pointer_cast<ExammingViewController>(nav->topViewController())); }));
 }
 
 TEST_F(MainNoteTest, ANoteChangedOnItsQuestionShowsOnReturnWithoutARequest) {
@@ -148,8 +150,7 @@ TEST_F(MainNoteTest, ALoadMoreLandsOnItsPageWhateverTheRowsDidMeanwhile) {
         std::function<void(MainNoteViewController&)> meanwhile;
     };
     const Case cases[] = {
-        {.name = "a row's options opened",
-         .meanwhile = [](MainNoteViewController& vc) { tapIn(vc, 0, "选项"); }},
+        {.name = "a row's options opened", .meanwhile = [](MainNoteViewController& vc) { tapIn(vc, 0, "选项"); }},
         {.name = "a note edited, its page reloaded first",
          .meanwhile =
              [this](MainNoteViewController& vc) {
@@ -174,8 +175,20 @@ TEST_F(MainNoteTest, ALoadMoreLandsOnItsPageWhateverTheRowsDidMeanwhile) {
         waitForRequests("/GetMyNotes/quenlowcore/2", 1, pageIn(vc));
         std::vector<std::pair<std::int64_t, int>> pages;  // each note with its page
         for (const auto& n : *vc->noteArray) pages.emplace_back(n.NID, n.indexPage);
-        EXPECT_EQ(pages, (std::vector<std::pair<std::int64_t, int>>{{601, 1}, {609, 1}, {612, 1}, {502, 1}, {501, 1}, {628, 1}, {627, 1},
-                                                                     {626, 1}, {625, 1}, {624, 2}, {623, 2}, {622, 2}, {621, 2}, {620, 2}}));
+        EXPECT_EQ(pages, (std::vector<std::pair<std::int64_t, int>>{{601, 1},
+                                                                    {609, 1},
+                                                                    {612, 1},
+                                                                    {502, 1},
+                                                                    {501, 1},
+                                                                    {628, 1},
+                                                                    {627, 1},
+                                                                    {626, 1},
+                                                                    {625, 1},
+                                                                    {624, 2},
+                                                                    {623, 2},
+                                                                    {622, 2},
+                                                                    {621, 2},
+                                                                    {620, 2}}));
         EXPECT_EQ(vc->nextPage, 2);
         ui::testing::tapBack();
         ui::testing::settle();

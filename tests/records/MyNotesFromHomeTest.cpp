@@ -33,7 +33,8 @@ protected:
         app->userSession().set("userInfo", reply["Body"]);
     }
     static void storePhoto(const std::string& name, int width) {
-        auto jpeg = ui::Image::fromPixels(width, 2, std::vector<std::uint8_t>(static_cast<size_t>(width) * 8, 90))->jpegData(0.8);
+        auto jpeg =
+            ui::Image::fromPixels(width, 2, std::vector<std::uint8_t>(static_cast<size_t>(width) * 8, 90))->jpegData(0.8);
         ASSERT_TRUE(jpeg);
         fs::create_directories(QBHelper::headPortraitSavePath());
         ASSERT_TRUE(os::writeFileAtomically(fs::path(QBHelper::headPortraitSavePath()) / (name + ".jpg"),

@@ -7,8 +7,13 @@ namespace {
 using os::Value;
 
 Value item(std::int64_t id, std::int64_t uid, const char* name, const char* text, std::int64_t aid = 11) {
-    return Value::object({{"ID", id}, {"UID", uid}, {"UserName", name}, {"UserNoteContent", text},
-                          {"NoteTime", "2014-04-01 09:00:00"}, {"AllTestID", aid}, {"Caption", "综合英语"}});
+    return Value::object({{"ID", id},
+                          {"UID", uid},
+                          {"UserName", name},
+                          {"UserNoteContent", text},
+                          {"NoteTime", "2014-04-01 09:00:00"},
+                          {"AllTestID", aid},
+                          {"Caption", "综合英语"}});
 }
 
 // "id author [reply...]", each reply "RID>replyID@belongID:replyName" ("?" for an unset name).
@@ -58,8 +63,9 @@ TEST_F(NoteBuilderTest, PagesBecomeNotesWithTheirThreads) {
                                 item(605, 1002, "阿诚", "ReplyID:606|甲"), item(606, 1003, "演示用户", "ReplyID:605|乙")}),
          .notes = {"601 阿诚 []"}},
         {.name = "own by UID 0 or the user's id, never by name; a reply names whom it answers",
-         .items = Value::array({item(701, 0, "别人", "零"), item(702, 1001, "小林", "自己"), item(703, 1002, "小林", "同名的别人"),
-                                item(704, 1002, "阿诚", "ReplyID:701|x"), item(705, 1002, "阿诚", "ReplyID:704|y")}),
+         .items = Value::array({item(701, 0, "别人", "零"), item(702, 1001, "小林", "自己"),
+                                item(703, 1002, "小林", "同名的别人"), item(704, 1002, "阿诚", "ReplyID:701|x"),
+                                item(705, 1002, "阿诚", "ReplyID:704|y")}),
          .notes = {"701 我 [704>701@701: 705>704@701:阿诚]", "702 我 []", "703 小林 []"}},
         {.name = "nobody signed in: only UID 0 is own",
          .items = Value::array({item(701, 0, "别人", "零"), item(702, 1001, "小林", "自己")}),

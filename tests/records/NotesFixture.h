@@ -54,8 +54,10 @@ protected:
     // path, then until handled holds (without one, until no request is on its way).
     void waitForRequests(const std::string& suffix, size_t count, const std::function<bool()>& handled = {}) {
         EXPECT_TRUE(waitFor([&] { return requestsTo(suffix).size() >= count; })) << suffix;
-        if (handled) EXPECT_TRUE(waitFor(handled)) << suffix;
-        else EXPECT_TRUE(requestsDone()) << suffix;
+        if (handled)
+            EXPECT_TRUE(waitFor(handled)) << suffix;
+        else
+            EXPECT_TRUE(requestsDone()) << suffix;
         ui::testing::pump();
     }
     // A load-more's reply has been handled.

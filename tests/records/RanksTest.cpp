@@ -89,7 +89,7 @@ TEST_F(RanksTest, AFailedSwitchLeavesTheRankingOnDisplay) {
     };
     const Case cases[] = {
         {"no reply", "requestFaile"},
-        {R"({"Body":null})", "nodataMessage"},                                     // nothing favourited
+        {R"({"Body":null})", "nodataMessage"},                                                             // nothing favourited
         {R"({"Body":{"Name":"收藏排行","Sessions":[{"Type":"ATEST","ATestid":"3"}]}})", "nodataMessage"},  // not in the bank
     };
     for (const auto& c : cases) {

@@ -23,13 +23,16 @@ TEST(StatisticsRowsTest, TheTotalRowIsSecondAndSharesNeverDivideByZero) {
         std::vector<std::string> rows;
     };
     const Case cases[] = {
-        {"two chapters", Value::array({item("词汇", 10, 8, 40), item("阅读", 0, 0, 20)}),
+        {"two chapters",
+         Value::array({item("词汇", 10, 8, 40), item("阅读", 0, 0, 20)}),
          {"词汇 25.0% 80.0%", "总进度 16.7% 80.0%", "阅读 0.0% 0.0%"}},
         {"one chapter", Value::array({item("词汇", 3, 1, 16)}), {"词汇 18.8% 33.3%", "总进度 18.8% 33.3%"}},
-        {"counts as text", Value::array({item("词汇", "3", "3", "16"), item("阅读", "1", "0", "4")}),
+        {"counts as text",
+         Value::array({item("词汇", "3", "3", "16"), item("阅读", "1", "0", "4")}),
          {"词汇 18.8% 100.0%", "总进度 20.0% 75.0%", "阅读 25.0% 0.0%"}},
         {"a zero divisor", Value::array({item("空", 5, 2, 0)}), {"空 0.0% 40.0%", "总进度 0.0% 40.0%"}},
-        {"items that are no items", Value::array({Value(7), Value::null(), item("<b>x</b>", 1, 1, 1)}),
+        {"items that are no items",
+         Value::array({Value(7), Value::null(), item("<b>x</b>", 1, 1, 1)}),
          {" 0.0% 0.0%", "总进度 100.0% 100.0%", " 0.0% 0.0%", "<b>x</b> 100.0% 100.0%"}},
     };
     for (const auto& c : cases) {
@@ -61,7 +64,8 @@ TEST_F(StatisticsTest, ShowsEachChapterOfTheSignedInUserWithTheTotalSecond) {
     // A title, and each percentage column headed, its heading above it and on screen.
     EXPECT_EQ(vc->navigationItem().title(), "统计分析");
     auto cell = std::dynamic_pointer_cast<StatisticsTableCell>(ui::testing::cellAt(table, 0));
-    for (auto [heading, column] : {std::pair{"完成率", cell->labFinished.get()}, std::pair{"正确率", cell->labRightPercentage.get()}}) {
+    for (auto [heading, column] :
+         {std::pair{"完成率", cell->labFinished.get()}, std::pair{"正确率", cell->labRightPercentage.get()}}) {
         auto head = ui::testing::findByText(heading);
         ASSERT_TRUE(head) << heading;
         auto h = head->convertRectToView(head->bounds(), nullptr), c = column->convertRectToView(column->bounds(), nullptr);

@@ -134,124 +134,147 @@ void swipeThroughIntro(ui::ViewController&) {
 const std::map<std::string, Opener>& openers() {
     static const std::map<std::string, Opener> table = {
         // Titled by their opener.
-        {"mainLearningRecord", {"home button 8, titled 学习记录", Shown::Pushed, [](ui::ViewController& vc) { vc.setTitle("学习记录"); }}},
-        {"VideoFreeListVC", {"home button 15, titled 免费视频", Shown::Pushed, [](ui::ViewController& vc) { vc.setTitle("免费视频"); }}},
-        {"VideoContentListVC", {"home button 16, titled 视频教程", Shown::Pushed, [](ui::ViewController& vc) { vc.setTitle("视频教程"); }}},
-        {"lectureTeach", {"home button 18, titled 讲义教学", Shown::Pushed, [](ui::ViewController& vc) { vc.setTitle("讲义教学"); }}},
-        {"examinfo", {"home's exam-information button, titled 考试资讯", Shown::Pushed, [](ui::ViewController& vc) { vc.setTitle("考试资讯"); }}},
-        {"examWebSite", {"exam information's 资讯站, with its title and address", Shown::Pushed,
-                         as<ExamWebSiteViewController>([](ExamWebSiteViewController& vc) {
-                             vc.setTitle("资讯站");
-                             vc.sUrl = os::percentEncode(ContentSettings::newsSiteURL(), os::kUrlWhole);
-                         })}},
-        {"errorRedoList", {"records hub, tab 1 row 按科目显示: the categories and the order as title", Shown::Pushed,
-                           as<ErrorRedoViewController>([](ErrorRedoViewController& vc) {
-                               auto row = firstRow("1.0/json/exam/errortest/subjectinfolist/quenlowcore");
-                               vc.redoArray = os::Value::array();
-                               vc.redoArray.push_back(os::Value::object(
-                                   {{"ID", row["Sbjid"]}, {"Title", row["Subject1"]}, {"TestsCount", row["TestNum"]}}));
-                               vc.redoCategory = "按科目显示";
-                               vc.softName = "quenlowcore";
-                           })}},
-        {"errorRedoDetail", {"a category row of errorRedoList: its name is the title", Shown::Pushed,
-                             as<ErrorRedoDetailViewController>([](ErrorRedoDetailViewController& vc) {
-                                 auto row = firstRow("1.0/json/exam/errortest/subjectinfolist/quenlowcore");
-                                 vc.redoCategory = "按科目显示";
-                                 vc.softEName = "quenlowcore";
-                                 vc.subject1 = row["Subject1"].stringValue();
-                                 vc.sbjid = row["Sbjid"].stringValue();
-                                 vc.testsCount = row["TestNum"].intValue();
-                             })}},
-        {"myFavoritesDetail", {"a subject row of myFavorites: its name is the title", Shown::Pushed,
-                               as<MyFavoritesDetailViewController>([](MyFavoritesDetailViewController& vc) {
-                                   auto row = firstRow("1.0/json/favour/FavourInfo/quenlowcore");
-                                   vc.softEName = "quenlowcore";
-                                   vc.chaptName = row["Subject1"].stringValue();
-                                   vc.sbjid = row["Sbjid"].stringValue();
-                                   vc.testsCount = row["TestNum"].intValue();
-                               })}},
-        {"examGuideContent", {"an article row of the exam guide: the entry, whose title it shows", Shown::Pushed,
-                              as<ExamGuideContentViewController>([](ExamGuideContentViewController& vc) {
-                                  vc.rowValue = os::Value::object({{"InfoID", "001"}, {"Title", "考试简介"}});
-                                  vc.softName = "quenlowcore";
-                              })}},
-        {"fastLearnDetail", {"a chapter row of fastLearnList: the chapter, its name the title", Shown::Pushed,
-                             as<FastLearnDetailViewController>([](FastLearnDetailViewController& vc) {
-                                 vc.softname = "quenlowcore";
-                                 vc.chapterid = "1011";
-                                 vc.navTitle = "可数与不可数名词";
-                                 vc.testsCount = 3;
-                             })}},
-        {"learnWord", {"the dictionary home's 必备单词: the list, its module and title", Shown::Pushed,
-                       as<LearnWordViewController>([](LearnWordViewController& vc) {
-                           auto lists = EdictionaryDAO().getWordArr();
-                           vc.setWordArr(lists[WordLists::kBbGradeArr]);
-                           vc.setWordModule(1);
-                           vc.setTitle("必备单词");
-                       })}},
-        {"wordMemory", {"the dictionary home's 单词记忆: the word lists; the user starts past the hint", Shown::Pushed,
-                        as<WordMemoryViewController>([](WordMemoryViewController& vc) {
-                            vc.wordModule = 5;
-                            vc.setTarnwellDictionary(EdictionaryDAO().getWordArr());
-                        }),
-                        [](ui::ViewController&) { t::tap("开始"); }}},
-        {"selectProvince", {"a series row of the series screen: the series (its name the title) and its provinces",
-                            Shown::Pushed, as<SelectProvinceViewController>([](SelectProvinceViewController& vc) {
-                                auto series = QuoteName::builtIn();
-                                auto reply = std::make_shared<AbstractService>()->doGetSynchronousRequest(
-                                    ServerApi::apiUrl("1.0/json/sys/GetQuoteProductByCounts/%@", {series.Value()}));
-                                vc.setQuoteName(series);
-                                vc.setProvincesArray(ProvinceEntry::list(reply["Body"]));
-                            })}},
-        {"softUsingHelpContent", {"side menu's 关于软件, its title and page: modal in a navigation controller, under its bar",
-                                  Shown::Pushed,
-                                  as<SoftUsinghelpContentViewController>([](SoftUsinghelpContentViewController& vc) {
-                                      vc.navTitle = "关于软件";
-                                      vc.htmlFileName = "AboutSoft.html";
-                                  })}},
-        {"examming", {"every run's opener: the run (its bar holds 返回 and the options, no title)", Shown::Pushed,
-                      as<ExammingViewController>([](ExammingViewController& vc) {
-                          std::vector<Questions::Ptr> run;
-                          for (int i = 1; i <= 3; ++i) run.push_back(practicetest::makeQuestion({.aid = std::to_string(i)}));
-                          vc.setTestPager(std::make_shared<TestPager>(run));
-                          vc.chapterName = "可数与不可数名词";
-                      })}},
+        {"mainLearningRecord",
+         {"home button 8, titled 学习记录", Shown::Pushed, [](ui::ViewController& vc) { vc.setTitle("学习记录"); }}},
+        {"VideoFreeListVC",
+         {"home button 15, titled 免费视频", Shown::Pushed, [](ui::ViewController& vc) { vc.setTitle("免费视频"); }}},
+        {"VideoContentListVC",
+         {"home button 16, titled 视频教程", Shown::Pushed, [](ui::ViewController& vc) { vc.setTitle("视频教程"); }}},
+        {"lectureTeach",
+         {"home button 18, titled 讲义教学", Shown::Pushed, [](ui::ViewController& vc) { vc.setTitle("讲义教学"); }}},
+        {"examinfo",
+         {"home's exam-information button, titled 考试资讯", Shown::Pushed,
+          [](ui::ViewController& vc) { vc.setTitle("考试资讯"); }}},
+        {"examWebSite",
+         {"exam information's 资讯站, with its title and address", Shown::Pushed,
+          as<ExamWebSiteViewController>([](ExamWebSiteViewController& vc) {
+              vc.setTitle("资讯站");
+              vc.sUrl = os::percentEncode(ContentSettings::newsSiteURL(), os::kUrlWhole);
+          })}},
+        {"errorRedoList",
+         {"records hub, tab 1 row 按科目显示: the categories and the order as title", Shown::Pushed,
+          as<ErrorRedoViewController>([](ErrorRedoViewController& vc) {
+              auto row = firstRow("1.0/json/exam/errortest/subjectinfolist/quenlowcore");
+              vc.redoArray = os::Value::array();
+              vc.redoArray.push_back(
+                  os::Value::object({{"ID", row["Sbjid"]}, {"Title", row["Subject1"]}, {"TestsCount", row["TestNum"]}}));
+              vc.redoCategory = "按科目显示";
+              vc.softName = "quenlowcore";
+          })}},
+        {"errorRedoDetail",
+         {"a category row of errorRedoList: its name is the title", Shown::Pushed,
+          as<ErrorRedoDetailViewController>([](ErrorRedoDetailViewController& vc) {
+              auto row = firstRow("1.0/json/exam/errortest/subjectinfolist/quenlowcore");
+              vc.redoCategory = "按科目显示";
+              vc.softEName = "quenlowcore";
+              vc.subject1 = row["Subject1"].stringValue();
+              vc.sbjid = row["Sbjid"].stringValue();
+              vc.testsCount = row["TestNum"].intValue();
+          })}},
+        {"myFavoritesDetail",
+         {"a subject row of myFavorites: its name is the title", Shown::Pushed,
+          as<MyFavoritesDetailViewController>([](MyFavoritesDetailViewController& vc) {
+              auto row = firstRow("1.0/json/favour/FavourInfo/quenlowcore");
+              vc.softEName = "quenlowcore";
+              vc.chaptName = row["Subject1"].stringValue();
+              vc.sbjid = row["Sbjid"].stringValue();
+              vc.testsCount = row["TestNum"].intValue();
+          })}},
+        {"examGuideContent",
+         {"an article row of the exam guide: the entry, whose title it shows", Shown::Pushed,
+          as<ExamGuideContentViewController>([](ExamGuideContentViewController& vc) {
+              vc.rowValue = os::Value::object({{"InfoID", "001"}, {"Title", "考试简介"}});
+              vc.softName = "quenlowcore";
+          })}},
+        {"fastLearnDetail",
+         {"a chapter row of fastLearnList: the chapter, its name the title", Shown::Pushed,
+          as<FastLearnDetailViewController>([](FastLearnDetailViewController& vc) {
+              vc.softname = "quenlowcore";
+              vc.chapterid = "1011";
+              vc.navTitle = "可数与不可数名词";
+              vc.testsCount = 3;
+          })}},
+        {"learnWord",
+         {"the dictionary home's 必备单词: the list, its module and title", Shown::Pushed,
+          as<LearnWordViewController>([](LearnWordViewController& vc) {
+              auto lists = EdictionaryDAO().getWordArr();
+              vc.setWordArr(lists[WordLists::kBbGradeArr]);
+              vc.setWordModule(1);
+              vc.setTitle("必备单词");
+          })}},
+        {"wordMemory",
+         {"the dictionary home's 单词记忆: the word lists; the user starts past the hint", Shown::Pushed,
+          as<WordMemoryViewController>([](WordMemoryViewController& vc) {
+              vc.wordModule = 5;
+              vc.setTarnwellDictionary(EdictionaryDAO().getWordArr());
+          }),
+          [](ui::ViewController&) { t::tap("开始"); }}},
+        {"selectProvince",
+         {"a series row of the series screen: the series (its name the title) and its provinces", Shown::Pushed,
+          as<SelectProvinceViewController>([](SelectProvinceViewController& vc) {
+              auto series = QuoteName::builtIn();
+              auto reply = std::make_shared<AbstractService>()->doGetSynchronousRequest(
+                  ServerApi::apiUrl("1.0/json/sys/GetQuoteProductByCounts/%@", {series.Value()}));
+              vc.setQuoteName(series);
+              vc.setProvincesArray(ProvinceEntry::list(reply["Body"]));
+          })}},
+        {"softUsingHelpContent",
+         {"side menu's 关于软件, its title and page: modal in a navigation controller, under its bar", Shown::Pushed,
+          as<SoftUsinghelpContentViewController>([](SoftUsinghelpContentViewController& vc) {
+              vc.navTitle = "关于软件";
+              vc.htmlFileName = "AboutSoft.html";
+          })}},
+        {"examming",
+         {"every run's opener: the run (its bar holds 返回 and the options, no title)", Shown::Pushed,
+          as<ExammingViewController>([](ExammingViewController& vc) {
+              std::vector<Questions::Ptr> run;
+              for (int i = 1; i <= 3; ++i) run.push_back(practicetest::makeQuestion({.aid = std::to_string(i)}));
+              vc.setTestPager(std::make_shared<TestPager>(run));
+              vc.chapterName = "可数与不可数名词";
+          })}},
         // The window's first screen: the series screen in its navigation controller. The user
         // swipes through the introduction, which asks for the series' subjects and goes on to
         // them; back leads to the series.
-        {"selectSeriesNav", {"start-up while no subject is saved: the window's root", Shown::Root, {},
-                             [](ui::ViewController& vc) {
-                                 swipeThroughIntro(vc);
-                                 auto& nav = dynamic_cast<ui::NavigationController&>(vc);
-                                 for (int i = 0; i < 50 && nav.viewControllers().size() < 2; ++i) t::wait(0.1);
-                                 if (nav.viewControllers().size() > 1) t::tapBack();
-                                 t::settle();
-                             }}},
-        {"selectSubject", {"the series or province screen, pushed (here it asks for its own subjects)", Shown::Pushed, {},
-                           swipeThroughIntro}},
+        {"selectSeriesNav",
+         {"start-up while no subject is saved: the window's root",
+          Shown::Root,
+          {},
+          [](ui::ViewController& vc) {
+              swipeThroughIntro(vc);
+              auto& nav = dynamic_cast<ui::NavigationController&>(vc);
+              for (int i = 0; i < 50 && nav.viewControllers().size() < 2; ++i) t::wait(0.1);
+              if (nav.viewControllers().size() > 1) t::tapBack();
+              t::settle();
+          }}},
+        {"selectSubject",
+         {"the series or province screen, pushed (here it asks for its own subjects)", Shown::Pushed, {}, swipeThroughIntro}},
         // Not pushed: no title asked.
         {"evenmore", {"the side-panel container: its left panel, revealed", Shown::LeftPanel}},
-        {"inform", {"home, announcements of the reply: an overlay on the window", Shown::Overlay,
-                    [](ui::ViewController&) {
-                        auto body = os::Value::array();
-                        body.push_back(os::Value::array({"考试报名提醒", "报名于4月1日开始。", "2014-03-01 08:30:00"}));
-                        QBHelper::getAppdelegate()->userSession().set("Inform", InformViewController::announcements(body));
-                    }}},
+        {"inform",
+         {"home, announcements of the reply: an overlay on the window", Shown::Overlay,
+          [](ui::ViewController&) {
+              auto body = os::Value::array();
+              body.push_back(os::Value::array({"考试报名提醒", "报名于4月1日开始。", "2014-03-01 08:30:00"}));
+              QBHelper::getAppdelegate()->userSession().set("Inform", InformViewController::announcements(body));
+          }}},
         {"testResult", {"the answering screen's submission: an overlay on the window", Shown::Overlay}},
-        {"updateNote", {"the own-note row and my notes: the note, an overlay on the window", Shown::Overlay,
-                        as<UpdateNoteViewController>([](UpdateNoteViewController& vc) {
-                            vc.setNoteStr("还有 information。");
-                            vc.setUnID(503);
-                        })}},
+        {"updateNote",
+         {"the own-note row and my notes: the note, an overlay on the window", Shown::Overlay,
+          as<UpdateNoteViewController>([](UpdateNoteViewController& vc) {
+              vc.setNoteStr("还有 information。");
+              vc.setUnID(503);
+          })}},
         {"updateSoftware", {"the update check's 立即更新: an overlay on the window", Shown::Overlay}},
         {"dataManagement", {"no screen (the side menu's openDataView, which no row calls): an overlay", Shown::Overlay}},
-        {"wordOption", {"the learning screen's option button: an overlay on the window", Shown::Overlay,
-                        as<WordOptionViewController>([](WordOptionViewController& vc) {
-                            vc.wordModule = 1;
-                            vc.strOption = "  常用介词";
-                        })}},
-        {"imageBrowser", {"a picture tap on the answering screen: presented without a bar", Shown::Modal,
-                          as<ImageBrowserViewController>([](ImageBrowserViewController& vc) { vc.webhtml = "<img src='' />"; })}},
+        {"wordOption",
+         {"the learning screen's option button: an overlay on the window", Shown::Overlay,
+          as<WordOptionViewController>([](WordOptionViewController& vc) {
+              vc.wordModule = 1;
+              vc.strOption = "  常用介词";
+          })}},
+        {"imageBrowser",
+         {"a picture tap on the answering screen: presented without a bar", Shown::Modal,
+          as<ImageBrowserViewController>([](ImageBrowserViewController& vc) { vc.webhtml = "<img src='' />"; })}},
         {"myNote", {"the question-notes screen: its first row", Shown::Part}},
         {"learningRecord", {"no screen opens it", Shown::Part}},
     };
@@ -280,7 +303,8 @@ protected:
             os::Device::setUserInterfaceIdiom(os::Device::Idiom::Pad);
         }
         ExammingTest::SetUp();
-        if (GetParam().size == Size::Pad) ui::Application::sharedApplication().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);
+        if (GetParam().size == Size::Pad)
+            ui::Application::sharedApplication().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);
         installSampleBank();
         registerAllScreens();
         signIn("demo", "demo1234");
@@ -351,7 +375,8 @@ struct Finding {
 // only the status bar and bars of its own can hide what it shows.
 std::vector<Finding> findingsOn(const ui::ViewController* titled, const ui::View* overlay) {
     std::vector<Finding> out;
-    std::vector<std::pair<std::string, ui::Rect>> bars{{"the status bar", {0, 0, ui::Screen::bounds().width(), ui::Screen::kStatusBarHeight}}};
+    std::vector<std::pair<std::string, ui::Rect>> bars{
+        {"the status bar", {0, 0, ui::Screen::bounds().width(), ui::Screen::kStatusBarHeight}}};
     for (auto& b : t::findAll([](const ui::View& v) { return isBar(v); }))
         if (!overlay || b->isDescendantOfView(overlay))
             if (auto r = visibleRect(*b)) bars.push_back({t::describe(*b), *r});
@@ -361,7 +386,8 @@ std::vector<Finding> findingsOn(const ui::ViewController* titled, const ui::View
         auto* control = dynamic_cast<ui::Control*>(v.get());
         auto* label = dynamic_cast<ui::Label*>(v.get());
         auto* cell = dynamic_cast<ui::TableViewCell*>(v.get());
-        if (label && (label->text().empty() || insideKind(*v, [](const ui::View& a) { return dynamic_cast<const ui::Control*>(&a); })))
+        if (label &&
+            (label->text().empty() || insideKind(*v, [](const ui::View& a) { return dynamic_cast<const ui::Control*>(&a); })))
             label = nullptr;  // a button's title stands for its button
         if (!control && !label && !cell) continue;
         auto seen = visibleRect(*v);
@@ -478,7 +504,8 @@ TEST_P(AllScreensTest, EveryControlTakesItsTapAndNothingHidesUnderTheBars) {
     std::set<std::string> seen;
     for (const auto& f : findingsOn(titled, overlay)) {
         seen.insert(f.key);
-        if (!expected.count(f.key)) ADD_FAILURE() << c.id << " (opened by " << opener.by << "): " << f.key << "\n    " << f.detail;
+        if (!expected.count(f.key))
+            ADD_FAILURE() << c.id << " (opened by " << opener.by << "): " << f.key << "\n    " << f.detail;
     }
     for (const auto& e : expected)
         if (!seen.count(e)) ADD_FAILURE() << c.id << ": the known finding \"" << e << "\" is gone: take it off the list";

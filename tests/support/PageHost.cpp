@@ -23,7 +23,8 @@ namespace testhost {
 
 PageHost::PageHost(std::string program) : commandLine_(std::move(program)) {
     commandLine_
-        .option("--ui-port", "<n>", "the browser page's port (default 0: any free port)", os::CommandLine::number(ui_.port, 65535))
+        .option("--ui-port", "<n>", "the browser page's port (default 0: any free port)",
+                os::CommandLine::number(ui_.port, 65535))
         .option("--home", "<dir>", "the app home", os::CommandLine::text(home_))
         .option("--resources", "<dir>", "the resource folder", os::CommandLine::text(resources_));
 }

@@ -148,8 +148,8 @@ TEST_F(BankMakerTest, PackageLayoutsAndGb18030Names) {
     ASSERT_TRUE(writeFullBankPackage(dir / "bare.zip", "subj", dir / "bank.db", std::nullopt));
     EXPECT_EQ(*os::Zip::entryNames(dir / "bare.zip"), std::vector<std::string>{"subj.db"});
 
-    ASSERT_TRUE(writePatchWithPicturesPackage(dir / "p8.zip", "第4批补丁.db", dir / "bank.db", "第4批图片.zip",
-                                              dir / "pics.zip"));
+    ASSERT_TRUE(
+        writePatchWithPicturesPackage(dir / "p8.zip", "第4批补丁.db", dir / "bank.db", "第4批图片.zip", dir / "pics.zip"));
     auto raw = os::Zip::rawEntryNames(dir / "p8.zip");
     ASSERT_TRUE(raw);
     EXPECT_EQ((*raw)[0], *os::utf8ToGb18030("第4批补丁.db"));

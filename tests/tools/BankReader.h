@@ -12,9 +12,7 @@
 
 namespace banktest {
 
-inline std::string cutAtNul(std::string s) {
-    return s.substr(0, s.find('\0'));
-}
+inline std::string cutAtNul(std::string s) { return s.substr(0, s.find('\0')); }
 
 // Base64, then DES-ECB without padding; the NUL padding stays.
 inline std::optional<std::string> decipher(const std::string& text, const std::string& key) {

@@ -25,9 +25,11 @@ std::string bytes(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-const std::string kHeader = "WordId\tWord\tPhonetic\tExplain\tSimilar\tExample_en\tExample_cn\tGrade\tFreq\tOrderID\tLastTestTime\tTestedNum\n";
+const std::string kHeader =
+    "WordId\tWord\tPhonetic\tExplain\tSimilar\tExample_en\tExample_cn\tGrade\tFreq\tOrderID\tLastTestTime\tTestedNum\n";
 
-std::string line(const std::string& id, const std::string& word, const std::string& grade = "1", const std::string& freq = "0") {
+std::string line(const std::string& id, const std::string& word, const std::string& grade = "1",
+                 const std::string& freq = "0") {
     return id + "\t" + word + "\tp\t解释\t\t\t\t" + grade + "\t" + freq + "\t1\t\t0\n";
 }
 
@@ -113,10 +115,14 @@ void checkSpread(const std::vector<Word>& words) {
         capitalUnderA |= w.word[0] == 'A';
         phrase |= w.word.find(' ') != std::string::npos;
         phonetic += !w.phonetic.empty();
-        chinese += std::any_of(w.explain.begin(), w.explain.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xE4; });
-        if (w.exampleEn == "imgpg1.bmp" || w.exampleEn == "imgpg2.bmp") ++pictures;
-        else if (w.exampleEn.empty()) ++empty;
-        else examples += !w.exampleCn.empty();
+        chinese += std::any_of(w.explain.begin(), w.explain.end(),
+                               [](char c) { return static_cast<unsigned char>(c) >= 0xE4; });
+        if (w.exampleEn == "imgpg1.bmp" || w.exampleEn == "imgpg2.bmp")
+            ++pictures;
+        else if (w.exampleEn.empty())
+            ++empty;
+        else
+            examples += !w.exampleCn.empty();
     }
     EXPECT_GE(words.size(), 600u);
     EXPECT_EQ(initials.size(), 26u) << "study words for every letter";
@@ -145,9 +151,10 @@ TEST(DictionaryMakerTest, TheBuiltWordListHasWhatTheDictionaryNeeds) {
     std::set<std::string> pronouns;
     for (const auto& w : words)
         if (w.grade == 13) pronouns.insert(w.word);
-    for (const char* p : {"I", "me", "my", "mine", "myself", "you", "your", "yours", "yourself", "yourselves", "he", "him",
-                          "his", "himself", "she", "her", "hers", "herself", "it", "its", "itself", "we", "us", "our", "ours",
-                          "ourselves", "they", "them", "their", "theirs", "themselves"})
+    for (const char* p :
+         {"I",   "me",  "my",      "mine",      "myself", "you",  "your",    "yours",  "yourself",  "yourselves", "he",
+          "him", "his", "himself", "she",       "her",    "hers", "herself", "it",     "its",       "itself",     "we",
+          "us",  "our", "ours",    "ourselves", "they",   "them", "their",   "theirs", "themselves"})
         EXPECT_TRUE(pronouns.count(p)) << "the personal pronoun " << p;
 
     os::TempDir dir;

@@ -23,8 +23,8 @@ protected:
 
     // The session cookie of a sample user.
     std::string login(const std::string& name, const std::string& pwd) {
-        auto r = api->Post("/api/1.0/json/User/login",
-                           Value::object({{"UserName", name}, {"Pwd", pwd}}).toJson(), "application/json");
+        auto r = api->Post("/api/1.0/json/User/login", Value::object({{"UserName", name}, {"Pwd", pwd}}).toJson(),
+                           "application/json");
         EXPECT_TRUE(r && r->has_header("Set-Cookie"));
         if (!r) return "";
         std::string cookie = r->get_header_value("Set-Cookie");
@@ -44,8 +44,7 @@ protected:
         std::time_t t = std::time(nullptr);
         std::strftime(now, sizeof now, "%Y-%m-%d %H:%M:%S", std::localtime(&t));
         auto log = Value::object({{"Caption", "练习"}, {"ReplyDate", now}, {"ReplyLogArr", items}});
-        auto r = api->Post("/api/1.0/json/exam/quenlowcore/replylog", {{"Cookie", cookie}}, log.toJson(),
-                           "application/json");
+        auto r = api->Post("/api/1.0/json/exam/quenlowcore/replylog", {{"Cookie", cookie}}, log.toJson(), "application/json");
         ASSERT_TRUE(r);
     }
     static Value item(const char* aid, bool right) {
@@ -63,8 +62,7 @@ protected:
                 }
         return out;
     }
-    static std::vector<std::pair<std::string, std::int64_t>> counts(const Value& body, const char* key,
-                                                                     const char* value) {
+    static std::vector<std::pair<std::string, std::int64_t>> counts(const Value& body, const char* key, const char* value) {
         std::vector<std::pair<std::string, std::int64_t>> out;
         for (const auto& i : body.items()) out.emplace_back(i[key].stringValue(), i[value].intValue());
         return out;
@@ -190,7 +188,10 @@ TEST_F(RefServerRecordsTest, RankingsCoverEveryUserMostFirstWithoutASession) {
         EXPECT_EQ(Value::parseJson(r->body).value_or(Value())["Body"], Value(false)) << "false also when kept already";
     }
     EXPECT_TRUE(Value::parseJson(api->Post("/api/1.0/json/favour/addfavour", R"({"AllTestID":1,"AppEName":"quenlowcore"})",
-                                           "application/json")->body).value_or(Value())["Body"].isNull());
+                                           "application/json")
+                                     ->body)
+                    .value_or(Value())["Body"]
+                    .isNull());
     Ids top = ids(get("favour/GetFavourRank/quenlowcore")["Body"]);
     ASSERT_GE(top.size(), 3u);
     EXPECT_EQ(Ids(top.begin(), top.begin() + 3), (Ids{43, 1, 2})) << "9999 is in no bank";

@@ -54,9 +54,7 @@ protected:
     Reply post(const std::string& path, const std::string& body, const httplib::Headers& h = {}) {
         return done(api->Post(kPrefix + path, h, body, "application/json"));
     }
-    Value query(const std::string& body) {
-        return done(update->Post("/api/1.0/json/query", body, "application/json")).json;
-    }
+    Value query(const std::string& body) { return done(update->Post("/api/1.0/json/query", body, "application/json")).json; }
 
     // Every id a test description names, checked against the sample bank.
     static std::vector<std::int64_t> ids(const Value& paper) {
@@ -194,9 +192,8 @@ TEST_F(RefServerTest, TestDescriptionsNameOnlyQuestionsOfTheBank) {
     EXPECT_EQ(styleIds, (std::set<std::int64_t>{1, 2, 4}));
     EXPECT_FALSE(styles.at(0)["Style1"].str().empty());
 
-    auto exam = post("exam/VirtualExam",
-                     R"({"AppEName":"quenlowcore","KeyWord":[{"Key":"1","Value":3},{"Key":"4","Value":1},)"
-                     R"({"Key":"2","Value":0}],"Sbjs":"101,201"})")
+    auto exam = post("exam/VirtualExam", R"({"AppEName":"quenlowcore","KeyWord":[{"Key":"1","Value":3},{"Key":"4","Value":1},)"
+                                         R"({"Key":"2","Value":0}],"Sbjs":"101,201"})")
                     .json["Body"];
     ASSERT_EQ(exam["Sessions"].size(), 2u);
     EXPECT_EQ(exam["Sessions"].at(0)["Type"].str(), "ATEST");
@@ -208,12 +205,13 @@ TEST_F(RefServerTest, TestDescriptionsNameOnlyQuestionsOfTheBank) {
         std::string path;
         std::string body;  // empty: a GET
     };
-    for (const Bad& b : {Bad{"exam/quenlowcore/Chapter/Test/abc", ""}, Bad{"exam/quenlowcore/Chapter/Test/9999", ""},
-                         Bad{"exam/nosuch/Chapter/Test/101", ""}, Bad{"exam/GetRandomTest/quenlowcore/x", ""},
-                         Bad{"exam/GetRandomTest/quenloworal/20", ""}, Bad{"exam/SbjsStyle/quenlowcore/1,x", ""},
-                         Bad{"exam/VirtualExam", R"({"AppEName":"quenlowcore","Sbjs":"101"})"},
-                         Bad{"exam/VirtualExam", R"({"AppEName":"quenlowcore","KeyWord":[{"Key":"1","Value":5}],"Sbjs":"103"})"},
-                         Bad{"exam/VirtualExam", "{"}}) {
+    for (const Bad& b :
+         {Bad{"exam/quenlowcore/Chapter/Test/abc", ""}, Bad{"exam/quenlowcore/Chapter/Test/9999", ""},
+          Bad{"exam/nosuch/Chapter/Test/101", ""}, Bad{"exam/GetRandomTest/quenlowcore/x", ""},
+          Bad{"exam/GetRandomTest/quenloworal/20", ""}, Bad{"exam/SbjsStyle/quenlowcore/1,x", ""},
+          Bad{"exam/VirtualExam", R"({"AppEName":"quenlowcore","Sbjs":"101"})"},
+          Bad{"exam/VirtualExam", R"({"AppEName":"quenlowcore","KeyWord":[{"Key":"1","Value":5}],"Sbjs":"103"})"},
+          Bad{"exam/VirtualExam", "{"}}) {
         auto r = b.body.empty() ? get(b.path) : post(b.path, b.body);
         ASSERT_TRUE(r.json.contains("Body")) << b.path;
         EXPECT_TRUE(r.json["Body"].isNull()) << b.path << " " << b.body;
@@ -246,8 +244,7 @@ TEST_F(RefServerTest, SearchPagesByTwentyWithTheTotalInMessage) {
     EXPECT_EQ(post("exam/findTest", body("  ", 1)).json["Message"].str(), "0");
 
     for (const char* bad : {R"({"AppEName":"quenlowcore","Word":"the"})",
-                            R"({"AppEName":"quenlowcore","SbjIDs":"","Word":"the","PageIndex":"0","PageSize":"20"})",
-                            "[]"})
+                            R"({"AppEName":"quenlowcore","SbjIDs":"","Word":"the","PageIndex":"0","PageSize":"20"})", "[]"})
         EXPECT_TRUE(post("exam/findTest", bad).json["Body"].isNull()) << bad;
 }
 
@@ -363,8 +360,7 @@ TEST_F(RefServerTest, ReplyFaultsHitTheirPathForTheNextRequests) {
     server->setReplyFault("User/login", refserver::ReplyFault::Slow);
     auto slow = std::async(std::launch::async, [&] {
         httplib::Client c("127.0.0.1", server->apiPort());
-        return c.Post(std::string(kPrefix) + "User/login", R"({"Pwd":"demo1234","UserName":"demo"})",
-                      "application/json");
+        return c.Post(std::string(kPrefix) + "User/login", R"({"Pwd":"demo1234","UserName":"demo"})", "application/json");
     });
     EXPECT_EQ(slow.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
     server->releaseStalls();
@@ -424,10 +420,18 @@ TEST_F(RefServerTest, TheSiteServesPagesAndVideosWithRanges) {
     };
     const Case cases[] = {
         {.name = "whole", .range = "", .status = 200, .contentRange = "", .from = 0, .length = clip.size()},
-        {.name = "a seek", .range = "bytes=1000-", .status = 206,
-         .contentRange = "bytes 1000-" + std::to_string(clip.size() - 1) + "/" + size, .from = 1000, .length = clip.size() - 1000},
-        {.name = "an end past the file", .range = "bytes=10-99999999", .status = 206,
-         .contentRange = "bytes 10-" + std::to_string(clip.size() - 1) + "/" + size, .from = 10, .length = clip.size() - 10},
+        {.name = "a seek",
+         .range = "bytes=1000-",
+         .status = 206,
+         .contentRange = "bytes 1000-" + std::to_string(clip.size() - 1) + "/" + size,
+         .from = 1000,
+         .length = clip.size() - 1000},
+        {.name = "an end past the file",
+         .range = "bytes=10-99999999",
+         .status = 206,
+         .contentRange = "bytes 10-" + std::to_string(clip.size() - 1) + "/" + size,
+         .from = 10,
+         .length = clip.size() - 10},
         {.name = "past the end", .range = "bytes=" + size + "-", .status = 416, .contentRange = "bytes */" + size},
     };
     for (const auto& c : cases) {
@@ -462,9 +466,9 @@ TEST_F(RefServerTest, PicturesAndHeadPhotos) {
     EXPECT_EQ(photo->status, 200);
     EXPECT_EQ(photo->body, file("Img_UID/1001.jpg"));
 
-    for (const char* path : {"/Img_UID/1002.jpg", "/tk_img/imgdir_quenlowcore/nosuch.png",
-                             "/tk_img/imgdir_quenlowcore/..%2F..%2Fserver.json", "/tk_img/imgdir_quenlowcore/%2E%2E",
-                             "/tk_img/..%2Fpackages/x", "/Img_UID/..%2Fserver.json"}) {
+    for (const char* path :
+         {"/Img_UID/1002.jpg", "/tk_img/imgdir_quenlowcore/nosuch.png", "/tk_img/imgdir_quenlowcore/..%2F..%2Fserver.json",
+          "/tk_img/imgdir_quenlowcore/%2E%2E", "/tk_img/..%2Fpackages/x", "/Img_UID/..%2Fserver.json"}) {
         auto r = api->Get(path);
         ASSERT_TRUE(r) << path;
         EXPECT_EQ(r->status, 404) << path;
@@ -484,8 +488,8 @@ TEST_F(RefServerTest, UpdateCentreOffersWhatLiesBeyondTheBatch) {
     EXPECT_EQ(fresh["status"].intValue(), 0);
     EXPECT_EQ(types(fresh), (std::vector<std::int64_t>{6, 1, 3, 8}));
     const Value& item = fresh["update_list"].at(0);
-    for (const char* key : {"id", "app_ename", "client_type", "packe_type", "packege_url", "publish_time",
-                            "update_content", "max_batchid", "alow_min_appversion", "alow_min_batchid"})
+    for (const char* key : {"id", "app_ename", "client_type", "packe_type", "packege_url", "publish_time", "update_content",
+                            "max_batchid", "alow_min_appversion", "alow_min_batchid"})
         EXPECT_TRUE(item.contains(key)) << key;
     std::string url = item["packege_url"].str();
     std::string prefix = "http://127.0.0.1:" + std::to_string(server->updatePort()) + "/packages/quenlowcore/";
@@ -522,9 +526,9 @@ TEST_F(RefServerTest, DroppedDownloadResumesWithRange) {
     auto rest = update->Get(path, {{"Range", "bytes=" + std::to_string(received.size()) + "-"}});
     ASSERT_TRUE(rest);
     EXPECT_EQ(rest->status, 206);
-    EXPECT_EQ(rest->get_header_value("Content-Range"),
-              "bytes " + std::to_string(received.size()) + "-" + std::to_string(whole.size() - 1) + "/" +
-                  std::to_string(whole.size()));
+    EXPECT_EQ(rest->get_header_value("Content-Range"), "bytes " + std::to_string(received.size()) + "-" +
+                                                           std::to_string(whole.size() - 1) + "/" +
+                                                           std::to_string(whole.size()));
     EXPECT_EQ(received + rest->body, whole);
 
     auto full = update->Get(path);

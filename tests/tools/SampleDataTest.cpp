@@ -33,9 +33,7 @@ std::vector<Value> readQuestions(Database& db, std::vector<Database::Row>* rowsO
     return out;
 }
 
-int width(const std::string& png) {
-    return (static_cast<unsigned char>(png[18]) << 8) | static_cast<unsigned char>(png[19]);
-}
+int width(const std::string& png) { return (static_cast<unsigned char>(png[18]) << 8) | static_cast<unsigned char>(png[19]); }
 
 TEST(SampleDataTest, MainBankHoldsEveryTypeAndShape) {
     auto db = Database::open(kData / "banks" / "quenlowcore.db", Database::Mode::ReadOnly);

@@ -23,9 +23,7 @@ bool insertOtherContent(Database& d, const std::vector<OtherContentRow>& rows) {
 
 }  // namespace
 
-std::string versionRecordKey(int version) {
-    return version == 3 ? QBANK_VERSION_RECORD_KEY_V3 : QBANK_VERSION_RECORD_KEY;
-}
+std::string versionRecordKey(int version) { return version == 3 ? QBANK_VERSION_RECORD_KEY_V3 : QBANK_VERSION_RECORD_KEY; }
 
 std::optional<std::string> encipher(std::string_view text, std::string_view key) {
     std::string padded(text);
@@ -45,8 +43,9 @@ std::optional<std::string> versionTime(std::string_view contentKey, int version,
 
 bool writeBank(const fs::path& path, const Bank& bank, std::string* error) {
     return writeDatabase(path, error, [&](Database& d) {
-        if (!run(d, "CREATE TABLE DBVersion (ID INTEGER PRIMARY KEY AUTOINCREMENT, Version NUMERIC, Time TEXT, "
-                    "BatchID INTEGER)") ||
+        if (!run(d,
+                 "CREATE TABLE DBVersion (ID INTEGER PRIMARY KEY AUTOINCREMENT, Version NUMERIC, Time TEXT, "
+                 "BatchID INTEGER)") ||
             !run(d, "CREATE TABLE Test (AID INTEGER, GUID TEXT, Type TEXT, ID INTEGER, PID INTEGER, TestContent TEXT)") ||
             !run(d, "CREATE INDEX TestAID ON Test (AID)") ||
             !run(d, "CREATE TABLE OtherContent (ID INTEGER, Type TEXT, TID INTEGER, KeyWord TEXT, Content TEXT)") ||
@@ -72,11 +71,13 @@ bool writeBank(const fs::path& path, const Bank& bank, std::string* error) {
 
 bool writePatch(const fs::path& path, const Patch& patch, std::string* error) {
     return writeDatabase(path, error, [&](Database& d) {
-        if (!run(d, "CREATE TABLE DBVersion (ID INTEGER PRIMARY KEY AUTOINCREMENT, Version NUMERIC, Time TEXT, "
-                    "BatchID INTEGER)") ||
+        if (!run(d,
+                 "CREATE TABLE DBVersion (ID INTEGER PRIMARY KEY AUTOINCREMENT, Version NUMERIC, Time TEXT, "
+                 "BatchID INTEGER)") ||
             !run(d, "CREATE TABLE Test_Delete (AID INTEGER)") ||
-            !run(d, "CREATE TABLE Test (AID INTEGER, GUID TEXT, Type TEXT, ID INTEGER, BatchID INTEGER, "
-                    "TestContent TEXT)") ||
+            !run(d,
+                 "CREATE TABLE Test (AID INTEGER, GUID TEXT, Type TEXT, ID INTEGER, BatchID INTEGER, "
+                 "TestContent TEXT)") ||
             !run(d, "CREATE TABLE OtherContent (ID INTEGER, Type TEXT, TID INTEGER, KeyWord TEXT, Content TEXT)"))
             return false;
         for (const auto& v : patch.versions)

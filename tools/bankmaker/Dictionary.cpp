@@ -118,14 +118,17 @@ std::vector<WordRow> generateWordList(size_t count, std::uint32_t seed) {
     // every choice below is taken from its raw numbers.
     std::mt19937 rng(seed);
     auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
-    static const char* onsets[] = {"", "", "", "b", "c", "d", "f", "g", "h", "j", "k", "l", "m", "n", "p", "qu", "r", "s",
-                                   "t", "v", "w", "x", "y", "z", "br", "cl", "dr", "fl", "gr", "pl", "sh", "st", "th", "tr"};
+    static const char* onsets[] = {"",   "",   "",   "b",  "c",  "d",  "f",  "g",  "h",  "j", "k", "l",
+                                   "m",  "n",  "p",  "qu", "r",  "s",  "t",  "v",  "w",  "x", "y", "z",
+                                   "br", "cl", "dr", "fl", "gr", "pl", "sh", "st", "th", "tr"};
     static const char* vowels[] = {"a", "e", "i", "o", "u", "ai", "ea", "ee", "oo", "ou", "y"};
     static const char* codas[] = {"", "", "", "n", "r", "s", "t", "l", "m", "ck", "nd", "st", "ng"};
     static const char* meanings[] = {"书本", "河流", "声音", "方法", "机会", "城市", "习惯", "季节", "问题", "礼物",
                                      "旅程", "花园", "知识", "工具", "颜色", "天气", "故事", "市场", "朋友", "时间"};
     static const char* parts[] = {"n.", "v.", "adj.", "adv."};
-    auto syllable = [&] { return std::string(onsets[pick(std::size(onsets))]) + vowels[pick(std::size(vowels))] + codas[pick(std::size(codas))]; };
+    auto syllable = [&] {
+        return std::string(onsets[pick(std::size(onsets))]) + vowels[pick(std::size(vowels))] + codas[pick(std::size(codas))];
+    };
     auto headword = [&] {
         std::string w;
         for (size_t n = 1 + pick(3); n > 0; --n) w += syllable();
@@ -151,9 +154,13 @@ std::vector<WordRow> generateWordList(size_t count, std::uint32_t seed) {
             r[kExampleCn] = "下课后我们谈论了" + std::string(meanings[pick(std::size(meanings))]) + "。";
         }
         size_t spread = pick(1000);
-        int grade = spread < 780 ? 1 + static_cast<int>(pick(3))
-                    : spread < 824 ? 11 : spread < 853 ? 12 : spread < 895 ? 13 : spread < 949 ? 14 : spread < 984 ? 15
-                    : std::array{0, 4, 5, 7, 9, 10, 16}[pick(7)];
+        int grade = spread < 780   ? 1 + static_cast<int>(pick(3))
+                    : spread < 824 ? 11
+                    : spread < 853 ? 12
+                    : spread < 895 ? 13
+                    : spread < 949 ? 14
+                    : spread < 984 ? 15
+                                   : std::array{0, 4, 5, 7, 9, 10, 16}[pick(7)];
         r[kGrade] = std::to_string(grade);
         r[kFreq] = pick(3) == 0 ? "1" : "0";
         r[kOrderId] = std::to_string(i + 1);

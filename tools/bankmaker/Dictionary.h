@@ -13,11 +13,22 @@
 
 namespace bankmaker {
 
-inline constexpr std::array<const char*, 12> kWordColumns = {
-    "WordId", "Word", "Phonetic", "Explain", "Similar", "Example_en", "Example_cn",
-    "Grade", "Freq", "OrderID", "LastTestTime", "TestedNum"};
+inline constexpr std::array<const char*, 12> kWordColumns = {"WordId",  "Word",       "Phonetic",     "Explain",
+                                                             "Similar", "Example_en", "Example_cn",   "Grade",
+                                                             "Freq",    "OrderID",    "LastTestTime", "TestedNum"};
 enum WordColumn : size_t {
-    kWordId, kWord, kPhonetic, kExplain, kSimilar, kExampleEn, kExampleCn, kGrade, kFreq, kOrderId, kLastTestTime, kTestedNum
+    kWordId,
+    kWord,
+    kPhonetic,
+    kExplain,
+    kSimilar,
+    kExampleEn,
+    kExampleCn,
+    kGrade,
+    kFreq,
+    kOrderId,
+    kLastTestTime,
+    kTestedNum
 };
 
 using WordRow = std::array<std::string, kWordColumns.size()>;

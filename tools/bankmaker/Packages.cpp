@@ -90,8 +90,7 @@ bool writeFullBankPackage(const fs::path& zip, const std::string& value, const f
 }
 
 bool writePatchWithPicturesPackage(const fs::path& zip, const std::string& patchName, const fs::path& patch,
-                                   const std::string& archiveName, const fs::path& pictureArchive,
-                                   std::string* error) {
+                                   const std::string& archiveName, const fs::path& pictureArchive, std::string* error) {
     auto patchBytes = readFile(patch);
     auto pics = readFile(pictureArchive);
     if (!patchBytes || !pics) return fail(error, "cannot read the parts of " + zip.string());

@@ -16,8 +16,7 @@ bool writePictureArchive(const std::filesystem::path& zip, const std::vector<Nam
                          std::string* error = nullptr);
 
 // Type 6: "<value>.db" and, when given, the picture archive as "ImgDir_<value>.zip".
-bool writeFullBankPackage(const std::filesystem::path& zip, const std::string& value,
-                          const std::filesystem::path& bank,
+bool writeFullBankPackage(const std::filesystem::path& zip, const std::string& value, const std::filesystem::path& bank,
                           const std::optional<std::filesystem::path>& pictureArchive, std::string* error = nullptr);
 
 // Type 8: the patch database under patchName (which holds ".db") and the picture archive under

@@ -24,9 +24,7 @@ struct Failure {
     std::string why;
 };
 
-[[noreturn]] void raise(std::string why) {
-    throw Failure{std::move(why)};
-}
+[[noreturn]] void raise(std::string why) { throw Failure{std::move(why)}; }
 
 Value loadJson(const fs::path& path) {
     auto text = readFile(path);
@@ -58,9 +56,7 @@ struct Question {
 };
 using State = std::map<std::int64_t, Question>;
 
-std::string letter(size_t i) {
-    return std::string(1, static_cast<char>('A' + i));
-}
+std::string letter(size_t i) { return std::string(1, static_cast<char>('A' + i)); }
 
 Value options(const Value& texts) {
     Value out = Value::array();
@@ -69,9 +65,7 @@ Value options(const Value& texts) {
     return out;
 }
 
-bool isGroup(const Value& src) {
-    return src["Items"].isArray() && !src["Items"].empty() && src["Items"].at(0).isObject();
-}
+bool isGroup(const Value& src) { return src["Items"].isArray() && !src["Items"].empty() && src["Items"].at(0).isObject(); }
 
 // The stored question object in the shapes the app reads: single questions with or without
 // options, groups sharing a stem (sub-questions with their own options), groups sharing one
@@ -116,9 +110,7 @@ Value expand(const Question& q) {
 }
 
 // How many questions the app builds from it (one per sub-question of a group).
-std::int64_t records(const Value& src) {
-    return isGroup(src) ? static_cast<std::int64_t>(src["Items"].size()) : 1;
-}
+std::int64_t records(const Value& src) { return isGroup(src) ? static_cast<std::int64_t>(src["Items"].size()) : 1; }
 
 std::string searchText(const Value& src) {
     std::string t = src["FrontTitle"].stringValue() + " " + src["Title"].stringValue();
@@ -160,9 +152,7 @@ Value chapterTree(const Value& nodes, const State& state) {
     return out;
 }
 
-Value envelope(Value body) {
-    return Value::object({{"Body", std::move(body)}, {"Message", ""}});
-}
+Value envelope(Value body) { return Value::object({{"Body", std::move(body)}, {"Message", ""}}); }
 
 std::vector<OtherContentRow> documents(const Value& tree, const Value& guide) {
     std::vector<OtherContentRow> rows;
@@ -192,8 +182,8 @@ public:
         if (!t) raise(value_ + ": cannot make the version record (Version 3 needs a five-character prefix)");
         time_ = *t;
         for (const auto& s : c_["styles"].items())
-            styles_[s["StyleID"].intValue()] = {s["StyleID"].intValue(), s["Style1"].stringValue(),
-                                                 s["Type"].stringValue(), s["Description"].stringValue()};
+            styles_[s["StyleID"].intValue()] = {s["StyleID"].intValue(), s["Style1"].stringValue(), s["Type"].stringValue(),
+                                                s["Description"].stringValue()};
     }
 
     Value build() {
@@ -265,8 +255,8 @@ public:
                 Patch patch{{v}, deleted, {}, docs};
                 for (auto aid : written) {
                     const Question& q = state[aid];
-                    patch.questions.push_back({q.aid, guid(q), styles_[q.style].type, q.aid, std::nullopt, batch,
-                                               prefix + cipher(q)});
+                    patch.questions.push_back(
+                        {q.aid, guid(q), styles_[q.style].type, q.aid, std::nullopt, batch, prefix + cipher(q)});
                 }
                 if (type == 1) {
                     file = value_ + "_" + std::to_string(batch) + "_patch.db";
@@ -275,8 +265,7 @@ public:
                     fs::path patchPath = work / ("patch_" + std::to_string(batch) + ".db");
                     fs::path picsPath = work / ("pics_" + std::to_string(batch) + ".zip");
                     writeOrRaise([&](std::string* e) { return writePatch(patchPath, patch, e); });
-                    writeOrRaise(
-                        [&](std::string* e) { return writePictureArchive(picsPath, picturesByBatch[batch], e); });
+                    writeOrRaise([&](std::string* e) { return writePictureArchive(picsPath, picturesByBatch[batch], e); });
                     file = value_ + "_" + std::to_string(batch) + "_patch.zip";
                     writeOrRaise([&](std::string* e) {
                         return writePatchWithPicturesPackage(pkgDir / file, b["patchName"].stringValue(), patchPath,
@@ -322,8 +311,8 @@ public:
                                                {"text", searchText(q.src)}}));
         Value styles = Value::array();
         for (const auto& [id, s] : styles_)
-            styles.push_back(Value::object(
-                {{"StyleID", id}, {"Style1", s.name}, {"Type", s.type}, {"Description", s.description}}));
+            styles.push_back(
+                Value::object({{"StyleID", id}, {"Style1", s.name}, {"Type", s.type}, {"Description", s.description}}));
         return Value::object({{"chapters", lastTree_},
                               {"styles", styles},
                               {"questions", questions},
@@ -344,9 +333,7 @@ private:
         return buf;
     }
 
-    std::string guid(const Question& q) const {
-        return value_ + "-" + std::to_string(q.aid) + "-" + std::to_string(q.batch);
-    }
+    std::string guid(const Question& q) const { return value_ + "-" + std::to_string(q.aid) + "-" + std::to_string(q.batch); }
 
     std::string cipher(const Question& q) const {
         auto c = encipher(expand(q).toJson(), key_);
@@ -373,8 +360,8 @@ private:
     std::vector<ChapterRow> chapters() const {
         std::vector<ChapterRow> out;
         for (const auto& h : c_["handouts"].items())
-            out.push_back({h["CptID"].intValue(), h["chapter"].stringValue(), h["Avifile"].stringValue(),
-                           h["Teachfile"].stringValue()});
+            out.push_back(
+                {h["CptID"].intValue(), h["chapter"].stringValue(), h["Avifile"].stringValue(), h["Teachfile"].stringValue()});
         return out;
     }
 
@@ -423,13 +410,11 @@ void buildInto(const fs::path& src, const fs::path& out) {
     for (const auto& s : catalog["subjects"].items()) {
         ++index;
         std::string value = s["Value"].stringValue();
-        Value entry = Value::object({{"Key", s["Key"]},
-                                     {"Value", s["Value"]},
-                                     {"Count", s["Count"]},
-                                     {"appInfo", Value::object({{"ID", index},
-                                                                {"Name", s["Key"]},
-                                                                {"EName", s["Value"]},
-                                                                {"Count", s["Count"]}})}});
+        Value entry = Value::object(
+            {{"Key", s["Key"]},
+             {"Value", s["Value"]},
+             {"Count", s["Count"]},
+             {"appInfo", Value::object({{"ID", index}, {"Name", s["Key"]}, {"EName", s["Value"]}, {"Count", s["Count"]}})}});
         if (s["content"].isString()) {
             Value content = loadJson(src / s["content"].str());
             SubjectBuilder builder(s, content, out, index);

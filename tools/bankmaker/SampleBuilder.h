@@ -13,7 +13,6 @@
 namespace bankmaker {
 
 // Writes the whole folder afresh (the old one is replaced only when the new one is complete).
-bool buildSampleData(const std::filesystem::path& sourceDir, const std::filesystem::path& outDir,
-                     std::string* error = nullptr);
+bool buildSampleData(const std::filesystem::path& sourceDir, const std::filesystem::path& outDir, std::string* error = nullptr);
 
 }  // namespace bankmaker

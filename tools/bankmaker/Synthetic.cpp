@@ -27,8 +27,7 @@ std::string pictureName(std::int64_t aid) { return "p" + std::to_string(aid) + "
 
 std::string question(std::mt19937& rng, std::int64_t aid, const std::string& tag, const SyntheticOptions& o) {
     Value items = Value::array();
-    for (char c = 'A'; c <= 'D'; ++c)
-        items.push_back(Value::object({{"Name", std::string(1, c)}, {"Text", text(rng, 40)}}));
+    for (char c = 'A'; c <= 'D'; ++c) items.push_back(Value::object({{"Name", std::string(1, c)}, {"Text", text(rng, 40)}}));
     std::string title = tag + text(rng, 200);
     if (o.pictureEvery > 0 && aid % o.pictureEvery == 0) title += "[" + pictureName(aid) + "]";
     return Value::object({{"AID", aid},

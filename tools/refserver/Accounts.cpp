@@ -57,7 +57,9 @@ std::optional<std::int64_t> parseId(const std::string& s) {
     return std::stoll(s);
 }
 
-AccountAnswer answer(Value body, std::string message, int status = 200) { return {std::move(body), std::move(message), status}; }
+AccountAnswer answer(Value body, std::string message, int status = 200) {
+    return {std::move(body), std::move(message), status};
+}
 AccountAnswer refused(std::string message) { return answer(Value(false), std::move(message)); }
 AccountAnswer notSignedIn() { return answer(Value::null(), "请先登录"); }
 AccountAnswer badRequest(std::string message = "请求格式错误") { return answer(Value::null(), std::move(message), 400); }
@@ -70,7 +72,8 @@ Accounts::Accounts(const std::vector<User>& seed) {
     for (const auto& u : seed) {
         Account a{u.name, u.password, u.id, u.loginCount, u.details.isObject() ? u.details : Value::object(), {}, true};
         for (const char* k : {"NickName", "Address", "Birthday", "Sex", "Tel", "Email"})
-            if (!a.details[k].isString()) a.details.set(k, a.details[k].isNone() ? Value("") : Value(a.details[k].stringValue()));
+            if (!a.details[k].isString())
+                a.details.set(k, a.details[k].isNone() ? Value("") : Value(a.details[k].stringValue()));
         accounts_.push_back(std::move(a));
         nextId_ = std::max(nextId_, u.id + 1);
     }
@@ -158,9 +161,12 @@ std::optional<AccountAnswer> Accounts::route(const std::string& method, const st
         if (matches(s, {"user", "CheckNewUsername", "*", "*"})) {
             const std::string& name = s[2];
             Account* found = nullptr;
-            if (s[3] == "Tel") found = byName(name) ? byName(name) : byTel(name);
-            else if (s[3] == "Email") found = byName(name) ? byName(name) : byEmail(name);
-            else return badRequest("账号类型不正确");
+            if (s[3] == "Tel")
+                found = byName(name) ? byName(name) : byTel(name);
+            else if (s[3] == "Email")
+                found = byName(name) ? byName(name) : byEmail(name);
+            else
+                return badRequest("账号类型不正确");
             return found ? refused("该账号已被注册") : answer(Value(true), "该账号可以注册");
         }
         if (matches(s, {"sys", "CheckSMSCode", "*"})) {
@@ -189,8 +195,7 @@ std::optional<AccountAnswer> Accounts::route(const std::string& method, const st
             if (!me) return notSignedIn();
             Value list = Value::array();
             for (const auto& g : suggestions_)
-                if (g.owner == me->name)
-                    list.push_back(Value::array({std::to_string(g.sid), g.category, g.content, g.source}));
+                if (g.owner == me->name) list.push_back(Value::array({std::to_string(g.sid), g.category, g.content, g.source}));
             return answer(list, list.empty() ? "暂无反馈记录" : "");
         }
         if (matches(s, {"user", "RemoveSuggestion", "*", "*"})) {
@@ -231,8 +236,8 @@ std::optional<AccountAnswer> Accounts::route(const std::string& method, const st
     if (matches(s, {"user", "UserSuggestion"})) {
         if (!(*b)["Content"].isString()) return badRequest();
         bool report = clientType == "Entitled_Revised_Wrong";
-        Suggestion g{nextSid_++, me ? me->name : "", report ? (*b)["StarNum"].stringValue() : "意见反馈",
-                     (*b)["Content"].str(), (*b)["AppCName"].stringValue()};
+        Suggestion g{nextSid_++, me ? me->name : "", report ? (*b)["StarNum"].stringValue() : "意见反馈", (*b)["Content"].str(),
+                     (*b)["AppCName"].stringValue()};
         if (g.source.empty()) g.source = report ? "错题反馈" : "意见反馈";
         suggestions_.push_back(std::move(g));
         return answer(Value(true), "感谢您的反馈！");
@@ -331,8 +336,7 @@ Accounts::VerifyAnswer Accounts::verify(const std::vector<std::string>& s, const
     }
     if (matches(s, {"Verify", "VerifyCode"})) {
         auto reply = [](bool ok, const std::string& msg) {
-            return VerifyAnswer{200, "application/json; charset=utf-8",
-                                json(Value::object({{"isSuccess", ok}, {"msg", msg}}))};
+            return VerifyAnswer{200, "application/json; charset=utf-8", json(Value::object({{"isSuccess", ok}, {"msg", msg}}))};
         };
         // A captcha counts once, right or wrong.
         auto it = captchas_.find(param("guidCode"));
@@ -441,7 +445,8 @@ void chunk(std::string& out, const char* type, const std::string& data) {
     put32(out, static_cast<std::uint32_t>(data.size()));
     std::string body = std::string(type, 4) + data;
     out += body;
-    put32(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+    put32(out,
+          static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
 }
 
 }  // namespace

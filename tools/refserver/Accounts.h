@@ -55,9 +55,8 @@ public:
 
     // The account operations below "api/1.0/json/"; nothing for a path that is not one of them.
     // user: the session's account name, if any.
-    std::optional<AccountAnswer> route(const std::string& method, const std::vector<std::string>& segs,
-                                       const std::string& body, const std::optional<std::string>& user,
-                                       const std::string& clientType);
+    std::optional<AccountAnswer> route(const std::string& method, const std::vector<std::string>& segs, const std::string& body,
+                                       const std::optional<std::string>& user, const std::string& clientType);
     // A mail link below the API root ("mail/<token>"): the envelope, as text.
     std::optional<std::string> openMailLink(const std::string& token);
 
@@ -72,7 +71,7 @@ public:
 
     // What it sent.
     std::optional<std::string> captcha(const std::string& guid) const;
-    std::string lastCaptcha() const;  // the text of the newest captcha, "" when none
+    std::string lastCaptcha() const;                                      // the text of the newest captcha, "" when none
     std::optional<std::string> smsCode(const std::string& number) const;  // the newest unused code
     std::vector<Mail> mails(const std::string& address) const;
     // Every code sent so far stops being accepted.
@@ -117,8 +116,7 @@ private:
     Account* byTel(const std::string& tel);
     Account* byEmail(const std::string& email);
     Account* byAnyName(const std::string& name);
-    std::string sendMail(const std::string& to, const std::string& kind, const std::string& subject,
-                         const std::string& text);
+    std::string sendMail(const std::string& to, const std::string& kind, const std::string& subject, const std::string& text);
     void announce(const std::string& line) const;
 
     AccountAnswer regist(const os::Value& b);

@@ -60,8 +60,8 @@ std::optional<DataSet> DataSet::load(const fs::path& dataDir, std::string* error
         d.subjects_[value] = std::move(sub);
     }
     for (const auto& u : (*m)["users"].items())
-        d.users_.push_back({u["UserName"].stringValue(), u["Pwd"].stringValue(), u["ID"].intValue(),
-                            u["LoginCount"].intValue(), u["details"]});
+        d.users_.push_back({u["UserName"].stringValue(), u["Pwd"].stringValue(), u["ID"].intValue(), u["LoginCount"].intValue(),
+                            u["details"]});
     for (const auto& a : (*m)["announcements"].items()) {
         Announcement an{{}, a["Title"].stringValue(), a["Text"].stringValue(), a["Time"].stringValue()};
         for (const auto& s : a["subjects"].items()) an.subjects.insert(s.stringValue());
@@ -120,8 +120,8 @@ std::vector<const QuestionInfo*> DataSet::questionsUnder(const Subject& s, const
     return out;
 }
 
-Value DataSet::testPaper(const Subject& s, const std::vector<const QuestionInfo*>& questions, Value id,
-                         const std::string& name, int testType, Order order) {
+Value DataSet::testPaper(const Subject& s, const std::vector<const QuestionInfo*>& questions, Value id, const std::string& name,
+                         int testType, Order order) {
     std::vector<std::pair<std::int64_t, std::vector<const QuestionInfo*>>> runs;
     if (order == Order::ByStyle) {
         std::map<std::int64_t, std::vector<const QuestionInfo*>> byStyle;
@@ -159,11 +159,8 @@ Value DataSet::testPaper(const Subject& s, const std::vector<const QuestionInfo*
                                           {keys->ids, ids},
                                           {keys->favourites, ""}}));
     }
-    return Value::object({{"ID", std::move(id)},
-                          {"Name", name},
-                          {"Score", score},
-                          {"TestType", testType},
-                          {"Sessions", std::move(sessions)}});
+    return Value::object(
+        {{"ID", std::move(id)}, {"Name", name}, {"Score", score}, {"TestType", testType}, {"Sessions", std::move(sessions)}});
 }
 
 }  // namespace refserver

@@ -63,8 +63,8 @@ Value countsBySubject(const Subject& s, const std::vector<std::int64_t>& aids) {
 
 // One page of questions as a test description, or nothing past the end. Page and size are
 // positive; their product may be beyond any list.
-std::optional<Value> page(const Subject& s, const std::vector<const QuestionInfo*>& all, std::int64_t size,
-                          std::int64_t index, const std::string& name) {
+std::optional<Value> page(const Subject& s, const std::vector<const QuestionInfo*>& all, std::int64_t size, std::int64_t index,
+                          const std::string& name) {
     auto total = static_cast<std::int64_t>(all.size());
     if (index - 1 >= (total + size - 1) / size) return std::nullopt;
     auto first = all.begin() + (index - 1) * size;
@@ -134,8 +134,8 @@ std::optional<RecordAnswer> RecordBook::get(const std::vector<std::string>& s, c
         if (s.size() != size || s.size() < head.size()) return false;
         return std::equal(head.begin(), head.end(), s.begin(), [](const char* a, const std::string& b) { return b == a; });
     };
-    bool favour = is({"favour", "FavourInfo"}, 3) || is({"favour", "gettest"}, 7) ||
-                  is({"favour", "CancelToFavIDs"}, 4) || is({"favour", "GetFavourRank"}, 3);
+    bool favour = is({"favour", "FavourInfo"}, 3) || is({"favour", "gettest"}, 7) || is({"favour", "CancelToFavIDs"}, 4) ||
+                  is({"favour", "GetFavourRank"}, 3);
     bool wrong = (s.size() >= 4 && s[0] == "exam" && s[1] == "errortest") || is({"exam", "GetErrorTestRank"}, 3);
     bool stats = is({"sys", "Statistics"}, 3);
     if (!favour && !wrong && !stats) return std::nullopt;
@@ -216,8 +216,8 @@ RecordAnswer RecordBook::favouritePage(const std::string& user, const Subject& s
 
 // Takes the listed ids out of one user's records of a subject: "Body" true when one went.
 template <class Records>
-RecordAnswer removeOwn(std::mutex& m, Records& all, const std::pair<std::string, std::string>& key,
-                       const std::string& ids, const char* done, const char* none) {
+RecordAnswer removeOwn(std::mutex& m, Records& all, const std::pair<std::string, std::string>& key, const std::string& ids,
+                       const char* done, const char* none) {
     auto list = parseIdList(ids);
     if (!list) return malformed("试题编号不正确");
     std::lock_guard lock(m);
@@ -278,8 +278,8 @@ RecordAnswer RecordBook::wrongBands(const std::string& user, const Subject& s, b
     return answer(out);
 }
 
-RecordAnswer RecordBook::wrongPage(const std::string& user, const Subject& s, const std::string& order,
-                                   const std::string& size, const std::string& index, const std::string& value) {
+RecordAnswer RecordBook::wrongPage(const std::string& user, const Subject& s, const std::string& order, const std::string& size,
+                                   const std::string& index, const std::string& value) {
     auto args = pageArgs(size, index);
     auto code = parseInt(value);
     if (!args || !code) return malformed("类别或页码不正确");

@@ -46,14 +46,14 @@ private:
     using Key = std::pair<std::string, std::string>;  // (user, subject)
 
     RecordAnswer favourInfo(const std::string& user, const Subject& s);
-    RecordAnswer favouritePage(const std::string& user, const Subject& s, const std::string& sbjid,
-                               const std::string& size, const std::string& page);
+    RecordAnswer favouritePage(const std::string& user, const Subject& s, const std::string& sbjid, const std::string& size,
+                               const std::string& page);
     RecordAnswer removeFavourites(const std::string& user, const std::string& subject, const std::string& ids);
     RecordAnswer favouriteRank(const Subject& s);
     RecordAnswer wrongBySubject(const std::string& user, const Subject& s);
     RecordAnswer wrongBands(const std::string& user, const Subject& s, bool byTime);
-    RecordAnswer wrongPage(const std::string& user, const Subject& s, const std::string& order,
-                           const std::string& size, const std::string& page, const std::string& value);
+    RecordAnswer wrongPage(const std::string& user, const Subject& s, const std::string& order, const std::string& size,
+                           const std::string& page, const std::string& value);
     RecordAnswer removeWrong(const std::string& user, const std::string& subject, const std::string& ids);
     RecordAnswer wrongRank(const Subject& s);
     RecordAnswer statistics(const std::string& user, const Subject& s);

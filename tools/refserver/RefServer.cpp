@@ -147,17 +147,11 @@ ApiReply answer(Value body, std::string message, int status = 200) {
     return r;
 }
 
-ApiReply ok(Value body, std::string message = "") {
-    return answer(std::move(body), std::move(message));
-}
+ApiReply ok(Value body, std::string message = "") { return answer(std::move(body), std::move(message)); }
 
-ApiReply refuse(std::string message) {
-    return answer(Value::null(), std::move(message));
-}
+ApiReply refuse(std::string message) { return answer(Value::null(), std::move(message)); }
 
-ApiReply malformed(std::string message = "请求格式错误") {
-    return answer(Value::null(), std::move(message), 400);
-}
+ApiReply malformed(std::string message = "请求格式错误") { return answer(Value::null(), std::move(message), 400); }
 
 }  // namespace
 
@@ -181,7 +175,7 @@ struct RefServer::Impl {
     std::vector<Request> requests;
     std::vector<ReplyLog> replyLogs;
     std::vector<Value> errorLogs;
-    RecordBook records;  // favourites, wrong answers, statistics
+    RecordBook records;       // favourites, wrong answers, statistics
     std::vector<Note> notes;  // the sample's, then what users add; changed and deleted in place
     std::int64_t nextNoteId = 1;
     std::function<void(const ReplyLog&)> replyLogObserver;
@@ -429,8 +423,8 @@ struct RefServer::Impl {
         if (segs.size() == 3 && segs[0] == "site" && segs[1] == "mobile" && segs[2] == "MobileDevicesEntry.aspx") {
             std::string list;
             for (const auto& g : accounts->allSuggestions().items())
-                list += "<li>" + os::escapeHtml(g["UserName"].stringValue()) + "：" + os::escapeHtml(g["Content"].stringValue()) +
-                        "</li>";
+                list += "<li>" + os::escapeHtml(g["UserName"].stringValue()) + "：" +
+                        os::escapeHtml(g["Content"].stringValue()) + "</li>";
             return page("大家意见", "<h3>" + os::escapeHtml(req.get_param_value("softname")) + " " +
                                         os::escapeHtml(req.get_param_value("terminal")) + "</h3><ul>" + list + "</ul>");
         }
@@ -623,8 +617,8 @@ struct RefServer::Impl {
     ApiReply findTest(const Value& b) {
         auto page = intOf(b["PageIndex"]);
         auto size = intOf(b["PageSize"]);
-        if (!b["AppEName"].isString() || !b["Word"].isString() || !b.contains("SbjIDs") || !page || !size ||
-            *page < 1 || *size < 1)
+        if (!b["AppEName"].isString() || !b["Word"].isString() || !b.contains("SbjIDs") || !page || !size || *page < 1 ||
+            *size < 1)
             return malformed();
         const Subject* s = data->subject(b["AppEName"].str());
         if (!s) return refuse("没有该科目");
@@ -647,9 +641,9 @@ struct RefServer::Impl {
         size_t first = static_cast<size_t>((*page - 1) * *size);
         if (hits.empty()) return ok(DataSet::testPaper(*s, {}, 0, "试题查找", 1), total);
         if (first >= hits.size()) return refuse(total);
-        std::vector<const QuestionInfo*> onPage(hits.begin() + static_cast<std::ptrdiff_t>(first),
-                                                hits.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(
-                                                                    hits.size(), first + static_cast<size_t>(*size))));
+        std::vector<const QuestionInfo*> onPage(
+            hits.begin() + static_cast<std::ptrdiff_t>(first),
+            hits.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(hits.size(), first + static_cast<size_t>(*size))));
         return ok(DataSet::testPaper(*s, onPage, 0, "试题查找", 1), total);
     }
 
@@ -775,13 +769,14 @@ struct RefServer::Impl {
         std::lock_guard lock(m);
         if (*key == 0) {
             std::int64_t id = nextNoteId++;
-            Value item = Value::object({{"UID", u->id},
-                                        {"UserName", u->details["NickName"].stringValue().empty() ? u->name : u->details["NickName"].stringValue()},
-                                        {"UserNoteContent", entry["Value"]},
-                                        {"NoteTime", os::localTimeText("%Y-%m-%d %H:%M:%S")},
-                                        {"ID", id},
-                                        {"AllTestID", *aid},
-                                        {"Caption", s->appInfo["Name"].stringValue()}});
+            Value item = Value::object(
+                {{"UID", u->id},
+                 {"UserName", u->details["NickName"].stringValue().empty() ? u->name : u->details["NickName"].stringValue()},
+                 {"UserNoteContent", entry["Value"]},
+                 {"NoteTime", os::localTimeText("%Y-%m-%d %H:%M:%S")},
+                 {"ID", id},
+                 {"AllTestID", *aid},
+                 {"Caption", s->appInfo["Name"].stringValue()}});
             notes.push_back({subject, u->name, *aid, std::move(item)});
             return ok(true, std::to_string(id));
         }
@@ -894,8 +889,7 @@ struct RefServer::Impl {
                               {"alow_min_batchid", p["alow_min_batchid"]}});
     }
 
-    bool servePackage(const httplib::Request& req, httplib::Response& res, const std::string& value,
-                      const std::string& name) {
+    bool servePackage(const httplib::Request& req, httplib::Response& res, const std::string& value, const std::string& name) {
         if (!safeName(value) || !safeName(name)) return false;
         fs::path file = data->dir() / "packages" / value / name;
         std::error_code ec;
@@ -904,8 +898,7 @@ struct RefServer::Impl {
         auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
         if (ec || !*in) return false;
         for (const auto& [first, last] : req.ranges) {
-            bool unsatisfiable = first >= 0 ? static_cast<size_t>(first) >= size || (last >= 0 && last < first)
-                                            : last <= 0;
+            bool unsatisfiable = first >= 0 ? static_cast<size_t>(first) >= size || (last >= 0 && last < first) : last <= 0;
             if (unsatisfiable) {
                 // A resume from a file that is already whole asks for nothing that exists.
                 res.status = 416;
@@ -949,9 +942,7 @@ struct RefServer::Impl {
 
 RefServer::RefServer(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {}
 
-RefServer::~RefServer() {
-    stop();
-}
+RefServer::~RefServer() { stop(); }
 
 bool RefServer::start(std::string* error) {
     Impl& d = *impl_;
@@ -1025,31 +1016,21 @@ void RefServer::stop() {
     d.running = false;
 }
 
-int RefServer::apiPort() const {
-    return impl_->apiPort;
-}
+int RefServer::apiPort() const { return impl_->apiPort; }
 
-int RefServer::updatePort() const {
-    return impl_->updatePort;
-}
+int RefServer::updatePort() const { return impl_->updatePort; }
 
-std::string RefServer::apiRoot() const {
-    return "http://" + impl_->opt.host + ":" + std::to_string(impl_->apiPort);
-}
+std::string RefServer::apiRoot() const { return "http://" + impl_->opt.host + ":" + std::to_string(impl_->apiPort); }
 
 std::string RefServer::siteUrl() const { return apiRoot() + "/site/"; }
 
-std::string RefServer::apiBaseUrl() const {
-    return apiRoot() + "/api/";
-}
+std::string RefServer::apiBaseUrl() const { return apiRoot() + "/api/"; }
 
 std::string RefServer::updateBaseUrl() const {
     return "http://" + impl_->opt.host + ":" + std::to_string(impl_->updatePort) + "/api/";
 }
 
-int RefServer::verifyPort() const {
-    return impl_->verifyPort;
-}
+int RefServer::verifyPort() const { return impl_->verifyPort; }
 
 std::string RefServer::verifyBaseUrl() const {
     return "http://" + impl_->opt.host + ":" + std::to_string(impl_->verifyPort) + "/";
@@ -1059,45 +1040,27 @@ std::string RefServer::webMailUrl(const std::string& address) const {
     return apiRoot() + "/webmail/" + os::percentEncode(address);
 }
 
-std::string RefServer::mobileSiteUrl() const {
-    return siteUrl() + "mobile/";
-}
+std::string RefServer::mobileSiteUrl() const { return siteUrl() + "mobile/"; }
 
 void RefServer::setAnnounce(std::function<void(const std::string&)> announce) {
     impl_->accounts->setAnnounce(std::move(announce));
 }
 
-std::optional<std::string> RefServer::captcha(const std::string& guid) const {
-    return impl_->accounts->captcha(guid);
-}
+std::optional<std::string> RefServer::captcha(const std::string& guid) const { return impl_->accounts->captcha(guid); }
 
-std::string RefServer::lastCaptcha() const {
-    return impl_->accounts->lastCaptcha();
-}
+std::string RefServer::lastCaptcha() const { return impl_->accounts->lastCaptcha(); }
 
-std::optional<std::string> RefServer::smsCode(const std::string& number) const {
-    return impl_->accounts->smsCode(number);
-}
+std::optional<std::string> RefServer::smsCode(const std::string& number) const { return impl_->accounts->smsCode(number); }
 
-std::vector<Mail> RefServer::mails(const std::string& address) const {
-    return impl_->accounts->mails(address);
-}
+std::vector<Mail> RefServer::mails(const std::string& address) const { return impl_->accounts->mails(address); }
 
-void RefServer::expireCodes() {
-    impl_->accounts->expireCodes();
-}
+void RefServer::expireCodes() { impl_->accounts->expireCodes(); }
 
-std::optional<os::Value> RefServer::accountDetails(const std::string& name) const {
-    return impl_->accounts->details(name);
-}
+std::optional<os::Value> RefServer::accountDetails(const std::string& name) const { return impl_->accounts->details(name); }
 
-os::Value RefServer::suggestionsOf(const std::string& name) const {
-    return impl_->accounts->suggestionsOf(name);
-}
+os::Value RefServer::suggestionsOf(const std::string& name) const { return impl_->accounts->suggestionsOf(name); }
 
-void RefServer::setForceLogout(bool on) {
-    impl_->forceLogout = on;
-}
+void RefServer::setForceLogout(bool on) { impl_->forceLogout = on; }
 
 void RefServer::setDownloadFault(DownloadFault fault, int count) {
     std::lock_guard lock(impl_->m);

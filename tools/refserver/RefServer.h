@@ -58,8 +58,8 @@ enum class PictureFault {
 struct Request {
     std::string server;  // "api", "update" or "verify"
     std::string method;
-    std::string target;  // as sent: still percent-encoded, query included
-    std::vector<std::string> segments;  // the path's segments, each percent-decoded
+    std::string target;                          // as sent: still percent-encoded, query included
+    std::vector<std::string> segments;           // the path's segments, each percent-decoded
     std::map<std::string, std::string> headers;  // names in lower case
     std::string body;
 };
@@ -98,14 +98,14 @@ public:
     std::string mobileSiteUrl() const;  // siteUrl() + "mobile/"
 
     // Switches.
-    void setForceLogout(bool on);  // every API reply carries "LoginState" 2
+    void setForceLogout(bool on);                               // every API reply carries "LoginState" 2
     void setDownloadFault(DownloadFault fault, int count = 1);  // for the next count package downloads
     // For the next count requests to an API operation whose path (after "api/1.0/json/", decoded
     // segment by segment) begins with the segments of path, e.g. "User/login" or
     // "sys/GetAnnouncement". A later call for the same path replaces the earlier one.
     void setReplyFault(const std::string& path, ReplyFault fault, int count = 1);
-    void setSlowDelay(double seconds);  // 3 s unless set
-    void setPictureFault(PictureFault fault, int count = 1);    // for the next count pictures found
+    void setSlowDelay(double seconds);                        // 3 s unless set
+    void setPictureFault(PictureFault fault, int count = 1);  // for the next count pictures found
     // Lets stalled downloads and pictures go on (they close) and slow replies be sent at once.
     void releaseStalls();
     // For the next count requests to an API operation whose path (after "api/1.0/json/", decoded
@@ -129,8 +129,8 @@ public:
 
     // What it kept, oldest first.
     std::vector<Request> requests() const;
-    std::vector<ReplyLog> replyLogs() const;    // bodies of "exam/<Value>/replylog"
-    std::vector<os::Value> errorLogs() const;   // bodies of "sys/Log"
+    std::vector<ReplyLog> replyLogs() const;   // bodies of "exam/<Value>/replylog"
+    std::vector<os::Value> errorLogs() const;  // bodies of "sys/Log"
     // The AllTestIDs a user keeps as favourites in a subject, in ascending order.
     std::vector<std::int64_t> favourites(const std::string& user, const std::string& subject) const;
     // Called on a server thread with each answer log as it arrives.

@@ -107,14 +107,14 @@ protected:
     void startDownload(bool F, bool E, bool H, bool M, bool U, bool requery = false) {
         QBHelperUpdate::setDownSessionFlags(F, E, H, M, U);
         auto seen = outcome;
-        QBHelperUpdate::downloadDBWithCancelBlock(
-            [] {},
-            [seen, requery](bool ok) {
-                if (requery) QBHelperUpdate::storeJsonObject(QBHelperUpdate::getLibrarySyn());
-                seen->result = ok;
-                ++seen->completions;
-            },
-            [seen] { ++seen->stops; });
+        QBHelperUpdate::downloadDBWithCancelBlock([] {},
+                                                  [seen, requery](bool ok) {
+                                                      if (requery)
+                                                          QBHelperUpdate::storeJsonObject(QBHelperUpdate::getLibrarySyn());
+                                                      seen->result = ok;
+                                                      ++seen->completions;
+                                                  },
+                                                  [seen] { ++seen->stops; });
     }
 
     // The update screen as the accepted dialog opens it, with recording callbacks.

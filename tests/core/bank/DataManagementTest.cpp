@@ -43,9 +43,7 @@ TEST_F(DataManagementTest, EachRowDeletesWhatItNames) {
         std::vector<fs::path> gone, kept;
     };
     const Case cases[] = {
-        {0,
-         {QBHelper::recordSavePath() + "/chapter.plist"},
-         {bankPath(), pictureFolder() / "fig1.png"}},
+        {0, {QBHelper::recordSavePath() + "/chapter.plist"}, {bankPath(), pictureFolder() / "fig1.png"}},
         {1,
          {bankPath(), pictureFolder()},
          {caches() + "/db/quenlowlisten.db", caches() + "/imgcache/quenlowlisten/a.png",

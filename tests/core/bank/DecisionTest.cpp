@@ -39,9 +39,9 @@ TEST_F(DecisionTest, DialogFollowsFlagsAndListSize) {
         std::string title, message;
         std::vector<std::string> buttons;  // empty: no dialog
     };
-    const std::string offer3 = QBHelperUpdate::getUpdateMess(Value::array(
-        {Value::object({{"update_content", "第1项"}}), Value::object({{"update_content", "第2项"}}),
-         Value::object({{"update_content", "第3项"}})}));
+    const std::string offer3 = QBHelperUpdate::getUpdateMess(
+        Value::array({Value::object({{"update_content", "第1项"}}), Value::object({{"update_content", "第2项"}}),
+                      Value::object({{"update_content", "第3项"}})}));
     const Case cases[] = {
         {false, true, true, false, 0, false, "提示", "该软件已是最新版本", {"确定"}},
         {false, false, false, true, 0, false, "", "", {}},
@@ -86,11 +86,11 @@ TEST_F(DecisionTest, AcceptingHandsOverFullBanksOrTheWholeList) {
         std::vector<int> types;
     };
     const Case cases[] = {
-        {false, false, false, 4, {6}},           // home screen, several packages
-        {false, true, false, 1, {6}},            // side menu, one package
-        {false, true, false, 4, {6, 1, 3, 8}},   // side menu without a bank, several: all
-        {false, false, true, 4, {6, 1, 3, 8}},   // exam menu on first opening: all
-        {true, true, false, 4, {6, 1, 3, 8}},    // a bank exists: all
+        {false, false, false, 4, {6}},          // home screen, several packages
+        {false, true, false, 1, {6}},           // side menu, one package
+        {false, true, false, 4, {6, 1, 3, 8}},  // side menu without a bank, several: all
+        {false, false, true, 4, {6, 1, 3, 8}},  // exam menu on first opening: all
+        {true, true, false, 4, {6, 1, 3, 8}},   // a bank exists: all
         {false, false, false, 1, {6}},
     };
     for (const auto& c : cases) {
@@ -251,8 +251,8 @@ TEST(QueryTextTest, VersionNumberAndOfferText) {
         EXPECT_EQ(System::appVersionNumber(c.version), c.number) << c.version;
 
     EXPECT_EQ(QBHelperUpdate::getUpdateMess(Value::array()), "更新内容:");
-    EXPECT_EQ(QBHelperUpdate::getUpdateMess(Value::array({Value::object({{"update_content", "修订"}}),
-                                                          Value::object({{"update_content", "配图"}})})),
+    EXPECT_EQ(QBHelperUpdate::getUpdateMess(
+                  Value::array({Value::object({{"update_content", "修订"}}), Value::object({{"update_content", "配图"}})})),
               "更新内容:\n1:修订\n2:配图\n" + os::Bundle::localizedString("upateExplanation"));
     EXPECT_EQ(System::normalizeUpdateList(Value::object({{"update_list", nullptr}}))["update_list"], Value::array());
 }

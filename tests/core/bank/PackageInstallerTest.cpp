@@ -35,9 +35,7 @@ std::string readFile(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-fs::path samplePackage(const std::string& file) {
-    return fs::path(QBANK_SAMPLEDATA_DIR) / "packages" / kSubject / file;
-}
+fs::path samplePackage(const std::string& file) { return fs::path(QBANK_SAMPLEDATA_DIR) / "packages" / kSubject / file; }
 
 // Every file below a folder with the digest of its contents.
 std::map<std::string, std::string> filesBelow(const fs::path& folder) {
@@ -143,8 +141,8 @@ TEST_F(PackageInstallerTest, PackageListsAndWhatTheyLeave) {
         std::vector<std::string> noPictures{};   // names that must not reach the picture folder
         bool bankKept = false;                   // the bank and the pictures as they were
     };
-    const std::string full = kSubject + "_1_full.zip", patch = kSubject + "_2_patch.db",
-                      pictures = kSubject + "_3_images.zip", patch8 = kSubject + "_4_patch.zip";
+    const std::string full = kSubject + "_1_full.zip", patch = kSubject + "_2_patch.db", pictures = kSubject + "_3_images.zip",
+                      patch8 = kSubject + "_4_patch.zip";
     auto samples = [=] {
         for (const auto& f : {full, patch, pictures, patch8}) putSample(f);
     };
@@ -329,8 +327,7 @@ TEST_F(PackageInstallerTest, PackageFileNamesStayInTheirFolder) {
         {"not a url", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PackageInstaller::packageFileName(Value::object({{"packege_url", c.url}}), kSubject), c.name)
-            << c.url;
+        EXPECT_EQ(PackageInstaller::packageFileName(Value::object({{"packege_url", c.url}}), kSubject), c.name) << c.url;
 
     // The application package's file lies in its own folder; without a subject nothing has a place.
     PackageInstaller installer = PackageInstallerTest::installer();

@@ -151,12 +151,17 @@ TEST_F(UpdateScreenTest, PackagesInstallInTypeOrderWithTheApplicationPackageLast
     writeFile(data / "packages" / kSubject / "notes.txt", "a package of a type nobody installs");
     Value sample = samplePackages();
     auto entry = [](int id, int type, const char* file, int batch) {
-        return Value::object({{"id", id}, {"packe_type", type}, {"file", file}, {"max_batchid", batch},
-                              {"publish_time", ""}, {"update_content", file}, {"alow_min_appversion", 0},
+        return Value::object({{"id", id},
+                              {"packe_type", type},
+                              {"file", file},
+                              {"max_batchid", batch},
+                              {"publish_time", ""},
+                              {"update_content", file},
+                              {"alow_min_appversion", 0},
                               {"alow_min_batchid", -1}});
     };
-    setPackages(data, Value::array({sample.at(0), entry(900, 4, "app_old.ipa", 5), sample.at(1),
-                                    entry(901, 2, "notes.txt", 3), entry(902, 4, "app_new.ipa", 6)}));
+    setPackages(data, Value::array({sample.at(0), entry(900, 4, "app_old.ipa", 5), sample.at(1), entry(901, 2, "notes.txt", 3),
+                                    entry(902, 4, "app_new.ipa", 6)}));
     startServerOn(data);
     Value offer = offerFromScratch();
     ASSERT_EQ(offer.size(), 5u);
@@ -202,8 +207,13 @@ TEST_F(UpdateScreenTest, CorruptFullBankLeavesTheOldBank) {
     };
     const Case cases[] = {
         {"a bank that is no database",
-         [&] { ASSERT_TRUE(os::Zip::create(package, {{kSubject + ".db", std::string(4096, 'x')}})); }},
-        {"an archive without the bank", [&] { ASSERT_TRUE(os::Zip::create(package, {{"readme.txt", "nothing"}})); }},
+         [&] {
+             ASSERT_TRUE(os::Zip::create(package, {{kSubject + ".db", std::string(4096, 'x')}}));
+         }},
+        {"an archive without the bank",
+         [&] {
+             ASSERT_TRUE(os::Zip::create(package, {{"readme.txt", "nothing"}}));
+         }},
         {"no archive at all", [&] { writeFile(package, "PK broken"); }},
         {"a bank whose questions are under another key",
          [&] {
@@ -211,7 +221,8 @@ TEST_F(UpdateScreenTest, CorruptFullBankLeavesTheOldBank) {
              fs::copy_file(fs::path(QBANK_SAMPLEDATA_DIR) / "banks" / (kSubject + ".db"), bank,
                            fs::copy_options::overwrite_existing);
              os::Database::open(bank, os::Database::Mode::ReadWrite)
-                 ->execute("update Test set TestContent = ?", {bankmaker::encipher(R"({"AID":1,"Title":"t"})", "Other#ky").value()});
+                 ->execute("update Test set TestContent = ?",
+                           {bankmaker::encipher(R"({"AID":1,"Title":"t"})", "Other#ky").value()});
              ASSERT_TRUE(os::Zip::create(package, {{kSubject + ".db", readFile(bank)}}));
          }},
     };
@@ -292,8 +303,8 @@ TEST_F(UpdateScreenTest, EachPatchWithPicturesIsReadFromItsOwnFiles) {
     // A second patch-with-pictures package whose patch is broken: the first package's patch,
     // still lying where the second is unpacked, must not be taken for it.
     fs::path data = copySampleData();
-    ASSERT_TRUE(os::Zip::create(data / "packages" / kSubject / "later.zip",
-                                {{"a.db", "not a database"}, {"a.zip", "not an archive"}}));
+    ASSERT_TRUE(
+        os::Zip::create(data / "packages" / kSubject / "later.zip", {{"a.db", "not a database"}, {"a.zip", "not an archive"}}));
     Value packages = samplePackages();
     Value later = packages.at(3);
     later.set("id", 905);

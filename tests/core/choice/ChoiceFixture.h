@@ -73,7 +73,6 @@ protected:
         ServerApi::setApiBaseUrl("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/api/");
     }
 
-
     // The texts of a table's rows, in order.
     static std::vector<std::string> values(const os::Value& list) {
         std::vector<std::string> out;

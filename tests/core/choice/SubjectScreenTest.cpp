@@ -19,8 +19,7 @@ protected:
     }
     // The screen as the province screen pushes it.
     std::shared_ptr<SelectSubjectViewController> open(const std::vector<QuoteProduct>& list,
-                                                      std::optional<QuoteName> series = std::nullopt,
-                                                      int seriesType = 2) {
+                                                      std::optional<QuoteName> series = std::nullopt, int seriesType = 2) {
         auto vc = ScreenRegistry::instantiateAs<SelectSubjectViewController>("selectSubject");
         vc->setTitle("华东");
         vc->setQuoteName(std::move(series));
@@ -70,8 +69,7 @@ TEST_F(SubjectScreenTest, LocalSearchFiltersTheWholeList) {
 
 TEST_F(SubjectScreenTest, RowsShowNameRegistrationsAndTheSeriesIcon) {
     offline();
-    auto vc = open({subject("Grammar", "grammar", 3861), subject("B", "b", "276"), subject("C", "../c"),
-                    subject("D", "d e")},
+    auto vc = open({subject("Grammar", "grammar", 3861), subject("B", "b", "276"), subject("C", "../c"), subject("D", "d e")},
                    std::nullopt, 3);
     EXPECT_EQ(rowTexts(*vc->tableView()), (std::vector<std::string>{"Grammar", "B"})) << "unsafe names are not offered";
     auto cell = ui::testing::cellAt(*vc->tableView(), 0);
@@ -98,11 +96,22 @@ TEST_F(SubjectScreenTest, RepliesToTheEditionRequest) {
          R"({"Body": [{"Province": "华东", "QuoteDetails": [{"Key": "A", "Value": "a"}], "seriesType": "4"},
                       {"Province": "无分类", "QuoteDetails": [{"Key": "B", "Value": "b", "Count": null},
                                                               {"Key": "C", "Value": "c"}], "seriesType": "4"}]})",
-         true, {"B", "C"}, {"b", "c"}, nullptr},
-        {"no unclassified province", R"({"Body": [{"Province": "华东", "QuoteDetails": [{"Key": "A", "Value": "a"}]}]})",
-         true, {"Grammar", "grammar drills", "听力 Grammar"}, {"x"}, nullptr},
-        {"Body null", R"({"Body": null, "Message": "没有该系列的科目"})", false,
-         {"Grammar", "grammar drills", "听力 Grammar"}, {"x"}, "服务器数据不存在"},
+         true,
+         {"B", "C"},
+         {"b", "c"},
+         nullptr},
+        {"no unclassified province",
+         R"({"Body": [{"Province": "华东", "QuoteDetails": [{"Key": "A", "Value": "a"}]}]})",
+         true,
+         {"Grammar", "grammar drills", "听力 Grammar"},
+         {"x"},
+         nullptr},
+        {"Body null",
+         R"({"Body": null, "Message": "没有该系列的科目"})",
+         false,
+         {"Grammar", "grammar drills", "听力 Grammar"},
+         {"x"},
+         "服务器数据不存在"},
         {"no reply", nullptr, false, {"Grammar", "grammar drills", "听力 Grammar"}, {"x"}, "requestFaile"},
     };
     for (const auto& c : cases) {
@@ -116,7 +125,7 @@ TEST_F(SubjectScreenTest, RepliesToTheEditionRequest) {
             auto alert = ui::testing::visibleAlert();
             ASSERT_TRUE(alert);
             std::string expected = std::string(c.alert) == "requestFaile" ? os::Bundle::localizedString("requestFaile")
-                                                                         : std::string(c.alert);
+                                                                          : std::string(c.alert);
             EXPECT_EQ(alert->message(), expected);
             EXPECT_EQ(alert->title(), "");
             ui::testing::pressAlertButton("确定");
@@ -175,8 +184,7 @@ TEST_F(SubjectScreenTest, TheSwitchDecidesWhereTheChoiceIsKept) {
             EXPECT_TRUE(defaults().objectForKey("saveAppName").isNone());
             EXPECT_EQ(app->userSession()["saveAppName"]["Value"].str(), "quenloworal");
         }
-        EXPECT_EQ(defaults().dictionaryForKey("saveQuoteName")["Value"].str(),
-                  c.remember && c.withSeries ? "tradeexam" : "");
+        EXPECT_EQ(defaults().dictionaryForKey("saveQuoteName")["Value"].str(), c.remember && c.withSeries ? "tradeexam" : "");
         EXPECT_EQ(QBHelper::getSubjectEName(), "quenloworal");
         EXPECT_EQ(reportOfASignalNow().fields["AppEName"].str(), "quenloworal");
         ASSERT_TRUE(waitFor([&] { return !app->userSession()["appInfo"].isNone(); }));

@@ -80,10 +80,12 @@ protected:
     // Lets the server's held-back (slow) replies go, until no request of the app's clients is on its
     // way (released again meanwhile: a request may reach its hold after a release).
     bool releaseHeldReplies(double seconds = 10) {
-        bool ok = waitFor([&] {
-            server->releaseStalls();
-            return AbstractService::requestsInFlight() == 0;
-        }, seconds);
+        bool ok = waitFor(
+            [&] {
+                server->releaseStalls();
+                return AbstractService::requestsInFlight() == 0;
+            },
+            seconds);
         ui::testing::pump();
         return ok;
     }

@@ -52,16 +52,16 @@ public:
 // the replies of kReplies in order; a reply that came is passed on whatever the rule says.
 TEST_F(RecordClientsTest, EachOperationJudgesEveryReplyShapeByItsOwnRule) {
     const char* kReplies[] = {
-        "no reply",                                        // not JSON: the transport has no reply
-        R"({"Message":""})",                               // no "Body"
-        R"({"Body":null,"Message":"m"})",                  //
-        R"({"Body":true})",                                //
-        R"({"Body":false})",                               //
-        R"({"Body":[]})",                                  //
-        R"({"Body":[{"Sbjid":1}]})",                       // one item
-        R"({"Body":{"Name":"<b>x</b>","Sessions":[]}})",   // an object with "Name"
-        R"({"Body":{"ID":1}})",                            // one without
-        R"({"Body":{"ID":1,"Name":null}})",                // one whose "Name" is null
+        "no reply",                                       // not JSON: the transport has no reply
+        R"({"Message":""})",                              // no "Body"
+        R"({"Body":null,"Message":"m"})",                 //
+        R"({"Body":true})",                               //
+        R"({"Body":false})",                              //
+        R"({"Body":[]})",                                 //
+        R"({"Body":[{"Sbjid":1}]})",                      // one item
+        R"({"Body":{"Name":"<b>x</b>","Sessions":[]}})",  // an object with "Name"
+        R"({"Body":{"ID":1}})",                           // one without
+        R"({"Body":{"ID":1,"Name":null}})",               // one whose "Name" is null
     };
     struct Case {
         const char* path;
@@ -71,29 +71,27 @@ TEST_F(RecordClientsTest, EachOperationJudgesEveryReplyShapeByItsOwnRule) {
     };
     const Case cases[] = {
         {"favour/FavourInfo", "didFavourInfo", [](auto& t) { t.favourites->favourInfo("quenlowcore"); }, "0000001111"},
-        {"favour/gettest", "didGetTests",
-         [](auto& t) { t.favourites->getFavourInfo("quenlowcore", "101", "20", "1", "0"); }, "0000000100"},
-        {"favour/CancelToFavIDs", "didCancelToFavIDs",
-         [](auto& t) { t.favourites->cancelToFavIDs("quenlowcore", {"1"}); }, "0001000000"},
+        {"favour/gettest", "didGetTests", [](auto& t) { t.favourites->getFavourInfo("quenlowcore", "101", "20", "1", "0"); },
+         "0000000100"},
+        {"favour/CancelToFavIDs", "didCancelToFavIDs", [](auto& t) { t.favourites->cancelToFavIDs("quenlowcore", {"1"}); },
+         "0001000000"},
         {"favour/addfavour", "didAddfavour", [](auto& t) { t.favourites->addfavour("{}"); }, "0100111111"},
-        {"favour/GetFavourRank", "didFavourRank", [](auto& t) { t.favourites->favourRank("quenlowcore"); },
-         "0010000100"},
-        {"exam/errortest/subjectinfolist", "didSubjectInfoList",
-         [](auto& t) { t.wrong->subjectInfoList("quenlowcore"); }, "0000001111"},
+        {"favour/GetFavourRank", "didFavourRank", [](auto& t) { t.favourites->favourRank("quenlowcore"); }, "0010000100"},
+        {"exam/errortest/subjectinfolist", "didSubjectInfoList", [](auto& t) { t.wrong->subjectInfoList("quenlowcore"); },
+         "0000001111"},
         {"exam/errortest/GetListToTime", "didGetListToTime", [](auto& t) { t.wrong->getListToTime("quenlowcore"); },
          "0000001111"},
         {"exam/errortest/GetListToErrorCount", "didGetListToErrorCount",
          [](auto& t) { t.wrong->getListToErrorCount("quenlowcore"); }, "0000001111"},
-        {"exam/errortest/TestToSbjIds", "didGetTests",
-         [](auto& t) { t.wrong->testToSbjIds("quenlowcore", "20", "1", "101"); }, "0101111111"},
+        {"exam/errortest/TestToSbjIds", "didGetTests", [](auto& t) { t.wrong->testToSbjIds("quenlowcore", "20", "1", "101"); },
+         "0101111111"},
         {"exam/errortest/TestToTime", "didGetTests", [](auto& t) { t.wrong->testToTime("quenlowcore", "20", "1", "1"); },
          "0101111111"},
         {"exam/errortest/TestToErrorCount", "didGetTests",
          [](auto& t) { t.wrong->testToErrorCount("quenlowcore", "20", "1", "1"); }, "0101111111"},
         {"exam/errortest/RemoveToAllTestIDs", "didRemoveToAllTestIDs",
          [](auto& t) { t.wrong->removeToAllTestIDs("quenlowcore", {"1"}); }, "0001000000"},
-        {"exam/GetErrorTestRank", "didErrorTestRank", [](auto& t) { t.wrong->errorTestRank("quenlowcore"); },
-         "0101111110"},
+        {"exam/GetErrorTestRank", "didErrorTestRank", [](auto& t) { t.wrong->errorTestRank("quenlowcore"); }, "0101111110"},
         {"sys/Statistics", "didStatistics", [](auto& t) { t.system->statistics("quenlowcore"); }, "0000001111"},
     };
     const std::string noData = os::Bundle::localizedString("nodataMessage");

@@ -59,7 +59,7 @@ TEST_F(CountersTest, DaysAndMonthsKeepTheirOwnTotals) {
     };
     const Add adds[] = {{"20140131", "201401", 10},
                         {"20140131", "201401", 5},
-                        {"20140201", "201402", 3},  // past midnight, into a new month
+                        {"20140201", "201402", 3},            // past midnight, into a new month
                         {"20140201", "201402", 6ull << 30}};  // beyond 4 GiB
     for (const auto& a : adds) {
         log.saveDay(a.day, a.bytes);
@@ -123,9 +123,9 @@ TEST_F(CountersTest, PageNamesAndEvents) {
     ASSERT_GE(records.size(), 4u);
     std::vector<os::Analytics::Record> tail(records.end() - 4, records.end());
     EXPECT_EQ(tail, (std::vector<os::Analytics::Record>{{"pageStart", "-设置", ""},
-                                                         {"pageEnd", "-设置", ""},
-                                                         {"event", "ChooseSubject", ""},
-                                                         {"event", "findSubject", "查找科目"}}));
+                                                        {"pageEnd", "-设置", ""},
+                                                        {"event", "ChooseSubject", ""},
+                                                        {"event", "findSubject", "查找科目"}}));
 }
 
 }  // namespace

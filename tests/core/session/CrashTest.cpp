@@ -138,14 +138,23 @@ TEST_F(CrashTest, ReportFieldsFollowTheUserAndTheSubject) {
     const std::string version = "越狱版" + os::Bundle::buildVersion();
     const Step steps[] = {
         {"a guest without a subject", [] {}, Value::object({{"UserName", "游客"}, {"AppVersion", version}})},
-        {"a login", [&] { app->userSession().set("userInfo", Value::object({{"NickName", "小林"}})); },
+        {"a login",
+         [&] {
+             app->userSession().set("userInfo", Value::object({{"NickName", "小林"}}));
+         },
          Value::object({{"UserName", "小林"}, {"AppVersion", version}})},
-        {"a subject for this run", [&] { app->userSession().set("saveAppName", Value::object({{"Value", "quenloworal"}})); },
+        {"a subject for this run",
+         [&] {
+             app->userSession().set("saveAppName", Value::object({{"Value", "quenloworal"}}));
+         },
          Value::object({{"UserName", "小林"}, {"AppEName", "quenloworal"}, {"AppVersion", version}})},
         {"a logout", [&] { app->userSession().erase("userInfo"); },
          Value::object({{"UserName", "游客"}, {"AppEName", "quenloworal"}, {"AppVersion", version}})},
         {"a nickname too long to keep leaves the fields to the next run",
-         [&] { app->userSession().set("userInfo", Value::object({{"NickName", std::string(2000, 'x')}})); }, Value()},
+         [&] {
+             app->userSession().set("userInfo", Value::object({{"NickName", std::string(2000, 'x')}}));
+         },
+         Value()},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);

@@ -161,8 +161,8 @@ TEST_F(QBHelperTest, FontSizeFromTheSetting) {
         Value setting;
         double points;
     };
-    const Case cases[] = {{Value(), 18},       {"小号", 12},       {"中号（默认）", 18}, {"大号", 20},
-                          {"特大", 24},        {"超大", 28},       {"中号", 18},         {"huge", 18}};
+    const Case cases[] = {{Value(), 18}, {"小号", 12}, {"中号（默认）", 18}, {"大号", 20},
+                          {"特大", 24},  {"超大", 28}, {"中号", 18},         {"huge", 18}};
     for (const auto& c : cases) {
         os::UserDefaults::standardUserDefaults().setObject(c.setting, "fontSize");
         EXPECT_EQ(QBHelper::FontSize(), c.points) << c.setting.stringValue();
@@ -207,13 +207,8 @@ TEST_F(QBHelperTest, DatesInTheLocalZone) {
     auto date = QBHelper::dateFromString("2014-03-05 10:07:09");
     ASSERT_TRUE(date);
     EXPECT_EQ(localText(date->secondsSince1970), "2014-03-05 10:07:09");
-    EXPECT_EQ(QBHelper::getTimeProperty(*date), Value::object({{"week", 4},
-                                                               {"year", 2014},
-                                                               {"month", 3},
-                                                               {"day", 5},
-                                                               {"hour", 10},
-                                                               {"min", 7},
-                                                               {"sec", 9}}));
+    EXPECT_EQ(QBHelper::getTimeProperty(*date),
+              Value::object({{"week", 4}, {"year", 2014}, {"month", 3}, {"day", 5}, {"hour", 10}, {"min", 7}, {"sec", 9}}));
     for (const char* bad : {"2014-03-05", "2014-03-05 10:07:09 extra", "", "yesterday"})
         EXPECT_FALSE(QBHelper::dateFromString(bad)) << bad;
 }

@@ -85,9 +85,8 @@ protected:
     // Until the server has had count requests to suffix and the app has taken the replies in: none
     // still on its way, no overlay left.
     bool answered(const std::string& suffix, size_t count = 1) {
-        bool ok = waitFor([&] {
-            return requestsTo(suffix).size() >= count && AbstractService::requestsInFlight() == 0 && !overlayShown();
-        });
+        bool ok = waitFor(
+            [&] { return requestsTo(suffix).size() >= count && AbstractService::requestsInFlight() == 0 && !overlayShown(); });
         ui::testing::settle();
         return ok;
     }

@@ -99,11 +99,11 @@ TEST_F(SessionHooksTest, PageViewsOfEveryScreenAsItIsShownAndHidden) {
         if (r.kind == "pageStart" || r.kind == "pageEnd") pages.push_back(r);
     // The navigation controller that holds them is no screen of its own.
     EXPECT_EQ(pages, (std::vector<os::Analytics::Record>{{"pageStart", "abc-设置", ""},
-                                                          {"pageEnd", "abc-设置", ""},
-                                                          {"pageStart", "abc-字体", ""},
-                                                          {"pageEnd", "abc-字体", ""},
-                                                          {"pageStart", "abc-设置", ""},
-                                                          {"pageEnd", "abc-设置", ""}}));
+                                                         {"pageEnd", "abc-设置", ""},
+                                                         {"pageStart", "abc-字体", ""},
+                                                         {"pageEnd", "abc-字体", ""},
+                                                         {"pageStart", "abc-设置", ""},
+                                                         {"pageEnd", "abc-设置", ""}}));
 }
 
 TEST_F(SessionHooksTest, FailedPatchStatementsCountOnTheDelegate) {

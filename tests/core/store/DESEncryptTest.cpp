@@ -26,8 +26,7 @@ TEST(DESEncryptTest, DeciphersOrGivesNothing) {
         {"not Base64", "KNugLrX2*Ue6v/mO", key, std::nullopt},
         {"Base64 of five bytes: no whole block", "aGVsbG8=", key, std::nullopt},
         {"key shorter than eight bytes", "KNugLrX23Ue6v/mO+m22KA==", "1234567", std::nullopt},
-        {"bytes that are not UTF-8", sealRaw(std::string("\xff\xfe\xfd\xfc\xfb\xfa\xf9\xf8", 8), key), key,
-         std::nullopt},
+        {"bytes that are not UTF-8", sealRaw(std::string("\xff\xfe\xfd\xfc\xfb\xfa\xf9\xf8", 8), key), key, std::nullopt},
         {"empty text", "", key, std::string()},
     };
     for (const auto& c : cases) {

@@ -74,8 +74,7 @@ TEST_F(PatchTest, SampleUpdateRunEndsAtTheMakersFinalBank) {
     fs::path final = sampleDir() / "banks" / "quenlowcore.db";
     for (const char* sql : {"select AID, GUID, Type, ID, PID, TestContent from Test order by AID",
                             "select ID, Type, TID, KeyWord, Content from OtherContent order by ID",
-                            "select ID, Version, Time, BatchID from DBVersion order by ID",
-                            "select * from Chapter"}) {
+                            "select ID, Version, Time, BatchID from DBVersion order by ID", "select * from Chapter"}) {
         auto ours = rowsOf(bankPath(), sql);
         EXPECT_FALSE(ours.empty()) << sql;
         EXPECT_EQ(ours, rowsOf(final, sql)) << sql;
@@ -101,14 +100,12 @@ TEST_F(PatchTest, PatchAddsChangesDeletesAndReplacesDocumentsTwiceInOneRun) {
     fs::path file = writePatch("p7.db", patch);
 
     ASSERT_TRUE(BankUpdater::applyPatch(file.string()));
-    EXPECT_EQ(rowsOf(bankPath(), "select AID, GUID, PID from Test order by AID"),
-              (Rows{{"1", "g'1", "7"}, {"3", "g3", std::nullopt}, {"4", "g4b", "6"}, {"5", "g5", std::nullopt},
-                    {"9", "g9", "5"}}));
-    EXPECT_EQ(titles("1,2,3,4,5,9"), (std::map<std::int64_t, std::string>{{1, "It's changed"},
-                                                                           {3, "Question 3"},
-                                                                           {4, "back again"},
-                                                                           {5, "Question 5"},
-                                                                           {9, "new"}}));
+    EXPECT_EQ(
+        rowsOf(bankPath(), "select AID, GUID, PID from Test order by AID"),
+        (Rows{{"1", "g'1", "7"}, {"3", "g3", std::nullopt}, {"4", "g4b", "6"}, {"5", "g5", std::nullopt}, {"9", "g9", "5"}}));
+    EXPECT_EQ(titles("1,2,3,4,5,9"),
+              (std::map<std::int64_t, std::string>{
+                  {1, "It's changed"}, {3, "Question 3"}, {4, "back again"}, {5, "Question 5"}, {9, "new"}}));
     EXPECT_EQ(rowsOf(bankPath(), "select ID, KeyWord from OtherContent"), (Rows{{"5", "ChapterList"}}));
     EXPECT_EQ(ChapterDAO().getChapterList()["Body"].at(0)["Name"].str(), "Eight");
     EXPECT_EQ(rowsOf(bankPath(), "select BatchID from DBVersion order by ID"), (Rows{{"1"}, {"7"}}));
@@ -158,9 +155,7 @@ TEST_F(PatchTest, FailedPatchLeavesTheBankAsItWas) {
         {"not a database", [](const fs::path& p) { writeFile(p, std::string(5000, 'x')); }},
         {"cut short", [](const fs::path& p) { writeFile(p, readFile(p).substr(0, 4096)); }},
         {"no version rows",
-         [](const fs::path& p) {
-             os::Database::open(p, os::Database::Mode::ReadWrite)->execute("delete from DBVersion");
-         },
+         [](const fs::path& p) { os::Database::open(p, os::Database::Mode::ReadWrite)->execute("delete from DBVersion"); },
          nullptr, false},
         {"no Test_Delete table", dropTable("Test_Delete")},
         {"no Test table (after the version rows went in)", dropTable("Test")},
@@ -250,7 +245,9 @@ TEST_F(PatchTest, BankIsReplacedOnlyByACheckedFile) {
         {"a content key shorter than eight bytes",
          [&] { ASSERT_TRUE(bankmaker::writeBank(candidate, bankOf({sealedRow(1)}, 3, "short"))); }},
         {"every question under another key",
-         [&] { ASSERT_TRUE(bankmaker::writeBank(candidate, bankOf({sealedRow(1, "Other#ky"), sealedRow(2, "Other#ky")}))); }},
+         [&] {
+             ASSERT_TRUE(bankmaker::writeBank(candidate, bankOf({sealedRow(1, "Other#ky"), sealedRow(2, "Other#ky")})));
+         }},
         {"the last question (where a patch adds) under another key",
          [&] {
              std::vector<bankmaker::QuestionRow> rows;
@@ -258,7 +255,9 @@ TEST_F(PatchTest, BankIsReplacedOnlyByACheckedFile) {
              ASSERT_TRUE(bankmaker::writeBank(candidate, bankOf(rows)));
          }},
         {"a question that deciphers to no object",
-         [&] { ASSERT_TRUE(bankmaker::writeBank(candidate, bankOf({sealedRow(1), row(2, seal("[1,2]"))}))); }},
+         [&] {
+             ASSERT_TRUE(bankmaker::writeBank(candidate, bankOf({sealedRow(1), row(2, seal("[1,2]"))})));
+         }},
         {"a damaged page",
          [&] {
              bigBank();
@@ -304,10 +303,7 @@ TEST_F(PatchTest, BankFolderIsSyncedForRelativePaths) {
         bool synced;
     };
     const Case cases[] = {
-        {"bank.db", true},
-        {"db/bank.db", true},
-        {"./db/../bank.db", true},
-        {(work / "db" / "bank.db").string(), true},
+        {"bank.db", true},          {"db/bank.db", true}, {"./db/../bank.db", true}, {(work / "db" / "bank.db").string(), true},
         {"missing/bank.db", false},
     };
     for (const auto& c : cases) EXPECT_EQ(BankUpdater::syncFolderOf(c.path), c.synced) << c.path;
@@ -422,7 +418,8 @@ TEST_F(PatchTest, PatchStepsGiveTheRowByRowResult) {
         {.name = "a text AID to delete", .spoil = spoil("insert into Test_Delete values('5x')"), .rowByRow = true},
         {.name = "AID 0 twice", .spoil = spoil("update Test set AID = 0 where AID in (30, 31)"), .rowByRow = true},
         {.name = "an AID twice (new, then changed by its repeat)",
-         .spoil = spoil("update Test set AID = 30 where AID = 31"), .rowByRow = true},
+         .spoil = spoil("update Test set AID = 30 where AID = 31"),
+         .rowByRow = true},
         {.name = "an AID missing", .spoil = spoil("update Test set AID = NULL where AID = 1"), .rowByRow = true},
         {.name = "no BatchID column",
          .spoil = spoil("alter table Test drop column BatchID; alter table DBVersion drop column BatchID"),

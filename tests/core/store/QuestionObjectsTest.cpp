@@ -12,9 +12,7 @@ namespace {
 
 using os::Value;
 
-Value json(const char* text) {
-    return Value::parseJson(text).value();
-}
+Value json(const char* text) { return Value::parseJson(text).value(); }
 
 TEST(QuestionObjectsTest, IdsAndTextsTakeTheirTextForm) {
     auto v = json(R"({"s":"007","i":12,"r":12.5,"n":null,"a":[1],"o":{}})");

@@ -72,8 +72,8 @@ TEST_F(ReaderTest, ContentKeyComesFromTheFirstVersionRecord) {
         {"Time NULL", 3, kKey, [](os::Database& d) { d.execute("update DBVersion set Time=NULL"); }, std::nullopt},
         {"Version 3 with a Time under five characters", 3, kKey,
          [](os::Database& d) { d.execute("update DBVersion set Time='K3v7'"); }, std::nullopt},
-        {"a Version 3 Time read as Version 2", 3, kKey,
-         [](os::Database& d) { d.execute("update DBVersion set Version=2"); }, std::nullopt},
+        {"a Version 3 Time read as Version 2", 3, kKey, [](os::Database& d) { d.execute("update DBVersion set Version=2"); },
+         std::nullopt},
         {"only the first row counts", 3, kKey,
          [](os::Database& d) {
              d.execute("update DBVersion set Time='garbage'");
@@ -103,10 +103,10 @@ TEST_F(ReaderTest, RowThatDoesNotDecipherOrParseIsSkippedAlone) {
     installBank(bankOf({
         sealedRow(1),
         row(2, "not Base64 at all!"),
-        row(3, "aGVsbG8="),                                          // five bytes: no whole block
+        row(3, "aGVsbG8="),                                                // five bytes: no whole block
         row(4, seal(std::string("\xff\xfe\xfd\xfc\xfb\xfa\xf9\xf8", 8))),  // not UTF-8
         row(5, seal("this is no JSON")),
-        row(6, seal(question(6).toJson(), "OtherKey")),               // another bank's key
+        row(6, seal(question(6).toJson(), "OtherKey")),  // another bank's key
         row(7, seal(padded)),
         row(8, seal(R"({"AID":8,"Title":"cut)")),
     }));
@@ -196,8 +196,7 @@ TEST_F(ReaderTest, SampleBanksReadBackWhole) {
         EXPECT_EQ(BaseDAO().getDBTime(0), key);
         std::map<std::int64_t, Value> independent;
         auto rows = db.query("select * from Test").value();
-        for (const auto& r : rows)
-            independent[r.integer("AID")] = banktest::question(r, key).value();
+        for (const auto& r : rows) independent[r.integer("AID")] = banktest::question(r, key).value();
         for (const auto& q : list) EXPECT_EQ(q, independent[q["AID"].intValue()]);
     }
 }

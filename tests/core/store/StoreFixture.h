@@ -27,11 +27,9 @@ namespace fs = std::filesystem;
 using os::Value;
 
 inline const std::string kKey = "Qk7#bank";  // a content key of eight bytes
-inline const std::string kPrefix = "K3v7Q";   // the five characters in front of a Version 3 Time
+inline const std::string kPrefix = "K3v7Q";  // the five characters in front of a Version 3 Time
 
-inline fs::path sampleDir() {
-    return QBANK_SAMPLEDATA_DIR;
-}
+inline fs::path sampleDir() { return QBANK_SAMPLEDATA_DIR; }
 
 inline std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -69,8 +67,7 @@ inline bankmaker::VersionRow versionRow(int version, const std::string& key, std
     return {static_cast<double>(version), bankmaker::versionTime(key, version, kPrefix).value(), batch};
 }
 
-inline bankmaker::Bank bankOf(std::vector<bankmaker::QuestionRow> rows, int version = 3,
-                              const std::string& key = kKey) {
+inline bankmaker::Bank bankOf(std::vector<bankmaker::QuestionRow> rows, int version = 3, const std::string& key = kKey) {
     bankmaker::Bank bank;
     bank.versions = {versionRow(version, key)};
     bank.questions = std::move(rows);
@@ -112,8 +109,7 @@ protected:
     }
 
     static void choose(const std::string& value) {
-        os::UserDefaults::standardUserDefaults().setObject(Value::object({{"Key", "科目"}, {"Value", value}}),
-                                                           "saveAppName");
+        os::UserDefaults::standardUserDefaults().setObject(Value::object({{"Key", "科目"}, {"Value", value}}), "saveAppName");
     }
     static fs::path bankPath() { return BaseDAO().getDBPath("").value(); }
     static fs::path workingCopyPath() { return BaseDAO::patchFiles().value().workingCopy; }

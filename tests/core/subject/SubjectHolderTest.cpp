@@ -27,11 +27,14 @@ TEST_F(SubjectHolderTest, TheDefaultsWinAndOnlySafeNamesCount) {
         std::string expected = {};  // "" for no subject
     };
     const Case cases[] = {
-        {.name = "both set: the defaults win", .defaults = subject("quenlowcore"), .session = subject("quenlowlisten"),
+        {.name = "both set: the defaults win",
+         .defaults = subject("quenlowcore"),
+         .session = subject("quenlowlisten"),
          .expected = "quenlowcore"},
         {.name = "only the session", .session = subject("quenlowlisten"), .expected = "quenlowlisten"},
         {.name = "neither"},
-        {.name = "a path in the defaults is no subject, and hides the session's", .defaults = subject("../../etc"),
+        {.name = "a path in the defaults is no subject, and hides the session's",
+         .defaults = subject("../../etc"),
          .session = subject("quenlowlisten")},
         {.name = "a slash", .session = subject("a/b")},
         {.name = "a space", .session = subject("a b")},
@@ -92,8 +95,8 @@ TEST_F(SubjectHolderTest, ASnapshotStaysWholeWhileTheSubjectChanges) {
             while (!stop) {
                 Subject s = SubjectHolder::current();
                 ++reads;
-                if (s.chosen() && (s.bankPath.find("/" + s.value + ".db") == std::string::npos ||
-                                   s.record["Value"].str() != s.value))
+                if (s.chosen() &&
+                    (s.bankPath.find("/" + s.value + ".db") == std::string::npos || s.record["Value"].str() != s.value))
                     ++mixed;
             }
         });

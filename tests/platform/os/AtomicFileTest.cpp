@@ -46,8 +46,8 @@ TEST_F(AtomicFileTest, TempsOfDeadWritersGoAndLiveOnesStay) {
     const std::string dead = "qbank.plist.tmp-" + std::to_string(deadPid()) + "-17";
     const std::string live = "qbank.plist.tmp-" + std::to_string(::getppid()) + "-18";
     // Names that only look alike are never touched.
-    const std::vector<std::string> kept = {live, "other.plist.tmp-" + std::to_string(deadPid()) + "-1",
-                                           "qbank.plist.tmp-", "qbank.plist.tmp-x-1", "qbank.plist.tmp-12"};
+    const std::vector<std::string> kept = {live, "other.plist.tmp-" + std::to_string(deadPid()) + "-1", "qbank.plist.tmp-",
+                                           "qbank.plist.tmp-x-1", "qbank.plist.tmp-12"};
     for (const auto& n : kept) ASSERT_TRUE(os::writeFileAtomically(dir / n, "x"));
     ASSERT_TRUE(os::writeFileAtomically(dir / dead, "half"));
 

@@ -91,7 +91,8 @@ TEST_F(AudioPlayerTest, PlaysUntilStoppedOrUntilTheSoundEnds) {
     b->play();
     std::string ids = std::to_string(b->id());
     b.reset();  // a player that goes stops
-    std::vector<std::string> want = {"play " + std::to_string(a->id()), "play " + ids, "stop " + ids, "play " + ids, "stop " + ids};
+    std::vector<std::string> want = {"play " + std::to_string(a->id()), "play " + ids, "stop " + ids, "play " + ids,
+                                     "stop " + ids};
     EXPECT_EQ(heard->log, want);
 }
 

@@ -22,23 +22,25 @@ TEST_F(BundleTest, TheAppsOwnInfoAndStringsTables) {
     EXPECT_EQ(Bundle::infoValue("CFBundleName").str(), "qbank");
     EXPECT_TRUE(Bundle::infoValue("NoSuchKey").isNone());
     // Every key the app looks up has a text of its own.
-    for (const char* key : {"alertTitle", "alertNetwork", "alertMessage", "requestFaile", "nodataMessage", "unLogin",
-                            "exceptionAlert", "quit", "send", "libraryDwonMess", "againDwonDBMess", "upateExplanation",
-                            "dataManagement", "clearLearning", "clearDB", "clearSuccess", "clearError", "unFindTest",
-                            "firstLoginMessage", "notCaption"})
+    for (const char* key :
+         {"alertTitle",        "alertNetwork",  "alertMessage", "requestFaile",    "nodataMessage",   "unLogin",
+          "exceptionAlert",    "quit",          "send",         "libraryDwonMess", "againDwonDBMess", "upateExplanation",
+          "dataManagement",    "clearLearning", "clearDB",      "clearSuccess",    "clearError",      "unFindTest",
+          "firstLoginMessage", "notCaption"})
         EXPECT_NE(Bundle::localizedString(key), key) << key;
     EXPECT_EQ(Bundle::localizedString("alertTitle"), "提示");
     EXPECT_EQ(Bundle::localizedString("下拉刷新"), "下拉刷新");  // not in the table: the key itself
 }
 
 TEST_F(BundleTest, StringsTableFormat) {
-    const char* text = "\xEF\xBB\xBF/* header\n comment */\n"
-                       "\"plain\" = \"文本\";\n"
-                       "// line comment\n"
-                       "\"escapes\" = \"say \\\"hi\\\"\\n\\tback\\\\slash\";\n"
-                       "\"unicode\" = \"\\U4E2D\\u6587 \\UD83D\\UDE00\";\n"
-                       "bare_key = \"bare\";   \"spaced\"=\"x\" ; \"Signal %d was raised.\" = \"信号 %d\";\n"
-                       "\"self\";\n";
+    const char* text =
+        "\xEF\xBB\xBF/* header\n comment */\n"
+        "\"plain\" = \"文本\";\n"
+        "// line comment\n"
+        "\"escapes\" = \"say \\\"hi\\\"\\n\\tback\\\\slash\";\n"
+        "\"unicode\" = \"\\U4E2D\\u6587 \\UD83D\\UDE00\";\n"
+        "bare_key = \"bare\";   \"spaced\"=\"x\" ; \"Signal %d was raised.\" = \"信号 %d\";\n"
+        "\"self\";\n";
     auto t = Bundle::parseStringsTable(text);
     ASSERT_TRUE(t);
     std::map<std::string, std::string> want = {
@@ -52,8 +54,8 @@ TEST_F(BundleTest, StringsTableFormat) {
     };
     EXPECT_EQ(*t, want);
 
-    for (const char* bad : {"\"a\" = \"b\"", "\"a\" = \"unterminated;", "\"a\" \"b\";", "/* open comment",
-                            "\"a\" = \"\\U12\";", "= \"b\";", "\"a\" = \"\\UDC00\";"})
+    for (const char* bad : {"\"a\" = \"b\"", "\"a\" = \"unterminated;", "\"a\" \"b\";", "/* open comment", "\"a\" = \"\\U12\";",
+                            "= \"b\";", "\"a\" = \"\\UDC00\";"})
         EXPECT_FALSE(Bundle::parseStringsTable(bad)) << bad;
     EXPECT_EQ(Bundle::parseStringsTable(""), (std::map<std::string, std::string>{}));
 }

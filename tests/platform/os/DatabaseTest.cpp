@@ -108,8 +108,8 @@ TEST_F(DatabaseTest, FailedStatementsGiveNothing) {
     Case cases[] = {
         {"SELECT * FROM NoSuchTable", {}},
         {"SELEC nonsense", {}},
-        {"SELECT * FROM Test WHERE AID = ?", {}},       // too few parameters
-        {"SELECT * FROM Test WHERE AID = ?", {1, 2}},   // too many
+        {"SELECT * FROM Test WHERE AID = ?", {}},      // too few parameters
+        {"SELECT * FROM Test WHERE AID = ?", {1, 2}},  // too many
     };
     for (auto& c : cases) {
         EXPECT_FALSE(db->query(c.sql, c.params)) << c.sql;
@@ -120,8 +120,7 @@ TEST_F(DatabaseTest, FailedStatementsGiveNothing) {
 
 TEST_F(DatabaseTest, IntegerReadingIsLenient) {
     auto db = Database::open(path, Mode::ReadOnly);
-    auto rows = db->query("SELECT ? AS a, ? AS b, ? AS c, ? AS d, ? AS e, ? AS f",
-                          {3.0, "abc", " 12x", nullptr, "-4", 99});
+    auto rows = db->query("SELECT ? AS a, ? AS b, ? AS c, ? AS d, ? AS e, ? AS f", {3.0, "abc", " 12x", nullptr, "-4", 99});
     ASSERT_TRUE(rows);
     auto& r = rows->front();
     EXPECT_EQ(r.integer("a"), 3);  // a real written as "3.0"
@@ -283,7 +282,8 @@ TEST_F(DatabaseTest, RowsHandOverTheirValues) {
         std::optional<std::string> text;
         std::int64_t value;
     };
-    for (const auto& c : {Case{" 2", 2}, Case{"+2", 2}, Case{"-3x", -3}, Case{"2abc", 2}, Case{"abc", 0}, Case{std::nullopt, 0}}) {
+    for (const auto& c :
+         {Case{" 2", 2}, Case{"+2", 2}, Case{"-3x", -3}, Case{"2abc", 2}, Case{"abc", 0}, Case{std::nullopt, 0}}) {
         SCOPED_TRACE(c.text.value_or("(null)"));
         EXPECT_EQ(os::DatabaseRow::integerOf(c.text), c.value);
     }

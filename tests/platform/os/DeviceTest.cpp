@@ -23,8 +23,8 @@ TEST(DeviceTest, IdiomNames) {
         std::optional<Device::Idiom> want;
     };
     const Case cases[] = {
-        {"phone", Device::Idiom::Phone}, {"pad", Device::Idiom::Pad},   {"unspecified", Device::Idiom::Unspecified},
-        {"watch", std::nullopt},         {"", std::nullopt},            {"Pad", std::nullopt},
+        {"phone", Device::Idiom::Phone}, {"pad", Device::Idiom::Pad}, {"unspecified", Device::Idiom::Unspecified},
+        {"watch", std::nullopt},         {"", std::nullopt},          {"Pad", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(Device::idiomNamed(c.name), c.want) << c.name;
 }

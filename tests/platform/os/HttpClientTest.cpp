@@ -393,10 +393,8 @@ TEST(HttpCookieJarTest, DomainPathSecureAndExpiryRules) {
     };
     std::vector<Case> cases = {
         {"host-only stays on its host", {{"http://example.com/", "a=1"}}, "http://www.example.com/", ""},
-        {"Domain covers sub-hosts", {{"http://example.com/", "a=1; Domain=.Example.com"}}, "http://www.example.com/",
-         "a=1"},
-        {"Domain is no mere suffix", {{"http://example.com/", "a=1; Domain=example.com"}}, "http://badexample.com/",
-         ""},
+        {"Domain covers sub-hosts", {{"http://example.com/", "a=1; Domain=.Example.com"}}, "http://www.example.com/", "a=1"},
+        {"Domain is no mere suffix", {{"http://example.com/", "a=1; Domain=example.com"}}, "http://badexample.com/", ""},
         {"foreign Domain is dropped", {{"http://example.com/", "a=1; Domain=other.com"}}, "http://other.com/", ""},
         {"top-level Domain is dropped", {{"http://example.com/", "a=1; Domain=com"}}, "http://x.com/", ""},
         {"Path matches below itself", {{"http://h.com/", "a=1; Path=/app"}}, "http://h.com/app/x", "a=1"},
@@ -410,8 +408,7 @@ TEST(HttpCookieJarTest, DomainPathSecureAndExpiryRules) {
          {{"http://h.com/", "a=1"}, {"http://h.com/", "a=2; Expires=Wed, 09 Jun 1994 10:18:14 GMT"}},
          "http://h.com/",
          ""},
-        {"future Expires keeps", {{"http://h.com/", "a=1; Expires=Fri, 01 Jan 2100 00:00:00 GMT"}}, "http://h.com/",
-         "a=1"},
+        {"future Expires keeps", {{"http://h.com/", "a=1; Expires=Fri, 01 Jan 2100 00:00:00 GMT"}}, "http://h.com/", "a=1"},
         {"replacing keeps the place",
          {{"http://h.com/", "a=1"}, {"http://h.com/", "b=2"}, {"http://h.com/", "a=3"}},
          "http://h.com/",
@@ -444,17 +441,16 @@ protected:
                 std::lock_guard lock(seenMutex_);
                 ranges_.push_back(req.get_header_value("Range"));
             }
-            res.set_content_provider(kSize, "application/zip",
-                                     [this](size_t offset, size_t length, httplib::DataSink& sink) {
-                                         size_t stop = dropAt_.load();
-                                         if (offset >= stop) {
-                                             if (holdAtDrop_) holdUntilReleased();
-                                             return false;
-                                         }
-                                         size_t n = std::min({length, size_t(64 * 1024), stop - offset});
-                                         sink.write(content_.data() + offset, n);
-                                         return true;
-                                     });
+            res.set_content_provider(kSize, "application/zip", [this](size_t offset, size_t length, httplib::DataSink& sink) {
+                size_t stop = dropAt_.load();
+                if (offset >= stop) {
+                    if (holdAtDrop_) holdUntilReleased();
+                    return false;
+                }
+                size_t n = std::min({length, size_t(64 * 1024), stop - offset});
+                sink.write(content_.data() + offset, n);
+                return true;
+            });
         });
     }
     std::vector<std::string> ranges() {
@@ -531,9 +527,8 @@ TEST_F(HttpDownloadTest, RangeAnsweredOtherwiseNeverCorruptsTheFile) {
         const_cast<httplib::Request&>(req).ranges.clear();
         res.set_content(content_, "application/zip");
     });
-    server_.Get("/static", [this](const httplib::Request&, httplib::Response& res) {
-        res.set_content(content_, "application/zip");
-    });
+    server_.Get("/static",
+                [this](const httplib::Request&, httplib::Response& res) { res.set_content(content_, "application/zip"); });
     server_.Get("/missing", [](const httplib::Request& req, httplib::Response& res) {
         const_cast<httplib::Request&>(req).ranges.clear();
         res.status = 404;

@@ -104,8 +104,7 @@ TEST(KeychainWithoutKeyringTest, SaysOncePlainlyThatTheLoginWillNotBeSaved) {
             Keychain::read("qbank-test");
             Keychain::write("qbank-test", "user", "secret");
             Keychain::read("qbank-test");
-            bool plain = log.count("no keyring is available, so the login will not be saved") == 1 &&
-                         log.lines().size() == 1;
+            bool plain = log.count("no keyring is available, so the login will not be saved") == 1 && log.lines().size() == 1;
             std::exit(plain ? 7 : 1);
         },
         ::testing::ExitedWithCode(7), "no keyring is available");

@@ -25,9 +25,8 @@ protected:
 
 TEST_F(NotificationCenterTest, DeliversByNameAndSenderInOrder) {
     int senderA = 0, senderB = 0;
-    center.addObserverForName("changed", nullptr, [&](const Notification& n) {
-        log.push_back("any:" + n.userInfo["status"].stringValue());
-    });
+    center.addObserverForName("changed", nullptr,
+                              [&](const Notification& n) { log.push_back("any:" + n.userInfo["status"].stringValue()); });
     center.addObserverForName("changed", &senderA, [&](const Notification&) { log.push_back("fromA"); });
     center.addObserverForName("", nullptr, [&](const Notification& n) { log.push_back("all:" + n.name); });
     center.addObserverForName("other", nullptr, [&](const Notification&) { log.push_back("other"); });
@@ -41,8 +40,10 @@ TEST_F(NotificationCenterTest, DeliversByNameAndSenderInOrder) {
 TEST_F(NotificationCenterTest, RemovalByTokenAndByOwner) {
     int owner = 0;
     auto token = center.addObserverForName("n", nullptr, [&](const Notification&) { log.push_back("token"); });
-    center.addObserverForName("n", nullptr, [&](const Notification&) { log.push_back("owned1"); }, &owner);
-    center.addObserverForName("m", nullptr, [&](const Notification&) { log.push_back("owned2"); }, &owner);
+    center.addObserverForName(
+        "n", nullptr, [&](const Notification&) { log.push_back("owned1"); }, &owner);
+    center.addObserverForName(
+        "m", nullptr, [&](const Notification&) { log.push_back("owned2"); }, &owner);
     EXPECT_TRUE(token);
 
     center.removeObserver(token);

@@ -82,7 +82,8 @@ TEST(PropertyListTest, XmlIsByteForByteWhatLibplistWrites) {
                                      {"LearningRecordArr", Value::object({{"ReplyRecord", record}, {"gone", Value()}})},
                                      {"CurrentModule", 1}})}),
         Value::object({{"a&b<c>\"d'e", "x & y < z > \"w\" 'v' ]]> 中文\t\n\n"}, {"", ""}}),
-        Value::array({Value::array(), Value::object(), Value::object({{"only", Value()}}), Value(static_cast<long long>(INT64_MIN)), Value(0)}),
+        Value::array({Value::array(), Value::object(), Value::object({{"only", Value()}}),
+                      Value(static_cast<long long>(INT64_MIN)), Value(0)}),
         Value("top"),
         Value::array({Value("bell \x07 and return \r"), Value(2.5)}),  // left to libplist
     };
@@ -261,8 +262,8 @@ TEST(PropertyListTest, DeeplyNestedOrSharedBinaryObjectsAreRefused) {
     auto doubled = [](int i, int n) { return i + 1 < n ? std::vector<int>{i + 1, i + 1} : std::vector<int>{}; };
 
     EXPECT_TRUE(PropertyList::parse(build(50, chain)));
-    EXPECT_FALSE(PropertyList::parse(build(60000, chain)));    // would exhaust the parser's stack
-    EXPECT_FALSE(PropertyList::parse(build(40, doubled)));     // 2^40 nodes once expanded
+    EXPECT_FALSE(PropertyList::parse(build(60000, chain)));  // would exhaust the parser's stack
+    EXPECT_FALSE(PropertyList::parse(build(40, doubled)));   // 2^40 nodes once expanded
 }
 
 TEST(PropertyListTest, WriteIsAtomicAndReadReportsMissingOrBadFiles) {

@@ -83,10 +83,13 @@ public:
         cv_.wait(lock, [this] { return ready_; });
     }
     ~FakeNetworkManager() {
-        g_main_context_invoke(context_, [](gpointer loop) -> gboolean {
-            g_main_loop_quit(static_cast<GMainLoop*>(loop));
-            return G_SOURCE_REMOVE;
-        }, loop_);
+        g_main_context_invoke(
+            context_,
+            [](gpointer loop) -> gboolean {
+                g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                return G_SOURCE_REMOVE;
+            },
+            loop_);
         thread_.join();
         if (owner_) g_bus_unown_name(owner_);
         if (connection_) {
@@ -105,9 +108,9 @@ public:
         GVariantBuilder changed;
         g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
         g_variant_builder_add(&changed, "{sv}", "Metered", g_variant_new_uint32(metered));
-        g_dbus_connection_emit_signal(connection_, nullptr, "/org/freedesktop/NetworkManager", "org.freedesktop.DBus.Properties",
-                                      "PropertiesChanged",
-                                      g_variant_new("(sa{sv}as)", "org.freedesktop.NetworkManager", &changed, nullptr), nullptr);
+        g_dbus_connection_emit_signal(
+            connection_, nullptr, "/org/freedesktop/NetworkManager", "org.freedesktop.DBus.Properties", "PropertiesChanged",
+            g_variant_new("(sa{sv}as)", "org.freedesktop.NetworkManager", &changed, nullptr), nullptr);
         g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
     }
 
@@ -118,9 +121,11 @@ private:
             "<property name='Metered' type='u' access='read'/></interface></node>";
         static const GDBusInterfaceVTable vtable = {
             nullptr,
-            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GError**,
-               gpointer self) -> GVariant* { return g_variant_new_uint32(static_cast<FakeNetworkManager*>(self)->metered_); },
-            nullptr, {}};
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GError**, gpointer self) -> GVariant* {
+                return g_variant_new_uint32(static_cast<FakeNetworkManager*>(self)->metered_);
+            },
+            nullptr,
+            {}};
         gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
         if (address) {
             connection_ = g_dbus_connection_new_for_address_sync(
@@ -132,8 +137,8 @@ private:
         }
         info_ = g_dbus_node_info_new_for_xml(kXml, nullptr);
         if (connection_ && info_) {
-            object_ = g_dbus_connection_register_object(connection_, "/org/freedesktop/NetworkManager",
-                                                        info_->interfaces[0], &vtable, this, nullptr, nullptr);
+            object_ = g_dbus_connection_register_object(connection_, "/org/freedesktop/NetworkManager", info_->interfaces[0],
+                                                        &vtable, this, nullptr, nullptr);
             owner_ = g_bus_own_name_on_connection(
                 connection_, "org.freedesktop.NetworkManager", G_BUS_NAME_OWNER_FLAGS_NONE,
                 [](GDBusConnection*, const gchar*, gpointer self) { static_cast<FakeNetworkManager*>(self)->settle(true); },
@@ -296,7 +301,8 @@ TEST_F(ReachabilityTest, TheWatchWakesOnTheKernelsInterfaceMessages) {
         int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         ifreq ifr{};
         std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
-        bool up = fd >= 0 && ioctl(fd, SIOCGIFFLAGS, &ifr) == 0 && (ifr.ifr_flags |= IFF_UP, ioctl(fd, SIOCSIFFLAGS, &ifr) == 0);
+        bool up = fd >= 0 && ioctl(fd, SIOCGIFFLAGS, &ifr) == 0 &&
+                  (ifr.ifr_flags |= IFF_UP, ioctl(fd, SIOCSIFFLAGS, &ifr) == 0);
         if (fd >= 0) close(fd);
         if (!up) {
             skipped = "loopback could not be brought up";

@@ -113,7 +113,6 @@ TEST_F(UserDefaultsTest, UnwritableValueOrBrokenFileFailsCleanly) {
     EXPECT_EQ(*os::PropertyList::serialize(*os::PropertyList::read(UserDefaults::filePath())), before);
     defaults.removeObjectForKey("server");
     EXPECT_TRUE(defaults.synchronize());
-
 }
 
 TEST_F(UserDefaultsTest, UnreadableFileIsKeptAsideAndTheDefaultsStart) {

@@ -132,12 +132,13 @@ TEST(ValueTest, CompactJsonIsWrittenAsTheJsonLibraryWritesIt) {
                                 1.7976931348623157e308, 320.0 / 3, std::nan(""), INFINITY, -INFINITY})},
         {"escapes", Value::array({"", "plain", "quote\" back\\ slash/ \b\f\n\r\t", std::string("\0\x01\x1f\x7f", 4)})},
         {"UTF-8", Value::array({"中文 € 𝄞 é", "\xc2\x80 \xdf\xbf \xef\xbf\xbf \xf4\x8f\xbf\xbf"})},
-        {"malformed UTF-8", Value::array({"\xff", "ab\xc3", "\xc0\xaf overlong", "\xed\xa0\x80 surrogate", "\xf4\x90\x80\x80 past",
-                                          "ok \xe4\xb8 cut", "\x80 lone"})},
+        {"malformed UTF-8", Value::array({"\xff", "ab\xc3", "\xc0\xaf overlong", "\xed\xa0\x80 surrogate",
+                                          "\xf4\x90\x80\x80 past", "ok \xe4\xb8 cut", "\x80 lone"})},
         {"keys", Value::object({{"b", 1}, {"a\"\n中", 2}, {"\xff", 3}, {"missing", Value()}, {"null", nullptr}})},
         {"data and dates", Value::array({os::Data{0, 1, 254, 255}, os::Date{1.5e9}})},
-        {"nesting", Value::object({{"list", Value::array({Value(), Value::object(), Value::array(), Value::array({Value::array({1})})})},
-                                   {"o", Value::object({{"x", Value::object({{"y", "z"}})}})}})},
+        {"nesting",
+         Value::object({{"list", Value::array({Value(), Value::object(), Value::array(), Value::array({Value::array({1})})})},
+                        {"o", Value::object({{"x", Value::object({{"y", "z"}})}})}})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,5 +174,5 @@ TEST(CryptoTest, Base64StrictDecoder) {
     EXPECT_EQ(Crypto::base64Encode(std::string("\xff\x00\x01", 3)), "/wAB");
     EXPECT_EQ(Crypto::base64Decode("aGk="), "hi");
     EXPECT_EQ(Crypto::base64Decode(""), "");
-    for (const char* bad : {"aGk", "aG=k", "a-k=", "aGk=\n", "a===", "====" }) EXPECT_FALSE(Crypto::base64Decode(bad)) << bad;
+    for (const char* bad : {"aGk", "aG=k", "a-k=", "aGk=\n", "a===", "===="}) EXPECT_FALSE(Crypto::base64Decode(bad)) << bad;
 }

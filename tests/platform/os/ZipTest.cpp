@@ -218,9 +218,13 @@ TEST_F(ZipTest, BrokenArchivesFail) {
 
 TEST(Gb18030Test, ConvertsBothWays) {
     // "中" is D6 D0 in GB18030.
-    EXPECT_EQ(*os::utf8ToGb18030("中a"), "\xd6\xd0" "a");
-    EXPECT_EQ(*os::gb18030ToUtf8("\xd6\xd0" "a"), "中a");
-    EXPECT_FALSE(os::gb18030ToUtf8("\xd6"));     // cut short
+    EXPECT_EQ(*os::utf8ToGb18030("中a"),
+              "\xd6\xd0"
+              "a");
+    EXPECT_EQ(*os::gb18030ToUtf8("\xd6\xd0"
+                                 "a"),
+              "中a");
+    EXPECT_FALSE(os::gb18030ToUtf8("\xd6"));      // cut short
     EXPECT_FALSE(os::utf8ToGb18030("\xff\xfe"));  // not UTF-8
 }
 

@@ -33,8 +33,8 @@ std::vector<std::pair<Picture, Picture>> pairs() {
     std::vector<std::pair<Picture, Picture>> out;
     auto add = [&](const std::vector<Picture>& two) { out.emplace_back(two[0], two[1]); };
     for (const char* p : {"section_exercise", "simulate_exam", "examgride", "random_exercise", "fast_learning", "myfav",
-                          "errorredo", "learning_records", "test_chart", "findtest", "analy", "note", "examinfo",
-                          "freevideo", "videoteaching", "dictionary", "lecture_teach", "test_yati"})
+                          "errorredo", "learning_records", "test_chart", "findtest", "analy", "note", "examinfo", "freevideo",
+                          "videoteaching", "dictionary", "lecture_teach", "test_yati"})
         add(twoForms(std::string("canon_") + p, "_up", "_down", 94, 78));
     for (const char* p : {"selectsubject", "setting", "searchtest", "feedback", "softshare", "checkupdate", "aboutsoft"})
         add(twoForms(std::string("even_") + p, "", "_down", 24, 24));
@@ -52,16 +52,36 @@ std::vector<std::pair<Picture, Picture>> pairs() {
 }
 
 std::vector<Picture> singles() {
-    return {{"newContent.png", 30, 20},      {"even_item_background", 2, 44}, {"even_cellbackground", 2, 44},
-            {"even_item_split", 2, 2},       {"barButtonItem_50", 50, 30},    {"barButtonItem_70", 75, 30},
-            {"defalut_userheader", 80, 80},  {"center_data", 35, 28},         {"center_safety", 35, 28},
-            {"center_message", 35, 28},      {"center_down", 20, 20},         {"center_delect", 30, 30},
-            {"center_topbluegrey", 280, 15}, {"center_noinform", 320, 480},   {"center_nofeedback", 320, 480},
-            {"center_up", 20, 20},           {"feedback_delect", 40, 40},     {"ic_Notenot_bg", 300, 48},
-            {"ic_t_submit", 40, 40},         {"ic_t_wrongredo", 40, 40},      {"testcard_white_btn", 52, 52},
-            {"testcard_blue_btn", 52, 52},   {"testcard_green_btn", 52, 52},  {"testcard_red_btn", 52, 52},
-            {"testcard_text_background", 30, 30}, {"testcard_line", 14, 14}, {"word_read.png", 25, 25},
-            {"ic_t_note.png", 128, 128},     {"ic_chongzuo.png", 128, 128},   {"ic_t_submit2.png", 128, 128}};
+    return {{"newContent.png", 30, 20},
+            {"even_item_background", 2, 44},
+            {"even_cellbackground", 2, 44},
+            {"even_item_split", 2, 2},
+            {"barButtonItem_50", 50, 30},
+            {"barButtonItem_70", 75, 30},
+            {"defalut_userheader", 80, 80},
+            {"center_data", 35, 28},
+            {"center_safety", 35, 28},
+            {"center_message", 35, 28},
+            {"center_down", 20, 20},
+            {"center_delect", 30, 30},
+            {"center_topbluegrey", 280, 15},
+            {"center_noinform", 320, 480},
+            {"center_nofeedback", 320, 480},
+            {"center_up", 20, 20},
+            {"feedback_delect", 40, 40},
+            {"ic_Notenot_bg", 300, 48},
+            {"ic_t_submit", 40, 40},
+            {"ic_t_wrongredo", 40, 40},
+            {"testcard_white_btn", 52, 52},
+            {"testcard_blue_btn", 52, 52},
+            {"testcard_green_btn", 52, 52},
+            {"testcard_red_btn", 52, 52},
+            {"testcard_text_background", 30, 30},
+            {"testcard_line", 14, 14},
+            {"word_read.png", 25, 25},
+            {"ic_t_note.png", 128, 128},
+            {"ic_chongzuo.png", 128, 128},
+            {"ic_t_submit2.png", 128, 128}};
 }
 
 void expectLoads(const Picture& p) {

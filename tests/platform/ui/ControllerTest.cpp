@@ -51,16 +51,26 @@ TEST_F(ControllerTest, LifeCycleOrderAcrossPushPopModalAndRoot) {
     };
     std::shared_ptr<ui::ViewController> modal;
     const Step steps[] = {
-        {"push animated", [&] { nav->pushViewController(b, true); },
-         {"B.load", "A.willDisappear", "B.willAppear"}, {"A.didDisappear", "B.didAppear"}},
-        {"pop animated", [&] { nav->popViewControllerAnimated(true); },
-         {"B.willDisappear", "A.willAppear"}, {"B.didDisappear", "A.didAppear"}},
-        {"present from the pushed screen's root", [&] { a->presentViewController(c, true); },
-         {"C.load", "A.willDisappear", "C.willAppear"}, {"A.didDisappear", "C.didAppear"}},
-        {"dismiss from the presented screen itself", [&] { c->dismissViewControllerAnimated(false); },
-         {"C.willDisappear", "A.willAppear", "C.didDisappear", "A.didAppear"}, {}},
-        {"root replaced", [&] { env.window().setRootViewController(d); },
-         {"D.load", "A.willDisappear", "D.willAppear", "A.didDisappear", "D.didAppear"}, {}},
+        {"push animated",
+         [&] { nav->pushViewController(b, true); },
+         {"B.load", "A.willDisappear", "B.willAppear"},
+         {"A.didDisappear", "B.didAppear"}},
+        {"pop animated",
+         [&] { nav->popViewControllerAnimated(true); },
+         {"B.willDisappear", "A.willAppear"},
+         {"B.didDisappear", "A.didAppear"}},
+        {"present from the pushed screen's root",
+         [&] { a->presentViewController(c, true); },
+         {"C.load", "A.willDisappear", "C.willAppear"},
+         {"A.didDisappear", "C.didAppear"}},
+        {"dismiss from the presented screen itself",
+         [&] { c->dismissViewControllerAnimated(false); },
+         {"C.willDisappear", "A.willAppear", "C.didDisappear", "A.didAppear"},
+         {}},
+        {"root replaced",
+         [&] { env.window().setRootViewController(d); },
+         {"D.load", "A.willDisappear", "D.willAppear", "A.didDisappear", "D.didAppear"},
+         {}},
     };
     for (const auto& s : steps) {
         log.clear();
@@ -155,7 +165,8 @@ TEST_F(ControllerTest, SidePanelShowsLeftPanelAndRunsItsLoadHook) {
     t::settle();
     EXPECT_EQ(side->state(), ui::SidePanelController::State::CenterVisible);
     EXPECT_EQ(log.back(), "Menu.didDisappear");
-    EXPECT_EQ(env.window().hitTest({ui::SidePanelController::kLeftWidth + 30, 300})->isDescendantOfView(home->view().get()), true)
+    EXPECT_EQ(env.window().hitTest({ui::SidePanelController::kLeftWidth + 30, 300})->isDescendantOfView(home->view().get()),
+              true)
         << "closed, the centre takes touches again";
     ui::SidePanelController::setDidLoadHook(nullptr);
 }

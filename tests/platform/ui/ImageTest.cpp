@@ -19,8 +19,8 @@ TEST(ImageTest, PicturesLoadFromFilesWithTheirScale) {
     for (const Case& c : {Case{"dot.png", 1}, Case{"dot@2x.png", 2}}) {
         std::filesystem::create_directories(os::Paths::tmp());
         auto path = os::Paths::tmp() / c.file;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
-                                                    static_cast<std::streamsize>(png->size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
         auto image = ui::Image::imageWithContentsOfFile(path);
         ASSERT_TRUE(image) << c.file;
         EXPECT_EQ(image->format(), ui::Image::Format::Png);

@@ -49,17 +49,24 @@ struct Rows : ui::TableViewDataSource, ui::TableViewDelegate {
         tv.deleteRowsAtIndexPaths({ip});
     }
     bool commitsEditingStyle() override { return true; }
-    void didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) override { events.push_back("select " + std::to_string(ip.row)); }
-    void didDeselectRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) override { events.push_back("deselect " + std::to_string(ip.row)); }
+    void didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) override {
+        events.push_back("select " + std::to_string(ip.row));
+    }
+    void didDeselectRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) override {
+        events.push_back("deselect " + std::to_string(ip.row));
+    }
 };
 
 struct Pager : ui::ScrollViewDelegate {
     std::vector<std::string> log;
     void scrollViewWillBeginDragging(ui::ScrollView&) override { log.push_back("begin"); }
     void scrollViewDidEndDragging(ui::ScrollView& sv, bool d) override {
-        log.push_back(std::string("end ") + (d ? "decelerating" : "still") + " at " + std::to_string(int(sv.contentOffset().x)));
+        log.push_back(std::string("end ") + (d ? "decelerating" : "still") + " at " +
+                      std::to_string(int(sv.contentOffset().x)));
     }
-    void scrollViewDidEndDecelerating(ui::ScrollView& sv) override { log.push_back("stopped at " + std::to_string(int(sv.contentOffset().x))); }
+    void scrollViewDidEndDecelerating(ui::ScrollView& sv) override {
+        log.push_back("stopped at " + std::to_string(int(sv.contentOffset().x)));
+    }
 };
 
 struct Loads : ui::WebViewDelegate {
@@ -433,8 +440,9 @@ TEST_F(ListsTest, AnAlertWithAFieldShowsAboveTheKeyboardAndReturnPressesItsDefau
         t::pump();
         EXPECT_FALSE(alert->isVisible());
         EXPECT_FALSE(ui::Keyboard::isVisible());
-        EXPECT_EQ(rec->log, (std::vector<std::string>{"clicked " + std::to_string(c.pressed), "will " + std::to_string(c.pressed),
-                                                      "did " + std::to_string(c.pressed)}));
+        EXPECT_EQ(rec->log,
+                  (std::vector<std::string>{"clicked " + std::to_string(c.pressed), "will " + std::to_string(c.pressed),
+                                            "did " + std::to_string(c.pressed)}));
         EXPECT_EQ(alert->textFieldAtIndex(0)->text(), "12");
     }
 }

@@ -144,10 +144,16 @@ TEST(TextSplitTest, CharactersStartAtEveryByteThatContinuesNone) {
         {"", {}},
         {"a安😀", {"a", "安", "😀"}},
         // A stray continuation byte stays with the character before it, or stands first.
-        {"a\x80" "b", {"a\x80", "b"}},
-        {"\x80" "b", {"\x80", "b"}},
+        {"a\x80"
+         "b",
+         {"a\x80", "b"}},
+        {"\x80"
+         "b",
+         {"\x80", "b"}},
         // A lead byte cut short is a character of its own.
-        {"\xE5" "b", {"\xE5", "b"}},
+        {"\xE5"
+         "b",
+         {"\xE5", "b"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -190,7 +196,8 @@ TEST(KeyboardRoomTest, AFormRisesToShowTheEditedFieldAndItsButton) {
     auto middle = std::make_shared<ui::TextField>(ui::Rect{100, 80, 200, 36});
     auto bottom = std::make_shared<ui::TextField>(ui::Rect{100, 300, 200, 36});
     auto submit = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect{20, 220, 280, 40});
-    for (auto& v : {top->sharedSelf(), middle->sharedSelf(), bottom->sharedSelf(), submit->sharedSelf()}) content->addSubview(v);
+    for (auto& v : {top->sharedSelf(), middle->sharedSelf(), bottom->sharedSelf(), submit->sharedSelf()})
+        content->addSubview(v);
     ui::keepAboveKeyboard(content, submit);
     std::vector<std::string> heard;
     auto owner = std::make_shared<int>(0);

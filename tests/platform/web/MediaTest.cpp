@@ -39,8 +39,20 @@ TEST(FileRanges, ResolvesWhatOneRangeHeaderAsksOfAFile) {
         {.name = "a middle part", .first = 10, .last = 19, .size = 100, .answer = os::RangeAnswer::Part, .from = 10, .to = 19},
         {.name = "from a byte on", .first = 90, .last = -1, .size = 100, .answer = os::RangeAnswer::Part, .from = 90, .to = 99},
         {.name = "the last bytes", .first = -1, .last = 5, .size = 100, .answer = os::RangeAnswer::Part, .from = 95, .to = 99},
-        {.name = "more last bytes than the file", .first = -1, .last = 500, .size = 100, .answer = os::RangeAnswer::Part, .from = 0, .to = 99},
-        {.name = "an end past the file", .first = 50, .last = 99999999, .size = 100, .answer = os::RangeAnswer::Part, .from = 50, .to = 99},
+        {.name = "more last bytes than the file",
+         .first = -1,
+         .last = 500,
+         .size = 100,
+         .answer = os::RangeAnswer::Part,
+         .from = 0,
+         .to = 99},
+        {.name = "an end past the file",
+         .first = 50,
+         .last = 99999999,
+         .size = 100,
+         .answer = os::RangeAnswer::Part,
+         .from = 50,
+         .to = 99},
         {.name = "a start at the end", .first = 100, .last = -1, .size = 100, .answer = os::RangeAnswer::Unsatisfiable},
         {.name = "backwards", .first = 20, .last = 10, .size = 100, .answer = os::RangeAnswer::Unsatisfiable},
         {.name = "no last bytes", .first = -1, .last = 0, .size = 100, .answer = os::RangeAnswer::Unsatisfiable},
@@ -79,14 +91,34 @@ TEST_F(UiServerTest, FilesOfTheHomeAndBundleAnswerRangesStreamed) {
     };
     const Case cases[] = {
         {.name = "whole", .range = "", .status = 200, .contentRange = "", .from = 0, .length = n},
-        {.name = "the start", .range = "bytes=0-1023", .status = 206, .contentRange = "bytes 0-1023" + total, .from = 0, .length = 1024},
-        {.name = "the end", .range = "bytes=" + std::to_string(n - 65536) + "-", .status = 206,
-         .contentRange = "bytes " + std::to_string(n - 65536) + "-" + std::to_string(n - 1) + total, .from = n - 65536, .length = 65536},
-        {.name = "the last bytes", .range = "bytes=-100", .status = 206,
-         .contentRange = "bytes " + std::to_string(n - 100) + "-" + std::to_string(n - 1) + total, .from = n - 100, .length = 100},
-        {.name = "an end past the file", .range = "bytes=70000-99999999", .status = 206,
-         .contentRange = "bytes 70000-" + std::to_string(n - 1) + total, .from = 70000, .length = n - 70000},
-        {.name = "past the end", .range = "bytes=" + std::to_string(n) + "-", .status = 416, .contentRange = "bytes */" + std::to_string(n)},
+        {.name = "the start",
+         .range = "bytes=0-1023",
+         .status = 206,
+         .contentRange = "bytes 0-1023" + total,
+         .from = 0,
+         .length = 1024},
+        {.name = "the end",
+         .range = "bytes=" + std::to_string(n - 65536) + "-",
+         .status = 206,
+         .contentRange = "bytes " + std::to_string(n - 65536) + "-" + std::to_string(n - 1) + total,
+         .from = n - 65536,
+         .length = 65536},
+        {.name = "the last bytes",
+         .range = "bytes=-100",
+         .status = 206,
+         .contentRange = "bytes " + std::to_string(n - 100) + "-" + std::to_string(n - 1) + total,
+         .from = n - 100,
+         .length = 100},
+        {.name = "an end past the file",
+         .range = "bytes=70000-99999999",
+         .status = 206,
+         .contentRange = "bytes 70000-" + std::to_string(n - 1) + total,
+         .from = 70000,
+         .length = n - 70000},
+        {.name = "past the end",
+         .range = "bytes=" + std::to_string(n) + "-",
+         .status = 416,
+         .contentRange = "bytes */" + std::to_string(n)},
         // The library refuses a range it cannot parse before the server sees it.
         {.name = "backwards", .range = "bytes=500-100", .status = 416, .contentRange = ""},
         {.name = "several ranges", .range = "bytes=0-9,20-29", .status = 200, .contentRange = "", .from = 0, .length = n},
@@ -104,7 +136,8 @@ TEST_F(UiServerTest, FilesOfTheHomeAndBundleAnswerRangesStreamed) {
     }
     // A page of another origin (or a sandboxed frame) gets no part of it, a range or not.
     for (const char* site : {"cross-site", "same-site"}) {
-        auto r = c.Get("/home/Documents/clip.mp4", {{"Cookie", page.cookie()}, {"Sec-Fetch-Site", site}, {"Range", "bytes=0-99"}});
+        auto r = c.Get("/home/Documents/clip.mp4",
+                       {{"Cookie", page.cookie()}, {"Sec-Fetch-Site", site}, {"Range", "bytes=0-99"}});
         ASSERT_TRUE(r);
         EXPECT_EQ(r->status, 403) << site;
         EXPECT_EQ(r->body.find(content.substr(0, 50)), std::string::npos);
@@ -129,13 +162,17 @@ TEST_F(UiServerTest, ThePagePolicyLetsVideosOfOtherServersPlay) {
 TEST_F(UiServerTest, AMovieViewPlaysItsAddressInThePageWhichReportsWhatItCannotPlay) {
     PageClient page(server->port(), server->token());
     ASSERT_TRUE(page.next("tree"));
-    auto player = std::make_shared<ui::MoviePlayerViewController>("file://" + os::Bundle::resourcePath().string() + "/clip%20one.mp4");
+    auto player = std::make_shared<ui::MoviePlayerViewController>("file://" + os::Bundle::resourcePath().string() +
+                                                                  "/clip%20one.mp4");
     vc->presentViewController(player, false);
     t::settle();
     auto& movie = player->moviePlayer();
     const long long id = static_cast<long long>(movie.viewId());
     auto nodeOf = [&](const os::Value& tree) { return findNode(tree["root"], movie.viewId()); };
-    auto tree = page.next("tree", [&](const os::Value& t) { auto* n = nodeOf(t); return n && (*n)["play"].intValue() == 1; });
+    auto tree = page.next("tree", [&](const os::Value& t) {
+        auto* n = nodeOf(t);
+        return n && (*n)["play"].intValue() == 1;
+    });
     ASSERT_TRUE(tree);
     const os::Value& node = *nodeOf(*tree);
     EXPECT_EQ(node["kind"].str(), "MovieView");
@@ -144,10 +181,12 @@ TEST_F(UiServerTest, AMovieViewPlaysItsAddressInThePageWhichReportsWhatItCannotP
     EXPECT_TRUE(node["playing"].boolValue());
 
     // A report about an address no longer played is old; the current one's shows the message.
-    ASSERT_TRUE(page.input({os::Value::object({{"type", "media"}, {"view", id}, {"event", "error"}, {"src", "/bundle/old.mp4"}, {"error", "4"}})}));
+    ASSERT_TRUE(page.input({os::Value::object(
+        {{"type", "media"}, {"view", id}, {"event", "error"}, {"src", "/bundle/old.mp4"}, {"error", "4"}})}));
     t::pump();  // the server posted the event before it answered
     EXPECT_TRUE(player->messageLabel().isHidden());
-    ASSERT_TRUE(page.input({os::Value::object({{"type", "media"}, {"view", id}, {"event", "error"}, {"src", "/bundle/clip%20one.mp4"}, {"error", "4"}})}));
+    ASSERT_TRUE(page.input({os::Value::object(
+        {{"type", "media"}, {"view", id}, {"event", "error"}, {"src", "/bundle/clip%20one.mp4"}, {"error", "4"}})}));
     os::RunLoop::main().runUntil([&] { return !player->messageLabel().isHidden(); }, 10);
     EXPECT_FALSE(player->messageLabel().isHidden());
     EXPECT_EQ(player->messageLabel().text(), "无法播放该视频");
@@ -158,8 +197,9 @@ TEST_F(UiServerTest, AMovieViewPlaysItsAddressInThePageWhichReportsWhatItCannotP
         std::string url, src;
     };
     // (Each case changes the page's address, so that a tree is sent.)
-    for (const Case& c : {Case{"file:///etc/passwd", ""}, Case{"http://127.0.0.1:9/v/a.mp4?x=1", "http://127.0.0.1:9/v/a.mp4?x=1"},
-                          Case{"ftp://example.org/a.mp4", ""}}) {
+    for (const Case& c :
+         {Case{"file:///etc/passwd", ""}, Case{"http://127.0.0.1:9/v/a.mp4?x=1", "http://127.0.0.1:9/v/a.mp4?x=1"},
+          Case{"ftp://example.org/a.mp4", ""}}) {
         SCOPED_TRACE(c.url);
         movie.setContentURL(c.url);
         auto next = page.next("tree", [&](const os::Value& t) {

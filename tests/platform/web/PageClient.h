@@ -27,7 +27,6 @@ namespace webtest {
 
 namespace t = ui::testing;
 
-
 struct Event {
     std::string name;
     os::Value data;
@@ -46,7 +45,8 @@ public:
             asked.emplace("Accept", "text/event-stream");
             stream_.Get(("/events?tab=" + tab_).c_str(), asked, [&](const char* data, size_t n) {
                 buffer.append(data, n);
-                for (size_t end; (end = buffer.find("\n\n")) != std::string::npos; buffer.erase(0, end + 2)) parse(buffer.substr(0, end));
+                for (size_t end; (end = buffer.find("\n\n")) != std::string::npos; buffer.erase(0, end + 2))
+                    parse(buffer.substr(0, end));
                 return true;
             });
             std::lock_guard lock(mutex_);
@@ -62,7 +62,8 @@ public:
     }
 
     // The next event of that name (and matching pred), running the main loop meanwhile.
-    std::optional<os::Value> next(const std::string& name, const std::function<bool(const os::Value&)>& pred = {}, double timeout = 10) {
+    std::optional<os::Value> next(const std::string& name, const std::function<bool(const os::Value&)>& pred = {},
+                                  double timeout = 10) {
         std::optional<os::Value> found;
         os::RunLoop::main().runUntil(
             [&] {
@@ -83,7 +84,8 @@ public:
 
     // What the page's own requests carry: the cookie, and its origin as the browser sends it.
     httplib::Headers headers() const {
-        return {{"Cookie", cookie_}, {"Origin", "http://127.0.0.1:" + std::to_string(port_)}, {"Sec-Fetch-Site", "same-origin"}};
+        return {
+            {"Cookie", cookie_}, {"Origin", "http://127.0.0.1:" + std::to_string(port_)}, {"Sec-Fetch-Site", "same-origin"}};
     }
     int postStatus(const std::string& path, os::Value body) {
         body.set("tab", tab_);
@@ -137,8 +139,7 @@ private:
         if (e.name.empty()) return;
         e.data = os::Value::parseJson(data).value_or(os::Value());
         if (e.name == "eval" && onEval) {
-            if (auto answer = onEval(e.data))
-                post("/script", os::Value::object({{"id", e.data["id"]}, {"result", *answer}}));
+            if (auto answer = onEval(e.data)) post("/script", os::Value::object({{"id", e.data["id"]}, {"result", *answer}}));
         }
         std::lock_guard lock(mutex_);
         events_.push_back(std::move(e));
@@ -174,7 +175,9 @@ public:
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;
 
-    bool send(const std::string& text) { return connected_ && ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size()); }
+    bool send(const std::string& text) {
+        return connected_ && ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size());
+    }
     // Everything until the server closes (or five seconds pass): what was read, and whether it closed.
     std::pair<std::string, bool> readToEnd() {
         std::string out;

@@ -46,7 +46,8 @@ protected:
 
     static std::string get() { return "GET /hello HTTP/1.1\r\nHost: x\r\n\r\n"; }
     static bool saysHello(const std::optional<std::string>& answer) {
-        return answer && answer->rfind("HTTP/1.1 200", 0) == 0 && answer->size() >= 5 && answer->substr(answer->size() - 5) == "hello";
+        return answer && answer->rfind("HTTP/1.1 200", 0) == 0 && answer->size() >= 5 &&
+               answer->substr(answer->size() - 5) == "hello";
     }
     // Until the server holds n connections waiting (it takes them a moment after the connect).
     bool waitingReaches(size_t n) {

@@ -54,8 +54,11 @@ TEST_F(PageServerGuardTest, OnlyThePagesOwnOriginAndTabDriveTheApp) {
     };
     const std::vector<Case> cases = {
         {.name = "the page itself", .status = 204, .tapped = true},
-        {.name = "the page opened at localhost", .host = "localhost:" + port, .origin = "http://localhost:" + port,
-         .status = 204, .tapped = true},
+        {.name = "the page opened at localhost",
+         .host = "localhost:" + port,
+         .origin = "http://localhost:" + port,
+         .status = 204,
+         .tapped = true},
         {.name = "no token", .cookie = "none", .status = 403},
         {.name = "another port's cookie", .cookie = "qbank_token_1=" + server->token(), .status = 403},
         {.name = "another local server's page", .origin = "http://127.0.0.1:1", .site = "same-site", .status = 403},
@@ -63,51 +66,97 @@ TEST_F(PageServerGuardTest, OnlyThePagesOwnOriginAndTabDriveTheApp) {
         {.name = "own origin claimed by another site", .site = "same-site", .status = 403},
         {.name = "a sandboxed frame", .origin = "null", .site = "cross-site", .status = 403},
         {.name = "no origin on a post", .origin = "-", .status = 403},
-        {.name = "a rebound DNS name", .host = "rebind.example:" + port, .origin = "http://rebind.example:" + port,
+        {.name = "a rebound DNS name",
+         .host = "rebind.example:" + port,
+         .origin = "http://rebind.example:" + port,
          .status = 403},
         {.name = "another port as host", .host = "127.0.0.1:1", .origin = "http://127.0.0.1:1", .status = 403},
-        {.name = "a tab taken over", .body = R"({"tab":"an-older-tab","events":[{"type":"tap","x":60,"y":180}]})",
+        {.name = "a tab taken over",
+         .body = R"({"tab":"an-older-tab","events":[{"type":"tap","x":60,"y":180}]})",
          .status = 409},
         {.name = "no tab", .body = R"({"events":[{"type":"tap","x":60,"y":180}]})", .status = 409},
         {.name = "an 8 MB body of [", .body = std::string(8 << 20, '['), .status = 413},
         {.name = "nesting input never has", .body = R"({"tab":"the-page-tab","events":[[[[[[]]]]]]})", .status = 400},
-        {.name = "too many events at once", .body = [] {
-             std::string b = R"({"tab":"the-page-tab","events":[)";
-             for (int i = 0; i < 1001; ++i) b += std::string(i ? "," : "") + R"({"type":"blur","view":1})";
-             return b + "]}";
-         }(), .status = 413},
-        {.name = "a script answer from the page", .path = "/script", .body = R"({"tab":"the-page-tab","id":1,"result":""})",
+        {.name = "too many events at once",
+         .body =
+             [] {
+                 std::string b = R"({"tab":"the-page-tab","events":[)";
+                 for (int i = 0; i < 1001; ++i) b += std::string(i ? "," : "") + R"({"type":"blur","view":1})";
+                 return b + "]}";
+             }(),
+         .status = 413},
+        {.name = "a script answer from the page",
+         .path = "/script",
+         .body = R"({"tab":"the-page-tab","id":1,"result":""})",
          .status = 204},
-        {.name = "a script answer from a tab taken over", .path = "/script", .body = R"({"tab":"an-older-tab","id":1})",
+        {.name = "a script answer from a tab taken over",
+         .path = "/script",
+         .body = R"({"tab":"an-older-tab","id":1})",
          .status = 409},
-        {.name = "the events of another local server's page", .method = "GET", .path = "/events?tab=another-tab",
-         .origin = "-", .site = "same-site", .status = 403},
+        {.name = "the events of another local server's page",
+         .method = "GET",
+         .path = "/events?tab=another-tab",
+         .origin = "-",
+         .site = "same-site",
+         .status = 403},
         // Bank HTML shown without script lives in the page's origin: a picture or frame of it
         // naming the stream would take the app from the page. Each is known by what it asks for
         // and by the destination it names.
-        {.name = "a picture naming the event stream", .method = "GET", .path = "/events?tab=picture-tab", .origin = "-",
-         .accept = "image/avif,image/webp,*/*", .status = 403},
-        {.name = "a frame naming the event stream", .method = "GET", .path = "/events?tab=frame-tab", .origin = "-",
-         .accept = "text/html,application/xhtml+xml,*/*;q=0.8", .status = 403},
-        {.name = "a picture of a page shown as content pointing at the events", .method = "GET",
-         .path = "/events?tab=another-tab", .origin = "-", .dest = "image", .accept = "text/event-stream", .status = 403},
-        {.name = "a frame of a page shown as content pointing at the events", .method = "GET",
-         .path = "/events?tab=another-tab", .origin = "-", .dest = "iframe", .accept = "text/event-stream", .status = 403},
+        {.name = "a picture naming the event stream",
+         .method = "GET",
+         .path = "/events?tab=picture-tab",
+         .origin = "-",
+         .accept = "image/avif,image/webp,*/*",
+         .status = 403},
+        {.name = "a frame naming the event stream",
+         .method = "GET",
+         .path = "/events?tab=frame-tab",
+         .origin = "-",
+         .accept = "text/html,application/xhtml+xml,*/*;q=0.8",
+         .status = 403},
+        {.name = "a picture of a page shown as content pointing at the events",
+         .method = "GET",
+         .path = "/events?tab=another-tab",
+         .origin = "-",
+         .dest = "image",
+         .accept = "text/event-stream",
+         .status = 403},
+        {.name = "a frame of a page shown as content pointing at the events",
+         .method = "GET",
+         .path = "/events?tab=another-tab",
+         .origin = "-",
+         .dest = "iframe",
+         .accept = "text/event-stream",
+         .status = 403},
         {.name = "the page, still driving the app", .status = 204, .tapped = true},
-        {.name = "a file for another site", .method = "GET", .path = "/bundle/Info.plist", .origin = "-",
-         .site = "cross-site", .status = 403},
+        {.name = "a file for another site",
+         .method = "GET",
+         .path = "/bundle/Info.plist",
+         .origin = "-",
+         .site = "cross-site",
+         .status = 403},
         {.name = "a file for the page", .method = "GET", .path = "/bundle/Info.plist", .origin = "-", .status = 200},
         {.name = "the user opening the address", .method = "GET", .path = "/", .origin = "-", .site = "none", .status = 200},
-        {.name = "the token in another path", .method = "GET", .path = "/bundle/Info.plist?token=" + server->token(),
-         .cookie = "none", .origin = "-", .status = 403},
-        {.name = "the address opened from another site", .method = "GET", .path = "/", .origin = "-", .site = "cross-site",
+        {.name = "the token in another path",
+         .method = "GET",
+         .path = "/bundle/Info.plist?token=" + server->token(),
+         .cookie = "none",
+         .origin = "-",
+         .status = 403},
+        {.name = "the address opened from another site",
+         .method = "GET",
+         .path = "/",
+         .origin = "-",
+         .site = "cross-site",
          .status = 403},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         httplib::Headers headers{{"Host", c.host.empty() ? own() : c.host}};
-        if (c.cookie == "own") headers.emplace("Cookie", cookie());
-        else if (c.cookie != "none") headers.emplace("Cookie", c.cookie);
+        if (c.cookie == "own")
+            headers.emplace("Cookie", cookie());
+        else if (c.cookie != "none")
+            headers.emplace("Cookie", c.cookie);
         if (c.origin != "-") headers.emplace("Origin", c.origin.empty() ? ownOrigin : c.origin);
         if (!c.site.empty()) headers.emplace("Sec-Fetch-Site", c.site);
         if (!c.dest.empty()) headers.emplace("Sec-Fetch-Dest", c.dest);
@@ -116,12 +165,13 @@ TEST_F(PageServerGuardTest, OnlyThePagesOwnOriginAndTabDriveTheApp) {
         client.set_read_timeout(10, 0);
         int before = taps;
         // A stream that opened would never end: the request stops at its headers (and fails).
-        auto r = c.method == "GET"
-                     ? client.Get(
-                           c.path.c_str(), headers,
-                           [](const httplib::Response& res) { return res.get_header_value("Content-Type") != "text/event-stream"; },
-                           [](const char*, size_t) { return true; })
-                     : client.Post(c.path.c_str(), headers, c.body.empty() ? tap : c.body, "application/json");
+        auto r = c.method == "GET" ? client.Get(
+                                         c.path.c_str(), headers,
+                                         [](const httplib::Response& res) {
+                                             return res.get_header_value("Content-Type") != "text/event-stream";
+                                         },
+                                         [](const char*, size_t) { return true; })
+                                   : client.Post(c.path.c_str(), headers, c.body.empty() ? tap : c.body, "application/json");
         ASSERT_TRUE(r) << httplib::to_string(r.error());
         EXPECT_EQ(r->status, c.status);
         // Refused connections end at once: they hold no thread of the server.
@@ -148,18 +198,30 @@ TEST_F(PageServerGuardTest, EachPageFormIsServedOnlyAsItMayRun) {
         const char* name;
         std::string html;
         ui::WebPageForm form;
-        std::string named;     // as the tree names it
-        bool isolated;         // served below the sandbox root, with the bridge
+        std::string named;      // as the tree names it
+        bool isolated;          // served below the sandbox root, with the bridge
         std::string sandbox{};  // the sandbox its policy header asks for ("" for none)
     };
     const std::vector<Case> cases = {
-        {.name = "server html", .html = served, .form = ui::WebPageForm::Isolated, .named = "isolated", .isolated = true,
+        {.name = "server html",
+         .html = served,
+         .form = ui::WebPageForm::Isolated,
+         .named = "isolated",
+         .isolated = true,
          .sandbox = "sandbox allow-scripts allow-forms;"},
         {.name = "a question page", .html = built, .form = ui::WebPageForm::AppBuilt, .named = "app", .isolated = false},
-        {.name = "app-built without a policy", .html = served, .form = ui::WebPageForm::AppBuilt, .named = "isolated",
-         .isolated = true, .sandbox = "sandbox allow-scripts allow-forms;"},
-        {.name = "bank html as content", .html = served, .form = ui::WebPageForm::NoScript, .named = "noscript",
-         .isolated = false, .sandbox = "sandbox allow-same-origin;"},
+        {.name = "app-built without a policy",
+         .html = served,
+         .form = ui::WebPageForm::AppBuilt,
+         .named = "isolated",
+         .isolated = true,
+         .sandbox = "sandbox allow-scripts allow-forms;"},
+        {.name = "bank html as content",
+         .html = served,
+         .form = ui::WebPageForm::NoScript,
+         .named = "noscript",
+         .isolated = false,
+         .sandbox = "sandbox allow-same-origin;"},
     };
     std::string knownRoot;  // the sandbox root, from the first isolated page
     for (const Case& c : cases) {
@@ -183,7 +245,8 @@ TEST_F(PageServerGuardTest, EachPageFormIsServedOnlyAsItMayRun) {
 
         // Where the page loads it: an isolated page with no cookie (its frame sends none) ...
         httplib::Client client("127.0.0.1", server->port());
-        auto r = c.isolated ? client.Get(src.c_str(), {{"Host", "localhost:" + std::to_string(server->port())}}) : page.get(src);
+        auto r = c.isolated ? client.Get(src.c_str(), {{"Host", "localhost:" + std::to_string(server->port())}})
+                            : page.get(src);
         ASSERT_EQ(r->status, 200);
         const std::string csp = r->get_header_value("Content-Security-Policy");
         EXPECT_EQ(csp.find("sandbox") != std::string::npos, !c.sandbox.empty()) << csp;
@@ -203,9 +266,11 @@ TEST_F(PageServerGuardTest, EachPageFormIsServedOnlyAsItMayRun) {
             EXPECT_EQ(client.Post(src.c_str(), "{}", "application/json")->status, 405);
             EXPECT_EQ(client.Get((sandboxRoot + "/events").c_str())->status, 404);
             // Its navigations come as its own addresses; the app sees its own URLs.
-            ASSERT_TRUE(page.input({os::Value::object({{"type", "navigate"}, {"view", static_cast<long long>(wv->viewId())},
+            ASSERT_TRUE(page.input({os::Value::object({{"type", "navigate"},
+                                                       {"view", static_cast<long long>(wv->viewId())},
                                                        {"url", sandboxRoot + "/bundle/next.html"}})}));
-            os::RunLoop::main().runUntil([&] { return !webLog->asked.empty() && webLog->asked.back() == bundleUrl() + "next.html"; }, 10);
+            os::RunLoop::main().runUntil(
+                [&] { return !webLog->asked.empty() && webLog->asked.back() == bundleUrl() + "next.html"; }, 10);
             EXPECT_EQ(webLog->asked.back(), bundleUrl() + "next.html");
         }
 
@@ -220,7 +285,8 @@ TEST_F(PageServerGuardTest, EachPageFormIsServedOnlyAsItMayRun) {
             auto* n = findNode(t["root"], wv->viewId());
             return n && static_cast<std::uint64_t>((*n)["loadId"].intValue()) == wv->page().loadId;
         }));
-        EXPECT_EQ(wv->stringByEvaluatingJavaScriptFromString("document.title"), c.form == ui::WebPageForm::NoScript ? "" : "answer");
+        EXPECT_EQ(wv->stringByEvaluatingJavaScriptFromString("document.title"),
+                  c.form == ui::WebPageForm::NoScript ? "" : "answer");
         EXPECT_EQ(asked, c.form == ui::WebPageForm::NoScript ? 0 : 1);
         page.onEval = nullptr;
         wv->removeFromSuperview();
@@ -273,7 +339,8 @@ TEST_F(PageServerGuardTest, HeldAndSlowConnectionsLeaveTheServerToThePage) {
 TEST_F(PageServerGuardTest, AThousandSlowConnectionsLeaveThePageAnswering) {
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
-    if (files.rlim_cur < 2300) GTEST_SKIP() << "the test holds both ends of a thousand connections: " << files.rlim_cur << " files";
+    if (files.rlim_cur < 2300)
+        GTEST_SKIP() << "the test holds both ends of a thousand connections: " << files.rlim_cur << " files";
     addCountingButton();
     PageClient page(server->port(), server->token(), "the-page-tab");
     ASSERT_TRUE(page.next("tree"));

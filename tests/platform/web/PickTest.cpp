@@ -61,9 +61,9 @@ TEST_F(PickTest, AnOpenPickerTakesAFileOnlyFromThePageItself) {
     struct Case {
         const char* name;
         os::Data body;
-        std::string path = "";      // the chooser's own when empty
+        std::string path = "";       // the chooser's own when empty
         std::string cookie = "own";  // "own" or "none"
-        std::string origin = "";    // the page's own when empty; "-" for none
+        std::string origin = "";     // the page's own when empty; "-" for none
         std::string site = "same-origin";
         int status;
         Outcome outcome = Outcome::Nothing;
@@ -71,19 +71,31 @@ TEST_F(PickTest, AnOpenPickerTakesAFileOnlyFromThePageItself) {
     const std::vector<Case> cases = {
         {.name = "a JPEG", .body = picture(false), .status = 204, .outcome = Outcome::Editing},
         {.name = "a PNG", .body = picture(true), .status = 204, .outcome = Outcome::Editing},
-        {.name = "a GIF", .body = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, .status = 204, .outcome = Outcome::Unreadable},
+        {.name = "a GIF",
+         .body = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0},
+         .status = 204,
+         .outcome = Outcome::Unreadable},
         {.name = "an empty file", .body = {}, .status = 204, .outcome = Outcome::Unreadable},
         {.name = "no token", .body = picture(false), .cookie = "none", .status = 403},
-        {.name = "another local server's page", .body = picture(false), .origin = "http://127.0.0.1:1", .site = "same-site",
+        {.name = "another local server's page",
+         .body = picture(false),
+         .origin = "http://127.0.0.1:1",
+         .site = "same-site",
          .status = 403},
         {.name = "a sandboxed frame", .body = picture(false), .origin = "null", .site = "cross-site", .status = 403},
         {.name = "no origin", .body = picture(false), .origin = "-", .status = 403},
-        {.name = "a tab taken over", .body = picture(false), .path = "/pick/" + std::to_string(chooser()) + "?tab=an-older-tab",
+        {.name = "a tab taken over",
+         .body = picture(false),
+         .path = "/pick/" + std::to_string(chooser()) + "?tab=an-older-tab",
          .status = 409},
         {.name = "no tab", .body = picture(false), .path = "/pick/" + std::to_string(chooser()), .status = 409},
-        {.name = "a view that is no picker", .body = picture(false), .path = "/pick/" + std::to_string(vc->view()->viewId()) +
-                                                                         "?tab=the-pick-tab", .status = 409},
-        {.name = "a view id past any number", .body = picture(false), .path = "/pick/99999999999999999999999?tab=the-pick-tab",
+        {.name = "a view that is no picker",
+         .body = picture(false),
+         .path = "/pick/" + std::to_string(vc->view()->viewId()) + "?tab=the-pick-tab",
+         .status = 409},
+        {.name = "a view id past any number",
+         .body = picture(false),
+         .path = "/pick/99999999999999999999999?tab=the-pick-tab",
          .status = 404},
     };
     for (const Case& c : cases) {
@@ -126,20 +138,25 @@ TEST_F(PickTest, LengthsAndHeadersAreBoundedBeforeTheBodyIsRead) {
         bool unreadable = false;
     };
     const std::vector<Case> cases = {
-        {.name = "longer than 10 MB", .request = head + "Content-Length: 10485761\r\n\r\nabc", .status = "HTTP/1.1 413",
+        {.name = "longer than 10 MB",
+         .request = head + "Content-Length: 10485761\r\n\r\nabc",
+         .status = "HTTP/1.1 413",
          .unreadable = true},
         {.name = "no length", .request = head + "\r\n", .status = "HTTP/1.1 411"},
         {.name = "a length that is no number", .request = head + "Content-Length: 12abc\r\n\r\n", .status = "HTTP/1.1 411"},
-        {.name = "chunked", .request = head + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+        {.name = "chunked",
+         .request = head + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
          .status = "HTTP/1.1 411"},
-        {.name = "a 100 KB header", .request = head + "X-Bomb: " + std::string(100 << 10, 'a') + "\r\nContent-Length: 0\r\n\r\n",
+        {.name = "a 100 KB header",
+         .request = head + "X-Bomb: " + std::string(100 << 10, 'a') + "\r\nContent-Length: 0\r\n\r\n",
          .status = ""},
         {.name = "thousands of headers",
-         .request = [&] {
-             std::string r = head;
-             for (int i = 0; i < 5000; ++i) r += "X-Bomb-" + std::to_string(i) + ": x\r\n";
-             return r + "Content-Length: 0\r\n\r\n";
-         }(),
+         .request =
+             [&] {
+                 std::string r = head;
+                 for (int i = 0; i < 5000; ++i) r += "X-Bomb-" + std::to_string(i) + ": x\r\n";
+                 return r + "Content-Length: 0\r\n\r\n";
+             }(),
          .status = "HTTP/1.1 431"},
     };
     for (const Case& c : cases) {

@@ -34,8 +34,8 @@ TEST(SafePath, ServesOnlyRegularFilesInsideTheFolder) {
     writeFile(root / "a b" / "pic.png", "png");
     writeFile(root / "100%.txt", "percent");
     writeFile(home.path() / "secret.txt", "secret");
-    fs::create_symlink(home.path() / "secret.txt", root / "out");         // a link leaving the folder
-    fs::create_symlink(root / "a b" / "pic.png", root / "in");              // a link staying inside
+    fs::create_symlink(home.path() / "secret.txt", root / "out");  // a link leaving the folder
+    fs::create_symlink(root / "a b" / "pic.png", root / "in");     // a link staying inside
     fs::create_directory_symlink(home.path(), root / "up");
 
     struct Case {
@@ -54,9 +54,9 @@ TEST(SafePath, ServesOnlyRegularFilesInsideTheFolder) {
         {"a%20b/pic.png%00.txt", false},
         {"out", false},
         {"up/secret.txt", false},
-        {"a%20b", false},        // a folder
+        {"a%20b", false},  // a folder
         {"missing.png", false},
-        {"100%.txt", false},     // a malformed escape
+        {"100%.txt", false},  // a malformed escape
         {"", false},
     };
     for (const auto& c : cases) {
@@ -110,8 +110,8 @@ TEST(UrlMap, AppAndPageAddressesMapBothWays) {
     EXPECT_EQ(map.appUrl("https://other.example/x"), "https://other.example/x");
 
     // File URLs written in a page load from the server.
-    std::string html = "<img src='" + h + "/Library/Caches/a.png'><link href=\"" + b + "/css/main.css\">" +
-                       "<img src='" + bEnc + "/x.png'><img src='file:///etc/x.png'>";
+    std::string html = "<img src='" + h + "/Library/Caches/a.png'><link href=\"" + b + "/css/main.css\">" + "<img src='" +
+                       bEnc + "/x.png'><img src='file:///etc/x.png'>";
     EXPECT_EQ(map.rewriteFileUrls(html),
               "<img src='/home/Library/Caches/a.png'><link href=\"/bundle/css/main.css\"><img src='/bundle/x.png'>"
               "<img src='file:///etc/x.png'>");
@@ -139,7 +139,7 @@ TEST(RequestGate, HostCookiesOriginAndInput) {
              {.host = "127.0.0.1:81234", .own = false},
              {.host = "127.0.0.1:812", .own = false},
              {.host = "127.0.0.1", .own = false},
-             {.host = "evil.example:8123", .own = false},   // a rebound DNS name
+             {.host = "evil.example:8123", .own = false},  // a rebound DNS name
              {.host = "localhost.evil.example:8123", .own = false},
              {.host = "[::1]:8123", .own = false},
              {.host = "", .own = false},
@@ -169,7 +169,7 @@ TEST(RequestGate, HostCookiesOriginAndInput) {
              {.origin = "http://127.0.0.1:9999", .site = "same-site", .required = true, .own = false},  // another local server
              {.origin = "http://127.0.0.1:9999", .site = "", .required = true, .own = false},
              {.origin = "http://127.0.0.1:8123", .site = "same-site", .required = true, .own = false},
-             {.origin = "null", .site = "cross-site", .required = true, .own = false},               // a sandboxed frame
+             {.origin = "null", .site = "cross-site", .required = true, .own = false},  // a sandboxed frame
              {.origin = "https://127.0.0.1:8123", .site = "", .required = true, .own = false},
              {.origin = "http://127.0.0.1:8123.evil", .site = "", .required = true, .own = false},
              {.origin = "", .site = "cross-site", .required = false, .own = false},
@@ -179,7 +179,8 @@ TEST(RequestGate, HostCookiesOriginAndInput) {
     }
 
     EXPECT_TRUE(web::isTabName("0f3a9c1e-77aa"));
-    for (const std::string& bad : {std::string(), std::string("short"), std::string("has space in it"), std::string("tab/../../x"), std::string(65, 'a')})
+    for (const std::string& bad : {std::string(), std::string("short"), std::string("has space in it"),
+                                   std::string("tab/../../x"), std::string(65, 'a')})
         EXPECT_FALSE(web::isTabName(bad)) << bad;
 
     EXPECT_TRUE(web::jsonDepthWithin(R"({"events":[{"insert":"[[[[[[[[[[{{{{"}]})", 3));

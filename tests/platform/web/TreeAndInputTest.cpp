@@ -49,12 +49,14 @@ protected:
     std::shared_ptr<ui::ScrollView> scroll = std::make_shared<ui::ScrollView>(ui::Rect{0, 160, 320, 100});
     std::shared_ptr<ui::Switch> toggle = std::make_shared<ui::Switch>(ui::Rect{10, 10, 0, 0});
     std::shared_ptr<ui::Slider> slider = std::make_shared<ui::Slider>(ui::Rect{100, 10, 200, 23});
-    std::shared_ptr<ui::SegmentedControl> segments = std::make_shared<ui::SegmentedControl>(std::vector<std::string>{"a", "b", "c"});
+    std::shared_ptr<ui::SegmentedControl> segments = std::make_shared<ui::SegmentedControl>(
+        std::vector<std::string>{"a", "b", "c"});
     std::shared_ptr<ui::PickerView> picker = std::make_shared<ui::PickerView>(ui::Rect{0, 270, 320, 100});
     std::shared_ptr<Wheel> wheel = std::make_shared<Wheel>();
     std::shared_ptr<ui::View> pad = std::make_shared<ui::View>(ui::Rect{0, 380, 320, 50});
     std::shared_ptr<ui::View> hidden = std::make_shared<ui::View>(ui::Rect{0, 430, 320, 50});
-    std::shared_ptr<ui::ImageView> image = std::make_shared<ui::ImageView>(ui::Image::fromPixels(2, 2, std::vector<std::uint8_t>(16, 200)));
+    std::shared_ptr<ui::ImageView> image = std::make_shared<ui::ImageView>(
+        ui::Image::fromPixels(2, 2, std::vector<std::uint8_t>(16, 200)));
     std::shared_ptr<ui::WebView> web = std::make_shared<ui::WebView>(ui::Rect{200, 380, 100, 50});
 
     void SetUp() override {
@@ -74,7 +76,8 @@ protected:
         pad->addGestureRecognizer(std::make_shared<ui::LongPressGestureRecognizer>([this](ui::GestureRecognizer& g) {
             if (g.state() == ui::GestureState::Began) log.push_back("long press");
         }));
-        auto swipe = std::make_shared<ui::SwipeGestureRecognizer>([this](ui::GestureRecognizer&) { log.push_back("swiped left"); });
+        auto swipe = std::make_shared<ui::SwipeGestureRecognizer>(
+            [this](ui::GestureRecognizer&) { log.push_back("swiped left"); });
         swipe->direction = ui::SwipeLeft;
         pad->addGestureRecognizer(swipe);
         hidden->setHidden(true);
@@ -187,9 +190,8 @@ TEST_F(Screen, InputIsAppliedInOrderAsFingerAndKeyboardWould) {
     web::InputApplier input([&](std::uint64_t id) { return writer.view(id); });
     auto id = [](const std::shared_ptr<ui::View>& v) { return static_cast<long long>(v->viewId()); };
     // The screen around the web view listens for taps (a page's taps reach it too).
-    vc->view()->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) {
-        log.push_back("screen tapped");
-    }));
+    vc->view()->addGestureRecognizer(
+        std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) { log.push_back("screen tapped"); }));
 
     struct Step {
         os::Value event;
@@ -290,7 +292,9 @@ TEST_F(Screen, ASwipeOverATableRowShowsItsDeleteButton) {
             items.erase(items.begin() + ip.row);
             tv.deleteRowsAtIndexPaths({ip});
         }
-        std::string titleForDeleteConfirmationButtonForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override { return "移除"; }
+        std::string titleForDeleteConfirmationButtonForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override {
+            return "移除";
+        }
     };
     auto rows = std::make_shared<Rows>();
     auto table = std::make_shared<ui::TableView>(ui::Rect{0, 100, 320, 300});
@@ -303,7 +307,8 @@ TEST_F(Screen, ASwipeOverATableRowShowsItsDeleteButton) {
     writer.write(env.window());
     web::InputApplier input([&](std::uint64_t id) { return writer.view(id); });
     auto swipe = [&](double y, const char* direction) {
-        return input.apply(env.window(), os::Value::object({{"type", "swipe"}, {"x", 200}, {"y", y}, {"direction", direction}}));
+        return input.apply(env.window(),
+                           os::Value::object({{"type", "swipe"}, {"x", 200}, {"y", y}, {"direction", direction}}));
     };
 
     EXPECT_FALSE(swipe(100 + 44 * 3 + 20, "left"));  // no row there
@@ -348,9 +353,12 @@ TEST_F(Screen, AGlideAndASlideReachThePageAsOneAnimation) {
     };
 
     // The glide: the app stays where the finger left until the deceleration's time is up.
-    ASSERT_TRUE(input.apply(env.window(), os::Value::object({{"type", "drag"}, {"view", id}, {"phase", "begin"}, {"x", 160}, {"y", 50}})));
-    ASSERT_TRUE(input.apply(env.window(), os::Value::object({{"type", "drag"}, {"view", id}, {"phase", "move"}, {"dx", 200}, {"dy", 0}})));
-    ASSERT_TRUE(input.apply(env.window(), os::Value::object({{"type", "drag"}, {"view", id}, {"phase", "end"}, {"vx", 0}, {"vy", 0}})));
+    ASSERT_TRUE(input.apply(env.window(),
+                            os::Value::object({{"type", "drag"}, {"view", id}, {"phase", "begin"}, {"x", 160}, {"y", 50}})));
+    ASSERT_TRUE(input.apply(env.window(),
+                            os::Value::object({{"type", "drag"}, {"view", id}, {"phase", "move"}, {"dx", 200}, {"dy", 0}})));
+    ASSERT_TRUE(
+        input.apply(env.window(), os::Value::object({{"type", "drag"}, {"view", id}, {"phase", "end"}, {"vx", 0}, {"vy", 0}})));
     os::Value gliding = node();
     EXPECT_TRUE(gliding["paging"].boolValue());
     EXPECT_EQ(pager->contentOffset().x, 200);
@@ -423,23 +431,28 @@ TEST_F(Screen, ATextViewTakesEditsThroughTheSamePathAsAField) {
     writer.write(env.window());
     web::InputApplier input([&](std::uint64_t id) { return writer.view(id); });
     auto edit = [&](long long start, long long remove, const std::string& insert) {
-        return input.apply(env.window(), os::Value::object({{"type", "edit"}, {"view", static_cast<long long>(notes->viewId())},
-                                                            {"start", start}, {"remove", remove}, {"insert", insert}}));
+        return input.apply(env.window(), os::Value::object({{"type", "edit"},
+                                                            {"view", static_cast<long long>(notes->viewId())},
+                                                            {"start", start},
+                                                            {"remove", remove},
+                                                            {"insert", insert}}));
     };
     EXPECT_TRUE(edit(0, 0, "笔记\n"));
     EXPECT_TRUE(notes->isFirstResponder());
     EXPECT_FALSE(edit(1, 0, "<b>"));  // the delegate's no holds for the page too
     EXPECT_FALSE(edit(4, 0, "x"));
-    EXPECT_TRUE(edit(-5, 1, ""));     // a negative start counts from the beginning
+    EXPECT_TRUE(edit(-5, 1, ""));  // a negative start counts from the beginning
     EXPECT_EQ(notes->text(), "记\n");
-    EXPECT_TRUE(input.apply(env.window(), os::Value::object({{"type", "return"}, {"view", static_cast<long long>(notes->viewId())}})));
+    EXPECT_TRUE(
+        input.apply(env.window(), os::Value::object({{"type", "return"}, {"view", static_cast<long long>(notes->viewId())}})));
     EXPECT_EQ(notes->text(), "记\n\n");
 
     // A read-only text view takes no typing, nor a return key.
     notes->resignFirstResponder();
     notes->setEditable(false);
     EXPECT_FALSE(edit(0, 0, "x"));
-    EXPECT_FALSE(input.apply(env.window(), os::Value::object({{"type", "return"}, {"view", static_cast<long long>(notes->viewId())}})));
+    EXPECT_FALSE(
+        input.apply(env.window(), os::Value::object({{"type", "return"}, {"view", static_cast<long long>(notes->viewId())}})));
     EXPECT_EQ(notes->text(), "记\n\n");
 }
 
@@ -470,7 +483,8 @@ TEST_F(Screen, APageTapGivesTheViewsUnderItNoTouch) {
     web::TreeWriter writer(assets);
     writer.write(env.window());
     web::InputApplier input([&](std::uint64_t id) { return writer.view(id); });
-    auto around = std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) { log.push_back("tapped around"); });
+    auto around = std::make_shared<ui::TapGestureRecognizer>(
+        [this](ui::GestureRecognizer&) { log.push_back("tapped around"); });
     around->setCancelsTouchesInView(false);
     vc->view()->addGestureRecognizer(around);
     struct Touches : ui::View {
@@ -480,10 +494,9 @@ TEST_F(Screen, APageTapGivesTheViewsUnderItNoTouch) {
     };
     auto inner = std::make_shared<Touches>(web->bounds());
     web->addSubview(inner);
-    EXPECT_TRUE(input.apply(env.window(), os::Value::object({{"type", "pageTap"},
-                                                             {"view", static_cast<long long>(web->viewId())},
-                                                             {"x", 250},
-                                                             {"y", 400}})));
+    EXPECT_TRUE(input.apply(
+        env.window(),
+        os::Value::object({{"type", "pageTap"}, {"view", static_cast<long long>(web->viewId())}, {"x", 250}, {"y", 400}})));
     EXPECT_EQ(log, std::vector<std::string>{"tapped around"});
     EXPECT_EQ(inner->ended, 0) << "the page had the click";
 }
@@ -521,21 +534,45 @@ TEST_F(Screen, APageScrollingItselfMovesItsScrollView) {
         long long view = 0;               // the web view unless set
     };
     const std::vector<Case> cases = {
-        {.what = "the page scrolls 120 of its 400", .y = 120, .height = 400, .applied = true, .offsetAfter = 120, .heightAfter = 400},
-        {.what = "past the end: the furthest it can go", .y = 9000, .height = 400, .applied = true, .offsetAfter = 350, .heightAfter = 400},
+        {.what = "the page scrolls 120 of its 400",
+         .y = 120,
+         .height = 400,
+         .applied = true,
+         .offsetAfter = 120,
+         .heightAfter = 400},
+        {.what = "past the end: the furthest it can go",
+         .y = 9000,
+         .height = 400,
+         .applied = true,
+         .offsetAfter = 350,
+         .heightAfter = 400},
         {.what = "above the inset: its top", .y = -500, .height = 400, .applied = true, .offsetAfter = -64, .heightAfter = 400},
-        {.what = "a size out of reason is held", .y = 120, .height = 1e12, .applied = true, .offsetAfter = 120, .heightAfter = 1e7},
+        {.what = "a size out of reason is held",
+         .y = 120,
+         .height = 1e12,
+         .applied = true,
+         .offsetAfter = 120,
+         .heightAfter = 1e7},
         {.what = "a text is no figure", .y = "9", .height = 400, .applied = false, .offsetAfter = 120, .heightAfter = 1e7},
         {.what = "nor is a flag", .y = true, .height = 400, .applied = false, .offsetAfter = 120, .heightAfter = 1e7},
         {.what = "a missing height", .y = 10, .height = os::Value(), .applied = false, .offsetAfter = 120, .heightAfter = 1e7},
-        {.what = "a view that is no web view", .y = 10, .height = 400, .applied = false, .offsetAfter = 120, .heightAfter = 1e7,
+        {.what = "a view that is no web view",
+         .y = 10,
+         .height = 400,
+         .applied = false,
+         .offsetAfter = 120,
+         .heightAfter = 1e7,
          .view = static_cast<long long>(scroll->viewId())},
     };
     heard->offsets.clear();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(input.apply(env.window(), os::Value::object({{"type", "pageScroll"}, {"view", c.view ? c.view : id}, {"x", 0},
-                                                               {"y", c.y}, {"width", 100}, {"height", c.height}})),
+        EXPECT_EQ(input.apply(env.window(), os::Value::object({{"type", "pageScroll"},
+                                                               {"view", c.view ? c.view : id},
+                                                               {"x", 0},
+                                                               {"y", c.y},
+                                                               {"width", 100},
+                                                               {"height", c.height}})),
                   c.applied);
         EXPECT_EQ(sv.contentOffset().y, c.offsetAfter);
         EXPECT_EQ(sv.contentSize().height, c.heightAfter);
@@ -551,8 +588,9 @@ TEST_F(Screen, APageScrollingItselfMovesItsScrollView) {
     // page's top (a captcha's picture): the page's report brings only its size.
     sv.setContentOffset({0, -70});
     sv.setScrollEnabled(false);
-    EXPECT_TRUE(input.apply(env.window(), os::Value::object({{"type", "pageScroll"}, {"view", id}, {"x", 0}, {"y", 0},
-                                                            {"width", 100}, {"height", 500}})));
+    EXPECT_TRUE(input.apply(
+        env.window(),
+        os::Value::object({{"type", "pageScroll"}, {"view", id}, {"x", 0}, {"y", 0}, {"width", 100}, {"height", 500}})));
     EXPECT_EQ(sv.contentOffset().y, -70);
     EXPECT_EQ(sv.contentSize().height, 500);
 }
@@ -580,8 +618,8 @@ TEST_F(Screen, FastTypingKeepsEveryCharacterTheFieldAccepts) {
     // character), each edit sent with the base of the text the page took last.
     auto typeAtOnce = [&](std::string& shown, const std::string& keys, long long base) {
         for (char k : keys) {
-            os::Value e = os::Value::object({{"type", "edit"}, {"view", static_cast<long long>(field->viewId())},
-                                             {"seq", ++seq}, {"base", base}});
+            os::Value e = os::Value::object(
+                {{"type", "edit"}, {"view", static_cast<long long>(field->viewId())}, {"seq", ++seq}, {"base", base}});
             if (k == '\b') {
                 if (shown.empty()) continue;
                 shown.pop_back();
@@ -602,7 +640,7 @@ TEST_F(Screen, FastTypingKeepsEveryCharacterTheFieldAccepts) {
         const char* expected;
     };
     const Case cases[] = {
-        {"3a9", "39"}, {"a39", "39"}, {"39a", "39"}, {"a3b9c", "39"}, {"394", "39"},
+        {"3a9", "39"},  {"a39", "39"},   {"39a", "39"},  {"a3b9c", "39"}, {"394", "39"},
         {"x7\b\b", ""}, {"3x\b9", "39"}, {"3a\b\b", ""}, {"34\b5", "35"}, {"a\b3", "3"},
     };
     for (const Case& c : cases) {
@@ -622,7 +660,12 @@ TEST_F(Screen, FastTypingKeepsEveryCharacterTheFieldAccepts) {
     EXPECT_EQ(field->text(), "39");
     // An edit past the end of what the page shows is refused, and asks no one.
     int asked = digits->asked;
-    EXPECT_FALSE(input.apply(env.window(), os::Value::object({{"type", "edit"}, {"view", static_cast<long long>(field->viewId())},
-                                                              {"seq", ++seq}, {"base", 0}, {"start", 5}, {"remove", 0}, {"insert", "1"}})));
+    EXPECT_FALSE(input.apply(env.window(), os::Value::object({{"type", "edit"},
+                                                              {"view", static_cast<long long>(field->viewId())},
+                                                              {"seq", ++seq},
+                                                              {"base", 0},
+                                                              {"start", 5},
+                                                              {"remove", 0},
+                                                              {"insert", "1"}})));
     EXPECT_EQ(digits->asked, asked);
 }

@@ -69,7 +69,8 @@ TEST_F(UiServerTest, TheTreeGoesOutOncePerTurnAndInputComesBackInOrder) {
         label->setText("three");
         field->setText("x");
     });
-    auto tree = page.next("tree", [&](const os::Value& t) { return (*findNode(t["root"], label->viewId()))["text"].str() == "three"; });
+    auto tree = page.next("tree",
+                          [&](const os::Value& t) { return (*findNode(t["root"], label->viewId()))["text"].str() == "three"; });
     ASSERT_TRUE(tree);
     EXPECT_EQ(server->stats().treesSent, before + 1);
 
@@ -149,7 +150,7 @@ TEST_F(UiServerTest, WebViewsLoadInThePageWhichAnswersScriptsAndNavigations) {
     page.onEval = [&](const os::Value& e) -> std::optional<std::string> {
         asked = e;
         return e["script"].str() == "document.getElementById('textarea_reply').value" ? std::optional<std::string>("my answer")
-                                                                                       : std::nullopt;
+                                                                                      : std::nullopt;
     };
     EXPECT_EQ(wv->stringByEvaluatingJavaScriptFromString("document.getElementById('textarea_reply').value"), "my answer");
     EXPECT_EQ(asked["nonce"].str(), "abc123");
@@ -200,7 +201,8 @@ TEST_F(UiServerTest, AnIdleStreamSleepsAndNoticesThePageGoing) {
 
 TEST_F(UiServerTest, OnlySitesTheAppOpenedAreFetchedForThePage) {
     httplib::Server site;
-    site.Get("/captcha", [](const httplib::Request&, httplib::Response& res) { res.set_content("<p>captcha 42</p>", "text/html"); });
+    site.Get("/captcha",
+             [](const httplib::Request&, httplib::Response& res) { res.set_content("<p>captcha 42</p>", "text/html"); });
     int port = site.bind_to_any_port("127.0.0.1");
     std::thread siteThread = os::startListening(site);
 
@@ -229,9 +231,8 @@ TEST_F(UiServerTest, AnIsolatedFramesOwnDocumentIsAlwaysAPageWithItsBridge) {
         res.set_content(R"({"Body":true,"Message":"<b>ok</b> & done"})", "text/plain; charset=utf-8");
     });
     site.Get("/here", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/answer"); });
-    site.Get("/elsewhere", [](const httplib::Request&, httplib::Response& res) {
-        res.set_redirect("http://localhost:1/answer");
-    });
+    site.Get("/elsewhere",
+             [](const httplib::Request&, httplib::Response& res) { res.set_redirect("http://localhost:1/answer"); });
     // Pages past the bound of what the server holds: one that says its length, one that never ends.
     site.Get("/long", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(std::string((32 << 20) + 1, 'x'), "text/html");
@@ -263,20 +264,41 @@ TEST_F(UiServerTest, AnIsolatedFramesOwnDocumentIsAlwaysAPageWithItsBridge) {
         std::string contains;  // in the body
     };
     const std::vector<Case> cases = {
-        {.name = "a picture as the frame's document", .path = "/captcha.png", .dest = "iframe", .type = "text/html",
+        {.name = "a picture as the frame's document",
+         .path = "/captcha.png",
+         .dest = "iframe",
+         .type = "text/html",
          .contains = "<img src=\"" + root + "/net/http/127.0.0.1:" + std::to_string(port) + "/captcha.png\""},
-        {.name = "the same picture for its img element", .path = "/captcha.png", .dest = "image", .type = "image/png",
+        {.name = "the same picture for its img element",
+         .path = "/captcha.png",
+         .dest = "image",
+         .type = "image/png",
          .contains = "PNGBYTES"},
-        {.name = "plain text as the frame's document", .path = "/answer", .dest = "iframe", .type = "text/html",
+        {.name = "plain text as the frame's document",
+         .path = "/answer",
+         .dest = "iframe",
+         .type = "text/html",
          .contains = "<pre style=\"margin:0;white-space:pre-wrap;word-wrap:break-word\">"
                      "{&quot;Body&quot;:true,&quot;Message&quot;:&quot;&lt;b&gt;ok&lt;/b&gt; &amp; done&quot;}</pre>"},
-        {.name = "a redirect on the same site", .path = "/here", .dest = "iframe", .type = "text/html",
+        {.name = "a redirect on the same site",
+         .path = "/here",
+         .dest = "iframe",
+         .type = "text/html",
          .contains = "&lt;b&gt;ok"},
-        {.name = "a redirect to another site", .path = "/elsewhere", .dest = "iframe", .type = "text/html",
+        {.name = "a redirect to another site",
+         .path = "/elsewhere",
+         .dest = "iframe",
+         .type = "text/html",
          .contains = "content=\"redirected to another site\""},
-        {.name = "a page longer than the bound", .path = "/long", .dest = "iframe", .type = "text/html",
+        {.name = "a page longer than the bound",
+         .path = "/long",
+         .dest = "iframe",
+         .type = "text/html",
          .contains = "网页太大，超过 32 MB"},
-        {.name = "a page that never ends", .path = "/endless", .dest = "iframe", .type = "text/html",
+        {.name = "a page that never ends",
+         .path = "/endless",
+         .dest = "iframe",
+         .type = "text/html",
          .contains = "content=\"the reply is longer than 33554432 bytes\""},
     };
     for (const Case& c : cases) {
@@ -367,7 +389,8 @@ TEST_F(UiServerTest, ScreensThatComeAndGoAnimatedAreNamedInTheTree) {
     ASSERT_TRUE(tree);
     auto back = t::findByIdentifier("backButton");
     ASSERT_TRUE(back);
-    EXPECT_EQ(static_cast<std::uint64_t>((*findNode((*tree)["root"], nav->navigationBar().viewId()))["backButton"].intValue()), back->viewId());
+    EXPECT_EQ(static_cast<std::uint64_t>((*findNode((*tree)["root"], nav->navigationBar().viewId()))["backButton"].intValue()),
+              back->viewId());
     EXPECT_EQ(transitionsAfter([&] { nav->popViewControllerAnimated(true); }), (Named{{"pop", id(second), id(first)}}));
     t::wait(ui::ViewController::kTransitionDuration);
     auto modal = std::make_shared<Screen>();
@@ -420,8 +443,9 @@ TEST_F(UiServerTest, SoundsAreServedByNumberOnlyWhileAPageIsThere) {
     EXPECT_EQ(get(path, {{"Origin", "null"}, {"Sec-Fetch-Site", "cross-site"}})->status, 403);
     EXPECT_EQ(get(path, {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Dest", "audio"}})->status, 403);
     EXPECT_EQ(get(path, {{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "audio"}})->status, 200);
-    for (const std::string& other : std::vector<std::string>{"/audio/", "/audio/999999", path + "x", "/audio/-1", "/audio/0x1",
-                              "/audio/..%2fbundle%2fInfo.plist", "/audio/" + std::string(40, '9')})
+    for (const std::string& other :
+         std::vector<std::string>{"/audio/", "/audio/999999", path + "x", "/audio/-1", "/audio/0x1",
+                                  "/audio/..%2fbundle%2fInfo.plist", "/audio/" + std::string(40, '9')})
         EXPECT_NE(get(other)->status, 200) << other;
 
     player->stop();

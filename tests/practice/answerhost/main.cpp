@@ -73,7 +73,8 @@ public:
 int main(int argc, char** argv) {
     testhost::PageHost host("qbank-answer-host");
     std::optional<std::string> chapter;
-    host.commandLine().option("--chapter", "<id>", "the chapter whose test opens (default 100)", os::CommandLine::text(chapter));
+    host.commandLine().option("--chapter", "<id>", "the chapter whose test opens (default 100)",
+                              os::CommandLine::text(chapter));
     if (auto status = host.start(argc, argv)) return *status;
     if (!host.startServer()) return 1;
     host.server().setReplyLogObserver([](const refserver::ReplyLog& log) {

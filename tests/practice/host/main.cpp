@@ -121,8 +121,9 @@ private:
         if (!status) return;
         auto q = pager->testArray.empty() ? nullptr : pager->testArray[static_cast<size_t>(current)];
         std::string text = "question " + std::to_string(current + 1) + "/" + std::to_string(pager->testArray.size());
-        if (q) text += " " + q->type.value_or("") + " state=" + std::to_string(q->state) + " reply=" + q->reply.value_or("-") +
-                       (q->IsFav ? " fav" : "");
+        if (q)
+            text += " " + q->type.value_or("") + " state=" + std::to_string(q->state) + " reply=" + q->reply.value_or("-") +
+                    (q->IsFav ? " fav" : "");
         // The count and the last four, so that the label never runs out of room.
         text += "\ncalls " + std::to_string(calls.size()) + ":";
         for (size_t i = calls.size() > 4 ? calls.size() - 4 : 0; i < calls.size(); ++i) text += " " + calls[i];
@@ -144,13 +145,20 @@ bankmaker::QuestionRow rowOf(std::int64_t aid, const std::string& type, const Va
 // sound, CSS url() in an attribute and in a style element (with an import), and a remote host.
 // Each address names "probe"; besides them the text shows a picture of the bank's own.
 std::string probes(const std::string& remote) {
-    return "<img src=\"probe-img.png\"><img src=\"" + remote + "/probe-remote.png\">"
-           "<link rel=\"stylesheet\" href=\"probe-link.css\"><link rel=\"stylesheet\" href=\"" + remote + "/probe-remote.css\">"
+    return "<img src=\"probe-img.png\"><img src=\"" + remote +
+           "/probe-remote.png\">"
+           "<link rel=\"stylesheet\" href=\"probe-link.css\"><link rel=\"stylesheet\" href=\"" +
+           remote +
+           "/probe-remote.css\">"
            "<audio src=\"probe-audio.wav\" preload=\"auto\" autoplay></audio>"
-           "<audio><source src=\"" + remote + "/probe-remote.wav\"></audio>"
+           "<audio><source src=\"" +
+           remote +
+           "/probe-remote.wav\"></audio>"
            "<span id=\"probeAttr\" style=\"display:inline-block;width:20px;height:20px;"
            "background-image:url(probe-attr.png)\">&nbsp;</span>"
-           "<style>@import url(probe-import.css); #MainTitle_Area { background-image: url(" + remote + "/probe-style.png); }"
+           "<style>@import url(probe-import.css); #MainTitle_Area { background-image: url(" +
+           remote +
+           "/probe-style.png); }"
            "@font-face { font-family: probe; src: url(probe-font.ttf); } body { font-family: probe; }</style>"
            "见图[q'\"><b>.png]";
 }
@@ -168,24 +176,36 @@ bool writeHostileBank(const fs::path& path, const std::string& remote, std::stri
     bank.versions = {{3, bankmaker::versionTime(key, 3, "K3v7Q").value(), 1}};
     bank.questions = {
         rowOf(901, "ATEST",
-              Value::object({{"AID", 901}, {"ID", 901},
-                             {"Title", "懒加载<img loading=\"lazy\" src=\"x\" onerror=\"markClick(this)\"><svg onload=\"favClick()\"></svg>"
-                                       "<meta http-equiv=\"refresh\" content=\"1;url=qbprotocol://chongzuoClick/\">"
-                                       "见图[q'\"><b>.png]"},
-                             {"Items", items({{"A\"><img src=x onerror=favClick()>", "<script>location.href='qbprotocol://markClick/'</script>甲"},
-                                              {"B'", "<iframe src=\"qbprotocol://favClick/\"></iframe>乙"}})},
-                             {"Answer", "B'"},
-                             {"Explain", "<object data=\"qbprotocol://noteClick/\"></object><embed src=\"x\">解释"}}),
+              Value::object(
+                  {{"AID", 901},
+                   {"ID", 901},
+                   {"Title",
+                    "懒加载<img loading=\"lazy\" src=\"x\" onerror=\"markClick(this)\"><svg onload=\"favClick()\"></svg>"
+                    "<meta http-equiv=\"refresh\" content=\"1;url=qbprotocol://chongzuoClick/\">"
+                    "见图[q'\"><b>.png]"},
+                   {"Items",
+                    items({{"A\"><img src=x onerror=favClick()>", "<script>location.href='qbprotocol://markClick/'</script>甲"},
+                           {"B'", "<iframe src=\"qbprotocol://favClick/\"></iframe>乙"}})},
+                   {"Answer", "B'"},
+                   {"Explain", "<object data=\"qbprotocol://noteClick/\"></object><embed src=\"x\">解释"}}),
               key),
         rowOf(902, "XTEST",
-              Value::object({{"AID", 902}, {"ID", 902}, {"Title", "<details open ontoggle=\"markClick(this)\">多选</details>"
-                                                "<style><b title=\"</style><img src=x onerror=markClick(this)>\"></style>"},
-                             {"Items", items({{"A", "<base href=\"qbprotocol://favClick/\">一"}, {"B", "<img src=x onerror=noteClick(this)>二"}})},
-                             {"Answer", "AB"}, {"Explain", "<frame src=\"qbprotocol://favClick/\">"}}),
+              Value::object({{"AID", 902},
+                             {"ID", 902},
+                             {"Title",
+                              "<details open ontoggle=\"markClick(this)\">多选</details>"
+                              "<style><b title=\"</style><img src=x onerror=markClick(this)>\"></style>"},
+                             {"Items", items({{"A", "<base href=\"qbprotocol://favClick/\">一"},
+                                              {"B", "<img src=x onerror=noteClick(this)>二"}})},
+                             {"Answer", "AB"},
+                             {"Explain", "<frame src=\"qbprotocol://favClick/\">"}}),
               key),
         rowOf(903, "JDTEST",
-              Value::object({{"AID", 903}, {"ID", 903}, {"Title", "<input autofocus onfocus=\"getTextarea()\">简答" + probes(remote)},
-                             {"Answer", "</textarea><img src=x onerror=\"markClick(this)\">"}, {"Explain", "略"}}),
+              Value::object({{"AID", 903},
+                             {"ID", 903},
+                             {"Title", "<input autofocus onfocus=\"getTextarea()\">简答" + probes(remote)},
+                             {"Answer", "</textarea><img src=x onerror=\"markClick(this)\">"},
+                             {"Explain", "略"}}),
               key),
     };
     return bankmaker::writeBank(path, bank, error);
@@ -193,26 +213,29 @@ bool writeHostileBank(const fs::path& path, const std::string& remote, std::stri
 
 Value sampleRun() {
     auto session = [](const char* type, const char* idKey, const char* ids, int styleId, const char* description) {
-        return Value::object({{"Type", type}, {"Style", type}, {"StyleID", styleId}, {"Description", description}, {idKey, ids}});
+        return Value::object(
+            {{"Type", type}, {"Style", type}, {"StyleID", styleId}, {"Description", description}, {idKey, ids}});
     };
     return Value::object({{"Sessions", Value::array({
-                               session("ATEST", "ATestid", "25,26", 1, "每题有四个备选答案，请选出一个最佳答案。"),
-                               session("A3TEST", "A3Testid", "21", 4, "阅读短文，根据短文内容回答问题。"),
-                               session("BTEST", "BTestid", "23", 5, "每组题目共用一组备选答案。"),
-                               session("XTEST", "XTestid", "9", 2, "每题有两个或两个以上正确答案。"),
-                               session("PDTEST", "PDTestid", "14", 3, "判断下列说法是否正确。"),
-                               session("JDTEST", "JDTestid", "31", 6, "按要求翻译下列句子。"),
-                               session("TKTEST", "TKTestid", "35", 7, "根据句意填写单词。"),
-                           })}});
+                                           session("ATEST", "ATestid", "25,26", 1, "每题有四个备选答案，请选出一个最佳答案。"),
+                                           session("A3TEST", "A3Testid", "21", 4, "阅读短文，根据短文内容回答问题。"),
+                                           session("BTEST", "BTestid", "23", 5, "每组题目共用一组备选答案。"),
+                                           session("XTEST", "XTestid", "9", 2, "每题有两个或两个以上正确答案。"),
+                                           session("PDTEST", "PDTestid", "14", 3, "判断下列说法是否正确。"),
+                                           session("JDTEST", "JDTestid", "31", 6, "按要求翻译下列句子。"),
+                                           session("TKTEST", "TKTestid", "35", 7, "根据句意填写单词。"),
+                                       })}});
 }
 
 Value hostileRun() {
     return Value::object({{"Sessions", Value::array({
-                               Value::object({{"Type", "ATEST"}, {"StyleID", 1}, {"Description", "<img src=x onerror=favClick()>说明"},
-                                              {"ATestid", "901"}}),
-                               Value::object({{"Type", "XTEST"}, {"StyleID", 2}, {"XTestid", "902"}}),
-                               Value::object({{"Type", "JDTEST"}, {"StyleID", 3}, {"JDTestid", "903"}}),
-                           })}});
+                                           Value::object({{"Type", "ATEST"},
+                                                          {"StyleID", 1},
+                                                          {"Description", "<img src=x onerror=favClick()>说明"},
+                                                          {"ATestid", "901"}}),
+                                           Value::object({{"Type", "XTEST"}, {"StyleID", 2}, {"XTestid", "902"}}),
+                                           Value::object({{"Type", "JDTEST"}, {"StyleID", 3}, {"JDTestid", "903"}}),
+                                       })}});
 }
 
 }  // namespace
@@ -224,10 +247,11 @@ int main(int argc, char** argv) {
     std::string remote = "http://192.0.2.1";
     host.commandLine()
         .option("--mode", "<0|1|2>", "the answering mode", os::CommandLine::number(mode, 2))
-        .option("--bank", "<sample|hostile>", "the bank of the run", [&bankKind](std::string_view v) {
-            bankKind = std::string(v);
-            return v == "sample" || v == "hostile";
-        })
+        .option("--bank", "<sample|hostile>", "the bank of the run",
+                [&bankKind](std::string_view v) {
+                    bankKind = std::string(v);
+                    return v == "sample" || v == "hostile";
+                })
         .option("--remote", "<url>", "the remote host the hostile bank points at", [&remote](std::string_view v) {
             remote = std::string(v);
             return v.rfind("http://", 0) == 0;

@@ -31,15 +31,16 @@ public:
             if (run[i] == s.testPager->currentTest) at = i;
         lines_ = {"mode " + std::to_string(code(s.originalMode)) + " redo " + std::to_string(code(s.redoMode)) + " state " +
                       std::to_string(code(s.functionState)),
-                  "questions " + std::to_string(run.size()) + " at " + std::to_string(at + 1), "name " + s.chapterName.value_or(""),
-                  run.empty() ? "" : run[at]->MainTitle.value_or("")};
+                  "questions " + std::to_string(run.size()) + " at " + std::to_string(at + 1),
+                  "name " + s.chapterName.value_or(""), run.empty() ? "" : run[at]->MainTitle.value_or("")};
     }
     void viewDidLoad() override {
         setTitle("examming");
         view()->setBackgroundColor(ui::Color::whiteColor());
         const char* ids[] = {"handover", "handoverRun", "handoverName", "handoverQuestion"};
         for (size_t i = 0; i < lines_.size(); ++i) {
-            auto label = std::make_shared<ui::Label>(ui::Rect{10, 80 + 30.0 * static_cast<double>(i), 300, i < 3 ? 24.0 : 120.0});
+            auto label = std::make_shared<ui::Label>(
+                ui::Rect{10, 80 + 30.0 * static_cast<double>(i), 300, i < 3 ? 24.0 : 120.0});
             label->setNumberOfLines(i < 3 ? 1 : 0);
             label->setIdentifier(ids[i]);
             label->setText(lines_[i]);

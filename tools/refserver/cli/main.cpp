@@ -30,15 +30,17 @@ int main(int argc, char** argv) {
         .flag("--force-logout", "answer every API request with a forced logout", [&] { forceLogout = true; })
         .option("--download-fault", "stall|drop", "break package downloads",
                 [&](std::string_view v) {
-                    if (v == "stall") fault = refserver::DownloadFault::Stall;
-                    else if (v == "drop") fault = refserver::DownloadFault::Drop;
-                    else return false;
+                    if (v == "stall")
+                        fault = refserver::DownloadFault::Stall;
+                    else if (v == "drop")
+                        fault = refserver::DownloadFault::Drop;
+                    else
+                        return false;
                     return true;
                 })
         .option("--download-fault-count", "<n>", "how many downloads break (default 1)",
                 CommandLine::number(faultCount, INT32_MAX));
-    if (auto outcome = cl.parse(argc, argv); outcome != CommandLine::Outcome::Run)
-        return CommandLine::exitStatus(outcome);
+    if (auto outcome = cl.parse(argc, argv); outcome != CommandLine::Outcome::Run) return CommandLine::exitStatus(outcome);
     if (opt.dataDir.empty()) {
         os::log::error("--data is required (qbank-refserver --help lists the options)");
         return 2;
@@ -62,8 +64,8 @@ int main(int argc, char** argv) {
     });
     if (fault != refserver::DownloadFault::None) server.setDownloadFault(fault, faultCount);
     std::printf("qbank reference server\n  api     %s\n  root    %s\n  site    %s\n  update  %s\n  verify  %s\n",
-                server.apiBaseUrl().c_str(), server.apiRoot().c_str(), server.siteUrl().c_str(),
-                server.updateBaseUrl().c_str(), server.verifyBaseUrl().c_str());
+                server.apiBaseUrl().c_str(), server.apiRoot().c_str(), server.siteUrl().c_str(), server.updateBaseUrl().c_str(),
+                server.verifyBaseUrl().c_str());
     std::fflush(stdout);
     server.setAnnounce([](const std::string& line) {
         std::printf("%s\n", line.c_str());
