@@ -112,4 +112,8 @@ private:
 
 std::string describe(Value::Type t);
 
+// Whether JSON text nests arrays and objects no deeper than maxDepth (brackets in strings do not
+// count): a cheap look before parsing input from outside, which is flat.
+bool jsonDepthWithin(std::string_view text, int maxDepth);
+
 }  // namespace os

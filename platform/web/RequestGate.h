@@ -23,8 +23,4 @@ bool fromOwnOrigin(std::string_view origin, std::string_view fetchSite, std::str
 // A tab's name as the page makes it: 8 to 64 letters, digits and '-'.
 bool isTabName(std::string_view name);
 
-// Whether JSON text nests arrays and objects no deeper than maxDepth (brackets in strings do not
-// count). Checked before parsing input, which is flat.
-bool jsonDepthWithin(std::string_view text, int maxDepth);
-
 }  // namespace web

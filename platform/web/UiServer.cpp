@@ -645,7 +645,7 @@ void UiServer::Impl::routes() {
             res.status = 413;
             return std::nullopt;
         }
-        auto body = jsonDepthWithin(req.body, kMaxInputDepth) ? os::Value::parseJson(req.body) : std::nullopt;
+        auto body = os::jsonDepthWithin(req.body, kMaxInputDepth) ? os::Value::parseJson(req.body) : std::nullopt;
         if (!body || !body->isObject()) {
             res.status = 400;
             return std::nullopt;

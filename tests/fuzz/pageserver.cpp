@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/os/Paths.h"
+#include "platform/os/Value.h"
 #include "platform/web/RequestGate.h"
 #include "platform/web/SafePath.h"
 #include "platform/web/UrlMap.h"
@@ -85,6 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (web::fromOwnOrigin(origin, site, "127.0.0.1:8123", true)) require(site.empty() || site == "same-origin");
     }
     if (web::isTabName(text)) require(text.size() >= 8 && text.size() <= 64);
-    (void)web::jsonDepthWithin(text, 4);
+    (void)os::jsonDepthWithin(text, 4);
     return 0;
 }

@@ -82,24 +82,7 @@ std::vector<std::string> words(const std::string& text) {
 // a body is refused before it is parsed.
 std::optional<Value> parseBody(std::string_view text) {
     constexpr int kMaxDepth = 64;
-    int depth = 0;
-    bool inString = false, escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxDepth) return std::nullopt;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
+    if (!os::jsonDepthWithin(text, kMaxDepth)) return std::nullopt;
     return Value::parseJson(text);
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/os/Paths.h"
+#include "platform/os/Value.h"
 #include "platform/web/FontFile.h"
 #include "platform/web/PagePolicy.h"
 #include "platform/web/RequestGate.h"
@@ -183,10 +184,10 @@ TEST(RequestGate, HostCookiesOriginAndInput) {
                                    std::string("tab/../../x"), std::string(65, 'a')})
         EXPECT_FALSE(web::isTabName(bad)) << bad;
 
-    EXPECT_TRUE(web::jsonDepthWithin(R"({"events":[{"insert":"[[[[[[[[[[{{{{"}]})", 3));
-    EXPECT_FALSE(web::jsonDepthWithin(R"({"events":[{"x":[1]}]})", 3));
-    EXPECT_FALSE(web::jsonDepthWithin(std::string(100000, '['), 4));
-    EXPECT_TRUE(web::jsonDepthWithin(R"({"s":"\"[[[[[["})", 1));
+    EXPECT_TRUE(os::jsonDepthWithin(R"({"events":[{"insert":"[[[[[[[[[[{{{{"}]})", 3));
+    EXPECT_FALSE(os::jsonDepthWithin(R"({"events":[{"x":[1]}]})", 3));
+    EXPECT_FALSE(os::jsonDepthWithin(std::string(100000, '['), 4));
+    EXPECT_TRUE(os::jsonDepthWithin(R"({"s":"\"[[[[[["})", 1));
 }
 
 TEST(UrlMap, OriginsAndPageQueries) {
