@@ -78,4 +78,9 @@ const Library* library() {
     return loaded;
 }
 
+std::mutex& firstConnectionMutex() {
+    static std::mutex m;
+    return m;
+}
+
 }  // namespace os::glib

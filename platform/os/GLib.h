@@ -6,6 +6,8 @@
 #include <gio/gio.h>
 #include <glib-unix.h>
 
+#include <mutex>
+
 namespace os::glib {
 
 // What the app uses of GLib, GObject and GIO, resolved once.
@@ -68,5 +70,11 @@ struct Library {
 // GIO (and the GLib and GObject it names), opened by the first call from any thread. Null when a
 // library or one of its functions is missing (logged once): no keyring, no network watch.
 const Library* library();
+
+// GLib 2.74 can deadlock when two threads make their first GIO objects at once: one, inside a class
+// initialiser, waits for a type the other is registering, which waits for the class lock the first
+// holds. Each of our threads makes its first D-Bus connection under this lock; after it the types a
+// connection needs are registered and the threads go on in parallel.
+std::mutex& firstConnectionMutex();
 
 }  // namespace os::glib

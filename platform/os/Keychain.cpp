@@ -57,6 +57,14 @@ const Secret* secretLibrary() {
             log::warning("libsecret lacks a function: no keyring is available, so the login will not be saved");
             return nullptr;
         }
+        // libsecret's first call would connect to the session bus with no lock held (see
+        // glib::firstConnectionMutex): connect here first, to the shared bus libsecret then uses
+        // (kept for the process, as libsecret would keep it).
+        {
+            std::lock_guard first(glib::firstConnectionMutex());
+            static GDBusConnection* const bus = g->bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+            (void)bus;
+        }
         return &s;
     }();
     return loaded;

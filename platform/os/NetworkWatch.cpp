@@ -141,15 +141,18 @@ struct NetworkWatch::Impl {
     }
 
     void connectBus() {
-        gchar* address = gl().dbus_address_get_for_bus_sync(
-            bus == Reachability::Bus::System ? G_BUS_TYPE_SYSTEM : G_BUS_TYPE_SESSION, nullptr, nullptr);
-        if (!address) return;
-        connection = gl().dbus_connection_new_for_address_sync(
-            address,
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
-        gl().free(address);
+        {
+            std::lock_guard first(glib::firstConnectionMutex());
+            gchar* address = gl().dbus_address_get_for_bus_sync(
+                bus == Reachability::Bus::System ? G_BUS_TYPE_SYSTEM : G_BUS_TYPE_SESSION, nullptr, nullptr);
+            if (!address) return;
+            connection = gl().dbus_connection_new_for_address_sync(
+                address,
+                static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                nullptr, nullptr, nullptr);
+            gl().free(address);
+        }
         if (!connection) return;
         gl().dbus_connection_set_exit_on_close(connection, false);
         signal = gl().dbus_connection_signal_subscribe(

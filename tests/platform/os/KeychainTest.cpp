@@ -1,11 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/os/Keychain.h"
 #include "platform/os/Log.h"
+#include "platform/os/NetworkWatch.h"
 
 using os::Keychain;
 
@@ -108,4 +118,48 @@ TEST(KeychainWithoutKeyringTest, SaysOncePlainlyThatTheLoginWillNotBeSaved) {
             std::exit(plain ? 7 : 1);
         },
         ::testing::ExitedWithCode(7), "no keyring is available");
+}
+
+// The app's first keychain call (the reset at start) and the network watch's first D-Bus
+// connection run on two threads at once. GLib registers the D-Bus types on first use, and two
+// threads doing so together could lock each other for ever. Each try is a fresh process (this
+// test again, as a child), where nothing is registered yet; a child still stuck after 20 s is
+// stopped and counted. The window is a few microseconds wide: the children run eight at a time,
+// as the load under which a try hits it about once in two hundred.
+TEST_F(KeychainTest, FirstUseBesideTheNetworkWatchFinishes) {
+    if (std::getenv("QBANK_FIRST_USE_CHILD")) {
+        alarm(20);
+        std::atomic<bool> first{false};
+        os::NetworkWatch watch(
+            os::Reachability::Bus::Session, [](std::optional<unsigned>) {}, [&] { first = true; });
+        bool reset = Keychain::reset(service);
+        while (!first) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::_Exit(reset ? 0 : 1);
+    }
+    std::vector<std::string> env{"QBANK_FIRST_USE_CHILD=1"};
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe", filter = "--gtest_filter=KeychainTest.FirstUseBesideTheNetworkWatchFinishes";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    int stuck = 0, failed = 0, running = 0;
+    auto reap = [&] {
+        int status = 0;
+        if (waitpid(-1, &status, 0) <= 0) return;
+        --running;
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+            ++stuck;
+        else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            ++failed;
+    };
+    for (int i = 0; i < 400; ++i) {
+        if (running == 8) reap();
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        ++running;
+    }
+    while (running > 0) reap();
+    EXPECT_EQ(stuck, 0) << "children locked for ever";
+    EXPECT_EQ(failed, 0);
 }
