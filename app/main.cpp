@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app/screens/AllScreens.h"
-#include "core/bank/PackageInstaller.h"
+#include "bank/PackageInstaller.h"
 #include "core/net/ServerApi.h"
 #include "core/session/AppDelegate.h"
 #include "home/OfflineImport.h"

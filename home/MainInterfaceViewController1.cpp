@@ -1,7 +1,7 @@
 #include "home/MainInterfaceViewController1.h"
 
 #include "account/AccountSession.h"
-#include "core/bank/QBHelperUpdate.h"
+#include "bank/QBHelperUpdate.h"
 #include "core/session/AppDelegate.h"
 #include "core/session/QBAppStatistics.h"
 #include "core/session/QBHelper.h"
@@ -17,10 +17,10 @@
 #include "platform/os/UserDefaults.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
-#include "practice/ChaptListViewController.h"
-#include "practice/ExammingViewController.h"
-#include "practice/TestBuilder.h"
-#include "practice/TestPager.h"
+#include "practice/functions/ChaptListViewController.h"
+#include "practice/answering/ExammingViewController.h"
+#include "practice/functions/TestBuilder.h"
+#include "practice/answering/TestPager.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/bank/QBHelperUpdate.h"
+#include "bank/QBHelperUpdate.h"
 #include "core/session/QBHelper.h"
 #include "core/session/ScreenKit.h"
 #include "core/store/BankUpdater.h"

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "core/bank/PackageInstaller.h"
+#include "bank/PackageInstaller.h"
 
 class OfflineImport {
 public:

@@ -4,9 +4,9 @@
 
 #include "core/session/QBHelper.h"
 #include "platform/os/PropertyList.h"
-#include "practice/PracticeRecords.h"
-#include "practice/TestBuilder.h"
-#include "practice/TestHtmlVCFactory.h"
+#include "practice/answering/PracticeRecords.h"
+#include "practice/functions/TestBuilder.h"
+#include "practice/pages/TestHtmlVCFactory.h"
 
 namespace {
 

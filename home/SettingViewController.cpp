@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/bank/QBHelperUpdate.h"
+#include "bank/QBHelperUpdate.h"
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
 #include "core/session/ScreenKit.h"

@@ -1,7 +1,7 @@
 #include "home/SoftShareViewController.h"
 
 #include "core/session/ScreenKit.h"
-#include "home/ContentSettings.h"
+#include "home/content/ContentSettings.h"
 #include "platform/os/Encoding.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TableViewCell.h"

@@ -1,15 +1,15 @@
 #include "practice/PracticeScreens.h"
 
 #include "core/session/ScreenRegistry.h"
-#include "practice/ChaptListViewController.h"
-#include "practice/ExamSettingViewControllers.h"
-#include "practice/ExammingViewController.h"
-#include "practice/FastLearnViewControllers.h"
-#include "practice/FindTestViewController.h"
-#include "practice/ImageBrowserViewController.h"
-#include "practice/QuestionCardViewController.h"
-#include "practice/SimulateExamsViewController.h"
-#include "practice/TestResultViewController.h"
+#include "practice/functions/ChaptListViewController.h"
+#include "practice/functions/ExamSettingViewControllers.h"
+#include "practice/answering/ExammingViewController.h"
+#include "practice/functions/FastLearnViewControllers.h"
+#include "practice/functions/FindTestViewController.h"
+#include "practice/pages/ImageBrowserViewController.h"
+#include "practice/answering/QuestionCardViewController.h"
+#include "practice/functions/SimulateExamsViewController.h"
+#include "practice/answering/TestResultViewController.h"
 
 void registerPracticeScreens() {
     ScreenRegistry::add<ImageBrowserViewController>();

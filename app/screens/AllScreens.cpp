@@ -1,14 +1,14 @@
 #include "app/screens/AllScreens.h"
 
 #include "account/AccountScreens.h"
-#include "core/bank/BankScreens.h"
-#include "core/choice/ChoiceScreens.h"
+#include "bank/BankScreens.h"
+#include "choice/ChoiceScreens.h"
 #include "dictionary/DictionaryScreens.h"
-#include "home/ContentScreens.h"
+#include "home/content/ContentScreens.h"
 #include "home/HomeScreens.h"
 #include "practice/PracticeScreens.h"
-#include "records/NoteScreens.h"
-#include "records/StudyRecordScreens.h"
+#include "records/notes/NoteScreens.h"
+#include "records/study/StudyRecordScreens.h"
 
 void registerAllScreens() {
     registerAccountScreens();

@@ -21,7 +21,7 @@
 #include "platform/os/RunLoop.h"
 #include "platform/os/UserDefaults.h"
 #include "platform/ui/Application.h"
-#include "practice/TestBuilder.h"
+#include "practice/functions/TestBuilder.h"
 #include "tests/home/GeneratedBank.h"
 
 namespace fs = std::filesystem;

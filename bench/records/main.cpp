@@ -20,7 +20,7 @@
 #include "platform/os/UserDefaults.h"
 #include "platform/os/Value.h"
 #include "qbank_config.h"
-#include "records/NoteBuilder.h"
+#include "records/notes/NoteBuilder.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -14,7 +14,7 @@
 #include "core/session/ScreenRegistry.h"
 #include "core/session/SessionScreens.h"
 #include "core/session/User.h"
-#include "home/ContentScreens.h"
+#include "home/content/ContentScreens.h"
 #include "platform/os/Keychain.h"
 #include "platform/os/UserDefaults.h"
 #include "platform/ui/HUD.h"

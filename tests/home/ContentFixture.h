@@ -6,7 +6,7 @@
 
 #include "core/net/ServerApi.h"
 #include "core/session/ScreenRegistry.h"
-#include "home/ContentScreens.h"
+#include "home/content/ContentScreens.h"
 #include "tests/core/session/ScreenFixture.h"
 
 class ContentFixture : public ScreenFixture {

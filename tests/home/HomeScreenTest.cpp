@@ -2,15 +2,15 @@
 #include <filesystem>
 
 #include "home/InformViewController.h"
-#include "home/ContentScreens.h"
+#include "home/content/ContentScreens.h"
 #include "home/SettingViewController.h"
-#include "home/SoftUsinghelpContentViewController.h"
+#include "home/content/SoftUsinghelpContentViewController.h"
 #include "platform/os/AtomicFile.h"
 #include "platform/os/Bundle.h"
 #include "platform/ui/TextView.h"
-#include "practice/ChaptListViewController.h"
-#include "practice/ExammingViewController.h"
-#include "practice/TestPager.h"
+#include "practice/functions/ChaptListViewController.h"
+#include "practice/answering/ExammingViewController.h"
+#include "practice/answering/TestPager.h"
 #include "tests/home/GeneratedBank.h"
 #include "tests/home/HomeFixture.h"
 

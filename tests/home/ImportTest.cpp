@@ -6,7 +6,7 @@
 #include <future>
 
 #include "core/session/QBHelper.h"
-#include "core/bank/PackageInstaller.h"
+#include "bank/PackageInstaller.h"
 #include "home/OfflineImport.h"
 #include "platform/os/AtomicFile.h"
 #include "platform/os/CrashPoint.h"

@@ -3,7 +3,7 @@
 #include "core/session/QBHelper.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Storyboard.h"
-#include "practice/ImageBrowserViewController.h"
+#include "practice/pages/ImageBrowserViewController.h"
 #include "practice/text/PageCommand.h"
 #include "tests/practice/PracticeFixture.h"
 #include "tools/bankmaker/Pictures.h"

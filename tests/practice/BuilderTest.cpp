@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "practice/TestBuilder.h"
-#include "practice/TestPager.h"
+#include "practice/functions/TestBuilder.h"
+#include "practice/answering/TestPager.h"
 #include "tests/core/store/StoreFixture.h"
 #include "tests/practice/PracticeFixture.h"
 

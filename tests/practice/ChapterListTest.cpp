@@ -4,8 +4,8 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
-#include "practice/ChaptListViewController.h"
-#include "practice/ExamSettingViewControllers.h"
+#include "practice/functions/ChaptListViewController.h"
+#include "practice/functions/ExamSettingViewControllers.h"
 #include "tests/practice/MenuFixture.h"
 
 namespace practicetest {

@@ -2,16 +2,16 @@
 #include <atomic>
 #include <thread>
 
-#include "core/bank/QBHelperUpdate.h"
+#include "bank/QBHelperUpdate.h"
 #include "core/session/SessionScreens.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/HttpClient.h"
 #include "platform/ui/HUD.h"
-#include "practice/ChaptListViewController.h"
-#include "practice/ExamSettingViewControllers.h"
-#include "practice/FastLearnViewControllers.h"
-#include "practice/SimulateExamsViewController.h"
-#include "practice/TestBuilder.h"
+#include "practice/functions/ChaptListViewController.h"
+#include "practice/functions/ExamSettingViewControllers.h"
+#include "practice/functions/FastLearnViewControllers.h"
+#include "practice/functions/SimulateExamsViewController.h"
+#include "practice/functions/TestBuilder.h"
 #include "tests/practice/MenuFixture.h"
 
 namespace practicetest {

@@ -19,10 +19,10 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Testing.h"
-#include "practice/ExammingViewController.h"
-#include "practice/PracticeNeighbours.h"
-#include "practice/PracticeRecords.h"
-#include "practice/QuestionCardViewController.h"
+#include "practice/answering/ExammingViewController.h"
+#include "practice/answering/PracticeNeighbours.h"
+#include "practice/answering/PracticeRecords.h"
+#include "practice/answering/QuestionCardViewController.h"
 #include "tests/practice/PracticeFixture.h"
 
 namespace practicetest {

@@ -2,9 +2,9 @@
 // chapter tree filter, question list rows, pages and the mock exam's request.
 #include <regex>
 
-#include "practice/Chapter.h"
-#include "practice/CreateTestsList.h"
-#include "practice/MockExam.h"
+#include "practice/functions/Chapter.h"
+#include "practice/functions/CreateTestsList.h"
+#include "practice/functions/MockExam.h"
 #include "tests/practice/PracticeFixture.h"
 
 namespace practicetest {

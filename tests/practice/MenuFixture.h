@@ -16,10 +16,10 @@
 #include "platform/os/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
-#include "practice/ExammingHandOver.h"
-#include "practice/ExammingViewController.h"
+#include "practice/answering/ExammingHandOver.h"
+#include "practice/answering/ExammingViewController.h"
 #include "practice/PracticeScreens.h"
-#include "practice/TestPager.h"
+#include "practice/answering/TestPager.h"
 #include "tests/core/session/ScreenFixture.h"
 
 namespace practicetest {

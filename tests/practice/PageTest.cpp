@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "platform/web/PagePolicy.h"
-#include "practice/BaseTestHtmlViewController.h"
-#include "practice/TestPageTemplate.h"
+#include "practice/pages/BaseTestHtmlViewController.h"
+#include "practice/pages/TestPageTemplate.h"
 #include "tests/practice/PracticeFixture.h"
 
 namespace practicetest {

@@ -3,7 +3,7 @@
 
 #include "core/session/QBLogHelper.h"
 #include "platform/os/HttpClient.h"
-#include "practice/PictureFetch.h"
+#include "practice/pages/PictureFetch.h"
 #include "tests/practice/PracticeFixture.h"
 #include "tools/bankmaker/Pictures.h"
 

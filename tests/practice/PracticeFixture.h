@@ -16,7 +16,7 @@
 #include "platform/os/UserDefaults.h"
 #include "platform/os/Value.h"
 #include "platform/ui/WebView.h"
-#include "practice/PictureFetch.h"
+#include "practice/pages/PictureFetch.h"
 #include "practice/PracticeScreens.h"
 #include "tests/core/session/ScreenFixture.h"
 #include "tests/practice/StandInScreen.h"

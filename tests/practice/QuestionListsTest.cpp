@@ -4,8 +4,8 @@
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toolbar.h"
-#include "practice/FastLearnViewControllers.h"
-#include "practice/FindTestViewController.h"
+#include "practice/functions/FastLearnViewControllers.h"
+#include "practice/functions/FindTestViewController.h"
 #include "tests/practice/MenuFixture.h"
 
 namespace practicetest {

@@ -11,10 +11,10 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WebView.h"
-#include "practice/BaseTestHtmlViewController.h"
-#include "practice/ExammingScreen.h"
-#include "practice/TestHtmlVCFactory.h"
-#include "practice/TestPager.h"
+#include "practice/pages/BaseTestHtmlViewController.h"
+#include "practice/answering/ExammingScreen.h"
+#include "practice/pages/TestHtmlVCFactory.h"
+#include "practice/answering/TestPager.h"
 
 namespace practicetest {
 

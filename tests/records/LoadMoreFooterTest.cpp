@@ -3,7 +3,7 @@
 
 #include "platform/os/Bundle.h"
 #include "platform/ui/Testing.h"
-#include "records/LoadMoreFooterView.h"
+#include "records/notes/LoadMoreFooterView.h"
 
 namespace {
 

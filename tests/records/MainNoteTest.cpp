@@ -1,7 +1,7 @@
 // My notes against the reference server: paging, edits and deletions, and a note's question
 // opened on the answering screen with its notes changed there.
 #include "platform/ui/AlertView.h"
-#include "records/MainNoteViewController.h"
+#include "records/notes/MainNoteViewController.h"
 #include "tests/records/NotesFixture.h"
 
 namespace notestest {

@@ -7,8 +7,8 @@
 #include "core/net/ServerApi.h"
 #include "platform/os/AtomicFile.h"
 #include "platform/ui/ImageView.h"
-#include "records/MainNoteViewController.h"
-#include "records/NoteScreens.h"
+#include "records/notes/MainNoteViewController.h"
+#include "records/notes/NoteScreens.h"
 #include "tests/home/HomeFixture.h"
 
 namespace fs = std::filesystem;

@@ -1,5 +1,5 @@
 // Building notes and their reply threads from a page of note items, against the sample bank.
-#include "records/NoteBuilder.h"
+#include "records/notes/NoteBuilder.h"
 #include "tests/practice/PracticeFixture.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "platform/ui/TableView.h"
-#include "records/AllNoteViewController.h"
-#include "records/MyNoteViewController.h"
-#include "records/NoteScreens.h"
-#include "records/NoteSession.h"
-#include "records/UpdateNoteViewController.h"
+#include "records/notes/AllNoteViewController.h"
+#include "records/notes/MyNoteViewController.h"
+#include "records/notes/NoteScreens.h"
+#include "records/notes/NoteSession.h"
+#include "records/notes/UpdateNoteViewController.h"
 #include "tests/practice/ExammingFixture.h"
 
 namespace notestest {

@@ -1,7 +1,7 @@
 #include "core/session/QBNetworkHelper.h"
-#include "practice/ExammingViewController.h"
-#include "records/ErrorRedoDetailViewController.h"
-#include "records/MyFavoritesDetailViewController.h"
+#include "practice/answering/ExammingViewController.h"
+#include "records/study/ErrorRedoDetailViewController.h"
+#include "records/study/MyFavoritesDetailViewController.h"
 #include "tests/records/StudyRecordsFixture.h"
 
 namespace recordstest {

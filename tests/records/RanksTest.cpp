@@ -1,5 +1,5 @@
-#include "practice/ExammingViewController.h"
-#include "records/TestsRankViewController.h"
+#include "practice/answering/ExammingViewController.h"
+#include "records/study/TestsRankViewController.h"
 #include "tests/records/StudyRecordsFixture.h"
 
 namespace recordstest {

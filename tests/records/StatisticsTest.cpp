@@ -1,4 +1,4 @@
-#include "records/StatisticsViewController.h"
+#include "records/study/StatisticsViewController.h"
 #include "tests/records/StudyRecordsFixture.h"
 
 namespace recordstest {

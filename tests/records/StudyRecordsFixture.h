@@ -12,7 +12,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Testing.h"
-#include "records/StudyRecordScreens.h"
+#include "records/study/StudyRecordScreens.h"
 #include "tests/practice/ExammingFixture.h"
 
 namespace recordstest {

@@ -20,7 +20,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Switch.h"
 #include "practice/PracticeScreens.h"
-#include "practice/TestBuilder.h"
+#include "practice/functions/TestBuilder.h"
 #include "tests/practice/StandInScreen.h"
 #include "tests/support/PageHost.h"
 #include "tools/bankmaker/BankWriter.h"

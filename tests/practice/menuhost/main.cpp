@@ -13,10 +13,10 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "practice/ExammingHandOver.h"
+#include "practice/answering/ExammingHandOver.h"
 #include "practice/PracticeScreens.h"
-#include "practice/SimulateExamsViewController.h"
-#include "practice/TestPager.h"
+#include "practice/functions/SimulateExamsViewController.h"
+#include "practice/answering/TestPager.h"
 #include "tests/support/PageHost.h"
 
 namespace {

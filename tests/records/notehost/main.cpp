@@ -12,11 +12,11 @@
 #include "platform/os/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
-#include "practice/ExammingViewController.h"
+#include "practice/answering/ExammingViewController.h"
 #include "practice/PracticeScreens.h"
-#include "practice/TestBuilder.h"
-#include "practice/TestPager.h"
-#include "records/NoteScreens.h"
+#include "practice/functions/TestBuilder.h"
+#include "practice/answering/TestPager.h"
+#include "records/notes/NoteScreens.h"
 #include "tests/support/PageHost.h"
 
 namespace {

@@ -1,0 +1,109 @@
+#include "bank/DataManagementViewController.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/session/QBHelper.h"
+#include "core/session/ScreenKit.h"
+#include "platform/os/Bundle.h"
+#include "platform/ui/Screen.h"
+
+namespace fs = std::filesystem;
+
+void DataManagementViewController::viewDidLoad() {
+    dataManagementArray = {kClearRecords, kClearBank};
+    auto root = view();
+    root->setFrame(ui::Screen::bounds());
+    root->setBackgroundColor(ui::Color(0, 0, 0, 0.4));
+    root->setIdentifier("dataManagement");
+
+    // The panel at the bottom of the window: the toolbar above the picker.
+    double height = 44 + 162;
+    deleteView = std::make_shared<ui::View>(ui::Rect(0, root->bounds().size.height - height, 320, height));
+    deleteView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
+    deleteView->setBackgroundColor(ui::Color::whiteColor());
+    root->addSubview(deleteView);
+
+    myPickerView = std::make_shared<ui::PickerView>(ui::Rect(0, 44, 320, 162));
+    myPickerView->showsSelectionIndicator = true;
+    myPickerView->setAutoresizingMask(ui::FlexibleWidth);
+    myPickerView->setBackgroundColor(ui::Color::clearColor());
+    myPickerView->setDataSource(self<ui::PickerViewDataSource>());
+    myPickerView->setDelegate(self<ui::PickerViewDelegate>());
+    deleteView->addSubview(myPickerView);
+    myPickerView->reloadAllComponents();
+
+    if (!toolBar) toolBar = std::make_shared<ui::Toolbar>(ui::Rect(0, myPickerView->frame().origin.y - 44, 320, 44));
+    toolBar->setBarStyle(ui::BarStyle::BlackTranslucent);
+    auto weak = weakSelf<DataManagementViewController>();
+    auto cancel = std::make_shared<ui::BarButtonItem>("取消", ui::BarButtonItem::Style::Bordered, [weak](ui::BarButtonItem&) {
+        if (auto self = weak.lock()) self->canceClick();
+    });
+    auto ok = std::make_shared<ui::BarButtonItem>("确定", ui::BarButtonItem::Style::Done, [weak](ui::BarButtonItem&) {
+        if (auto self = weak.lock()) self->okClick();
+    });
+    toolBar->setItems({cancel, ui::BarButtonItem::flexibleSpace(), ok});
+    deleteView->addSubview(toolBar);
+}
+
+int DataManagementViewController::numberOfRowsInComponent(ui::PickerView&, int) {
+    return static_cast<int>(dataManagementArray.size());
+}
+
+std::string DataManagementViewController::titleForRow(ui::PickerView&, int row, int) {
+    return row >= 0 && row < static_cast<int>(dataManagementArray.size()) ? dataManagementArray[row] : "";
+}
+
+void DataManagementViewController::close() {
+    if (cacelBlock) cacelBlock();
+    if (isViewLoaded()) view()->removeFromSuperview();
+}
+
+void DataManagementViewController::canceClick() { close(); }
+
+void DataManagementViewController::okClick() {
+    int row = myPickerView->selectedRowInComponent(0);
+    std::string choice = titleForRow(*myPickerView, row, 0);
+    std::string message;
+    if (choice == kClearRecords)
+        message = os::Bundle::localizedString("clearLearning");
+    else if (choice == kClearBank)
+        message = os::Bundle::localizedString("clearDB");
+    else
+        return;
+    auto weak = weakSelf<DataManagementViewController>();
+    kit::alert(os::Bundle::localizedString("dataManagement"), message, {"取消"}, {kit::AlertButton("确定", [weak, choice] {
+                   if (auto self = weak.lock()) self->deleteSelected(choice);
+               })});
+}
+
+void DataManagementViewController::deleteSelected(const std::string& row) {
+    hudView = std::make_shared<ui::HUD>(*view());
+    hudView->labelText = os::Bundle::localizedString("alertMessage");
+    view()->addSubview(hudView);
+    hudView->show(true);
+    bool ok = row == kClearRecords ? clearAnswerRecords() : clearQuestionBank();
+    hudView->removeFromSuperview();
+    hudView.reset();
+
+    auto weak = weakSelf<DataManagementViewController>();
+    kit::alert(os::Bundle::localizedString("dataManagement"), os::Bundle::localizedString(ok ? "clearSuccess" : "clearError"),
+               kit::AlertButton("确定",
+                                [weak] {
+                                    if (auto self = weak.lock()) self->close();
+                                }),
+               {}, kit::AlertStyle::leftAligned());
+}
+
+bool DataManagementViewController::clearAnswerRecords() { return QBHelper::removeFile(QBHelper::recordSavePath()); }
+
+bool DataManagementViewController::clearQuestionBank() {
+    std::string value = QBHelper::getSubjectEName();
+    if (value.empty()) return true;
+    std::string bank = QBHelper::dbSavePath() + "/" + value + ".db";
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(bank, ec))) return true;
+    if (!QBHelper::removeFile(bank)) return false;
+    if (auto pictures = QBHelper::imageSavePath()) QBHelper::removeFile(*pictures);
+    return true;
+}

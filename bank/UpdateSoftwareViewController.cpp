@@ -1,0 +1,268 @@
+#include "bank/UpdateSoftwareViewController.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "core/session/QBHelper.h"
+#include "core/session/QBLogHelper.h"
+#include "core/session/ScreenKit.h"
+#include "core/subject/SubjectHolder.h"
+#include "platform/os/Dispatch.h"
+#include "platform/os/Log.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Screen.h"
+
+namespace {
+
+constexpr double kDownloadTimeout = 10;
+constexpr double kMB = 1048576;
+
+std::string format(const char* fmt, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, fmt, v);
+    return buf;
+}
+
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+// An installer for the subject chosen now, its download folders made.
+std::unique_ptr<PackageInstaller> installerForChosenSubject() {
+    Subject subject = SubjectHolder::current();
+    if (subject.chosen()) QBHelper::createDirectory(subject.downloadFolder);
+    return std::make_unique<PackageInstaller>(std::move(subject), QBHelper::downloadSoftware());
+}
+
+// A vertical gradient from white to black.
+ui::Image::Ptr gradientImage() {
+    const int h = 64;
+    std::vector<std::uint8_t> px;
+    for (int y = 0; y < h; ++y) {
+        auto w = static_cast<std::uint8_t>(255 - y * 255 / (h - 1));
+        px.insert(px.end(), {w, w, w, 255});
+    }
+    return ui::Image::fromPixels(1, h, std::move(px));
+}
+
+std::shared_ptr<ui::Label> makeLabel(ui::Rect frame, double size) {
+    auto label = std::make_shared<ui::Label>(frame);
+    label->setFont(ui::Font::systemFontOfSize(size));
+    label->setBackgroundColor(ui::Color::clearColor());
+    label->setTextAlignment(ui::TextAlignment::Center);
+    return label;
+}
+
+}  // namespace
+
+UpdateSoftwareViewController::UpdateSoftwareViewController() = default;
+
+UpdateSoftwareViewController::~UpdateSoftwareViewController() {
+    if (networkQueue) networkQueue->cancelAll();
+}
+
+void UpdateSoftwareViewController::viewDidLoad() {
+    auto root = view();
+    root->setFrame(ui::Screen::bounds());
+    root->setBackgroundColor(ui::Color(0, 0, 0, 0.5));
+    root->setIdentifier("updateSoftware");
+
+    contentView = std::make_shared<ui::View>(ui::Rect(20, 130, 280, 210));
+    contentView->setCornerRadius(15);
+    contentView->setClipsToBounds(true);
+    auto gradient = std::make_shared<ui::ImageView>(gradientImage());
+    gradient->setFrame(contentView->bounds());
+    contentView->addSubview(gradient);
+    titleLabel = makeLabel({10, 12, 260, 26}, 18);
+    titleLabel->setText("题库更新");
+    lblTotalBytes = makeLabel({10, 46, 260, 20}, 14);
+    lblCurrentBytes = makeLabel({10, 70, 260, 20}, 14);
+    lblDownloadSpeed = makeLabel({10, 94, 260, 20}, 14);
+    lblRemainingTime = makeLabel({10, 118, 260, 20}, 14);
+    processView = std::make_shared<ui::ProgressView>(ui::Rect(20, 146, 240, 9));
+    down_btn = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(80, 166, 120, 32));
+    down_btn->setTitle("停止下载");
+    auto weak = weakSelf<UpdateSoftwareViewController>();
+    down_btn->addTarget(weak, ui::TouchUpInside, [weak](ui::Control&) {
+        if (auto self = weak.lock()) self->cancelClick();
+    });
+    for (const ui::View::Ptr& v : std::initializer_list<ui::View::Ptr>{
+             titleLabel, lblTotalBytes, lblCurrentBytes, lblDownloadSpeed, lblRemainingTime, processView, down_btn})
+        contentView->addSubview(v);
+    root->addSubview(contentView);
+
+    // A lone application package has only an installation to show.
+    size_t n = updateUrlArray.size();
+    for (const auto& item : updateUrlArray.items())
+        isHaveUpdateLibraryVersion = !(item["packe_type"].intValue() == 4 && n == 1);
+    if (n == 1 && updateUrlArray.at(0)["packe_type"].intValue() == 6) titleLabel->setText("题库下载");
+    if (!isHaveUpdateLibraryVersion) {
+        lblCurrentBytes->setHidden(true);
+        lblDownloadSpeed->setHidden(true);
+        lblRemainingTime->setHidden(true);
+        titleLabel->setText("正在安装，请稍等");
+        lblTotalBytes->setText("已完成：  ");
+        down_btn->setTitle("停止安装");
+    }
+    if (status == 4) down_btn->setEnabled(false);
+
+    packeTypeArr.clear();
+    downloadRequestArr.clear();
+    starDownloadr();
+}
+
+void UpdateSoftwareViewController::starDownloadr() {
+    installer_ = installerForChosenSubject();
+    if (networkQueue) networkQueue->cancelAll();
+    networkQueue = std::make_unique<os::HttpQueue>(4, os::HttpClient::shared());
+    networkQueue->setCancelAllOnFailure(true);
+    auto weak = weakSelf<UpdateSoftwareViewController>();
+    networkQueue->setOnFinished([weak] {
+        if (auto self = weak.lock()) self->queueFinished();
+    });
+    for (const auto& item : updateUrlArray.items()) setDownloadRequests(item);
+    if (!packeTypeArr.empty() && !downloadRequestArr.empty()) return;  // the queue runs what was added
+
+    // Nothing to download.
+    titleLabel->setText("下载完毕");
+    down_btn->setUserInteractionEnabled(false);
+    lblTotalBytes->setText("已完成：100%");
+    processView->setProgress(1.0);
+    startWorker();
+}
+
+void UpdateSoftwareViewController::setDownloadRequests(const os::Value& item) {
+    int type = static_cast<int>(item["packe_type"].intValue());
+    packeTypeArr.push_back(std::to_string(type));
+    downloadRequest = {};
+    auto file = installer_->packagePath(item);
+    if (!file) return;  // nothing to download; installing it finds no file
+    const std::string& path = *file;
+    if (exists(path)) return;  // downloaded before
+    for (const auto& requested : requestedPaths_)
+        if (requested == path) return;  // another package of this list brings the same file
+    requestedPaths_.push_back(path);
+
+    auto request = os::HttpRequest::download(item["packege_url"].stringValue(), path);
+    request.setTimeout(kDownloadTimeout);
+    auto weak = weakSelf<UpdateSoftwareViewController>();
+    request.onStarted = [weak] {
+        if (auto self = weak.lock()) self->requestStarted();
+    };
+    request.onResponse = [weak](const os::HttpReply& head) {
+        if (auto self = weak.lock()) self->didReceiveResponseHeaders(head);
+    };
+    request.onChunk = [weak](os::HttpDirection direction, std::uint64_t bytes) {
+        if (direction != os::HttpDirection::Received) return;
+        if (auto self = weak.lock()) self->didReceiveBytes(bytes);
+    };
+    downloadRequest = networkQueue->add(std::move(request), [weak](const os::HttpReply& reply) {
+        QBLogHelper::flush();  // the download's byte counts
+        auto self = weak.lock();
+        if (!self) return;
+        if (reply.ok())
+            self->requestFinished(reply);
+        else
+            self->requestFailed(reply);
+    });
+    downloadRequestArr.push_back(downloadRequest);
+}
+
+void UpdateSoftwareViewController::requestStarted() { upgradeDBSuccess = false; }
+
+void UpdateSoftwareViewController::didReceiveResponseHeaders(const os::HttpReply& head) {
+    double size = 0;
+    if (auto range = head.header("Content-Range")) {
+        auto slash = range->rfind('/');
+        if (slash != std::string::npos) size = std::atof(range->c_str() + slash + 1);
+    } else if (auto length = head.header("Content-Length")) {
+        size = std::atof(length->c_str());
+    }
+    totalSize += static_cast<float>(size);
+    if (isHaveUpdateLibraryVersion) lblTotalBytes->setText(format("总共  %.2f MB", totalSize / kMB));
+}
+
+void UpdateSoftwareViewController::didReceiveBytes(std::uint64_t bytes) {
+    currentSize += bytes;
+    double progress = totalSize > 0 ? static_cast<double>(currentSize) / totalSize : 0;
+    processView->setProgress(progress);
+    if (isHaveUpdateLibraryVersion)
+        lblCurrentBytes->setText(format("已下载  %.2f%%", progress * 100));
+    else
+        lblTotalBytes->setText(format("已完成  %.2f%%", progress * 100));
+    QBLogHelper::appendSize(bytes);
+    double b = os::HttpClient::shared().averageBandwidth();
+    if (b != 0) {
+        double k = b / 1024;
+        lblDownloadSpeed->setText(k < 1024 ? format("速度  %.0fKB/S", k) : format("速度  %.0fMB/S", k / 1024));
+        double r = (totalSize - static_cast<double>(currentSize)) / b / 60;
+        lblRemainingTime->setText(r < 1 ? format("剩余  %.0f秒", r * 60) : format("剩余  %.0f分钟", r));
+    }
+}
+
+void UpdateSoftwareViewController::requestFinished(const os::HttpReply&) {}
+
+void UpdateSoftwareViewController::requestFailed(const os::HttpReply& reply) {
+    os::log::warning("update download failed: " + reply.errorText);
+    stopDownloads();
+}
+
+void UpdateSoftwareViewController::cancelClick() { stopDownloads(); }
+
+void UpdateSoftwareViewController::stopDownloads() {
+    downloadRequest.cancel();
+    if (stopBlock) stopBlock();
+    if (networkQueue) networkQueue->cancelAll();
+    closeScreen();
+}
+
+void UpdateSoftwareViewController::queueFinished() {
+    bool app = std::find(packeTypeArr.begin(), packeTypeArr.end(), "4") != packeTypeArr.end();
+    titleLabel->setText(app ? "正在安装，即将退出..." : "下载完毕，正在更新...");
+    startWorker();
+}
+
+void UpdateSoftwareViewController::updateUI() {
+    down_btn->setUserInteractionEnabled(false);
+    down_btn->setSelected(false);
+}
+
+void UpdateSoftwareViewController::closeScreen() {
+    if (isViewLoaded()) view()->removeFromSuperview();
+}
+
+void UpdateSoftwareViewController::startWorker() {
+    auto self = this->self<UpdateSoftwareViewController>();
+    os::dispatch::detach([self]() mutable {
+        self->runUpdate();
+        // The screen goes on the main thread, where its views live.
+        os::dispatch::mainAsync([self = std::move(self)] {});
+    });
+}
+
+os::Value UpdateSoftwareViewController::arraySequence(const os::Value& list) { return PackageInstaller::arraySequence(list); }
+
+void UpdateSoftwareViewController::runUpdate() {
+    // An offline import under way finishes first; its folders are deleted at the end of this run.
+    std::unique_lock installing(PackageInstaller::installationLock());
+    os::dispatch::syncOnMain([&] { updateUI(); });
+    PackageInstaller::Report report = installer_->install(updateUrlArray);
+    upgradeDBSuccess = report.allInstalled;
+    os::dispatch::syncOnMain([&] {
+        removeCacheDirectory(report.raise);
+        if (!report.failure.empty()) kit::alert("提示", report.failure, {"确定"});
+        if (!report.allInstalled) closeScreen();
+    });
+    installing.unlock();
+    if (completeBlock) completeBlock(report.allInstalled);
+    os::dispatch::syncOnMain([&] { closeScreen(); });
+}
+
+void UpdateSoftwareViewController::removeCacheDirectory(const os::Value& stepInfo) {
+    installer_->removeCacheDirectory(stepInfo);
+}

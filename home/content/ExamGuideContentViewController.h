@@ -1,0 +1,29 @@
+#pragma once
+// A guide article "examGuideContent": the entry's article from the bank, shown as content that
+// runs no script (bank HTML is never trusted). A stored null shows the stored "Message"; an
+// article missing or not text shows "获取失败！".
+#include <memory>
+#include <string>
+
+#include "home/content/ExamGuide.h"
+#include "platform/os/Value.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
+
+class ExamGuideContentViewController : public ui::ViewController, public ExamGuideDelegate {
+public:
+    static constexpr const char* kIdentifier = "examGuideContent";
+
+    os::Value rowValue;  // the guide entry {"InfoID", "Title"}, set by the list
+    std::string softName;
+    std::shared_ptr<ExamGuide> examGuideBll;
+    const std::shared_ptr<ui::WebView>& contentWebView() const { return contentWebView_; }
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void didGetExamGuideContent(bool ok, const os::Value& json) override;
+    void showWebView(const os::Value& json);
+
+private:
+    std::shared_ptr<ui::WebView> contentWebView_;
+};

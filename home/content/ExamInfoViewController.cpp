@@ -1,0 +1,34 @@
+#include "home/content/ExamInfoViewController.h"
+
+#include "core/session/ScreenRegistry.h"
+#include "home/content/ContentSettings.h"
+#include "home/content/ExamWebSiteViewController.h"
+#include "platform/os/Encoding.h"
+#include "platform/ui/Button.h"
+
+void ExamInfoViewController::viewDidLoad() {
+    auto v = view();
+    v->setBackgroundColor(ui::Color::rgb255(240, 240, 240));
+    std::weak_ptr<ViewController> owner = weak_from_this();
+    auto button = [&](double y, const char* title, const char* identifier, void (ExamInfoViewController::*action)()) {
+        auto b = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(40, y, 240, 50));
+        b->setTitle(title);
+        b->setIdentifier(identifier);
+        b->addTarget(owner, ui::TouchUpInside, [this, action](ui::Control&) { (this->*action)(); });
+        v->addSubview(b);
+    };
+    button(110, "资讯站", "btnExamInfoWS", &ExamInfoViewController::btnExamInfoWS);
+    button(190, "产品站", "btnProductWS", &ExamInfoViewController::btnProductWS);
+}
+
+void ExamInfoViewController::btnExamInfoWS() { open("资讯站", ContentSettings::newsSiteURL()); }
+
+void ExamInfoViewController::btnProductWS() { open("产品站", ContentSettings::productSiteURL()); }
+
+void ExamInfoViewController::open(const std::string& title, const std::string& address) {
+    auto page = ScreenRegistry::instantiateAs<ExamWebSiteViewController>(ExamWebSiteViewController::kIdentifier);
+    if (!page) return;
+    page->setTitle(title);
+    page->sUrl = os::percentEncode(address, os::kUrlWhole);
+    ScreenRegistry::push(*this, page);
+}

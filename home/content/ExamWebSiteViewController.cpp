@@ -1,0 +1,12 @@
+#include "core/session/ScreenKit.h"
+#include "home/content/ExamWebSiteViewController.h"
+
+void ExamWebSiteViewController::viewDidLoad() {
+    auto v = view();
+    orvanWebView_ = std::make_shared<ui::WebView>(kit::contentFrame(*v));
+    orvanWebView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    orvanWebView_->setIdentifier("orvanWebView");
+    orvanWebView_->scalesPageToFit = true;
+    v->addSubview(orvanWebView_);
+    orvanWebView_->loadRequest({sUrl}, ui::WebPageForm::NoScript);
+}

@@ -1,0 +1,136 @@
+#include "home/content/SMSNotifierViewController.h"
+
+#include "core/session/QBHelper.h"
+#include "core/session/ScreenKit.h"
+#include "home/InformViewController.h"
+#include "platform/os/Bundle.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextLayout.h"
+
+namespace {
+constexpr double kCardX = 20, kCardY = 10, kCardWidth = 280;
+}
+
+std::string SMSNotifierViewController::announcementVersion() { return os::Bundle::buildVersion().substr(0, 3); }
+
+void SMSNotifierViewController::viewDidLoad() {
+    auto v = view();
+    setTitle("信息通知");
+    tableView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v));
+    tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    tableView_->separatorStyle = ui::TableView::SeparatorStyle::None;
+    tableView_->setIdentifier("sNotifierTable");
+    tableView_->setDataSource(self<ui::TableViewDataSource>());
+    tableView_->setDelegate(self<ui::TableViewDelegate>());
+    v->addSubview(tableView_);
+
+    serviceAmtArr_ = os::Value::array();
+    msgArr_.clear();
+    systemBll = std::make_shared<System>();
+    systemBll->setDelegate(self<SystemDelegate>());
+    systemBll->getServiceAnnouncement(announcementVersion(), QBHelper::getQBAppName()["Value"].stringValue());
+}
+
+void SMSNotifierViewController::didServiceAnnouncement(bool ok, const os::Value& json) {
+    // A "Body" that is not a list is a failed reply too; a missing one is a success with nothing.
+    const os::Value& body = json["Body"];
+    if (!ok || !(body.isArray() || body.isNone())) return showNoInform();
+    serviceAmtArr_ = InformViewController::announcements(body);
+    buildCards();
+}
+
+void SMSNotifierViewController::showNoInform() {
+    if (!noInform_) {
+        noInform_ = std::make_shared<ui::ImageView>(ui::Image::imageNamed("center_noinform"));
+        noInform_->setIdentifier("center_noinform");
+    }
+    noInform_->setFrame(ui::Rect(0, 0, view()->bounds().width(), view()->bounds().height()));
+    view()->addSubview(noInform_);
+}
+
+void SMSNotifierViewController::buildCards() {
+    msgArr_.clear();
+    const auto& items = serviceAmtArr_.items();
+    for (size_t i = 0; i < items.size(); ++i) {
+        const int tag = static_cast<int>(i);
+        const os::Value& item = items[i];
+        auto tagged = [tag](std::shared_ptr<ui::View> v) {
+            v->setTag(tag);
+            return v;
+        };
+        auto text = std::make_shared<ui::Label>(ui::Rect(0, 90, kCardWidth, 0));
+        text->setFont(ui::Font::fontWithName("Helvetica", 15));
+        text->setNumberOfLines(0);
+        text->setBackgroundColor(ui::Color::clearColor());
+        ui::Size size = ui::TextMeasure::sizeWithFont(item.at(1).str(), text->font(), {kCardWidth, 2000});
+        text->setFrame(ui::Rect(0, 90, size.width, size.height));
+        text->setText(item.at(1).str());
+        text->setIdentifier("cardText");
+
+        const double height = size.height + 100;
+        auto card = tagged(std::make_shared<ui::View>(ui::Rect(kCardX, kCardY, kCardWidth, height)));
+        card->setIdentifier("card");
+        card->addSubview(tagged(std::make_shared<ui::ImageView>(ui::Image::imageNamed("center_topbluegrey"))));
+        card->subviews().back()->setFrame(ui::Rect(0, 0, kCardWidth, 15));
+        card->addSubview(tagged(std::make_shared<ui::ImageView>(ui::Image::imageNamed("center_message"))));
+        card->subviews().back()->setFrame(ui::Rect(0, 22, 35, 28));
+        auto number = std::make_shared<ui::Label>(ui::Rect(35, 20, 100, 30), "信息通知" + std::to_string(i + 1));
+        number->setFont(ui::Font::systemFontOfSize(15));
+        number->setIdentifier("cardNumber");
+        card->addSubview(tagged(number));
+        auto time = std::make_shared<ui::Label>(ui::Rect(150, 20, 150, 30), item.at(2).str());
+        time->setFont(ui::Font::systemFontOfSize(15));
+        time->setIdentifier("cardTime");
+        card->addSubview(tagged(time));
+        auto title = std::make_shared<ui::Label>(ui::Rect(0, 55, kCardWidth, 30), item.at(0).str());
+        title->setFont(ui::Font::fontWithName("Helvetica-Bold", 17));
+        title->setIdentifier("cardTitle");
+        card->addSubview(tagged(title));
+        card->addSubview(tagged(text));
+        auto remove = std::make_shared<ui::ImageView>(ui::Image::imageNamed("center_delect"));
+        remove->setFrame(ui::Rect(250, height - 20, 30, 30));
+        remove->setUserInteractionEnabled(true);
+        remove->setIdentifier("center_delect");
+        std::weak_ptr<ViewController> owner = weak_from_this();
+        remove->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([this, owner, tag](ui::GestureRecognizer&) {
+            if (owner.lock()) deleteCard(tag);
+        }));
+        card->addSubview(tagged(remove));
+        msgArr_.push_back(card);
+    }
+    tableView_->reloadData();
+}
+
+void SMSNotifierViewController::deleteCard(int index) {
+    std::weak_ptr<ViewController> owner = weak_from_this();
+    kit::alert(os::Bundle::localizedString("alertTitle"), "您确定要删除嘛？", {"取消"},
+               {kit::AlertButton("确定", [this, owner, index] {
+                   if (!owner.lock() || index < 0 || static_cast<size_t>(index) >= serviceAmtArr_.size()) return;
+                   serviceAmtArr_.mutableItems().erase(serviceAmtArr_.mutableItems().begin() + index);
+                   if (!serviceAmtArr_.empty()) return buildCards();
+                   msgArr_.clear();
+                   tableView_->reloadData();
+                   showNoInform();
+               })});
+}
+
+int SMSNotifierViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(msgArr_.size()); }
+
+std::shared_ptr<ui::TableViewCell> SMSNotifierViewController::cellForRowAtIndexPath(ui::TableView& tv,
+                                                                                    const ui::IndexPath& ip) {
+    static const std::string kCell = "sNotifier";
+    auto cell = tv.dequeueReusableCellWithIdentifier(kCell);
+    if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kCell);
+    cell->selectionStyle = ui::TableViewCell::SelectionStyle::None;
+    auto& content = cell->contentView();
+    while (!content.subviews().empty()) content.subviews().back()->removeFromSuperview();
+    content.addSubview(msgArr_.at(static_cast<size_t>(ip.row)));
+    return cell;
+}
+
+std::optional<double> SMSNotifierViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {
+    const auto& card = msgArr_.at(static_cast<size_t>(ip.row));
+    return card->frame().y() + card->frame().height() + 20;
+}

@@ -1,0 +1,246 @@
+#include "practice/answering/QuestionCardViewController.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/ui/Color.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TextLayout.h"
+#include "practice/answering/ExammingViewController.h"
+#include "practice/answering/TestPager.h"
+
+namespace {
+const std::string& styleOf(const Questions::Ptr& q) {
+    static const std::string none;
+    return q && q->style ? *q->style : none;
+}
+}  // namespace
+
+// The title bar shows this controller's item, which goes before the views do.
+QuestionCardViewController::~QuestionCardViewController() {
+    if (navBar) navBar->setItems({});
+}
+
+void QuestionCardViewController::loadView() {
+    auto root = std::make_shared<ui::View>(ui::Screen::bounds());
+    root->setBackgroundColor(ui::Color::whiteColor());
+    root->setIdentifier("questionCard");
+    double w = root->bounds().width(), h = root->bounds().height();
+    auto weak = weakSelf<QuestionCardViewController>();
+
+    navBar = std::make_shared<ui::NavigationBar>(ui::Rect{0, 0, w, 64});
+    navigationItem().setTitle("答题卡");
+    navigationItem().setLeftBarButtonItem(
+        std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Bordered, [weak](ui::BarButtonItem&) {
+            if (auto self = weak.lock()) self->backClick();
+        }));
+    navBar->setItems({&navigationItem()});
+
+    trainSegmented = std::make_shared<ui::SegmentedControl>(std::vector<std::string>{"全部", "答错", "未答"});
+    trainSegmented->setFrame({10, 110, w - 20, 30});
+    trainSegmented->setIdentifier("trainSegmented");
+    trainSegmented->addTarget(weak, ui::ValueChanged, [weak](ui::Control&) {
+        if (auto self = weak.lock()) self->segSwitch();
+    });
+    testSegmented = std::make_shared<ui::SegmentedControl>(std::vector<std::string>{"全部", "未答"});
+    testSegmented->setFrame({10, 110, w - 20, 30});
+    testSegmented->setIdentifier("testSegmented");
+    testSegmented->addTarget(weak, ui::ValueChanged, [weak](ui::Control&) {
+        if (auto self = weak.lock()) self->segSwitch2();
+    });
+    for (const auto& s : {trainSegmented, testSegmented}) s->setSelectedSegmentIndex(0);
+
+    hintView = std::make_shared<ui::View>(ui::Rect{0, 144, w, 24});
+    hintView->setIdentifier("hintView");
+    const std::pair<const char*, const char*> hints[] = {
+        {"testcard_green_btn", "答对"}, {"testcard_red_btn", "答错"}, {"testcard_white_btn", "未答"}};
+    double x = 20;
+    for (const auto& [picture, text] : hints) {
+        auto icon = std::make_shared<ui::ImageView>(ui::Rect{x, 4, 16, 16});
+        icon->setImage(ui::Image::imageNamed(picture));
+        auto label = std::make_shared<ui::Label>(ui::Rect{x + 20, 2, 60, 20});
+        label->setText(text);
+        label->setFont(ui::Font::systemFontOfSize(13));
+        hintView->addSubview(icon);
+        hintView->addSubview(label);
+        x += 96;
+    }
+
+    contentTableVC = std::make_shared<ui::TableView>(ui::Rect{0, 144, w, h - 144});
+    contentTableVC->setIdentifier("cardTable");
+    contentTableVC->separatorStyle = ui::TableView::SeparatorStyle::None;
+    contentTableVC->allowsSelection = false;
+    for (const ui::View::Ptr& v :
+         std::initializer_list<ui::View::Ptr>{contentTableVC, trainSegmented, testSegmented, hintView, navBar})
+        root->addSubview(v);
+    setView(root);
+}
+
+void QuestionCardViewController::viewDidLoad() {
+    auto exam = examVC.lock();
+    if (exam && exam->testPager())
+        for (const auto& q : exam->testPager()->testArray) {
+            allQuestions.push_back(q);
+            configQuestion(q, dictAllTest);
+            int state = q ? q->state : Questions::kNotAnswered;
+            if (state == Questions::kWrong) {
+                wrongQuestions.push_back(q);
+                configQuestion(q, dictWrongTest);
+            } else if (state == Questions::kNotAnswered) {
+                notDoneQuestions.push_back(q);
+                configQuestion(q, dictNotTest);
+            }
+        }
+    auto counted = [](const char* name, size_t n) { return std::string(name) + "(" + std::to_string(n) + ")"; };
+    testSegmented->setTitle(counted("全部", allQuestions.size()), 0);
+    testSegmented->setTitle(counted("未答", notDoneQuestions.size()), 1);
+    trainSegmented->setTitle(counted("全部", allQuestions.size()), 0);
+    trainSegmented->setTitle(counted("答错", wrongQuestions.size()), 1);
+    trainSegmented->setTitle(counted("未答", notDoneQuestions.size()), 2);
+    bool test = exam && exam->currentMode() == ExamMode::Test;
+    testSegmented->setHidden(!test);
+    trainSegmented->setHidden(test);
+    hintView->setHidden(test);
+    if (!test) {
+        // Outside test mode the hint line stands above the table.
+        ui::Rect f = contentTableVC->frame();
+        contentTableVC->setFrame({f.x(), f.y() + 27, f.width(), f.height() - 27});
+    }
+    contentTableVC->setDataSource(self<ui::TableViewDataSource>());
+    contentTableVC->setDelegate(self<ui::TableViewDelegate>());
+    showQuestions("");
+}
+
+void QuestionCardViewController::viewWillAppear(bool) {
+    navBar->setBarStyle(ui::BarStyle::Black);
+    navBar->setFrame({0, 40, 320, 64});
+}
+
+void QuestionCardViewController::showQuestions(const std::string& filter) {
+    if (filter == "答错") {
+        arrSection = getArrSection(wrongQuestions);
+        dictDataSource = dictWrongTest;
+    } else if (filter == "未答") {
+        arrSection = getArrSection(notDoneQuestions);
+        dictDataSource = dictNotTest;
+    } else {
+        arrSection = getArrSection(allQuestions);
+        dictDataSource = dictAllTest;
+    }
+    contentTableVC->reloadData();
+}
+
+void QuestionCardViewController::segSwitch() {
+    static const char* kFilters[] = {"全部", "答错", "未答"};
+    int i = trainSegmented->selectedSegmentIndex();
+    showQuestions(i >= 0 && i < 3 ? kFilters[i] : "");
+}
+
+void QuestionCardViewController::segSwitch2() { showQuestions(testSegmented->selectedSegmentIndex() == 1 ? "未答" : "全部"); }
+
+void QuestionCardViewController::backClick() { dismissViewControllerAnimated(true); }
+
+void QuestionCardViewController::toExamVC(ui::Button& button) {
+    int n = std::atoi(button.currentTitle().c_str());
+    if (auto exam = examVC.lock()) exam->skipTestWithIndex(n - 1);
+    dismissViewControllerAnimated(true);
+}
+
+std::vector<std::string> QuestionCardViewController::getArrSection(const std::vector<Questions::Ptr>& list) {
+    std::vector<std::string> out;
+    for (const auto& q : list)
+        if (std::find(out.begin(), out.end(), styleOf(q)) == out.end()) out.push_back(styleOf(q));
+    return out;
+}
+
+void QuestionCardViewController::configQuestion(const Questions::Ptr& q, Groups& dict) { dict[styleOf(q)].push_back(q); }
+
+int QuestionCardViewController::buttonsPerLine() const {
+    double width = isViewLoaded() ? const_cast<QuestionCardViewController*>(this)->view()->bounds().width() : 320;
+    return std::max(1, static_cast<int>((width - kMargin) / kCell));
+}
+
+std::string QuestionCardViewController::pictureFor(ExamMode mode, int state) {
+    bool judged = state == Questions::kRight || state == Questions::kWrong;
+    if (mode == ExamMode::Test) return judged ? "testcard_blue_btn" : "testcard_white_btn";
+    if (state == Questions::kRight) return "testcard_green_btn";
+    if (state == Questions::kWrong) return "testcard_red_btn";
+    return "testcard_white_btn";
+}
+
+const std::vector<Questions::Ptr>& QuestionCardViewController::section(int s) const {
+    static const std::vector<Questions::Ptr> none;
+    if (s < 0 || s >= static_cast<int>(arrSection.size())) return none;
+    auto it = dictDataSource.find(arrSection[static_cast<size_t>(s)]);
+    return it == dictDataSource.end() ? none : it->second;
+}
+
+int QuestionCardViewController::numberOf(const Questions::Ptr& q) const {
+    auto it = std::find(allQuestions.begin(), allQuestions.end(), q);
+    return static_cast<int>(it - allQuestions.begin()) + 1;
+}
+
+int QuestionCardViewController::numberOfSectionsInTableView(ui::TableView&) { return static_cast<int>(arrSection.size()); }
+
+int QuestionCardViewController::numberOfRowsInSection(ui::TableView&, int) { return 1; }
+
+std::shared_ptr<ui::TableViewCell> QuestionCardViewController::cellForRowAtIndexPath(ui::TableView& tv,
+                                                                                     const ui::IndexPath& ip) {
+    const std::string& style = arrSection[static_cast<size_t>(ip.section)];
+    auto cell = tv.dequeueReusableCellWithIdentifier(style);
+    if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, style);
+    for (const auto& v : std::vector<ui::View::Ptr>(cell->contentView().subviews())) v->removeFromSuperview();
+    auto exam = examVC.lock();
+    ExamMode mode = exam ? exam->currentMode() : ExamMode::Practice;
+    auto current = exam && exam->testPager() ? exam->testPager()->currentTest : nullptr;
+    int perLine = buttonsPerLine();
+    auto weak = weakSelf<QuestionCardViewController>();
+    const auto& list = section(ip.section);
+    for (size_t k = 0; k < list.size(); ++k) {
+        const auto& q = list[k];
+        double x = static_cast<double>(static_cast<int>(k) % perLine) * kCell + kMargin;
+        double y = static_cast<double>(static_cast<int>(k) / perLine) * kCell + kMargin;
+        auto b = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect{x, y, kButton, kButton});
+        b->titleLabel().setFont(ui::Font::systemFontOfSize(15));
+        b->setTitle(std::to_string(numberOf(q)));
+        b->setTitleColor(q == current ? ui::Color::blackColor() : ui::Color::lightGrayColor());
+        b->setBackgroundImage(ui::Image::imageNamed(pictureFor(mode, q ? q->state : 0)));
+        b->addTarget(weak, ui::TouchUpInside, [weak](ui::Control& c) {
+            if (auto self = weak.lock()) self->toExamVC(static_cast<ui::Button&>(c));
+        });
+        cell->contentView().addSubview(b);
+    }
+    return cell;
+}
+
+std::optional<double> QuestionCardViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {
+    int n = static_cast<int>(section(ip.section).size());
+    return static_cast<double>((n - 1) / buttonsPerLine()) * kCell + 72;
+}
+
+std::optional<double> QuestionCardViewController::heightForHeaderInSection(ui::TableView&, int) { return 44; }
+
+ui::View::Ptr QuestionCardViewController::viewForHeaderInSection(ui::TableView& tv, int s) {
+    const std::string& name = arrSection[static_cast<size_t>(s)];
+    auto header = std::make_shared<ui::View>(ui::Rect{0, 0, tv.bounds().width(), 44});
+    header->setBackgroundColor(ui::Color::whiteColor());
+    ui::Font font = ui::Font::systemFontOfSize(14);
+    double textWidth = ui::TextMeasure::sizeWithFont(name, font).width;
+    auto back = std::make_shared<ui::ImageView>(ui::Rect{10, 3, textWidth + 30, 30});
+    if (auto picture = ui::Image::imageNamed("testcard_text_background"))
+        back->setImage(picture->resizableImageWithCapInsets({12, 14, 12, 14}));  // the caps leave the 30-point picture a middle
+    auto label = std::make_shared<ui::Label>(ui::Rect{25, 3, textWidth, 30});
+    label->setFont(font);
+    label->setText(name);
+    double lineX = 10 + textWidth + 30;
+    auto line = std::make_shared<ui::ImageView>(ui::Rect{lineX, 14, std::max(0.0, tv.bounds().width() - 10 - lineX), 7});
+    if (auto picture = ui::Image::imageNamed("testcard_line"))
+        line->setImage(picture->resizableImageWithCapInsets({0, 0, 0, 10}));
+    header->addSubview(back);
+    header->addSubview(label);
+    header->addSubview(line);
+    return header;
+}

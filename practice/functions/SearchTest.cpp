@@ -1,0 +1,12 @@
+#include "practice/functions/SearchTest.h"
+
+#include "core/net/ServerApi.h"
+#include "core/net/ServerReply.h"
+
+void SearchTest::findTest(const std::string& json, Block block) {
+    findTestService = std::make_shared<FindTestService>();
+    findTestService->setFinishedBlock([block = std::move(block)](AbstractService&, const os::Value& reply) {
+        if (block) block(!reply.isNone() && ServerReply::bodyNotNull(reply), reply);
+    });
+    findTestService->doPostFindTest(ServerApi::apiUrl("1.0/json/exam/findTest"), json);
+}

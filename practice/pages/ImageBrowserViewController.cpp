@@ -1,0 +1,27 @@
+#include "practice/pages/ImageBrowserViewController.h"
+
+#include "platform/ui/Screen.h"
+#include "platform/ui/WebView.h"
+
+void ImageBrowserViewController::loadView() {
+    auto view = std::make_shared<ui::View>(ui::Screen::bounds());
+    imgWebView = std::make_shared<ui::WebView>(view->bounds());
+    imgWebView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    view->addSubview(imgWebView);
+    setView(view);
+}
+
+void ImageBrowserViewController::viewDidLoad() {
+    imgWebView->scrollView().bounces = false;
+    // One picture: nothing in it needs script.
+    imgWebView->loadHTMLString(webhtml, "", ui::WebPageForm::NoScript);
+    auto weak = weakSelf<ImageBrowserViewController>();
+    auto tap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
+        if (auto self = weak.lock()) self->dismissViewControllerAnimated(true);
+    });
+    tap->numberOfTapsRequired = 1;
+    tap->numberOfTouchesRequired = 1;
+    tap->setCancelsTouchesInView(false);
+    tap->setDelegate(self<ui::GestureRecognizerDelegate>());
+    view()->addGestureRecognizer(tap);
+}

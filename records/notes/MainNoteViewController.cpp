@@ -1,0 +1,342 @@
+#include "records/notes/MainNoteViewController.h"
+
+#include <algorithm>
+
+#include "account/AccountSession.h"
+#include "core/session/AppDelegate.h"
+#include "core/session/QBHelper.h"
+#include "core/session/QBNetworkHelper.h"
+#include "core/session/ScreenKit.h"
+#include "core/session/ScreenRegistry.h"
+#include "platform/os/Bundle.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "practice/answering/ExammingViewController.h"
+#include "practice/functions/TestBuilder.h"
+#include "practice/answering/TestPager.h"
+#include "records/notes/NoteBuilder.h"
+#include "records/notes/NoteRows.h"
+#include "records/notes/NoteSession.h"
+#include "records/notes/UpdateNoteViewController.h"
+
+namespace {
+
+constexpr double kHeaderBottom = 64 + 80;
+constexpr int kTextTag = 101, kOptionsTag = 102, kOptionButtonTag = 103, kEditTag = 104, kDeleteTag = 105;
+const ui::Color kStrip = ui::Color::rgb255(67, 67, 67);
+
+std::shared_ptr<ui::Button> stripButton(const std::string& title, ui::Rect frame, int tag) {
+    auto b = std::make_shared<ui::Button>(ui::Button::Type::Custom, frame);
+    b->setTitle(title);
+    b->setTitleColor(ui::Color::whiteColor());
+    b->setTag(tag);
+    return b;
+}
+
+}  // namespace
+
+void MainNoteViewController::viewDidLoad() {
+    auto v = view();
+    setTitle("我的笔记");
+    v->setBackgroundColor(ui::Color::whiteColor());
+    isBack = false;
+    subject_ = NoteSession::subject();
+
+    // The header: the user's photo and name.
+    logoView_ = std::make_shared<ui::View>(kit::contentStrip(*v, 80));
+    logoView_->setBackgroundColor(kStrip);
+    v->addSubview(logoView_);
+    auto app = QBHelper::getAppdelegate();
+    os::Value user = app ? app->userSession()["userInfo"] : os::Value();
+    std::string nick = user["NickName"].stringValue(), name = user["UserName"].stringValue();
+    ui::Image::Ptr picture = AccountSession::headPhoto(name);
+    headImageView_ = std::make_shared<ui::ImageView>(picture ? picture : ui::Image::imageNamed("defalut_userheader"));
+    headImageView_->setFrame({15, 10, 60, 60});
+    headImageView_->setCornerRadius(6);
+    logoView_->addSubview(headImageView_);
+    nameLable_ = std::make_shared<ui::Label>(ui::Rect{90, 28, 220, 24}, nick.empty() ? name : nick);
+    nameLable_->setTextColor(ui::Color::whiteColor());
+    nameLable_->setFont(ui::Font::boldSystemFontOfSize(17));
+    logoView_->addSubview(nameLable_);
+
+    myTableView_ = std::make_shared<ui::TableView>(
+        ui::Rect{0, kHeaderBottom, v->bounds().width(), v->bounds().height() - kHeaderBottom});
+    myTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    myTableView_->setIdentifier("mainNoteTable");
+    myTableView_->separatorStyle = ui::TableView::SeparatorStyle::None;
+    v->addSubview(myTableView_);
+    makeTemplate();
+
+    myNoteBll = std::make_shared<MyNote>();
+    myNoteBll->setDelegate(self<MyNoteDelegate>());
+    updatePage = 1;
+    isFirstInToView = true;
+    myNoteBll->GetMyNotes(subject_, 1);
+}
+
+void MainNoteViewController::viewWillAppear(bool) {
+    if (isBack) buildList();
+}
+
+void MainNoteViewController::makeTemplate() {
+    contentView_ = std::make_shared<ui::View>(ui::Rect{0, 5, 320, 100});
+    timeView_ = std::make_shared<ui::View>(ui::Rect{5, 0, 50, 50});
+    monthLabel_ = std::make_shared<ui::Label>(ui::Rect{0, 0, 50, 20});
+    monthLabel_->setFont(ui::Font::fontWithName("Helvetica", 12));
+    monthLabel_->setTextAlignment(ui::TextAlignment::Center);
+    dayLabel_ = std::make_shared<ui::Label>(ui::Rect{0, 20, 50, 28});
+    dayLabel_->setFont(ui::Font::boldSystemFontOfSize(22));
+    dayLabel_->setTextAlignment(ui::TextAlignment::Center);
+    timeView_->addSubview(monthLabel_);
+    timeView_->addSubview(dayLabel_);
+    todayLabel_ = std::make_shared<ui::Label>(ui::Rect{2, 0, 56, 20});
+    todayLabel_->setFont(ui::Font::fontWithName("Helvetica", 12));
+    todayLabel_->setTextColor(ui::Color::grayColor());
+    contentView_->addSubview(timeView_);
+    contentView_->addSubview(todayLabel_);
+
+    noteView_ = std::make_shared<ui::View>(ui::Rect{60, 0, 255, 100});
+    testView_ = std::make_shared<ui::View>(ui::Rect{0, 0, 255, 60});
+    testView_->setBackgroundColor(ui::Color::rgb255(226, 226, 226));
+    testView_->setTag(kTextTag);
+    xianBtn_ = std::make_shared<ui::View>(ui::Rect{0, 0, 255, 4});
+    xianBtn_->setBackgroundColor(ui::Color::rgb255(54, 107, 166));
+    xianBtn_->setUserInteractionEnabled(false);
+    noteLabel_ = std::make_shared<ui::Label>(ui::Rect{10, 14, 235, 20});
+    testView_->addSubview(xianBtn_);
+    testView_->addSubview(noteLabel_);
+    showOptionView_ = std::make_shared<ui::View>(ui::Rect{0, 65, 255, 30});
+    showOptionView_->setBackgroundColor(kStrip);
+    showOptionView_->addSubview(stripButton("选项", {195, 0, 60, 30}, kOptionButtonTag));
+    optionsView_ = std::make_shared<ui::View>(ui::Rect{75, 0, 120, 30});
+    optionsView_->setBackgroundColor(kStrip);
+    optionsView_->setTag(kOptionsTag);
+    optionsView_->addSubview(stripButton("编辑", {0, 0, 60, 30}, kEditTag));
+    optionsView_->addSubview(stripButton("删除", {60, 0, 60, 30}, kDeleteTag));
+    showOptionView_->addSubview(optionsView_);
+    noteView_->addSubview(testView_);
+    noteView_->addSubview(showOptionView_);
+    contentView_->addSubview(noteView_);
+}
+
+ui::View::Ptr MainNoteViewController::rowView(const Note& note, int index) {
+    QBHelper::setLabel(*noteLabel_, note.noteStr.value_or(""), 14, 235);
+    noteLabel_->setFrame({10, 14, noteLabel_->frame().width(), noteLabel_->frame().height()});
+    noteLabel_->setTextColor(ui::Color::blackColor());
+    testView_->setFrame({0, 0, 255, noteLabel_->frame().maxY() + 20});
+    showOptionView_->setFrame({0, testView_->frame().maxY() + 5, 255, 30});
+    optionsView_->setHidden(true);
+    noteView_->setFrame({60, 0, 255, showOptionView_->frame().maxY()});
+    auto time = NoteRows::timeOf(note.noteTime, "");
+    todayLabel_->setHidden(!time.relative);
+    timeView_->setHidden(static_cast<bool>(time.relative));
+    todayLabel_->setText(time.relative.value_or(""));
+    monthLabel_->setText(time.month);
+    dayLabel_->setText(time.day);
+    contentView_->setFrame({0, 5, 320, noteView_->frame().maxY() + 5});
+
+    auto row = contentView_->copyView();
+    std::weak_ptr<ViewController> owner = weak_from_this();
+    auto control = [&](int tag, void (MainNoteViewController::*action)(int)) {
+        if (auto b = std::dynamic_pointer_cast<ui::Control>(row->viewWithTag(tag)))
+            b->addTarget(owner, ui::TouchUpInside, [this, action, index](ui::Control&) { (this->*action)(index); });
+    };
+    control(kOptionButtonTag, &MainNoteViewController::showOption);
+    control(kEditTag, &MainNoteViewController::updateNote);
+    control(kDeleteTag, &MainNoteViewController::deleteNote);
+    if (auto text = row->viewWithTag(kTextTag))
+        text->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([this, owner, index](ui::GestureRecognizer&) {
+            if (owner.lock()) getFTbyAID(index);
+        }));
+    return row;
+}
+
+void MainNoteViewController::rebuildRows() {
+    viewArr.clear();
+    viewArr.push_back(std::make_shared<ui::View>(ui::Rect{0, 0, 320, 0}));
+    for (size_t i = 0; i < noteArray->size(); ++i) viewArr.push_back(rowView((*noteArray)[i], static_cast<int>(i)));
+    if (noteArray->empty()) viewArr.push_back(NoteRows::noNotesView(myTableView_->frame().height()));
+}
+
+void MainNoteViewController::buildList() {
+    myTableView_->setDataSource(self<ui::TableViewDataSource>());
+    myTableView_->setDelegate(self<ui::TableViewDelegate>());
+    if (!loadMoreFooterView) {
+        loadMoreFooterView = std::make_shared<LoadMoreFooterView>(ui::Rect{0, 0, 320, 40});
+        loadMoreFooterView->setDelegate(self<LoadMoreFooterViewDelegate>());
+        myTableView_->setTableFooterView(loadMoreFooterView);
+    }
+    isHaveMore = true;
+    if (!isBack) {
+        nextPage = 1;
+        updatePage = 1;
+        noteArray->clear();
+        if (!json.isNone()) *noteArray = NoteBuilder::getNoteArr(json, 1, NoteSession::userID());
+        if (json.isNone() && firstPageFailed_) QBNetworkHelper::hudPrompt(os::Bundle::localizedString("requestFaile"));
+    }
+    // On return the list is the one the question's notes may have changed; nothing is fetched.
+    rebuildRows();
+    reloadTable();
+}
+
+void MainNoteViewController::reloadTable() {
+    myTableView_->reloadData();
+    bool longer = myTableView_->contentSize().height - 40 >= myTableView_->frame().height();
+    if (loadMoreFooterView) loadMoreFooterView->setHidden(!longer);
+    myTableView_->setScrollEnabled(longer);
+}
+
+void MainNoteViewController::GetMyNotes(int page) {
+    NoteRows::pageClient(self<NoteRows::PageDelegate>(), page, false)->GetMyNotes(subject_, page);
+}
+
+void MainNoteViewController::didGetMyNotes(bool ok, const os::Value& reply) { didGetPage(ok, reply, 1, false); }
+
+void MainNoteViewController::didGetPage(bool ok, const os::Value& reply, int pageNumber, bool loadMore) {
+    bool waiting = isFirstInToView;
+    NoteRows::fetchEnded(loadMoreFooterView.get(), *myTableView_);
+    auto page = NoteRows::readPageReply(ok, reply, pageNumber, loadMore, waiting, *noteArray);
+    json = ok ? reply["Body"] : os::Value();
+    if (page.noReply) firstPageFailed_ = waiting;
+    if (page.nextPageListed) nextPage = std::max(nextPage, pageNumber);
+    if (page.replace) {
+        currentLoadNoteArray = page.notes;
+        if (!waiting) {
+            *noteArray = NoteRows::mergePage(*noteArray, page.notes, pageNumber);
+            rebuildRows();
+            reloadTable();
+        }
+    }
+    if (isFirstInToView) {
+        isFirstInToView = false;
+        buildList();
+    }
+    isLoading = false;
+    if (loadMore) isNextPage = false;
+}
+
+void MainNoteViewController::loadMoreTableFooterDidTriggerRefresh(LoadMoreFooterView&) {
+    if (!isLoading) return NoteRows::fetchEndedLater(loadMoreFooterView, myTableView_);
+    isNextPage = true;
+    NoteRows::requestPage(self<NoteRows::PageDelegate>(), subject_, "", nextPage + 1, true);
+}
+
+void MainNoteViewController::showOption(int index) {
+    for (size_t row = 1; row < viewArr.size(); ++row) {
+        auto options = viewArr[row]->viewWithTag(kOptionsTag);
+        if (!options) continue;
+        bool mine = index >= 0 && static_cast<int>(row) == index + 1;
+        options->setHidden(mine ? !options->isHidden() : true);
+    }
+    if (index >= 0 && static_cast<size_t>(index) < noteArray->size()) {
+        currentUID = (*noteArray)[static_cast<size_t>(index)].NID;
+        updatePage = (*noteArray)[static_cast<size_t>(index)].indexPage;
+    }
+    view()->endEditing(true);
+}
+
+void MainNoteViewController::updateNote(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= noteArray->size()) return;
+    const Note& note = (*noteArray)[static_cast<size_t>(index)];
+    currentUID = note.NID;
+    updatePage = note.indexPage;
+    NoteSession::setQuestionID(std::to_string(note.AID));
+    auto vc = ScreenRegistry::instantiateAs<UpdateNoteViewController>(UpdateNoteViewController::kIdentifier);
+    if (!vc) return;
+    auto weak = weakSelf<MainNoteViewController>();
+    vc->setNoteStr(note.noteStr.value_or(""));
+    vc->setUnID(note.NID);
+    vc->setCacelBlock([weak, page = note.indexPage] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->view()->endEditing(true);
+        // The page of the edited note, again: the reply replaces that page's rows.
+        NoteRows::requestPage(self->self<NoteRows::PageDelegate>(), self->subject_, "", page, false);
+    });
+    updateNoteVC = vc;
+    vc->show();
+}
+
+void MainNoteViewController::deleteNote(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= noteArray->size()) return;
+    updateRow = index;
+    std::int64_t id = (*noteArray)[static_cast<size_t>(index)].NID;
+    std::weak_ptr<ViewController> owner = weak_from_this();
+    kit::alert(os::Bundle::localizedString("alertTitle"), "您确定删除该笔记吗？", {"取消"},
+               {kit::AlertButton("确定", [this, owner, id] {
+                   if (!owner.lock()) return;
+                   currentUID = id;
+                   auto client = std::make_shared<MyNote>();
+                   client->setDelegate(self<MyNoteDelegate>());
+                   client->deleteUserNote(id, subject_);
+               })});
+}
+
+void MainNoteViewController::didDeleteUserNote(bool ok, const os::Value&) {
+    if (!ok) {
+        QBNetworkHelper::hudPrompt("删除失败");
+        return;
+    }
+    // The deleted note by its id: rows may have moved since the question was asked.
+    std::erase_if(*noteArray, [&](const Note& n) { return n.NID == currentUID; });
+    isHaveMore = true;
+    rebuildRows();
+    reloadTable();
+}
+
+void MainNoteViewController::getFTbyAID(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= noteArray->size()) return;
+    const Note& note = (*noteArray)[static_cast<size_t>(index)];
+    NoteSession::updateNote() = NoteSession::UpdateNote{note, noteArray};
+    auto client = std::make_shared<MyNote>();
+    client->setDelegate(self<MyNoteDelegate>());
+    client->fTbyAID(subject_, std::to_string(note.AID));
+}
+
+void MainNoteViewController::didFTbyAID(bool ok, const os::Value& reply) {
+    if (!ok) {
+        QBNetworkHelper::hudPrompt(os::Bundle::localizedString("notCaption"));
+        return;
+    }
+    isBack = true;
+    auto questions = TestBuilder::changeJSonToTestArrayByDB(reply["Body"]);
+    if (!questions || questions->empty()) {
+        QBNetworkHelper::hudPrompt(os::Bundle::localizedString("notCaption"));
+        return;
+    }
+    auto vc = ScreenRegistry::instantiateAs<ExammingViewController>(ExammingViewController::kIdentifier);
+    if (!vc) return;
+    vc->setTestPager(std::make_shared<TestPager>(std::move(*questions)));
+    vc->originalMode = ExamMode::Practice;
+    vc->unSaveRecord = true;
+    vc->isAllow = false;
+    ScreenRegistry::push(*this, vc);
+}
+
+int MainNoteViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(viewArr.size()); }
+
+std::shared_ptr<ui::TableViewCell> MainNoteViewController::cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
+    return NoteRows::rowCell(tv, "mainNoteCell", viewArr, ip.row);
+}
+
+std::optional<double> MainNoteViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {
+    if (ip.row <= 0 || static_cast<size_t>(ip.row) >= viewArr.size()) return 0.0;
+    const auto& v = viewArr[static_cast<size_t>(ip.row)];
+    if (v->identifier() == "noNotes") return v->frame().height();
+    bool last = static_cast<size_t>(ip.row) + 1 == viewArr.size();
+    return v->frame().height() + 10 + (last ? 10 : 0);
+}
+
+void MainNoteViewController::didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
+    tv.deselectRowAtIndexPath(ip, false);
+    showOption(-1);
+}
+
+void MainNoteViewController::scrollViewDidScroll(ui::ScrollView& sv) {
+    isLoading = NoteRows::pulledPastEnd(sv);
+    if (loadMoreFooterView) loadMoreFooterView->loadMoreScrollViewDidScroll(sv);
+}
+
+void MainNoteViewController::scrollViewDidEndDragging(ui::ScrollView& sv, bool) {
+    if (loadMoreFooterView) loadMoreFooterView->loadMoreshScrollViewDidEndDragging(sv);
+}

@@ -1,0 +1,94 @@
+#pragma once
+// My notes, "mainNote" ("我的笔记"): every note the signed-in user wrote on the subject's
+// questions, a page at a time, pulled up for more. A row's options edit (the overlay) or delete
+// its note; a tap on its text opens the note's question on the answering screen, in practice,
+// with neither resume point nor learning record. On return from there the rows are built again
+// from the list that screen's notes may have changed (the session's "updateNote").
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/net/MyNote.h"
+#include "platform/os/Value.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/ViewController.h"
+#include "records/notes/LoadMoreFooterView.h"
+#include "records/notes/Note.h"
+#include "records/notes/NoteRows.h"
+
+class UpdateNoteViewController;
+
+class MainNoteViewController : public ui::ViewController,
+                               public ui::TableViewDataSource,
+                               public ui::TableViewDelegate,
+                               public MyNoteDelegate,
+                               public LoadMoreFooterViewDelegate,
+                               public NoteRows::PageDelegate {
+public:
+    static constexpr const char* kIdentifier = "mainNote";
+
+    os::Value json;  // the latest page ("Body"), None after a failed one
+    // The notes listed, note i in row i + 1; shared with the session's "updateNote" while a
+    // question opened from here is shown.
+    std::shared_ptr<std::vector<Note>> noteArray = std::make_shared<std::vector<Note>>();
+    std::vector<ui::View::Ptr> viewArr;
+    std::vector<Note> currentLoadNoteArray;
+    int nextPage = 1;         // pages listed
+    int updatePage = 1;       // the page of the note whose options were opened last
+    bool isNextPage = false;  // a load-more under way
+    bool isLoading = false;
+    bool isFirstInToView = false;
+    bool isHaveMore = false;
+    bool isBack = false;
+    std::int64_t currentUID = 0;
+    int updateRow = 0;
+    std::shared_ptr<LoadMoreFooterView> loadMoreFooterView;
+    std::shared_ptr<UpdateNoteViewController> updateNoteVC;
+    std::shared_ptr<MyNote> myNoteBll;
+
+    const std::shared_ptr<ui::TableView>& myTableView() const { return myTableView_; }
+    const std::shared_ptr<ui::Label>& nameLable() const { return nameLable_; }
+    const std::shared_ptr<ui::ImageView>& headImageView() const { return headImageView_; }
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void GetMyNotes(int page);
+    // The row controls, by the note's index in noteArray; showOption with -1 hides every strip.
+    void showOption(int index);
+    void updateNote(int index);
+    void deleteNote(int index);
+    void getFTbyAID(int index);
+
+    void didGetMyNotes(bool ok, const os::Value& json) override;  // the first page
+    void didGetPage(bool ok, const os::Value& json, int page, bool loadMore) override;
+    void didDeleteUserNote(bool ok, const os::Value& json) override;
+    void didFTbyAID(bool ok, const os::Value& json) override;
+    void loadMoreTableFooterDidTriggerRefresh(LoadMoreFooterView& view) override;
+
+    int numberOfRowsInSection(ui::TableView& tv, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
+    void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
+    void scrollViewDidScroll(ui::ScrollView& sv) override;
+    void scrollViewDidEndDragging(ui::ScrollView& sv, bool willDecelerate) override;
+
+private:
+    void buildList();
+    void rebuildRows();
+    ui::View::Ptr rowView(const Note& note, int index);
+    void reloadTable();
+    void makeTemplate();
+
+    std::string subject_;
+    bool firstPageFailed_ = false;
+    std::shared_ptr<ui::TableView> myTableView_;
+    std::shared_ptr<ui::ImageView> headImageView_;
+    std::shared_ptr<ui::Label> nameLable_;
+    std::shared_ptr<ui::View> logoView_;
+    // The note row's template.
+    std::shared_ptr<ui::View> contentView_, noteView_, testView_, xianBtn_, showOptionView_, optionsView_, timeView_;
+    std::shared_ptr<ui::Label> noteLabel_, monthLabel_, dayLabel_, todayLabel_;
+};

@@ -1,0 +1,271 @@
+#include "records/notes/MyNoteViewController.h"
+
+#include <algorithm>
+#include <set>
+
+#include "core/session/AppDelegate.h"
+#include "core/session/QBHelper.h"
+#include "core/session/QBNetworkHelper.h"
+#include "core/session/ScreenKit.h"
+#include "core/session/ScreenRegistry.h"
+#include "platform/os/Bundle.h"
+#include "records/notes/AllNoteViewController.h"
+#include "records/notes/NoteBuilder.h"
+#include "records/notes/NoteRows.h"
+#include "records/notes/NoteSession.h"
+#include "records/notes/UpdateNoteViewController.h"
+
+namespace {
+
+const ui::Color kStrip = ui::Color::rgb255(67, 67, 67);
+const ui::Color kOrange = ui::Color::rgb255(255, 140, 0);
+
+std::shared_ptr<ui::Button> stripButton(const std::string& title, ui::Rect frame) {
+    auto b = std::make_shared<ui::Button>(ui::Button::Type::Custom, frame);
+    b->setTitle(title);
+    b->setTitleColor(ui::Color::whiteColor());
+    return b;
+}
+
+}  // namespace
+
+void MyNoteViewController::viewDidLoad() {
+    auto v = view();
+    // A row of the list: its height is the row's, not the cell's.
+    v->setAutoresizingMask(ui::AutoresizingNone);
+    v->setFrame({0, 0, 320, 200});
+    v->setBackgroundColor(ui::Color::whiteColor());
+    std::weak_ptr<ViewController> owner = weak_from_this();
+    currentNote = Note();
+
+    titleView_ = std::make_shared<ui::View>(ui::Rect{0, 0, 320, 30});
+    titleView_->setBackgroundColor(kStrip);
+    auto title = std::make_shared<ui::Label>(ui::Rect{10, 5, 200, 20}, "我的笔记");
+    title->setTextColor(ui::Color::whiteColor());
+    title->setFont(ui::Font::fontWithName("Helvetica", 14));
+    titleView_->addSubview(title);
+    v->addSubview(titleView_);
+
+    contentView_ = std::make_shared<ui::View>(ui::Rect{0, 30, 320, 150});
+    noteView_ = std::make_shared<ui::View>(ui::Rect{5, 5, 310, 100});
+    noteView_->setBackgroundColor(ui::Color::rgb255(240, 240, 240));
+    timeLabel_ = std::make_shared<ui::Label>(ui::Rect{10, 4, 290, 16});
+    timeLabel_->setFont(ui::Font::fontWithName("Helvetica", 12));
+    timeLabel_->setTextColor(ui::Color::grayColor());
+    timeLabel_->setTextAlignment(ui::TextAlignment::Right);
+    noteLabel_ = std::make_shared<ui::Label>(ui::Rect{10, 20, 290, 20});
+    noteView_->addSubview(timeLabel_);
+    noteView_->addSubview(noteLabel_);
+    contentView_->addSubview(noteView_);
+    showOptionView_ = std::make_shared<ui::View>(ui::Rect{0, 110, 320, 30});
+    showOptionView_->setBackgroundColor(kStrip);
+    showOptionBtn_ = stripButton("选项", {260, 0, 60, 30});
+    showOptionBtn_->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { showOption(true); });
+    showOptionView_->addSubview(showOptionBtn_);
+    optionsView_ = std::make_shared<ui::View>(ui::Rect{140, 0, 120, 30});
+    optionsView_->setBackgroundColor(kStrip);
+    auto edit = stripButton("编辑", {0, 0, 60, 30});
+    edit->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { updateNote(); });
+    auto remove = stripButton("删除", {60, 0, 60, 30});
+    remove->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { deleteNote(); });
+    optionsView_->addSubview(edit);
+    optionsView_->addSubview(remove);
+    showOptionView_->addSubview(optionsView_);
+    contentView_->addSubview(showOptionView_);
+    v->addSubview(contentView_);
+
+    addNoteView_ = std::make_shared<ui::View>(ui::Rect{0, 30, 320, 135});
+    noteTextView_ = std::make_shared<ui::TextView>(ui::Rect{10, 10, 300, 80});
+    noteTextView_->setIdentifier("addNoteText");
+    noteTextView_->setFont(ui::Font::fontWithName("Helvetica", 14));
+    noteTextView_->setCornerRadius(6);
+    noteTextView_->setBorderWidth(2);
+    noteTextView_->setBorderColor(kOrange);
+    noteTextView_->setText(kHint);
+    noteTextView_->setTextColor(ui::Color::grayColor());
+    noteTextView_->setDelegate(self<ui::TextViewDelegate>());
+    addNoteView_->addSubview(noteTextView_);
+    auto add = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect{210, 98, 100, 30});
+    add->setTitle("添加笔记");
+    add->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { addNote(); });
+    addNoteView_->addSubview(add);
+    v->addSubview(addNoteView_);
+
+    logoView_ = std::make_shared<ui::View>(ui::Rect{0, 180, 320, 2});
+    logoView_->setBackgroundColor(kStrip);
+    v->addSubview(logoView_);
+    buildContent();
+}
+
+void MyNoteViewController::buildContent() {
+    noteArray = NoteBuilder::getNoteArr(json, 1, NoteSession::userID());
+    if (noteArray.empty()) {
+        showAddForm();
+    } else {
+        isHaveNote = true;
+        currentNote = noteArray.back();
+        unID = currentNote.NID;
+        titleView_->setHidden(false);
+        contentView_->setHidden(false);
+        addNoteView_->setHidden(true);
+        timeLabel_->setText(currentNote.noteTime.value_or(""));
+        noteLabel_->setText(currentNote.noteStr.value_or(""));
+        layoutNote();
+    }
+    askScreenToReload();
+}
+
+void MyNoteViewController::layoutNote() {
+    QBHelper::setLabel(*noteLabel_, noteLabel_->text(), 14, 290);
+    noteLabel_->setTextColor(ui::Color::blackColor());
+    double area = std::max(100.0, noteLabel_->frame().maxY() + 10);
+    noteView_->setFrame({5, 5, 310, area});
+    showOptionView_->setFrame({0, noteView_->frame().maxY() + 5, 320, 30});
+    optionsView_->setHidden(true);
+    contentView_->setFrame({0, 30, 320, showOptionView_->frame().maxY()});
+    logoView_->setFrame({0, contentView_->frame().maxY() + 5, 320, 2});
+}
+
+void MyNoteViewController::showAddForm() {
+    isHaveNote = false;
+    titleView_->setHidden(true);
+    contentView_->setHidden(true);
+    addNoteView_->setHidden(false);
+    addNoteView_->setFrame({0, 0, 320, 135});
+    logoView_->setFrame({0, addNoteView_->frame().maxY(), 320, 2});
+}
+
+double MyNoteViewController::rowHeight() const { return logoView_ ? logoView_->frame().maxY() : 0; }
+
+void MyNoteViewController::askScreenToReload() {
+    if (isOne) return;
+    if (auto screen = allNoteVC.lock()) screen->ownRowChanged();
+}
+
+std::string MyNoteViewController::typedText() const { return showingHint_ ? std::string() : noteTextView_->text(); }
+
+void MyNoteViewController::showOption(bool fromButton) {
+    if (fromButton)
+        optionsView_->setHidden(!optionsView_->isHidden());
+    else
+        optionsView_->setHidden(true);
+}
+
+void MyNoteViewController::hidekeyboard() {
+    view()->endEditing(true);
+    optionsView_->setHidden(true);
+}
+
+void MyNoteViewController::addNote() {
+    std::string text = typedText();
+    if (text.empty()) {
+        QBNetworkHelper::hudPrompt("笔记不能为空");
+        return;
+    }
+    auto screen = allNoteVC.lock();
+    myNoteBll = std::make_shared<MyNote>();
+    myNoteBll->setDelegate(self<MyNoteDelegate>());
+    myNoteBll->setUserNoteByID(NoteSession::subject(), MyNote::noteBody(0, text),
+                               os::Value(screen ? screen->questionID() : NoteSession::questionID()).intValue());
+}
+
+void MyNoteViewController::didSetUserNoteByID(bool ok, const os::Value&) {
+    if (!ok) {
+        QBNetworkHelper::hudPrompt("添加失败");  // the text stays, to be sent again
+        return;
+    }
+    QBNetworkHelper::hudPrompt("添加成功");
+    auto screen = allNoteVC.lock();
+    myNoteBll = std::make_shared<MyNote>();
+    myNoteBll->setDelegate(self<MyNoteDelegate>());
+    myNoteBll->getMyNote(NoteSession::subject(), screen ? screen->questionID() : NoteSession::questionID());
+}
+
+void MyNoteViewController::didGetMyNote(bool ok, const os::Value& reply) {
+    if (!ok) {
+        QBNetworkHelper::hudPrompt("笔记未能及时更新");
+        return;
+    }
+    json = MyNote::withoutRepeats(reply["Body"]);
+    isOne = false;
+    view()->endEditing(true);
+    noteTextView_->setText(kHint);
+    noteTextView_->setTextColor(ui::Color::grayColor());
+    showingHint_ = true;
+    buildContent();
+}
+
+void MyNoteViewController::deleteNote() {
+    std::weak_ptr<ViewController> owner = weak_from_this();
+    kit::alert(os::Bundle::localizedString("alertTitle"), "您确定删除该笔记吗？", {"取消"},
+               {kit::AlertButton("确定", [this, owner] {
+                   if (!owner.lock()) return;
+                   myNoteBll = std::make_shared<MyNote>();
+                   myNoteBll->setDelegate(self<MyNoteDelegate>());
+                   myNoteBll->deleteUserNote(currentNote.NID, NoteSession::subject());
+               })});
+}
+
+void MyNoteViewController::didDeleteUserNote(bool ok, const os::Value&) {
+    if (!ok) {
+        QBNetworkHelper::hudPrompt("删除失败");
+        return;
+    }
+    NoteSession::noteDeleted(currentNote.NID);
+    QBNetworkHelper::hudPrompt("删除成功");
+    isOne = false;
+    json = os::Value::array();
+    noteArray.clear();
+    currentNote = Note();
+    noteTextView_->setText(kHint);
+    noteTextView_->setTextColor(ui::Color::grayColor());
+    showingHint_ = true;
+    showAddForm();
+    if (auto screen = allNoteVC.lock()) screen->isDelete = true;
+    askScreenToReload();
+}
+
+void MyNoteViewController::updateNote() {
+    auto vc = ScreenRegistry::instantiateAs<UpdateNoteViewController>(UpdateNoteViewController::kIdentifier);
+    if (!vc) return;
+    auto weak = weakSelf<MyNoteViewController>();
+    std::int64_t oldId = unID;
+    vc->setNoteStr(noteLabel_->text());
+    vc->setUnID(unID);
+    vc->setCacelBlock([weak, oldId] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->view()->endEditing(true);
+        QBNetworkHelper::hudPrompt("笔记修改成功");
+        auto app = QBHelper::getAppdelegate();
+        std::string text = app ? app->userSession()["noteText"].stringValue() : std::string();
+        std::int64_t newId = app ? app->userSession()["noteID"].intValue() : 0;
+        if (newId == 0) newId = oldId;
+        self->noteLabel_->setText(text);
+        NoteSession::noteSaved(oldId, newId, text);
+        self->currentNote.NID = newId;
+        self->currentNote.noteStr = text;
+        self->unID = newId;
+        self->layoutNote();
+        self->isOne = false;
+        self->askScreenToReload();
+    });
+    updateNoteVC = vc;
+    vc->show();
+}
+
+void MyNoteViewController::textViewDidBeginEditing(ui::TextView& tv) {
+    // Only the hint goes; what the user typed stays.
+    if (showingHint_) {
+        tv.setText("");
+        showingHint_ = false;
+    }
+    tv.setTextColor(ui::Color::blackColor());
+    tv.setBorderColor(kOrange);
+    tv.setBorderWidth(2);
+}
+
+void MyNoteViewController::textViewDidEndEditing(ui::TextView& tv) {
+    tv.setBorderColor(ui::Color::grayColor());
+    tv.setBorderWidth(1);
+}

@@ -1,0 +1,101 @@
+#include "records/notes/UpdateNoteViewController.h"
+
+#include "core/session/AppDelegate.h"
+#include "core/session/QBHelper.h"
+#include "core/session/QBNetworkHelper.h"
+#include "core/session/ScreenRegistry.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "records/notes/NoteSession.h"
+
+namespace {
+const ui::Color kOrange = ui::Color::rgb255(255, 140, 0);
+}
+
+void UpdateNoteViewController::viewDidLoad() {
+    auto v = view();
+    v->setFrame({0, 0, 320, ui::Screen::bounds().height()});
+    v->setBackgroundColor(ui::Color::white(0, 0.5));
+    auto owner = weakSelf<UpdateNoteViewController>();
+    // A tap beside the panel closes the keyboard: the dimmed backdrop's recogniser (a button
+    // there would have its centre under the panel).
+    auto background = std::make_shared<ui::View>(v->bounds());
+    background->setIdentifier("updateNoteBackdrop");
+    background->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([owner](ui::GestureRecognizer&) {
+        if (auto self = owner.lock()) self->hidekeyboard();
+    }));
+    v->addSubview(background);
+
+    // High enough that 取消 and 保存 stay above the keyboard the text view raises.
+    auto panel = std::make_shared<ui::View>(ui::Rect{10, 30, 300, 230});
+    panel->setBackgroundColor(ui::Color::whiteColor());
+    panel->setCornerRadius(6);
+    v->addSubview(panel);
+    auto title = std::make_shared<ui::Label>(ui::Rect{10, 8, 280, 24}, "修改笔记");
+    title->setFont(ui::Font::boldSystemFontOfSize(16));
+    panel->addSubview(title);
+
+    noteTextView_ = std::make_shared<ui::TextView>(ui::Rect{10, 40, 280, 140});
+    noteTextView_->setIdentifier("updateNoteText");
+    noteTextView_->setFont(ui::Font::fontWithName("Helvetica", 14));
+    noteTextView_->setText(noteStr);
+    noteTextView_->setCornerRadius(6);
+    noteTextView_->setBorderWidth(2);
+    noteTextView_->setBorderColor(kOrange);
+    panel->addSubview(noteTextView_);
+
+    auto cancel = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect{20, 188, 120, 34});
+    cancel->setTitle("取消");
+    cancel->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { cancelBtn(); });
+    panel->addSubview(cancel);
+    auto save = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect{160, 188, 120, 34});
+    save->setTitle("保存");
+    save->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { updateNote(); });
+    panel->addSubview(save);
+}
+
+void UpdateNoteViewController::show() {
+    ScreenRegistry::showOverlay(shared_from_this());
+    noteTextView_->becomeFirstResponder();
+}
+
+void UpdateNoteViewController::updateNote() {
+    std::string text = noteTextView_->text();
+    if (text == noteStr) return close();
+    std::string bare = text;
+    std::erase(bare, ' ');
+    if (bare.empty()) {
+        view()->endEditing(true);
+        QBNetworkHelper::hudPrompt("内容不能为空");
+        return;
+    }
+    myNoteBll = std::make_shared<MyNote>();
+    myNoteBll->setDelegate(self<MyNoteDelegate>());
+    myNoteBll->setUserNoteByID(NoteSession::subject(), MyNote::noteBody(unID, text),
+                               os::Value(NoteSession::questionID()).intValue());
+}
+
+void UpdateNoteViewController::didSetUserNoteByID(bool ok, const os::Value& json) {
+    if (!ok) {
+        // The overlay stays with what was typed, to be saved again or cancelled.
+        QBNetworkHelper::hudPrompt("修改失败");
+        return;
+    }
+    if (auto app = QBHelper::getAppdelegate()) {
+        app->userSession().set("noteText", noteTextView_->text());
+        app->userSession().set("noteID", json["Message"].stringValue());
+    }
+    QBNetworkHelper::hudPrompt("修改成功");
+    if (cacelBlock) cacelBlock();
+    close();
+}
+
+void UpdateNoteViewController::cancelBtn() { close(); }
+
+void UpdateNoteViewController::hidekeyboard() { view()->endEditing(true); }
+
+void UpdateNoteViewController::close() {
+    view()->endEditing(true);
+    view()->removeFromSuperview();
+}

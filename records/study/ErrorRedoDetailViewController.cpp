@@ -1,0 +1,48 @@
+#include "records/study/ErrorRedoDetailViewController.h"
+
+#include "core/session/ScreenKit.h"
+#include "platform/os/Bundle.h"
+#include "records/study/RecordRows.h"
+
+using os::Value;
+
+const RecordPageViewController::Texts& ErrorRedoDetailViewController::texts() const {
+    static const Texts kTexts{"errorTestsCell", "错题重做", "已经是最后一页了",      "快速翻页",
+                              "移除错题",       "错题重做", StudyFunction::WrongRedo};
+    return kTexts;
+}
+
+void ErrorRedoDetailViewController::viewWillAppear(bool) {
+    setTitle(subject1);
+    reload();
+    fetch();
+}
+
+bool ErrorRedoDetailViewController::requestPage() {
+    auto size = std::to_string(recordpage::kPageSize);
+    auto page = std::to_string(pageIndex);
+    void (WrongRedo::*request)(const std::string&, const std::string&, const std::string&, const std::string&) = nullptr;
+    if (redoCategory == recordrows::kBySubject) request = &WrongRedo::testToSbjIds;
+    if (redoCategory == recordrows::kByTime) request = &WrongRedo::testToTime;
+    if (redoCategory == recordrows::kByCount) request = &WrongRedo::testToErrorCount;
+    if (!request) return false;
+    wrongRedoBll = std::make_shared<WrongRedo>();
+    wrongRedoBll->setDelegate(self<WrongRedoDelegate>());
+    ((*wrongRedoBll).*request)(softEName, size, page, sbjid);
+    return true;
+}
+
+void ErrorRedoDetailViewController::requestRemoval() {
+    wrongRedoBll = std::make_shared<WrongRedo>();
+    wrongRedoBll->setDelegate(self<WrongRedoDelegate>());
+    wrongRedoBll->removeToAllTestIDs(softEName, deleteList);
+}
+
+void ErrorRedoDetailViewController::didGetTests(bool ok, const Value& json) { pageArrived(ok, json); }
+
+void ErrorRedoDetailViewController::pageFailed(const Value& json) {
+    browseButton->setEnabled(false);
+    kit::alert(subject1, kit::failureText(json, os::Bundle::localizedString("nodataMessage")), {"OK"});
+}
+
+void ErrorRedoDetailViewController::didRemoveToAllTestIDs(bool ok, const Value& json) { removalAnswered(ok, json); }

@@ -1,0 +1,62 @@
+#include "records/study/ErrorRedoViewController.h"
+
+#include "core/session/ScreenKit.h"
+#include "core/session/ScreenRegistry.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableViewCell.h"
+#include "records/study/ErrorRedoDetailViewController.h"
+#include "records/study/RecordRows.h"
+
+using os::Value;
+
+void ErrorRedoViewController::viewDidLoad() {
+    auto v = view();
+    navigationItem().setBackBarButtonItem(std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Plain));
+    setTitle(redoCategory);
+    redoTableView = std::make_shared<ui::TableView>(kit::contentFrame(*v));
+    redoTableView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    redoTableView->setIdentifier("redoTableView");
+    redoTableView->setDataSource(self<ui::TableViewDataSource>());
+    redoTableView->setDelegate(self<ui::TableViewDelegate>());
+    v->addSubview(redoTableView);
+    hideLabel = std::make_shared<ui::Label>(ui::Rect(20, 120, v->bounds().width() - 40, 40), "暂无错题");
+    hideLabel->setIdentifier("hideLabel");
+    hideLabel->setTextAlignment(ui::TextAlignment::Center);
+    v->addSubview(hideLabel);
+    bool any = redoArray.isArray() && !redoArray.empty();
+    redoTableView->setHidden(!any);
+    hideLabel->setHidden(any);
+}
+
+int ErrorRedoViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(redoArray.size()); }
+
+std::shared_ptr<ui::TableViewCell> ErrorRedoViewController::cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
+    static const std::string kCell = "redoTableCell";
+    auto cell = tv.dequeueReusableCellWithIdentifier(kCell);
+    if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Subtitle, kCell);
+    const Value& row = redoArray.at(static_cast<size_t>(ip.row));
+    cell->textLabel().setText(row["Title"].stringValue());
+    cell->detailTextLabel().setText(recordrows::countText(row["TestsCount"]));
+    cell->setAccessoryType(ui::TableViewCell::AccessoryType::DisclosureIndicator);
+    return cell;
+}
+
+void ErrorRedoViewController::didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
+    tv.deselectRowAtIndexPath(ip, true);
+    auto index = static_cast<size_t>(ip.row);
+    if (index >= redoArray.size()) return;
+    const Value& row = redoArray.at(index);
+    if (row["TestsCount"].intValue() == 0) {
+        hudView = kit::toast(*view(), row["Title"].stringValue() + "错题数为0", 40, kOverlaySeconds);
+        return;
+    }
+    auto detail = ScreenRegistry::instantiateAs<ErrorRedoDetailViewController>(ErrorRedoDetailViewController::kIdentifier);
+    if (!detail) return;
+    detail->redoCategory = redoCategory;
+    detail->softEName = softName;
+    detail->subject1 = row["Title"].stringValue();
+    detail->sbjid = row["ID"].stringValue();
+    detail->testsCount = row["TestsCount"].intValue();
+    ScreenRegistry::push(*this, detail);
+}

@@ -1,0 +1,210 @@
+#include "records/study/MainLearningRecordViewController.h"
+
+#include "core/session/AppDelegate.h"
+#include "core/session/QBAppStatistics.h"
+#include "core/session/QBHelper.h"
+#include "core/session/QBNetworkHelper.h"
+#include "core/session/ScreenKit.h"
+#include "core/session/ScreenRegistry.h"
+#include "platform/os/Bundle.h"
+#include "platform/ui/TableViewCell.h"
+#include "records/study/ErrorRedoViewController.h"
+#include "records/study/LearningRecordRestore.h"
+#include "records/study/MyFavoritesDetailViewController.h"
+#include "records/study/RecordRows.h"
+
+using os::Value;
+
+namespace {
+constexpr double kTabHeight = 40;
+}  // namespace
+
+void MainLearningRecordViewController::viewDidLoad() {
+    auto v = view();
+    double w = v->bounds().width();
+    btnView = std::make_shared<ui::View>(kit::contentStrip(*v, kTabHeight));
+    btnView->setIdentifier("btnView");
+    btnView->setBackgroundColor(ui::Color::rgb255(50, 174, 255));
+    btnView->setAutoresizingMask(ui::FlexibleWidth);
+    const char* titles[] = {"错题重做", "我的收藏", "学习记录"};
+    std::shared_ptr<ui::Button>* buttons[] = {&redoBtn, &myFavBtn, &learnRecoBtn};
+    for (int i = 0; i < 3; ++i) {
+        auto b = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect(w / 3 * i + 4, 4, w / 3 - 8, kTabHeight - 8));
+        b->setTag(i + 1);
+        b->setTitle(titles[i]);
+        b->addTarget(weak_from_this(), ui::TouchUpInside,
+                     [this](ui::Control& sender) { selectRecord(dynamic_cast<ui::Button*>(&sender)); });
+        btnView->addSubview(b);
+        *buttons[i] = b;
+    }
+    v->addSubview(btnView);
+
+    // Below the tabs.
+    const ui::Rect below = kit::contentFrame(*v).inset({kTabHeight, 0, 0, 0});
+    recordTableView = std::make_shared<ui::TableView>(below);
+    recordTableView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    recordTableView->setIdentifier("recordTableView");
+    recordTableView->setDataSource(self<ui::TableViewDataSource>());
+    recordTableView->setDelegate(self<ui::TableViewDelegate>());
+    v->addSubview(recordTableView);
+
+    nilLabel = std::make_shared<ui::Label>(ui::Rect(20, below.y() + 40, w - 40, 40), "暂无记录");
+    nilLabel->setIdentifier("nilLabel");
+    nilLabel->setTextAlignment(ui::TextAlignment::Center);
+    nilLabel->setHidden(true);
+    v->addSubview(nilLabel);
+    currentRecordType = 1;
+}
+
+void MainLearningRecordViewController::viewWillAppear(bool) {
+    softName = QBHelper::getSubjectEName();
+    selectRecord(nullptr);
+}
+
+void MainLearningRecordViewController::selectRecord(ui::Button* sender) {
+    if (sender) currentRecordType = sender->tag();
+    for (auto& sub : btnView->subviews()) {
+        auto b = std::dynamic_pointer_cast<ui::Button>(sub);
+        if (!b) continue;
+        bool current = b->tag() == currentRecordType;
+        b->setBackgroundColor(current ? ui::Color::whiteColor() : ui::Color::clearColor());
+        b->setTitleColor(current ? ui::Color(0.196, 0.682, 1.0) : ui::Color::whiteColor());
+        b->setUserInteractionEnabled(!current);
+    }
+    // Until a tab's rows are in, no row of another tab is read as one of its own.
+    rowsOfTab_ = 0;
+    recordArray = Value::array();
+    if (currentRecordType == 3) {
+        QBAppStatistics::logEvent("LearnRecord");
+        recordArray = recordrows::learningRecords(softName);
+    } else if (currentRecordType == 2) {
+        QBAppStatistics::logEvent("MyFavorites");
+        recordTableView->setHidden(true);
+        recordTableView->reloadData();
+        requestFavouriteCounts();
+        return;
+    } else {
+        QBAppStatistics::logEvent("WrongRedo");
+        recordArray = Value::array({recordrows::kBySubject, recordrows::kByTime, recordrows::kByCount});
+    }
+    rowsOfTab_ = currentRecordType;
+    showRows(!recordArray.empty());
+}
+
+void MainLearningRecordViewController::showRows(bool any) {
+    recordTableView->reloadData();
+    nilLabel->setHidden(any);
+    recordTableView->setHidden(!any);
+}
+
+void MainLearningRecordViewController::requestFavouriteCounts() {
+    if (!kit::reachableOrAlert()) return;
+    myFavoriteBll = std::make_shared<MyFavorite>();
+    myFavoriteBll->setDelegate(self<MyFavoriteDelegate>());
+    myFavoriteBll->favourInfo(softName);
+}
+
+void MainLearningRecordViewController::didFavourInfo(bool ok, const Value& json) {
+    if (currentRecordType != 2) return;  // another tab is shown now
+    if (json.isNone()) {
+        nilLabel->setHidden(true);
+        kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("requestFaile"), {"OK"});
+        return;
+    }
+    recordArray = Value::array();
+    if (ok && json["Body"].isArray())
+        for (const auto& item : json["Body"].items()) recordArray.push_back(recordrows::favouriteSubject(item));
+    rowsOfTab_ = 2;
+    showRows(!recordArray.empty());
+}
+
+int MainLearningRecordViewController::numberOfRowsInSection(ui::TableView&, int) {
+    return rowsOfTab_ == currentRecordType ? static_cast<int>(recordArray.size()) : 0;
+}
+
+std::string MainLearningRecordViewController::mainText(size_t row) const {
+    const Value& r = recordArray.at(row);
+    if (currentRecordType == 1) return r.stringValue();
+    if (currentRecordType == 2) return r["Subject1"].stringValue();
+    return recordrows::recordTitle(r);
+}
+
+std::string MainLearningRecordViewController::detailText(size_t row) const {
+    const Value& r = recordArray.at(row);
+    if (currentRecordType == 1) return "";
+    if (currentRecordType == 2) return recordrows::countText(r["TestNum"]);
+    return recordrows::recordTime(r);
+}
+
+std::shared_ptr<ui::TableViewCell> MainLearningRecordViewController::cellForRowAtIndexPath(ui::TableView& tv,
+                                                                                           const ui::IndexPath& ip) {
+    static const std::string kCell = "recordCell";
+    auto cell = tv.dequeueReusableCellWithIdentifier(kCell);
+    if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Subtitle, kCell);
+    auto row = static_cast<size_t>(ip.row);
+    cell->textLabel().setNumberOfLines(0);
+    cell->textLabel().setText(mainText(row));
+    cell->detailTextLabel().setText(detailText(row));
+    cell->setAccessoryType(currentRecordType == 3 ? ui::TableViewCell::AccessoryType::None
+                                                  : ui::TableViewCell::AccessoryType::DisclosureIndicator);
+    return cell;
+}
+
+std::optional<double> MainLearningRecordViewController::heightForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
+    auto row = static_cast<size_t>(ip.row);
+    if (row >= recordArray.size()) return std::nullopt;
+    return recordrows::rowHeight(mainText(row), detailText(row), tv.bounds().width(), 18, 34);
+}
+
+void MainLearningRecordViewController::didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
+    tv.deselectRowAtIndexPath(ip, true);
+    auto row = static_cast<size_t>(ip.row);
+    if (rowsOfTab_ != currentRecordType || row >= recordArray.size()) return;
+    const Value& r = recordArray.at(row);
+    if (currentRecordType == 1) {
+        selectType = r.stringValue();
+        wrongRedoBll = std::make_shared<WrongRedo>();
+        wrongRedoBll->setDelegate(self<WrongRedoDelegate>());
+        if (selectType == recordrows::kBySubject) wrongRedoBll->subjectInfoList(softName);
+        if (selectType == recordrows::kByTime) wrongRedoBll->getListToTime(softName);
+        if (selectType == recordrows::kByCount) wrongRedoBll->getListToErrorCount(softName);
+    } else if (currentRecordType == 2) {
+        MyFavoritesDetailViewController::open(*this, softName, r);
+    } else {
+        LearningRecordRestore::open(*this, r, LearningRecordRestore::Failure::Toast);
+    }
+}
+
+void MainLearningRecordViewController::didSubjectInfoList(bool ok, const Value& json) {
+    // Without a reply nothing is known of the categories: a list opened empty would say there are none.
+    if (json.isNone()) {
+        QBNetworkHelper::hudPrompt(os::Bundle::localizedString("requestFaile"));
+        return;
+    }
+    Value rows = Value::array();
+    if (ok && json["Body"].isArray())
+        for (const auto& item : json["Body"].items()) rows.push_back(recordrows::categoryOfSubject(item));
+    openCategories(rows);
+}
+
+void MainLearningRecordViewController::didGetListToTime(bool ok, const Value& json) { openBands(ok, json); }
+void MainLearningRecordViewController::didGetListToErrorCount(bool ok, const Value& json) { openBands(ok, json); }
+
+void MainLearningRecordViewController::openBands(bool ok, const Value& json) {
+    if (!ok || !json["Body"].isArray()) {
+        QBNetworkHelper::hudPrompt(os::Bundle::localizedString("requestFaile"));
+        return;
+    }
+    Value rows = Value::array();
+    for (const auto& item : json["Body"].items()) rows.push_back(recordrows::categoryOfBand(item));
+    openCategories(rows);
+}
+
+void MainLearningRecordViewController::openCategories(const Value& rows) {
+    auto list = ScreenRegistry::instantiateAs<ErrorRedoViewController>(ErrorRedoViewController::kIdentifier);
+    if (!list) return;
+    list->redoArray = rows;
+    list->redoCategory = selectType;
+    list->softName = softName;
+    ScreenRegistry::push(*this, list);
+}

@@ -1,0 +1,209 @@
+#include "records/study/TestsRankViewController.h"
+
+#include "core/session/AppDelegate.h"
+#include "core/session/QBHelper.h"
+#include "core/session/ScreenKit.h"
+#include "core/session/ScreenRegistry.h"
+#include "platform/os/Bundle.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
+#include "practice/functions/CreateTestsList.h"
+#include "practice/answering/ExammingViewController.h"
+#include "practice/functions/TestBuilder.h"
+#include "practice/answering/TestPager.h"
+#include "records/study/RecordPageViewController.h"
+#include "records/study/RecordRows.h"
+
+using os::Value;
+
+namespace {
+constexpr double kToolbarHeight = 44;
+constexpr int kMostMissed = 0, kMostFavourite = 1;
+}  // namespace
+
+void TestsRankViewController::viewDidLoad() {
+    setTitle("试题排行");  // the name of the home button that opens it
+    auto v = view();
+    double w = v->bounds().width(), h = v->bounds().height();
+    auto app = QBHelper::getAppdelegate();
+    isLogin = app && app->userSession().contains("userInfo");
+    pageIndex = 1;
+
+    segment = std::make_shared<ui::SegmentedControl>(std::vector<std::string>{"错题排行", "收藏排行"});
+    segment->setFrame(ui::Rect(10, 70, w - 20, 30));
+    segment->setIdentifier("segment");
+    segment->setSelectedSegmentIndex(kMostMissed);
+    segment->addTarget(weak_from_this(), ui::ValueChanged, [this](ui::Control&) { segSwitch(); });
+    v->addSubview(segment);
+
+    rankTableView = std::make_shared<ui::TableView>(ui::Rect(0, 106, w, h - 106 - kToolbarHeight));
+    rankTableView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    rankTableView->setIdentifier("rankTableView");
+    rankTableView->setDataSource(self<ui::TableViewDataSource>());
+    rankTableView->setDelegate(self<ui::TableViewDelegate>());
+    rankTableView->setHidden(true);
+    v->addSubview(rankTableView);
+
+    auto weak = weakSelf<TestsRankViewController>();
+    auto act = [weak](void (TestsRankViewController::*method)()) {
+        return [weak, method](ui::BarButtonItem&) {
+            if (auto self = weak.lock()) ((*self).*method)();
+        };
+    };
+    pageButton = std::make_shared<ui::BarButtonItem>("", ui::BarButtonItem::Style::Bordered,
+                                                     act(&TestsRankViewController::fastPaging));
+    previousButton = std::make_shared<ui::BarButtonItem>("上一页", ui::BarButtonItem::Style::Bordered,
+                                                         act(&TestsRankViewController::previousPage));
+    nextButton = std::make_shared<ui::BarButtonItem>("下一页", ui::BarButtonItem::Style::Bordered,
+                                                     act(&TestsRankViewController::nextPage));
+    browseButton = std::make_shared<ui::BarButtonItem>("浏览", ui::BarButtonItem::Style::Bordered,
+                                                       act(&TestsRankViewController::browsePage));
+    bottomToolbar = std::make_shared<ui::Toolbar>(ui::Rect(0, h - kToolbarHeight, w, kToolbarHeight));
+    bottomToolbar->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
+    bottomToolbar->setIdentifier("bottomToolbar");
+    bottomToolbar->setItems({pageButton, ui::BarButtonItem::flexibleSpace(), previousButton, nextButton,
+                             ui::BarButtonItem::flexibleSpace(), browseButton});
+    bottomToolbar->setHidden(true);
+    v->addSubview(bottomToolbar);
+
+    if (!kit::reachableOrAlert()) return;
+    requestRanking(kMostMissed);
+}
+
+void TestsRankViewController::requestRanking(int which) {
+    std::string subject = QBHelper::getSubjectEName();
+    if (which == kMostFavourite) {
+        myFavoriteBll = std::make_shared<MyFavorite>();
+        myFavoriteBll->setDelegate(self<MyFavoriteDelegate>());
+        myFavoriteBll->favourRank(subject);
+    } else if (which == kMostMissed) {
+        wrongRedoBll = std::make_shared<WrongRedo>();
+        wrongRedoBll->setDelegate(self<WrongRedoDelegate>());
+        wrongRedoBll->errorTestRank(subject);
+    }
+}
+
+void TestsRankViewController::segSwitch() { requestRanking(segment->selectedSegmentIndex()); }
+
+void TestsRankViewController::didErrorTestRank(bool ok, const Value& json) { rankingArrived(kMostMissed, ok, json); }
+void TestsRankViewController::didFavourRank(bool ok, const Value& json) { rankingArrived(kMostFavourite, ok, json); }
+
+void TestsRankViewController::rankingArrived(int which, bool ok, const Value& json) {
+    std::vector<Questions::Ptr> questions;
+    if (ok) questions = TestBuilder::changeJSonToTestArrayByDB(json["Body"]).value_or(std::vector<Questions::Ptr>{});
+    if (questions.empty()) {
+        // The ranking on display stays, and so does its segment.
+        if (shownSegment_ >= 0) segment->setSelectedSegmentIndex(shownSegment_);
+        kit::alert(os::Bundle::localizedString("alertTitle"),
+                   kit::failureText(json, os::Bundle::localizedString("nodataMessage")), {"OK"});
+        return;
+    }
+    testsList = std::move(questions);
+    testsJSON = json;
+    Value& rows = which == kMostFavourite ? favTestsArray : errorTestsArray;
+    rows = Value::array();
+    for (const auto& q : testsList) rows.push_back(CreateTestsList::analysisListItem(*q));
+    shownSegment_ = which;
+    segment->setSelectedSegmentIndex(which);
+    originalArray = rows;
+    testsCount = static_cast<std::int64_t>(originalArray.size());
+    pageCount = recordpage::pageCount(testsCount);
+    pageIndex = 1;
+    rankTableView->setHidden(false);
+    bottomToolbar->setHidden(false);
+    showPage();
+}
+
+void TestsRankViewController::showPage() {
+    auto [first, end] = paging::pageRange(testsList.size(), pageIndex);
+    rankArray = Value::array();
+    currentPageTestsArray.assign(testsList.begin() + static_cast<std::ptrdiff_t>(first),
+                                 testsList.begin() + static_cast<std::ptrdiff_t>(end));
+    for (size_t i = first; i < end; ++i) rankArray.push_back(originalArray.at(i));
+    rankTableView->reloadData();
+    pageButton->setTitle(recordpage::pageLabel(pageIndex, pageCount));
+    pageButton->setEnabled(pageCount > 1);
+}
+
+void TestsRankViewController::showLoginAlert() {
+    auto weak = weak_from_this();
+    kit::alert(os::Bundle::localizedString("alertTitle"), "该功能需要登录后才能使用，是否现在登录？", {"取消"},
+               {kit::AlertButton("登录", [weak] {
+                   if (auto self = weak.lock()) ScreenRegistry::push(*self, ScreenRegistry::instantiate("login"));
+               })});
+}
+
+void TestsRankViewController::previousPage() {
+    if (currentPageTestsArray.empty()) return;
+    if (pageIndex <= 1) return kit::alert(os::Bundle::localizedString("alertTitle"), "已经是第一页了！", {"OK"});
+    --pageIndex;
+    showPage();
+}
+
+void TestsRankViewController::nextPage() {
+    if (!isLogin) return showLoginAlert();
+    if (currentPageTestsArray.empty()) return;
+    if (pageIndex >= pageCount) return kit::alert(os::Bundle::localizedString("alertTitle"), "已经是最后一页了！", {"OK"});
+    ++pageIndex;
+    showPage();
+}
+
+void TestsRankViewController::fastPaging() {
+    if (!isLogin) return showLoginAlert();
+    auto weak = weakSelf<TestsRankViewController>();
+    kit::alert("快速翻页", "请输入您要跳转的页码：", {"取消"},
+               {kit::AlertButton("跳转",
+                                 [weak](ui::AlertView& dialog) {
+                                     if (auto self = weak.lock()) self->jumpTo(dialog);
+                                 })},
+               kit::AlertStyle::textInput());
+}
+
+void TestsRankViewController::jumpTo(ui::AlertView& dialog) {
+    auto field = dialog.textFieldAtIndex(0);
+    std::int64_t n = paging::jumpEntry(field ? field->text() : "");
+    if (n < 1 || n > pageCount)
+        return kit::alert(os::Bundle::localizedString("alertTitle"), "请输入1~" + std::to_string(pageCount) + "之间的数字！",
+                          {"OK"});
+    if (n == pageIndex) return kit::alert(os::Bundle::localizedString("alertTitle"), "已经跳转到本页", {"OK"});
+    pageIndex = n;
+    showPage();
+}
+
+void TestsRankViewController::browsePage() { openAt(0); }
+
+void TestsRankViewController::openAt(size_t question) {
+    if (question >= currentPageTestsArray.size()) return;
+    auto vc = ScreenRegistry::instantiateAs<ExammingViewController>(ExammingViewController::kIdentifier);
+    if (!vc) return;
+    auto pager = std::make_shared<TestPager>(currentPageTestsArray);
+    pager->currentTest = currentPageTestsArray[question];
+    vc->setTestPager(pager);
+    vc->originalMode = ExamMode::Reading;
+    vc->redoMode = ExamMode::Test;
+    vc->chapterName = "试题排行";
+    vc->testsJSON = testsJSON;
+    vc->isAllow = false;
+    ScreenRegistry::push(*this, vc);
+}
+
+int TestsRankViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(rankArray.size()); }
+
+std::shared_ptr<ui::TableViewCell> TestsRankViewController::cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
+    static const std::string kCell = "rankTableCell";
+    auto cell = tv.dequeueReusableCellWithIdentifier(kCell);
+    if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kCell);
+    recordrows::fillQuestionCell(*cell, rankArray.at(static_cast<size_t>(ip.row)), 10, tv.bounds().width() - 20);
+    return cell;
+}
+
+std::optional<double> TestsRankViewController::heightForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
+    auto index = static_cast<size_t>(ip.row);
+    if (index >= rankArray.size()) return std::nullopt;
+    return recordrows::questionRowHeight(rankArray.at(index), tv.bounds().width() - 20);
+}
+
+void TestsRankViewController::didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
+    tv.deselectRowAtIndexPath(ip, true);
+    openAt(static_cast<size_t>(ip.row));
+}

@@ -1,0 +1,261 @@
+// The update-centre query and the choice of dialog.
+#include "tests/bank/BankFixture.h"
+
+#include "core/session/QBNetworkHelper.h"
+#include "platform/ui/HUD.h"
+
+namespace banktest {
+namespace {
+
+class DecisionTest : public BankFixture {
+protected:
+    // A stored reply offering n packages (full bank first) and the flags of an entry point.
+    void storeOffer(size_t n, bool U, bool H, bool E, bool F) {
+        Value list = Value::array();
+        Value all = samplePackages();
+        for (size_t i = 0; i < n; ++i) {
+            Value item = all.at(i % all.size());
+            item.set("update_content", "第" + std::to_string(i + 1) + "项");
+            list.push_back(item);
+        }
+        session().set("jsonObject", Value::object({{"status", 0}, {"message", ""}, {"update_list", list}}));
+        QBHelperUpdate::setDownSessionFlags(F, E, H, false, U);
+    }
+    std::vector<std::string> buttons(const ui::AlertView& a) {
+        std::vector<std::string> out;
+        for (int i = 0; i < a.numberOfButtons(); ++i) out.push_back(a.buttonTitleAtIndex(i));
+        return out;
+    }
+    size_t queries() { return requestsTo("/1.0/json/query").size(); }
+};
+
+TEST_F(DecisionTest, DialogFollowsFlagsAndListSize) {
+    const std::string download = os::Bundle::localizedString("libraryDwonMess");
+    const std::string again = os::Bundle::localizedString("againDwonDBMess");
+    struct Case {
+        bool U, H, E, F;
+        size_t n;
+        bool interrupted;  // a download folder left by a stopped download
+        std::string title, message;
+        std::vector<std::string> buttons;  // empty: no dialog
+    };
+    const std::string offer3 = QBHelperUpdate::getUpdateMess(
+        Value::array({Value::object({{"update_content", "第1项"}}), Value::object({{"update_content", "第2项"}}),
+                      Value::object({{"update_content", "第3项"}})}));
+    const Case cases[] = {
+        {false, true, true, false, 0, false, "提示", "该软件已是最新版本", {"确定"}},
+        {false, false, false, true, 0, false, "", "", {}},
+        {false, true, false, false, 0, false, "", "", {}},
+        {true, true, true, false, 3, false, "提示", again, {"取消", "重下题库"}},
+        {true, false, true, false, 1, true, "提示", again, {"取消", "继续下载"}},
+        {false, false, true, false, 1, false, "提示", download, {"取消", "下载"}},
+        {false, false, false, false, 1, true, "提示", download, {"取消", "继续下载"}},
+        {false, false, true, false, 3, false, "提示", offer3, {"暂不更新", "立即更新"}},
+        {false, true, false, true, 3, false, "提示", offer3, {"暂不更新", "立即更新"}},
+        {false, false, false, false, 3, false, "提示", download, {"取消", "下载"}},
+        {false, true, false, false, 3, false, "", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("U" + std::to_string(c.U) + " H" + std::to_string(c.H) + " E" + std::to_string(c.E) + " F" +
+                     std::to_string(c.F) + " n" + std::to_string(c.n));
+        fs::remove_all(downloadFolder());
+        if (c.interrupted) fs::create_directories(downloadFolder());
+        storeOffer(c.n, c.U, c.H, c.E, c.F);
+        QBHelperUpdate::updateAlert({}, {}, {}, session());
+        ui::testing::pump();
+        auto alert = ui::testing::visibleAlert();
+        if (c.buttons.empty()) {
+            EXPECT_FALSE(alert) << alert->title() << " / " << alert->message();
+            continue;
+        }
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title(), c.title);
+        EXPECT_EQ(alert->message(), c.message);
+        EXPECT_EQ(buttons(*alert), c.buttons);
+        ui::testing::pressAlertButton(c.buttons.front());  // cancel: nothing happens
+        ui::testing::pump();
+        EXPECT_FALSE(updateScreenShown());
+    }
+}
+
+TEST_F(DecisionTest, AcceptingHandsOverFullBanksOrTheWholeList) {
+    Value list = samplePackages();  // types 6, 1, 3, 8
+    struct Case {
+        bool H, E, F;
+        size_t n;
+        std::vector<int> types;
+    };
+    const Case cases[] = {
+        {false, false, false, 4, {6}},          // home screen, several packages
+        {false, true, false, 1, {6}},           // side menu, one package
+        {false, true, false, 4, {6, 1, 3, 8}},  // side menu without a bank, several: all
+        {false, false, true, 4, {6, 1, 3, 8}},  // exam menu on first opening: all
+        {true, true, false, 4, {6, 1, 3, 8}},   // a bank exists: all
+        {false, false, false, 1, {6}},
+    };
+    for (const auto& c : cases) {
+        Value offered = Value::array();
+        for (size_t i = 0; i < c.n; ++i) offered.push_back(list.at(i));
+        Value chosen = QBHelperUpdate::packagesToHandOver(offered, c.H, c.E, c.F);
+        std::vector<int> types;
+        for (const auto& item : chosen.items()) types.push_back(static_cast<int>(item["packe_type"].intValue()));
+        EXPECT_EQ(types, c.types) << "H" << c.H << " E" << c.E << " F" << c.F << " n" << c.n;
+    }
+}
+
+TEST_F(DecisionTest, QueryGateFollowsTheEntryPoint) {
+    struct Case {
+        const char* entry;
+        bool F, E, H, M, U;
+        bool query;
+    };
+    const Case cases[] = {
+        {"start-up check", false, false, true, true, false, false},
+        {"start-up check, first opening", true, false, true, true, false, true},
+        {"side menu check", false, true, true, false, false, true},
+        {"settings re-download", false, true, true, false, true, true},
+        {"exam menu with a bank", false, false, true, false, false, false},
+        {"exam menu, first opening, bank", true, false, true, false, false, false},
+        {"exam menu without a bank", true, false, false, false, false, true},
+        {"home screen", false, false, false, false, false, true},
+    };
+    for (const auto& c : cases) {
+        QBHelperUpdate::setDownSessionFlags(c.F, c.E, c.H, c.M, c.U);
+        EXPECT_EQ(QBHelperUpdate::shouldQuery(session()), c.query) << c.entry;
+    }
+}
+
+TEST_F(DecisionTest, QueryBodyAndReplyHandling) {
+    startServer();
+    // No bank: batch -1, the whole offer, the download dialog.
+    startDownload(false, false, false, false, false);
+    auto alert = waitForAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), os::Bundle::localizedString("libraryDwonMess"));
+    ASSERT_EQ(queries(), 1u);
+    auto body = Value::parseJson(requestsTo("/1.0/json/query").back().body).value();
+    EXPECT_EQ(body, Value::object({{"app_ename", kSubject}, {"app_version", 231}, {"client_type", 6}, {"max_batchid", -1}}));
+    EXPECT_EQ(session()["jsonObject"]["update_list"].size(), 4u);
+    EXPECT_TRUE(session().completeBlock && session().stopBlock && session().cacelBlock);
+    ui::testing::pressAlertButton("取消");
+    ui::testing::pump();
+
+    // With a bank: its batch; nothing newer, and the explicit check says so.
+    installSampleBank();
+    startDownload(false, true, true, false, false);
+    alert = waitForAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), "该软件已是最新版本");
+    body = Value::parseJson(requestsTo("/1.0/json/query").back().body).value();
+    EXPECT_EQ(body["max_batchid"], Value(4));
+    EXPECT_TRUE(session()["jsonObject"]["update_list"].isArray());
+    ui::testing::pressAlertButton("确定");
+
+    // A refusal is stored and shown as a toast, without a dialog.
+    os::UserDefaults::standardUserDefaults().setObject(Value::object({{"Key", "无"}, {"Value", "nosuchsubject"}}),
+                                                       "saveAppName");
+    startDownload(false, true, false, false, false);
+    ASSERT_TRUE(waitFor([&] { return session()["jsonObject"]["status"].intValue() == 2; }));
+    ui::testing::pump();
+    EXPECT_FALSE(ui::testing::visibleAlert());
+    auto toast = std::dynamic_pointer_cast<ui::HUD>(env.window().viewWithTag(QBNetworkHelper::kToastTag));
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->labelText, "没有该科目的更新");
+
+    // No reply: the plain alert, the stored reply kept.
+    Value kept = session()["jsonObject"];
+    server->stop();
+    startDownload(false, true, false, false, false);
+    alert = waitForAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), "没有任何信息");
+    EXPECT_EQ(session()["jsonObject"], kept);
+}
+
+TEST_F(DecisionTest, OfflineEntryShowsTheNetworkAlertAndStoresNothing) {
+    startServer();
+    app->setIsReachable(0);
+    startDownload(false, true, false, false, false);
+    ui::testing::pump();
+    auto alert = ui::testing::visibleAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "断网提示");
+    EXPECT_FALSE(session().completeBlock);
+    EXPECT_EQ(queries(), 0u);
+}
+
+TEST_F(DecisionTest, ReDownloadDeletesTheBankBeforeTheScreenOpens) {
+    startServer();
+    installSampleBank();
+    // The server offers batch -1's list: the full bank and what followed it.
+    startDownload(false, true, true, false, true, true);
+    auto alert = waitForAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), os::Bundle::localizedString("againDwonDBMess"));
+    auto body = Value::parseJson(requestsTo("/1.0/json/query").back().body).value();
+    EXPECT_EQ(body["max_batchid"], Value(-1));
+    ui::testing::pressAlertButton("重下题库");
+    ui::testing::pump();
+    EXPECT_TRUE(updateScreenShown());
+    EXPECT_FALSE(fs::exists(bankPath()));
+    ASSERT_TRUE(waitForCompletions(1));
+    EXPECT_TRUE(outcome->result);
+    EXPECT_EQ(bankBatch(), 4) << "all four packages were installed on the new bank";
+}
+
+TEST_F(DecisionTest, StartUpCheckStoresTheReplySilently) {
+    startServer();
+    ScreenRegistry::registerScreen("sidebar", [] { return std::make_shared<ui::ViewController>(); });
+    ScreenRegistry::registerScreen("evenmore", [] { return std::make_shared<TestSideMenu>(); });
+    session().set("isEvenMore", true);
+    QBHelper::showMainVC();
+    ASSERT_TRUE(waitFor([&] { return session()["jsonObject"].isObject(); }));
+    ui::testing::pump();
+    EXPECT_FALSE(ui::testing::visibleAlert());
+    EXPECT_FALSE(updateScreenShown());
+    EXPECT_TRUE(session().boolForKey("Main"));
+    EXPECT_FALSE(session().boolForKey("isHavefileName"));
+    EXPECT_TRUE(session().boolForKey("isEvenMore")) << "kept";
+    EXPECT_EQ(session()["jsonObject"]["update_list"].size(), 4u);
+
+    // Without the update centre: the plain alert, no network alert.
+    server->stop();
+    QBHelper::showMainVC();
+    auto alert = waitForAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), "没有任何信息");
+}
+
+TEST_F(DecisionTest, SynchronousQueryAsksFromTheBankBatch) {
+    startServer();
+    Value none = QBHelperUpdate::getLibrarySyn();
+    EXPECT_EQ(none["update_list"].size(), 4u);
+    installSampleBank();
+    Value current = QBHelperUpdate::getLibrarySyn();
+    EXPECT_TRUE(current["update_list"].isArray());
+    EXPECT_EQ(current["update_list"].size(), 0u);
+    auto bodies = requestsTo("/1.0/json/query");
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_EQ(Value::parseJson(bodies[0].body).value()["max_batchid"], Value(-1));
+    EXPECT_EQ(Value::parseJson(bodies[1].body).value()["max_batchid"], Value(4));
+    server->stop();
+    EXPECT_TRUE(QBHelperUpdate::getLibrarySyn().isNone());
+}
+
+TEST(QueryTextTest, VersionNumberAndOfferText) {
+    struct Case {
+        const char* version;
+        std::int64_t number;
+    };
+    for (const Case& c : {Case{"2.3.1", 231}, Case{"2.10", 210}, Case{"3.0", 30}, Case{"10.2.1", 1021}, Case{"", 0}})
+        EXPECT_EQ(System::appVersionNumber(c.version), c.number) << c.version;
+
+    EXPECT_EQ(QBHelperUpdate::getUpdateMess(Value::array()), "更新内容:");
+    EXPECT_EQ(QBHelperUpdate::getUpdateMess(
+                  Value::array({Value::object({{"update_content", "修订"}}), Value::object({{"update_content", "配图"}})})),
+              "更新内容:\n1:修订\n2:配图\n" + os::Bundle::localizedString("upateExplanation"));
+    EXPECT_EQ(System::normalizeUpdateList(Value::object({{"update_list", nullptr}}))["update_list"], Value::array());
+}
+
+}  // namespace
+}  // namespace banktest
