@@ -79,6 +79,13 @@ public:
     View* superview() const { return superview_; }
     const std::vector<Ptr>& subviews() const { return subviews_; }
     void addSubview(const Ptr& view);
+    // Makes a view and adds it on top in one call: `auto label = view->add<Label>(frame);`.
+    template <class T, class... Args>
+    std::shared_ptr<T> add(Args&&... args) {
+        auto child = std::make_shared<T>(std::forward<Args>(args)...);
+        addSubview(child);
+        return child;
+    }
     void insertSubviewAtIndex(const Ptr& view, size_t index);
     void insertSubviewBelow(const Ptr& view, const View* sibling);
     void insertSubviewAbove(const Ptr& view, const View* sibling);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SidePanelController.h"
 #include "platform/ui/Storyboard.h"
@@ -211,4 +212,16 @@ TEST_F(ControllerTest, KeyboardReportsEachChangeAgainWhenItHasEnded) {
     ui::Keyboard::addObserver(owner, [&](const ui::KeyboardChange&) { heard.push_back("late"); });
     t::wait(1);
     EXPECT_EQ(heard.size(), 5u);
+}
+
+TEST(ViewTreeTest, AddMakesTheViewAndLaysItOnTop) {
+    t::Environment env;
+    auto parent = std::make_shared<ui::View>(ui::Rect(0, 0, 320, 480));
+    auto below = parent->add<ui::View>(ui::Rect(0, 0, 10, 10));
+    auto label = parent->add<ui::Label>(ui::Rect(10, 20, 100, 30));
+    EXPECT_EQ(label->superview(), parent.get());
+    EXPECT_EQ(label->frame(), ui::Rect(10, 20, 100, 30)) << "the arguments go to the view's constructor";
+    ASSERT_EQ(parent->subviews().size(), 2u);
+    EXPECT_EQ(parent->subviews().back(), label);
+    EXPECT_EQ(parent->subviews().front(), below);
 }
