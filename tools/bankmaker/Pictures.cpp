@@ -40,13 +40,12 @@ void chunk(std::string& out, const char* type, const std::string& data) {
 
 }  // namespace
 
-std::string makePng(int width, int height, std::uint32_t seed) {
-    auto px = pixels(width, height, seed);
+std::string encodePng(int width, int height, const std::vector<std::uint8_t>& rgb) {
     std::string raw;
-    raw.reserve(px.size() + height);
+    raw.reserve(rgb.size() + height);
     for (int y = 0; y < height; ++y) {
         raw += '\0';  // no filter
-        raw.append(reinterpret_cast<const char*>(&px[static_cast<size_t>(y) * width * 3]), static_cast<size_t>(width) * 3);
+        raw.append(reinterpret_cast<const char*>(&rgb[static_cast<size_t>(y) * width * 3]), static_cast<size_t>(width) * 3);
     }
     uLongf len = compressBound(static_cast<uLong>(raw.size()));
     std::string packed(len, '\0');
@@ -64,6 +63,8 @@ std::string makePng(int width, int height, std::uint32_t seed) {
     chunk(out, "IEND", "");
     return out;
 }
+
+std::string makePng(int width, int height, std::uint32_t seed) { return encodePng(width, height, pixels(width, height, seed)); }
 
 std::string makeJpeg(int width, int height, std::uint32_t seed) {
     auto px = pixels(width, height, seed);

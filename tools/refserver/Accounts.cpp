@@ -1,12 +1,11 @@
 #include "tools/refserver/Accounts.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <random>
 
+#include "tools/bankmaker/Pictures.h"
 #include "tools/refserver/Parse.h"
 
 namespace refserver {
@@ -437,18 +436,6 @@ constexpr std::array<std::array<std::uint8_t, 7>, 10> kDigits = {{
     {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C},
 }};
 
-void put32(std::string& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
-}
-
-void chunk(std::string& out, const char* type, const std::string& data) {
-    put32(out, static_cast<std::uint32_t>(data.size()));
-    std::string body = std::string(type, 4) + data;
-    out += body;
-    put32(out,
-          static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
-}
-
 }  // namespace
 
 std::string captchaPng(const std::string& text) {
@@ -473,25 +460,7 @@ std::string captchaPng(const std::string& text) {
                     }
             }
     }
-    std::string raw;
-    for (int y = 0; y < kHeight; ++y) {
-        raw += '\0';
-        raw.append(reinterpret_cast<const char*>(&rgb[static_cast<size_t>(y * kWidth * 3)]), kWidth * 3);
-    }
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    std::string packed(size, '\0');
-    compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-             static_cast<uLong>(raw.size()));
-    packed.resize(size);
-    std::string png = "\x89PNG\r\n\x1a\n";
-    std::string header;
-    put32(header, kWidth);
-    put32(header, kHeight);
-    header += std::string("\x08\x02\x00\x00\x00", 5);
-    chunk(png, "IHDR", header);
-    chunk(png, "IDAT", packed);
-    chunk(png, "IEND", "");
-    return png;
+    return bankmaker::encodePng(kWidth, kHeight, rgb);
 }
 
 }  // namespace refserver
