@@ -2,9 +2,7 @@
 
 #include <atomic>
 
-#include "platform/os/Bundle.h"
-#include "platform/ui/HUD.h"
-#include "platform/ui/Window.h"
+#include "platform/os/Encoding.h"
 
 namespace {
 
@@ -23,6 +21,11 @@ std::function<void()>& transferEndHook() {
     return hook;
 }
 
+std::function<std::shared_ptr<ProgressOverlay>()>& progressPresenter() {
+    static std::function<std::shared_ptr<ProgressOverlay>()> presenter;
+    return presenter;
+}
+
 std::atomic<int> inFlight{0};
 
 }  // namespace
@@ -35,8 +38,12 @@ void AbstractService::setChunkCounter(std::function<void(std::uint64_t)> counter
 
 void AbstractService::setTransferEndHook(std::function<void()> hook) { transferEndHook() = std::move(hook); }
 
+void AbstractService::setProgressPresenter(std::function<std::shared_ptr<ProgressOverlay>()> presenter) {
+    progressPresenter() = std::move(presenter);
+}
+
 AbstractService::~AbstractService() {
-    if (hudView_) hudView_->removeFromSuperview();
+    if (hudView_) hudView_->close();
 }
 
 os::Value AbstractService::decodeReply(std::string_view text) {
@@ -132,17 +139,16 @@ bool AbstractService::Remotelogin(const os::Value& reply) {
 }
 
 void AbstractService::showHudView() {
-    auto window = ui::Window::keyWindow();
-    if (!window) return;
-    if (hudView_) hudView_->removeFromSuperview();
-    hudView_ = std::make_shared<ui::HUD>(*window);
-    window->addSubview(hudView_);
-    hudView_->labelText = os::Bundle::localizedString("alertMessage");
-    hudView_->show(true);
+    auto& present = progressPresenter();
+    if (!present) return;
+    auto overlay = present();
+    if (!overlay) return;
+    closeHudView();
+    hudView_ = std::move(overlay);
 }
 
 void AbstractService::closeHudView() {
     if (!hudView_) return;
-    hudView_->removeFromSuperview();
+    hudView_->close();
     hudView_.reset();
 }

@@ -1,11 +1,11 @@
 #pragma once
 // The one transport of server calls: GET, or POST of JSON text, to a full URL, asynchronously
 // with a finished block or synchronously with the reply as result. It adds the fixed headers,
-// shows the progress overlay over the key window while an asynchronous request runs when asked to,
-// feeds every chunk of an asynchronous request to the mobile-data counter, and turns a reply that
-// reports a login elsewhere ("LoginState" 2) into a forced logout. The counter and what a forced
-// logout does belong to the session, which installs them as hooks at start-up: the transport
-// knows nothing above the platform.
+// shows the progress overlay while an asynchronous request runs when asked to, feeds every chunk
+// of an asynchronous request to the mobile-data counter, and turns a reply that reports a login
+// elsewhere ("LoginState" 2) into a forced logout. How the overlay is drawn, the counter and what a
+// forced logout does belong to the session, which installs them as hooks at start-up: the
+// transport knows nothing above the operating-system layer.
 //
 // A fresh service serves one request. Make it with std::make_shared: an asynchronous request
 // keeps its service (and so the finished block and what the block holds) alive until it ends.
@@ -19,9 +19,13 @@
 #include "platform/os/HttpClient.h"
 #include "platform/os/Value.h"
 
-namespace ui {
-class HUD;
-}
+// A progress overlay as the installed presenter drew it, for one request.
+class ProgressOverlay {
+public:
+    virtual ~ProgressOverlay() = default;
+    // Takes it off the screen at once.
+    virtual void close() = 0;
+};
 
 class AbstractService : public std::enable_shared_from_this<AbstractService> {
 public:
@@ -49,7 +53,7 @@ public:
     // The request in flight: set when a request is built, cleared when an asynchronous one ends.
     const std::optional<os::HttpRequest>& httpRequest() const { return httpRequest_; }
     // The overlay shown for this request, or null.
-    const std::shared_ptr<ui::HUD>& hudView() const { return hudView_; }
+    const std::shared_ptr<ProgressOverlay>& hudView() const { return hudView_; }
 
     // Asynchronous; return at once. URLs are sent as given: arguments are already encoded
     // segment by segment (ServerApi); only bytes that can never stand in a URL are escaped.
@@ -64,6 +68,7 @@ public:
     // ends the login, tells the user and shows the login screen).
     bool Remotelogin(const os::Value& reply);
 
+    // Through the progress presenter; without one no overlay shows.
     void showHudView();
     void closeHudView();
 
@@ -81,6 +86,9 @@ public:
     // Runs as each asynchronous request ends, whatever its outcome, before the finished block
     // (the counter may then write what it counted).
     static void setTransferEndHook(std::function<void()> hook);
+    // Draws the overlay of a request that asked for one, as it starts; null when there is nowhere
+    // to draw it.
+    static void setProgressPresenter(std::function<std::shared_ptr<ProgressOverlay>()> presenter);
     // The asynchronous requests started and not ended yet.
     static int requestsInFlight();
 
@@ -93,5 +101,5 @@ private:
     FinishedBlock finishedBlock_;
     std::string clientType_;
     std::optional<os::HttpRequest> httpRequest_;
-    std::shared_ptr<ui::HUD> hudView_;
+    std::shared_ptr<ProgressOverlay> hudView_;
 };

@@ -9,6 +9,8 @@
 #include "core/session/ScreenRegistry.h"
 #include "core/session/SessionScreens.h"
 #include "core/store/BaseDAO.h"
+#include "platform/os/Bundle.h"
+#include "platform/ui/HUD.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SidePanelController.h"
 #include "platform/ui/TabBarController.h"
@@ -28,6 +30,25 @@ void forcedLogout() {
                    if (auto window = app->window())
                        window->setRootViewController(std::make_shared<ui::NavigationController>(login));
                })});
+}
+
+class WindowHud : public ProgressOverlay {
+public:
+    explicit WindowHud(std::shared_ptr<ui::HUD> hud) : hud_(std::move(hud)) {}
+    void close() override { hud_->removeFromSuperview(); }
+
+private:
+    std::shared_ptr<ui::HUD> hud_;
+};
+
+std::shared_ptr<ProgressOverlay> showProgress() {
+    auto window = ui::Window::keyWindow();
+    if (!window) return nullptr;
+    auto hud = std::make_shared<ui::HUD>(*window);
+    window->addSubview(hud);
+    hud->labelText = os::Bundle::localizedString("alertMessage");
+    hud->show(true);
+    return std::make_shared<WindowHud>(std::move(hud));
 }
 
 bool isContainer(const ui::ViewController& vc) {
@@ -53,6 +74,7 @@ void installSessionHooks() {
     AbstractService::setForcedLogoutHook(forcedLogout);
     AbstractService::setChunkCounter([](std::uint64_t bytes) { QBLogHelper::appendSize(bytes); });
     AbstractService::setTransferEndHook([] { QBLogHelper::flush(); });  // the totals, once per request
+    AbstractService::setProgressPresenter(showProgress);
     ui::ViewController::setAppearanceHook(pageView);
     BaseDAO::setSqlErrorCounter(countSqlError);
 }

@@ -5,6 +5,8 @@
 //   so, and once the alert is answered the side menu logs out and the stolen login screen becomes
 //   the window's root;
 // - the transport's chunks: the mobile-data counter (QBLogHelper);
+// - the transport's progress overlay: a HUD over the key window with the localized
+//   "alertMessage", shown animated as the request starts and removed at once when it ends;
 // - every screen's appearance: the page views of the usage reporter (QBAppStatistics), for
 //   screens only, not for the containers that hold them;
 // - the bank's failed patch reads and statements: the delegate's SqlErrorNumber.

@@ -2,7 +2,8 @@
 // A test world for the transport and the clients: the headless environment (manual clock,
 // temporary home, key window), the network reachable but not over Wi-Fi, no cookies, and, when a
 // test asks, the reference server on loopback as API server and update centre. Nothing of the
-// session: the transport's hooks are the test's to install.
+// session: the transport's hooks are the test's to install; its progress overlays are counted by
+// a presenter that draws nothing.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -17,7 +18,6 @@
 #include "platform/os/Reachability.h"
 #include "platform/os/RunLoop.h"
 #include "platform/ui/AlertView.h"
-#include "platform/ui/HUD.h"
 #include "platform/ui/Testing.h"
 #include "qbank_config.h"
 #include "tools/refserver/RefServer.h"
@@ -34,13 +34,37 @@ struct CallLog {
     void add(std::string callback, bool ok, const os::Value& json) { calls.push_back({std::move(callback), ok, json}); }
 };
 
+// The progress overlays the transport asked for: how many were shown, how many are still open.
+struct OverlayCount {
+    int shown = 0;
+    int open = 0;
+};
+
+class CountedOverlay : public ProgressOverlay {
+public:
+    explicit CountedOverlay(std::shared_ptr<OverlayCount> count) : count_(std::move(count)) {
+        ++count_->shown;
+        ++count_->open;
+    }
+    void close() override {
+        if (!closed_) --count_->open;
+        closed_ = true;
+    }
+
+private:
+    std::shared_ptr<OverlayCount> count_;
+    bool closed_ = false;
+};
+
 class NetFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         os::Reachability::setTestStatus(os::Reachability::ReachableViaOther);
         os::HttpClient::shared().clearCookies();
+        AbstractService::setProgressPresenter([count = overlays] { return std::make_shared<CountedOverlay>(count); });
     }
     void TearDown() override {
+        AbstractService::setProgressPresenter({});
         AbstractService::setForcedLogoutHook({});
         AbstractService::setChunkCounter({});
         AbstractService::setTransferEndHook({});
@@ -108,14 +132,6 @@ protected:
         return log.calls.back();
     }
 
-    // Whether a progress overlay (not a toast) is showing.
-    static bool overlayShown() {
-        return !ui::testing::findAll([](const ui::View& v) {
-                    auto* hud = dynamic_cast<const ui::HUD*>(&v);
-                    return hud && hud->isShowing() && hud->mode != ui::HUD::Mode::Text;
-                }).empty();
-    }
-
     static std::vector<std::string> alertTitles() {
         std::vector<std::string> out;
         for (auto& a : ui::AlertView::visibleAlerts()) out.push_back(a->title());
@@ -124,4 +140,5 @@ protected:
 
     ui::testing::Environment env;
     std::unique_ptr<refserver::RefServer> server;
+    std::shared_ptr<OverlayCount> overlays = std::make_shared<OverlayCount>();
 };

@@ -125,11 +125,12 @@ TEST_F(NotesClientTest, MyNotesShowTheOverlayForTheFirstPageOnly) {
     EXPECT_TRUE(call.ok);
     EXPECT_EQ(call.json["Body"].size(), 10u);
     EXPECT_EQ(call.json["Body"].at(0)["ID"], Value(614)) << "newest first";
+    EXPECT_EQ(overlays->shown, 1);
     ui::testing::wait(1);
     recorder->calls.clear();
     client->GetMyNotes("quenlowcore", 2);
-    EXPECT_FALSE(overlayShown());
     EXPECT_EQ(ids(nextCall(*recorder).json).size(), 5u);
+    EXPECT_EQ(overlays->shown, 1) << "none for the second page";
     EXPECT_EQ(requestsTo("/GetMyNotes/quenlowcore/2").size(), 1u);
 }
 

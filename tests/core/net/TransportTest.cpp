@@ -6,9 +6,7 @@
 
 #include "core/net/AbstractService.h"
 #include "core/net/RandomTest.h"
-#include "platform/os/Bundle.h"
 #include "platform/os/ListenThread.h"
-#include "platform/ui/HUD.h"
 #include "tests/core/net/NetFixture.h"
 
 using os::Value;
@@ -208,7 +206,7 @@ TEST_F(TransportTest, RepliesAsTheCallerGetsThem) {
             EXPECT_EQ(recorder->calls[0].json, *Value::parseJson(c.body));
         }
         ui::testing::settle();
-        EXPECT_FALSE(overlayShown());
+        EXPECT_EQ(overlays->open, 0);
     }
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
 }
@@ -223,12 +221,20 @@ TEST_F(TransportTest, OverlayShowsWhileTheRequestRuns) {
     client->setDelegate(recorder);
     client->getRandomTest("quenlowcore", "20");
     ASSERT_TRUE(waitFor([&] { return client->randomTestService->hudView() != nullptr; }));
-    EXPECT_TRUE(overlayShown());
-    EXPECT_EQ(client->randomTestService->hudView()->labelText, os::Bundle::localizedString("alertMessage"));
+    EXPECT_EQ(overlays->shown, 1);
+    EXPECT_EQ(overlays->open, 1);
     canned.release();
     ASSERT_TRUE(waitFor([&] { return !recorder->calls.empty(); }));
-    EXPECT_FALSE(overlayShown());
+    EXPECT_EQ(overlays->open, 0);
     EXPECT_EQ(client->randomTestService->hudView(), nullptr);
+
+    // Without a presenter the request runs and reports as before, with no overlay.
+    AbstractService::setProgressPresenter({});
+    recorder->calls.clear();
+    client->getRandomTest("quenlowcore", "20");
+    ASSERT_TRUE(waitFor([&] { return !recorder->calls.empty(); }));
+    EXPECT_TRUE(recorder->calls[0].ok);
+    EXPECT_EQ(overlays->shown, 1);
 }
 
 TEST_F(TransportTest, TransferFailureReportsNoWithoutReply) {
@@ -240,7 +246,7 @@ TEST_F(TransportTest, TransferFailureReportsNoWithoutReply) {
     ASSERT_TRUE(waitFor([&] { return !recorder->calls.empty(); }));
     EXPECT_FALSE(recorder->calls[0].ok);
     EXPECT_TRUE(recorder->calls[0].json.isNone());
-    EXPECT_FALSE(overlayShown());
+    EXPECT_EQ(overlays->open, 0);
     EXPECT_TRUE(AbstractService().doGetSynchronousRequest(ServerApi::apiUrl("1.0/json/sys/Quote")).isNone());
 }
 
@@ -249,7 +255,7 @@ TEST_F(TransportTest, AsynchronousLoginStateTwoGoesToTheHookNotToTheCaller) {
     int forcedLogouts = 0;
     AbstractService::setForcedLogoutHook([&] {
         ++forcedLogouts;
-        EXPECT_TRUE(overlayShown()) << "the overlay closes after the hook has run";
+        EXPECT_EQ(overlays->open, 1) << "the overlay closes after the hook has run";
     });
     server->setForceLogout(true);
 
@@ -265,7 +271,7 @@ TEST_F(TransportTest, AsynchronousLoginStateTwoGoesToTheHookNotToTheCaller) {
     ASSERT_TRUE(waitFor([&] { return !client->randomTestService->httpRequest(); }));
     EXPECT_TRUE(recorder->calls.empty()) << "the caller never hears of it";
     EXPECT_EQ(forcedLogouts, 1);
-    EXPECT_FALSE(overlayShown());
+    EXPECT_EQ(overlays->open, 0);
 
     // Without a hook the caller still hears nothing.
     AbstractService::setForcedLogoutHook({});

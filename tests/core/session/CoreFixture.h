@@ -1,7 +1,7 @@
 #pragma once
 // A test world for the core: the transport's world (tests/core/net/NetFixture.h) with a fresh
 // application delegate holding the test window and the session's hooks installed, as the
-// delegate's launch installs them.
+// delegate's launch installs them (the session's presenter draws the progress overlays).
 #include <csignal>
 #include <filesystem>
 #include <memory>
@@ -13,6 +13,7 @@
 #include "core/session/SessionScreens.h"
 #include "core/store/BaseDAO.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/HUD.h"
 #include "platform/ui/ViewController.h"
 #include "tests/core/net/NetFixture.h"
 
@@ -45,6 +46,14 @@ protected:
         auto reports = QBUncaughtExceptionHandler::pendingReports();
         EXPECT_EQ(reports.size(), 1u);
         return reports.empty() ? QBUncaughtExceptionHandler::PendingReport{"none", {}} : reports[0];
+    }
+
+    // Whether a progress overlay (not a toast) is showing.
+    static bool overlayShown() {
+        return !ui::testing::findAll([](const ui::View& v) {
+                    auto* hud = dynamic_cast<const ui::HUD*>(&v);
+                    return hud && hud->isShowing() && hud->mode != ui::HUD::Mode::Text;
+                }).empty();
     }
 
     std::shared_ptr<AppDelegate> app;

@@ -6,6 +6,8 @@
 #include "core/session/QBLogHelper.h"
 #include "core/session/ScreenRegistry.h"
 #include "platform/os/Analytics.h"
+#include "platform/os/Bundle.h"
+#include "platform/ui/HUD.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SidePanelController.h"
 #include "tests/core/session/CoreFixture.h"
@@ -79,6 +81,31 @@ TEST_F(SessionHooksTest, TransferredBytesAreCountedOffWiFi) {
     os::Reachability::setTestStatus(os::Reachability::ReachableViaOther);
     request();
     EXPECT_GT(today(), 0u);
+}
+
+TEST_F(SessionHooksTest, TheProgressOverlayCoversTheKeyWindowWhileTheRequestRuns) {
+    startServer();
+    server->setReplyFault("exam/GetRandomTest", refserver::ReplyFault::Slow);
+    auto quiet = std::make_shared<Quiet>();
+    auto client = std::make_shared<RandomTest>();
+    client->setDelegate(quiet);
+    client->getRandomTest("quenlowcore", "20");
+    ASSERT_TRUE(waitFor([&] { return client->randomTestService->hudView() != nullptr; }));
+    auto isHud = [](const ui::View& v) { return dynamic_cast<const ui::HUD*>(&v) != nullptr; };
+    auto huds = ui::testing::findAll(isHud);
+    ASSERT_EQ(huds.size(), 1u);
+    auto hud = std::dynamic_pointer_cast<ui::HUD>(huds[0]);
+    EXPECT_EQ(hud->superview(), &env.window());
+    EXPECT_TRUE(hud->isShowing());
+    EXPECT_EQ(hud->mode, ui::HUD::Mode::Indeterminate);
+    EXPECT_EQ(hud->labelText, os::Bundle::localizedString("alertMessage"));
+    EXPECT_EQ(quiet->calls, 0);
+
+    ASSERT_TRUE(releaseHeldReplies());
+    EXPECT_EQ(quiet->calls, 1);
+    EXPECT_FALSE(overlayShown());
+    EXPECT_EQ(client->randomTestService->hudView(), nullptr);
+    EXPECT_TRUE(ui::testing::findAll(isHud).empty()) << "removed from the window at once";
 }
 
 TEST_F(SessionHooksTest, PageViewsOfEveryScreenAsItIsShownAndHidden) {
