@@ -137,10 +137,11 @@ protected:
     }
     // Answers the question on screen by its page's option.
     void answerCurrent(const std::string& reply) { tapInPage("replyclick/" + reply); }
-    // The page's 批阅, 收藏 and 解析 buttons.
+    // The page's 批阅, 收藏, 解析 and 重做 buttons.
     void tapMark() { tapInPage("markClick/%E6%89%B9%E9%98%85"); }
     void tapFavourite() { tapInPage("favClick/"); }
     void tapAnalysis() { tapInPage("analysisClick/x"); }
+    void tapRedo() { tapInPage("chongzuoClick/%E9%87%8D%E5%81%9A"); }
 
     std::shared_ptr<ui::NavigationController> nav;
     bool keepStyleToast = false;

@@ -218,7 +218,7 @@ TEST_F(ExammingTest, ModesAndRedo) {
         auto vc = open(questions, c.original, 1, [&](ExammingSetup& s) { s.redoMode = static_cast<ExamMode>(c.redo); });
         takeScripts();
         if (c.action == Case::Redo) {
-            vc->againTest();
+            tapRedo();
         } else {
             vc->markExamPapers(false);
             ASSERT_TRUE(vc->testResultVC());
@@ -335,12 +335,16 @@ TEST_F(ExammingTest, EachStyleIsToastedOnceWithTheRangeOfItsQuestions) {
     EXPECT_EQ(vc->styleHud()->detailsLabelText, "(3-6)题\n\nB");
     ui::testing::wait(5.5);
     EXPECT_FALSE(vc->styleHud()) << "it hides itself after 5 s";
-    vc->skipTestWithIndex(6);
+    ui::testing::tap(*vc->navigationItem().rightBarButtonItem());  // the options panel
+    ui::testing::tap(*vc->btnCard());
+    ui::testing::settle();
+    ui::testing::tap("7");  // the card's seventh question
+    ui::testing::settle();
     pagesLoaded();
     ASSERT_TRUE(vc->styleHud());
     EXPECT_EQ(vc->styleHud()->detailsLabelText, "(7)题\n\nC");
-    vc->hideStyleHud();
-    vc->againTest();
+    ui::testing::tapAt({160, 100});
+    tapRedo();
     pagesLoaded();
     EXPECT_FALSE(vc->styleHud()) << "not even after a redo";
 }

@@ -201,7 +201,7 @@ TEST_F(SubmitTest, ARunWithoutANameAndARedoneReadingRun) {
             s.functionState = StudyFunction::Favourites;
             s.chapterName = "我的收藏";
         });
-        reading->againTest();
+        tapRedo();
         pagesLoaded();
         answerCurrent("B");
         if (c.redoMode == 1) {
