@@ -18,7 +18,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "practice/functions/ChaptListViewController.h"
-#include "practice/answering/ExammingViewController.h"
+#include "practice/answering/ExammingHandOver.h"
 #include "practice/functions/TestBuilder.h"
 #include "practice/answering/TestPager.h"
 
@@ -310,13 +310,10 @@ void MainInterfaceViewController1::didGetRandomTest(bool ok, const os::Value& js
         kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("nodataMessage"), {"OK"});
         return;
     }
-    auto vc = ScreenRegistry::instantiateAs<ExammingViewController>(ExammingViewController::kIdentifier);
-    if (!vc) return;
-    vc->setTestPager(std::make_shared<TestPager>(questions));
-    vc->originalMode = testMode;
-    vc->unSaveRecord = true;
-    vc->isAllow = false;
-    ScreenRegistry::push(*this, vc);
+    pushExamming(*this, {.testPager = std::make_shared<TestPager>(questions),
+                         .originalMode = testMode,
+                         .isAllow = false,
+                         .unSaveRecord = true});
 }
 
 void MainInterfaceViewController1::pushExamYaTi() {

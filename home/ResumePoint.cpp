@@ -21,7 +21,7 @@ os::Value testsJson(const os::Value& point) {
 void judge(const Questions::Ptr& q, const std::string& reply) {
     auto page = q->type ? TestHtmlVCFactory::createTestHtmlVC(*q->type, nullptr, nullptr) : nullptr;
     if (!page) return;
-    page->currentTest = q;
+    page->setCurrentTest(q);
     page->replyClick(reply);
 }
 

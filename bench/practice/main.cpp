@@ -369,10 +369,10 @@ int main(int argc, char** argv) {
             questions.push_back(q);
         }
         auto vc = std::make_shared<ExammingViewController>();
-        vc->setTestPager(std::make_shared<TestPager>(questions));
+        vc->setUp({.testPager = std::make_shared<TestPager>(questions)});
         return seconds([&] {
             nav->pushViewController(vc, false);
-            os::RunLoop::main().runUntil([&] { return vc->loadNumber == 0 && !vc->isFirstHud(); }, 10);
+            os::RunLoop::main().runUntil([&] { return vc->loadNumber() == 0 && !vc->isFirstHud(); }, 10);
             nav->popViewControllerAnimated(false);
             os::dispatch::waitForGlobalIdle();
             ui::testing::pump();

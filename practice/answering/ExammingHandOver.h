@@ -1,7 +1,7 @@
 #pragma once
 // What a screen hands to the answering screen ("examming") when it opens a run, and the way it
-// does so. The answering screen implements ExammingEntry; the openers (chapter list, mock exam,
-// search, quick practice, exam menu) fill an ExammingSetup and call pushExamming.
+// does so. The answering screen implements ExammingEntry; every opener fills an ExammingSetup
+// and calls pushExamming.
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +24,7 @@ struct ExammingSetup {
     bool isAllow = false;        // a learning record is saved when the run is left
     bool isChapterTest = false;  // picks the result list; set for chapter practice, not for a chapter test
     bool isFindIn = false;       // opened from the search
+    bool unSaveRecord = false;   // the resume point is never written (a random run, a note's question)
 };
 
 class ExammingEntry {

@@ -100,20 +100,21 @@ private:
 ExammingViewController::ExammingViewController() = default;
 
 void ExammingViewController::setUp(const ExammingSetup& setup) {
-    setTestPager(setup.testPager);
-    originalMode = setup.originalMode;
-    redoMode = setup.redoMode;
-    functionState = setup.functionState;
-    chapterName = setup.chapterName;
-    chapterID = setup.chapterID;
-    testsJSON = setup.testsJSON;
-    isChapterTest = setup.isChapterTest;
-    isAllow = setup.isAllow;
-    isFindIn = setup.isFindIn;
+    pager_ = setup.testPager;
+    originalMode_ = setup.originalMode;
+    redoMode_ = setup.redoMode;
+    functionState_ = setup.functionState;
+    chapterName_ = setup.chapterName;
+    chapterID_ = setup.chapterID;
+    testsJSON_ = setup.testsJSON;
+    isChapterTest_ = setup.isChapterTest;
+    isAllow_ = setup.isAllow;
+    unSaveRecord_ = setup.unSaveRecord;
+    isFindIn_ = setup.isFindIn;
 }
 
 ExammingViewController::~ExammingViewController() {
-    if (myScrollView) myScrollView->stopSliding();
+    if (myScrollView_) myScrollView_->stopSliding();
 }
 
 int ExammingViewController::count() const { return pager_ ? static_cast<int>(pager_->testArray.size()) : 0; }
@@ -144,8 +145,8 @@ void ExammingViewController::loadView() {
     root->setIdentifier("examming");
     double h = root->bounds().height();
     auto weak = weakSelf<ExammingViewController>();
-    auto button = [&](const std::string& title, ui::Rect frame, const char* identifier, auto action) {
-        auto b = std::make_shared<ui::Button>(ui::Button::Type::Custom, frame);
+    auto button = [&](ui::View& parent, const std::string& title, ui::Rect frame, const char* identifier, auto action) {
+        auto b = parent.add<ui::Button>(ui::Button::Type::Custom, frame);
         b->setTitle(title);
         b->setTitleColor(ui::Color::whiteColor());
         b->setBackgroundColor(ui::Color(0, 0, 0, 0.55));
@@ -157,56 +158,49 @@ void ExammingViewController::loadView() {
         return b;
     };
 
-    myScrollView = std::make_shared<ui::ScrollView>(root->bounds());
-    myScrollView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    myScrollView->setIdentifier("myScrollView");
-    root->addSubview(myScrollView);
+    myScrollView_ = root->add<ui::ScrollView>(root->bounds());
+    myScrollView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    myScrollView_->setIdentifier("myScrollView");
 
-    previousButton = button("上一题", {8, h - 44, 64, 36}, "previousButton",
-                            [](ExammingViewController& s, ui::Control&) { s.previousClick(); });
-    nextButton = button("下一题", {248, h - 44, 64, 36}, "nextButton",
-                        [](ExammingViewController& s, ui::Control&) { s.nextClick(); });
-    previousButton->keyEquivalent = "ArrowLeft";
-    nextButton->keyEquivalent = "ArrowRight";
-    btnExplain = button("", {140, h - 48, 40, 40}, "btnExplain",
-                        [](ExammingViewController& s, ui::Control& c) { s.markClick(&c); });
-    btnExplain->setBackgroundColor(ui::Color::clearColor());
-    btnMark = button("标记", {0, 0, 0, 0}, "btnMark", [](ExammingViewController&, ui::Control&) {});
-    btnMark->setHidden(true);
-    for (const auto& b : {previousButton, nextButton, btnExplain, btnMark}) {
-        b->setAutoresizingMask(ui::FlexibleTopMargin);
-        root->addSubview(b);
-    }
+    previousButton_ = button(*root, "上一题", {8, h - 44, 64, 36}, "previousButton",
+                             [](ExammingViewController& s, ui::Control&) { s.previousClick(); });
+    nextButton_ = button(*root, "下一题", {248, h - 44, 64, 36}, "nextButton",
+                         [](ExammingViewController& s, ui::Control&) { s.nextClick(); });
+    previousButton_->keyEquivalent = "ArrowLeft";
+    nextButton_->keyEquivalent = "ArrowRight";
+    btnExplain_ = button(*root, "", {140, h - 48, 40, 40}, "btnExplain",
+                         [](ExammingViewController& s, ui::Control& c) { s.markClick(&c); });
+    btnExplain_->setBackgroundColor(ui::Color::clearColor());
+    btnMark_ = button(*root, "标记", {0, 0, 0, 0}, "btnMark", [](ExammingViewController&, ui::Control&) {});
+    btnMark_->setHidden(true);
+    for (const auto& b : {previousButton_, nextButton_, btnExplain_, btnMark_}) b->setAutoresizingMask(ui::FlexibleTopMargin);
 
     // The options panel lies in its background, which closes it when tapped.
-    bg_moreView = std::make_shared<ui::View>(root->bounds());
-    bg_moreView->setIdentifier("bg_moreView");
-    bg_moreView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    bg_moreView->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer& g) {
+    bg_moreView_ = root->add<ui::View>(root->bounds());
+    bg_moreView_->setIdentifier("bg_moreView");
+    bg_moreView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    bg_moreView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer& g) {
         auto self = weak.lock();
-        if (self && g.view() == self->bg_moreView.get()) self->hideView();
+        if (self && g.view() == self->bg_moreView_.get()) self->hideView();
     }));
-    optionsView = std::make_shared<ui::View>(ui::Rect{204, kit::kBarsHeight, 112, 92});
-    optionsView->setIdentifier("optionsView");
-    optionsView->setBackgroundColor(ui::Color(0.15, 0.15, 0.15, 0.92));
-    optionsView->setCornerRadius(6);
-    btnCard = button("答题卡", {6, 6, 100, 36}, "btnCard", [](ExammingViewController& s, ui::Control&) { s.cardClick(); });
-    btnSetting = button("设置", {6, 50, 100, 36}, "btnSetting",
-                        [](ExammingViewController& s, ui::Control&) { s.settingClick(); });
-    optionsView->addSubview(btnCard);
-    optionsView->addSubview(btnSetting);
-    bg_moreView->addSubview(optionsView);
-    bg_moreView->setHidden(true);
-    root->addSubview(bg_moreView);
+    optionsView_ = bg_moreView_->add<ui::View>(ui::Rect{204, kit::kBarsHeight, 112, 92});
+    optionsView_->setIdentifier("optionsView");
+    optionsView_->setBackgroundColor(ui::Color(0.15, 0.15, 0.15, 0.92));
+    optionsView_->setCornerRadius(6);
+    btnCard_ = button(*optionsView_, "答题卡", {6, 6, 100, 36}, "btnCard",
+                      [](ExammingViewController& s, ui::Control&) { s.cardClick(); });
+    btnSetting_ = button(*optionsView_, "设置", {6, 50, 100, 36}, "btnSetting",
+                         [](ExammingViewController& s, ui::Control&) { s.settingClick(); });
+    bg_moreView_->setHidden(true);
     setView(root);
 }
 
 void ExammingViewController::viewDidLoad() {
-    style_ExplainArr.clear();
-    isFirstEnter = true;
-    previousButton->setHidden(true);
-    nextButton->setHidden(true);
-    currentMode_ = originalMode;
+    style_ExplainArr_.clear();
+    isFirstEnter_ = true;
+    previousButton_->setHidden(true);
+    nextButton_->setHidden(true);
+    currentMode_ = originalMode_;
     loadMainView(currentMode_);
     initScrollView();
     if (os::UserDefaults::standardUserDefaults().boolForKey("isScreenAlwaysLight"))
@@ -216,13 +210,13 @@ void ExammingViewController::viewDidLoad() {
 void ExammingViewController::initScrollView() {
     isFirstHud_ = true;
     view()->setUserInteractionEnabled(true);
-    for (const auto& b : {previousButton, nextButton, btnExplain, btnMark}) b->setExclusiveTouch(true);
-    myScrollView->pagingEnabled = true;
-    myScrollView->showsHorizontalScrollIndicator = false;
-    myScrollView->bounces = false;
-    myScrollView->alwaysBounceVertical = false;
-    myScrollView->decelerationRate = 1.0;
-    myScrollView->setDelegate(self<ui::ScrollViewDelegate>());
+    for (const auto& b : {previousButton_, nextButton_, btnExplain_, btnMark_}) b->setExclusiveTouch(true);
+    myScrollView_->pagingEnabled = true;
+    myScrollView_->showsHorizontalScrollIndicator = false;
+    myScrollView_->bounces = false;
+    myScrollView_->alwaysBounceVertical = false;
+    myScrollView_->decelerationRate = 1.0;
+    myScrollView_->setDelegate(self<ui::ScrollViewDelegate>());
     if (count() == 0) {
         // Nothing to answer: say so, and load nothing.
         isFirstHud_ = false;
@@ -236,26 +230,25 @@ void ExammingViewController::initScrollView() {
 // ---- Building and loading pages
 
 void ExammingViewController::placeWebViews(int i) {
-    double h = myScrollView->bounds().height();
+    double h = myScrollView_->bounds().height();
     const double xs[3] = {kPageWidth * i, kPageWidth * (i - 1), kPageWidth * (i + 1)};
     for (int v = 0; v < 3; ++v) webViews_[v]->setFrame({xs[v], 0, kPageWidth, h});
 }
 
 void ExammingViewController::initialize(int i) {
     isFirstHud_ = true;
-    loadNumber = 0;
+    loadNumber_ = 0;
     for (auto& wv : webViews_)
         if (wv) wv->removeFromSuperview();
     for (int v = 0; v < 3; ++v) {
-        webViews_[v] = std::make_shared<ui::WebView>();
+        webViews_[v] = myScrollView_->add<ui::WebView>();
         webViews_[v]->setTag(v + 1);
         webViews_[v]->setAutoresizingMask(ui::FlexibleHeight);
         webViews_[v]->scrollView().setDelegate(self<ui::ScrollViewDelegate>());
-        myScrollView->addSubview(webViews_[v]);
     }
     placeWebViews(i);
     setNavigationBarHidden();
-    myScrollView->setContentOffset({kPageWidth * i, 0});
+    myScrollView_->setContentOffset({kPageWidth * i, 0});
     loadAround(i);
 }
 
@@ -264,9 +257,9 @@ void ExammingViewController::resetScrollView(int i) {
     i = std::clamp(i, 0, count() - 1);
     pager_->currentTest = pager_->testArray[static_cast<size_t>(i)];
     isFirstHud_ = true;
-    loadNumber = 0;
+    loadNumber_ = 0;
     placeWebViews(i);
-    myScrollView->setContentOffset({kPageWidth * i, 0});
+    myScrollView_->setContentOffset({kPageWidth * i, 0});
     setNavigationBarHidden();
     loadAround(i);
 }
@@ -287,9 +280,9 @@ void ExammingViewController::setWebViewContent(int index, const std::shared_ptr<
     if (wv->page().loadId != 0) wv->stringByEvaluatingJavaScriptFromString("document.body.innerHTML='';");
     if (move != 0) {
         ui::Rect f = wv->frame();
-        wv->setFrame({currentX + move, 0, f.width(), f.height()});
+        wv->setFrame({currentX_ + move, 0, f.width(), f.height()});
     }
-    ++loadNumber;
+    ++loadNumber_;
     loadContentView(index, wv);
 }
 
@@ -304,7 +297,7 @@ void ExammingViewController::loadContentView(int index, const std::shared_ptr<ui
     };
     const auto& q = pager_->testArray[static_cast<size_t>(index)];
     auto page = TestHtmlVCFactory::createTestHtmlVC(q ? q->type.value_or("") : "", self<ExammingScreen>(), wv);
-    basetestVC[slot] = page;
+    basetestVC_[slot] = page;
     if (page) {
         page->AsynloadWebViewHtml(done);
         return;
@@ -316,37 +309,37 @@ void ExammingViewController::loadContentView(int index, const std::shared_ptr<ui
 }
 
 void ExammingViewController::loadFinish() {
-    if (loadNumber > 0) --loadNumber;
-    if (loadNumber > 0) return;
-    if (scrollSlide == 0) setTouches(true);
+    if (loadNumber_ > 0) --loadNumber_;
+    if (loadNumber_ > 0) return;
+    if (scrollSlide_ == 0) setTouches(true);
     if (!isFirstHud_) return;
-    myScrollView->setContentSize({kPageWidth * count(), myScrollView->bounds().height()});
+    myScrollView_->setContentSize({kPageWidth * count(), myScrollView_->bounds().height()});
     showStyle_Explain(indexOfCurrentTest());
     // The middle view: the one whose x lies between the other two.
     for (int v = 0; v < 3; ++v) {
         double x = webViews_[v]->frame().x(), a = webViews_[(v + 1) % 3]->frame().x(), b = webViews_[(v + 2) % 3]->frame().x();
         if ((a < x && x < b) || (b < x && x < a)) {
-            myScrollView->setContentOffset({x, 0});
+            myScrollView_->setContentOffset({x, 0});
             break;
         }
     }
-    myScrollView->setContentInset({});
+    myScrollView_->setContentInset({});
     Dialog::Instance()->hideProgress();
-    previousButton->setHidden(false);
-    nextButton->setHidden(false);
+    previousButton_->setHidden(false);
+    nextButton_->setHidden(false);
     isFirstHud_ = false;
 }
 
 void ExammingViewController::setTouches(bool on) {
-    myScrollView->setScrollEnabled(on);
+    myScrollView_->setScrollEnabled(on);
     view()->setUserInteractionEnabled(on);
 }
 
 // ---- Modes
 
 void ExammingViewController::loadMainView(ExamMode mode) {
-    btnExplain->setImage(ui::Image::imageNamed(currentMode_ == ExamMode::Test ? "ic_t_submit" : "ic_t_wrongredo"));
-    startTime = std::chrono::system_clock::now();
+    btnExplain_->setImage(ui::Image::imageNamed(currentMode_ == ExamMode::Test ? "ic_t_submit" : "ic_t_wrongredo"));
+    startTime_ = std::chrono::system_clock::now();
     if (mode == ExamMode::Reading || mode == ExamMode::Test) {
         isShowExplain_ = mode == ExamMode::Reading;
         jsOnVisiblePage(1);
@@ -356,7 +349,7 @@ void ExammingViewController::loadMainView(ExamMode mode) {
 }
 
 void ExammingViewController::jsOnVisiblePage(int code) {
-    QBHelper::jsClickType(webViews_[0].get(), webViews_[1].get(), webViews_[2].get(), *myScrollView, code);
+    QBHelper::jsClickType(webViews_[0].get(), webViews_[1].get(), webViews_[2].get(), *myScrollView_, code);
 }
 
 void ExammingViewController::changeExamMode(ExamMode mode, bool reset) {
@@ -371,13 +364,15 @@ void ExammingViewController::changeExamMode(ExamMode mode, bool reset) {
     resetScrollView(0);
 }
 
-void ExammingViewController::againTest() { changeExamMode(originalMode == ExamMode::Reading ? redoMode : originalMode, true); }
+void ExammingViewController::againTest() {
+    changeExamMode(originalMode_ == ExamMode::Reading ? redoMode_ : originalMode_, true);
+}
 
 void ExammingViewController::analysisClick() {
     isShowExplain_ = !isShowExplain_;
     for (int v = 0; v < 3; ++v)
-        if (basetestVC[v]) basetestVC[v]->myWebView = webViews_[v];
-    for (auto& page : basetestVC)
+        if (basetestVC_[v]) basetestVC_[v]->setMyWebView(webViews_[v]);
+    for (auto& page : basetestVC_)
         if (page) page->displayExplain(isShowExplain_);
 }
 
@@ -395,8 +390,8 @@ void ExammingViewController::nextClick() { slide(true); }
 
 void ExammingViewController::slide(bool forward) {
     if (count() == 0) return;
-    scrollSlide = 0;
-    currentX = static_cast<int>(myScrollView->contentOffset().x);
+    scrollSlide_ = 0;
+    currentX_ = static_cast<int>(myScrollView_->contentOffset().x);
     int i = indexOfCurrentTest();
     if (!forward && i == 0) return QBNetworkHelper::hudPrompt("已经是第一题");
     if (forward && i == count() - 1) return QBNetworkHelper::hudPrompt("已经是最后一题");
@@ -407,15 +402,15 @@ void ExammingViewController::slide(bool forward) {
         leftSlide(i - 1);
     // The scroll view runs the ticks on the loop's clock and the page draws them as one slide.
     auto weak = weakSelf<ExammingViewController>();
-    double target = forward ? currentX + kPageWidth : currentX - kPageWidth;
-    myScrollView->slideContentOffset({target, 0}, kSlideStep, kSlideInterval, [weak](double slid) {
+    double target = forward ? currentX_ + kPageWidth : currentX_ - kPageWidth;
+    myScrollView_->slideContentOffset({target, 0}, kSlideStep, kSlideInterval, [weak](double slid) {
         if (auto self = weak.lock()) self->slideTick(slid);
     });
 }
 
 void ExammingViewController::slideTick(double slid) {
-    scrollSlide = static_cast<int>(slid);
-    if (scrollSlide >= static_cast<int>(kPageWidth)) animationFinish();
+    scrollSlide_ = static_cast<int>(slid);
+    if (scrollSlide_ >= static_cast<int>(kPageWidth)) animationFinish();
 }
 
 std::shared_ptr<ui::WebView> ExammingViewController::viewAtX(double x) const {
@@ -427,7 +422,7 @@ std::shared_ptr<ui::WebView> ExammingViewController::viewAtX(double x) const {
 // The cyclic order, left to right: view 2, view 1, view 3.
 void ExammingViewController::rightSlide(int n) {
     if (n >= count() - 1) return;
-    auto current = viewAtX(currentX);
+    auto current = viewAtX(currentX_);
     if (!current) return;
     int left[3] = {1, 2, 0};  // left neighbour of view 1, 2, 3 (slots)
     setWebViewContent(n + 1, webViews_[left[current->tag() - 1]], 2 * kPageWidth);
@@ -435,79 +430,79 @@ void ExammingViewController::rightSlide(int n) {
 
 void ExammingViewController::leftSlide(int n) {
     if (n < 1) return;
-    auto current = viewAtX(currentX);
+    auto current = viewAtX(currentX_);
     if (!current) return;
     int right[3] = {2, 0, 1};  // right neighbour of view 1, 2, 3 (slots)
     setWebViewContent(n - 1, webViews_[right[current->tag() - 1]], -2 * kPageWidth);
 }
 
 void ExammingViewController::scrollViewWillBeginDragging(ui::ScrollView& sv) {
-    if (&sv != myScrollView.get()) return;
-    currentX = static_cast<int>(sv.contentOffset().x);
+    if (&sv != myScrollView_.get()) return;
+    currentX_ = static_cast<int>(sv.contentOffset().x);
     // A button move's own ticks pass the swipe limit too: their mark must not make this drag's
     // end load its pages at once and again when it settles.
-    isDidScroll = false;
+    isDidScroll_ = false;
     view()->setUserInteractionEnabled(false);
 }
 
 void ExammingViewController::scrollViewDidScroll(ui::ScrollView& sv) {
-    if (&sv != myScrollView.get()) return pageScrolled(sv);
-    double moved = sv.contentOffset().x - currentX;
-    if (std::abs(moved) > kSwipeLimit && !isFirstHud_ && !isIntoNote) {
+    if (&sv != myScrollView_.get()) return pageScrolled(sv);
+    double moved = sv.contentOffset().x - currentX_;
+    if (std::abs(moved) > kSwipeLimit && !isFirstHud_ && !isIntoNote_) {
         // Marked first: turning scrolling off ends the drag at once, and its end reads the mark.
-        isDidScroll = true;
+        isDidScroll_ = true;
         view()->setUserInteractionEnabled(false);
         sv.setScrollEnabled(false);
     } else if (sv.isDragging() && std::abs(moved) >= kPageWidth) {
         // Without the limit a drag still moves one question at most, and completes as one move.
-        sv.setContentOffset({currentX + (moved > 0 ? kPageWidth : -kPageWidth), sv.contentOffset().y});
-        isDidScroll = true;
+        sv.setContentOffset({currentX_ + (moved > 0 ? kPageWidth : -kPageWidth), sv.contentOffset().y});
+        isDidScroll_ = true;
     }
 }
 
 void ExammingViewController::scrollViewDidEndDragging(ui::ScrollView& sv, bool) {
-    if (&sv != myScrollView.get()) return;
-    scrollX = static_cast<int>(sv.contentOffset().x);
-    if (scrollX == currentX) {
+    if (&sv != myScrollView_.get()) return;
+    scrollX_ = static_cast<int>(sv.contentOffset().x);
+    if (scrollX_ == currentX_) {
         setTouches(true);
         return;
     }
     sv.setScrollEnabled(false);
-    if (isDidScroll) scrollLoad();
+    if (isDidScroll_) scrollLoad();
 }
 
 void ExammingViewController::scrollViewDidEndDecelerating(ui::ScrollView& sv) {
-    if (&sv == myScrollView.get()) scrollLoad();
+    if (&sv == myScrollView_.get()) scrollLoad();
 }
 
 void ExammingViewController::scrollLoad() {
-    isDidScroll = false;
-    scrollX = static_cast<int>(myScrollView->contentOffset().x);
-    if (scrollX > currentX && currentX + kPageWidth != kPageWidth * count())
-        rightSlide(currentX / static_cast<int>(kPageWidth) + 1);
-    else if (scrollX < currentX && currentX != 0)
-        leftSlide(currentX / static_cast<int>(kPageWidth) - 1);
+    isDidScroll_ = false;
+    scrollX_ = static_cast<int>(myScrollView_->contentOffset().x);
+    if (scrollX_ > currentX_ && currentX_ + kPageWidth != kPageWidth * count())
+        rightSlide(currentX_ / static_cast<int>(kPageWidth) + 1);
+    else if (scrollX_ < currentX_ && currentX_ != 0)
+        leftSlide(currentX_ / static_cast<int>(kPageWidth) - 1);
     animationFinish();
 }
 
 void ExammingViewController::animationFinish() {
     setNavigationBarHidden();
-    int k = static_cast<int>(myScrollView->contentOffset().x / kPageWidth);
+    int k = static_cast<int>(myScrollView_->contentOffset().x / kPageWidth);
     if (count() > 0) {
         k = std::clamp(k, 0, count() - 1);
         pager_->currentTest = pager_->testArray[static_cast<size_t>(k)];
         showStyle_Explain(k);
     }
     saveToLastLearningRecord();
-    scrollSlide = 0;
-    if (loadNumber == 0) setTouches(true);
+    scrollSlide_ = 0;
+    if (loadNumber_ == 0) setTouches(true);
 }
 
 // ---- Buttons
 
 void ExammingViewController::backClick() {
-    if (isAllow) saveToLearningRecord();
-    isAllow = true;
+    if (isAllow_) saveToLearningRecord();
+    isAllow_ = true;
     if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
 }
 
@@ -535,19 +530,19 @@ void ExammingViewController::settingClick() {
 double ExammingViewController::bottomRoom() {
     if (!isViewLoaded()) return 0;
     double h = view()->bounds().height(), top = h;
-    for (const auto& b : {previousButton, nextButton, btnExplain})
+    for (const auto& b : {previousButton_, nextButton_, btnExplain_})
         if (b) top = std::min(top, b->frame().minY());
     return h - top + 4;
 }
 
 void ExammingViewController::setNavigationBarHidden() {
     auto* nav = navigationController();
-    double s = statusBarHeight;
+    double s = statusBarHeight_;
     double h = nav ? nav->navigationBar().frame().height() : ui::NavigationBar::kHeight;
-    if (isFirstEnter) {
-        isFirstEnter = false;
+    if (isFirstEnter_) {
+        isFirstEnter_ = false;
         // Our bar already stands below the status bar: its y is the resting place.
-        topInset_Y = nav ? nav->navigationBar().frame().y() : s;
+        topInset_Y_ = nav ? nav->navigationBar().frame().y() : s;
     }
     for (const auto& wv : webViews_) {
         if (!wv) continue;
@@ -559,7 +554,7 @@ void ExammingViewController::setNavigationBarHidden() {
     // The pages rest at their top: the next scroll counts from there. (A page's content size is
     // known only once it has loaded, so the offset set above is not counted as seen; a browser's
     // first turn of the wheel would otherwise go by without the bar.)
-    lastOffsetY = -ui::NavigationBar::kHeight - s;
+    lastOffsetY_ = -ui::NavigationBar::kHeight - s;
     // Only while this screen shows the bar: a page finishing after the screen left must not
     // blacken the bar of the screen below.
     if (!nav || nav->topViewController().get() != this) return;
@@ -567,51 +562,51 @@ void ExammingViewController::setNavigationBarHidden() {
     if (!barBefore_) barBefore_ = BarLook{bar.barStyle(), bar.isTranslucent(), bar.backgroundColor()};
     bar.setBackgroundColor(ui::Color::blackColor());
     ui::Rect f = bar.frame();
-    bar.setFrame({f.x(), topInset_Y, f.width(), f.height()});
+    bar.setFrame({f.x(), topInset_Y_, f.width(), f.height()});
 }
 
 void ExammingViewController::pageScrolled(ui::ScrollView& page) {
     auto* nav = navigationController();
     if (!nav) return;
-    double s = statusBarHeight;
-    double y = page.contentOffset().y, last = lastOffsetY;
+    double s = statusBarHeight_;
+    double y = page.contentOffset().y, last = lastOffsetY_;
     double pageHeight = page.bounds().height(), contentHeight = page.contentSize().height;
     if (pageHeight - ui::NavigationBar::kHeight - s >= contentHeight) return;  // the page fits
     auto& bar = nav->navigationBar();
     ui::Rect f = bar.frame();
     double barY = f.y(), barH = f.height();
     if (last < y && y >= -barH - s) {
-        if (barH + barY > topInset_Y - s) {
+        if (barH + barY > topInset_Y_ - s) {
             barY -= y - last;
             if (barY < -barH) barY = -barH - s;
         }
     } else if (contentHeight > y + pageHeight) {
-        barY = std::min(std::min(barY + (last - y), s), topInset_Y);
+        barY = std::min(std::min(barY + (last - y), s), topInset_Y_);
     }
     bar.setFrame({f.x(), barY, f.width(), barH});
-    lastOffsetY = y;
+    lastOffsetY_ = y;
 }
 
 void ExammingViewController::hiddenMoreView() {
-    isMoreViewHidden = !isMoreViewHidden;
-    bg_moreView->setHidden(isMoreViewHidden);
+    isMoreViewHidden_ = !isMoreViewHidden_;
+    bg_moreView_->setHidden(isMoreViewHidden_);
     auto* nav = navigationController();
     double barY = nav ? nav->navigationBar().frame().y() : ui::Screen::kStatusBarHeight;
-    ui::Rect f = optionsView->frame();
-    optionsView->setFrame({f.x(), barY + 44, f.width(), f.height()});
-    optionsView->setHidden(isMoreViewHidden);
+    ui::Rect f = optionsView_->frame();
+    optionsView_->setFrame({f.x(), barY + 44, f.width(), f.height()});
+    optionsView_->setHidden(isMoreViewHidden_);
 }
 
 void ExammingViewController::hideView() {
-    isMoreViewHidden = !isMoreViewHidden;
-    bg_moreView->setHidden(isMoreViewHidden);
+    isMoreViewHidden_ = !isMoreViewHidden_;
+    bg_moreView_->setHidden(isMoreViewHidden_);
 }
 
 void ExammingViewController::showStyle_Explain(int k) {
     if (k < 0 || k >= count()) return;
     const auto& q = pager_->testArray[static_cast<size_t>(k)];
     std::string text = q ? q->Style_Explain.value_or("") : "";
-    if (std::find(style_ExplainArr.begin(), style_ExplainArr.end(), text) != style_ExplainArr.end()) return;
+    if (std::find(style_ExplainArr_.begin(), style_ExplainArr_.end(), text) != style_ExplainArr_.end()) return;
     int first = 0, last = 0;
     for (int i = 0; i < count(); ++i) {
         const auto& other = pager_->testArray[static_cast<size_t>(i)];
@@ -621,7 +616,7 @@ void ExammingViewController::showStyle_Explain(int k) {
     }
     std::string title = first == last ? "(" + std::to_string(last) + ")题"
                                       : "(" + std::to_string(first) + "-" + std::to_string(last) + ")题";
-    style_ExplainArr.push_back(text);
+    style_ExplainArr_.push_back(text);
     styleHudPrompt(title, text);
 }
 
@@ -631,42 +626,41 @@ void ExammingViewController::styleHudPrompt(const std::string& title, const std:
     if (!window || !isViewLoaded() || !view()->window()) return;
     window->endEditing(true);
     hideStyleHud();
-    styleLayer_ = std::make_shared<ui::View>(window->bounds());
+    styleLayer_ = window->add<ui::View>(window->bounds());
     styleLayer_->setBackgroundColor(ui::Color(0, 0, 0, 0.4));
     styleLayer_->setIdentifier("styleLayer");
     auto weak = weakSelf<ExammingViewController>();
     styleLayer_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
         if (auto self = weak.lock()) self->hideStyleHud();
     }));
-    window->addSubview(styleLayer_);
-    styleHud = std::make_shared<ui::HUD>(*window);
-    styleHud->mode = ui::HUD::Mode::Text;
-    styleHud->labelAlignment = ui::TextAlignment::Left;
-    styleHud->detailsLabelAlignment = ui::TextAlignment::Left;
-    styleHud->detailsLabelLines = 0;
-    styleHud->detailsLabelText = title + "\n\n" + details;
-    styleHud->detailsLabelFont = ui::Font::systemFontOfSize(20);
-    styleHud->margin = 15;
-    styleHud->yOffset = 0;
-    styleHud->removeFromSuperViewOnHide = true;
-    std::weak_ptr<ui::HUD> weakHud = styleHud;
-    styleHud->completionBlock = [weak, weakHud] {
+    styleHud_ = std::make_shared<ui::HUD>(*window);
+    styleHud_->mode = ui::HUD::Mode::Text;
+    styleHud_->labelAlignment = ui::TextAlignment::Left;
+    styleHud_->detailsLabelAlignment = ui::TextAlignment::Left;
+    styleHud_->detailsLabelLines = 0;
+    styleHud_->detailsLabelText = title + "\n\n" + details;
+    styleHud_->detailsLabelFont = ui::Font::systemFontOfSize(20);
+    styleHud_->margin = 15;
+    styleHud_->yOffset = 0;
+    styleHud_->removeFromSuperViewOnHide = true;
+    std::weak_ptr<ui::HUD> weakHud = styleHud_;
+    styleHud_->completionBlock = [weak, weakHud] {
         auto self = weak.lock();
-        if (!self || self->styleHud != weakHud.lock()) return;
+        if (!self || self->styleHud_ != weakHud.lock()) return;
         if (self->styleLayer_) self->styleLayer_->removeFromSuperview();
         self->styleLayer_ = nullptr;
-        self->styleHud = nullptr;
+        self->styleHud_ = nullptr;
     };
-    window->addSubview(styleHud);
-    styleHud->show(true);
-    styleHud->hide(true, kStyleToastSeconds);
+    window->addSubview(styleHud_);
+    styleHud_->show(true);
+    styleHud_->hide(true, kStyleToastSeconds);
 }
 
 void ExammingViewController::hideStyleHud() {
     if (styleLayer_) styleLayer_->removeFromSuperview();
     styleLayer_ = nullptr;
-    if (styleHud) {
-        auto hud = std::exchange(styleHud, nullptr);
+    if (styleHud_) {
+        auto hud = std::exchange(styleHud_, nullptr);
         hud->removeFromSuperview();
     }
 }
@@ -683,10 +677,10 @@ void ExammingViewController::viewWillAppear(bool) {
         std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Bordered, [weak](ui::BarButtonItem&) {
             if (auto self = weak.lock()) self->backClick();
         }));
-    bg_moreView->setHidden(true);
-    isMoreViewHidden = true;
+    bg_moreView_->setHidden(true);
+    isMoreViewHidden_ = true;
     // Our layout draws under the status bar, whatever the system.
-    statusBarHeight = ui::Screen::kStatusBarHeight;
+    statusBarHeight_ = ui::Screen::kStatusBarHeight;
     if (auto* nav = navigationController()) {
         auto& bar = nav->navigationBar();
         if (!barBefore_) barBefore_ = BarLook{bar.barStyle(), bar.isTranslucent(), bar.backgroundColor()};
@@ -733,9 +727,9 @@ void ExammingViewController::markClick(ui::View* sender) {
                {kit::AlertButton("确定", [weak] {
                    auto self = weak.lock();
                    if (!self) return;
-                   self->isMoreViewHidden = false;
+                   self->isMoreViewHidden_ = false;
                    self->hiddenMoreView();
-                   if (self->isAllow) self->saveToLearningRecord();
+                   if (self->isAllow_) self->saveToLearningRecord();
                    self->markExamPapers(false);
                    self->delectLastLearningRecord();
                })});
@@ -743,23 +737,23 @@ void ExammingViewController::markClick(ui::View* sender) {
 
 std::string ExammingViewController::getCaption() const {
     replylog::Input in;
-    in.functionState = functionState;
-    in.chapterName = chapterName;
+    in.functionState = functionState_;
+    in.chapterName = chapterName_;
     return replylog::caption(in, timeOf(std::chrono::system_clock::now(), "%Y-%m-%d %H:%M"));
 }
 
-int ExammingViewController::getFunctionModule() const { return replylog::functionModule(functionState); }
+int ExammingViewController::getFunctionModule() const { return replylog::functionModule(functionState_); }
 
 void ExammingViewController::markExamPapers(bool currentOnly) {
     if (count() == 0) return;
     if (!currentOnly) {
-        testResultVC = ScreenRegistry::instantiateAs<TestResultViewController>(TestResultViewController::kIdentifier);
-        if (testResultVC) {
-            testResultVC->currentMode = currentMode_;
-            testResultVC->chapterID = chapterID;
-            testResultVC->isChapterTest = isChapterTest;
-            testResultVC->delegate = self<TestResultViewDelegate>();
-            ScreenRegistry::showOverlay(testResultVC);
+        testResultVC_ = ScreenRegistry::instantiateAs<TestResultViewController>(TestResultViewController::kIdentifier);
+        if (testResultVC_) {
+            testResultVC_->currentMode = currentMode_;
+            testResultVC_->chapterID = chapterID_;
+            testResultVC_->isChapterTest = isChapterTest_;
+            testResultVC_->delegate = self<TestResultViewDelegate>();
+            ScreenRegistry::showOverlay(testResultVC_);
         }
         if (currentMode_ != ExamMode::Test) return;
     }
@@ -773,11 +767,11 @@ void ExammingViewController::markExamPapers(bool currentOnly) {
             {q->type.value_or(""), q->AllTestID.value_or(""), q->AllTest_EplID.value_or(""), q->reply.value_or(""), q->state});
     in->current = indexOfCurrentTest();
     in->currentOnly = currentOnly;
-    in->functionState = functionState;
-    in->effectiveMode = originalMode == ExamMode::Reading ? redoMode : originalMode;
-    in->chapterName = chapterName;
-    in->chapterID = chapterID;
-    in->startTime = timeOf(startTime, kTimeFormat);
+    in->functionState = functionState_;
+    in->effectiveMode = originalMode_ == ExamMode::Reading ? redoMode_ : originalMode_;
+    in->chapterName = chapterName_;
+    in->chapterID = chapterID_;
+    in->startTime = timeOf(startTime_, kTimeFormat);
     std::string subject = SubjectHolder::current().value;
     auto weak = weakSelf<ExammingViewController>();
     os::dispatch::globalAsync([in, subject, weak] {
@@ -786,7 +780,7 @@ void ExammingViewController::markExamPapers(bool currentOnly) {
         os::dispatch::mainAsync([text = std::move(text), subject, weak] {
             auto client = std::make_shared<SimulationExam>();
             client->setDelegate(LogReport::shared());
-            if (auto self = weak.lock()) self->examBll = client;
+            if (auto self = weak.lock()) self->examBll_ = client;
             client->replylog(subject, text);
         });
     });
@@ -796,32 +790,32 @@ void ExammingViewController::resultBrowseClick(TestResultViewController& overlay
     resetScrollView(0);
     if (overlay.isViewLoaded()) overlay.view()->removeFromSuperview();
     changeExamMode(ExamMode::Reading, false);
-    testResultVC = nullptr;
+    testResultVC_ = nullptr;
 }
 
 void ExammingViewController::resultViewExitClick(TestResultViewController& overlay) {
-    loadNumber = 0;
-    isAllow = true;
+    loadNumber_ = 0;
+    isAllow_ = true;
     if (overlay.isViewLoaded()) overlay.view()->removeFromSuperview();
     changeExamMode(ExamMode::Reading, false);
-    testResultVC = nullptr;
+    testResultVC_ = nullptr;
 }
 
 // ---- Favourites
 
 std::shared_ptr<MyFavorite> ExammingViewController::getFavoriteBLL() {
-    if (!favoriteBLL) favoriteBLL = std::make_shared<MyFavorite>();
-    return favoriteBLL;
+    if (!favoriteBLL_) favoriteBLL_ = std::make_shared<MyFavorite>();
+    return favoriteBLL_;
 }
 
 void ExammingViewController::favClick() {
     auto q = pager_ ? pager_->currentTest : nullptr;
     if (!q) return;
-    favoriteBLL = std::make_shared<MyFavorite>();
+    favoriteBLL_ = std::make_shared<MyFavorite>();
     auto request = std::make_shared<FavouriteRequest>();
     request->screen = self<ExammingViewController>();
     request->question = q;
-    favoriteBLL->setDelegate(request);
+    favoriteBLL_->setDelegate(request);
     if (!kit::reachableOrAlert()) return;
     request->toggle = ++favToggles_[q.get()];
     request->added = !q->IsFav;
@@ -868,47 +862,47 @@ std::shared_ptr<ui::WebView> ExammingViewController::viewShowing(const Questions
 void ExammingViewController::openMyNote() {
     auto q = pager_ ? pager_->currentTest : nullptr;
     if (!q) return;
-    allNoteJson = Value::array();
-    myNoteJson = Value::array();
+    allNoteJson_ = Value::array();
+    myNoteJson_ = Value::array();
     // Counted apart from the pages' loads: a page finishing between the two replies must
     // neither hold the notes back nor be forgotten itself.
-    noteReplies = 0;
+    noteReplies_ = 0;
     auto app = appDelegate();
     std::string ename;
     if (app) {
         app->userSession().set("ALLTESTID", q->AllTestID.value_or(""));
         ename = app->userSession()["appInfo"]["EName"].stringValue();
     }
-    myNoteBll = std::make_shared<MyNote>();
-    myNoteBll->setDelegate(self<MyNoteDelegate>());
-    myNoteBll->getMyNote(ename, q->AllTestID.value_or(""));
-    myNoteBll->getAllNoteByAID(ename, q->AllTestID.value_or(""), 1);
-    isIntoNote = true;
+    myNoteBll_ = std::make_shared<MyNote>();
+    myNoteBll_->setDelegate(self<MyNoteDelegate>());
+    myNoteBll_->getMyNote(ename, q->AllTestID.value_or(""));
+    myNoteBll_->getAllNoteByAID(ename, q->AllTestID.value_or(""), 1);
+    isIntoNote_ = true;
 }
 
 void ExammingViewController::didGetMyNote(bool, const Value& json) {
-    ++noteReplies;
-    myNoteJson = MyNote::withoutRepeats(json["Body"]);
+    ++noteReplies_;
+    myNoteJson_ = MyNote::withoutRepeats(json["Body"]);
     notesReplyIn();
 }
 
 void ExammingViewController::didGetAllNoteByAID(bool ok, const Value& json) {
-    ++noteReplies;
+    ++noteReplies_;
     const Value& body = json["Body"];
     if (ok && !body.isNoneOrNull())
-        allNoteJson = body.isArray() ? body : Value::array();
+        allNoteJson_ = body.isArray() ? body : Value::array();
     else
-        allNoteJson = Value();
+        allNoteJson_ = Value();
     notesReplyIn();
 }
 
 void ExammingViewController::notesReplyIn() {
-    if (noteReplies != 2) return;
-    noteReplies = 0;
+    if (noteReplies_ != 2) return;
+    noteReplies_ = 0;
     auto vc = ScreenRegistry::instantiate("allNote");
     if (auto notes = std::dynamic_pointer_cast<NotesScreen>(vc)) {
-        notes->setJson(allNoteJson);
-        notes->setMyNoteJson(myNoteJson);
+        notes->setJson(allNoteJson_);
+        notes->setMyNoteJson(myNoteJson_);
     }
     if (vc) ScreenRegistry::push(*this, vc);
 }
@@ -925,13 +919,13 @@ void ExammingViewController::errorFeedback() {
 Value ExammingViewController::createDicLearningRecord() {
     learning::RecordInput in;
     in.mode = currentMode_;
-    in.chapterName = chapterName;
+    in.chapterName = chapterName_;
     if (pager_) {
         in.questions = pager_->testArray;
         in.current = pager_->currentTest;
     }
-    in.testsJSON = testsJSON;
-    chapterCurrentID = in.current ? in.current->AllTestID.value_or("") : "";
+    in.testsJSON = testsJSON_;
+    chapterCurrentID_ = in.current ? in.current->AllTestID.value_or("") : "";
     return learning::makeLearningRecord(in, timeOf(std::chrono::system_clock::now(), kTimeFormat));
 }
 
@@ -949,7 +943,7 @@ void ExammingViewController::saveToLearningRecord() {
 }
 
 void ExammingViewController::saveToLastLearningRecord() {
-    if (currentMode_ == ExamMode::Reading || unSaveRecord) return;
+    if (currentMode_ == ExamMode::Reading || unSaveRecord_) return;
     auto user = userName();
     if (!user) return;
     auto app = appDelegate();

@@ -6,8 +6,8 @@
 // server, toggles favourites, opens the notes and the error report, and keeps the signed-in
 // user's learning records and resume point.
 //
-// The opener makes the screen from the storyboard, hands over a TestPager with setTestPager, sets
-// the entry fields below and pushes it. Main thread only.
+// The opener hands over its inputs in one ExammingSetup through pushExamming. Main thread only.
+#include <array>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -50,20 +50,19 @@ public:
     ExammingViewController();
     ~ExammingViewController() override;
 
-    // ---- Entry, set by the opener before the push.
-    void setTestPager(std::shared_ptr<TestPager> pager) { pager_ = std::move(pager); }
-    ExamMode originalMode = ExamMode::Practice;
-    ExamMode redoMode = ExamMode::Practice;  // the mode redo starts from reading mode
-    StudyFunction functionState = StudyFunction::None;
-    std::optional<std::string> chapterName;
-    std::optional<std::string> chapterID;
-    os::Value testsJSON;         // the reply the questions came from; None: none
-    bool isChapterTest = false;  // picks the result list; set for chapter practice, not for a chapter test
-    bool isAllow = false;        // leaving and a forced submission save a learning record
-    bool unSaveRecord = false;   // never write the resume point
-    bool isFindIn = false;
-    // ---- ExammingEntry: the same fields, handed over by pushExamming.
+    // ---- ExammingEntry: the opener's inputs, handed over by pushExamming before the push.
     void setUp(const ExammingSetup& setup) override;
+    // What was handed over (isAllow also turns on when the run is left).
+    ExamMode originalMode() const { return originalMode_; }
+    ExamMode redoMode() const { return redoMode_; }
+    StudyFunction functionState() const { return functionState_; }
+    const std::optional<std::string>& chapterName() const { return chapterName_; }
+    const std::optional<std::string>& chapterID() const { return chapterID_; }
+    const os::Value& testsJSON() const { return testsJSON_; }
+    bool isChapterTest() const { return isChapterTest_; }
+    bool isAllow() const { return isAllow_; }
+    bool unSaveRecord() const { return unSaveRecord_; }
+    bool isFindIn() const { return isFindIn_; }
 
     // ---- ExammingScreen.
     std::shared_ptr<TestPager> testPager() const override { return pager_; }
@@ -82,81 +81,49 @@ public:
     void markExamPapers(bool currentOnly) override;
     void saveToLastLearningRecord() override;
 
-    // ---- Modes and pages.
-    void changeExamMode(ExamMode mode, bool reset);
-    void loadMainView(ExamMode mode);
-    void initialize(int index);
-    void resetScrollView(int index);
-    void loadFinish();
+    // ---- State the tests read.
+    int loadNumber() const { return loadNumber_; }  // pages still loading
+    int scrollSlide() const { return scrollSlide_; }
+    bool isIntoNote() const { return isIntoNote_; }
+    bool isMoreViewHidden() const { return isMoreViewHidden_; }
+    double lastOffsetY() const { return lastOffsetY_; }
+    const std::shared_ptr<ui::HUD>& styleHud() const { return styleHud_; }
+    const std::shared_ptr<TestResultViewController>& testResultVC() const { return testResultVC_; }
+    const std::shared_ptr<SimulationExam>& examBll() const { return examBll_; }
+    const os::Value& myNoteJson() const { return myNoteJson_; }
+    const std::array<BaseTestHtmlViewController::Ptr, 3>& basetestVC() const { return basetestVC_; }
+    // Views (the storyboard's outlets).
+    const std::shared_ptr<ui::ScrollView>& myScrollView() const { return myScrollView_; }
+    const std::shared_ptr<ui::Button>& previousButton() const { return previousButton_; }
+    const std::shared_ptr<ui::Button>& nextButton() const { return nextButton_; }
+    const std::shared_ptr<ui::Button>& btnExplain() const { return btnExplain_; }
+    const std::shared_ptr<ui::Button>& btnCard() const { return btnCard_; }
+    const std::shared_ptr<ui::View>& optionsView() const { return optionsView_; }
+
+    // ---- Buttons, gestures and the answer card.
+    void previousClick();
+    void nextClick();
+    void backClick();
+    void cardClick();
+    void settingClick();
+    void hideView();
+    void hideStyleHud();
     void skipTestWithIndex(int index);
+
     // SettingDelegate.
     void refreshView() override;
     void enableScreenLight(bool on) override;
-
-    // ---- Paging.
-    void previousClick();
-    void nextClick();
-    void animationFinish();
-    void scrollLoad();
+    // ScrollViewDelegate.
     void scrollViewDidScroll(ui::ScrollView& sv) override;
     void scrollViewWillBeginDragging(ui::ScrollView& sv) override;
     void scrollViewDidEndDragging(ui::ScrollView& sv, bool willDecelerate) override;
     void scrollViewDidEndDecelerating(ui::ScrollView& sv) override;
-
-    // ---- Buttons.
-    void backClick();
-    void cardClick();
-    void settingClick();
-
-    // ---- Bar, options panel, style toast.
-    void setNavigationBarHidden();
-    void hiddenMoreView();
-    void hideView();
-    void showStyle_Explain(int index);
-    void styleHudPrompt(const std::string& title, const std::string& details);
-    void hideStyleHud();
-
-    // ---- Submission and result.
-    std::string getCaption() const;
-    int getFunctionModule() const;
+    // TestResultViewDelegate.
     void resultBrowseClick(TestResultViewController& overlay) override;
     void resultViewExitClick(TestResultViewController& overlay) override;
-
-    // ---- Favourites, notes, records.
-    std::shared_ptr<MyFavorite> getFavoriteBLL();
+    // MyNoteDelegate.
     void didGetMyNote(bool ok, const os::Value& json) override;
     void didGetAllNoteByAID(bool ok, const os::Value& json) override;
-    os::Value createDicLearningRecord();
-    bool replyIsEmpty() const;  // YES when there are answers to keep
-    void saveToLearningRecord();
-    void delectLastLearningRecord();
-
-    // ---- State others read (tests too).
-    int loadNumber = 0;   // pages still loading
-    int noteReplies = 0;  // of the two notes requests, the replies in (apart from the pages' count)
-    int currentX = 0, scrollX = 0, scrollSlide = 0;
-    bool isDidScroll = false;
-    bool isIntoNote = false;
-    bool isMoreViewHidden = true;
-    bool isFirstEnter = true;
-    double statusBarHeight = 20;
-    double topInset_Y = 0;
-    double lastOffsetY = 0;
-    std::vector<std::string> style_ExplainArr;
-    std::shared_ptr<ui::HUD> styleHud;
-    std::chrono::system_clock::time_point startTime;
-    std::string chapterCurrentID;
-    std::shared_ptr<TestResultViewController> testResultVC;
-    std::shared_ptr<SimulationExam> examBll;
-    std::shared_ptr<MyFavorite> favoriteBLL;
-    std::shared_ptr<MyNote> myNoteBll;
-    os::Value myNoteJson, allNoteJson;
-    BaseTestHtmlViewController::Ptr basetestVC[3];
-
-    // Views (the storyboard's outlets).
-    std::shared_ptr<ui::ScrollView> myScrollView;
-    std::shared_ptr<ui::Button> previousButton, nextButton, btnExplain, btnMark, btnCard, btnSetting;
-    std::shared_ptr<ui::View> optionsView, bg_moreView;
 
     void loadView() override;
     void viewDidLoad() override;
@@ -165,6 +132,30 @@ public:
 
 private:
     class FavouriteRequest;
+    // ---- Modes and pages.
+    void changeExamMode(ExamMode mode, bool reset);
+    void loadMainView(ExamMode mode);
+    void initialize(int index);
+    void resetScrollView(int index);
+    void loadFinish();
+    // ---- Paging.
+    void animationFinish();
+    void scrollLoad();
+    // ---- Bar, options panel, style toast.
+    void setNavigationBarHidden();
+    void hiddenMoreView();
+    void showStyle_Explain(int index);
+    void styleHudPrompt(const std::string& title, const std::string& details);
+    // ---- Submission and result.
+    std::string getCaption() const;
+    int getFunctionModule() const;
+    // ---- Favourites, notes, records.
+    std::shared_ptr<MyFavorite> getFavoriteBLL();
+    os::Value createDicLearningRecord();
+    bool replyIsEmpty() const;  // YES when there are answers to keep
+    void saveToLearningRecord();
+    void delectLastLearningRecord();
+
     int indexOfCurrentTest() const;
     int count() const;
     void initScrollView();
@@ -185,17 +176,55 @@ private:
     void notesReplyIn();
     void favouriteAnswered(const Questions::Ptr& q, std::uint64_t toggle, bool added, bool ok, const os::Value& reply);
     std::optional<std::string> userName() const;
+    // The room the floating buttons take at the bottom of the pages.
+    double bottomRoom();
 
+    // The opener's inputs.
     std::shared_ptr<TestPager> pager_;
+    ExamMode originalMode_ = ExamMode::Practice;
+    ExamMode redoMode_ = ExamMode::Practice;  // the mode redo starts from reading mode
+    StudyFunction functionState_ = StudyFunction::None;
+    std::optional<std::string> chapterName_;
+    std::optional<std::string> chapterID_;
+    os::Value testsJSON_;         // the reply the questions came from; None: none
+    bool isChapterTest_ = false;  // picks the result list; set for chapter practice, not for a chapter test
+    bool isAllow_ = false;        // leaving and a forced submission save a learning record
+    bool unSaveRecord_ = false;   // never write the resume point
+    bool isFindIn_ = false;
+
     ExamMode currentMode_ = ExamMode::Practice;
     bool isShowExplain_ = false;
     bool isFirstHud_ = false;
+    int loadNumber_ = 0;   // pages still loading
+    int noteReplies_ = 0;  // of the two notes requests, the replies in (apart from the pages' count)
+    int currentX_ = 0, scrollX_ = 0, scrollSlide_ = 0;
+    bool isDidScroll_ = false;
+    bool isIntoNote_ = false;
+    bool isMoreViewHidden_ = true;
+    bool isFirstEnter_ = true;
+    double statusBarHeight_ = 20;
+    double topInset_Y_ = 0;
+    double lastOffsetY_ = 0;
+    std::vector<std::string> style_ExplainArr_;
+    std::shared_ptr<ui::HUD> styleHud_;
+    std::chrono::system_clock::time_point startTime_;
+    std::string chapterCurrentID_;
+    std::shared_ptr<TestResultViewController> testResultVC_;
+    std::shared_ptr<SimulationExam> examBll_;
+    std::shared_ptr<MyFavorite> favoriteBLL_;
+    std::shared_ptr<MyNote> myNoteBll_;
+    os::Value myNoteJson_, allNoteJson_;
+    std::array<BaseTestHtmlViewController::Ptr, 3> basetestVC_;
+
+    std::shared_ptr<ui::ScrollView> myScrollView_;
+    std::shared_ptr<ui::Button> previousButton_, nextButton_, btnExplain_, btnMark_, btnCard_, btnSetting_;
+    std::shared_ptr<ui::View> optionsView_, bg_moreView_;
+
     std::shared_ptr<ui::WebView> webViews_[3];
     std::uint64_t loads_[3] = {0, 0, 0};
     std::shared_ptr<ui::View> styleLayer_;
     std::map<const Questions*, std::uint64_t> favToggles_;
     std::vector<std::shared_ptr<FavouriteRequest>> favRequests_;
-    int noteReplies_ = 0;
     // The bar as the screen below left it, put back when this screen leaves.
     struct BarLook {
         ui::BarStyle style;
@@ -203,6 +232,4 @@ private:
         ui::Color background;
     };
     std::optional<BarLook> barBefore_;
-    // The room the floating buttons take at the bottom of the pages.
-    double bottomRoom();
 };

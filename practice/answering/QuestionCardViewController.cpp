@@ -21,7 +21,7 @@ const std::string& styleOf(const Questions::Ptr& q) {
 
 // The title bar shows this controller's item, which goes before the views do.
 QuestionCardViewController::~QuestionCardViewController() {
-    if (navBar) navBar->setItems({});
+    if (navBar_) navBar_->setItems({});
 }
 
 void QuestionCardViewController::loadView() {
@@ -31,51 +31,46 @@ void QuestionCardViewController::loadView() {
     double w = root->bounds().width(), h = root->bounds().height();
     auto weak = weakSelf<QuestionCardViewController>();
 
-    navBar = std::make_shared<ui::NavigationBar>(ui::Rect{0, 0, w, 64});
+    // Made in the order they lie, the table lowest.
+    contentTableVC_ = root->add<ui::TableView>(ui::Rect{0, 144, w, h - 144});
+    contentTableVC_->setIdentifier("cardTable");
+    contentTableVC_->separatorStyle = ui::TableView::SeparatorStyle::None;
+    contentTableVC_->allowsSelection = false;
+
+    trainSegmented_ = root->add<ui::SegmentedControl>(std::vector<std::string>{"全部", "答错", "未答"});
+    trainSegmented_->setFrame({10, 110, w - 20, 30});
+    trainSegmented_->setIdentifier("trainSegmented");
+    trainSegmented_->addTarget(weak, ui::ValueChanged, [weak](ui::Control&) {
+        if (auto self = weak.lock()) self->segSwitch();
+    });
+    testSegmented_ = root->add<ui::SegmentedControl>(std::vector<std::string>{"全部", "未答"});
+    testSegmented_->setFrame({10, 110, w - 20, 30});
+    testSegmented_->setIdentifier("testSegmented");
+    testSegmented_->addTarget(weak, ui::ValueChanged, [weak](ui::Control&) {
+        if (auto self = weak.lock()) self->segSwitch2();
+    });
+    for (const auto& s : {trainSegmented_, testSegmented_}) s->setSelectedSegmentIndex(0);
+
+    hintView_ = root->add<ui::View>(ui::Rect{0, 144, w, 24});
+    hintView_->setIdentifier("hintView");
+    const std::pair<const char*, const char*> hints[] = {
+        {"testcard_green_btn", "答对"}, {"testcard_red_btn", "答错"}, {"testcard_white_btn", "未答"}};
+    double x = 20;
+    for (const auto& [picture, text] : hints) {
+        hintView_->add<ui::ImageView>(ui::Rect{x, 4, 16, 16})->setImage(ui::Image::imageNamed(picture));
+        auto label = hintView_->add<ui::Label>(ui::Rect{x + 20, 2, 60, 20});
+        label->setText(text);
+        label->setFont(ui::Font::systemFontOfSize(13));
+        x += 96;
+    }
+
+    navBar_ = root->add<ui::NavigationBar>(ui::Rect{0, 0, w, 64});
     navigationItem().setTitle("答题卡");
     navigationItem().setLeftBarButtonItem(
         std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Bordered, [weak](ui::BarButtonItem&) {
             if (auto self = weak.lock()) self->backClick();
         }));
-    navBar->setItems({&navigationItem()});
-
-    trainSegmented = std::make_shared<ui::SegmentedControl>(std::vector<std::string>{"全部", "答错", "未答"});
-    trainSegmented->setFrame({10, 110, w - 20, 30});
-    trainSegmented->setIdentifier("trainSegmented");
-    trainSegmented->addTarget(weak, ui::ValueChanged, [weak](ui::Control&) {
-        if (auto self = weak.lock()) self->segSwitch();
-    });
-    testSegmented = std::make_shared<ui::SegmentedControl>(std::vector<std::string>{"全部", "未答"});
-    testSegmented->setFrame({10, 110, w - 20, 30});
-    testSegmented->setIdentifier("testSegmented");
-    testSegmented->addTarget(weak, ui::ValueChanged, [weak](ui::Control&) {
-        if (auto self = weak.lock()) self->segSwitch2();
-    });
-    for (const auto& s : {trainSegmented, testSegmented}) s->setSelectedSegmentIndex(0);
-
-    hintView = std::make_shared<ui::View>(ui::Rect{0, 144, w, 24});
-    hintView->setIdentifier("hintView");
-    const std::pair<const char*, const char*> hints[] = {
-        {"testcard_green_btn", "答对"}, {"testcard_red_btn", "答错"}, {"testcard_white_btn", "未答"}};
-    double x = 20;
-    for (const auto& [picture, text] : hints) {
-        auto icon = std::make_shared<ui::ImageView>(ui::Rect{x, 4, 16, 16});
-        icon->setImage(ui::Image::imageNamed(picture));
-        auto label = std::make_shared<ui::Label>(ui::Rect{x + 20, 2, 60, 20});
-        label->setText(text);
-        label->setFont(ui::Font::systemFontOfSize(13));
-        hintView->addSubview(icon);
-        hintView->addSubview(label);
-        x += 96;
-    }
-
-    contentTableVC = std::make_shared<ui::TableView>(ui::Rect{0, 144, w, h - 144});
-    contentTableVC->setIdentifier("cardTable");
-    contentTableVC->separatorStyle = ui::TableView::SeparatorStyle::None;
-    contentTableVC->allowsSelection = false;
-    for (const ui::View::Ptr& v :
-         std::initializer_list<ui::View::Ptr>{contentTableVC, trainSegmented, testSegmented, hintView, navBar})
-        root->addSubview(v);
+    navBar_->setItems({&navigationItem()});
     setView(root);
 }
 
@@ -83,63 +78,63 @@ void QuestionCardViewController::viewDidLoad() {
     auto exam = examVC.lock();
     if (exam && exam->testPager())
         for (const auto& q : exam->testPager()->testArray) {
-            allQuestions.push_back(q);
-            configQuestion(q, dictAllTest);
+            allQuestions_.push_back(q);
+            configQuestion(q, dictAllTest_);
             int state = q ? q->state : Questions::kNotAnswered;
             if (state == Questions::kWrong) {
-                wrongQuestions.push_back(q);
-                configQuestion(q, dictWrongTest);
+                wrongQuestions_.push_back(q);
+                configQuestion(q, dictWrongTest_);
             } else if (state == Questions::kNotAnswered) {
-                notDoneQuestions.push_back(q);
-                configQuestion(q, dictNotTest);
+                notDoneQuestions_.push_back(q);
+                configQuestion(q, dictNotTest_);
             }
         }
     auto counted = [](const char* name, size_t n) { return std::string(name) + "(" + std::to_string(n) + ")"; };
-    testSegmented->setTitle(counted("全部", allQuestions.size()), 0);
-    testSegmented->setTitle(counted("未答", notDoneQuestions.size()), 1);
-    trainSegmented->setTitle(counted("全部", allQuestions.size()), 0);
-    trainSegmented->setTitle(counted("答错", wrongQuestions.size()), 1);
-    trainSegmented->setTitle(counted("未答", notDoneQuestions.size()), 2);
+    testSegmented_->setTitle(counted("全部", allQuestions_.size()), 0);
+    testSegmented_->setTitle(counted("未答", notDoneQuestions_.size()), 1);
+    trainSegmented_->setTitle(counted("全部", allQuestions_.size()), 0);
+    trainSegmented_->setTitle(counted("答错", wrongQuestions_.size()), 1);
+    trainSegmented_->setTitle(counted("未答", notDoneQuestions_.size()), 2);
     bool test = exam && exam->currentMode() == ExamMode::Test;
-    testSegmented->setHidden(!test);
-    trainSegmented->setHidden(test);
-    hintView->setHidden(test);
+    testSegmented_->setHidden(!test);
+    trainSegmented_->setHidden(test);
+    hintView_->setHidden(test);
     if (!test) {
         // Outside test mode the hint line stands above the table.
-        ui::Rect f = contentTableVC->frame();
-        contentTableVC->setFrame({f.x(), f.y() + 27, f.width(), f.height() - 27});
+        ui::Rect f = contentTableVC_->frame();
+        contentTableVC_->setFrame({f.x(), f.y() + 27, f.width(), f.height() - 27});
     }
-    contentTableVC->setDataSource(self<ui::TableViewDataSource>());
-    contentTableVC->setDelegate(self<ui::TableViewDelegate>());
+    contentTableVC_->setDataSource(self<ui::TableViewDataSource>());
+    contentTableVC_->setDelegate(self<ui::TableViewDelegate>());
     showQuestions("");
 }
 
 void QuestionCardViewController::viewWillAppear(bool) {
-    navBar->setBarStyle(ui::BarStyle::Black);
-    navBar->setFrame({0, 40, 320, 64});
+    navBar_->setBarStyle(ui::BarStyle::Black);
+    navBar_->setFrame({0, 40, 320, 64});
 }
 
 void QuestionCardViewController::showQuestions(const std::string& filter) {
     if (filter == "答错") {
-        arrSection = getArrSection(wrongQuestions);
-        dictDataSource = dictWrongTest;
+        arrSection_ = getArrSection(wrongQuestions_);
+        dictDataSource_ = dictWrongTest_;
     } else if (filter == "未答") {
-        arrSection = getArrSection(notDoneQuestions);
-        dictDataSource = dictNotTest;
+        arrSection_ = getArrSection(notDoneQuestions_);
+        dictDataSource_ = dictNotTest_;
     } else {
-        arrSection = getArrSection(allQuestions);
-        dictDataSource = dictAllTest;
+        arrSection_ = getArrSection(allQuestions_);
+        dictDataSource_ = dictAllTest_;
     }
-    contentTableVC->reloadData();
+    contentTableVC_->reloadData();
 }
 
 void QuestionCardViewController::segSwitch() {
     static const char* kFilters[] = {"全部", "答错", "未答"};
-    int i = trainSegmented->selectedSegmentIndex();
+    int i = trainSegmented_->selectedSegmentIndex();
     showQuestions(i >= 0 && i < 3 ? kFilters[i] : "");
 }
 
-void QuestionCardViewController::segSwitch2() { showQuestions(testSegmented->selectedSegmentIndex() == 1 ? "未答" : "全部"); }
+void QuestionCardViewController::segSwitch2() { showQuestions(testSegmented_->selectedSegmentIndex() == 1 ? "未答" : "全部"); }
 
 void QuestionCardViewController::backClick() { dismissViewControllerAnimated(true); }
 
@@ -173,23 +168,23 @@ std::string QuestionCardViewController::pictureFor(ExamMode mode, int state) {
 
 const std::vector<Questions::Ptr>& QuestionCardViewController::section(int s) const {
     static const std::vector<Questions::Ptr> none;
-    if (s < 0 || s >= static_cast<int>(arrSection.size())) return none;
-    auto it = dictDataSource.find(arrSection[static_cast<size_t>(s)]);
-    return it == dictDataSource.end() ? none : it->second;
+    if (s < 0 || s >= static_cast<int>(arrSection_.size())) return none;
+    auto it = dictDataSource_.find(arrSection_[static_cast<size_t>(s)]);
+    return it == dictDataSource_.end() ? none : it->second;
 }
 
 int QuestionCardViewController::numberOf(const Questions::Ptr& q) const {
-    auto it = std::find(allQuestions.begin(), allQuestions.end(), q);
-    return static_cast<int>(it - allQuestions.begin()) + 1;
+    auto it = std::find(allQuestions_.begin(), allQuestions_.end(), q);
+    return static_cast<int>(it - allQuestions_.begin()) + 1;
 }
 
-int QuestionCardViewController::numberOfSectionsInTableView(ui::TableView&) { return static_cast<int>(arrSection.size()); }
+int QuestionCardViewController::numberOfSectionsInTableView(ui::TableView&) { return static_cast<int>(arrSection_.size()); }
 
 int QuestionCardViewController::numberOfRowsInSection(ui::TableView&, int) { return 1; }
 
 std::shared_ptr<ui::TableViewCell> QuestionCardViewController::cellForRowAtIndexPath(ui::TableView& tv,
                                                                                      const ui::IndexPath& ip) {
-    const std::string& style = arrSection[static_cast<size_t>(ip.section)];
+    const std::string& style = arrSection_[static_cast<size_t>(ip.section)];
     auto cell = tv.dequeueReusableCellWithIdentifier(style);
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, style);
     for (const auto& v : std::vector<ui::View::Ptr>(cell->contentView().subviews())) v->removeFromSuperview();
@@ -224,7 +219,7 @@ std::optional<double> QuestionCardViewController::heightForRowAtIndexPath(ui::Ta
 std::optional<double> QuestionCardViewController::heightForHeaderInSection(ui::TableView&, int) { return 44; }
 
 ui::View::Ptr QuestionCardViewController::viewForHeaderInSection(ui::TableView& tv, int s) {
-    const std::string& name = arrSection[static_cast<size_t>(s)];
+    const std::string& name = arrSection_[static_cast<size_t>(s)];
     auto header = std::make_shared<ui::View>(ui::Rect{0, 0, tv.bounds().width(), 44});
     header->setBackgroundColor(ui::Color::whiteColor());
     ui::Font font = ui::Font::systemFontOfSize(14);

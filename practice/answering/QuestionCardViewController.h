@@ -27,32 +27,25 @@ public:
 
     ~QuestionCardViewController() override;
 
+    // Set by the opener.
     std::weak_ptr<ExammingViewController> examVC;
-    std::shared_ptr<ui::SegmentedControl> trainSegmented, testSegmented;
-    std::shared_ptr<ui::View> hintView;
-    std::vector<Questions::Ptr> allQuestions, wrongQuestions, notDoneQuestions;
-    using Groups = std::map<std::string, std::vector<Questions::Ptr>>;
-    Groups dictAllTest, dictWrongTest, dictNotTest;
-    std::shared_ptr<ui::TableView> contentTableVC;
-    std::shared_ptr<ui::NavigationBar> navBar;
-    std::vector<std::string> arrSection;
-    Groups dictDataSource;
+
+    const std::shared_ptr<ui::SegmentedControl>& trainSegmented() const { return trainSegmented_; }
+    const std::shared_ptr<ui::SegmentedControl>& testSegmented() const { return testSegmented_; }
+    const std::shared_ptr<ui::View>& hintView() const { return hintView_; }
+    const std::shared_ptr<ui::TableView>& contentTableVC() const { return contentTableVC_; }
+    const std::vector<std::string>& arrSection() const { return arrSection_; }
 
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
-    void showQuestions(const std::string& filter);
     void segSwitch();
     void segSwitch2();
     void backClick();
     void toExamVC(ui::Button& button);
-    static std::vector<std::string> getArrSection(const std::vector<Questions::Ptr>& list);
-    static void configQuestion(const Questions::Ptr& q, Groups& dict);
     // Buttons in a line of the card's width.
     int buttonsPerLine() const;
-    // The picture of a question's button in a mode.
-    static std::string pictureFor(ExamMode mode, int state);
 
     int numberOfSectionsInTableView(ui::TableView& tv) override;
     int numberOfRowsInSection(ui::TableView& tv, int section) override;
@@ -62,6 +55,21 @@ public:
     ui::View::Ptr viewForHeaderInSection(ui::TableView& tv, int section) override;
 
 private:
+    using Groups = std::map<std::string, std::vector<Questions::Ptr>>;
+    void showQuestions(const std::string& filter);
+    static std::vector<std::string> getArrSection(const std::vector<Questions::Ptr>& list);
+    static void configQuestion(const Questions::Ptr& q, Groups& dict);
+    // The picture of a question's button in a mode.
+    static std::string pictureFor(ExamMode mode, int state);
     const std::vector<Questions::Ptr>& section(int s) const;
     int numberOf(const Questions::Ptr& q) const;
+
+    std::shared_ptr<ui::SegmentedControl> trainSegmented_, testSegmented_;
+    std::shared_ptr<ui::View> hintView_;
+    std::vector<Questions::Ptr> allQuestions_, wrongQuestions_, notDoneQuestions_;
+    Groups dictAllTest_, dictWrongTest_, dictNotTest_;
+    std::shared_ptr<ui::TableView> contentTableVC_;
+    std::shared_ptr<ui::NavigationBar> navBar_;
+    std::vector<std::string> arrSection_;
+    Groups dictDataSource_;
 };

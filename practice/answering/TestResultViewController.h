@@ -38,11 +38,14 @@ public:
     std::optional<std::string> chapterID;
     ExamMode currentMode = ExamMode::Practice;
 
-    std::shared_ptr<ui::ImageView> imageView;
-    std::shared_ptr<ui::Label> lblYIDACount, lblDADUICount, lblPercent, lblTotalCount;
-    std::shared_ptr<ui::View> accuracyView;
-    std::shared_ptr<ui::Button> btnBrowse, btnExit;
-    os::Value resultDic;
+    const std::shared_ptr<ui::ImageView>& imageView() const { return imageView_; }
+    const std::shared_ptr<ui::Label>& lblYIDACount() const { return lblYIDACount_; }
+    const std::shared_ptr<ui::Label>& lblDADUICount() const { return lblDADUICount_; }
+    const std::shared_ptr<ui::Label>& lblPercent() const { return lblPercent_; }
+    const std::shared_ptr<ui::Label>& lblTotalCount() const { return lblTotalCount_; }
+    const std::shared_ptr<ui::View>& accuracyView() const { return accuracyView_; }
+    const std::shared_ptr<ui::Button>& btnBrowse() const { return btnBrowse_; }
+    const std::shared_ptr<ui::Button>& btnExit() const { return btnExit_; }
 
     void loadView() override;
     void viewDidLoad() override;
@@ -50,6 +53,14 @@ public:
     void exitClick();
     // The share right: right / answered * 100 in single precision, 0 without answers.
     static float share(int answered, int right);
+
+private:
     void newResultDic(int answered, int right, float percent);
     void saveRecord();
+
+    std::shared_ptr<ui::ImageView> imageView_;
+    std::shared_ptr<ui::Label> lblYIDACount_, lblDADUICount_, lblPercent_, lblTotalCount_;
+    std::shared_ptr<ui::View> accuracyView_;
+    std::shared_ptr<ui::Button> btnBrowse_, btnExit_;
+    os::Value resultDic_;
 };

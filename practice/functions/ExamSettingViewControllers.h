@@ -59,7 +59,7 @@ public:
     static constexpr int kStyleLabelTag = 11;
     static constexpr int kCountFieldTag = 12;
 
-    // Given by step 1: every row, checked or not.
+    // Set by the opener, step 1: every row, checked or not.
     os::Value::Array sbjArr;
 
     const os::Value::Array& styleList() const { return styleList_; }

@@ -19,6 +19,7 @@ class FastLearnViewController : public ui::ViewController,
 public:
     static constexpr const char* kIdentifier = "fastLearnList";
 
+    // Set by the opener.
     bool isRequest = false;      // a lower level: the tree is not read
     os::Value::Array arForCopy;  // the nodes a parent hands down
 
@@ -46,7 +47,7 @@ public:
 
     FastLearnDetailViewController();
 
-    // Given by the opener.
+    // Set by the opener.
     std::string softname;
     std::string chapterid;
     std::string navTitle;

@@ -20,14 +20,14 @@ std::string A3TestHtmlViewController::loadReplyAreaHtml(PageBuild& b) const {
 
 void A3TestHtmlViewController::replyClick(const std::string& reply) {
     replyClickBase();
-    if (!currentTest) return;
+    if (!currentTest_) return;
     if (reply.empty()) {
-        currentTest->state = Questions::kNotAnswered;
-        currentTest->reply.reset();
+        currentTest_->state = Questions::kNotAnswered;
+        currentTest_->reply.reset();
         return;
     }
-    currentTest->state = currentTest->Answer == reply ? Questions::kRight : Questions::kWrong;
-    currentTest->reply = reply;
+    currentTest_->state = currentTest_->Answer == reply ? Questions::kRight : Questions::kWrong;
+    currentTest_->reply = reply;
 }
 
 void A3TestHtmlViewController::displaySelect(const std::string&) {

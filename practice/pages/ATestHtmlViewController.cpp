@@ -13,9 +13,9 @@ std::string ATestHtmlViewController::loadReplyAreaHtml(PageBuild& b) const {
 
 void ATestHtmlViewController::replyClick(const std::string& reply) {
     replyClickBase();
-    if (!currentTest) return;
-    currentTest->state = currentTest->Answer == reply ? Questions::kRight : Questions::kWrong;
-    currentTest->reply = reply;
+    if (!currentTest_) return;
+    currentTest_->state = currentTest_->Answer == reply ? Questions::kRight : Questions::kWrong;
+    currentTest_->reply = reply;
     runScript("userDisAnalysis()");
 }
 

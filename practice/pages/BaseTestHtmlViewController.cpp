@@ -40,35 +40,35 @@ bool isFreeText(const std::optional<std::string>& type) { return type == "JDTEST
 
 void BaseTestHtmlViewController::initWithExammingViewController(const std::shared_ptr<ExammingScreen>& screen,
                                                                 const std::shared_ptr<ui::WebView>& webView) {
-    exammingVC = screen;
+    exammingVC_ = screen;
     if (screen) {
         if (auto pager = screen->testPager()) {
-            currentTest = pager->currentLoadTest;
-            testArray = pager->testArray;
+            currentTest_ = pager->currentLoadTest;
+            testArray_ = pager->testArray;
         }
-        currentMode = screen->currentMode();
-        isShowExplain = screen->isShowExplain();
-        myWebView1 = screen->myWebView1();
-        myWebView2 = screen->myWebView2();
-        myWebView3 = screen->myWebView3();
+        currentMode_ = screen->currentMode();
+        isShowExplain_ = screen->isShowExplain();
+        myWebView1_ = screen->myWebView1();
+        myWebView2_ = screen->myWebView2();
+        myWebView3_ = screen->myWebView3();
     }
-    myWebView = webView;
+    myWebView_ = webView;
     if (webView) {
         webView->setDelegate(shared_from_this());
         webView->scrollView().bounces = false;
     }
-    imgDic.clear();
+    imgDic_.clear();
 }
 
 BaseTestHtmlViewController::PageInput BaseTestHtmlViewController::snapshot() const {
     PageInput in;
-    if (currentTest) in.question = *currentTest;
-    in.count = static_cast<int>(testArray.size());
-    auto at = std::find(testArray.begin(), testArray.end(), currentTest);
-    if (currentTest && at != testArray.end()) in.number = static_cast<int>(at - testArray.begin()) + 1;
+    if (currentTest_) in.question = *currentTest_;
+    in.count = static_cast<int>(testArray_.size());
+    auto at = std::find(testArray_.begin(), testArray_.end(), currentTest_);
+    if (currentTest_ && at != testArray_.end()) in.number = static_cast<int>(at - testArray_.begin()) + 1;
     in.position = position_;
     if (auto q = questionAtPosition()) in.favAtPosition = q->IsFav;
-    in.mode = currentMode;
+    in.mode = currentMode_;
     in.fontSize = QBHelper::FontSize();
     in.nightMode = os::UserDefaults::standardUserDefaults().boolForKey("isNightMode");
     Subject subject = SubjectHolder::current();
@@ -78,13 +78,13 @@ BaseTestHtmlViewController::PageInput BaseTestHtmlViewController::snapshot() con
 }
 
 Questions::Ptr BaseTestHtmlViewController::questionAtPosition() const {
-    if (position_ < 0 || position_ >= static_cast<int>(testArray.size())) return nullptr;
-    return testArray[static_cast<size_t>(position_)];
+    if (position_ < 0 || position_ >= static_cast<int>(testArray_.size())) return nullptr;
+    return testArray_[static_cast<size_t>(position_)];
 }
 
 void BaseTestHtmlViewController::AsynloadWebViewHtml(std::function<void()> done) {
-    onComplete = std::move(done);
-    if (auto wv = myWebView.lock()) position_ = static_cast<int>(wv->frame().x() / kPageWidth);
+    onComplete_ = std::move(done);
+    if (auto wv = myWebView_.lock()) position_ = static_cast<int>(wv->frame().x() / kPageWidth);
     auto build = std::make_shared<PageBuild>();
     build->in = snapshot();
     std::shared_ptr<BaseTestHtmlViewController> self = shared_from_this();
@@ -96,14 +96,14 @@ void BaseTestHtmlViewController::AsynloadWebViewHtml(std::function<void()> done)
 }
 
 void BaseTestHtmlViewController::pageBuilt(PageBuild& build, const std::string& html) {
-    auto wv = myWebView.lock();
+    auto wv = myWebView_.lock();
     // A newer controller has taken the web view: this page is no longer wanted there.
     if (!wv || wv->delegate().get() != this) return;
-    imgDic = std::move(build.imgDic);
-    favImage = build.favImage;
-    favImage_down = build.favImage_down;
+    imgDic_ = std::move(build.imgDic);
+    favImage_ = build.favImage;
+    favImage_down_ = build.favImage_down;
     ui::Color background = build.in.nightMode ? ui::Color::rgb255(26, 33, 49) : ui::Color::whiteColor();
-    for (const auto& weak : {myWebView1, myWebView2, myWebView3})
+    for (const auto& weak : {myWebView1_, myWebView2_, myWebView3_})
         if (auto v = weak.lock()) v->scrollView().setBackgroundColor(background);
     wv->loadHTMLString(html, bundleBaseURL(), ui::WebPageForm::AppBuilt);
 }
@@ -295,7 +295,7 @@ std::optional<std::string> BaseTestHtmlViewController::pictureHtml(const std::st
 
 bool BaseTestHtmlViewController::shouldStartLoadWithRequest(ui::WebView& wv, const ui::URLRequest& request,
                                                             ui::WebViewNavigationType) {
-    myWebView = std::static_pointer_cast<ui::WebView>(wv.sharedSelf());
+    myWebView_ = std::static_pointer_cast<ui::WebView>(wv.sharedSelf());
     auto command = PageCommand::decode(request.url);
     if (!command) return true;
     // Only the page built here speaks for the question. A page the web view was led to from it
@@ -307,7 +307,7 @@ bool BaseTestHtmlViewController::shouldStartLoadWithRequest(ui::WebView& wv, con
 }
 
 void BaseTestHtmlViewController::perform(const PageCommand& c, ui::WebView& wv) {
-    auto screen = exammingVC.lock();
+    auto screen = exammingVC_.lock();
     const std::string& name = c.command;
     if (name == "imageclick") {
         openPicture(c.argument.value_or(""));
@@ -333,10 +333,10 @@ void BaseTestHtmlViewController::perform(const PageCommand& c, ui::WebView& wv) 
 }
 
 void BaseTestHtmlViewController::answer(bool confirmed, const std::string& argument, ui::WebView& wv) {
-    auto screen = exammingVC.lock();
-    auto q = currentTest;
+    auto screen = exammingVC_.lock();
+    auto q = currentTest_;
     if (!screen || !q) return;
-    if (isMultipleTest(*q) && !confirmed && currentMode == ExamMode::Practice) {
+    if (isMultipleTest(*q) && !confirmed && currentMode_ == ExamMode::Practice) {
         replyClick(argument);
         screen->saveToLastLearningRecord();
         return;
@@ -344,35 +344,35 @@ void BaseTestHtmlViewController::answer(bool confirmed, const std::string& argum
     std::string reply = argument;
     if (isFreeText(q->type)) {
         reply = wv.stringByEvaluatingJavaScriptFromString("document.getElementById('textarea_reply').value");
-        if (!reply.empty() && currentMode == ExamMode::Practice) displayExplain(true);
+        if (!reply.empty() && currentMode_ == ExamMode::Practice) displayExplain(true);
     }
     replyClick(reply);
-    if (currentMode == ExamMode::Practice && q->state == Questions::kWrong) screen->markExamPapers(true);
+    if (currentMode_ == ExamMode::Practice && q->state == Questions::kWrong) screen->markExamPapers(true);
     screen->saveToLastLearningRecord();
 }
 
 void BaseTestHtmlViewController::openPicture(const std::string& name) {
-    auto screen = exammingVC.lock();
+    auto screen = exammingVC_.lock();
     if (!screen) return;
     auto browser = ScreenRegistry::instantiateAs<ImageBrowserViewController>(
         "imageBrowser", ui::Storyboard::storyboardWithName(ui::Storyboard::kPhone));
     if (!browser) return;
-    auto it = imgDic.find(name);
-    browser->webhtml = "<img src='" + escapeHtml(it == imgDic.end() ? "" : it->second) + "' />";
+    auto it = imgDic_.find(name);
+    browser->webhtml = "<img src='" + escapeHtml(it == imgDic_.end() ? "" : it->second) + "' />";
     screen->presentViewController(browser, true);
 }
 
 std::string BaseTestHtmlViewController::runScript(const std::string& script) {
-    auto wv = myWebView.lock();
+    auto wv = myWebView_.lock();
     return wv ? wv->stringByEvaluatingJavaScriptFromString(script) : std::string();
 }
 
 std::string BaseTestHtmlViewController::replyArgument() const {
-    return pagetext::escapeJs(currentTest && currentTest->reply ? *currentTest->reply : "");
+    return pagetext::escapeJs(currentTest_ && currentTest_->reply ? *currentTest_->reply : "");
 }
 
 void BaseTestHtmlViewController::replyClickBase() {
-    auto screen = exammingVC.lock();
+    auto screen = exammingVC_.lock();
     if (screen && screen->currentMode() != ExamMode::Test) runScript("updateAnalysisImage()");
 }
 
@@ -381,7 +381,7 @@ void BaseTestHtmlViewController::replyClick(const std::string&) { replyClickBase
 void BaseTestHtmlViewController::displaySelect(const std::string&) {}
 
 void BaseTestHtmlViewController::displayResult() {
-    if (currentMode == ExamMode::Practice && currentTest && currentTest->state != Questions::kNotAnswered) {
+    if (currentMode_ == ExamMode::Practice && currentTest_ && currentTest_->state != Questions::kNotAnswered) {
         runScript("userDisAnalysis()");
         runScript("updateAnalysisImage()");
     }
@@ -394,8 +394,8 @@ bool BaseTestHtmlViewController::isMultipleTest(const Questions& q) { return q.t
 // ---- After a load
 
 void BaseTestHtmlViewController::webViewDidFinishLoad(ui::WebView& wv) {
-    auto screen = exammingVC.lock();
-    if (screen && screen->isFirstHud() && currentMode == ExamMode::Reading) {
+    auto screen = exammingVC_.lock();
+    if (screen && screen->isFirstHud() && currentMode_ == ExamMode::Reading) {
         auto first = screen->myWebView1();
         if (first.get() == &wv) {
             delayLoadWeb(nullptr);
@@ -415,27 +415,27 @@ void BaseTestHtmlViewController::webViewDidFinishLoad(ui::WebView& wv) {
 }
 
 void BaseTestHtmlViewController::delayLoadWeb(const std::shared_ptr<ui::WebView>& timerWebView) {
-    auto wv = timerWebView ? timerWebView : myWebView1.lock();
+    auto wv = timerWebView ? timerWebView : myWebView1_.lock();
     didFinishLoad(wv.get());
 }
 
 void BaseTestHtmlViewController::didFinishLoad(ui::WebView*) {
     auto keep = shared_from_this();
     auto q = questionAtPosition();
-    if (!q) q = currentTest;
+    if (!q) q = currentTest_;
     os::dispatch::syncOnMain([&] { showExplain(q); });
-    if (onComplete) {
-        auto done = std::move(onComplete);
-        onComplete = nullptr;
+    if (onComplete_) {
+        auto done = std::move(onComplete_);
+        onComplete_ = nullptr;
         done();
     }
     if (!q) return;
-    auto screen = exammingVC.lock();
+    auto screen = exammingVC_.lock();
     bool screenExplains = screen && screen->isShowExplain();
     bool answered = q->state != Questions::kNotAnswered;
     bool multiple = isMultipleTest(*q);
     std::string reply = q->reply.value_or("");
-    switch (currentMode) {
+    switch (currentMode_) {
         case ExamMode::Practice:
             if (!answered) {
                 if (multiple) displaySelect(reply);
@@ -463,11 +463,11 @@ void BaseTestHtmlViewController::didFinishLoad(ui::WebView*) {
 }
 
 void BaseTestHtmlViewController::showExplain(const Questions::Ptr& q) {
-    auto wv = myWebView.lock();
+    auto wv = myWebView_.lock();
     if (!wv) return;
-    if (currentMode == ExamMode::Reading) {
-        if (isShowExplain) QBHelper::jsClickType(*wv, 1);
-    } else if (currentMode == ExamMode::Practice && q) {
+    if (currentMode_ == ExamMode::Reading) {
+        if (isShowExplain_) QBHelper::jsClickType(*wv, 1);
+    } else if (currentMode_ == ExamMode::Practice && q) {
         QBHelper::jsClickType(*wv, q->state != Questions::kNotAnswered ? 1 : 0);
     }
 }

@@ -101,20 +101,24 @@ public:
     void showExplain(const Questions::Ptr& question);
     static bool isMultipleTest(const Questions& question);
 
+    // ---- Set by the opener besides initWithExammingViewController: a page judging without a
+    // screen takes its question; the screen hands a page its web view again after moving them.
+    void setCurrentTest(Questions::Ptr question) { currentTest_ = std::move(question); }
+    void setMyWebView(const std::shared_ptr<ui::WebView>& webView) { myWebView_ = webView; }
+
     // ---- State, as the screen set it; main thread.
-    bool isShowExplain = false;
-    std::weak_ptr<ExammingScreen> exammingVC;
-    std::weak_ptr<ui::WebView> myWebView;
-    Questions::Ptr currentTest;
-    ExamMode currentMode = ExamMode::Practice;
-    std::map<std::string, std::string> imgDic;
-    std::function<void()> onComplete;
-    std::vector<Questions::Ptr> testArray;
-    std::string favImage, favImage_down;
-    std::weak_ptr<ui::WebView> myWebView1, myWebView2, myWebView3;
+    const Questions::Ptr& currentTest() const { return currentTest_; }
+    ExamMode currentMode() const { return currentMode_; }
+    const std::weak_ptr<ui::WebView>& myWebView() const { return myWebView_; }
+    const std::map<std::string, std::string>& imgDic() const { return imgDic_; }
+    const std::string& favImage() const { return favImage_; }
+    const std::string& favImage_down() const { return favImage_down_; }
     int position() const { return position_; }
 
 protected:
+    // The page's question; the subclasses judge it.
+    Questions::Ptr currentTest_;
+
     // Evaluates a page function in myWebView; "" without one.
     std::string runScript(const std::string& script);
     // What every judging class does first: the analysis picture, outside test mode.
@@ -138,5 +142,14 @@ private:
     // The replacement for one picture token, or nothing to leave it.
     std::optional<std::string> pictureHtml(const std::string& name, PageBuild& b) const;
 
+    bool isShowExplain_ = false;
+    std::weak_ptr<ExammingScreen> exammingVC_;
+    std::weak_ptr<ui::WebView> myWebView_;
+    ExamMode currentMode_ = ExamMode::Practice;
+    std::map<std::string, std::string> imgDic_;
+    std::function<void()> onComplete_;
+    std::vector<Questions::Ptr> testArray_;
+    std::string favImage_, favImage_down_;
+    std::weak_ptr<ui::WebView> myWebView1_, myWebView2_, myWebView3_;
     int position_ = -1;
 };

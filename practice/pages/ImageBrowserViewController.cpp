@@ -5,16 +5,15 @@
 
 void ImageBrowserViewController::loadView() {
     auto view = std::make_shared<ui::View>(ui::Screen::bounds());
-    imgWebView = std::make_shared<ui::WebView>(view->bounds());
-    imgWebView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    view->addSubview(imgWebView);
+    imgWebView_ = view->add<ui::WebView>(view->bounds());
+    imgWebView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     setView(view);
 }
 
 void ImageBrowserViewController::viewDidLoad() {
-    imgWebView->scrollView().bounces = false;
+    imgWebView_->scrollView().bounces = false;
     // One picture: nothing in it needs script.
-    imgWebView->loadHTMLString(webhtml, "", ui::WebPageForm::NoScript);
+    imgWebView_->loadHTMLString(webhtml, "", ui::WebPageForm::NoScript);
     auto weak = weakSelf<ImageBrowserViewController>();
     auto tap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
         if (auto self = weak.lock()) self->dismissViewControllerAnimated(true);

@@ -17,12 +17,17 @@ class ImageBrowserViewController : public ui::ViewController, public ui::Gesture
 public:
     static constexpr const char* kIdentifier = "imageBrowser";
 
-    std::shared_ptr<ui::WebView> imgWebView;
+    // Set by the opener.
     std::string webhtml;  // the page shown
+
+    const std::shared_ptr<ui::WebView>& imgWebView() const { return imgWebView_; }
 
     void loadView() override;
     void viewDidLoad() override;
     bool shouldRecognizeSimultaneouslyWithGestureRecognizer(ui::GestureRecognizer&, ui::GestureRecognizer&) override {
         return true;
     }
+
+private:
+    std::shared_ptr<ui::WebView> imgWebView_;
 };

@@ -10,7 +10,7 @@ std::string JDTestHtmlViewController::loadReplyAreaHtml(PageBuild& b) const {
 }
 
 void JDTestHtmlViewController::replyClick(const std::string& reply) {
-    if (reply.empty() || !currentTest) return;
-    currentTest->state = Questions::kFreeText;
-    currentTest->reply = reply;
+    if (reply.empty() || !currentTest_) return;
+    currentTest_->state = Questions::kFreeText;
+    currentTest_->reply = reply;
 }

@@ -11,7 +11,7 @@
 #include "platform/os/Bundle.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "practice/answering/ExammingViewController.h"
+#include "practice/answering/ExammingHandOver.h"
 #include "practice/functions/TestBuilder.h"
 #include "practice/answering/TestPager.h"
 #include "records/notes/NoteBuilder.h"
@@ -304,13 +304,10 @@ void MainNoteViewController::didFTbyAID(bool ok, const os::Value& reply) {
         QBNetworkHelper::hudPrompt(os::Bundle::localizedString("notCaption"));
         return;
     }
-    auto vc = ScreenRegistry::instantiateAs<ExammingViewController>(ExammingViewController::kIdentifier);
-    if (!vc) return;
-    vc->setTestPager(std::make_shared<TestPager>(std::move(*questions)));
-    vc->originalMode = ExamMode::Practice;
-    vc->unSaveRecord = true;
-    vc->isAllow = false;
-    ScreenRegistry::push(*this, vc);
+    pushExamming(*this, {.testPager = std::make_shared<TestPager>(std::move(*questions)),
+                         .originalMode = ExamMode::Practice,
+                         .isAllow = false,
+                         .unSaveRecord = true});
 }
 
 int MainNoteViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(viewArr.size()); }

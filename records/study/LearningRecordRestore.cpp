@@ -6,7 +6,7 @@
 #include "core/session/ScreenRegistry.h"
 #include "home/ResumePoint.h"
 #include "platform/os/Bundle.h"
-#include "practice/answering/ExammingViewController.h"
+#include "practice/answering/ExammingHandOver.h"
 #include "practice/answering/TestPager.h"
 
 using os::Value;
@@ -27,19 +27,15 @@ bool open(ui::ViewController& opener, const Value& record, Failure failure) {
             kit::alert("学习记录", message, {"OK"});
         return false;
     }
-    auto vc = ScreenRegistry::instantiateAs<ExammingViewController>(ExammingViewController::kIdentifier);
-    if (!vc) return false;
     auto pager = std::make_shared<TestPager>(practice.TestsList);
     bool inRun = std::find(practice.TestsList.begin(), practice.TestsList.end(), practice.CurrentTest) !=
                  practice.TestsList.end();
     pager->currentTest = inRun ? practice.CurrentTest : practice.TestsList.front();
-    vc->setTestPager(pager);
-    vc->originalMode = static_cast<ExamMode>(practice.ReplyRecordDict["ExamingMode"].intValue());
-    vc->redoMode = ExamMode::Test;
-    vc->chapterName = practice.ReplyRecordDict["ChapterName"].stringValue();
-    vc->testsJSON = practice.JsonObject;
-    ScreenRegistry::push(opener, vc);
-    return true;
+    return pushExamming(opener, {.testPager = pager,
+                                 .originalMode = static_cast<ExamMode>(practice.ReplyRecordDict["ExamingMode"].intValue()),
+                                 .redoMode = ExamMode::Test,
+                                 .chapterName = practice.ReplyRecordDict["ChapterName"].stringValue(),
+                                 .testsJSON = practice.JsonObject}) != nullptr;
 }
 
 }  // namespace LearningRecordRestore

@@ -13,7 +13,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "practice/functions/CreateTestsList.h"
-#include "practice/answering/ExammingViewController.h"
+#include "practice/answering/ExammingHandOver.h"
 #include "practice/functions/TestBuilder.h"
 #include "practice/answering/TestPager.h"
 #include "records/study/RecordRows.h"
@@ -175,18 +175,15 @@ void RecordPageViewController::browsePage() {
 
 void RecordPageViewController::openAt(size_t question) {
     if (question >= testsList.size()) return;
-    auto vc = ScreenRegistry::instantiateAs<ExammingViewController>(ExammingViewController::kIdentifier);
-    if (!vc) return;
     auto pager = std::make_shared<TestPager>(testsList);
     pager->currentTest = testsList[question];
-    vc->setTestPager(pager);
-    vc->originalMode = ExamMode::Reading;
-    vc->redoMode = ExamMode::Practice;
-    vc->functionState = texts().functionState;
-    vc->chapterName = texts().chapterName;
-    vc->testsJSON = testsJSON;
-    vc->isAllow = false;
-    ScreenRegistry::push(*this, vc);
+    pushExamming(*this, {.testPager = pager,
+                         .originalMode = ExamMode::Reading,
+                         .redoMode = ExamMode::Practice,
+                         .chapterName = texts().chapterName,
+                         .testsJSON = testsJSON,
+                         .functionState = texts().functionState,
+                         .isAllow = false});
 }
 
 std::optional<size_t> RecordPageViewController::questionOfRow(size_t row) const {

@@ -8,7 +8,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "practice/functions/CreateTestsList.h"
-#include "practice/answering/ExammingViewController.h"
+#include "practice/answering/ExammingHandOver.h"
 #include "practice/functions/TestBuilder.h"
 #include "practice/answering/TestPager.h"
 #include "records/study/RecordPageViewController.h"
@@ -174,17 +174,14 @@ void TestsRankViewController::browsePage() { openAt(0); }
 
 void TestsRankViewController::openAt(size_t question) {
     if (question >= currentPageTestsArray.size()) return;
-    auto vc = ScreenRegistry::instantiateAs<ExammingViewController>(ExammingViewController::kIdentifier);
-    if (!vc) return;
     auto pager = std::make_shared<TestPager>(currentPageTestsArray);
     pager->currentTest = currentPageTestsArray[question];
-    vc->setTestPager(pager);
-    vc->originalMode = ExamMode::Reading;
-    vc->redoMode = ExamMode::Test;
-    vc->chapterName = "试题排行";
-    vc->testsJSON = testsJSON;
-    vc->isAllow = false;
-    ScreenRegistry::push(*this, vc);
+    pushExamming(*this, {.testPager = pager,
+                         .originalMode = ExamMode::Reading,
+                         .redoMode = ExamMode::Test,
+                         .chapterName = "试题排行",
+                         .testsJSON = testsJSON,
+                         .isAllow = false});
 }
 
 int TestsRankViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(rankArray.size()); }

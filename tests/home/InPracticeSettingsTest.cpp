@@ -18,8 +18,8 @@ protected:
     // The page of the question on screen.
     std::shared_ptr<ui::WebView> currentPage() const {
         auto current = screen()->testPager()->currentTest;
-        for (const auto& page : screen()->basetestVC)
-            if (page && page->currentTest == current) return page->myWebView.lock();
+        for (const auto& page : screen()->basetestVC())
+            if (page && page->currentTest() == current) return page->myWebView().lock();
         return nullptr;
     }
     std::shared_ptr<SettingViewController> openSettings() {
@@ -73,10 +73,10 @@ TEST_F(InPracticeSettingsTest, FontSizeAndNightColoursShowInTheRebuiltPage) {
 
     ASSERT_EQ(nav->topViewController(), screen());
     EXPECT_EQ(currentIndex(), 1) << "the same question stays on screen";
-    for (const auto& page : screen()->basetestVC) {
-        auto wv = page ? page->myWebView.lock() : nullptr;
+    for (const auto& page : screen()->basetestVC()) {
+        auto wv = page ? page->myWebView().lock() : nullptr;
         if (!wv) continue;
-        SCOPED_TRACE(page->currentTest->AllTestID.value_or(""));
+        SCOPED_TRACE(page->currentTest()->AllTestID.value_or(""));
         const std::string& html = wv->page().html;
         EXPECT_TRUE(has(html, "#Explain_Area { font-size: 28px; }"));
         EXPECT_TRUE(has(html, "{ color: #366ba6; } .TestBody { background-color: #1a2131; }"));

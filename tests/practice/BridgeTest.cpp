@@ -312,18 +312,16 @@ TEST_F(BridgeTest, ReadingModeDelaysTheOtherPagesOfTheFirstLoading) {
     EXPECT_TRUE(done[0]) << "the first web view at once";
     EXPECT_FALSE(done[1] || done[2]);
     // A page replaced meanwhile never runs its delayed steps.
-    bool replacedDone = false;
     screen->firstHud = false;
     auto replaced = std::move(screen->pages[2]);
     std::weak_ptr<BaseTestHtmlViewController> weakReplaced = replaced;
-    replaced->onComplete = [&] { replacedDone = true; };
     replaced.reset();
     EXPECT_TRUE(weakReplaced.expired());
     ui::testing::wait(1.9);
     EXPECT_FALSE(done[1]);
     ui::testing::wait(0.1);
     EXPECT_TRUE(done[1]);
-    EXPECT_FALSE(replacedDone);
+    EXPECT_FALSE(done[2]);
 }
 
 TEST_F(BridgeTest, ThePictureBrowserOpensAndCloses) {
@@ -335,22 +333,22 @@ TEST_F(BridgeTest, ThePictureBrowserOpensAndCloses) {
     });
     page({.title = "[wide.png]"}, 0);
     std::string url = BaseTestHtmlViewController::createWebPath((pictureFolder() / "wide.png").string());
-    EXPECT_EQ(screen->pages[0]->imgDic, (std::map<std::string, std::string>{{"wide.png", url}}));
+    EXPECT_EQ(screen->pages[0]->imgDic(), (std::map<std::string, std::string>{{"wide.png", url}}));
 
     EXPECT_FALSE(navigate("qbprotocol://imageclick/wide.png"));
     ui::testing::settle();
     auto browser = std::dynamic_pointer_cast<ImageBrowserViewController>(screen->presentedViewController());
     ASSERT_TRUE(browser);
     EXPECT_EQ(browser->webhtml, "<img src='" + url + "' />");
-    EXPECT_EQ(browser->imgWebView->page().html, browser->webhtml);
-    EXPECT_EQ(browser->imgWebView->page().form, ui::WebPageForm::NoScript);
-    EXPECT_FALSE(browser->imgWebView->scrollView().bounces);
+    EXPECT_EQ(browser->imgWebView()->page().html, browser->webhtml);
+    EXPECT_EQ(browser->imgWebView()->page().form, ui::WebPageForm::NoScript);
+    EXPECT_FALSE(browser->imgWebView()->scrollView().bounces);
     auto& taps = browser->view()->gestureRecognizers();
     ASSERT_EQ(taps.size(), 1u);
     EXPECT_FALSE(taps[0]->cancelsTouchesInView());
     ui::TapGestureRecognizer other;
     EXPECT_TRUE(taps[0]->delegate()->shouldRecognizeSimultaneouslyWithGestureRecognizer(*taps[0], other));
-    ui::testing::tap(*browser->imgWebView);
+    ui::testing::tap(*browser->imgWebView());
     ui::testing::settle();
     EXPECT_FALSE(screen->presentedViewController());
 

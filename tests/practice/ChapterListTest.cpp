@@ -83,7 +83,7 @@ TEST_F(ChapterListTest, TwoLevelsDownALeafOpensItsTestWithWhatEachFeatureHandsOv
         EXPECT_TRUE(s.isAllow);
         EXPECT_EQ(s.testsJSON["Body"]["ID"], Value(1012));
         // The style notice comes once the pages have loaded and covers the window until tapped away.
-        ASSERT_TRUE(waitFor([&] { return static_cast<bool>(answering->styleHud); }));
+        ASSERT_TRUE(waitFor([&] { return static_cast<bool>(answering->styleHud()); }));
         t::settle();
         t::tapIdentifier("styleLayer");
     }

@@ -40,7 +40,7 @@ protected:
     }
     // A chapter practice as the chapter list opens it.
     std::shared_ptr<ExammingViewController> chapter(const std::string& name, int start = 0) {
-        return open(run(4), 0, start, [&](ExammingViewController& s) {
+        return open(run(4), 0, start, [&](ExammingSetup& s) {
             s.functionState = StudyFunction::ChapterPractice;
             s.chapterName = name;
             s.chapterID = "1011";
@@ -130,14 +130,14 @@ TEST_F(RecordsTest, NothingIsSavedWithoutAnswersInReadingModeWithoutAUserOrWitho
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.signedIn) app->userSession().erase("userInfo");
-        auto vc = open(run(2), c.mode, 0, [&](ExammingViewController& s) {
+        auto vc = open(run(2), c.mode, 0, [&](ExammingSetup& s) {
             s.chapterName = "章";
             s.isAllow = c.allowed;
         });
         if (c.answer) answerCurrent("A");
         leave(*vc);
         EXPECT_FALSE(fs::exists(lrFile()));
-        EXPECT_TRUE(vc->isAllow) << "leaving allows";
+        EXPECT_TRUE(vc->isAllow()) << "leaving allows";
     }
 }
 
@@ -170,14 +170,13 @@ TEST_F(RecordsTest, TheResumePointFollowsEveryAnswerAndTurn) {
     EXPECT_EQ(point.at(0)["LearningRecordArr"]["ReplyRecord"]["TestsRecord"].at(0)["Reply"], Value("B"));
     press(true);
     EXPECT_EQ(readPlist(laFile()).at(0)["LearningRecordArr"]["ReplyRecord"]["CurrentID"], Value("2"));
-    ui::testing::drag(*vc->myScrollView, {-320, 0});
+    ui::testing::drag(*vc->myScrollView(), {-320, 0});
     pagesLoaded();
     EXPECT_EQ(readPlist(laFile()).at(0)["LearningRecordArr"]["ReplyRecord"]["CurrentID"], Value("1"));
 
     // Never for a run that may not keep one, nor in reading mode.
-    for (auto setup : std::vector<std::function<void(ExammingViewController&)>>{
-             [](ExammingViewController& s) { s.unSaveRecord = true; },
-             [](ExammingViewController& s) { s.originalMode = ExamMode::Reading; }}) {
+    for (auto setup : std::vector<std::function<void(ExammingSetup&)>>{
+             [](ExammingSetup& s) { s.unSaveRecord = true; }, [](ExammingSetup& s) { s.originalMode = ExamMode::Reading; }}) {
         fs::remove(laFile());
         auto other = open(run(3), 0, 0, setup);
         answerCurrent("A");
@@ -191,7 +190,7 @@ TEST_F(RecordsTest, AQuestionWithoutIdsIsWrittenWithEmptyTexts) {
     questions[1]->AllTestID.reset();
     questions[1]->style.reset();
     questions[1]->Style_Explain.reset();
-    auto vc = open(questions, 0, 1, [](ExammingViewController& s) { s.isAllow = true; });
+    auto vc = open(questions, 0, 1, [](ExammingSetup& s) { s.isAllow = true; });
     answerCurrent("A");
     auto point = readPlist(laFile());
     ASSERT_EQ(point.size(), 1u);
@@ -275,7 +274,7 @@ TEST_F(RecordsTest, TheNotesOpenOnceBothRepliesAreIn) {
     ScreenRegistry::registerScreen("allNote", [] { return std::make_shared<NotesStandIn>(); });
     auto vc = open(run(3));
     tapInPage(kNoteButton);
-    EXPECT_TRUE(vc->isIntoNote);
+    EXPECT_TRUE(vc->isIntoNote());
     EXPECT_EQ(app->userSession()["ALLTESTID"], Value("1"));
     ASSERT_TRUE(waitFor([&] { return static_cast<bool>(std::dynamic_pointer_cast<NotesStandIn>(nav->topViewController())); }));
     auto notes = std::dynamic_pointer_cast<NotesStandIn>(nav->topViewController());
@@ -284,7 +283,7 @@ TEST_F(RecordsTest, TheNotesOpenOnceBothRepliesAreIn) {
     for (const auto& n : notes->json.items()) all.push_back(n["ID"].intValue());
     EXPECT_EQ(mine, (std::vector<std::int64_t>{501, 502})) << "the repeated note shows once";
     EXPECT_EQ(all, (std::vector<std::int64_t>{503, 502, 501})) << "newest first";
-    EXPECT_EQ(vc->loadNumber, 0);
+    EXPECT_EQ(vc->loadNumber(), 0);
     EXPECT_EQ(requestsTo("/GetMyNote/quenlowcore/1").size(), 1u);
     EXPECT_EQ(requestsTo("/GetAllNoteByAID/quenlowcore/1/1").size(), 1u);
     ui::testing::tapBack();
@@ -309,17 +308,17 @@ TEST_F(RecordsTest, APageLoadEndingBetweenTheNotesRepliesHoldsNothingBack) {
     auto vc = open(run(10));
     press(true);
     held->hold = true;
-    ui::testing::tap(*vc->nextButton);
+    ui::testing::tap(*vc->nextButton());
     ui::testing::wait(0.5);
     ASSERT_FALSE(held->held.empty()) << "the turn loads a page";
-    ASSERT_GT(vc->loadNumber, 0);
+    ASSERT_GT(vc->loadNumber(), 0);
 
     server->setReplyFault("exam/GetAllNoteByAID", refserver::ReplyFault::Slow);
     tapInPage(kNoteButton);
     ASSERT_TRUE(waitFor([] { return AbstractService::requestsInFlight() == 1; })) << "my notes answered first";
     held->release();
     ui::testing::pump();
-    EXPECT_EQ(vc->loadNumber, 0);
+    EXPECT_EQ(vc->loadNumber(), 0);
     server->releaseStalls();
     EXPECT_TRUE(waitFor([&] { return static_cast<bool>(std::dynamic_pointer_cast<NotesStandIn>(nav->topViewController())); }))
         << "the notes never opened";
@@ -333,20 +332,20 @@ TEST_F(RecordsTest, ResultListsFileOneRecordPerChapterAndUser) {
     }
     auto file = fs::path(QBHelper::recordSavePath()) / "tkChapterTestArr";
     for (int round = 0; round < 2; ++round) {
-        auto vc = open(questions, 0, 0, [](ExammingViewController& s) {
+        auto vc = open(questions, 0, 0, [](ExammingSetup& s) {
             s.chapterID = "1011";
             s.isChapterTest = true;
         });
         tapMark();
         ui::testing::pressAlertButton("确定");
-        auto overlay = vc->testResultVC;
+        auto overlay = vc->testResultVC();
         ASSERT_TRUE(overlay);
-        EXPECT_EQ(overlay->lblYIDACount->text(), "本次答题数量 : 5题");
-        EXPECT_EQ(overlay->lblDADUICount->text(), "答对 : 3题");
-        EXPECT_EQ(overlay->lblPercent->text(), "正确率 : 60%");
-        EXPECT_EQ(overlay->lblTotalCount->text(), "总题数 : 10题");
-        EXPECT_EQ(overlay->imageView->image(), ui::Image::imageNamed("testpass"));
-        ui::testing::tap(*overlay->btnExit);
+        EXPECT_EQ(overlay->lblYIDACount()->text(), "本次答题数量 : 5题");
+        EXPECT_EQ(overlay->lblDADUICount()->text(), "答对 : 3题");
+        EXPECT_EQ(overlay->lblPercent()->text(), "正确率 : 60%");
+        EXPECT_EQ(overlay->lblTotalCount()->text(), "总题数 : 10题");
+        EXPECT_EQ(overlay->imageView()->image(), ui::Image::imageNamed("testpass"));
+        ui::testing::tap(*overlay->btnExit());
         questions[0]->state = Questions::kRight;
     }
     auto list = readPlist(file);

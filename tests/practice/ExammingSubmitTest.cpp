@@ -41,7 +41,7 @@ protected:
         EXPECT_TRUE(waitFor([&] { return server->replyLogs().size() >= n; })) << "expected " << n << " logs";
         // and the client has heard the answer.
         auto vc = screen();
-        EXPECT_TRUE(waitFor([&] { return !vc->examBll || !vc->examBll->examService->httpRequest(); }));
+        EXPECT_TRUE(waitFor([&] { return !vc->examBll() || !vc->examBll()->examService->httpRequest(); }));
         return server->replyLogs();
     }
     // Lets any log still under way arrive.
@@ -82,7 +82,7 @@ TEST_F(SubmitTest, WhatASubmissionDoes) {
         server->clearRecords();
         auto vc = open(answered(c.answers), c.mode);
         if (c.sender)
-            ui::testing::tap(*vc->btnExplain);
+            ui::testing::tap(*vc->btnExplain());
         else
             tapMark();
         ui::testing::settle();
@@ -95,7 +95,7 @@ TEST_F(SubmitTest, WhatASubmissionDoes) {
         if (report) {
             EXPECT_EQ(report->question, vc->testPager()->currentTest);
         }
-        EXPECT_EQ(static_cast<bool>(vc->testResultVC), c.overlay);
+        EXPECT_EQ(static_cast<bool>(vc->testResultVC()), c.overlay);
         if (c.logItems >= 0) {
             auto got = logs(1);
             ASSERT_EQ(got.size(), 1u);
@@ -106,7 +106,7 @@ TEST_F(SubmitTest, WhatASubmissionDoes) {
             drain();
             EXPECT_TRUE(server->replyLogs().empty());
         }
-        if (vc->testResultVC) ui::testing::tap(*vc->testResultVC->btnExit);
+        if (vc->testResultVC()) ui::testing::tap(*vc->testResultVC()->btnExit());
         nav->popToRootViewControllerAnimated(false);
         ui::testing::settle();
         ui::AlertView::forgetAllShown();
@@ -116,7 +116,7 @@ TEST_F(SubmitTest, WhatASubmissionDoes) {
 TEST_F(SubmitTest, AForcedTestLogsEveryJudgedAnswerAndCountsTheWholeRun) {
     signIn();
     // 10 questions, 7 answered: 5 right, 1 wrong, 1 free text.
-    auto vc = open(answered("rrrrrwt..."), 1, 0, [](ExammingViewController& s) {
+    auto vc = open(answered("rrrrrwt..."), 1, 0, [](ExammingSetup& s) {
         s.functionState = StudyFunction::MockExam;
         s.chapterName = "模拟考试";
         s.isAllow = true;
@@ -125,8 +125,8 @@ TEST_F(SubmitTest, AForcedTestLogsEveryJudgedAnswerAndCountsTheWholeRun) {
     os::writeFileAtomically(laFile(), "resume");
     tapMark();
     ui::testing::pressAlertButton("确定");
-    ASSERT_TRUE(vc->testResultVC);
-    EXPECT_EQ(vc->testResultVC->accuracyView->backgroundColor().alpha(), 1)
+    ASSERT_TRUE(vc->testResultVC());
+    EXPECT_EQ(vc->testResultVC()->accuracyView()->backgroundColor().alpha(), 1)
         << "the question's text must not show through the figures";
     auto body = logs(1)[0].body;
     EXPECT_EQ(body["RightTestNum"], Value("5"));
@@ -156,7 +156,7 @@ TEST_F(SubmitTest, AForcedTestLogsEveryJudgedAnswerAndCountsTheWholeRun) {
 
 TEST_F(SubmitTest, AWrongPracticeAnswerIsLoggedAtOnce) {
     signIn();
-    auto vc = open(answered("r..."), 0, 1, [](ExammingViewController& s) {
+    auto vc = open(answered("r..."), 0, 1, [](ExammingSetup& s) {
         s.functionState = StudyFunction::ChapterPractice;
         s.chapterName = "一般现在时";
         s.chapterID = "1011";
@@ -181,13 +181,13 @@ TEST_F(SubmitTest, AWrongPracticeAnswerIsLoggedAtOnce) {
 TEST_F(SubmitTest, ARunWithoutANameAndARedoneReadingRun) {
     signIn();
     // Random practice: no name, no function.
-    auto vc = open(answered("w"), 1, 0, [](ExammingViewController& s) { s.unSaveRecord = true; });
+    auto vc = open(answered("w"), 1, 0, [](ExammingSetup& s) { s.unSaveRecord = true; });
     tapMark();
     auto body = logs(1)[0].body;
     EXPECT_TRUE(std::regex_match(body["Caption"].str(), std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d\])")))
         << body["Caption"].str();
     EXPECT_EQ(body["TestKind"], Value(10000));
-    ui::testing::tap(*vc->testResultVC->btnExit);
+    ui::testing::tap(*vc->testResultVC()->btnExit());
 
     struct Case {
         int redoMode;
@@ -196,12 +196,12 @@ TEST_F(SubmitTest, ARunWithoutANameAndARedoneReadingRun) {
     for (auto c : {Case{1, "3"}, Case{0, "1"}}) {
         SCOPED_TRACE(c.redoMode);
         server->clearRecords();
-        auto reading = open(answered("rr"), 2, 0, [&](ExammingViewController& s) {
+        auto reading = open(answered("rr"), 2, 0, [&](ExammingSetup& s) {
             s.redoMode = static_cast<ExamMode>(c.redoMode);
             s.functionState = StudyFunction::Favourites;
             s.chapterName = "我的收藏";
         });
-        reading->againTest();
+        tapRedo();
         pagesLoaded();
         answerCurrent("B");
         if (c.redoMode == 1) {
@@ -212,7 +212,7 @@ TEST_F(SubmitTest, ARunWithoutANameAndARedoneReadingRun) {
         auto log = logs(1)[0].body;
         EXPECT_EQ(log["TestType"], Value(c.testType));
         EXPECT_EQ(log["TestKind"], Value(4));
-        if (reading->testResultVC) ui::testing::tap(*reading->testResultVC->btnExit);
+        if (reading->testResultVC()) ui::testing::tap(*reading->testResultVC()->btnExit());
     }
 }
 
@@ -221,13 +221,13 @@ TEST_F(SubmitTest, AStaleBuildNeitherLoadsNorCounts) {
     tapMark();
     ui::testing::pressAlertButton("确定");
     // Browse rebuilds twice, first in test mode: only the reading build may show.
-    ui::testing::tap(*vc->testResultVC->btnBrowse);
+    ui::testing::tap(*vc->testResultVC()->btnBrowse());
     pagesLoaded();
-    EXPECT_EQ(vc->loadNumber, 0);
+    EXPECT_EQ(vc->loadNumber(), 0);
     EXPECT_FALSE(vc->isFirstHud());
-    for (const auto& page : vc->basetestVC) {
+    for (const auto& page : vc->basetestVC()) {
         if (page) {
-            EXPECT_EQ(page->currentMode, ExamMode::Reading);
+            EXPECT_EQ(page->currentMode(), ExamMode::Reading);
         }
     }
     EXPECT_NE(vc->myWebView1()->page().html.find("重做"), std::string::npos) << "the reading page's buttons";

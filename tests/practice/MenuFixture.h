@@ -27,18 +27,19 @@ namespace practicetest {
 namespace fs = std::filesystem;
 using os::Value;
 
-// What the answering screen was handed, read back from its fields.
+// What the answering screen was handed, read back through its accessors.
 inline ExammingSetup handedOver(const ExammingViewController& vc) {
     return {.testPager = vc.testPager(),
-            .originalMode = vc.originalMode,
-            .redoMode = vc.redoMode,
-            .chapterName = vc.chapterName,
-            .chapterID = vc.chapterID,
-            .testsJSON = vc.testsJSON,
-            .functionState = vc.functionState,
-            .isAllow = vc.isAllow,
-            .isChapterTest = vc.isChapterTest,
-            .isFindIn = vc.isFindIn};
+            .originalMode = vc.originalMode(),
+            .redoMode = vc.redoMode(),
+            .chapterName = vc.chapterName(),
+            .chapterID = vc.chapterID(),
+            .testsJSON = vc.testsJSON(),
+            .functionState = vc.functionState(),
+            .isAllow = vc.isAllow(),
+            .isChapterTest = vc.isChapterTest(),
+            .isFindIn = vc.isFindIn(),
+            .unSaveRecord = vc.unSaveRecord()};
 }
 
 class MenuTest : public ScreenFixture {

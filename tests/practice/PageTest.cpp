@@ -168,8 +168,8 @@ TEST_F(PageTest, TheFavouriteFollowsTheQuestionAtThePagesPosition) {
     ASSERT_TRUE(waitFor([&] { return done; }));
     EXPECT_EQ(page->position(), 1);
     EXPECT_TRUE(has(htmlOf(), "src=\"ic_t_fav_true.png\""));
-    EXPECT_EQ(page->favImage, "ic_t_fav_true.png");
-    EXPECT_EQ(page->favImage_down, "favCancelBtn.png");
+    EXPECT_EQ(page->favImage(), "ic_t_fav_true.png");
+    EXPECT_EQ(page->favImage_down(), "favCancelBtn.png");
 }
 
 TEST_F(PageTest, Explanation) {

@@ -59,7 +59,7 @@ TEST_F(PictureTest, FetchedOnceThenReadFromTheFolder) {
     EXPECT_EQ(titleAfterRule("见图[fig1.png]。"), "见图" + small + "。");
     EXPECT_EQ(pictureRequests(), std::vector<std::string>{"/tk_img/imgdir_quenlowcore/fig1.png"});
     EXPECT_EQ(readFile(pictureFolder() / "fig1.png"), readFile(sampleFile("fig1.png")));
-    EXPECT_TRUE(screen->pages[0]->imgDic.empty());
+    EXPECT_TRUE(screen->pages[0]->imgDic().empty());
     server->clearRecords();
     EXPECT_EQ(titleAfterRule("又见[fig1.png]"), "又见" + small);
     EXPECT_TRUE(pictureRequests().empty());
@@ -74,7 +74,7 @@ TEST_F(PictureTest, WidePicturesAreScaledAndTappable) {
     EXPECT_TRUE(has(wide, "%E5%9B%BE%E8%A1%A83.png")) << "file URLs are encoded per segment";
     EXPECT_EQ(pictureRequests(), (std::vector<std::string>{"/tk_img/imgdir_quenlowcore/wide1.png",
                                                            "/tk_img/imgdir_quenlowcore/%E5%9B%BE%E8%A1%A83.png"}));
-    EXPECT_EQ(screen->pages[0]->imgDic,
+    EXPECT_EQ(screen->pages[0]->imgDic(),
               (std::map<std::string, std::string>{{"wide1.png", fileUrl("wide1.png")}, {"图表3.png", fileUrl("图表3.png")}}));
 }
 
@@ -121,7 +121,7 @@ TEST_F(PictureTest, AHugeTextOfManyTokensTakesOnePass) {
     EXPECT_EQ(count(shown, "<img src='"), 90000u);
     EXPECT_EQ(count(shown, "onclick='imageclick(this)'"), 10000u);
     EXPECT_TRUE(pictureRequests().empty());
-    EXPECT_EQ(screen->pages[0]->imgDic.size(), 1u);
+    EXPECT_EQ(screen->pages[0]->imgDic().size(), 1u);
 }
 
 TEST_F(PictureTest, BadRepliesLeaveTheTokenAndTheNextBuildRetries) {

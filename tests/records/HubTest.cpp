@@ -220,10 +220,10 @@ TEST_F(HubTest, LearningRecordsOfTheSubjectAndTheirRestore) {
     }
     EXPECT_EQ(replies, (std::vector<std::string>{"1=A", "4=C", "5=", "6=D"}));
     EXPECT_EQ(exam->testPager()->currentTest, run[2]);
-    EXPECT_EQ(exam->originalMode, ExamMode::Practice);
-    EXPECT_EQ(exam->redoMode, ExamMode::Test);
-    EXPECT_EQ(exam->chapterName, "一般现在时");
-    EXPECT_TRUE(exam->testsJSON["Body"].isObject());
+    EXPECT_EQ(exam->originalMode(), ExamMode::Practice);
+    EXPECT_EQ(exam->redoMode(), ExamMode::Test);
+    EXPECT_EQ(exam->chapterName(), "一般现在时");
+    EXPECT_TRUE(exam->testsJSON()["Body"].isObject());
     leaveRun();
 
     // No question of the record in the bank: the toast, nothing opens.
@@ -248,7 +248,7 @@ TEST_F(HubTest, ARestoreWhoseCurrentQuestionIsGoneOpensAtTheFirstAndFreeTextStay
     auto exam = open<ExammingViewController>(*list->learningRecordTableView, 0);
     ASSERT_TRUE(exam);
     EXPECT_EQ(exam->testPager()->currentTest, exam->testPager()->testArray.front());
-    EXPECT_EQ(exam->originalMode, ExamMode::Test);
+    EXPECT_EQ(exam->originalMode(), ExamMode::Test);
     leaveRun();
     exam = open<ExammingViewController>(*list->learningRecordTableView, 1);
     ASSERT_TRUE(exam);

@@ -236,9 +236,9 @@ TEST_F(PagedListsTest, WrongAnswersPageThroughABandAndRemovingTheLastPageStepsBa
     vc->browsePage();
     auto exam = std::dynamic_pointer_cast<ExammingViewController>(nav->topViewController());
     ASSERT_TRUE(exam);
-    EXPECT_EQ(exam->originalMode, ExamMode::Reading);
-    EXPECT_EQ(exam->functionState, StudyFunction::WrongRedo);
-    EXPECT_EQ(exam->chapterName, "错题重做");
+    EXPECT_EQ(exam->originalMode(), ExamMode::Reading);
+    EXPECT_EQ(exam->functionState(), StudyFunction::WrongRedo);
+    EXPECT_EQ(exam->chapterName(), "错题重做");
     EXPECT_EQ(exam->testPager()->testArray.size(), 28u);
 }
 

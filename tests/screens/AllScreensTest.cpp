@@ -229,8 +229,7 @@ const std::map<std::string, Opener>& openers() {
           as<ExammingViewController>([](ExammingViewController& vc) {
               std::vector<Questions::Ptr> run;
               for (int i = 1; i <= 3; ++i) run.push_back(practicetest::makeQuestion({.aid = std::to_string(i)}));
-              vc.setTestPager(std::make_shared<TestPager>(run));
-              vc.chapterName = "可数与不可数名词";
+              vc.setUp({.testPager = std::make_shared<TestPager>(run), .chapterName = "可数与不可数名词"});
           })}},
         // The window's first screen: the series screen in its navigation controller. The user
         // swipes through the introduction, which asks for the series' subjects and goes on to

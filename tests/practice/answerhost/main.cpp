@@ -53,18 +53,16 @@ public:
             ServerApi::apiUrl("1.0/json/exam/%@/Chapter/Test/%@", {"quenlowcore", chapter}));
         auto questions = TestBuilder::changeJSonToTestArrayByDB(reply["Body"]);
         if (!questions) return os::log::error("the chapter's test did not come");
-        auto vc = ScreenRegistry::instantiateAs<ExammingViewController>("examming");
-        vc->setTestPager(std::make_shared<TestPager>(*questions));
-        vc->originalMode = test ? ExamMode::Test : ExamMode::Practice;
-        vc->functionState = test ? StudyFunction::ChapterTest : StudyFunction::ChapterPractice;
-        vc->chapterName = reply["Body"]["Name"].stringValue();
-        vc->chapterID = chapter;
-        vc->testsJSON = reply;
-        vc->isChapterTest = !test;
-        vc->isAllow = true;
         if (auto app = QBHelper::getAppdelegate())
             app->setCurrentModule(test ? StudyFunction::ChapterTest : StudyFunction::ChapterPractice);
-        ScreenRegistry::push(*this, vc);
+        pushExamming(*this, {.testPager = std::make_shared<TestPager>(*questions),
+                             .originalMode = test ? ExamMode::Test : ExamMode::Practice,
+                             .chapterName = reply["Body"]["Name"].stringValue(),
+                             .chapterID = chapter,
+                             .testsJSON = reply,
+                             .functionState = test ? StudyFunction::ChapterTest : StudyFunction::ChapterPractice,
+                             .isAllow = true,
+                             .isChapterTest = !test});
     }
 };
 

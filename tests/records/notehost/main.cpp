@@ -47,10 +47,7 @@ public:
             ServerApi::apiUrl("1.0/json/exam/FTbyAID/%@/%@", {"quenlowcore", "11"}));
         auto questions = TestBuilder::changeJSonToTestArrayByDB(reply["Body"]);
         if (!questions || questions->empty()) return os::log::error("question 11 did not come");
-        auto vc = ScreenRegistry::instantiateAs<ExammingViewController>("examming");
-        vc->setTestPager(std::make_shared<TestPager>(*questions));
-        vc->unSaveRecord = true;
-        ScreenRegistry::push(*this, vc);
+        pushExamming(*this, {.testPager = std::make_shared<TestPager>(*questions), .unSaveRecord = true});
     }
     void myNotes() {
         if (auto vc = ScreenRegistry::instantiate("mainNote")) ScreenRegistry::push(*this, vc);
