@@ -195,8 +195,12 @@ TEST_F(HubTest, FavouritesTabAndList) {
     auto list = push<MyFavoriteViewController>("myFavorites");
     waitFor([&] { return !list->myTableView()->isHidden(); });
     EXPECT_EQ(rowTextsWithDetail(*list->myTableView()).size(), 6u);
+    // Back from a subject's questions the counts are asked for again.
+    ASSERT_TRUE(open<MyFavoritesDetailViewController>(*list->myTableView(), 0));
+    ASSERT_TRUE(requestsDone());
+    overlaysGone();
     server->setRawReply("favour/FavourInfo", "no reply");
-    list->viewWillAppear(false);
+    ui::testing::tapBack();
     EXPECT_EQ(alertMessage(), text("requestFaile"));
     EXPECT_TRUE(list->labelHide()->isHidden());
 }
