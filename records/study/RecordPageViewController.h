@@ -33,13 +33,11 @@ std::string pageLabel(std::int64_t index, std::int64_t count);
 class RecordPageViewController : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:
     // The category, as the list's setup gave it; testsCount goes down as questions are removed.
-    const std::string& softEName() const { return softEName_; }
     const std::string& sbjid() const { return sbjid_; }  // the question subject's id, or the band's code
     std::int64_t testsCount() const { return testsCount_; }
 
     // The page on display, or being fetched, and the rows shown ({"AID", "Title", "AnswerText"} per question).
     std::int64_t pageIndex() const { return pageIndex_; }
-    std::int64_t pageCount() const { return pageCount_; }
     const os::Value& rows() const { return rows_; }
 
     const std::shared_ptr<ui::TableView>& myTableView() const { return myTableView_; }
@@ -99,6 +97,7 @@ protected:
 
     // The opener's category, from the list's setup.
     void setCategory(std::string softEName, std::string sbjid, std::int64_t testsCount);
+    const std::string& softEName() const { return softEName_; }
     // The question ids of the removal under way.
     const std::vector<std::string>& deleteList() const { return deleteList_; }
 
