@@ -23,23 +23,22 @@ void AllNoteViewController::viewDidLoad() {
     auto v = view();
     setTitle("学习笔记");
     v->setBackgroundColor(ui::Color::whiteColor());
-    myTabelView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v));
+    myTabelView_ = v->add<ui::TableView>(kit::contentFrame(*v));
     myTabelView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     myTabelView_->setIdentifier("allNoteTable");
     myTabelView_->separatorStyle = ui::TableView::SeparatorStyle::None;
-    v->addSubview(myTabelView_);
     makeTemplate();
 
     subject_ = NoteSession::subject();
     question_ = NoteSession::questionID();
-    myNoteBll = std::make_shared<MyNote>();
-    myNoteBll->setDelegate(self<MyNoteDelegate>());
-    isFirstView = 1;
-    loadNumber = 0;
-    updatePage = 1;
-    myNoteBll->getMyNote(subject_, question_);
-    myNoteBll->getAllNoteByAID(subject_, question_, 1);
-    viewArr.clear();
+    myNoteBll_ = std::make_shared<MyNote>();
+    myNoteBll_->setDelegate(self<MyNoteDelegate>());
+    isFirstView_ = 1;
+    loadNumber_ = 0;
+    updatePage_ = 1;
+    myNoteBll_->getMyNote(subject_, question_);
+    myNoteBll_->getAllNoteByAID(subject_, question_, 1);
+    viewArr_.clear();
 }
 
 void AllNoteViewController::makeTemplate() {
@@ -81,40 +80,40 @@ ui::View::Ptr AllNoteViewController::rowView(const Note& note, size_t index) {
 }
 
 void AllNoteViewController::rebuildRows() {
-    ui::View::Ptr own = viewArr.empty() ? nullptr : viewArr.front();
-    viewArr.clear();
-    if (own) viewArr.push_back(own);
-    for (size_t i = 0; i < noteArray.size(); ++i) viewArr.push_back(rowView(noteArray[i], i));
-    if (noteArray.empty()) {
+    ui::View::Ptr own = viewArr_.empty() ? nullptr : viewArr_.front();
+    viewArr_.clear();
+    if (own) viewArr_.push_back(own);
+    for (size_t i = 0; i < noteArray_.size(); ++i) viewArr_.push_back(rowView(noteArray_[i], i));
+    if (noteArray_.empty()) {
         double ownHeight = own ? own->frame().maxY() : 0;
-        viewArr.push_back(NoteRows::noNotesView(myTabelView_->frame().height() - ownHeight));
+        viewArr_.push_back(NoteRows::noNotesView(myTabelView_->frame().height() - ownHeight));
     }
 }
 
 void AllNoteViewController::buildList() {
-    isHaveMore = true;
+    isHaveMore_ = true;
     myTabelView_->setDataSource(self<ui::TableViewDataSource>());
     myTabelView_->setDelegate(self<ui::TableViewDelegate>());
-    noteArray.clear();
-    nextPage = 1;
-    updatePage = 1;
-    myNoteVC = ScreenRegistry::instantiateAs<MyNoteViewController>(MyNoteViewController::kIdentifier);
-    viewArr.clear();
-    if (myNoteVC) {
-        myNoteVC->setJson(myNoteJson);
-        myNoteVC->setAllNoteVC(self<AllNoteViewController>());
-        myNoteVC->setIsOne(true);
-        auto own = myNoteVC->view();
-        own->setFrame({0, 5, 320, myNoteVC->rowHeight()});
-        viewArr.push_back(own);
+    noteArray_.clear();
+    nextPage_ = 1;
+    updatePage_ = 1;
+    myNoteVC_ = ScreenRegistry::instantiateAs<MyNoteViewController>(MyNoteViewController::kIdentifier);
+    viewArr_.clear();
+    if (myNoteVC_) {
+        myNoteVC_->setJson(myNoteJson_);
+        myNoteVC_->setAllNoteVC(self<AllNoteViewController>());
+        myNoteVC_->setIsOne(true);
+        auto own = myNoteVC_->view();
+        own->setFrame({0, 5, 320, myNoteVC_->rowHeight()});
+        viewArr_.push_back(own);
     }
-    if (!json.isNone()) noteArray = NoteBuilder::getNoteArr(json, 1, NoteSession::userID());
+    if (!json_.isNone()) noteArray_ = NoteBuilder::getNoteArr(json_, 1, NoteSession::userID());
     rebuildRows();
-    if (json.isNone() && firstPageFailed_) QBNetworkHelper::hudPrompt(os::Bundle::localizedString("requestFaile"));
-    if (!loadMoreFooterView) {
-        loadMoreFooterView = std::make_shared<LoadMoreFooterView>(ui::Rect{0, 0, 320, 40});
-        loadMoreFooterView->setDelegate(self<LoadMoreFooterViewDelegate>());
-        myTabelView_->setTableFooterView(loadMoreFooterView);
+    if (json_.isNone() && firstPageFailed_) QBNetworkHelper::hudPrompt(os::Bundle::localizedString("requestFaile"));
+    if (!loadMoreFooterView_) {
+        loadMoreFooterView_ = std::make_shared<LoadMoreFooterView>(ui::Rect{0, 0, 320, 40});
+        loadMoreFooterView_->setDelegate(self<LoadMoreFooterViewDelegate>());
+        myTabelView_->setTableFooterView(loadMoreFooterView_);
     }
     reloadTable();
 }
@@ -123,19 +122,19 @@ void AllNoteViewController::reloadTable() {
     myTabelView_->reloadData();
     // A list shorter than the table has no footer and does not scroll.
     bool longer = myTabelView_->contentSize().height - 40 >= myTabelView_->frame().height();
-    if (loadMoreFooterView) loadMoreFooterView->setHidden(!longer);
+    if (loadMoreFooterView_) loadMoreFooterView_->setHidden(!longer);
     myTabelView_->setScrollEnabled(longer);
 }
 
 void AllNoteViewController::ownRowChanged() {
-    if (!myNoteVC) return;
-    auto own = myNoteVC->view();
-    own->setFrame({0, 5, 320, myNoteVC->rowHeight() + 10});
-    if (viewArr.empty())
-        viewArr.push_back(own);
+    if (!myNoteVC_) return;
+    auto own = myNoteVC_->view();
+    own->setFrame({0, 5, 320, myNoteVC_->rowHeight() + 10});
+    if (viewArr_.empty())
+        viewArr_.push_back(own);
     else
-        viewArr.front() = own;
-    updatePage = 1;
+        viewArr_.front() = own;
+    updatePage_ = 1;
     getAllNoteByAID(1);
 }
 
@@ -144,12 +143,12 @@ void AllNoteViewController::getAllNoteByAID(int page) {
 }
 
 void AllNoteViewController::didGetMyNote(bool, const os::Value& reply) {
-    ++loadNumber;
+    ++loadNumber_;
     const os::Value& body = reply["Body"];
-    if (!body.isNull()) myNoteJson = MyNote::withoutRepeats(body);
-    if (isFirstView && loadNumber == 2) {
-        loadNumber = 0;
-        isFirstView = 0;
+    if (!body.isNull()) myNoteJson_ = MyNote::withoutRepeats(body);
+    if (isFirstView_ && loadNumber_ == 2) {
+        loadNumber_ = 0;
+        isFirstView_ = 0;
         buildList();
     }
 }
@@ -157,66 +156,66 @@ void AllNoteViewController::didGetMyNote(bool, const os::Value& reply) {
 void AllNoteViewController::didGetAllNoteByAID(bool ok, const os::Value& reply) { didGetPage(ok, reply, 1, false); }
 
 void AllNoteViewController::didGetPage(bool ok, const os::Value& reply, int pageNumber, bool loadMore) {
-    ++loadNumber;
-    bool waiting = isFirstView != 0;
-    NoteRows::fetchEnded(loadMoreFooterView.get(), *myTabelView_);
-    auto page = NoteRows::readPageReply(ok, reply, pageNumber, loadMore, waiting, noteArray);
-    json = ok ? reply["Body"] : os::Value();
+    ++loadNumber_;
+    bool waiting = isFirstView_ != 0;
+    NoteRows::fetchEnded(loadMoreFooterView_.get(), *myTabelView_);
+    auto page = NoteRows::readPageReply(ok, reply, pageNumber, loadMore, waiting, noteArray_);
+    json_ = ok ? reply["Body"] : os::Value();
     if (page.noReply) firstPageFailed_ = waiting;
-    if (page.nextPageListed) nextPage = std::max(nextPage, pageNumber);
+    if (page.nextPageListed) nextPage_ = std::max(nextPage_, pageNumber);
     if (page.replace) {
-        currentLoadNoteArray = page.notes;
+        currentLoadNoteArray_ = page.notes;
         if (!waiting) merge(page.notes, pageNumber);
     }
-    if (isFirstView && loadNumber == 2) {
-        loadNumber = 0;
-        isFirstView = 0;
+    if (isFirstView_ && loadNumber_ == 2) {
+        loadNumber_ = 0;
+        isFirstView_ = 0;
         buildList();
     }
-    isLoading = false;
-    if (loadMore) isNextPage = false;
+    isLoading_ = false;
+    if (loadMore) isNextPage_ = false;
 }
 
 void AllNoteViewController::merge(const std::vector<Note>& notes, int page) {
-    isDelete = false;
-    noteArray = NoteRows::mergePage(noteArray, notes, page);
+    isDelete_ = false;
+    noteArray_ = NoteRows::mergePage(noteArray_, notes, page);
     rebuildRows();
     reloadTable();
 }
 
 void AllNoteViewController::loadMoreTableFooterDidTriggerRefresh(LoadMoreFooterView& footer) {
-    if (!isLoading) return NoteRows::fetchEndedLater(loadMoreFooterView, myTabelView_);
-    isHaveMore = true;
-    updatePage = nextPage + 1;
-    isNextPage = true;
-    NoteRows::requestPage(self<NoteRows::PageDelegate>(), subject_, question_, updatePage, true);
+    if (!isLoading_) return NoteRows::fetchEndedLater(loadMoreFooterView_, myTabelView_);
+    isHaveMore_ = true;
+    updatePage_ = nextPage_ + 1;
+    isNextPage_ = true;
+    NoteRows::requestPage(self<NoteRows::PageDelegate>(), subject_, question_, updatePage_, true);
 }
 
-int AllNoteViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(viewArr.size()); }
+int AllNoteViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(viewArr_.size()); }
 
 std::shared_ptr<ui::TableViewCell> AllNoteViewController::cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
-    return NoteRows::rowCell(tv, "allNoteCell", viewArr, ip.row);
+    return NoteRows::rowCell(tv, "allNoteCell", viewArr_, ip.row);
 }
 
 std::optional<double> AllNoteViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {
-    if (ip.row < 0 || static_cast<size_t>(ip.row) >= viewArr.size()) return 0.0;
-    const auto& v = viewArr[static_cast<size_t>(ip.row)];
-    if (ip.row == 0 && myNoteVC && v == myNoteVC->view()) return v->frame().maxY() - 5;
+    if (ip.row < 0 || static_cast<size_t>(ip.row) >= viewArr_.size()) return 0.0;
+    const auto& v = viewArr_[static_cast<size_t>(ip.row)];
+    if (ip.row == 0 && myNoteVC_ && v == myNoteVC_->view()) return v->frame().maxY() - 5;
     if (v->identifier() == "noNotes") return v->frame().height();
     return v->frame().height() + 10;
 }
 
 void AllNoteViewController::didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
     tv.deselectRowAtIndexPath(ip, false);
-    if (myNoteVC) myNoteVC->showOption(false);
+    if (myNoteVC_) myNoteVC_->showOption(false);
     view()->endEditing(true);
 }
 
 void AllNoteViewController::scrollViewDidScroll(ui::ScrollView& sv) {
-    isLoading = NoteRows::pulledPastEnd(sv);
-    if (loadMoreFooterView) loadMoreFooterView->loadMoreScrollViewDidScroll(sv);
+    isLoading_ = NoteRows::pulledPastEnd(sv);
+    if (loadMoreFooterView_) loadMoreFooterView_->loadMoreScrollViewDidScroll(sv);
 }
 
 void AllNoteViewController::scrollViewDidEndDragging(ui::ScrollView& sv, bool) {
-    if (loadMoreFooterView) loadMoreFooterView->loadMoreshScrollViewDidEndDragging(sv);
+    if (loadMoreFooterView_) loadMoreFooterView_->loadMoreshScrollViewDidEndDragging(sv);
 }

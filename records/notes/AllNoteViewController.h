@@ -35,32 +35,23 @@ public:
 
     // NotesScreen: what the answering screen hands over before the push. Of these only
     // myNoteJson is used, when the own-notes reply of the screen's own request says JSON null.
-    void setJson(const os::Value& v) override { json = v; }
-    void setMyNoteJson(const os::Value& v) override { myNoteJson = v; }
+    void setJson(const os::Value& v) override { json_ = v; }
+    void setMyNoteJson(const os::Value& v) override { myNoteJson_ = v; }
+    // The own-note row says its note was deleted.
+    void setIsDelete(bool on) { isDelete_ = on; }
 
-    os::Value json;  // the latest all-notes page ("Body"), None after a failed one
-    os::Value myNoteJson = os::Value::array();
-    std::vector<Note> noteArray;  // note i is row i + 1
-    std::vector<ui::View::Ptr> viewArr;
-    std::vector<Note> currentLoadNoteArray;
-    int nextPage = 1;         // pages listed
-    int updatePage = 1;       // the page asked for last
-    bool isNextPage = false;  // a load-more under way
-    bool isLoading = false;
-    int isFirstView = 0;
-    int loadNumber = 0;
-    bool isHaveMore = false;
-    bool isDelete = false;
-    std::shared_ptr<MyNoteViewController> myNoteVC;
-    std::shared_ptr<LoadMoreFooterView> loadMoreFooterView;
-    std::shared_ptr<MyNote> myNoteBll;
-
+    const std::vector<Note>& noteArray() const { return noteArray_; }  // note i is row i + 1
+    const std::vector<ui::View::Ptr>& viewArr() const { return viewArr_; }
+    int nextPage() const { return nextPage_; }        // pages listed
+    bool isNextPage() const { return isNextPage_; }   // a load-more under way
+    int isFirstView() const { return isFirstView_; }  // 1 until both first replies are in
+    const std::shared_ptr<MyNoteViewController>& myNoteVC() const { return myNoteVC_; }
+    const std::shared_ptr<LoadMoreFooterView>& loadMoreFooterView() const { return loadMoreFooterView_; }
     const std::shared_ptr<ui::TableView>& myTabelView() const { return myTabelView_; }
     // The question and subject of this screen, read from the session when its view loaded.
     const std::string& questionID() const { return question_; }
 
     void viewDidLoad() override;
-    void getAllNoteByAID(int page);
     // The own-note row changed (an add, an edit or a deletion): its view becomes row 0 again and
     // the first page is asked for again.
     void ownRowChanged();
@@ -78,6 +69,7 @@ public:
     void scrollViewDidEndDragging(ui::ScrollView& sv, bool willDecelerate) override;
 
 private:
+    void getAllNoteByAID(int page);
     void buildList();
     void merge(const std::vector<Note>& notes, int page);
     void rebuildRows();
@@ -85,6 +77,22 @@ private:
     void reloadTable();
     void makeTemplate();
 
+    os::Value json_;  // the latest all-notes page ("Body"), None after a failed one
+    os::Value myNoteJson_ = os::Value::array();
+    std::vector<Note> noteArray_;
+    std::vector<ui::View::Ptr> viewArr_;
+    std::vector<Note> currentLoadNoteArray_;
+    int nextPage_ = 1;
+    int updatePage_ = 1;  // the page asked for last
+    bool isNextPage_ = false;
+    bool isLoading_ = false;
+    int isFirstView_ = 0;
+    int loadNumber_ = 0;
+    bool isHaveMore_ = false;
+    bool isDelete_ = false;
+    std::shared_ptr<MyNoteViewController> myNoteVC_;
+    std::shared_ptr<LoadMoreFooterView> loadMoreFooterView_;
+    std::shared_ptr<MyNote> myNoteBll_;
     std::string subject_, question_;
     bool firstPageFailed_ = false;
     std::shared_ptr<ui::TableView> myTabelView_;

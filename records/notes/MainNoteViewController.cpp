@@ -39,7 +39,7 @@ void MainNoteViewController::viewDidLoad() {
     auto v = view();
     setTitle("我的笔记");
     v->setBackgroundColor(ui::Color::whiteColor());
-    isBack = false;
+    isBack_ = false;
     subject_ = NoteSession::subject();
 
     // The header: the user's photo and name.
@@ -59,23 +59,21 @@ void MainNoteViewController::viewDidLoad() {
     nameLable_->setFont(ui::Font::boldSystemFontOfSize(17));
     logoView_->addSubview(nameLable_);
 
-    myTableView_ = std::make_shared<ui::TableView>(
-        ui::Rect{0, kHeaderBottom, v->bounds().width(), v->bounds().height() - kHeaderBottom});
+    myTableView_ = v->add<ui::TableView>(ui::Rect{0, kHeaderBottom, v->bounds().width(), v->bounds().height() - kHeaderBottom});
     myTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     myTableView_->setIdentifier("mainNoteTable");
     myTableView_->separatorStyle = ui::TableView::SeparatorStyle::None;
-    v->addSubview(myTableView_);
     makeTemplate();
 
-    myNoteBll = std::make_shared<MyNote>();
-    myNoteBll->setDelegate(self<MyNoteDelegate>());
-    updatePage = 1;
-    isFirstInToView = true;
-    myNoteBll->GetMyNotes(subject_, 1);
+    myNoteBll_ = std::make_shared<MyNote>();
+    myNoteBll_->setDelegate(self<MyNoteDelegate>());
+    updatePage_ = 1;
+    isFirstInToView_ = true;
+    myNoteBll_->GetMyNotes(subject_, 1);
 }
 
 void MainNoteViewController::viewWillAppear(bool) {
-    if (isBack) buildList();
+    if (isBack_) buildList();
 }
 
 void MainNoteViewController::makeTemplate() {
@@ -152,27 +150,27 @@ ui::View::Ptr MainNoteViewController::rowView(const Note& note, int index) {
 }
 
 void MainNoteViewController::rebuildRows() {
-    viewArr.clear();
-    viewArr.push_back(std::make_shared<ui::View>(ui::Rect{0, 0, 320, 0}));
-    for (size_t i = 0; i < noteArray->size(); ++i) viewArr.push_back(rowView((*noteArray)[i], static_cast<int>(i)));
-    if (noteArray->empty()) viewArr.push_back(NoteRows::noNotesView(myTableView_->frame().height()));
+    viewArr_.clear();
+    viewArr_.push_back(std::make_shared<ui::View>(ui::Rect{0, 0, 320, 0}));
+    for (size_t i = 0; i < noteArray_->size(); ++i) viewArr_.push_back(rowView((*noteArray_)[i], static_cast<int>(i)));
+    if (noteArray_->empty()) viewArr_.push_back(NoteRows::noNotesView(myTableView_->frame().height()));
 }
 
 void MainNoteViewController::buildList() {
     myTableView_->setDataSource(self<ui::TableViewDataSource>());
     myTableView_->setDelegate(self<ui::TableViewDelegate>());
-    if (!loadMoreFooterView) {
-        loadMoreFooterView = std::make_shared<LoadMoreFooterView>(ui::Rect{0, 0, 320, 40});
-        loadMoreFooterView->setDelegate(self<LoadMoreFooterViewDelegate>());
-        myTableView_->setTableFooterView(loadMoreFooterView);
+    if (!loadMoreFooterView_) {
+        loadMoreFooterView_ = std::make_shared<LoadMoreFooterView>(ui::Rect{0, 0, 320, 40});
+        loadMoreFooterView_->setDelegate(self<LoadMoreFooterViewDelegate>());
+        myTableView_->setTableFooterView(loadMoreFooterView_);
     }
-    isHaveMore = true;
-    if (!isBack) {
-        nextPage = 1;
-        updatePage = 1;
-        noteArray->clear();
-        if (!json.isNone()) *noteArray = NoteBuilder::getNoteArr(json, 1, NoteSession::userID());
-        if (json.isNone() && firstPageFailed_) QBNetworkHelper::hudPrompt(os::Bundle::localizedString("requestFaile"));
+    isHaveMore_ = true;
+    if (!isBack_) {
+        nextPage_ = 1;
+        updatePage_ = 1;
+        noteArray_->clear();
+        if (!json_.isNone()) *noteArray_ = NoteBuilder::getNoteArr(json_, 1, NoteSession::userID());
+        if (json_.isNone() && firstPageFailed_) QBNetworkHelper::hudPrompt(os::Bundle::localizedString("requestFaile"));
     }
     // On return the list is the one the question's notes may have changed; nothing is fetched.
     rebuildRows();
@@ -182,7 +180,7 @@ void MainNoteViewController::buildList() {
 void MainNoteViewController::reloadTable() {
     myTableView_->reloadData();
     bool longer = myTableView_->contentSize().height - 40 >= myTableView_->frame().height();
-    if (loadMoreFooterView) loadMoreFooterView->setHidden(!longer);
+    if (loadMoreFooterView_) loadMoreFooterView_->setHidden(!longer);
     myTableView_->setScrollEnabled(longer);
 }
 
@@ -193,53 +191,53 @@ void MainNoteViewController::GetMyNotes(int page) {
 void MainNoteViewController::didGetMyNotes(bool ok, const os::Value& reply) { didGetPage(ok, reply, 1, false); }
 
 void MainNoteViewController::didGetPage(bool ok, const os::Value& reply, int pageNumber, bool loadMore) {
-    bool waiting = isFirstInToView;
-    NoteRows::fetchEnded(loadMoreFooterView.get(), *myTableView_);
-    auto page = NoteRows::readPageReply(ok, reply, pageNumber, loadMore, waiting, *noteArray);
-    json = ok ? reply["Body"] : os::Value();
+    bool waiting = isFirstInToView_;
+    NoteRows::fetchEnded(loadMoreFooterView_.get(), *myTableView_);
+    auto page = NoteRows::readPageReply(ok, reply, pageNumber, loadMore, waiting, *noteArray_);
+    json_ = ok ? reply["Body"] : os::Value();
     if (page.noReply) firstPageFailed_ = waiting;
-    if (page.nextPageListed) nextPage = std::max(nextPage, pageNumber);
+    if (page.nextPageListed) nextPage_ = std::max(nextPage_, pageNumber);
     if (page.replace) {
-        currentLoadNoteArray = page.notes;
+        currentLoadNoteArray_ = page.notes;
         if (!waiting) {
-            *noteArray = NoteRows::mergePage(*noteArray, page.notes, pageNumber);
+            *noteArray_ = NoteRows::mergePage(*noteArray_, page.notes, pageNumber);
             rebuildRows();
             reloadTable();
         }
     }
-    if (isFirstInToView) {
-        isFirstInToView = false;
+    if (isFirstInToView_) {
+        isFirstInToView_ = false;
         buildList();
     }
-    isLoading = false;
-    if (loadMore) isNextPage = false;
+    isLoading_ = false;
+    if (loadMore) isNextPage_ = false;
 }
 
 void MainNoteViewController::loadMoreTableFooterDidTriggerRefresh(LoadMoreFooterView&) {
-    if (!isLoading) return NoteRows::fetchEndedLater(loadMoreFooterView, myTableView_);
-    isNextPage = true;
-    NoteRows::requestPage(self<NoteRows::PageDelegate>(), subject_, "", nextPage + 1, true);
+    if (!isLoading_) return NoteRows::fetchEndedLater(loadMoreFooterView_, myTableView_);
+    isNextPage_ = true;
+    NoteRows::requestPage(self<NoteRows::PageDelegate>(), subject_, "", nextPage_ + 1, true);
 }
 
 void MainNoteViewController::showOption(int index) {
-    for (size_t row = 1; row < viewArr.size(); ++row) {
-        auto options = viewArr[row]->viewWithTag(kOptionsTag);
+    for (size_t row = 1; row < viewArr_.size(); ++row) {
+        auto options = viewArr_[row]->viewWithTag(kOptionsTag);
         if (!options) continue;
         bool mine = index >= 0 && static_cast<int>(row) == index + 1;
         options->setHidden(mine ? !options->isHidden() : true);
     }
-    if (index >= 0 && static_cast<size_t>(index) < noteArray->size()) {
-        currentUID = (*noteArray)[static_cast<size_t>(index)].NID;
-        updatePage = (*noteArray)[static_cast<size_t>(index)].indexPage;
+    if (index >= 0 && static_cast<size_t>(index) < noteArray_->size()) {
+        currentUID_ = (*noteArray_)[static_cast<size_t>(index)].NID;
+        updatePage_ = (*noteArray_)[static_cast<size_t>(index)].indexPage;
     }
     view()->endEditing(true);
 }
 
 void MainNoteViewController::updateNote(int index) {
-    if (index < 0 || static_cast<size_t>(index) >= noteArray->size()) return;
-    const Note& note = (*noteArray)[static_cast<size_t>(index)];
-    currentUID = note.NID;
-    updatePage = note.indexPage;
+    if (index < 0 || static_cast<size_t>(index) >= noteArray_->size()) return;
+    const Note& note = (*noteArray_)[static_cast<size_t>(index)];
+    currentUID_ = note.NID;
+    updatePage_ = note.indexPage;
     NoteSession::setQuestionID(std::to_string(note.AID));
     auto vc = ScreenRegistry::instantiateAs<UpdateNoteViewController>(UpdateNoteViewController::kIdentifier);
     if (!vc) return;
@@ -253,19 +251,19 @@ void MainNoteViewController::updateNote(int index) {
         // The page of the edited note, again: the reply replaces that page's rows.
         NoteRows::requestPage(self->self<NoteRows::PageDelegate>(), self->subject_, "", page, false);
     });
-    updateNoteVC = vc;
+    updateNoteVC_ = vc;
     vc->show();
 }
 
 void MainNoteViewController::deleteNote(int index) {
-    if (index < 0 || static_cast<size_t>(index) >= noteArray->size()) return;
-    updateRow = index;
-    std::int64_t id = (*noteArray)[static_cast<size_t>(index)].NID;
+    if (index < 0 || static_cast<size_t>(index) >= noteArray_->size()) return;
+    updateRow_ = index;
+    std::int64_t id = (*noteArray_)[static_cast<size_t>(index)].NID;
     std::weak_ptr<ViewController> owner = weak_from_this();
     kit::alert(os::Bundle::localizedString("alertTitle"), "您确定删除该笔记吗？", {"取消"},
                {kit::AlertButton("确定", [this, owner, id] {
                    if (!owner.lock()) return;
-                   currentUID = id;
+                   currentUID_ = id;
                    auto client = std::make_shared<MyNote>();
                    client->setDelegate(self<MyNoteDelegate>());
                    client->deleteUserNote(id, subject_);
@@ -278,16 +276,16 @@ void MainNoteViewController::didDeleteUserNote(bool ok, const os::Value&) {
         return;
     }
     // The deleted note by its id: rows may have moved since the question was asked.
-    std::erase_if(*noteArray, [&](const Note& n) { return n.NID == currentUID; });
-    isHaveMore = true;
+    std::erase_if(*noteArray_, [&](const Note& n) { return n.NID == currentUID_; });
+    isHaveMore_ = true;
     rebuildRows();
     reloadTable();
 }
 
 void MainNoteViewController::getFTbyAID(int index) {
-    if (index < 0 || static_cast<size_t>(index) >= noteArray->size()) return;
-    const Note& note = (*noteArray)[static_cast<size_t>(index)];
-    NoteSession::updateNote() = NoteSession::UpdateNote{note, noteArray};
+    if (index < 0 || static_cast<size_t>(index) >= noteArray_->size()) return;
+    const Note& note = (*noteArray_)[static_cast<size_t>(index)];
+    NoteSession::updateNote() = NoteSession::UpdateNote{note, noteArray_};
     auto client = std::make_shared<MyNote>();
     client->setDelegate(self<MyNoteDelegate>());
     client->fTbyAID(subject_, std::to_string(note.AID));
@@ -298,7 +296,7 @@ void MainNoteViewController::didFTbyAID(bool ok, const os::Value& reply) {
         QBNetworkHelper::hudPrompt(os::Bundle::localizedString("notCaption"));
         return;
     }
-    isBack = true;
+    isBack_ = true;
     auto questions = TestBuilder::changeJSonToTestArrayByDB(reply["Body"]);
     if (!questions || questions->empty()) {
         QBNetworkHelper::hudPrompt(os::Bundle::localizedString("notCaption"));
@@ -310,17 +308,17 @@ void MainNoteViewController::didFTbyAID(bool ok, const os::Value& reply) {
                          .unSaveRecord = true});
 }
 
-int MainNoteViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(viewArr.size()); }
+int MainNoteViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(viewArr_.size()); }
 
 std::shared_ptr<ui::TableViewCell> MainNoteViewController::cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
-    return NoteRows::rowCell(tv, "mainNoteCell", viewArr, ip.row);
+    return NoteRows::rowCell(tv, "mainNoteCell", viewArr_, ip.row);
 }
 
 std::optional<double> MainNoteViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {
-    if (ip.row <= 0 || static_cast<size_t>(ip.row) >= viewArr.size()) return 0.0;
-    const auto& v = viewArr[static_cast<size_t>(ip.row)];
+    if (ip.row <= 0 || static_cast<size_t>(ip.row) >= viewArr_.size()) return 0.0;
+    const auto& v = viewArr_[static_cast<size_t>(ip.row)];
     if (v->identifier() == "noNotes") return v->frame().height();
-    bool last = static_cast<size_t>(ip.row) + 1 == viewArr.size();
+    bool last = static_cast<size_t>(ip.row) + 1 == viewArr_.size();
     return v->frame().height() + 10 + (last ? 10 : 0);
 }
 
@@ -330,10 +328,10 @@ void MainNoteViewController::didSelectRowAtIndexPath(ui::TableView& tv, const ui
 }
 
 void MainNoteViewController::scrollViewDidScroll(ui::ScrollView& sv) {
-    isLoading = NoteRows::pulledPastEnd(sv);
-    if (loadMoreFooterView) loadMoreFooterView->loadMoreScrollViewDidScroll(sv);
+    isLoading_ = NoteRows::pulledPastEnd(sv);
+    if (loadMoreFooterView_) loadMoreFooterView_->loadMoreScrollViewDidScroll(sv);
 }
 
 void MainNoteViewController::scrollViewDidEndDragging(ui::ScrollView& sv, bool) {
-    if (loadMoreFooterView) loadMoreFooterView->loadMoreshScrollViewDidEndDragging(sv);
+    if (loadMoreFooterView_) loadMoreFooterView_->loadMoreshScrollViewDidEndDragging(sv);
 }

@@ -30,32 +30,19 @@ class MainNoteViewController : public ui::ViewController,
 public:
     static constexpr const char* kIdentifier = "mainNote";
 
-    os::Value json;  // the latest page ("Body"), None after a failed one
-    // The notes listed, note i in row i + 1; shared with the session's "updateNote" while a
-    // question opened from here is shown.
-    std::shared_ptr<std::vector<Note>> noteArray = std::make_shared<std::vector<Note>>();
-    std::vector<ui::View::Ptr> viewArr;
-    std::vector<Note> currentLoadNoteArray;
-    int nextPage = 1;         // pages listed
-    int updatePage = 1;       // the page of the note whose options were opened last
-    bool isNextPage = false;  // a load-more under way
-    bool isLoading = false;
-    bool isFirstInToView = false;
-    bool isHaveMore = false;
-    bool isBack = false;
-    std::int64_t currentUID = 0;
-    int updateRow = 0;
-    std::shared_ptr<LoadMoreFooterView> loadMoreFooterView;
-    std::shared_ptr<UpdateNoteViewController> updateNoteVC;
-    std::shared_ptr<MyNote> myNoteBll;
-
+    // The notes listed, note i in row i + 1.
+    const std::vector<Note>& noteArray() const { return *noteArray_; }
+    int nextPage() const { return nextPage_; }                 // pages listed
+    bool isNextPage() const { return isNextPage_; }            // a load-more under way
+    bool isFirstInToView() const { return isFirstInToView_; }  // the first page not in yet
+    // The edit overlay opened last.
+    const std::shared_ptr<UpdateNoteViewController>& updateNoteVC() const { return updateNoteVC_; }
     const std::shared_ptr<ui::TableView>& myTableView() const { return myTableView_; }
     const std::shared_ptr<ui::Label>& nameLable() const { return nameLable_; }
     const std::shared_ptr<ui::ImageView>& headImageView() const { return headImageView_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void GetMyNotes(int page);
     // The row controls, by the note's index in noteArray; showOption with -1 hides every strip.
     void showOption(int index);
     void updateNote(int index);
@@ -76,12 +63,30 @@ public:
     void scrollViewDidEndDragging(ui::ScrollView& sv, bool willDecelerate) override;
 
 private:
+    void GetMyNotes(int page);
     void buildList();
     void rebuildRows();
     ui::View::Ptr rowView(const Note& note, int index);
     void reloadTable();
     void makeTemplate();
 
+    os::Value json_;  // the latest page ("Body"), None after a failed one
+    // Shared with the session's "updateNote" while a question opened from here is shown.
+    std::shared_ptr<std::vector<Note>> noteArray_ = std::make_shared<std::vector<Note>>();
+    std::vector<ui::View::Ptr> viewArr_;
+    std::vector<Note> currentLoadNoteArray_;
+    int nextPage_ = 1;
+    int updatePage_ = 1;  // the page of the note whose options were opened last
+    bool isNextPage_ = false;
+    bool isLoading_ = false;
+    bool isFirstInToView_ = false;
+    bool isHaveMore_ = false;
+    bool isBack_ = false;
+    std::int64_t currentUID_ = 0;
+    int updateRow_ = 0;
+    std::shared_ptr<LoadMoreFooterView> loadMoreFooterView_;
+    std::shared_ptr<UpdateNoteViewController> updateNoteVC_;
+    std::shared_ptr<MyNote> myNoteBll_;
     std::string subject_;
     bool firstPageFailed_ = false;
     std::shared_ptr<ui::TableView> myTableView_;

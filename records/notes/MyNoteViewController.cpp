@@ -36,7 +36,7 @@ void MyNoteViewController::viewDidLoad() {
     v->setFrame({0, 0, 320, 200});
     v->setBackgroundColor(ui::Color::whiteColor());
     std::weak_ptr<ViewController> owner = weak_from_this();
-    currentNote = Note();
+    currentNote_ = Note();
 
     titleView_ = std::make_shared<ui::View>(ui::Rect{0, 0, 320, 30});
     titleView_->setBackgroundColor(kStrip);
@@ -98,18 +98,18 @@ void MyNoteViewController::viewDidLoad() {
 }
 
 void MyNoteViewController::buildContent() {
-    noteArray = NoteBuilder::getNoteArr(json, 1, NoteSession::userID());
-    if (noteArray.empty()) {
+    noteArray_ = NoteBuilder::getNoteArr(json_, 1, NoteSession::userID());
+    if (noteArray_.empty()) {
         showAddForm();
     } else {
-        isHaveNote = true;
-        currentNote = noteArray.back();
-        unID = currentNote.NID;
+        isHaveNote_ = true;
+        currentNote_ = noteArray_.back();
+        unID_ = currentNote_.NID;
         titleView_->setHidden(false);
         contentView_->setHidden(false);
         addNoteView_->setHidden(true);
-        timeLabel_->setText(currentNote.noteTime.value_or(""));
-        noteLabel_->setText(currentNote.noteStr.value_or(""));
+        timeLabel_->setText(currentNote_.noteTime.value_or(""));
+        noteLabel_->setText(currentNote_.noteStr.value_or(""));
         layoutNote();
     }
     askScreenToReload();
@@ -127,7 +127,7 @@ void MyNoteViewController::layoutNote() {
 }
 
 void MyNoteViewController::showAddForm() {
-    isHaveNote = false;
+    isHaveNote_ = false;
     titleView_->setHidden(true);
     contentView_->setHidden(true);
     addNoteView_->setHidden(false);
@@ -138,8 +138,8 @@ void MyNoteViewController::showAddForm() {
 double MyNoteViewController::rowHeight() const { return logoView_ ? logoView_->frame().maxY() : 0; }
 
 void MyNoteViewController::askScreenToReload() {
-    if (isOne) return;
-    if (auto screen = allNoteVC.lock()) screen->ownRowChanged();
+    if (isOne_) return;
+    if (auto screen = allNoteVC_.lock()) screen->ownRowChanged();
 }
 
 std::string MyNoteViewController::typedText() const { return showingHint_ ? std::string() : noteTextView_->text(); }
@@ -162,11 +162,11 @@ void MyNoteViewController::addNote() {
         QBNetworkHelper::hudPrompt("笔记不能为空");
         return;
     }
-    auto screen = allNoteVC.lock();
-    myNoteBll = std::make_shared<MyNote>();
-    myNoteBll->setDelegate(self<MyNoteDelegate>());
-    myNoteBll->setUserNoteByID(NoteSession::subject(), MyNote::noteBody(0, text),
-                               os::Value(screen ? screen->questionID() : NoteSession::questionID()).intValue());
+    auto screen = allNoteVC_.lock();
+    myNoteBll_ = std::make_shared<MyNote>();
+    myNoteBll_->setDelegate(self<MyNoteDelegate>());
+    myNoteBll_->setUserNoteByID(NoteSession::subject(), MyNote::noteBody(0, text),
+                                os::Value(screen ? screen->questionID() : NoteSession::questionID()).intValue());
 }
 
 void MyNoteViewController::didSetUserNoteByID(bool ok, const os::Value&) {
@@ -175,10 +175,10 @@ void MyNoteViewController::didSetUserNoteByID(bool ok, const os::Value&) {
         return;
     }
     QBNetworkHelper::hudPrompt("添加成功");
-    auto screen = allNoteVC.lock();
-    myNoteBll = std::make_shared<MyNote>();
-    myNoteBll->setDelegate(self<MyNoteDelegate>());
-    myNoteBll->getMyNote(NoteSession::subject(), screen ? screen->questionID() : NoteSession::questionID());
+    auto screen = allNoteVC_.lock();
+    myNoteBll_ = std::make_shared<MyNote>();
+    myNoteBll_->setDelegate(self<MyNoteDelegate>());
+    myNoteBll_->getMyNote(NoteSession::subject(), screen ? screen->questionID() : NoteSession::questionID());
 }
 
 void MyNoteViewController::didGetMyNote(bool ok, const os::Value& reply) {
@@ -186,8 +186,8 @@ void MyNoteViewController::didGetMyNote(bool ok, const os::Value& reply) {
         QBNetworkHelper::hudPrompt("笔记未能及时更新");
         return;
     }
-    json = MyNote::withoutRepeats(reply["Body"]);
-    isOne = false;
+    json_ = MyNote::withoutRepeats(reply["Body"]);
+    isOne_ = false;
     view()->endEditing(true);
     noteTextView_->setText(kHint);
     noteTextView_->setTextColor(ui::Color::grayColor());
@@ -200,9 +200,9 @@ void MyNoteViewController::deleteNote() {
     kit::alert(os::Bundle::localizedString("alertTitle"), "您确定删除该笔记吗？", {"取消"},
                {kit::AlertButton("确定", [this, owner] {
                    if (!owner.lock()) return;
-                   myNoteBll = std::make_shared<MyNote>();
-                   myNoteBll->setDelegate(self<MyNoteDelegate>());
-                   myNoteBll->deleteUserNote(currentNote.NID, NoteSession::subject());
+                   myNoteBll_ = std::make_shared<MyNote>();
+                   myNoteBll_->setDelegate(self<MyNoteDelegate>());
+                   myNoteBll_->deleteUserNote(currentNote_.NID, NoteSession::subject());
                })});
 }
 
@@ -211,17 +211,17 @@ void MyNoteViewController::didDeleteUserNote(bool ok, const os::Value&) {
         QBNetworkHelper::hudPrompt("删除失败");
         return;
     }
-    NoteSession::noteDeleted(currentNote.NID);
+    NoteSession::noteDeleted(currentNote_.NID);
     QBNetworkHelper::hudPrompt("删除成功");
-    isOne = false;
-    json = os::Value::array();
-    noteArray.clear();
-    currentNote = Note();
+    isOne_ = false;
+    json_ = os::Value::array();
+    noteArray_.clear();
+    currentNote_ = Note();
     noteTextView_->setText(kHint);
     noteTextView_->setTextColor(ui::Color::grayColor());
     showingHint_ = true;
     showAddForm();
-    if (auto screen = allNoteVC.lock()) screen->isDelete = true;
+    if (auto screen = allNoteVC_.lock()) screen->setIsDelete(true);
     askScreenToReload();
 }
 
@@ -229,9 +229,9 @@ void MyNoteViewController::updateNote() {
     auto vc = ScreenRegistry::instantiateAs<UpdateNoteViewController>(UpdateNoteViewController::kIdentifier);
     if (!vc) return;
     auto weak = weakSelf<MyNoteViewController>();
-    std::int64_t oldId = unID;
+    std::int64_t oldId = unID_;
     vc->setNoteStr(noteLabel_->text());
-    vc->setUnID(unID);
+    vc->setUnID(unID_);
     vc->setCacelBlock([weak, oldId] {
         auto self = weak.lock();
         if (!self) return;
@@ -243,14 +243,14 @@ void MyNoteViewController::updateNote() {
         if (newId == 0) newId = oldId;
         self->noteLabel_->setText(text);
         NoteSession::noteSaved(oldId, newId, text);
-        self->currentNote.NID = newId;
-        self->currentNote.noteStr = text;
-        self->unID = newId;
+        self->currentNote_.NID = newId;
+        self->currentNote_.noteStr = text;
+        self->unID_ = newId;
         self->layoutNote();
-        self->isOne = false;
+        self->isOne_ = false;
         self->askScreenToReload();
     });
-    updateNoteVC = vc;
+    updateNoteVC_ = vc;
     vc->show();
 }
 

@@ -25,19 +25,17 @@ public:
     // What the add field shows until the user types.
     static constexpr const char* kHint = "写下你对这道题的笔记...";
 
-    // Set by the screen before the view loads.
-    os::Value json = os::Value::array();  // the user's notes on the question
-    std::weak_ptr<AllNoteViewController> allNoteVC;
-    bool isOne = false;  // built with the screen: no reload asked
-    void setJson(os::Value v) { json = std::move(v); }
-    void setAllNoteVC(const std::shared_ptr<AllNoteViewController>& vc) { allNoteVC = vc; }
-    void setIsOne(bool on) { isOne = on; }
+    // Set by the screen before the view loads: the user's notes on the question, the screen
+    // whose first row this is, and whether it is built with the screen (no reload asked).
+    void setJson(os::Value v) { json_ = std::move(v); }
+    void setAllNoteVC(const std::shared_ptr<AllNoteViewController>& vc) { allNoteVC_ = vc; }
+    void setIsOne(bool on) { isOne_ = on; }
 
-    std::vector<Note> noteArray;
-    Note currentNote;
-    std::int64_t unID = 0;
-    bool isHaveNote = false;
-    std::shared_ptr<UpdateNoteViewController> updateNoteVC;
+    // The note shown: the last own note on the question, when there is one.
+    bool isHaveNote() const { return isHaveNote_; }
+    const Note& currentNote() const { return currentNote_; }
+    // The edit overlay opened last.
+    const std::shared_ptr<UpdateNoteViewController>& updateNoteVC() const { return updateNoteVC_; }
 
     void viewDidLoad() override;
     void showOption(bool fromButton);
@@ -65,7 +63,15 @@ private:
     void askScreenToReload();
     std::string typedText() const;
 
-    std::shared_ptr<MyNote> myNoteBll;
+    os::Value json_ = os::Value::array();
+    std::weak_ptr<AllNoteViewController> allNoteVC_;
+    bool isOne_ = false;
+    std::vector<Note> noteArray_;
+    Note currentNote_;
+    std::int64_t unID_ = 0;
+    bool isHaveNote_ = false;
+    std::shared_ptr<UpdateNoteViewController> updateNoteVC_;
+    std::shared_ptr<MyNote> myNoteBll_;
     bool showingHint_ = true;
     std::shared_ptr<ui::View> titleView_, contentView_, noteView_, showOptionView_, optionsView_, addNoteView_, logoView_;
     std::shared_ptr<ui::Label> noteLabel_, timeLabel_;

@@ -39,7 +39,7 @@ void UpdateNoteViewController::viewDidLoad() {
     noteTextView_ = std::make_shared<ui::TextView>(ui::Rect{10, 40, 280, 140});
     noteTextView_->setIdentifier("updateNoteText");
     noteTextView_->setFont(ui::Font::fontWithName("Helvetica", 14));
-    noteTextView_->setText(noteStr);
+    noteTextView_->setText(noteStr_);
     noteTextView_->setCornerRadius(6);
     noteTextView_->setBorderWidth(2);
     noteTextView_->setBorderColor(kOrange);
@@ -62,7 +62,7 @@ void UpdateNoteViewController::show() {
 
 void UpdateNoteViewController::updateNote() {
     std::string text = noteTextView_->text();
-    if (text == noteStr) return close();
+    if (text == noteStr_) return close();
     std::string bare = text;
     std::erase(bare, ' ');
     if (bare.empty()) {
@@ -70,10 +70,10 @@ void UpdateNoteViewController::updateNote() {
         QBNetworkHelper::hudPrompt("内容不能为空");
         return;
     }
-    myNoteBll = std::make_shared<MyNote>();
-    myNoteBll->setDelegate(self<MyNoteDelegate>());
-    myNoteBll->setUserNoteByID(NoteSession::subject(), MyNote::noteBody(unID, text),
-                               os::Value(NoteSession::questionID()).intValue());
+    myNoteBll_ = std::make_shared<MyNote>();
+    myNoteBll_->setDelegate(self<MyNoteDelegate>());
+    myNoteBll_->setUserNoteByID(NoteSession::subject(), MyNote::noteBody(unID_, text),
+                                os::Value(NoteSession::questionID()).intValue());
 }
 
 void UpdateNoteViewController::didSetUserNoteByID(bool ok, const os::Value& json) {
@@ -87,7 +87,7 @@ void UpdateNoteViewController::didSetUserNoteByID(bool ok, const os::Value& json
         app->userSession().set("noteID", json["Message"].stringValue());
     }
     QBNetworkHelper::hudPrompt("修改成功");
-    if (cacelBlock) cacelBlock();
+    if (cacelBlock_) cacelBlock_();
     close();
 }
 

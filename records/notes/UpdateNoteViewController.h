@@ -17,14 +17,11 @@ class UpdateNoteViewController : public ui::ViewController, public MyNoteDelegat
 public:
     static constexpr const char* kIdentifier = "updateNote";
 
-    // Set before the view loads.
-    std::string noteStr;               // the text when the overlay opened
-    std::int64_t unID = 0;             // the note's id
-    std::function<void()> cacelBlock;  // after a successful save
-
-    void setNoteStr(std::string s) { noteStr = std::move(s); }
-    void setUnID(std::int64_t id) { unID = id; }
-    void setCacelBlock(std::function<void()> block) { cacelBlock = std::move(block); }
+    // Set by the opener before the view loads: the text when the overlay opened, the note's id,
+    // and what runs after a successful save.
+    void setNoteStr(std::string s) { noteStr_ = std::move(s); }
+    void setUnID(std::int64_t id) { unID_ = id; }
+    void setCacelBlock(std::function<void()> block) { cacelBlock_ = std::move(block); }
 
     const std::shared_ptr<ui::TextView>& noteTextView() const { return noteTextView_; }
 
@@ -37,9 +34,12 @@ public:
 
     void didSetUserNoteByID(bool ok, const os::Value& json) override;
 
-    std::shared_ptr<MyNote> myNoteBll;
-
 private:
     void close();
+
+    std::string noteStr_;
+    std::int64_t unID_ = 0;
+    std::function<void()> cacelBlock_;
+    std::shared_ptr<MyNote> myNoteBll_;
     std::shared_ptr<ui::TextView> noteTextView_;
 };

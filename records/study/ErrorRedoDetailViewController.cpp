@@ -12,37 +12,43 @@ const RecordPageViewController::Texts& ErrorRedoDetailViewController::texts() co
     return kTexts;
 }
 
+void ErrorRedoDetailViewController::setup(const Setup& entry) {
+    setCategory(entry.softEName, entry.sbjid, entry.testsCount);
+    redoCategory_ = entry.redoCategory;
+    subject1_ = entry.subject1;
+}
+
 void ErrorRedoDetailViewController::viewWillAppear(bool) {
-    setTitle(subject1);
+    setTitle(subject1_);
     reload();
     fetch();
 }
 
 bool ErrorRedoDetailViewController::requestPage() {
     auto size = std::to_string(recordpage::kPageSize);
-    auto page = std::to_string(pageIndex);
+    auto page = std::to_string(pageIndex());
     void (WrongRedo::*request)(const std::string&, const std::string&, const std::string&, const std::string&) = nullptr;
-    if (redoCategory == recordrows::kBySubject) request = &WrongRedo::testToSbjIds;
-    if (redoCategory == recordrows::kByTime) request = &WrongRedo::testToTime;
-    if (redoCategory == recordrows::kByCount) request = &WrongRedo::testToErrorCount;
+    if (redoCategory_ == recordrows::kBySubject) request = &WrongRedo::testToSbjIds;
+    if (redoCategory_ == recordrows::kByTime) request = &WrongRedo::testToTime;
+    if (redoCategory_ == recordrows::kByCount) request = &WrongRedo::testToErrorCount;
     if (!request) return false;
-    wrongRedoBll = std::make_shared<WrongRedo>();
-    wrongRedoBll->setDelegate(self<WrongRedoDelegate>());
-    ((*wrongRedoBll).*request)(softEName, size, page, sbjid);
+    wrongRedoBll_ = std::make_shared<WrongRedo>();
+    wrongRedoBll_->setDelegate(self<WrongRedoDelegate>());
+    ((*wrongRedoBll_).*request)(softEName(), size, page, sbjid());
     return true;
 }
 
 void ErrorRedoDetailViewController::requestRemoval() {
-    wrongRedoBll = std::make_shared<WrongRedo>();
-    wrongRedoBll->setDelegate(self<WrongRedoDelegate>());
-    wrongRedoBll->removeToAllTestIDs(softEName, deleteList);
+    wrongRedoBll_ = std::make_shared<WrongRedo>();
+    wrongRedoBll_->setDelegate(self<WrongRedoDelegate>());
+    wrongRedoBll_->removeToAllTestIDs(softEName(), deleteList());
 }
 
 void ErrorRedoDetailViewController::didGetTests(bool ok, const Value& json) { pageArrived(ok, json); }
 
 void ErrorRedoDetailViewController::pageFailed(const Value& json) {
-    browseButton->setEnabled(false);
-    kit::alert(subject1, kit::failureText(json, os::Bundle::localizedString("nodataMessage")), {"OK"});
+    browseButton()->setEnabled(false);
+    kit::alert(subject1_, kit::failureText(json, os::Bundle::localizedString("nodataMessage")), {"OK"});
 }
 
 void ErrorRedoDetailViewController::didRemoveToAllTestIDs(bool ok, const Value& json) { removalAnswered(ok, json); }

@@ -14,19 +14,17 @@ void ErrorRedoViewController::viewDidLoad() {
     auto v = view();
     navigationItem().setBackBarButtonItem(std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Plain));
     setTitle(redoCategory);
-    redoTableView = std::make_shared<ui::TableView>(kit::contentFrame(*v));
-    redoTableView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    redoTableView->setIdentifier("redoTableView");
-    redoTableView->setDataSource(self<ui::TableViewDataSource>());
-    redoTableView->setDelegate(self<ui::TableViewDelegate>());
-    v->addSubview(redoTableView);
-    hideLabel = std::make_shared<ui::Label>(ui::Rect(20, 120, v->bounds().width() - 40, 40), "暂无错题");
-    hideLabel->setIdentifier("hideLabel");
-    hideLabel->setTextAlignment(ui::TextAlignment::Center);
-    v->addSubview(hideLabel);
+    redoTableView_ = v->add<ui::TableView>(kit::contentFrame(*v));
+    redoTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    redoTableView_->setIdentifier("redoTableView");
+    redoTableView_->setDataSource(self<ui::TableViewDataSource>());
+    redoTableView_->setDelegate(self<ui::TableViewDelegate>());
+    hideLabel_ = v->add<ui::Label>(ui::Rect(20, 120, v->bounds().width() - 40, 40), "暂无错题");
+    hideLabel_->setIdentifier("hideLabel");
+    hideLabel_->setTextAlignment(ui::TextAlignment::Center);
     bool any = redoArray.isArray() && !redoArray.empty();
-    redoTableView->setHidden(!any);
-    hideLabel->setHidden(any);
+    redoTableView_->setHidden(!any);
+    hideLabel_->setHidden(any);
 }
 
 int ErrorRedoViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(redoArray.size()); }
@@ -48,15 +46,15 @@ void ErrorRedoViewController::didSelectRowAtIndexPath(ui::TableView& tv, const u
     if (index >= redoArray.size()) return;
     const Value& row = redoArray.at(index);
     if (row["TestsCount"].intValue() == 0) {
-        hudView = kit::toast(*view(), row["Title"].stringValue() + "错题数为0", 40, kOverlaySeconds);
+        hudView_ = kit::toast(*view(), row["Title"].stringValue() + "错题数为0", 40, kOverlaySeconds);
         return;
     }
     auto detail = ScreenRegistry::instantiateAs<ErrorRedoDetailViewController>(ErrorRedoDetailViewController::kIdentifier);
     if (!detail) return;
-    detail->redoCategory = redoCategory;
-    detail->softEName = softName;
-    detail->subject1 = row["Title"].stringValue();
-    detail->sbjid = row["ID"].stringValue();
-    detail->testsCount = row["TestsCount"].intValue();
+    detail->setup({.softEName = softName,
+                   .redoCategory = redoCategory,
+                   .subject1 = row["Title"].stringValue(),
+                   .sbjid = row["ID"].stringValue(),
+                   .testsCount = row["TestsCount"].intValue()});
     ScreenRegistry::push(*this, detail);
 }

@@ -16,16 +16,24 @@ public:
     static constexpr const char* kIdentifier = "errorRedoList";
     static constexpr double kOverlaySeconds = 1.3;
 
+    // Set by the opener.
     os::Value redoArray = os::Value::array();  // WrongCategoryRow {"ID", "Title", "TestsCount"}
     std::string redoCategory;                  // the order's name: the title and the question list's request
     std::string softName;
-    std::shared_ptr<ui::TableView> redoTableView;
-    std::shared_ptr<ui::Label> hideLabel;
-    std::shared_ptr<ui::HUD> hudView;
+
+    const std::shared_ptr<ui::TableView>& redoTableView() const { return redoTableView_; }
+    const std::shared_ptr<ui::Label>& hideLabel() const { return hideLabel_; }
+    // The short overlay of the last category without wrong answers.
+    const std::shared_ptr<ui::HUD>& hudView() const { return hudView_; }
 
     void viewDidLoad() override;
 
     int numberOfRowsInSection(ui::TableView& tv, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
     void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
+
+private:
+    std::shared_ptr<ui::TableView> redoTableView_;
+    std::shared_ptr<ui::Label> hideLabel_;
+    std::shared_ptr<ui::HUD> hudView_;
 };

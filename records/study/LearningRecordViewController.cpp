@@ -11,27 +11,26 @@ using os::Value;
 
 void LearningRecordViewController::viewDidLoad() {
     auto v = view();
-    learningRecordTableView = std::make_shared<ui::TableView>(kit::contentFrame(*v));
-    learningRecordTableView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    learningRecordTableView->setIdentifier("learningRecordTableView");
-    learningRecordTableView->setDataSource(self<ui::TableViewDataSource>());
-    learningRecordTableView->setDelegate(self<ui::TableViewDelegate>());
-    v->addSubview(learningRecordTableView);
-    nullRecordView = std::make_shared<ui::Label>(kit::contentFrame(*v), "暂无学习记录");
-    nullRecordView->setIdentifier("nullRecordView");
-    nullRecordView->setBackgroundColor(ui::Color::whiteColor());
-    std::static_pointer_cast<ui::Label>(nullRecordView)->setTextAlignment(ui::TextAlignment::Center);
-    v->addSubview(nullRecordView);
+    learningRecordTableView_ = v->add<ui::TableView>(kit::contentFrame(*v));
+    learningRecordTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    learningRecordTableView_->setIdentifier("learningRecordTableView");
+    learningRecordTableView_->setDataSource(self<ui::TableViewDataSource>());
+    learningRecordTableView_->setDelegate(self<ui::TableViewDelegate>());
+    auto nothing = v->add<ui::Label>(kit::contentFrame(*v), "暂无学习记录");
+    nothing->setIdentifier("nullRecordView");
+    nothing->setBackgroundColor(ui::Color::whiteColor());
+    nothing->setTextAlignment(ui::TextAlignment::Center);
+    nullRecordView_ = nothing;
 }
 
 void LearningRecordViewController::viewWillAppear(bool) {
-    learningRecordList = recordrows::learningRecords(QBHelper::getSubjectEName());
-    nullRecordView->setHidden(!learningRecordList.empty());
-    learningRecordTableView->reloadData();
+    learningRecordList_ = recordrows::learningRecords(QBHelper::getSubjectEName());
+    nullRecordView_->setHidden(!learningRecordList_.empty());
+    learningRecordTableView_->reloadData();
 }
 
 int LearningRecordViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(learningRecordList.size());
+    return static_cast<int>(learningRecordList_.size());
 }
 
 std::shared_ptr<ui::TableViewCell> LearningRecordViewController::cellForRowAtIndexPath(ui::TableView& tv,
@@ -39,7 +38,7 @@ std::shared_ptr<ui::TableViewCell> LearningRecordViewController::cellForRowAtInd
     static const std::string kCell = "learningRecordCell";
     auto cell = tv.dequeueReusableCellWithIdentifier(kCell);
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Subtitle, kCell);
-    const Value& record = learningRecordList.at(static_cast<size_t>(ip.row));
+    const Value& record = learningRecordList_.at(static_cast<size_t>(ip.row));
     cell->textLabel().setText(recordrows::recordTitle(record));
     cell->detailTextLabel().setText(recordrows::recordTime(record));
     return cell;
@@ -47,6 +46,6 @@ std::shared_ptr<ui::TableViewCell> LearningRecordViewController::cellForRowAtInd
 
 void LearningRecordViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {
     auto index = static_cast<size_t>(ip.row);
-    if (index < learningRecordList.size())
-        LearningRecordRestore::open(*this, learningRecordList.at(index), LearningRecordRestore::Failure::Alert);
+    if (index < learningRecordList_.size())
+        LearningRecordRestore::open(*this, learningRecordList_.at(index), LearningRecordRestore::Failure::Alert);
 }

@@ -11,9 +11,8 @@ class LearningRecordViewController : public ui::ViewController, public ui::Table
 public:
     static constexpr const char* kIdentifier = "learningRecord";
 
-    os::Value learningRecordList = os::Value::array();
-    std::shared_ptr<ui::TableView> learningRecordTableView;
-    std::shared_ptr<ui::View> nullRecordView;
+    const std::shared_ptr<ui::TableView>& learningRecordTableView() const { return learningRecordTableView_; }
+    const std::shared_ptr<ui::View>& nullRecordView() const { return nullRecordView_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -21,4 +20,9 @@ public:
     int numberOfRowsInSection(ui::TableView& tv, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
     void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
+
+private:
+    os::Value learningRecordList_ = os::Value::array();
+    std::shared_ptr<ui::TableView> learningRecordTableView_;
+    std::shared_ptr<ui::View> nullRecordView_;
 };

@@ -22,117 +22,113 @@ constexpr double kTabHeight = 40;
 void MainLearningRecordViewController::viewDidLoad() {
     auto v = view();
     double w = v->bounds().width();
-    btnView = std::make_shared<ui::View>(kit::contentStrip(*v, kTabHeight));
-    btnView->setIdentifier("btnView");
-    btnView->setBackgroundColor(ui::Color::rgb255(50, 174, 255));
-    btnView->setAutoresizingMask(ui::FlexibleWidth);
+    btnView_ = v->add<ui::View>(kit::contentStrip(*v, kTabHeight));
+    btnView_->setIdentifier("btnView");
+    btnView_->setBackgroundColor(ui::Color::rgb255(50, 174, 255));
+    btnView_->setAutoresizingMask(ui::FlexibleWidth);
     const char* titles[] = {"错题重做", "我的收藏", "学习记录"};
-    std::shared_ptr<ui::Button>* buttons[] = {&redoBtn, &myFavBtn, &learnRecoBtn};
+    std::shared_ptr<ui::Button>* buttons[] = {&redoBtn_, &myFavBtn_, &learnRecoBtn_};
     for (int i = 0; i < 3; ++i) {
-        auto b = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect(w / 3 * i + 4, 4, w / 3 - 8, kTabHeight - 8));
+        auto b = btnView_->add<ui::Button>(ui::Button::Type::Custom, ui::Rect(w / 3 * i + 4, 4, w / 3 - 8, kTabHeight - 8));
         b->setTag(i + 1);
         b->setTitle(titles[i]);
         b->addTarget(weak_from_this(), ui::TouchUpInside,
                      [this](ui::Control& sender) { selectRecord(dynamic_cast<ui::Button*>(&sender)); });
-        btnView->addSubview(b);
         *buttons[i] = b;
     }
-    v->addSubview(btnView);
 
     // Below the tabs.
     const ui::Rect below = kit::contentFrame(*v).inset({kTabHeight, 0, 0, 0});
-    recordTableView = std::make_shared<ui::TableView>(below);
-    recordTableView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    recordTableView->setIdentifier("recordTableView");
-    recordTableView->setDataSource(self<ui::TableViewDataSource>());
-    recordTableView->setDelegate(self<ui::TableViewDelegate>());
-    v->addSubview(recordTableView);
+    recordTableView_ = v->add<ui::TableView>(below);
+    recordTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    recordTableView_->setIdentifier("recordTableView");
+    recordTableView_->setDataSource(self<ui::TableViewDataSource>());
+    recordTableView_->setDelegate(self<ui::TableViewDelegate>());
 
-    nilLabel = std::make_shared<ui::Label>(ui::Rect(20, below.y() + 40, w - 40, 40), "暂无记录");
-    nilLabel->setIdentifier("nilLabel");
-    nilLabel->setTextAlignment(ui::TextAlignment::Center);
-    nilLabel->setHidden(true);
-    v->addSubview(nilLabel);
-    currentRecordType = 1;
+    nilLabel_ = v->add<ui::Label>(ui::Rect(20, below.y() + 40, w - 40, 40), "暂无记录");
+    nilLabel_->setIdentifier("nilLabel");
+    nilLabel_->setTextAlignment(ui::TextAlignment::Center);
+    nilLabel_->setHidden(true);
+    currentRecordType_ = 1;
 }
 
 void MainLearningRecordViewController::viewWillAppear(bool) {
-    softName = QBHelper::getSubjectEName();
+    softName_ = QBHelper::getSubjectEName();
     selectRecord(nullptr);
 }
 
 void MainLearningRecordViewController::selectRecord(ui::Button* sender) {
-    if (sender) currentRecordType = sender->tag();
-    for (auto& sub : btnView->subviews()) {
+    if (sender) currentRecordType_ = sender->tag();
+    for (auto& sub : btnView_->subviews()) {
         auto b = std::dynamic_pointer_cast<ui::Button>(sub);
         if (!b) continue;
-        bool current = b->tag() == currentRecordType;
+        bool current = b->tag() == currentRecordType_;
         b->setBackgroundColor(current ? ui::Color::whiteColor() : ui::Color::clearColor());
         b->setTitleColor(current ? ui::Color(0.196, 0.682, 1.0) : ui::Color::whiteColor());
         b->setUserInteractionEnabled(!current);
     }
     // Until a tab's rows are in, no row of another tab is read as one of its own.
     rowsOfTab_ = 0;
-    recordArray = Value::array();
-    if (currentRecordType == 3) {
+    recordArray_ = Value::array();
+    if (currentRecordType_ == 3) {
         QBAppStatistics::logEvent("LearnRecord");
-        recordArray = recordrows::learningRecords(softName);
-    } else if (currentRecordType == 2) {
+        recordArray_ = recordrows::learningRecords(softName_);
+    } else if (currentRecordType_ == 2) {
         QBAppStatistics::logEvent("MyFavorites");
-        recordTableView->setHidden(true);
-        recordTableView->reloadData();
+        recordTableView_->setHidden(true);
+        recordTableView_->reloadData();
         requestFavouriteCounts();
         return;
     } else {
         QBAppStatistics::logEvent("WrongRedo");
-        recordArray = Value::array({recordrows::kBySubject, recordrows::kByTime, recordrows::kByCount});
+        recordArray_ = Value::array({recordrows::kBySubject, recordrows::kByTime, recordrows::kByCount});
     }
-    rowsOfTab_ = currentRecordType;
-    showRows(!recordArray.empty());
+    rowsOfTab_ = currentRecordType_;
+    showRows(!recordArray_.empty());
 }
 
 void MainLearningRecordViewController::showRows(bool any) {
-    recordTableView->reloadData();
-    nilLabel->setHidden(any);
-    recordTableView->setHidden(!any);
+    recordTableView_->reloadData();
+    nilLabel_->setHidden(any);
+    recordTableView_->setHidden(!any);
 }
 
 void MainLearningRecordViewController::requestFavouriteCounts() {
     if (!kit::reachableOrAlert()) return;
-    myFavoriteBll = std::make_shared<MyFavorite>();
-    myFavoriteBll->setDelegate(self<MyFavoriteDelegate>());
-    myFavoriteBll->favourInfo(softName);
+    myFavoriteBll_ = std::make_shared<MyFavorite>();
+    myFavoriteBll_->setDelegate(self<MyFavoriteDelegate>());
+    myFavoriteBll_->favourInfo(softName_);
 }
 
 void MainLearningRecordViewController::didFavourInfo(bool ok, const Value& json) {
-    if (currentRecordType != 2) return;  // another tab is shown now
+    if (currentRecordType_ != 2) return;  // another tab is shown now
     if (json.isNone()) {
-        nilLabel->setHidden(true);
+        nilLabel_->setHidden(true);
         kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("requestFaile"), {"OK"});
         return;
     }
-    recordArray = Value::array();
+    recordArray_ = Value::array();
     if (ok && json["Body"].isArray())
-        for (const auto& item : json["Body"].items()) recordArray.push_back(recordrows::favouriteSubject(item));
+        for (const auto& item : json["Body"].items()) recordArray_.push_back(recordrows::favouriteSubject(item));
     rowsOfTab_ = 2;
-    showRows(!recordArray.empty());
+    showRows(!recordArray_.empty());
 }
 
 int MainLearningRecordViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return rowsOfTab_ == currentRecordType ? static_cast<int>(recordArray.size()) : 0;
+    return rowsOfTab_ == currentRecordType_ ? static_cast<int>(recordArray_.size()) : 0;
 }
 
 std::string MainLearningRecordViewController::mainText(size_t row) const {
-    const Value& r = recordArray.at(row);
-    if (currentRecordType == 1) return r.stringValue();
-    if (currentRecordType == 2) return r["Subject1"].stringValue();
+    const Value& r = recordArray_.at(row);
+    if (currentRecordType_ == 1) return r.stringValue();
+    if (currentRecordType_ == 2) return r["Subject1"].stringValue();
     return recordrows::recordTitle(r);
 }
 
 std::string MainLearningRecordViewController::detailText(size_t row) const {
-    const Value& r = recordArray.at(row);
-    if (currentRecordType == 1) return "";
-    if (currentRecordType == 2) return recordrows::countText(r["TestNum"]);
+    const Value& r = recordArray_.at(row);
+    if (currentRecordType_ == 1) return "";
+    if (currentRecordType_ == 2) return recordrows::countText(r["TestNum"]);
     return recordrows::recordTime(r);
 }
 
@@ -145,31 +141,31 @@ std::shared_ptr<ui::TableViewCell> MainLearningRecordViewController::cellForRowA
     cell->textLabel().setNumberOfLines(0);
     cell->textLabel().setText(mainText(row));
     cell->detailTextLabel().setText(detailText(row));
-    cell->setAccessoryType(currentRecordType == 3 ? ui::TableViewCell::AccessoryType::None
-                                                  : ui::TableViewCell::AccessoryType::DisclosureIndicator);
+    cell->setAccessoryType(currentRecordType_ == 3 ? ui::TableViewCell::AccessoryType::None
+                                                   : ui::TableViewCell::AccessoryType::DisclosureIndicator);
     return cell;
 }
 
 std::optional<double> MainLearningRecordViewController::heightForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
     auto row = static_cast<size_t>(ip.row);
-    if (row >= recordArray.size()) return std::nullopt;
+    if (row >= recordArray_.size()) return std::nullopt;
     return recordrows::rowHeight(mainText(row), detailText(row), tv.bounds().width(), 18, 34);
 }
 
 void MainLearningRecordViewController::didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
     tv.deselectRowAtIndexPath(ip, true);
     auto row = static_cast<size_t>(ip.row);
-    if (rowsOfTab_ != currentRecordType || row >= recordArray.size()) return;
-    const Value& r = recordArray.at(row);
-    if (currentRecordType == 1) {
-        selectType = r.stringValue();
-        wrongRedoBll = std::make_shared<WrongRedo>();
-        wrongRedoBll->setDelegate(self<WrongRedoDelegate>());
-        if (selectType == recordrows::kBySubject) wrongRedoBll->subjectInfoList(softName);
-        if (selectType == recordrows::kByTime) wrongRedoBll->getListToTime(softName);
-        if (selectType == recordrows::kByCount) wrongRedoBll->getListToErrorCount(softName);
-    } else if (currentRecordType == 2) {
-        MyFavoritesDetailViewController::open(*this, softName, r);
+    if (rowsOfTab_ != currentRecordType_ || row >= recordArray_.size()) return;
+    const Value& r = recordArray_.at(row);
+    if (currentRecordType_ == 1) {
+        selectType_ = r.stringValue();
+        wrongRedoBll_ = std::make_shared<WrongRedo>();
+        wrongRedoBll_->setDelegate(self<WrongRedoDelegate>());
+        if (selectType_ == recordrows::kBySubject) wrongRedoBll_->subjectInfoList(softName_);
+        if (selectType_ == recordrows::kByTime) wrongRedoBll_->getListToTime(softName_);
+        if (selectType_ == recordrows::kByCount) wrongRedoBll_->getListToErrorCount(softName_);
+    } else if (currentRecordType_ == 2) {
+        MyFavoritesDetailViewController::open(*this, softName_, r);
     } else {
         LearningRecordRestore::open(*this, r, LearningRecordRestore::Failure::Toast);
     }
@@ -204,7 +200,7 @@ void MainLearningRecordViewController::openCategories(const Value& rows) {
     auto list = ScreenRegistry::instantiateAs<ErrorRedoViewController>(ErrorRedoViewController::kIdentifier);
     if (!list) return;
     list->redoArray = rows;
-    list->redoCategory = selectType;
-    list->softName = softName;
+    list->redoCategory = selectType_;
+    list->softName = softName_;
     ScreenRegistry::push(*this, list);
 }

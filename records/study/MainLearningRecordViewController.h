@@ -23,16 +23,12 @@ class MainLearningRecordViewController : public ui::ViewController,
 public:
     static constexpr const char* kIdentifier = "mainLearningRecord";
 
-    int currentRecordType = 1;  // 1 wrong answers, 2 favourites, 3 learning records
-    os::Value recordArray = os::Value::array();
-    std::string softName;
-    std::string selectType;
-    std::shared_ptr<WrongRedo> wrongRedoBll;
-    std::shared_ptr<MyFavorite> myFavoriteBll;
-    std::shared_ptr<ui::View> btnView;
-    std::shared_ptr<ui::Button> redoBtn, myFavBtn, learnRecoBtn;
-    std::shared_ptr<ui::TableView> recordTableView;
-    std::shared_ptr<ui::Label> nilLabel;
+    int currentRecordType() const { return currentRecordType_; }  // 1 wrong answers, 2 favourites, 3 learning records
+    const std::shared_ptr<ui::Button>& redoBtn() const { return redoBtn_; }
+    const std::shared_ptr<ui::Button>& myFavBtn() const { return myFavBtn_; }
+    const std::shared_ptr<ui::Button>& learnRecoBtn() const { return learnRecoBtn_; }
+    const std::shared_ptr<ui::TableView>& recordTableView() const { return recordTableView_; }
+    const std::shared_ptr<ui::Label>& nilLabel() const { return nilLabel_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -57,6 +53,17 @@ private:
     void openBands(bool ok, const os::Value& json);
     std::string mainText(size_t row) const;
     std::string detailText(size_t row) const;
-    // The tab whose rows recordArray holds; 0 while a tab waits for its reply.
+
+    int currentRecordType_ = 1;
+    os::Value recordArray_ = os::Value::array();
+    std::string softName_;
+    std::string selectType_;
+    std::shared_ptr<WrongRedo> wrongRedoBll_;
+    std::shared_ptr<MyFavorite> myFavoriteBll_;
+    std::shared_ptr<ui::View> btnView_;
+    std::shared_ptr<ui::Button> redoBtn_, myFavBtn_, learnRecoBtn_;
+    std::shared_ptr<ui::TableView> recordTableView_;
+    std::shared_ptr<ui::Label> nilLabel_;
+    // The tab whose rows recordArray_ holds; 0 while a tab waits for its reply.
     int rowsOfTab_ = 0;
 };

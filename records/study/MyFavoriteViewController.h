@@ -17,11 +17,8 @@ class MyFavoriteViewController : public ui::ViewController,
 public:
     static constexpr const char* kIdentifier = "myFavorites";
 
-    os::Value favArray = os::Value::array();  // FavouriteSubjectRow
-    std::string softName;
-    std::shared_ptr<MyFavorite> myFavoriteBll;
-    std::shared_ptr<ui::TableView> myTableView;
-    std::shared_ptr<ui::Label> labelHide;
+    const std::shared_ptr<ui::TableView>& myTableView() const { return myTableView_; }
+    const std::shared_ptr<ui::Label>& labelHide() const { return labelHide_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -30,4 +27,11 @@ public:
     int numberOfRowsInSection(ui::TableView& tv, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
     void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
+
+private:
+    os::Value favArray_ = os::Value::array();  // FavouriteSubjectRow
+    std::string softName_;
+    std::shared_ptr<MyFavorite> myFavoriteBll_;
+    std::shared_ptr<ui::TableView> myTableView_;
+    std::shared_ptr<ui::Label> labelHide_;
 };

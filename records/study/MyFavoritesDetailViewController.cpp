@@ -12,11 +12,16 @@ using os::Value;
 void MyFavoritesDetailViewController::open(ui::ViewController& opener, const std::string& subject, const Value& row) {
     auto vc = ScreenRegistry::instantiateAs<MyFavoritesDetailViewController>(kIdentifier);
     if (!vc) return;
-    vc->softEName = subject;
-    vc->chaptName = row["Subject1"].stringValue();
-    vc->sbjid = row["Sbjid"].stringValue();
-    vc->testsCount = row["TestNum"].intValue();
+    vc->setup({.softEName = subject,
+               .chaptName = row["Subject1"].stringValue(),
+               .sbjid = row["Sbjid"].stringValue(),
+               .testsCount = row["TestNum"].intValue()});
     ScreenRegistry::push(opener, vc);
+}
+
+void MyFavoritesDetailViewController::setup(const Setup& entry) {
+    setCategory(entry.softEName, entry.sbjid, entry.testsCount);
+    chaptName_ = entry.chaptName;
 }
 
 const RecordPageViewController::Texts& MyFavoritesDetailViewController::texts() const {
@@ -26,7 +31,7 @@ const RecordPageViewController::Texts& MyFavoritesDetailViewController::texts() 
 }
 
 void MyFavoritesDetailViewController::viewWillAppear(bool) {
-    timeOrder = 0;
+    timeOrder_ = 0;
     reload();
     if (auto nav = navigationController()) nav->setNavigationBarHidden(false, false);
     if (!kit::reachableOrAlert()) return;
@@ -34,17 +39,17 @@ void MyFavoritesDetailViewController::viewWillAppear(bool) {
 }
 
 bool MyFavoritesDetailViewController::requestPage() {
-    myFavoriteBll = std::make_shared<MyFavorite>();
-    myFavoriteBll->setDelegate(self<MyFavoriteDelegate>());
-    myFavoriteBll->getFavourInfo(softEName, sbjid, std::to_string(recordpage::kPageSize), std::to_string(pageIndex),
-                                 std::to_string(timeOrder));
+    myFavoriteBll_ = std::make_shared<MyFavorite>();
+    myFavoriteBll_->setDelegate(self<MyFavoriteDelegate>());
+    myFavoriteBll_->getFavourInfo(softEName(), sbjid(), std::to_string(recordpage::kPageSize), std::to_string(pageIndex()),
+                                  std::to_string(timeOrder_));
     return true;
 }
 
 void MyFavoritesDetailViewController::requestRemoval() {
-    myFavoriteBll = std::make_shared<MyFavorite>();
-    myFavoriteBll->setDelegate(self<MyFavoriteDelegate>());
-    myFavoriteBll->cancelToFavIDs(softEName, deleteList);
+    myFavoriteBll_ = std::make_shared<MyFavorite>();
+    myFavoriteBll_->setDelegate(self<MyFavoriteDelegate>());
+    myFavoriteBll_->cancelToFavIDs(softEName(), deleteList());
 }
 
 void MyFavoritesDetailViewController::didGetTests(bool ok, const Value& json) { pageArrived(ok, json); }

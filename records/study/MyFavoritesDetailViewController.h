@@ -2,6 +2,7 @@
 // "myFavoritesDetail": the signed-in user's favourite questions of one question subject, a server
 // page at a time (see RecordPageViewController). A removal runs without the overlay, so the list
 // stays usable meanwhile; paging, the jump, browsing and further removals wait for its reply.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -12,9 +13,14 @@ class MyFavoritesDetailViewController : public RecordPageViewController, public 
 public:
     static constexpr const char* kIdentifier = "myFavoritesDetail";
 
-    std::string chaptName;  // the subject's name, the title
-    std::int64_t timeOrder = 0;
-    std::shared_ptr<MyFavorite> myFavoriteBll;
+    // The opener's question subject.
+    struct Setup {
+        std::string softEName{};
+        std::string chaptName{};  // the subject's name, the title
+        std::string sbjid{};
+        std::int64_t testsCount = 0;
+    };
+    void setup(const Setup& entry);
 
     // Makes the screen for a FavouriteSubjectRow ({"Sbjid", "TestNum", "Subject1"}) and pushes it.
     static void open(ui::ViewController& opener, const std::string& subject, const os::Value& row);
@@ -25,8 +31,13 @@ public:
 
 protected:
     const Texts& texts() const override;
-    std::string listTitle() const override { return chaptName; }
+    std::string listTitle() const override { return chaptName_; }
     bool requestPage() override;
     void requestRemoval() override;
     void pageFailed(const os::Value& json) override;
+
+private:
+    std::string chaptName_;
+    std::int64_t timeOrder_ = 0;
+    std::shared_ptr<MyFavorite> myFavoriteBll_;
 };

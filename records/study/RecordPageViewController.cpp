@@ -42,13 +42,12 @@ constexpr double kToolbarHeight = 44;
 void RecordPageViewController::viewDidLoad() {
     auto v = view();
     double w = v->bounds().width(), h = v->bounds().height();
-    myTableView = std::make_shared<ui::TableView>(kit::contentFrame(*v, kToolbarHeight));
-    myTableView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    myTableView->setIdentifier("myTableView");
-    myTableView->allowsMultipleSelectionDuringEditing = true;
-    myTableView->setDataSource(self<ui::TableViewDataSource>());
-    myTableView->setDelegate(self<ui::TableViewDelegate>());
-    v->addSubview(myTableView);
+    myTableView_ = v->add<ui::TableView>(kit::contentFrame(*v, kToolbarHeight));
+    myTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    myTableView_->setIdentifier("myTableView");
+    myTableView_->allowsMultipleSelectionDuringEditing = true;
+    myTableView_->setDataSource(self<ui::TableViewDataSource>());
+    myTableView_->setDelegate(self<ui::TableViewDelegate>());
 
     auto weak = weakSelf<RecordPageViewController>();
     auto act = [weak](void (RecordPageViewController::*method)()) {
@@ -56,43 +55,46 @@ void RecordPageViewController::viewDidLoad() {
             if (auto self = weak.lock()) ((*self).*method)();
         };
     };
-    pageButton = std::make_shared<ui::BarButtonItem>("", ui::BarButtonItem::Style::Bordered,
-                                                     act(&RecordPageViewController::fastPaging));
-    previousButton = std::make_shared<ui::BarButtonItem>("上一页", ui::BarButtonItem::Style::Bordered,
-                                                         act(&RecordPageViewController::previousPage));
-    nextButton = std::make_shared<ui::BarButtonItem>("下一页", ui::BarButtonItem::Style::Bordered,
-                                                     act(&RecordPageViewController::nextPage));
-    browseButton = std::make_shared<ui::BarButtonItem>("浏览", ui::BarButtonItem::Style::Bordered,
-                                                       act(&RecordPageViewController::browsePage));
-    bottomToolBar = std::make_shared<ui::Toolbar>(ui::Rect(0, h - kToolbarHeight, w, kToolbarHeight));
-    bottomToolBar->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
-    bottomToolBar->setIdentifier("bottomToolBar");
-    bottomToolBar->setItems({pageButton, ui::BarButtonItem::flexibleSpace(), previousButton, nextButton,
-                             ui::BarButtonItem::flexibleSpace(), browseButton});
-    v->addSubview(bottomToolBar);
+    pageButton_ = std::make_shared<ui::BarButtonItem>("", ui::BarButtonItem::Style::Bordered,
+                                                      act(&RecordPageViewController::fastPaging));
+    previousButton_ = std::make_shared<ui::BarButtonItem>("上一页", ui::BarButtonItem::Style::Bordered,
+                                                          act(&RecordPageViewController::previousPage));
+    nextButton_ = std::make_shared<ui::BarButtonItem>("下一页", ui::BarButtonItem::Style::Bordered,
+                                                      act(&RecordPageViewController::nextPage));
+    browseButton_ = std::make_shared<ui::BarButtonItem>("浏览", ui::BarButtonItem::Style::Bordered,
+                                                        act(&RecordPageViewController::browsePage));
+    bottomToolBar_ = v->add<ui::Toolbar>(ui::Rect(0, h - kToolbarHeight, w, kToolbarHeight));
+    bottomToolBar_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
+    bottomToolBar_->setIdentifier("bottomToolBar");
+    bottomToolBar_->setItems({pageButton_, ui::BarButtonItem::flexibleSpace(), previousButton_, nextButton_,
+                              ui::BarButtonItem::flexibleSpace(), browseButton_});
 
-    btnBatchRemove = std::make_shared<ui::BarButtonItem>("批量移除", ui::BarButtonItem::Style::Bordered,
-                                                         act(&RecordPageViewController::batchRemove));
-    navigationItem().setRightBarButtonItem(btnBatchRemove);
-    selectAllButton = std::make_shared<ui::BarButtonItem>("全选", ui::BarButtonItem::Style::Bordered,
-                                                          act(&RecordPageViewController::selectAllItem));
+    btnBatchRemove_ = std::make_shared<ui::BarButtonItem>("批量移除", ui::BarButtonItem::Style::Bordered,
+                                                          act(&RecordPageViewController::batchRemove));
+    navigationItem().setRightBarButtonItem(btnBatchRemove_);
+    selectAllButton_ = std::make_shared<ui::BarButtonItem>("全选", ui::BarButtonItem::Style::Bordered,
+                                                           act(&RecordPageViewController::selectAllItem));
 
-    btnBatchRemove2 = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect,
-                                                   ui::Rect(w - 110, h - kToolbarHeight - 44, 100, 36));
-    btnBatchRemove2->setIdentifier("btnBatchRemove2");
-    btnBatchRemove2->setTitle("移除(0)");
-    btnBatchRemove2->setHidden(true);
-    btnBatchRemove2->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleTopMargin);
-    btnBatchRemove2->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { batchRemove2(); });
-    v->addSubview(btnBatchRemove2);
+    btnBatchRemove2_ = v->add<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(w - 110, h - kToolbarHeight - 44, 100, 36));
+    btnBatchRemove2_->setIdentifier("btnBatchRemove2");
+    btnBatchRemove2_->setTitle("移除(0)");
+    btnBatchRemove2_->setHidden(true);
+    btnBatchRemove2_->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleTopMargin);
+    btnBatchRemove2_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { batchRemove2(); });
+}
+
+void RecordPageViewController::setCategory(std::string softEName, std::string sbjid, std::int64_t testsCount) {
+    softEName_ = std::move(softEName);
+    sbjid_ = std::move(sbjid);
+    testsCount_ = testsCount;
 }
 
 void RecordPageViewController::reload() {
-    pageIndex = 1;
-    myTableView->setHidden(true);
-    bottomToolBar->setHidden(true);
-    btnBatchRemove->setEnabled(false);
-    deleteList.clear();
+    pageIndex_ = 1;
+    myTableView_->setHidden(true);
+    bottomToolBar_->setHidden(true);
+    btnBatchRemove_->setEnabled(false);
+    deleteList_.clear();
 }
 
 void RecordPageViewController::fetch() { requestPage(); }
@@ -101,46 +103,46 @@ void RecordPageViewController::pageArrived(bool ok, const Value& json) {
     if (ok) {
         auto questions = TestBuilder::changeJSonToTestArrayByDB(json["Body"]).value_or(std::vector<Questions::Ptr>{});
         if (!questions.empty()) return showPage(std::move(questions), json);
-        pageIndex = shownPage_;
+        pageIndex_ = shownPage_;
         kit::alert(texts().pagingTitle, os::Bundle::localizedString("nodataMessage"), {"OK"});
         return;
     }
-    pageIndex = shownPage_;
+    pageIndex_ = shownPage_;
     pageFailed(json);
 }
 
 void RecordPageViewController::showPage(std::vector<Questions::Ptr> questions, const Value& json) {
     testsList = std::move(questions);
     testsJSON = json;
-    rows = Value::array();
-    for (const auto& q : testsList) rows.push_back(CreateTestsList::analysisListItem(*q));
-    shownPage_ = pageIndex;
-    pageCount = recordpage::pageCount(testsCount);
-    myTableView->setHidden(false);
-    bottomToolBar->setHidden(false);
-    btnBatchRemove->setEnabled(true);
+    rows_ = Value::array();
+    for (const auto& q : testsList) rows_.push_back(CreateTestsList::analysisListItem(*q));
+    shownPage_ = pageIndex_;
+    pageCount_ = recordpage::pageCount(testsCount_);
+    myTableView_->setHidden(false);
+    bottomToolBar_->setHidden(false);
+    btnBatchRemove_->setEnabled(true);
     setTitle(listTitle());
     updatePageButton();
-    myTableView->reloadData();
+    myTableView_->reloadData();
 }
 
 void RecordPageViewController::updatePageButton() {
-    pageButton->setTitle(recordpage::pageLabel(pageIndex, pageCount));
-    if (pageCount == 1) pageButton->setEnabled(false);
+    pageButton_->setTitle(recordpage::pageLabel(pageIndex_, pageCount_));
+    if (pageCount_ == 1) pageButton_->setEnabled(false);
 }
 
 void RecordPageViewController::previousPage() {
     if (busy()) return;
-    if (pageIndex <= 1) return kit::alert(texts().pagingTitle, "已经是第一页了！", {"OK"});
-    --pageIndex;
+    if (pageIndex_ <= 1) return kit::alert(texts().pagingTitle, "已经是第一页了！", {"OK"});
+    --pageIndex_;
     fetch();
 }
 
 void RecordPageViewController::nextPage() {
     if (busy()) return;
     // At or past the count: a category count of 0 must not walk into pages that are not there.
-    if (pageIndex >= pageCount) return kit::alert(texts().pagingTitle, texts().lastPage, {"OK"});
-    ++pageIndex;
+    if (pageIndex_ >= pageCount_) return kit::alert(texts().pagingTitle, texts().lastPage, {"OK"});
+    ++pageIndex_;
     fetch();
 }
 
@@ -158,18 +160,18 @@ void RecordPageViewController::fastPaging() {
 void RecordPageViewController::jumpTo(ui::AlertView& dialog) {
     auto field = dialog.textFieldAtIndex(0);
     std::int64_t n = paging::jumpEntry(field ? field->text() : "");
-    if (n >= 1 && n <= pageCount) {
-        if (n == pageIndex) return kit::alert("跳转", "已经跳转到本页！", {"OK"});
+    if (n >= 1 && n <= pageCount_) {
+        if (n == pageIndex_) return kit::alert("跳转", "已经跳转到本页！", {"OK"});
         if (busy()) return;
-        pageIndex = n;
+        pageIndex_ = n;
         fetch();
         return;
     }
-    kit::alert("跳转", "请输入1~" + std::to_string(pageCount) + "之间的数字！", {"OK"});
+    kit::alert("跳转", "请输入1~" + std::to_string(pageCount_) + "之间的数字！", {"OK"});
 }
 
 void RecordPageViewController::browsePage() {
-    if (busy() || testsList.empty() || !browseButton->isEnabled()) return;
+    if (busy() || testsList.empty() || !browseButton_->isEnabled()) return;
     openAt(0);
 }
 
@@ -189,7 +191,7 @@ void RecordPageViewController::openAt(size_t question) {
 std::optional<size_t> RecordPageViewController::questionOfRow(size_t row) const {
     // Rows waiting for their removal are gone from rows, not from testsList.
     std::set<std::string> removed;
-    if (removing_) removed.insert(deleteList.begin(), deleteList.end());
+    if (removing_) removed.insert(deleteList_.begin(), deleteList_.end());
     size_t shown = 0;
     for (size_t i = 0; i < testsList.size(); ++i) {
         if (removed.count(testsList[i]->AllTestID.value_or(""))) continue;
@@ -200,21 +202,21 @@ std::optional<size_t> RecordPageViewController::questionOfRow(size_t row) const 
 
 // ---- Table
 
-int RecordPageViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(rows.size()); }
+int RecordPageViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(rows_.size()); }
 
 std::shared_ptr<ui::TableViewCell> RecordPageViewController::cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
     const std::string kCell = texts().cell;
     auto cell = tv.dequeueReusableCellWithIdentifier(kCell);
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kCell);
     double width = tv.bounds().width() - (batchMode_ ? 60 : 20);
-    recordrows::fillQuestionCell(*cell, rows.at(static_cast<size_t>(ip.row)), batchMode_ ? 50 : 10, width);
+    recordrows::fillQuestionCell(*cell, rows_.at(static_cast<size_t>(ip.row)), batchMode_ ? 50 : 10, width);
     return cell;
 }
 
 std::optional<double> RecordPageViewController::heightForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
     auto index = static_cast<size_t>(ip.row);
-    if (index >= rows.size()) return std::nullopt;
-    return recordrows::questionRowHeight(rows.at(index), tv.bounds().width() - (batchMode_ ? 60 : 20));
+    if (index >= rows_.size()) return std::nullopt;
+    return recordrows::questionRowHeight(rows_.at(index), tv.bounds().width() - (batchMode_ ? 60 : 20));
 }
 
 void RecordPageViewController::didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
@@ -231,39 +233,39 @@ void RecordPageViewController::didDeselectRowAtIndexPath(ui::TableView&, const u
     if (!batchMode_) return;
     selectRowsLike(static_cast<size_t>(ip.row), false);
     refreshCount();
-    selectAllButton->setTitle("全选");
+    selectAllButton_->setTitle("全选");
 }
 
 void RecordPageViewController::selectRowsLike(size_t row, bool on) {
-    if (row >= rows.size()) return;
-    const Value aid = rows.at(row)["AID"];
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (rows.at(i)["AID"] != aid) continue;
+    if (row >= rows_.size()) return;
+    const Value aid = rows_.at(row)["AID"];
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_.at(i)["AID"] != aid) continue;
         ui::IndexPath ip{0, static_cast<int>(i)};
         if (on)
-            myTableView->selectRowAtIndexPath(ip, false);
+            myTableView_->selectRowAtIndexPath(ip, false);
         else
-            myTableView->deselectRowAtIndexPath(ip, false);
+            myTableView_->deselectRowAtIndexPath(ip, false);
     }
 }
 
 void RecordPageViewController::refreshCount() {
-    size_t n = myTableView->indexPathsForSelectedRows().size();
-    btnBatchRemove2->setTitle("移除(" + std::to_string(n) + ")");
-    if (n > 0 && n == rows.size()) selectAllButton->setTitle("取消全选");
-    if (n == 0) selectAllButton->setTitle("全选");
+    size_t n = myTableView_->indexPathsForSelectedRows().size();
+    btnBatchRemove2_->setTitle("移除(" + std::to_string(n) + ")");
+    if (n > 0 && n == rows_.size()) selectAllButton_->setTitle("取消全选");
+    if (n == 0) selectAllButton_->setTitle("全选");
 }
 
 void RecordPageViewController::selectAllItem() {
-    bool all = selectAllButton->title() == "全选";
-    for (size_t i = 0; i < rows.size(); ++i) {
+    bool all = selectAllButton_->title() == "全选";
+    for (size_t i = 0; i < rows_.size(); ++i) {
         ui::IndexPath ip{0, static_cast<int>(i)};
         if (all)
-            myTableView->selectRowAtIndexPath(ip, false);
+            myTableView_->selectRowAtIndexPath(ip, false);
         else
-            myTableView->deselectRowAtIndexPath(ip, false);
+            myTableView_->deselectRowAtIndexPath(ip, false);
     }
-    selectAllButton->setTitle(all ? "取消全选" : "全选");
+    selectAllButton_->setTitle(all ? "取消全选" : "全选");
     refreshCount();
 }
 
@@ -271,36 +273,37 @@ void RecordPageViewController::batchRemove() {
     if (busy()) return;
     if (batchMode_) return batchRemove2();
     batchMode_ = true;
-    myTableView->setEditing(true, true);
-    myTableView->reloadData();
-    btnBatchRemove->setTitle("完成");
+    myTableView_->setEditing(true, true);
+    myTableView_->reloadData();
+    btnBatchRemove_->setTitle("完成");
     setTitle("批量移除");
-    btnBatchRemove2->setTitle("移除(0)");
-    btnBatchRemove2->setHidden(false);
-    selectAllButton->setTitle("全选");
-    navigationItem().setRightBarButtonItem(selectAllButton);
+    btnBatchRemove2_->setTitle("移除(0)");
+    btnBatchRemove2_->setHidden(false);
+    selectAllButton_->setTitle("全选");
+    navigationItem().setRightBarButtonItem(selectAllButton_);
 }
 
 void RecordPageViewController::batchRemove2() {
     if (busy() || !batchMode_) return;
-    originalArray = rows;
-    deleteList.clear();
+    originalArray_ = rows_;
+    deleteList_.clear();
     std::set<std::string> chosen;
-    for (const auto& ip : myTableView->indexPathsForSelectedRows())
-        if (static_cast<size_t>(ip.row) < rows.size()) chosen.insert(rows.at(static_cast<size_t>(ip.row))["AID"].stringValue());
+    for (const auto& ip : myTableView_->indexPathsForSelectedRows())
+        if (static_cast<size_t>(ip.row) < rows_.size())
+            chosen.insert(rows_.at(static_cast<size_t>(ip.row))["AID"].stringValue());
     Value kept = Value::array();
-    for (const auto& row : rows.items()) {
+    for (const auto& row : rows_.items()) {
         std::string aid = row["AID"].stringValue();
         if (!chosen.count(aid)) {
             kept.push_back(row);
-        } else if (std::find(deleteList.begin(), deleteList.end(), aid) == deleteList.end()) {
-            deleteList.push_back(aid);
+        } else if (std::find(deleteList_.begin(), deleteList_.end(), aid) == deleteList_.end()) {
+            deleteList_.push_back(aid);
         }
     }
-    rows = kept;
-    if (deleteList.empty()) return cancelRemoval();
+    rows_ = kept;
+    if (deleteList_.empty()) return cancelRemoval();
     auto weak = weakSelf<RecordPageViewController>();
-    kit::alert("确认", "您确定要移除（" + std::to_string(deleteList.size()) + "）题吗？（移除后将不可恢复）",
+    kit::alert("确认", "您确定要移除（" + std::to_string(deleteList_.size()) + "）题吗？（移除后将不可恢复）",
                kit::AlertButton("取消",
                                 [weak] {
                                     if (auto self = weak.lock()) self->cancelRemoval();
@@ -314,31 +317,31 @@ void RecordPageViewController::batchRemove2() {
 }
 
 void RecordPageViewController::cancelRemoval() {
-    rows = originalArray;
-    deleteList.clear();
+    rows_ = originalArray_;
+    deleteList_.clear();
     restoreNormalInterface();
-    myTableView->reloadData();
+    myTableView_->reloadData();
 }
 
 void RecordPageViewController::restoreNormalInterface() {
     batchMode_ = false;
-    btnBatchRemove->setTitle("批量移除");
+    btnBatchRemove_->setTitle("批量移除");
     setTitle(listTitle());
-    btnBatchRemove2->setHidden(true);
-    navigationItem().setRightBarButtonItem(btnBatchRemove);
-    myTableView->setEditing(false, true);
+    btnBatchRemove2_->setHidden(true);
+    navigationItem().setRightBarButtonItem(btnBatchRemove_);
+    myTableView_->setEditing(false, true);
 }
 
 void RecordPageViewController::commitEditingStyle(ui::TableView& tv, ui::TableViewCellEditingStyle style,
                                                   const ui::IndexPath& ip) {
     auto index = static_cast<size_t>(ip.row);
-    if (busy() || batchMode_ || style != ui::TableViewCellEditingStyle::Delete || index >= rows.size()) return;
-    deleteList = {rows.at(index)["AID"].stringValue()};
-    originalArray = rows;
+    if (busy() || batchMode_ || style != ui::TableViewCellEditingStyle::Delete || index >= rows_.size()) return;
+    deleteList_ = {rows_.at(index)["AID"].stringValue()};
+    originalArray_ = rows_;
     Value kept = Value::array();
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (i != index) kept.push_back(rows.at(i));
-    rows = kept;
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (i != index) kept.push_back(rows_.at(i));
+    rows_ = kept;
     tv.deleteRowsAtIndexPaths({ip}, ui::TableViewRowAnimation::Automatic);
     removing_ = true;
     requestRemoval();
@@ -348,7 +351,7 @@ void RecordPageViewController::removalAnswered(bool ok, const Value& json) {
     removing_ = false;
     if (!ok) {
         kit::alert(texts().removalTitle, kit::failureText(json, os::Bundle::localizedString("nodataMessage")), {"OK"});
-        browseButton->setEnabled(false);
+        browseButton_->setEnabled(false);
         cancelRemoval();
         return;
     }
@@ -357,19 +360,19 @@ void RecordPageViewController::removalAnswered(bool ok, const Value& json) {
                    if (auto self = weak.lock()) self->removalSucceeded();
                })});
     restoreNormalInterface();
-    myTableView->reloadData();
+    myTableView_->reloadData();
 }
 
 void RecordPageViewController::removalSucceeded() {
-    testsCount = std::max<std::int64_t>(0, testsCount - static_cast<std::int64_t>(deleteList.size()));
-    deleteList.clear();
-    if (testsCount == 0) {
-        browseButton->setEnabled(false);
-        rows = Value::array();
+    testsCount_ = std::max<std::int64_t>(0, testsCount_ - static_cast<std::int64_t>(deleteList_.size()));
+    deleteList_.clear();
+    if (testsCount_ == 0) {
+        browseButton_->setEnabled(false);
+        rows_ = Value::array();
         testsList.clear();
-        myTableView->reloadData();
+        myTableView_->reloadData();
         return;
     }
-    if (pageIndex == pageCount && pageIndex > 1) --pageIndex;
+    if (pageIndex_ == pageCount_ && pageIndex_ > 1) --pageIndex_;
     fetch();
 }

@@ -32,25 +32,22 @@ std::string pageLabel(std::int64_t index, std::int64_t count);
 
 class RecordPageViewController : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:
-    // ---- Entry, set by the opener.
-    std::string softEName;
-    std::string sbjid;  // the question subject's id, or the band's code
-    std::int64_t testsCount = 0;
+    // The category, as the list's setup gave it; testsCount goes down as questions are removed.
+    const std::string& sbjid() const { return sbjid_; }  // the question subject's id, or the band's code
+    std::int64_t testsCount() const { return testsCount_; }
 
-    // ---- The page.
-    std::int64_t pageIndex = 1;  // the page on display, or being fetched
-    std::int64_t pageCount = 0;
-    std::vector<Questions::Ptr> testsList;
-    os::Value testsJSON;
-    os::Value rows = os::Value::array();           // {"AID", "Title", "AnswerText"} per question
-    os::Value originalArray = os::Value::array();  // the rows before a removal
-    std::vector<std::string> deleteList;
+    // The page on display, or being fetched, and the rows shown ({"AID", "Title", "AnswerText"} per question).
+    std::int64_t pageIndex() const { return pageIndex_; }
+    const os::Value& rows() const { return rows_; }
 
-    std::shared_ptr<ui::TableView> myTableView;
-    std::shared_ptr<ui::Toolbar> bottomToolBar;
-    std::shared_ptr<ui::BarButtonItem> pageButton, previousButton, nextButton, browseButton, btnBatchRemove, selectAllButton;
-    std::shared_ptr<ui::Button> btnBatchRemove2;
-
+    const std::shared_ptr<ui::TableView>& myTableView() const { return myTableView_; }
+    const std::shared_ptr<ui::BarButtonItem>& pageButton() const { return pageButton_; }
+    const std::shared_ptr<ui::BarButtonItem>& previousButton() const { return previousButton_; }
+    const std::shared_ptr<ui::BarButtonItem>& nextButton() const { return nextButton_; }
+    const std::shared_ptr<ui::BarButtonItem>& browseButton() const { return browseButton_; }
+    const std::shared_ptr<ui::BarButtonItem>& btnBatchRemove() const { return btnBatchRemove_; }
+    const std::shared_ptr<ui::BarButtonItem>& selectAllButton() const { return selectAllButton_; }
+    const std::shared_ptr<ui::Button>& btnBatchRemove2() const { return btnBatchRemove2_; }
     bool isBatchMode() const { return batchMode_; }
     bool isRemoving() const { return removing_; }
 
@@ -98,6 +95,12 @@ protected:
     // A failed page reply: the alert of the list.
     virtual void pageFailed(const os::Value& json) = 0;
 
+    // The opener's category, from the list's setup.
+    void setCategory(std::string softEName, std::string sbjid, std::int64_t testsCount);
+    const std::string& softEName() const { return softEName_; }
+    // The question ids of the removal under way.
+    const std::vector<std::string>& deleteList() const { return deleteList_; }
+
     // The loading state and the request of page 1.
     void reload();
     void fetch();
@@ -116,6 +119,24 @@ private:
     // The question of a row on display (rows removed and waiting leave their questions in testsList).
     std::optional<size_t> questionOfRow(size_t row) const;
     bool busy() const { return removing_; }
+
+    std::string softEName_;
+    std::string sbjid_;
+    std::int64_t testsCount_ = 0;
+    std::int64_t pageIndex_ = 1;
+    std::int64_t pageCount_ = 0;
+    // The page's questions and its reply, as the answering screen opens them.
+    std::vector<Questions::Ptr> testsList;
+    os::Value testsJSON;
+    os::Value rows_ = os::Value::array();
+    os::Value originalArray_ = os::Value::array();  // the rows before a removal
+    std::vector<std::string> deleteList_;
+
+    std::shared_ptr<ui::TableView> myTableView_;
+    std::shared_ptr<ui::Toolbar> bottomToolBar_;
+    std::shared_ptr<ui::BarButtonItem> pageButton_, previousButton_, nextButton_, browseButton_, btnBatchRemove_,
+        selectAllButton_;
+    std::shared_ptr<ui::Button> btnBatchRemove2_;
 
     std::int64_t shownPage_ = 1;
     bool batchMode_ = false;

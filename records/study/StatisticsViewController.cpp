@@ -78,7 +78,7 @@ void StatisticsViewController::viewDidLoad() {
     // Below the navigation bar, which would otherwise cover the first rows, and the columns' headings.
     constexpr double kHeadings = 30;
     double w = v->bounds().width();
-    auto headings = std::make_shared<ui::View>(kit::contentStrip(*v, kHeadings));
+    auto headings = v->add<ui::View>(kit::contentStrip(*v, kHeadings));
     headings->setAutoresizingMask(ui::FlexibleWidth);
     headings->setIdentifier("statisticsHeadings");
     headings->setBackgroundColor(ui::Color::white(0.93));
@@ -90,26 +90,23 @@ void StatisticsViewController::viewDidLoad() {
         {"正确率", ui::Rect(w - share, 0, share, kHeadings), ui::TextAlignment::Center},
     };
     for (const auto& [text, frame, alignment] : heads) {
-        auto l = std::make_shared<ui::Label>(frame, text);
+        auto l = headings->add<ui::Label>(frame, text);
         l->setFont(ui::Font::boldSystemFontOfSize(14));
         l->setTextAlignment(alignment);
         l->setAutoresizingMask(alignment == ui::TextAlignment::Left ? ui::FlexibleWidth : ui::FlexibleLeftMargin);
-        headings->addSubview(l);
     }
-    v->addSubview(headings);
-    StatisticsTableView = std::make_shared<ui::TableView>(kit::contentFrame(*v).inset({kHeadings, 0, 0, 0}));
-    StatisticsTableView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    StatisticsTableView->setIdentifier("StatisticsTableView");
-    StatisticsTableView->bounces = false;
-    StatisticsTableView->setHidden(true);
-    StatisticsTableView->setDataSource(self<ui::TableViewDataSource>());
-    StatisticsTableView->setDelegate(self<ui::TableViewDelegate>());
-    v->addSubview(StatisticsTableView);
+    StatisticsTableView_ = v->add<ui::TableView>(kit::contentFrame(*v).inset({kHeadings, 0, 0, 0}));
+    StatisticsTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    StatisticsTableView_->setIdentifier("StatisticsTableView");
+    StatisticsTableView_->bounces = false;
+    StatisticsTableView_->setHidden(true);
+    StatisticsTableView_->setDataSource(self<ui::TableViewDataSource>());
+    StatisticsTableView_->setDelegate(self<ui::TableViewDelegate>());
 
-    softEName = QBHelper::getSubjectEName();
-    systemBll = std::make_shared<System>();
-    systemBll->setDelegate(self<SystemDelegate>());
-    systemBll->statistics(softEName);
+    softEName_ = QBHelper::getSubjectEName();
+    systemBll_ = std::make_shared<System>();
+    systemBll_->setDelegate(self<SystemDelegate>());
+    systemBll_->statistics(softEName_);
 }
 
 void StatisticsViewController::didStatistics(bool ok, const Value& json) {
@@ -117,19 +114,19 @@ void StatisticsViewController::didStatistics(bool ok, const Value& json) {
         kit::alert("统计分析", kit::failureText(json, os::Bundle::localizedString("nodataMessage")), {"OK"});
         return;
     }
-    originalArray = json["Body"];
-    statisticsArray = rowsOf(originalArray);
-    StatisticsTableView->setHidden(false);
-    StatisticsTableView->reloadData();
+    originalArray_ = json["Body"];
+    statisticsArray_ = rowsOf(originalArray_);
+    StatisticsTableView_->setHidden(false);
+    StatisticsTableView_->reloadData();
 }
 
-int StatisticsViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(statisticsArray.size()); }
+int StatisticsViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(statisticsArray_.size()); }
 
 std::shared_ptr<ui::TableViewCell> StatisticsViewController::cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
     auto cell = std::dynamic_pointer_cast<StatisticsTableCell>(
         tv.dequeueReusableCellWithIdentifier(StatisticsTableCell::kIdentifier));
     if (!cell) cell = std::make_shared<StatisticsTableCell>();
-    const Value& row = statisticsArray.at(static_cast<size_t>(ip.row));
+    const Value& row = statisticsArray_.at(static_cast<size_t>(ip.row));
     cell->labChapter->setText(row["Name"].stringValue());
     cell->labFinished->setText(row["PastPercentage"].stringValue());
     cell->labRightPercentage->setText(row["RightPercentage"].stringValue());

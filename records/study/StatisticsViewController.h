@@ -29,11 +29,7 @@ public:
     static constexpr const char* kIdentifier = "statistics";
     static constexpr double kRowHeight = 44;
 
-    std::shared_ptr<ui::TableView> StatisticsTableView;
-    std::shared_ptr<System> systemBll;
-    std::string softEName;
-    os::Value originalArray;                         // the reply's "Body" as it came
-    os::Value statisticsArray = os::Value::array();  // {"Name", "PastPercentage", "RightPercentage"}
+    const std::shared_ptr<ui::TableView>& StatisticsTableView() const { return StatisticsTableView_; }
 
     // The rows of a "Body": one per item in reply order, the total row inserted second.
     static os::Value rowsOf(const os::Value& body);
@@ -48,4 +44,11 @@ public:
     int numberOfRowsInSection(ui::TableView& tv, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
     std::optional<double> heightForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override { return kRowHeight; }
+
+private:
+    std::shared_ptr<ui::TableView> StatisticsTableView_;
+    std::shared_ptr<System> systemBll_;
+    std::string softEName_;
+    os::Value originalArray_;                         // the reply's "Body" as it came
+    os::Value statisticsArray_ = os::Value::array();  // {"Name", "PastPercentage", "RightPercentage"}
 };

@@ -26,23 +26,21 @@ void TestsRankViewController::viewDidLoad() {
     auto v = view();
     double w = v->bounds().width(), h = v->bounds().height();
     auto app = QBHelper::getAppdelegate();
-    isLogin = app && app->userSession().contains("userInfo");
-    pageIndex = 1;
+    isLogin_ = app && app->userSession().contains("userInfo");
+    pageIndex_ = 1;
 
-    segment = std::make_shared<ui::SegmentedControl>(std::vector<std::string>{"错题排行", "收藏排行"});
-    segment->setFrame(ui::Rect(10, 70, w - 20, 30));
-    segment->setIdentifier("segment");
-    segment->setSelectedSegmentIndex(kMostMissed);
-    segment->addTarget(weak_from_this(), ui::ValueChanged, [this](ui::Control&) { segSwitch(); });
-    v->addSubview(segment);
+    segment_ = v->add<ui::SegmentedControl>(std::vector<std::string>{"错题排行", "收藏排行"});
+    segment_->setFrame(ui::Rect(10, 70, w - 20, 30));
+    segment_->setIdentifier("segment");
+    segment_->setSelectedSegmentIndex(kMostMissed);
+    segment_->addTarget(weak_from_this(), ui::ValueChanged, [this](ui::Control&) { segSwitch(); });
 
-    rankTableView = std::make_shared<ui::TableView>(ui::Rect(0, 106, w, h - 106 - kToolbarHeight));
-    rankTableView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    rankTableView->setIdentifier("rankTableView");
-    rankTableView->setDataSource(self<ui::TableViewDataSource>());
-    rankTableView->setDelegate(self<ui::TableViewDelegate>());
-    rankTableView->setHidden(true);
-    v->addSubview(rankTableView);
+    rankTableView_ = v->add<ui::TableView>(ui::Rect(0, 106, w, h - 106 - kToolbarHeight));
+    rankTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    rankTableView_->setIdentifier("rankTableView");
+    rankTableView_->setDataSource(self<ui::TableViewDataSource>());
+    rankTableView_->setDelegate(self<ui::TableViewDelegate>());
+    rankTableView_->setHidden(true);
 
     auto weak = weakSelf<TestsRankViewController>();
     auto act = [weak](void (TestsRankViewController::*method)()) {
@@ -50,21 +48,20 @@ void TestsRankViewController::viewDidLoad() {
             if (auto self = weak.lock()) ((*self).*method)();
         };
     };
-    pageButton = std::make_shared<ui::BarButtonItem>("", ui::BarButtonItem::Style::Bordered,
-                                                     act(&TestsRankViewController::fastPaging));
-    previousButton = std::make_shared<ui::BarButtonItem>("上一页", ui::BarButtonItem::Style::Bordered,
-                                                         act(&TestsRankViewController::previousPage));
-    nextButton = std::make_shared<ui::BarButtonItem>("下一页", ui::BarButtonItem::Style::Bordered,
-                                                     act(&TestsRankViewController::nextPage));
-    browseButton = std::make_shared<ui::BarButtonItem>("浏览", ui::BarButtonItem::Style::Bordered,
-                                                       act(&TestsRankViewController::browsePage));
-    bottomToolbar = std::make_shared<ui::Toolbar>(ui::Rect(0, h - kToolbarHeight, w, kToolbarHeight));
-    bottomToolbar->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
-    bottomToolbar->setIdentifier("bottomToolbar");
-    bottomToolbar->setItems({pageButton, ui::BarButtonItem::flexibleSpace(), previousButton, nextButton,
-                             ui::BarButtonItem::flexibleSpace(), browseButton});
-    bottomToolbar->setHidden(true);
-    v->addSubview(bottomToolbar);
+    pageButton_ = std::make_shared<ui::BarButtonItem>("", ui::BarButtonItem::Style::Bordered,
+                                                      act(&TestsRankViewController::fastPaging));
+    previousButton_ = std::make_shared<ui::BarButtonItem>("上一页", ui::BarButtonItem::Style::Bordered,
+                                                          act(&TestsRankViewController::previousPage));
+    nextButton_ = std::make_shared<ui::BarButtonItem>("下一页", ui::BarButtonItem::Style::Bordered,
+                                                      act(&TestsRankViewController::nextPage));
+    browseButton_ = std::make_shared<ui::BarButtonItem>("浏览", ui::BarButtonItem::Style::Bordered,
+                                                        act(&TestsRankViewController::browsePage));
+    bottomToolbar_ = v->add<ui::Toolbar>(ui::Rect(0, h - kToolbarHeight, w, kToolbarHeight));
+    bottomToolbar_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
+    bottomToolbar_->setIdentifier("bottomToolbar");
+    bottomToolbar_->setItems({pageButton_, ui::BarButtonItem::flexibleSpace(), previousButton_, nextButton_,
+                              ui::BarButtonItem::flexibleSpace(), browseButton_});
+    bottomToolbar_->setHidden(true);
 
     if (!kit::reachableOrAlert()) return;
     requestRanking(kMostMissed);
@@ -73,17 +70,17 @@ void TestsRankViewController::viewDidLoad() {
 void TestsRankViewController::requestRanking(int which) {
     std::string subject = QBHelper::getSubjectEName();
     if (which == kMostFavourite) {
-        myFavoriteBll = std::make_shared<MyFavorite>();
-        myFavoriteBll->setDelegate(self<MyFavoriteDelegate>());
-        myFavoriteBll->favourRank(subject);
+        myFavoriteBll_ = std::make_shared<MyFavorite>();
+        myFavoriteBll_->setDelegate(self<MyFavoriteDelegate>());
+        myFavoriteBll_->favourRank(subject);
     } else if (which == kMostMissed) {
-        wrongRedoBll = std::make_shared<WrongRedo>();
-        wrongRedoBll->setDelegate(self<WrongRedoDelegate>());
-        wrongRedoBll->errorTestRank(subject);
+        wrongRedoBll_ = std::make_shared<WrongRedo>();
+        wrongRedoBll_->setDelegate(self<WrongRedoDelegate>());
+        wrongRedoBll_->errorTestRank(subject);
     }
 }
 
-void TestsRankViewController::segSwitch() { requestRanking(segment->selectedSegmentIndex()); }
+void TestsRankViewController::segSwitch() { requestRanking(segment_->selectedSegmentIndex()); }
 
 void TestsRankViewController::didErrorTestRank(bool ok, const Value& json) { rankingArrived(kMostMissed, ok, json); }
 void TestsRankViewController::didFavourRank(bool ok, const Value& json) { rankingArrived(kMostFavourite, ok, json); }
@@ -93,36 +90,36 @@ void TestsRankViewController::rankingArrived(int which, bool ok, const Value& js
     if (ok) questions = TestBuilder::changeJSonToTestArrayByDB(json["Body"]).value_or(std::vector<Questions::Ptr>{});
     if (questions.empty()) {
         // The ranking on display stays, and so does its segment.
-        if (shownSegment_ >= 0) segment->setSelectedSegmentIndex(shownSegment_);
+        if (shownSegment_ >= 0) segment_->setSelectedSegmentIndex(shownSegment_);
         kit::alert(os::Bundle::localizedString("alertTitle"),
                    kit::failureText(json, os::Bundle::localizedString("nodataMessage")), {"OK"});
         return;
     }
-    testsList = std::move(questions);
+    testsList_ = std::move(questions);
     testsJSON = json;
-    Value& rows = which == kMostFavourite ? favTestsArray : errorTestsArray;
+    Value& rows = which == kMostFavourite ? favTestsArray_ : errorTestsArray_;
     rows = Value::array();
-    for (const auto& q : testsList) rows.push_back(CreateTestsList::analysisListItem(*q));
+    for (const auto& q : testsList_) rows.push_back(CreateTestsList::analysisListItem(*q));
     shownSegment_ = which;
-    segment->setSelectedSegmentIndex(which);
-    originalArray = rows;
-    testsCount = static_cast<std::int64_t>(originalArray.size());
-    pageCount = recordpage::pageCount(testsCount);
-    pageIndex = 1;
-    rankTableView->setHidden(false);
-    bottomToolbar->setHidden(false);
+    segment_->setSelectedSegmentIndex(which);
+    originalArray_ = rows;
+    testsCount_ = static_cast<std::int64_t>(originalArray_.size());
+    pageCount_ = recordpage::pageCount(testsCount_);
+    pageIndex_ = 1;
+    rankTableView_->setHidden(false);
+    bottomToolbar_->setHidden(false);
     showPage();
 }
 
 void TestsRankViewController::showPage() {
-    auto [first, end] = paging::pageRange(testsList.size(), pageIndex);
-    rankArray = Value::array();
-    currentPageTestsArray.assign(testsList.begin() + static_cast<std::ptrdiff_t>(first),
-                                 testsList.begin() + static_cast<std::ptrdiff_t>(end));
-    for (size_t i = first; i < end; ++i) rankArray.push_back(originalArray.at(i));
-    rankTableView->reloadData();
-    pageButton->setTitle(recordpage::pageLabel(pageIndex, pageCount));
-    pageButton->setEnabled(pageCount > 1);
+    auto [first, end] = paging::pageRange(testsList_.size(), pageIndex_);
+    rankArray_ = Value::array();
+    currentPageTestsArray.assign(testsList_.begin() + static_cast<std::ptrdiff_t>(first),
+                                 testsList_.begin() + static_cast<std::ptrdiff_t>(end));
+    for (size_t i = first; i < end; ++i) rankArray_.push_back(originalArray_.at(i));
+    rankTableView_->reloadData();
+    pageButton_->setTitle(recordpage::pageLabel(pageIndex_, pageCount_));
+    pageButton_->setEnabled(pageCount_ > 1);
 }
 
 void TestsRankViewController::showLoginAlert() {
@@ -135,21 +132,21 @@ void TestsRankViewController::showLoginAlert() {
 
 void TestsRankViewController::previousPage() {
     if (currentPageTestsArray.empty()) return;
-    if (pageIndex <= 1) return kit::alert(os::Bundle::localizedString("alertTitle"), "已经是第一页了！", {"OK"});
-    --pageIndex;
+    if (pageIndex_ <= 1) return kit::alert(os::Bundle::localizedString("alertTitle"), "已经是第一页了！", {"OK"});
+    --pageIndex_;
     showPage();
 }
 
 void TestsRankViewController::nextPage() {
-    if (!isLogin) return showLoginAlert();
+    if (!isLogin_) return showLoginAlert();
     if (currentPageTestsArray.empty()) return;
-    if (pageIndex >= pageCount) return kit::alert(os::Bundle::localizedString("alertTitle"), "已经是最后一页了！", {"OK"});
-    ++pageIndex;
+    if (pageIndex_ >= pageCount_) return kit::alert(os::Bundle::localizedString("alertTitle"), "已经是最后一页了！", {"OK"});
+    ++pageIndex_;
     showPage();
 }
 
 void TestsRankViewController::fastPaging() {
-    if (!isLogin) return showLoginAlert();
+    if (!isLogin_) return showLoginAlert();
     auto weak = weakSelf<TestsRankViewController>();
     kit::alert("快速翻页", "请输入您要跳转的页码：", {"取消"},
                {kit::AlertButton("跳转",
@@ -162,11 +159,11 @@ void TestsRankViewController::fastPaging() {
 void TestsRankViewController::jumpTo(ui::AlertView& dialog) {
     auto field = dialog.textFieldAtIndex(0);
     std::int64_t n = paging::jumpEntry(field ? field->text() : "");
-    if (n < 1 || n > pageCount)
-        return kit::alert(os::Bundle::localizedString("alertTitle"), "请输入1~" + std::to_string(pageCount) + "之间的数字！",
+    if (n < 1 || n > pageCount_)
+        return kit::alert(os::Bundle::localizedString("alertTitle"), "请输入1~" + std::to_string(pageCount_) + "之间的数字！",
                           {"OK"});
-    if (n == pageIndex) return kit::alert(os::Bundle::localizedString("alertTitle"), "已经跳转到本页", {"OK"});
-    pageIndex = n;
+    if (n == pageIndex_) return kit::alert(os::Bundle::localizedString("alertTitle"), "已经跳转到本页", {"OK"});
+    pageIndex_ = n;
     showPage();
 }
 
@@ -184,20 +181,20 @@ void TestsRankViewController::openAt(size_t question) {
                          .isAllow = false});
 }
 
-int TestsRankViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(rankArray.size()); }
+int TestsRankViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(rankArray_.size()); }
 
 std::shared_ptr<ui::TableViewCell> TestsRankViewController::cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
     static const std::string kCell = "rankTableCell";
     auto cell = tv.dequeueReusableCellWithIdentifier(kCell);
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kCell);
-    recordrows::fillQuestionCell(*cell, rankArray.at(static_cast<size_t>(ip.row)), 10, tv.bounds().width() - 20);
+    recordrows::fillQuestionCell(*cell, rankArray_.at(static_cast<size_t>(ip.row)), 10, tv.bounds().width() - 20);
     return cell;
 }
 
 std::optional<double> TestsRankViewController::heightForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
     auto index = static_cast<size_t>(ip.row);
-    if (index >= rankArray.size()) return std::nullopt;
-    return recordrows::questionRowHeight(rankArray.at(index), tv.bounds().width() - 20);
+    if (index >= rankArray_.size()) return std::nullopt;
+    return recordrows::questionRowHeight(rankArray_.at(index), tv.bounds().width() - 20);
 }
 
 void TestsRankViewController::didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {

@@ -26,20 +26,16 @@ class TestsRankViewController : public ui::ViewController,
 public:
     static constexpr const char* kIdentifier = "testsRank";
 
-    bool isLogin = false;
-    std::shared_ptr<ui::SegmentedControl> segment;
-    std::shared_ptr<ui::TableView> rankTableView;
-    std::shared_ptr<ui::Toolbar> bottomToolbar;
-    std::shared_ptr<ui::BarButtonItem> pageButton, previousButton, nextButton, browseButton;
-    std::shared_ptr<WrongRedo> wrongRedoBll;
-    std::shared_ptr<MyFavorite> myFavoriteBll;
-    std::vector<Questions::Ptr> testsList;
-    os::Value testsJSON;
-    os::Value errorTestsArray = os::Value::array(), favTestsArray = os::Value::array();
-    os::Value originalArray = os::Value::array();
-    std::int64_t testsCount = 0, pageCount = 0, pageIndex = 1;
-    os::Value rankArray = os::Value::array();
-    std::vector<Questions::Ptr> currentPageTestsArray;
+    const std::shared_ptr<ui::SegmentedControl>& segment() const { return segment_; }
+    const std::shared_ptr<ui::TableView>& rankTableView() const { return rankTableView_; }
+    const std::shared_ptr<ui::BarButtonItem>& pageButton() const { return pageButton_; }
+    const std::shared_ptr<ui::BarButtonItem>& previousButton() const { return previousButton_; }
+    const std::shared_ptr<ui::BarButtonItem>& nextButton() const { return nextButton_; }
+    const std::shared_ptr<ui::BarButtonItem>& browseButton() const { return browseButton_; }
+    // The ranking on display: its questions' count, the page shown and that page's rows.
+    std::int64_t testsCount() const { return testsCount_; }
+    std::int64_t pageIndex() const { return pageIndex_; }
+    const os::Value& rankArray() const { return rankArray_; }
 
     void viewDidLoad() override;
 
@@ -66,4 +62,19 @@ private:
     void jumpTo(ui::AlertView& dialog);
     void openAt(size_t question);
     int shownSegment_ = -1;  // the ranking on display; -1 before the first
+
+    bool isLogin_ = false;  // signed in when the view loaded
+    std::shared_ptr<ui::SegmentedControl> segment_;
+    std::shared_ptr<ui::TableView> rankTableView_;
+    std::shared_ptr<ui::Toolbar> bottomToolbar_;
+    std::shared_ptr<ui::BarButtonItem> pageButton_, previousButton_, nextButton_, browseButton_;
+    std::shared_ptr<WrongRedo> wrongRedoBll_;
+    std::shared_ptr<MyFavorite> myFavoriteBll_;
+    std::vector<Questions::Ptr> testsList_;
+    os::Value testsJSON;  // the ranking's reply, handed to the answering screen
+    os::Value errorTestsArray_ = os::Value::array(), favTestsArray_ = os::Value::array();
+    os::Value originalArray_ = os::Value::array();
+    std::int64_t testsCount_ = 0, pageCount_ = 0, pageIndex_ = 1;
+    os::Value rankArray_ = os::Value::array();
+    std::vector<Questions::Ptr> currentPageTestsArray;  // what the answering screen opens
 };

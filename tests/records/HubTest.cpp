@@ -24,7 +24,14 @@ protected:
     void showTab(MainLearningRecordViewController& vc, ui::Button& tab) {
         ui::testing::tap(tab);
         if (tab.tag() == 2)
-            waitFor([&] { return !vc.recordTableView->isHidden() || !vc.nilLabel->isHidden() || ui::testing::visibleAlert(); });
+            waitFor(
+                [&] { return !vc.recordTableView()->isHidden() || !vc.nilLabel()->isHidden() || ui::testing::visibleAlert(); });
+    }
+    // The tab shown again, as a user does it: the wrong answers' tab, then this one.
+    void showTabAgain(MainLearningRecordViewController& vc, ui::Button& tab) {
+        overlaysGone();
+        ui::testing::tap(*vc.redoBtn());
+        showTab(vc, tab);
     }
     // Taps a row and waits for what it opens (or for the toast).
     template <class T>
@@ -72,18 +79,18 @@ protected:
 
 TEST_F(HubTest, WrongAnswerOrdersOpenTheirCategoriesWithBandCodes) {
     auto vc = hub();
-    EXPECT_EQ(rowTextsWithDetail(*vc->recordTableView), (std::vector<std::string>{"按科目显示", "遗忘曲线", "出错频率"}));
+    EXPECT_EQ(rowTextsWithDetail(*vc->recordTableView()), (std::vector<std::string>{"按科目显示", "遗忘曲线", "出错频率"}));
 
-    auto bySubject = open<ErrorRedoViewController>(*vc->recordTableView, 0);
+    auto bySubject = open<ErrorRedoViewController>(*vc->recordTableView(), 0);
     ASSERT_TRUE(bySubject);
     EXPECT_EQ(bySubject->title(), "按科目显示");
     ASSERT_EQ(bySubject->redoArray.size(), 8u) << bySubject->redoArray.toJson();
-    auto shown = rowTextsWithDetail(*bySubject->redoTableView);
+    auto shown = rowTextsWithDetail(*bySubject->redoTableView());
     ASSERT_EQ(shown.size(), 8u);
     EXPECT_EQ(shown.front(), "名词与冠词|共9题");
     nav->popViewControllerAnimated(false);
 
-    auto byTime = open<ErrorRedoViewController>(*vc->recordTableView, 1);
+    auto byTime = open<ErrorRedoViewController>(*vc->recordTableView(), 1);
     ASSERT_TRUE(byTime);
     std::vector<std::pair<int, std::string>> bands;
     for (const auto& r : byTime->redoArray.items())
@@ -91,14 +98,14 @@ TEST_F(HubTest, WrongAnswerOrdersOpenTheirCategoriesWithBandCodes) {
     EXPECT_EQ(bands,
               (std::vector<std::pair<int, std::string>>{{1, "当天 3"}, {2, "三天内 3"}, {3, "一周内 0"}, {4, "更久的 23"}}));
     // A band without wrong answers says so and opens nothing.
-    ui::testing::chooseRow(*byTime->redoTableView, 2);
-    ASSERT_TRUE(byTime->hudView);
-    EXPECT_EQ(byTime->hudView->labelText, "一周内错题数为0");
+    ui::testing::chooseRow(*byTime->redoTableView(), 2);
+    ASSERT_TRUE(byTime->hudView());
+    EXPECT_EQ(byTime->hudView()->labelText, "一周内错题数为0");
     EXPECT_EQ(nav->topViewController(), byTime);
-    auto detail = open<ErrorRedoDetailViewController>(*byTime->redoTableView, 3);
+    auto detail = open<ErrorRedoDetailViewController>(*byTime->redoTableView(), 3);
     ASSERT_TRUE(detail);
-    EXPECT_EQ(detail->sbjid, "4");
-    EXPECT_EQ(detail->testsCount, 23);
+    EXPECT_EQ(detail->sbjid(), "4");
+    EXPECT_EQ(detail->testsCount(), 23);
     EXPECT_TRUE(waitFor([&] { return requestsTo("/TestToTime/quenlowcore/20/1/4").size() == 1; }));
 
     EXPECT_EQ(recordrows::bandCode("更久的"), 4);
@@ -124,7 +131,7 @@ TEST_F(HubTest, FailedCategoryRequests) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " " + c.reply);
         server->setRawReply(c.path, c.reply);
-        auto list = open<ErrorRedoViewController>(*vc->recordTableView, c.row);
+        auto list = open<ErrorRedoViewController>(*vc->recordTableView(), c.row);
         if (!c.opens) {
             EXPECT_FALSE(list);
             EXPECT_EQ(toast(), text("requestFaile"));
@@ -132,10 +139,10 @@ TEST_F(HubTest, FailedCategoryRequests) {
         }
         ASSERT_TRUE(list);
         if (list->redoArray.empty()) {
-            EXPECT_FALSE(list->hideLabel->isHidden());
-            EXPECT_TRUE(list->redoTableView->isHidden());
+            EXPECT_FALSE(list->hideLabel()->isHidden());
+            EXPECT_TRUE(list->redoTableView()->isHidden());
         } else {
-            EXPECT_EQ(rowTextsWithDetail(*list->redoTableView),
+            EXPECT_EQ(rowTextsWithDetail(*list->redoTableView()),
                       (std::vector<std::string>{"<img src=x onerror=alert(1)>|共题", "|共题"}));
         }
         nav->popToViewController(vc.get(), false);
@@ -144,51 +151,58 @@ TEST_F(HubTest, FailedCategoryRequests) {
 
 TEST_F(HubTest, FavouritesTabAndList) {
     auto vc = hub();
-    showTab(*vc, *vc->myFavBtn);
-    auto rows = rowTextsWithDetail(*vc->recordTableView);
+    showTab(*vc, *vc->myFavBtn());
+    auto rows = rowTextsWithDetail(*vc->recordTableView());
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[0], "名词与冠词|共5题");
-    auto detail = open<MyFavoritesDetailViewController>(*vc->recordTableView, 0);
+    auto detail = open<MyFavoritesDetailViewController>(*vc->recordTableView(), 0);
     ASSERT_TRUE(detail);
-    EXPECT_EQ(detail->sbjid, "101");
-    EXPECT_EQ(detail->testsCount, 5);
+    EXPECT_EQ(detail->sbjid(), "101");
+    EXPECT_EQ(detail->testsCount(), 5);
     leaveRun();
-    EXPECT_EQ(vc->currentRecordType, 2) << "the tab lasts";
+    EXPECT_EQ(vc->currentRecordType(), 2) << "the tab lasts";
+    ASSERT_TRUE(requestsDone()) << "the tab's own request on return";
 
     // A failed transfer is no empty list; an empty answer is.
     server->setRawReply("favour/FavourInfo", "no reply");
-    vc->selectRecord(nullptr);
+    showTabAgain(*vc, *vc->myFavBtn());
     EXPECT_EQ(alertMessage(), text("requestFaile"));
-    EXPECT_TRUE(vc->nilLabel->isHidden());
+    EXPECT_TRUE(vc->nilLabel()->isHidden());
     closeAlerts();
     server->setRawReply("favour/FavourInfo", R"({"Body":[]})");
-    vc->selectRecord(nullptr);
-    waitFor([&] { return !vc->nilLabel->isHidden(); });
-    EXPECT_TRUE(vc->recordTableView->isHidden());
+    showTabAgain(*vc, *vc->myFavBtn());
+    waitFor([&] { return !vc->nilLabel()->isHidden(); });
+    EXPECT_TRUE(vc->recordTableView()->isHidden());
 
     // The favourites reply that comes after a switch to another tab reads no rows into it.
-    vc->selectRecord(vc->myFavBtn.get());
-    vc->selectRecord(vc->redoBtn.get());
+    // The tabs' action is called, not tapped: once the request's overlay shows it covers the tabs.
+    vc->selectRecord(vc->myFavBtn().get());
+    vc->selectRecord(vc->redoBtn().get());
     ASSERT_TRUE(waitFor([] { return AbstractService::requestsInFlight() == 0; }));
     waitFor([&] { return !overlayShown(); });
-    EXPECT_EQ(rowTextsWithDetail(*vc->recordTableView), (std::vector<std::string>{"按科目显示", "遗忘曲线", "出错频率"}));
+    EXPECT_EQ(rowTextsWithDetail(*vc->recordTableView()), (std::vector<std::string>{"按科目显示", "遗忘曲线", "出错频率"}));
 
     // Offline: the network alert, no request.
+    overlaysGone();
     app->setIsReachable(0);
     size_t asked = requestsTo("/FavourInfo/quenlowcore").size();
-    vc->selectRecord(vc->myFavBtn.get());
+    ui::testing::tap(*vc->myFavBtn());
     EXPECT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
     EXPECT_EQ(requestsTo("/FavourInfo/quenlowcore").size(), asked);
     app->setIsReachable(os::Reachability::ReachableViaOther);
     closeAlerts();
 
     auto list = push<MyFavoriteViewController>("myFavorites");
-    waitFor([&] { return !list->myTableView->isHidden(); });
-    EXPECT_EQ(rowTextsWithDetail(*list->myTableView).size(), 6u);
+    waitFor([&] { return !list->myTableView()->isHidden(); });
+    EXPECT_EQ(rowTextsWithDetail(*list->myTableView()).size(), 6u);
+    // Back from a subject's questions the counts are asked for again.
+    ASSERT_TRUE(open<MyFavoritesDetailViewController>(*list->myTableView(), 0));
+    ASSERT_TRUE(requestsDone());
+    overlaysGone();
     server->setRawReply("favour/FavourInfo", "no reply");
-    list->viewWillAppear(false);
+    ui::testing::tapBack();
     EXPECT_EQ(alertMessage(), text("requestFaile"));
-    EXPECT_TRUE(list->labelHide->isHidden());
+    EXPECT_TRUE(list->labelHide()->isHidden());
 }
 
 TEST_F(HubTest, LearningRecordsOfTheSubjectAndTheirRestore) {
@@ -201,13 +215,13 @@ TEST_F(HubTest, LearningRecordsOfTheSubjectAndTheirRestore) {
                       Value::object({{"SoftEName", "quenlowlisten"}, {"LearningRecordArr", Value::array({older})}}),
                       Value::object({{"SoftEName", "quenlowcore"}, {"LearningRecordArr", Value::array({q1to5, broken})}})}));
     auto vc = hub();
-    showTab(*vc, *vc->learnRecoBtn);
-    EXPECT_EQ(rowTextsWithDetail(*vc->recordTableView),
+    showTab(*vc, *vc->learnRecoBtn());
+    EXPECT_EQ(rowTextsWithDetail(*vc->recordTableView()),
               (std::vector<std::string>{"【练习模式】 一般现在时|2014年03月02日 20:15:00", "【练习模式】 |2014年月日 "}))
         << "the later element wins";
 
     // Q3 has left the bank: Q4 to Q6 take their own replies, judged as their pages judge them.
-    auto exam = open<ExammingViewController>(*vc->recordTableView, 0);
+    auto exam = open<ExammingViewController>(*vc->recordTableView(), 0);
     ASSERT_TRUE(exam);
     const auto& run = exam->testPager()->testArray;
     ASSERT_EQ(run.size(), 4u);
@@ -227,14 +241,14 @@ TEST_F(HubTest, LearningRecordsOfTheSubjectAndTheirRestore) {
     leaveRun();
 
     // No question of the record in the bank: the toast, nothing opens.
-    EXPECT_FALSE(open<ExammingViewController>(*vc->recordTableView, 1));
+    EXPECT_FALSE(open<ExammingViewController>(*vc->recordTableView(), 1));
     EXPECT_EQ(toast(), text("nodataMessage"));
 
     // Nobody signed in: the empty state.
     app->userSession().erase("userInfo");
-    vc->selectRecord(nullptr);
-    EXPECT_FALSE(vc->nilLabel->isHidden());
-    EXPECT_TRUE(vc->recordTableView->isHidden());
+    showTabAgain(*vc, *vc->learnRecoBtn());
+    EXPECT_FALSE(vc->nilLabel()->isHidden());
+    EXPECT_TRUE(vc->recordTableView()->isHidden());
 }
 
 TEST_F(HubTest, ARestoreWhoseCurrentQuestionIsGoneOpensAtTheFirstAndFreeTextStaysUnjudged) {
@@ -244,13 +258,13 @@ TEST_F(HubTest, ARestoreWhoseCurrentQuestionIsGoneOpensAtTheFirstAndFreeTextStay
           Value::array({record(1, "测验", "2014-03-02 20:15:00", {{"1", "A"}, {"3", "B"}}, "3", "1,3"),
                         record(0, "翻译", "2014-03-02 20:15:00", {{"31", "我的译文"}}, "31", "31", "JDTEST")})}})}));
     auto list = push<LearningRecordViewController>("learningRecord");
-    EXPECT_TRUE(list->nullRecordView->isHidden());
-    auto exam = open<ExammingViewController>(*list->learningRecordTableView, 0);
+    EXPECT_TRUE(list->nullRecordView()->isHidden());
+    auto exam = open<ExammingViewController>(*list->learningRecordTableView(), 0);
     ASSERT_TRUE(exam);
     EXPECT_EQ(exam->testPager()->currentTest, exam->testPager()->testArray.front());
     EXPECT_EQ(exam->originalMode(), ExamMode::Test);
     leaveRun();
-    exam = open<ExammingViewController>(*list->learningRecordTableView, 1);
+    exam = open<ExammingViewController>(*list->learningRecordTableView(), 1);
     ASSERT_TRUE(exam);
     EXPECT_EQ(exam->testPager()->currentTest->reply, "我的译文");
     EXPECT_EQ(exam->testPager()->currentTest->state, Questions::kFreeText);

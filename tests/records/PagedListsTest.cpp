@@ -22,10 +22,7 @@ class PagedListsTest : public StudyRecordsTest {
 protected:
     std::shared_ptr<MyFavoritesDetailViewController> favourites(const std::string& sbjid, std::int64_t count) {
         auto vc = push<MyFavoritesDetailViewController>("myFavoritesDetail", [&](MyFavoritesDetailViewController& s) {
-            s.softEName = "quenlowcore";
-            s.sbjid = sbjid;
-            s.chaptName = "名词与冠词";
-            s.testsCount = count;
+            s.setup({.softEName = "quenlowcore", .chaptName = "名词与冠词", .sbjid = sbjid, .testsCount = count});
         });
         waitForPage(*vc);
         return vc;
@@ -33,33 +30,32 @@ protected:
     std::shared_ptr<ErrorRedoDetailViewController> wrongAnswers(const std::string& order, const std::string& value,
                                                                 std::int64_t count) {
         auto vc = push<ErrorRedoDetailViewController>("errorRedoDetail", [&](ErrorRedoDetailViewController& s) {
-            s.softEName = "quenlowcore";
-            s.redoCategory = order;
-            s.sbjid = value;
-            s.subject1 = "更久的";
-            s.testsCount = count;
+            s.setup(
+                {.softEName = "quenlowcore", .redoCategory = order, .subject1 = "更久的", .sbjid = value, .testsCount = count});
         });
         waitForPage(*vc);
         return vc;
     }
     static void waitForPage(RecordPageViewController& vc) {
-        waitFor([&] { return !vc.myTableView->isHidden() || ui::testing::visibleAlert(); });
+        waitFor([&] { return !vc.myTableView()->isHidden() || ui::testing::visibleAlert(); });
+        overlaysGone();
     }
     // Runs an action that fetches a page and waits for its reply.
     void fetching(RecordPageViewController& vc, const std::function<void()>& action) {
         size_t before = server->requests().size();
         action();
         waitFor([&] { return server->requests().size() > before && !overlayShown(); });
-        waitFor([&] { return !vc.myTableView->isHidden() || ui::testing::visibleAlert(); }, 2);
+        waitFor([&] { return !vc.myTableView()->isHidden() || ui::testing::visibleAlert(); }, 2);
         ui::testing::settle();
+        overlaysGone();
     }
     static std::vector<std::string> aids(const RecordPageViewController& vc) {
         std::vector<std::string> out;
-        for (const auto& r : vc.rows.items()) out.push_back(r["AID"].str());
+        for (const auto& r : vc.rows().items()) out.push_back(r["AID"].str());
         return out;
     }
     void jump(RecordPageViewController& vc, const std::string& entry) {
-        vc.fastPaging();
+        ui::testing::tap(*vc.pageButton());
         auto dialog = ui::testing::visibleAlert();
         ASSERT_TRUE(dialog);
         ui::testing::type(*dialog->textFieldAtIndex(0), entry);
@@ -75,29 +71,29 @@ protected:
 TEST_F(PagedListsTest, AFavouritePageShowsItsQuestionsAndPagesWithinTheCount) {
     auto vc = favourites("101", 45);  // demo keeps 5 here; a stale count of 45 asks for pages that are not there
     EXPECT_EQ(aids(*vc), (std::vector<std::string>{"1", "2", "4", "5", "6"}));
-    EXPECT_EQ(vc->pageButton->title(), "1/3页");
+    EXPECT_EQ(vc->pageButton()->title(), "1/3页");
     EXPECT_EQ(vc->title(), "名词与冠词");
-    auto cell = ui::testing::cellAt(*vc->myTableView, 0);
+    auto cell = ui::testing::cellAt(*vc->myTableView(), 0);
     auto texts = ui::testing::visibleTexts(cell.get());
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_TRUE(std::count(texts.begin(), texts.end(), "There ____ much furniture in the new office."));
     EXPECT_TRUE(texts[0].rfind("答案：", 0) == 0 || texts[1].rfind("答案：", 0) == 0);
 
     // Page 2 is empty on the server: the list stays on page 1, and next asks for page 2 again.
-    fetching(*vc, [&] { vc->nextPage(); });
+    fetching(*vc, [&] { ui::testing::tap(*vc->nextButton()); });
     EXPECT_EQ(alertText(), text("alertTitle") + "|当前列表为空！");
     closeAlerts();
-    EXPECT_EQ(vc->pageIndex, 1);
-    EXPECT_EQ(vc->pageButton->title(), "1/3页");
+    EXPECT_EQ(vc->pageIndex(), 1);
+    EXPECT_EQ(vc->pageButton()->title(), "1/3页");
     EXPECT_EQ(aids(*vc).size(), 5u);
     server->setRawReply("favour/gettest", "<html>");
-    fetching(*vc, [&] { vc->nextPage(); });
+    fetching(*vc, [&] { ui::testing::tap(*vc->nextButton()); });
     EXPECT_EQ(alertMessage(), text("requestFaile"));
     closeAlerts();
     EXPECT_EQ(requestsTo("/favour/gettest/quenlowcore/101/20/2/0").size(), 2u);
-    EXPECT_EQ(vc->pageIndex, 1);
+    EXPECT_EQ(vc->pageIndex(), 1);
 
-    vc->previousPage();
+    ui::testing::tap(*vc->previousButton());
     EXPECT_EQ(alertText(), "我的收藏|已经是第一页了！");
     closeAlerts();
     for (const char* entry : {"0", "abc", "-2", "4", "999999999999999999999999999999"}) {
@@ -114,17 +110,17 @@ TEST_F(PagedListsTest, AFavouritePageShowsItsQuestionsAndPagesWithinTheCount) {
 
 TEST_F(PagedListsTest, OnePageDisablesItsButtonAndACountOfZeroNeverWalksOn) {
     auto vc = favourites("101", 5);
-    EXPECT_EQ(vc->pageButton->title(), "1/1页");
-    EXPECT_FALSE(vc->pageButton->isEnabled());
-    vc->nextPage();
+    EXPECT_EQ(vc->pageButton()->title(), "1/1页");
+    EXPECT_FALSE(vc->pageButton()->isEnabled());
+    ui::testing::tap(*vc->nextButton());
     EXPECT_EQ(alertMessage(), "已经是最后一页了");
     closeAlerts();
     nav->popViewControllerAnimated(false);
 
     vc = favourites("101", 0);
-    EXPECT_EQ(vc->pageButton->title(), "1/0页");
+    EXPECT_EQ(vc->pageButton()->title(), "1/0页");
     size_t asked = server->requests().size();
-    vc->nextPage();
+    ui::testing::tap(*vc->nextButton());
     EXPECT_EQ(alertMessage(), "已经是最后一页了");
     EXPECT_EQ(server->requests().size(), asked);
 }
@@ -133,32 +129,32 @@ TEST_F(PagedListsTest, SwipeAndBatchRemovalAgainstTheServer) {
     auto vc = favourites("101", 5);
     // A failed removal puts the row back and disables browsing.
     server->setRawReply("favour/CancelToFavIDs", R"({"Body":false})");
-    ui::testing::deleteRow(*vc->myTableView, 0);
+    ui::testing::deleteRow(*vc->myTableView(), 0);
     EXPECT_EQ(alertText(), "移除收藏|" + text("nodataMessage"));
     closeAlerts();
     EXPECT_EQ(aids(*vc).size(), 5u);
-    EXPECT_FALSE(vc->browseButton->isEnabled());
+    EXPECT_FALSE(vc->browseButton()->isEnabled());
     EXPECT_EQ(server->favourites("demo", "quenlowcore").size(), 13u);
 
-    ui::testing::deleteRow(*vc->myTableView, 0);
+    ui::testing::deleteRow(*vc->myTableView(), 0);
     confirmRemoved(*vc, "移除收藏");
     EXPECT_EQ(requestsTo("/CancelToFavIDs/quenlowcore/1").size(), 2u);
-    EXPECT_EQ(vc->testsCount, 4);
+    EXPECT_EQ(vc->testsCount(), 4);
     EXPECT_EQ(aids(*vc), (std::vector<std::string>{"2", "4", "5", "6"}));
 
     // Everything, in batch mode: "全选", the count, the confirmation.
-    vc->batchRemove();
+    ui::testing::tap(*vc->btnBatchRemove());
     EXPECT_EQ(vc->title(), "批量移除");
-    vc->selectAllItem();
-    EXPECT_EQ(vc->btnBatchRemove2->titleForState(ui::StateNormal), "移除(4)");
-    EXPECT_EQ(vc->selectAllButton->title(), "取消全选");
-    vc->batchRemove2();
+    ui::testing::tap(*vc->selectAllButton());
+    EXPECT_EQ(vc->btnBatchRemove2()->titleForState(ui::StateNormal), "移除(4)");
+    EXPECT_EQ(vc->selectAllButton()->title(), "取消全选");
+    ui::testing::tap(*vc->btnBatchRemove2());
     EXPECT_EQ(alertText(), "确认|您确定要移除（4）题吗？（移除后将不可恢复）");
     ui::testing::pressAlertButton("确定");
     EXPECT_EQ(alertMessage(), "操作成功");
     ui::testing::pressAlertButton("确定");
-    EXPECT_EQ(vc->testsCount, 0);
-    EXPECT_TRUE(vc->rows.empty());
+    EXPECT_EQ(vc->testsCount(), 0);
+    EXPECT_TRUE(vc->rows().empty());
     EXPECT_FALSE(vc->isBatchMode());
     EXPECT_EQ(server->favourites("demo", "quenlowcore"), (std::vector<std::int64_t>{11, 13, 16, 21, 25, 26, 31, 43}));
 
@@ -166,8 +162,8 @@ TEST_F(PagedListsTest, SwipeAndBatchRemovalAgainstTheServer) {
     nav->popViewControllerAnimated(false);
     vc = favourites("102", 3);
     size_t asked = server->requests().size();
-    vc->batchRemove();
-    vc->batchRemove();
+    ui::testing::tap(*vc->btnBatchRemove());
+    ui::testing::tap(*vc->btnBatchRemove2());
     EXPECT_FALSE(vc->isBatchMode());
     EXPECT_EQ(server->requests().size(), asked);
     EXPECT_FALSE(ui::testing::visibleAlert());
@@ -175,36 +171,41 @@ TEST_F(PagedListsTest, SwipeAndBatchRemovalAgainstTheServer) {
 
 TEST_F(PagedListsTest, AGroupsQuestionsShareOneIdAndAreRemovedAsOne) {
     auto vc = favourites("201", 1);  // 21 is a passage with several questions
-    ASSERT_GT(vc->rows.size(), 1u);
-    vc->batchRemove();
-    ui::testing::chooseRow(*vc->myTableView, 0);
-    EXPECT_EQ(vc->myTableView->indexPathsForSelectedRows().size(), vc->rows.size());
-    vc->batchRemove2();
+    ASSERT_GT(vc->rows().size(), 1u);
+    ui::testing::tap(*vc->btnBatchRemove());
+    ui::testing::chooseRow(*vc->myTableView(), 0);
+    EXPECT_EQ(vc->myTableView()->indexPathsForSelectedRows().size(), vc->rows().size());
+    ui::testing::tap(*vc->btnBatchRemove2());
     EXPECT_EQ(alertMessage(), "您确定要移除（1）题吗？（移除后将不可恢复）");
     ui::testing::pressAlertButton("确定");
     EXPECT_EQ(alertMessage(), "操作成功");
     ui::testing::pressAlertButton("确定");
     EXPECT_EQ(requestsTo("/CancelToFavIDs/quenlowcore/21").size(), 1u);
-    EXPECT_EQ(vc->testsCount, 0);
+    EXPECT_EQ(vc->testsCount(), 0);
 }
 
 TEST_F(PagedListsTest, WhileAFavouriteRemovalRunsTheListWaitsForIt) {
     auto vc = favourites("101", 45);
-    vc->commitEditingStyle(*vc->myTableView, ui::TableViewCellEditingStyle::Delete, {0, 0});
-    // The loop has not run, so the reply cannot have been handled: nothing else may start meanwhile.
-    vc->nextPage();
-    vc->fastPaging();
-    vc->batchRemove();
-    vc->commitEditingStyle(*vc->myTableView, ui::TableViewCellEditingStyle::Delete, {0, 0});
+    // The removal's reply is held back: nothing else may start meanwhile.
+    server->setReplyFault("favour/CancelToFavIDs", refserver::ReplyFault::Slow);
+    ui::testing::deleteRow(*vc->myTableView(), 0);
+    ASSERT_TRUE(vc->isRemoving());
+    ui::testing::tap(*vc->nextButton());
+    ui::testing::tap(*vc->pageButton());
+    ui::testing::tap(*vc->btnBatchRemove());
+    ui::testing::deleteRow(*vc->myTableView(), 0);
     EXPECT_FALSE(ui::testing::visibleAlert());
     EXPECT_FALSE(vc->isBatchMode());
     EXPECT_EQ(aids(*vc), (std::vector<std::string>{"2", "4", "5", "6"}));
     // A row tapped meanwhile still opens its own question (the removed one is still in the run).
-    vc->didSelectRowAtIndexPath(*vc->myTableView, {0, 1});
+    ui::testing::chooseRow(*vc->myTableView(), 1);
     auto exam = std::dynamic_pointer_cast<ExammingViewController>(nav->topViewController());
     ASSERT_TRUE(exam);
     EXPECT_EQ(exam->testPager()->currentTest->AllTestID, "4");
+    ASSERT_TRUE(vc->isRemoving()) << "the removal's reply came too soon";
     nav->popViewControllerAnimated(false);
+    ASSERT_TRUE(waitFor([&] { return requestsTo("/CancelToFavIDs/quenlowcore/1").size() == 1; }));
+    server->releaseStalls();
     EXPECT_EQ(alertMessage(), "操作成功");
     EXPECT_EQ(requestsTo("/CancelToFavIDs/quenlowcore/1").size(), 1u);
     EXPECT_TRUE(requestsTo("/favour/gettest/quenlowcore/101/20/2/0").empty());
@@ -212,28 +213,28 @@ TEST_F(PagedListsTest, WhileAFavouriteRemovalRunsTheListWaitsForIt) {
 
 TEST_F(PagedListsTest, WrongAnswersPageThroughABandAndRemovingTheLastPageStepsBack) {
     auto vc = wrongAnswers("遗忘曲线", "4", 23);
-    EXPECT_EQ(vc->rows.size(), 28u) << "20 ids, five of them groups of questions";
-    EXPECT_EQ(vc->pageButton->title(), "1/2页");
-    fetching(*vc, [&] { vc->nextPage(); });
-    EXPECT_EQ(vc->pageButton->title(), "2/2页");
-    ASSERT_EQ(vc->rows.size(), 3u);
-    vc->nextPage();
+    EXPECT_EQ(vc->rows().size(), 28u) << "20 ids, five of them groups of questions";
+    EXPECT_EQ(vc->pageButton()->title(), "1/2页");
+    fetching(*vc, [&] { ui::testing::tap(*vc->nextButton()); });
+    EXPECT_EQ(vc->pageButton()->title(), "2/2页");
+    ASSERT_EQ(vc->rows().size(), 3u);
+    ui::testing::tap(*vc->nextButton());
     EXPECT_EQ(alertText(), "错题重做|已经是最后一页了");
     closeAlerts();
 
-    vc->batchRemove();
-    vc->selectAllItem();
-    vc->batchRemove2();
+    ui::testing::tap(*vc->btnBatchRemove());
+    ui::testing::tap(*vc->selectAllButton());
+    ui::testing::tap(*vc->btnBatchRemove2());
     ui::testing::pressAlertButton("确定");
     ASSERT_TRUE(waitFor([&] { return !overlayShown() && ui::testing::visibleAlert(); }));
     confirmRemoved(*vc, "移除错题");
-    EXPECT_EQ(vc->testsCount, 20);
-    EXPECT_EQ(vc->pageIndex, 1);
-    EXPECT_EQ(vc->pageButton->title(), "1/1页");
-    EXPECT_EQ(vc->rows.size(), 28u);
+    EXPECT_EQ(vc->testsCount(), 20);
+    EXPECT_EQ(vc->pageIndex(), 1);
+    EXPECT_EQ(vc->pageButton()->title(), "1/1页");
+    EXPECT_EQ(vc->rows().size(), 28u);
 
     // Browsing opens the page in reading mode; coming back shows page 1 again.
-    vc->browsePage();
+    ui::testing::tap(*vc->browseButton());
     auto exam = std::dynamic_pointer_cast<ExammingViewController>(nav->topViewController());
     ASSERT_TRUE(exam);
     EXPECT_EQ(exam->originalMode(), ExamMode::Reading);
@@ -247,19 +248,18 @@ TEST_F(PagedListsTest, WrongAnswerFailuresAndAnUnknownOrder) {
     auto vc = wrongAnswers("按科目显示", "101", 9);
     EXPECT_EQ(alertText(), "更久的|" + text("nodataMessage"));
     closeAlerts();
-    EXPECT_TRUE(vc->myTableView->isHidden());
-    EXPECT_FALSE(vc->browseButton->isEnabled());
+    EXPECT_TRUE(vc->myTableView()->isHidden());
+    EXPECT_FALSE(vc->browseButton()->isEnabled());
     nav->popViewControllerAnimated(false);
 
     size_t asked = server->requests().size();
     vc = push<ErrorRedoDetailViewController>("errorRedoDetail", [](ErrorRedoDetailViewController& s) {
-        s.softEName = "quenlowcore";
-        s.redoCategory = "别的";
+        s.setup({.softEName = "quenlowcore", .redoCategory = "别的"});
     });
     ui::testing::wait(0.5);
     EXPECT_TRUE(requestsDone());
     EXPECT_EQ(server->requests().size(), asked);
-    EXPECT_TRUE(vc->myTableView->isHidden());
+    EXPECT_TRUE(vc->myTableView()->isHidden());
 }
 
 }  // namespace

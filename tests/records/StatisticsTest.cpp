@@ -45,13 +45,13 @@ class StatisticsTest : public StudyRecordsTest {};
 
 TEST_F(StatisticsTest, ShowsEachChapterOfTheSignedInUserWithTheTotalSecond) {
     auto vc = push<StatisticsViewController>("statistics");
-    ASSERT_TRUE(waitFor([&] { return !vc->StatisticsTableView->isHidden(); }));
+    ASSERT_TRUE(waitFor([&] { return !vc->StatisticsTableView()->isHidden(); }));
     // The first row is not under the navigation bar.
-    auto& table = *vc->StatisticsTableView;
+    auto& table = *vc->StatisticsTableView();
     EXPECT_GE(table.convertRectToView(table.bounds(), nullptr).minY(), 64);
     std::vector<std::string> shown;
-    for (int i = 0; i < vc->StatisticsTableView->numberOfRowsInSection(0); ++i) {
-        auto cell = std::dynamic_pointer_cast<StatisticsTableCell>(ui::testing::cellAt(*vc->StatisticsTableView, i));
+    for (int i = 0; i < vc->StatisticsTableView()->numberOfRowsInSection(0); ++i) {
+        auto cell = std::dynamic_pointer_cast<StatisticsTableCell>(ui::testing::cellAt(*vc->StatisticsTableView(), i));
         ASSERT_TRUE(cell);
         shown.push_back(cell->labChapter->text() + " " + cell->labRightPercentage->text());
     }
@@ -92,7 +92,7 @@ TEST_F(StatisticsTest, AFailureShowsItsAlertAndNoTable) {
         server->setRawReply("sys/Statistics", c.reply);
         auto vc = push<StatisticsViewController>("statistics");
         EXPECT_EQ(alertText(), "统计分析|" + text(c.message));
-        EXPECT_TRUE(vc->StatisticsTableView->isHidden());
+        EXPECT_TRUE(vc->StatisticsTableView()->isHidden());
         closeAlerts();
         nav->popViewControllerAnimated(false);
     }

@@ -165,20 +165,20 @@ const std::map<std::string, Opener>& openers() {
          {"a category row of errorRedoList: its name is the title", Shown::Pushed,
           as<ErrorRedoDetailViewController>([](ErrorRedoDetailViewController& vc) {
               auto row = firstRow("1.0/json/exam/errortest/subjectinfolist/quenlowcore");
-              vc.redoCategory = "按科目显示";
-              vc.softEName = "quenlowcore";
-              vc.subject1 = row["Subject1"].stringValue();
-              vc.sbjid = row["Sbjid"].stringValue();
-              vc.testsCount = row["TestNum"].intValue();
+              vc.setup({.softEName = "quenlowcore",
+                        .redoCategory = "按科目显示",
+                        .subject1 = row["Subject1"].stringValue(),
+                        .sbjid = row["Sbjid"].stringValue(),
+                        .testsCount = row["TestNum"].intValue()});
           })}},
         {"myFavoritesDetail",
          {"a subject row of myFavorites: its name is the title", Shown::Pushed,
           as<MyFavoritesDetailViewController>([](MyFavoritesDetailViewController& vc) {
               auto row = firstRow("1.0/json/favour/FavourInfo/quenlowcore");
-              vc.softEName = "quenlowcore";
-              vc.chaptName = row["Subject1"].stringValue();
-              vc.sbjid = row["Sbjid"].stringValue();
-              vc.testsCount = row["TestNum"].intValue();
+              vc.setup({.softEName = "quenlowcore",
+                        .chaptName = row["Subject1"].stringValue(),
+                        .sbjid = row["Sbjid"].stringValue(),
+                        .testsCount = row["TestNum"].intValue()});
           })}},
         {"examGuideContent",
          {"an article row of the exam guide: the entry, whose title it shows", Shown::Pushed,
