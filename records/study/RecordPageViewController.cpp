@@ -112,10 +112,10 @@ void RecordPageViewController::pageArrived(bool ok, const Value& json) {
 }
 
 void RecordPageViewController::showPage(std::vector<Questions::Ptr> questions, const Value& json) {
-    testsList = std::move(questions);
-    testsJSON = json;
+    testsList_ = std::move(questions);
+    testsJSON_ = json;
     rows_ = Value::array();
-    for (const auto& q : testsList) rows_.push_back(CreateTestsList::analysisListItem(*q));
+    for (const auto& q : testsList_) rows_.push_back(CreateTestsList::analysisListItem(*q));
     shownPage_ = pageIndex_;
     pageCount_ = recordpage::pageCount(testsCount_);
     myTableView_->setHidden(false);
@@ -171,30 +171,30 @@ void RecordPageViewController::jumpTo(ui::AlertView& dialog) {
 }
 
 void RecordPageViewController::browsePage() {
-    if (busy() || testsList.empty() || !browseButton_->isEnabled()) return;
+    if (busy() || testsList_.empty() || !browseButton_->isEnabled()) return;
     openAt(0);
 }
 
 void RecordPageViewController::openAt(size_t question) {
-    if (question >= testsList.size()) return;
-    auto pager = std::make_shared<TestPager>(testsList);
-    pager->currentTest = testsList[question];
+    if (question >= testsList_.size()) return;
+    auto pager = std::make_shared<TestPager>(testsList_);
+    pager->currentTest = testsList_[question];
     pushExamming(*this, {.testPager = pager,
                          .originalMode = ExamMode::Reading,
                          .redoMode = ExamMode::Practice,
                          .chapterName = texts().chapterName,
-                         .testsJSON = testsJSON,
+                         .testsJSON = testsJSON_,
                          .functionState = texts().functionState,
                          .isAllow = false});
 }
 
 std::optional<size_t> RecordPageViewController::questionOfRow(size_t row) const {
-    // Rows waiting for their removal are gone from rows, not from testsList.
+    // Rows waiting for their removal are gone from rows, not from testsList_.
     std::set<std::string> removed;
     if (removing_) removed.insert(deleteList_.begin(), deleteList_.end());
     size_t shown = 0;
-    for (size_t i = 0; i < testsList.size(); ++i) {
-        if (removed.count(testsList[i]->AllTestID.value_or(""))) continue;
+    for (size_t i = 0; i < testsList_.size(); ++i) {
+        if (removed.count(testsList_[i]->AllTestID.value_or(""))) continue;
         if (shown++ == row) return i;
     }
     return std::nullopt;
@@ -369,7 +369,7 @@ void RecordPageViewController::removalSucceeded() {
     if (testsCount_ == 0) {
         browseButton_->setEnabled(false);
         rows_ = Value::array();
-        testsList.clear();
+        testsList_.clear();
         myTableView_->reloadData();
         return;
     }

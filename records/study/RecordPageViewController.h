@@ -116,7 +116,7 @@ private:
     void cancelRemoval();
     void removalSucceeded();
     void openAt(size_t question);
-    // The question of a row on display (rows removed and waiting leave their questions in testsList).
+    // The question of a row on display (rows removed and waiting leave their questions in testsList_).
     std::optional<size_t> questionOfRow(size_t row) const;
     bool busy() const { return removing_; }
 
@@ -126,8 +126,8 @@ private:
     std::int64_t pageIndex_ = 1;
     std::int64_t pageCount_ = 0;
     // The page's questions and its reply, as the answering screen opens them.
-    std::vector<Questions::Ptr> testsList;
-    os::Value testsJSON;
+    std::vector<Questions::Ptr> testsList_;
+    os::Value testsJSON_;
     os::Value rows_ = os::Value::array();
     os::Value originalArray_ = os::Value::array();  // the rows before a removal
     std::vector<std::string> deleteList_;

@@ -96,7 +96,7 @@ void TestsRankViewController::rankingArrived(int which, bool ok, const Value& js
         return;
     }
     testsList_ = std::move(questions);
-    testsJSON = json;
+    testsJSON_ = json;
     Value& rows = which == kMostFavourite ? favTestsArray_ : errorTestsArray_;
     rows = Value::array();
     for (const auto& q : testsList_) rows.push_back(CreateTestsList::analysisListItem(*q));
@@ -114,7 +114,7 @@ void TestsRankViewController::rankingArrived(int which, bool ok, const Value& js
 void TestsRankViewController::showPage() {
     auto [first, end] = paging::pageRange(testsList_.size(), pageIndex_);
     rankArray_ = Value::array();
-    currentPageTestsArray.assign(testsList_.begin() + static_cast<std::ptrdiff_t>(first),
+    currentPageTestsArray_.assign(testsList_.begin() + static_cast<std::ptrdiff_t>(first),
                                  testsList_.begin() + static_cast<std::ptrdiff_t>(end));
     for (size_t i = first; i < end; ++i) rankArray_.push_back(originalArray_.at(i));
     rankTableView_->reloadData();
@@ -131,7 +131,7 @@ void TestsRankViewController::showLoginAlert() {
 }
 
 void TestsRankViewController::previousPage() {
-    if (currentPageTestsArray.empty()) return;
+    if (currentPageTestsArray_.empty()) return;
     if (pageIndex_ <= 1) return kit::alert(os::Bundle::localizedString("alertTitle"), "已经是第一页了！", {"OK"});
     --pageIndex_;
     showPage();
@@ -139,7 +139,7 @@ void TestsRankViewController::previousPage() {
 
 void TestsRankViewController::nextPage() {
     if (!isLogin_) return showLoginAlert();
-    if (currentPageTestsArray.empty()) return;
+    if (currentPageTestsArray_.empty()) return;
     if (pageIndex_ >= pageCount_) return kit::alert(os::Bundle::localizedString("alertTitle"), "已经是最后一页了！", {"OK"});
     ++pageIndex_;
     showPage();
@@ -170,14 +170,14 @@ void TestsRankViewController::jumpTo(ui::AlertView& dialog) {
 void TestsRankViewController::browsePage() { openAt(0); }
 
 void TestsRankViewController::openAt(size_t question) {
-    if (question >= currentPageTestsArray.size()) return;
-    auto pager = std::make_shared<TestPager>(currentPageTestsArray);
-    pager->currentTest = currentPageTestsArray[question];
+    if (question >= currentPageTestsArray_.size()) return;
+    auto pager = std::make_shared<TestPager>(currentPageTestsArray_);
+    pager->currentTest = currentPageTestsArray_[question];
     pushExamming(*this, {.testPager = pager,
                          .originalMode = ExamMode::Reading,
                          .redoMode = ExamMode::Test,
                          .chapterName = "试题排行",
-                         .testsJSON = testsJSON,
+                         .testsJSON = testsJSON_,
                          .isAllow = false});
 }
 

@@ -71,10 +71,10 @@ private:
     std::shared_ptr<WrongRedo> wrongRedoBll_;
     std::shared_ptr<MyFavorite> myFavoriteBll_;
     std::vector<Questions::Ptr> testsList_;
-    os::Value testsJSON;  // the ranking's reply, handed to the answering screen
+    os::Value testsJSON_;  // the ranking's reply, handed to the answering screen
     os::Value errorTestsArray_ = os::Value::array(), favTestsArray_ = os::Value::array();
     os::Value originalArray_ = os::Value::array();
     std::int64_t testsCount_ = 0, pageCount_ = 0, pageIndex_ = 1;
     os::Value rankArray_ = os::Value::array();
-    std::vector<Questions::Ptr> currentPageTestsArray;  // what the answering screen opens
+    std::vector<Questions::Ptr> currentPageTestsArray_;  // what the answering screen opens
 };
