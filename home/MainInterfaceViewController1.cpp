@@ -313,7 +313,7 @@ void MainInterfaceViewController1::didGetRandomTest(bool ok, const os::Value& js
     auto vc = ScreenRegistry::instantiateAs<ExammingViewController>(ExammingViewController::kIdentifier);
     if (!vc) return;
     vc->setTestPager(std::make_shared<TestPager>(questions));
-    vc->originalMode = testMode;
+    vc->originalMode = testMode_;
     vc->unSaveRecord = true;
     vc->isAllow = false;
     ScreenRegistry::push(*this, vc);

@@ -59,7 +59,10 @@ public:
     static std::optional<Function> functionOf(int tag);
 
     // State.
-    ExamMode testMode = ExamMode::Practice;
+    // The mode random practice opens the answering screen in.
+    ExamMode testMode() const { return testMode_; }
+    // Nothing in the app changes the mode; a test sets it to see that random practice hands it on.
+    void setTestModeForTesting(ExamMode mode) { testMode_ = mode; }
     bool isUnLogon() const { return isUnLogon_; }
     void setIsUnLogon(bool on) override { isUnLogon_ = on; }
     const std::shared_ptr<LoginViewController>& autologinVC() const { return autologinVC_; }
@@ -111,6 +114,7 @@ private:
     void closeCurrentModalViewController();
     void logInAutomatically();
 
+    ExamMode testMode_ = ExamMode::Practice;
     bool isUnLogon_ = false;
     std::shared_ptr<ui::ScrollView> theScroller_;
     std::map<int, std::shared_ptr<ui::Button>> buttons_;

@@ -29,6 +29,6 @@ void ExamInfoViewController::open(const std::string& title, const std::string& a
     auto page = ScreenRegistry::instantiateAs<ExamWebSiteViewController>(ExamWebSiteViewController::kIdentifier);
     if (!page) return;
     page->setTitle(title);
-    page->sUrl = os::percentEncode(address, os::kUrlWhole);
+    page->setSUrl(os::percentEncode(address, os::kUrlWhole));
     ScreenRegistry::push(*this, page);
 }

@@ -8,5 +8,5 @@ void ExamWebSiteViewController::viewDidLoad() {
     orvanWebView_->setIdentifier("orvanWebView");
     orvanWebView_->scalesPageToFit = true;
     v->addSubview(orvanWebView_);
-    orvanWebView_->loadRequest({sUrl}, ui::WebPageForm::NoScript);
+    orvanWebView_->loadRequest({sUrl_}, ui::WebPageForm::NoScript);
 }

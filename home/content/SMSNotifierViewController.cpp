@@ -28,9 +28,9 @@ void SMSNotifierViewController::viewDidLoad() {
 
     serviceAmtArr_ = os::Value::array();
     msgArr_.clear();
-    systemBll = std::make_shared<System>();
-    systemBll->setDelegate(self<SystemDelegate>());
-    systemBll->getServiceAnnouncement(announcementVersion(), QBHelper::getQBAppName()["Value"].stringValue());
+    systemBll_ = std::make_shared<System>();
+    systemBll_->setDelegate(self<SystemDelegate>());
+    systemBll_->getServiceAnnouncement(announcementVersion(), QBHelper::getQBAppName()["Value"].stringValue());
 }
 
 void SMSNotifierViewController::didServiceAnnouncement(bool ok, const os::Value& json) {

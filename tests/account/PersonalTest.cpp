@@ -443,7 +443,7 @@ TEST_F(SignedInTest, AGuestSeesItsFiveNewestOpinionsAsText) {
     ui::testing::tap(*vc->navigationItem().rightBarButtonItem());
     auto site = std::dynamic_pointer_cast<ExamWebSiteViewController>(nav->topViewController());
     ASSERT_TRUE(site);
-    EXPECT_EQ(site->sUrl, server->mobileSiteUrl() +
+    EXPECT_EQ(site->sUrl(), server->mobileSiteUrl() +
                                 "MobileDevicesEntry.aspx?type=opinion&username=&softname=&version=2.3.1&terminal=iphone");
 }
 
