@@ -125,12 +125,11 @@ void MyCenterViewController::clickedButtonAtIndex(ui::ActionSheet& sheet, int in
 RegionView::RegionView(ui::Rect frame) : ui::View(frame) {
     setBackgroundColor(ui::Color::white(0.95));
     auto bar = [this](ui::Rect f, const std::string& title, int tag) {
-        auto b = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, f);
+        auto b = add<ui::Button>(ui::Button::Type::RoundedRect, f);
         b->setTitle(title);
         b->setTag(tag);
         b->setIdentifier(tag == 1 ? "barbtn_cancel" : "barbtn_done");
         b->addTarget(ui::TouchUpInside, [this, tag](ui::Control&) { cancelPicker(tag); });
-        addSubview(b);
     };
     bar(ui::Rect(8, 4, 60, 32), "取消", 1);
     bar(ui::Rect(frame.size.width - 68, 4, 60, 32), "确定", 0);
@@ -282,14 +281,13 @@ void PersonalDataViewController::loadRegionView() {
     cities_.clear();
     for (const auto& c : provinces_.at(0)["cities"].items()) cities_.push_back(c.stringValue());
     city_ = cities_.empty() ? "" : cities_[0];
-    regionView_ = std::make_shared<RegionView>(ui::Rect(0, view()->bounds().size.height - 256, 320, 256));
+    regionView_ = view()->add<RegionView>(ui::Rect(0, view()->bounds().size.height - 256, 320, 256));
     regionView_->setIdentifier("RegionView");
     regionView_->pickerView()->setDataSource(self<ui::PickerViewDataSource>());
     regionView_->pickerView()->setDelegate(self<ui::PickerViewDelegate>());
     regionView_->setDelegate(self<RegionViewDelegate>());
     tableView_->setScrollEnabled(false);
     for (auto& b : {btn_user_background_, btn_niCheng_, btn_sex_}) b->setEnabled(false);
-    view()->addSubview(regionView_);
 }
 
 int PersonalDataViewController::numberOfRowsInComponent(ui::PickerView&, int component) {
