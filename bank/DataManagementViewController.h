@@ -1,7 +1,7 @@
 #pragma once
 // The data-management overlay "dataManagement": a picker of two rows over the whole window that
 // deletes, for the chosen subject, either the answer records (the documents folder "yizuo") or
-// the question bank with its pictures. The opener sets cacelBlock and adds the view to the
+// the question bank with its pictures. The opener calls setCacelBlock and adds the view to the
 // window; the overlay removes itself and runs cacelBlock when it closes.
 #include <functional>
 #include <memory>

@@ -49,12 +49,11 @@ std::string SoftShareViewController::tencentWeiboShareURL() {
 void SoftShareViewController::viewDidLoad() {
     auto v = view();
     setTitle("软件分享");
-    shareTableView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v));
+    shareTableView_ = v->add<ui::TableView>(kit::contentFrame(*v));
     shareTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     shareTableView_->setIdentifier("shareTableView");
     shareTableView_->setDataSource(self<ui::TableViewDataSource>());
     shareTableView_->setDelegate(self<ui::TableViewDelegate>());
-    v->addSubview(shareTableView_);
     for (auto [row, sort] : {std::pair{"通过邮件分享", 0}, std::pair{"分享到新浪微博", 1}, std::pair{"分享到腾讯微博", 2}})
         softShareArray_.push_back(os::Value::object({{"ShareModel", row}, {"Sort", sort}}));
     shareTableView_->reloadData();

@@ -6,10 +6,9 @@
 
 void ExamGuideContentViewController::viewDidLoad() {
     auto v = view();
-    contentWebView_ = std::make_shared<ui::WebView>(kit::contentFrame(*v));
+    contentWebView_ = v->add<ui::WebView>(kit::contentFrame(*v));
     contentWebView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     contentWebView_->setIdentifier("contentWebView");
-    v->addSubview(contentWebView_);
     examGuideBll_ = std::make_shared<ExamGuide>();
     examGuideBll_->setDelegate(self<ExamGuideDelegate>());
     examGuideBll_->getLocalExamGuideContent(rowValue["Title"].stringValue());

@@ -40,12 +40,11 @@ void ExamGuideViewController::viewDidLoad() {
     setTitle("考试指南");
     // The screens pushed from here go back to a button with the title of this moment.
     navigationItem().setBackBarButtonItem(std::make_shared<ui::BarButtonItem>(title(), ui::BarButtonItem::Style::Plain));
-    tableView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v));
+    tableView_ = v->add<ui::TableView>(kit::contentFrame(*v));
     tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     tableView_->setIdentifier("examGuideTable");
     tableView_->setDataSource(self<ui::TableViewDataSource>());
     tableView_->setDelegate(self<ui::TableViewDelegate>());
-    v->addSubview(tableView_);
 
     examGuideBll_ = std::make_shared<ExamGuide>();
     examGuideBll_->setDelegate(self<ExamGuideDelegate>());

@@ -7,16 +7,14 @@
 void LectureTeachViewController::viewDidLoad() {
     auto v = view();
     const ui::Rect below = kit::contentFrame(*v);
-    contentWebView_ = std::make_shared<ui::WebView>(below);
+    contentWebView_ = v->add<ui::WebView>(below);
     contentWebView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     contentWebView_->setIdentifier("contentWebView");
-    v->addSubview(contentWebView_);
-    tableView_ = std::make_shared<ui::TableView>(below);
+    tableView_ = v->add<ui::TableView>(below);
     tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     tableView_->setIdentifier("LectureTableView");
     tableView_->setDataSource(self<ui::TableViewDataSource>());
     tableView_->setDelegate(self<ui::TableViewDelegate>());
-    v->addSubview(tableView_);
 
     lectureAllArr_ = TeachHandoutDAO().getTeachHandoutList();
     lectureArr_ = lectureAllArr_;

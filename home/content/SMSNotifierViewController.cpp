@@ -18,13 +18,12 @@ std::string SMSNotifierViewController::announcementVersion() { return os::Bundle
 void SMSNotifierViewController::viewDidLoad() {
     auto v = view();
     setTitle("信息通知");
-    tableView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v));
+    tableView_ = v->add<ui::TableView>(kit::contentFrame(*v));
     tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     tableView_->separatorStyle = ui::TableView::SeparatorStyle::None;
     tableView_->setIdentifier("sNotifierTable");
     tableView_->setDataSource(self<ui::TableViewDataSource>());
     tableView_->setDelegate(self<ui::TableViewDelegate>());
-    v->addSubview(tableView_);
 
     serviceAmtArr_ = os::Value::array();
     msgArr_.clear();

@@ -16,7 +16,7 @@ std::string VideoContentListViewController::shownTitle(const std::string& title)
 void VideoContentListViewController::viewDidLoad() {
     auto v = view();
     jsonArr_.clear();
-    videoTableView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v));
+    videoTableView_ = v->add<ui::TableView>(kit::contentFrame(*v));
     videoTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     videoTableView_->setIdentifier("videoTableView");
     // The top level itself is not filtered; an entry whose entries keep nothing for the subject
@@ -28,7 +28,6 @@ void VideoContentListViewController::viewDidLoad() {
         if (!VideoLectures::filtered(e["Childs"], ename).empty()) videoArr_.push_back(e);
     videoTableView_->setDataSource(self<ui::TableViewDataSource>());
     videoTableView_->setDelegate(self<ui::TableViewDelegate>());
-    v->addSubview(videoTableView_);
 }
 
 void VideoContentListViewController::playMovie(const std::string& address) { VideoLectures::playMovie(*this, address); }

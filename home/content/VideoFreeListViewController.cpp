@@ -17,7 +17,7 @@ std::string VideoFreeListViewController::shownTitle(const std::string& title) {
 
 void VideoFreeListViewController::viewDidLoad() {
     auto v = view();
-    videoTableView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v));
+    videoTableView_ = v->add<ui::TableView>(kit::contentFrame(*v));
     videoTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     videoTableView_->setIdentifier("videoTableView");
     // Free videos are all videos: a group here has nothing to play.
@@ -26,7 +26,6 @@ void VideoFreeListViewController::viewDidLoad() {
         if (!VideoLectures::isGroup(e)) videoArr_.push_back(e);
     videoTableView_->setDataSource(self<ui::TableViewDataSource>());
     videoTableView_->setDelegate(self<ui::TableViewDelegate>());
-    v->addSubview(videoTableView_);
 }
 
 void VideoFreeListViewController::playMovie(const std::string& address) { VideoLectures::playMovie(*this, address); }
