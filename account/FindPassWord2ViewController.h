@@ -17,7 +17,6 @@ public:
     const std::shared_ptr<ui::TextField>& txtAccountName() const { return txtAccountName_; }
     const std::shared_ptr<ui::TextField>& txtSMS() const { return txtSMS_; }
     const std::shared_ptr<ui::Label>& lbAccountName() const { return lbAccountName_; }
-    const std::shared_ptr<ui::Label>& lbSMS() const { return lbSMS_; }
     const std::shared_ptr<ui::Button>& btnFindpwd() const { return btnFindpwd_; }
     bool isTel() const { return isTel_; }
     bool isEmail() const { return isEmail_; }

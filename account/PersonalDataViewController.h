@@ -33,7 +33,6 @@ public:
 
     const std::shared_ptr<ui::Label>& userName_Lab() const { return userName_Lab_; }
     const std::shared_ptr<ui::Label>& account_Lab() const { return account_Lab_; }
-    const std::shared_ptr<ui::ImageView>& imageView() const { return imageView_; }
     const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
     const os::Value& array() const { return array_; }
 

@@ -59,9 +59,8 @@ public:
     static std::optional<Function> functionOf(int tag);
 
     // State.
-    // The mode random practice opens the answering screen in.
-    ExamMode testMode() const { return testMode_; }
-    // Nothing in the app changes the mode; a test sets it to see that random practice hands it on.
+    // Nothing in the app changes the mode random practice opens the answering screen in; a test
+    // sets it to see that it is handed on.
     void setTestModeForTesting(ExamMode mode) { testMode_ = mode; }
     bool isUnLogon() const { return isUnLogon_; }
     void setIsUnLogon(bool on) override { isUnLogon_ = on; }
