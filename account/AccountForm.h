@@ -62,6 +62,7 @@ protected:
     void addRefreshButton(ui::View& parent, ui::Rect frame, const std::string& identifier, std::function<void()> action);
     std::shared_ptr<User> newClient();
 
+    // Made by addCaptchaView; a screen may add its own gestures to it.
     std::shared_ptr<ui::WebView> wbCodeImage_;
 
 private:
