@@ -9,11 +9,10 @@ namespace accountform {
 
 ui::View& content(ui::ViewController& vc) {
     auto root = vc.view();
-    auto box = std::make_shared<ui::View>(kit::contentFrame(*root));
+    auto box = root->add<ui::View>(kit::contentFrame(*root));
     box->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     box->setIdentifier("content");
     box->setBackgroundColor(ui::Color::rgb255(240, 240, 240));
-    root->addSubview(box);
     // A tap beside the fields ends editing, as a tap on a row of the phone's form did.
     std::weak_ptr<ui::View> weak = box;
     auto tap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
@@ -26,50 +25,45 @@ ui::View& content(ui::ViewController& vc) {
 
 std::shared_ptr<ui::TextField> field(ui::View& parent, ui::Rect frame, const std::string& placeholder,
                                      const std::string& identifier, const std::shared_ptr<ui::TextFieldDelegate>& delegate) {
-    auto f = std::make_shared<ui::TextField>(frame);
+    auto f = parent.add<ui::TextField>(frame);
     f->setPlaceholder(placeholder);
     f->setBorderStyle(ui::TextField::BorderStyle::RoundedRect);
     f->setCornerRadius(5);
     f->clearButtonMode = ui::TextField::ViewMode::WhileEditing;
     f->setIdentifier(identifier);
     f->setDelegate(delegate);
-    parent.addSubview(f);
     return f;
 }
 
 std::shared_ptr<ui::Label> valueLabel(ui::View& parent, ui::Rect frame, const std::string& identifier) {
-    auto l = std::make_shared<ui::Label>(frame);
+    auto l = parent.add<ui::Label>(frame);
     l->setFont(ui::Font::systemFontOfSize(15));
     l->setIdentifier(identifier);
-    parent.addSubview(l);
     return l;
 }
 
 std::shared_ptr<ui::Label> messageLabel(ui::View& parent, ui::Rect frame, const std::string& identifier) {
-    auto l = std::make_shared<ui::Label>(frame);
+    auto l = parent.add<ui::Label>(frame);
     l->setFont(ui::Font::systemFontOfSize(12));
     l->setTextColor(ui::Color::rgb255(220, 40, 40));
     l->setNumberOfLines(0);
     l->setIdentifier(identifier);
-    parent.addSubview(l);
     return l;
 }
 
 std::shared_ptr<ui::Label> caption(ui::View& parent, ui::Rect frame, const std::string& text) {
-    auto l = std::make_shared<ui::Label>(frame);
+    auto l = parent.add<ui::Label>(frame);
     l->setFont(ui::Font::systemFontOfSize(15));
     l->setText(text);
-    parent.addSubview(l);
     return l;
 }
 
 std::shared_ptr<ui::Button> button(ui::View& parent, ui::Rect frame, const std::string& title, const std::string& identifier,
                                    const std::weak_ptr<const void>& owner, std::function<void()> action) {
-    auto b = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, frame);
+    auto b = parent.add<ui::Button>(ui::Button::Type::RoundedRect, frame);
     b->setTitle(title);
     b->setIdentifier(identifier);
     b->addTarget(owner, ui::TouchUpInside, [action = std::move(action)](ui::Control&) { action(); });
-    parent.addSubview(b);
     return b;
 }
 
@@ -85,14 +79,13 @@ std::string& captchaIdentifier() {
 }
 
 void CaptchaForm::addCaptchaView(ui::View& parent, ui::Rect frame) {
-    wbCodeImage = std::make_shared<ui::WebView>(frame);
-    wbCodeImage->setIdentifier("wbCodeImage");
-    wbCodeImage->setCornerRadius(5);
-    wbCodeImage->setBorderWidth(1);
-    wbCodeImage->setBorderColor(ui::Color::rgb255(227, 227, 227));
-    wbCodeImage->setClipsToBounds(true);
-    wbCodeImage->setDelegate(self<ui::WebViewDelegate>());
-    parent.addSubview(wbCodeImage);
+    wbCodeImage_ = parent.add<ui::WebView>(frame);
+    wbCodeImage_->setIdentifier("wbCodeImage");
+    wbCodeImage_->setCornerRadius(5);
+    wbCodeImage_->setBorderWidth(1);
+    wbCodeImage_->setBorderColor(ui::Color::rgb255(227, 227, 227));
+    wbCodeImage_->setClipsToBounds(true);
+    wbCodeImage_->setDelegate(self<ui::WebViewDelegate>());
 }
 
 void CaptchaForm::addRefreshButton(ui::View& parent, ui::Rect frame, const std::string& identifier,
@@ -102,18 +95,18 @@ void CaptchaForm::addRefreshButton(ui::View& parent, ui::Rect frame, const std::
 }
 
 std::shared_ptr<User> CaptchaForm::newClient() {
-    userBll = std::make_shared<User>();
-    userBll->setDelegate(self<UserDelegate>());
-    return userBll;
+    userBll_ = std::make_shared<User>();
+    userBll_->setDelegate(self<UserDelegate>());
+    return userBll_;
 }
 
 void CaptchaForm::getGuid() { newClient()->getVeritifyCodeGetGuid(); }
 
 void CaptchaForm::didgetVeritifyCodeGetGuid(bool, const os::Value& json) {
     std::string guid = kit::replyText(json, "guid");
-    if (guid.empty() || !wbCodeImage) return;
+    if (guid.empty() || !wbCodeImage_) return;
     captchaIdentifier() = guid;
-    wbCodeImage->loadRequest({ServerApi::verifyUrl("VerificationCode/CreateVerificationCode/?guid=%@", {guid})});
+    wbCodeImage_->loadRequest({ServerApi::verifyUrl("VerificationCode/CreateVerificationCode/?guid=%@", {guid})});
 }
 
 void CaptchaForm::webViewDidFinishLoad(ui::WebView& wv) {

@@ -45,8 +45,7 @@ std::string& captchaIdentifier();
 // the answer to an older one goes nowhere.
 class CaptchaForm : public ui::ViewController, public ui::TextFieldDelegate, public ui::WebViewDelegate, public UserDelegate {
 public:
-    std::shared_ptr<User> userBll;
-    std::shared_ptr<ui::WebView> wbCodeImage;
+    const std::shared_ptr<ui::WebView>& wbCodeImage() const { return wbCodeImage_; }
 
     // Asks for a new captcha; its picture follows.
     void getGuid();
@@ -62,6 +61,12 @@ protected:
     // The button "看不清，换一张" under the picture.
     void addRefreshButton(ui::View& parent, ui::Rect frame, const std::string& identifier, std::function<void()> action);
     std::shared_ptr<User> newClient();
+
+    // Made by addCaptchaView; a screen may add its own gestures to it.
+    std::shared_ptr<ui::WebView> wbCodeImage_;
+
+private:
+    std::shared_ptr<User> userBll_;
 };
 
 // A countdown of whole seconds on the main loop: tick(left) each second, left counting down from

@@ -24,45 +24,43 @@ void ErrorFeedbackViewController::viewDidLoad() {
         b->setTag(tag);
         return b;
     };
-    erratumBtn = category(20, 40, "试题有错字", "erratumBtn", 0);
-    repeatBtn = category(165, 40, "试题重复了", "repeatBtn", 1);
-    answerBtn = category(20, 80, "答案有误", "answerBtn", 2);
-    othersBtn = category(165, 80, "其他", "othersBtn", 3);
-    feedbackTextView = std::make_shared<ui::TextView>(ui::Rect(20, 124, 280, 110));
-    feedbackTextView->setIdentifier("feedbackTextView");
-    feedbackTextView->setText(kHint);
-    feedbackTextView->setTextColor(ui::Color::grayColor());
-    feedbackTextView->setDelegate(self<ui::TextViewDelegate>());
-    v.addSubview(feedbackTextView);
+    erratumBtn_ = category(20, 40, "试题有错字", "erratumBtn", 0);
+    repeatBtn_ = category(165, 40, "试题重复了", "repeatBtn", 1);
+    answerBtn_ = category(20, 80, "答案有误", "answerBtn", 2);
+    othersBtn_ = category(165, 80, "其他", "othersBtn", 3);
+    feedbackTextView_ = v.add<ui::TextView>(ui::Rect(20, 124, 280, 110));
+    feedbackTextView_->setIdentifier("feedbackTextView");
+    feedbackTextView_->setText(kHint);
+    feedbackTextView_->setTextColor(ui::Color::grayColor());
+    feedbackTextView_->setDelegate(self<ui::TextViewDelegate>());
     button(v, ui::Rect(20, 246, 280, 40), "提交", "submitClick", owner, [this] { submitClick(); });
-    feedback_lab = std::make_shared<ui::Label>(ui::Rect(20, 296, 280, 30));
-    feedback_lab->setIdentifier("feedback_lab");
-    feedback_lab->setText("查看我的反馈记录");
-    feedback_lab->setTextColor(ui::Color::rgb255(30, 100, 200));
-    feedback_lab->setUserInteractionEnabled(true);
+    feedback_lab_ = v.add<ui::Label>(ui::Rect(20, 296, 280, 30));
+    feedback_lab_->setIdentifier("feedback_lab");
+    feedback_lab_->setText("查看我的反馈记录");
+    feedback_lab_->setTextColor(ui::Color::rgb255(30, 100, 200));
+    feedback_lab_->setUserInteractionEnabled(true);
     auto weak = weakSelf<ErrorFeedbackViewController>();
-    feedback_lab->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
+    feedback_lab_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
         if (auto self = weak.lock()) self->toFeedbackRecord();
     }));
-    v.addSubview(feedback_lab);
 }
 
 void ErrorFeedbackViewController::isChooesClick(int tag) {
-    std::shared_ptr<ui::Button> three[] = {erratumBtn, repeatBtn, answerBtn};
+    std::shared_ptr<ui::Button> three[] = {erratumBtn_, repeatBtn_, answerBtn_};
     if (tag >= 0 && tag <= 2) {
         for (int i = 0; i < 3; ++i) three[i]->setSelected(i == tag);
-        othersBtn->setSelected(true);
+        othersBtn_->setSelected(true);
     } else if (tag == 3) {
         for (auto& b : three) b->setSelected(false);
-        othersBtn->setSelected(false);
+        othersBtn_->setSelected(false);
     }
 }
 
 bool ErrorFeedbackViewController::textViewShouldBeginEditing(ui::TextView& tv) {
-    if (!isSelectText) {
+    if (!isSelectText_) {
         tv.setText("");
         tv.setTextColor(ui::Color::blackColor());
-        isSelectText = true;
+        isSelectText_ = true;
     }
     return true;
 }
@@ -70,16 +68,16 @@ bool ErrorFeedbackViewController::textViewShouldBeginEditing(ui::TextView& tv) {
 void ErrorFeedbackViewController::textViewDidEndEditing(ui::TextView& tv) { tv.setTextColor(ui::Color::blackColor()); }
 
 std::optional<os::Value> ErrorFeedbackViewController::report() {
-    std::string text = feedbackTextView->text();
+    std::string text = feedbackTextView_->text();
     if (text == kHint) text.clear();
     std::string category;
-    if (erratumBtn->isSelected())
+    if (erratumBtn_->isSelected())
         category = "试题有错字;";
-    else if (repeatBtn->isSelected())
+    else if (repeatBtn_->isSelected())
         category = "试题重复了;";
-    else if (answerBtn->isSelected())
+    else if (answerBtn_->isSelected())
         category = "答案有误;";
-    else if (text.empty() || othersBtn->isSelected()) {
+    else if (text.empty() || othersBtn_->isSelected()) {
         kit::alert(os::Bundle::localizedString("alertTitle"), "请填写您要提交的意见", {"OK"});
         return std::nullopt;
     } else
@@ -104,9 +102,9 @@ void ErrorFeedbackViewController::submitClick() {
     auto r = report();
     if (!r) return;
     if (!kit::reachableOrAlert()) return;
-    centerBll = std::make_shared<Center>();
-    centerBll->setDelegate(self<CenterDelegate>());
-    centerBll->errorfeedback(r->toJson());
+    centerBll_ = std::make_shared<Center>();
+    centerBll_->setDelegate(self<CenterDelegate>());
+    centerBll_->errorfeedback(r->toJson());
 }
 
 void ErrorFeedbackViewController::didErrorfeedback(bool ok, const os::Value& json) {
@@ -125,20 +123,19 @@ void ErrorFeedbackViewController::toFeedbackRecord() {
 void FeedbackRecordViewController::viewDidLoad() {
     setTitle("反馈记录");
     auto& v = content(*this);
-    tableView = std::make_shared<ui::TableView>(v.bounds());
-    tableView->setIdentifier("feedbackRecordTable");
-    tableView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    tableView->setDataSource(self<ui::TableViewDataSource>());
-    tableView->setDelegate(self<ui::TableViewDelegate>());
-    v.addSubview(tableView);
-    errfeedbackArr = os::Value::array();
+    tableView_ = v.add<ui::TableView>(v.bounds());
+    tableView_->setIdentifier("feedbackRecordTable");
+    tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    tableView_->setDataSource(self<ui::TableViewDataSource>());
+    tableView_->setDelegate(self<ui::TableViewDelegate>());
+    errfeedbackArr_ = os::Value::array();
     load();
 }
 
 void FeedbackRecordViewController::load() {
-    centerBll = std::make_shared<Center>();
-    centerBll->setDelegate(self<CenterDelegate>());
-    centerBll->getSuggestion();
+    centerBll_ = std::make_shared<Center>();
+    centerBll_->setDelegate(self<CenterDelegate>());
+    centerBll_->getSuggestion();
 }
 
 void FeedbackRecordViewController::didGetSuggestion(bool ok, const os::Value& json) {
@@ -147,16 +144,15 @@ void FeedbackRecordViewController::didGetSuggestion(bool ok, const os::Value& js
         os::Value rows = os::Value::array();
         for (const auto& r : json["Body"].items())
             if (r.isArray() && r.size() == 4) rows.push_back(r);
-        errfeedbackArr = rows;
-        tableView->reloadData();
+        errfeedbackArr_ = rows;
+        tableView_->reloadData();
         if (!rows.empty()) return;
     }
-    if (noFeedback) return tableView->superview()->bringSubviewToFront(noFeedback.get());
-    noFeedback = std::make_shared<ui::ImageView>(tableView->frame());
-    noFeedback->setIdentifier("center_nofeedback");
-    noFeedback->setImage(ui::Image::imageNamed("center_nofeedback"));
-    noFeedback->setBackgroundColor(ui::Color::whiteColor());
-    tableView->superview()->addSubview(noFeedback);
+    if (noFeedback_) return tableView_->superview()->bringSubviewToFront(noFeedback_.get());
+    noFeedback_ = tableView_->superview()->add<ui::ImageView>(tableView_->frame());
+    noFeedback_->setIdentifier("center_nofeedback");
+    noFeedback_->setImage(ui::Image::imageNamed("center_nofeedback"));
+    noFeedback_->setBackgroundColor(ui::Color::whiteColor());
 }
 
 std::string FeedbackRecordViewController::shownContent(const std::string& content) {
@@ -165,13 +161,15 @@ std::string FeedbackRecordViewController::shownContent(const std::string& conten
     return second == std::string::npos ? content : content.substr(second + 1);
 }
 
-int FeedbackRecordViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(errfeedbackArr.size()); }
+int FeedbackRecordViewController::numberOfRowsInSection(ui::TableView&, int) {
+    return static_cast<int>(errfeedbackArr_.size());
+}
 
 std::shared_ptr<ui::TableViewCell> FeedbackRecordViewController::cellForRowAtIndexPath(ui::TableView& tv,
                                                                                        const ui::IndexPath& ip) {
     auto cell = tv.dequeueReusableCellWithIdentifier("feedbackRecord");
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Subtitle, "feedbackRecord");
-    const os::Value& r = errfeedbackArr.at(static_cast<size_t>(ip.row));
+    const os::Value& r = errfeedbackArr_.at(static_cast<size_t>(ip.row));
     cell->textLabel().setText(std::to_string(ip.row + 1) + "." + r.at(1).stringValue() + shownContent(r.at(2).stringValue()));
     cell->textLabel().setFont(ui::Font::systemFontOfSize(15));
     cell->detailTextLabel().setText("出自" + r.at(3).stringValue());
@@ -194,15 +192,15 @@ void FeedbackRecordViewController::didSelectRowAtIndexPath(ui::TableView& tv, co
 }
 
 void FeedbackRecordViewController::removeSuggestion(int row) {
-    if (row < 0 || static_cast<size_t>(row) >= errfeedbackArr.size()) return;
-    std::string sid = errfeedbackArr.at(static_cast<size_t>(row)).at(0).stringValue();
+    if (row < 0 || static_cast<size_t>(row) >= errfeedbackArr_.size()) return;
+    std::string sid = errfeedbackArr_.at(static_cast<size_t>(row)).at(0).stringValue();
     auto weak = weakSelf<FeedbackRecordViewController>();
     kit::alert(os::Bundle::localizedString("alertTitle"), "您确定要删除吗？", {"取消"}, {kit::AlertButton("确定", [weak, sid] {
                    auto self = weak.lock();
                    if (!self) return;
-                   self->centerBll = std::make_shared<Center>();
-                   self->centerBll->setDelegate(self->self<CenterDelegate>());
-                   self->centerBll->removeSuggestion(QBHelper::getQBAppName()["Value"].stringValue(), sid);
+                   self->centerBll_ = std::make_shared<Center>();
+                   self->centerBll_->setDelegate(self->self<CenterDelegate>());
+                   self->centerBll_->removeSuggestion(QBHelper::getQBAppName()["Value"].stringValue(), sid);
                })});
 }
 

@@ -27,20 +27,20 @@ public:
     void isChooesClick(int tag);
     void submitClick();
     void toFeedbackRecord();
-    // The report as sent, or nothing (with the alert shown) when it may not go.
-    std::optional<os::Value> report();
 
     bool textViewShouldBeginEditing(ui::TextView& tv) override;
     void textViewDidEndEditing(ui::TextView& tv) override;
     void didErrorfeedback(bool ok, const os::Value& json) override;
 
-    std::shared_ptr<ui::Button> erratumBtn, repeatBtn, answerBtn, othersBtn;
-    std::shared_ptr<ui::TextView> feedbackTextView;
-    std::shared_ptr<ui::Label> feedback_lab;
-    std::shared_ptr<Center> centerBll;
-    bool isSelectText = false;
-
 private:
+    // The report as sent, or nothing (with the alert shown) when it may not go.
+    std::optional<os::Value> report();
+
+    std::shared_ptr<ui::Button> erratumBtn_, repeatBtn_, answerBtn_, othersBtn_;
+    std::shared_ptr<ui::TextView> feedbackTextView_;
+    std::shared_ptr<ui::Label> feedback_lab_;
+    std::shared_ptr<Center> centerBll_;
+    bool isSelectText_ = false;
     Questions currentTest_;
 };
 
@@ -50,6 +50,10 @@ class FeedbackRecordViewController : public ui::ViewController,
                                      public CenterDelegate {
 public:
     static constexpr const char* kIdentifier = "feedbackRecord";
+
+    const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
+    // The records shown, each [id, categories, content, subject].
+    const os::Value& errfeedbackArr() const { return errfeedbackArr_; }
 
     void viewDidLoad() override;
     void removeSuggestion(int row);
@@ -62,11 +66,11 @@ public:
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
     void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
 
-    std::shared_ptr<ui::TableView> tableView;
-    std::shared_ptr<Center> centerBll;
-    os::Value errfeedbackArr = os::Value::array();
-    std::shared_ptr<ui::ImageView> noFeedback;
-
 private:
     void load();
+
+    std::shared_ptr<ui::TableView> tableView_;
+    std::shared_ptr<Center> centerBll_;
+    os::Value errfeedbackArr_ = os::Value::array();
+    std::shared_ptr<ui::ImageView> noFeedback_;
 };

@@ -80,27 +80,23 @@ void FeedbackViewController::viewDidLoad() {
     setTitle("意见反馈");  // the name of the menu row that opens it
     auto& v = content(*this);
     const double h = v.bounds().size.height;
-    feedbackWebView = std::make_shared<ui::WebView>(ui::Rect(0, 0, 320, h - 60));
-    feedbackWebView->setIdentifier("feedbackWebView");
-    feedbackWebView->scalesPageToFit = true;
-    feedbackWebView->setDelegate(self<ui::WebViewDelegate>());
-    v.addSubview(feedbackWebView);
-    sendView = std::make_shared<ui::View>(ui::Rect(0, h - 60, 320, 60));
-    sendView->setClipsToBounds(true);
-    sendView->setBackgroundColor(ui::Color::white(0.9));
-    v.addSubview(sendView);
-    fendbackTextView = std::make_shared<ui::TextView>(ui::Rect(8, 8, 236, 44));
-    fendbackTextView->setIdentifier("fendbackTextView");
-    fendbackTextView->setCornerRadius(6);
-    fendbackTextView->setClipsToBounds(true);
-    sendView->addSubview(fendbackTextView);
+    feedbackWebView_ = v.add<ui::WebView>(ui::Rect(0, 0, 320, h - 60));
+    feedbackWebView_->setIdentifier("feedbackWebView");
+    feedbackWebView_->scalesPageToFit = true;
+    feedbackWebView_->setDelegate(self<ui::WebViewDelegate>());
+    sendView_ = v.add<ui::View>(ui::Rect(0, h - 60, 320, 60));
+    sendView_->setClipsToBounds(true);
+    sendView_->setBackgroundColor(ui::Color::white(0.9));
+    fendbackTextView_ = sendView_->add<ui::TextView>(ui::Rect(8, 8, 236, 44));
+    fendbackTextView_->setIdentifier("fendbackTextView");
+    fendbackTextView_->setCornerRadius(6);
+    fendbackTextView_->setClipsToBounds(true);
     std::weak_ptr<const void> owner = weak_from_this();
-    button(*sendView, ui::Rect(252, 12, 60, 36), "发送", "submitMessage", owner, [this] { submitMessage(); });
-    activityIndicatorView = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::White);
-    activityIndicatorView->setFrame(ui::Rect(160 - 16, h / 2 - 16, 32, 32));
-    v.addSubview(activityIndicatorView);
-    softName = QBHelper::getQBAppName()["Value"].stringValue();
-    feedback_Height = feedbackWebView->frame().size.height;
+    button(*sendView_, ui::Rect(252, 12, 60, 36), "发送", "submitMessage", owner, [this] { submitMessage(); });
+    activityIndicatorView_ = v.add<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::White);
+    activityIndicatorView_->setFrame(ui::Rect(160 - 16, h / 2 - 16, 32, 32));
+    softName_ = QBHelper::getQBAppName()["Value"].stringValue();
+    feedback_Height_ = feedbackWebView_->frame().size.height;
     loadWebView();
 }
 
@@ -118,12 +114,12 @@ void FeedbackViewController::loadWebView() {
     if (info["UserName"].isString()) {
         std::string url = AccountSettings::mobileSiteUrl() +
                           "feedback/iPhoneFeedbackChat.aspx?username=" + os::percentEncode(info["UserName"].str());
-        feedbackWebView->loadRequest({url});
+        feedbackWebView_->loadRequest({url});
         return;
     }
-    feedbackWebView->loadHTMLString(guestPage(getFeedbackContent(), AccountSettings::serviceNumber()),
-                                    os::Bundle::resourcePath().string() + "/", ui::WebPageForm::AppBuilt);
-    feedbackWebView->stringByEvaluatingJavaScriptFromString("location.reload()");
+    feedbackWebView_->loadHTMLString(guestPage(getFeedbackContent(), AccountSettings::serviceNumber()),
+                                     os::Bundle::resourcePath().string() + "/", ui::WebPageForm::AppBuilt);
+    feedbackWebView_->stringByEvaluatingJavaScriptFromString("location.reload()");
 }
 
 void FeedbackViewController::saveToFeedback(const std::string& text) {
@@ -135,28 +131,28 @@ void FeedbackViewController::saveToFeedback(const std::string& text) {
 }
 
 void FeedbackViewController::submitMessage() {
-    const std::string text = fendbackTextView->text();
+    const std::string text = fendbackTextView_->text();
     if (text.empty()) return kit::alert("意见反馈", "您好，反馈内容不能为空!", {"确认"});
     auto app = QBHelper::getAppdelegate();
     if (!kit::reachableOrAlert()) return;
     const os::Value info = app->userSession()["userInfo"];
     const os::Value appInfo = app->userSession()["appInfo"];
     os::Value body = os::Value::object({{"AppCName", appInfo["Name"].stringValue()},
-                                        {"AppEName", softName},
+                                        {"AppEName", softName_},
                                         {"AppVersion", "越狱版" + os::Bundle::infoValue("CFBundleVersion").stringValue()},
                                         {"UserName", info["UserName"].isString() ? info["UserName"].str() : "游客"},
                                         {"phone", ""},
                                         {"Content", text}});
-    userBll = std::make_shared<User>();
-    userBll->setDelegate(self<UserDelegate>());
-    userBll->feedback(body.toJson());
+    userBll_ = std::make_shared<User>();
+    userBll_->setDelegate(self<UserDelegate>());
+    userBll_->feedback(body.toJson());
 }
 
 void FeedbackViewController::didFeedback(bool ok, const os::Value& json) {
     if (!ok) return kit::alert("意见反馈", "请求失败！", {"关闭"});
-    saveToFeedback(fendbackTextView->text());
+    saveToFeedback(fendbackTextView_->text());
     loadWebView();
-    fendbackTextView->setText("");
+    fendbackTextView_->setText("");
     auto weak = weakSelf<FeedbackViewController>();
     kit::alert("意见反馈", kit::replyText(json), {"关闭"}, {kit::AlertButton("浏览大家的意见", [weak] {
                    if (auto self = weak.lock()) self->allIdea();
@@ -179,20 +175,19 @@ void FeedbackViewController::allIdea() {
 
 void FeedbackViewController::webViewDidStartLoad(ui::WebView&) {
     endLoading();
-    auto hud = std::make_shared<ui::HUD>(*view());
+    auto hud = view()->add<ui::HUD>(*view());
     hud->labelText = os::Bundle::localizedString("alertMessage");
     hud->removeFromSuperViewOnHide = true;
-    view()->addSubview(hud);
     hud->show(true);
-    hudView = hud;
-    activityIndicatorView->startAnimating();
-    view()->bringSubviewToFront(activityIndicatorView.get());
+    hudView_ = hud;
+    activityIndicatorView_->startAnimating();
+    view()->bringSubviewToFront(activityIndicatorView_.get());
 }
 
 void FeedbackViewController::endLoading() {
-    if (auto hud = std::dynamic_pointer_cast<ui::HUD>(hudView)) hud->hide(true);
-    hudView.reset();
-    activityIndicatorView->stopAnimating();
+    if (auto hud = std::dynamic_pointer_cast<ui::HUD>(hudView_)) hud->hide(true);
+    hudView_.reset();
+    activityIndicatorView_->stopAnimating();
 }
 
 void FeedbackViewController::webViewDidFinishLoad(ui::WebView&) { endLoading(); }

@@ -16,14 +16,15 @@ class FeedbackViewController : public ui::ViewController, public ui::WebViewDele
 public:
     static constexpr const char* kIdentifier = "feedback";
 
+    const std::shared_ptr<ui::TextView>& fendbackTextView() const { return fendbackTextView_; }
+    const std::shared_ptr<ui::WebView>& feedbackWebView() const { return feedbackWebView_; }
+
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
-    void loadWebView();
     // The guest history: newest first, at most five {"FeedbackContent", "SaveTime", "UserName"}.
     static os::Value getFeedbackContent();
     static std::string feedbackFilePath();
-    void saveToFeedback(const std::string& text);
     // The guest page from the history.
     static std::string guestPage(const os::Value& history, const std::string& serviceNumber);
     void submitMessage();
@@ -36,15 +37,17 @@ public:
     void webViewDidFinishLoad(ui::WebView& wv) override;
     void didFailLoadWithError(ui::WebView& wv, const std::string& error) override;
 
-    std::shared_ptr<ui::TextView> fendbackTextView;
-    std::shared_ptr<ui::View> sendView;
-    std::shared_ptr<ui::WebView> feedbackWebView;
-    std::shared_ptr<ui::ActivityIndicatorView> activityIndicatorView;
-    std::shared_ptr<ui::View> hudView;
-    std::shared_ptr<User> userBll;
-    std::string softName;
-    double feedback_Height = 0;
-
 private:
+    void loadWebView();
+    void saveToFeedback(const std::string& text);
     void endLoading();
+
+    std::shared_ptr<ui::TextView> fendbackTextView_;
+    std::shared_ptr<ui::View> sendView_;
+    std::shared_ptr<ui::WebView> feedbackWebView_;
+    std::shared_ptr<ui::ActivityIndicatorView> activityIndicatorView_;
+    std::shared_ptr<ui::View> hudView_;
+    std::shared_ptr<User> userBll_;
+    std::string softName_;
+    double feedback_Height_ = 0;
 };

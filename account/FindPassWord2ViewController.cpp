@@ -38,28 +38,28 @@ void FindPassWord2ViewController::viewDidLoad() {
     auto fields = self<ui::TextFieldDelegate>();
     std::weak_ptr<const void> owner = weak_from_this();
     caption(v, ui::Rect(20, 20, 280, 20), "请输入注册时的手机号码或邮箱地址");
-    txtAccountName = field(v, ui::Rect(20, 44, 280, 36), "手机号码/邮箱地址", "txtAccountName", fields);
-    lbAccountName = messageLabel(v, ui::Rect(20, 82, 280, 18), "lbAccountName");
-    txtSMS = field(v, ui::Rect(20, 106, 150, 36), "验证码", "txtSMS", fields);
-    txtSMS->clearButtonMode = ui::TextField::ViewMode::Never;
+    txtAccountName_ = field(v, ui::Rect(20, 44, 280, 36), "手机号码/邮箱地址", "txtAccountName", fields);
+    lbAccountName_ = messageLabel(v, ui::Rect(20, 82, 280, 18), "lbAccountName");
+    txtSMS_ = field(v, ui::Rect(20, 106, 150, 36), "验证码", "txtSMS", fields);
+    txtSMS_->clearButtonMode = ui::TextField::ViewMode::Never;
     addCaptchaView(v, ui::Rect(180, 106, 120, 36));
     auto weak = weakSelf<FindPassWord2ViewController>();
     auto tap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
         if (auto self = weak.lock()) self->handleSingleTap();
     });
     tap->setCancelsTouchesInView(false);
-    wbCodeImage->addGestureRecognizer(tap);
+    wbCodeImage_->addGestureRecognizer(tap);
     addRefreshButton(v, ui::Rect(180, 144, 120, 24), "changCode", [this] { changCode(); });
-    lbSMS = messageLabel(v, ui::Rect(20, 144, 150, 18), "lbSMS");
-    btnFindpwd = button(v, ui::Rect(20, 184, 280, 40), "找回密码", "btnFindpwd", owner, [this] { findPassword(); });
-    ui::keepAboveKeyboard(v.sharedSelf(), btnFindpwd);
+    lbSMS_ = messageLabel(v, ui::Rect(20, 144, 150, 18), "lbSMS");
+    btnFindpwd_ = button(v, ui::Rect(20, 184, 280, 40), "找回密码", "btnFindpwd", owner, [this] { findPassword(); });
+    ui::keepAboveKeyboard(v.sharedSelf(), btnFindpwd_);
     getGuid();
     isTel_ = isEmail_ = false;
     isClicked_ = false;
 }
 
 void FindPassWord2ViewController::changCode() {
-    lbSMS->setText("");
+    lbSMS_->setText("");
     getGuid();
 }
 
@@ -69,11 +69,11 @@ void FindPassWord2ViewController::hideKey() { view()->endEditing(true); }
 
 bool FindPassWord2ViewController::shouldChangeCharactersInRange(ui::TextField& tf, ui::TextRange range,
                                                                 const std::string& replacement) {
-    return &tf != txtSMS.get() || withinLimit(tf, range, replacement, 4);
+    return &tf != txtSMS_.get() || withinLimit(tf, range, replacement, 4);
 }
 
 bool FindPassWord2ViewController::checkAccount() {
-    const std::string& name = txtAccountName->text();
+    const std::string& name = txtAccountName_->text();
     bool email = name.find('@') != std::string::npos;
     if (email ? !QBValidateHelper::isValidateEmail(name) : !QBValidateHelper::isMobileNumber(name)) return false;
     isEmail_ = email;
@@ -85,10 +85,10 @@ bool FindPassWord2ViewController::checkAccount() {
 void FindPassWord2ViewController::textFieldDidEndEditing(ui::TextField& tf) {
     newClient();
     isClicked_ = false;
-    if (&tf == txtAccountName.get()) {
-        if (!checkAccount()) lbAccountName->setText(kAccountFault);
-    } else if (&tf == txtSMS.get()) {
-        lbSMS->setText(tf.text().empty() ? "请输入验证码" : "");
+    if (&tf == txtAccountName_.get()) {
+        if (!checkAccount()) lbAccountName_->setText(kAccountFault);
+    } else if (&tf == txtSMS_.get()) {
+        lbSMS_->setText(tf.text().empty() ? "请输入验证码" : "");
     }
 }
 
@@ -98,17 +98,17 @@ bool FindPassWord2ViewController::textFieldShouldReturn(ui::TextField& tf) {
 }
 
 bool FindPassWord2ViewController::fieldIsEmpty() {
-    if (txtAccountName->text().empty()) {
-        lbAccountName->setText(kAccountFault);
+    if (txtAccountName_->text().empty()) {
+        lbAccountName_->setText(kAccountFault);
         return false;
     }
-    if (txtSMS->text().empty()) {
-        lbSMS->setText("请输入验证码");
+    if (txtSMS_->text().empty()) {
+        lbSMS_->setText("请输入验证码");
         return false;
     }
     if (!checkAccount()) {
-        lbAccountName->setText(kAccountFault);
-        lbSMS->setText("");
+        lbAccountName_->setText(kAccountFault);
+        lbSMS_->setText("");
         return false;
     }
     return true;
@@ -124,7 +124,7 @@ void FindPassWord2ViewController::fireGetCaptchTimer() {
     if (auto other = runningCountdown().lock(); other && other.get() != this) other->endCountdown();
     runningCountdown() = self<FindPassWord2ViewController>();
     second_ = 10;
-    btnFindpwd->setEnabled(false);
+    btnFindpwd_->setEnabled(false);
     std::weak_ptr<FindPassWord2ViewController> weak = runningCountdown();
     countdown_.start(10, [weak](int) {
         if (auto self = weak.lock()) self->timeMethod();
@@ -139,22 +139,22 @@ void FindPassWord2ViewController::timeMethod() {
 void FindPassWord2ViewController::endCountdown() {
     countdown_.stop();
     second_ = 10;
-    btnFindpwd->setEnabled(true);
+    btnFindpwd_->setEnabled(true);
 }
 
 void FindPassWord2ViewController::didCheckNewUsername(bool ok, const os::Value&) {
     if (ok) {
-        lbAccountName->setText(isEmail_ ? "该邮箱地址尚未注册" : isTel_ ? "该手机号码尚未注册" : "");
+        lbAccountName_->setText(isEmail_ ? "该邮箱地址尚未注册" : isTel_ ? "该手机号码尚未注册" : "");
         return;
     }
-    if (!isClicked_) return lbAccountName->setText("");
+    if (!isClicked_) return lbAccountName_->setText("");
     // One press, one verification.
     isClicked_ = false;
     getCode();
 }
 
 void FindPassWord2ViewController::getCode() {
-    newClient()->postVeritifyCodeGetCode(captchaIdentifier(), txtSMS->text(), txtAccountName->text(), "1");
+    newClient()->postVeritifyCodeGetCode(captchaIdentifier(), txtSMS_->text(), txtAccountName_->text(), "1");
 }
 
 void FindPassWord2ViewController::didVerifyCode(bool ok, const os::Value& json) {
@@ -186,19 +186,19 @@ void FindPassWord3ViewController::viewDidLoad() {
             if (auto self = weak.lock()) self->backToLogin();
         }));
     caption(v, ui::Rect(20, 20, 280, 20), "短信验证码已发送到您的手机");
-    txtSMS = field(v, ui::Rect(20, 44, 280, 36), "短信验证码", "txtSMS", fields);
-    txtSMS->keyboardType = ui::KeyboardType::NumberPad;
-    lbSMS = messageLabel(v, ui::Rect(20, 82, 280, 18), "lbSMS");
-    txtPassword = field(v, ui::Rect(20, 106, 280, 36), "新密码", "txtPassword", fields);
-    txtPassword->setSecureTextEntry(true);
-    lbPassword = messageLabel(v, ui::Rect(20, 144, 280, 18), "lbPassword");
+    txtSMS_ = field(v, ui::Rect(20, 44, 280, 36), "短信验证码", "txtSMS", fields);
+    txtSMS_->keyboardType = ui::KeyboardType::NumberPad;
+    lbSMS_ = messageLabel(v, ui::Rect(20, 82, 280, 18), "lbSMS");
+    txtPassword_ = field(v, ui::Rect(20, 106, 280, 36), "新密码", "txtPassword", fields);
+    txtPassword_->setSecureTextEntry(true);
+    lbPassword_ = messageLabel(v, ui::Rect(20, 144, 280, 18), "lbPassword");
     auto reset = button(v, ui::Rect(20, 176, 280, 40), "重置密码", "motifyPassword", owner, [this] { motifyPassword(); });
     ui::keepAboveKeyboard(v.sharedSelf(), reset);
 }
 
 bool FindPassWord3ViewController::shouldChangeCharactersInRange(ui::TextField& tf, ui::TextRange range,
                                                                 const std::string& replacement) {
-    return withinLimit(tf, range, replacement, &tf == txtSMS.get() ? 6 : 20);
+    return withinLimit(tf, range, replacement, &tf == txtSMS_.get() ? 6 : 20);
 }
 
 namespace {
@@ -209,13 +209,13 @@ bool passwordPasses(const std::string& p) {
 }  // namespace
 
 void FindPassWord3ViewController::textFieldDidEndEditing(ui::TextField& tf) {
-    if (&tf == txtSMS.get()) {
-        if (tf.text().empty()) return lbSMS->setText("请输入获取的短信验证码");
-        userBll = std::make_shared<User>();
-        userBll->setDelegate(self<UserDelegate>());
-        userBll->checkSMSCode(tf.text());
-    } else if (&tf == txtPassword.get()) {
-        lbPassword->setText(passwordPasses(tf.text()) ? "" : kPasswordFault);
+    if (&tf == txtSMS_.get()) {
+        if (tf.text().empty()) return lbSMS_->setText("请输入获取的短信验证码");
+        userBll_ = std::make_shared<User>();
+        userBll_->setDelegate(self<UserDelegate>());
+        userBll_->checkSMSCode(tf.text());
+    } else if (&tf == txtPassword_.get()) {
+        lbPassword_->setText(passwordPasses(tf.text()) ? "" : kPasswordFault);
     }
 }
 
@@ -227,24 +227,24 @@ bool FindPassWord3ViewController::textFieldShouldReturn(ui::TextField& tf) {
 void FindPassWord3ViewController::hideKeyboard() { view()->endEditing(true); }
 
 void FindPassWord3ViewController::didCheckSMSCode(bool ok, const os::Value& json) {
-    lbSMS->setText(ok ? "" : kit::replyText(json));
+    lbSMS_->setText(ok ? "" : kit::replyText(json));
 }
 
 void FindPassWord3ViewController::motifyPassword() {
-    if (txtSMS->text().empty()) return lbSMS->setText("请输入短信验证码");
-    const std::string& p = txtPassword->text();
-    if (p.empty()) return lbPassword->setText(kPasswordFault);
+    if (txtSMS_->text().empty()) return lbSMS_->setText("请输入短信验证码");
+    const std::string& p = txtPassword_->text();
+    if (p.empty()) return lbPassword_->setText(kPasswordFault);
     size_t n = ui::characterCount(p);
     if (n < 6 || n > 20) {
-        txtPassword->setBorderWidth(1);
-        return lbPassword->setText(kPasswordFault);
+        txtPassword_->setBorderWidth(1);
+        return lbPassword_->setText(kPasswordFault);
     }
-    if (!QBValidateHelper::isValidateChar(p)) return lbPassword->setText(kPasswordFault);
-    lbSMS->setText("");
-    lbPassword->setText("");
-    userBll = std::make_shared<User>();
-    userBll->setDelegate(self<UserDelegate>());
-    userBll->motifyPassword(os::Value::object({{"Key", txtSMS->text()}, {"Value", p}}).toJson());
+    if (!QBValidateHelper::isValidateChar(p)) return lbPassword_->setText(kPasswordFault);
+    lbSMS_->setText("");
+    lbPassword_->setText("");
+    userBll_ = std::make_shared<User>();
+    userBll_->setDelegate(self<UserDelegate>());
+    userBll_->motifyPassword(os::Value::object({{"Key", txtSMS_->text()}, {"Value", p}}).toJson());
 }
 
 void FindPassWord3ViewController::didMotifyPassword(bool ok, const os::Value& json) {
@@ -267,13 +267,13 @@ void FindPasswordViewController::viewDidLoad() {
     auto& v = content(*this);
     std::weak_ptr<const void> owner = weak_from_this();
     caption(v, ui::Rect(20, 20, 280, 20), "请输入注册时的邮箱地址");
-    emailField = field(v, ui::Rect(20, 44, 280, 36), "邮箱地址", "emailField", self<ui::TextFieldDelegate>());
+    emailField_ = field(v, ui::Rect(20, 44, 280, 36), "邮箱地址", "emailField", self<ui::TextFieldDelegate>());
     button(v, ui::Rect(20, 96, 280, 40), "发送", "findPasswordClick", owner, [this] { findPasswordClick(); });
 }
 
 void FindPasswordViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
-    emailField->keyboardType = ui::KeyboardType::EmailAddress;
+    emailField_->keyboardType = ui::KeyboardType::EmailAddress;
 }
 
 namespace {
@@ -286,13 +286,13 @@ bool matchesOwnPattern(const std::string& address) {
 }  // namespace
 
 void FindPasswordViewController::findPasswordClick() {
-    const std::string& address = emailField->text();
+    const std::string& address = emailField_->text();
     if (address.empty()) return kit::alert(os::Bundle::localizedString("alertTitle"), "邮箱不能为空！", {"OK"});
     if (!matchesOwnPattern(address))
         return kit::alert(os::Bundle::localizedString("alertTitle"), "您输入的邮箱格式不正确！", {"OK"});
-    userBll = std::make_shared<User>();
-    userBll->setDelegate(self<UserDelegate>());
-    userBll->findPassword(address);
+    userBll_ = std::make_shared<User>();
+    userBll_->setDelegate(self<UserDelegate>());
+    userBll_->findPassword(address);
 }
 
 void FindPasswordViewController::didFindPassword(bool ok, const os::Value& json) {
@@ -304,4 +304,4 @@ void FindPasswordViewController::backClick() {
     if (auto* nav = navigationController(); nav && nav->topViewController().get() == this) nav->popViewControllerAnimated(true);
 }
 
-void FindPasswordViewController::closeKeyboard() { emailField->resignFirstResponder(); }
+void FindPasswordViewController::closeKeyboard() { emailField_->resignFirstResponder(); }

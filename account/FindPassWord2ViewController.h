@@ -14,22 +14,21 @@ class FindPassWord2ViewController : public accountform::CaptchaForm {
 public:
     static constexpr const char* kIdentifier = "FindPassWord2ViewController";
 
+    const std::shared_ptr<ui::TextField>& txtAccountName() const { return txtAccountName_; }
+    const std::shared_ptr<ui::TextField>& txtSMS() const { return txtSMS_; }
+    const std::shared_ptr<ui::Label>& lbAccountName() const { return lbAccountName_; }
+    const std::shared_ptr<ui::Button>& btnFindpwd() const { return btnFindpwd_; }
+    bool isTel() const { return isTel_; }
+    bool isEmail() const { return isEmail_; }
+    bool isClicked() const { return isClicked_; }
+    int second() const { return second_; }
+
     void viewDidLoad() override;
 
     void findPassword();
     void changCode();
     void handleSingleTap();
     void hideKey();
-    void getCode();
-    bool fieldIsEmpty();
-    void fireGetCaptchTimer();
-    // A tick of the countdown: second goes down; at 0 the button is free again.
-    void timeMethod();
-
-    bool isTel() const { return isTel_; }
-    bool isEmail() const { return isEmail_; }
-    bool isClicked() const { return isClicked_; }
-    int second() const { return second_; }
 
     void didCheckNewUsername(bool ok, const os::Value& json) override;
     void didVerifyCode(bool ok, const os::Value& json) override;
@@ -37,15 +36,19 @@ public:
     void textFieldDidEndEditing(ui::TextField& tf) override;
     bool textFieldShouldReturn(ui::TextField& tf) override;
 
-    std::shared_ptr<ui::TextField> txtAccountName, txtSMS;
-    std::shared_ptr<ui::Label> lbAccountName, lbSMS;
-    std::shared_ptr<ui::Button> btnFindpwd;
-
 private:
+    void getCode();
+    bool fieldIsEmpty();
+    void fireGetCaptchTimer();
+    // A tick of the countdown: second goes down; at 0 the button is free again.
+    void timeMethod();
     // The form check of the account; when it passes, the existence check goes out.
     bool checkAccount();
     void endCountdown();
 
+    std::shared_ptr<ui::TextField> txtAccountName_, txtSMS_;
+    std::shared_ptr<ui::Label> lbAccountName_, lbSMS_;
+    std::shared_ptr<ui::Button> btnFindpwd_;
     bool isTel_ = false, isEmail_ = false, isClicked_ = false;
     int second_ = 10;
     accountform::Countdown countdown_;
@@ -56,7 +59,10 @@ class FindPassWord3ViewController : public ui::ViewController, public ui::TextFi
 public:
     static constexpr const char* kIdentifier = "FindPassWord3ViewController";
 
-    std::shared_ptr<User> userBll;
+    const std::shared_ptr<ui::TextField>& txtSMS() const { return txtSMS_; }
+    const std::shared_ptr<ui::TextField>& txtPassword() const { return txtPassword_; }
+    const std::shared_ptr<ui::Label>& lbSMS() const { return lbSMS_; }
+    const std::shared_ptr<ui::Label>& lbPassword() const { return lbPassword_; }
 
     void viewDidLoad() override;
 
@@ -70,8 +76,10 @@ public:
     void textFieldDidEndEditing(ui::TextField& tf) override;
     bool textFieldShouldReturn(ui::TextField& tf) override;
 
-    std::shared_ptr<ui::TextField> txtSMS, txtPassword;
-    std::shared_ptr<ui::Label> lbSMS, lbPassword;
+private:
+    std::shared_ptr<User> userBll_;
+    std::shared_ptr<ui::TextField> txtSMS_, txtPassword_;
+    std::shared_ptr<ui::Label> lbSMS_, lbPassword_;
 };
 
 // The e-mail form: asks the API server to send a recovery mail to an address.
@@ -79,7 +87,7 @@ class FindPasswordViewController : public ui::ViewController, public ui::TextFie
 public:
     static constexpr const char* kIdentifier = "findPassword";
 
-    std::shared_ptr<User> userBll;
+    const std::shared_ptr<ui::TextField>& emailField() const { return emailField_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -90,7 +98,9 @@ public:
 
     void didFindPassword(bool ok, const os::Value& json) override;
 
-    std::shared_ptr<ui::TextField> emailField;
+private:
+    std::shared_ptr<User> userBll_;
+    std::shared_ptr<ui::TextField> emailField_;
 };
 
 // Pushes the sign-in screen on the opener's navigation controller.

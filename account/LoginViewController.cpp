@@ -43,18 +43,16 @@ void LoginViewController::makeViews() {
     auto owner = weakSelf<LoginViewController>();
 
     v->addSubview(AccountSession::defaultHeadView(ui::Rect(128, 80, 64, 64)));
-    userImage_ = std::make_shared<ui::ImageView>(ui::Rect(128, 80, 64, 64));
+    userImage_ = v->add<ui::ImageView>(ui::Rect(128, 80, 64, 64));
     userImage_->setIdentifier("userImage");
-    v->addSubview(userImage_);
 
     auto field = [&](double y, const std::string& placeholder, const std::string& id) {
-        auto f = std::make_shared<ui::TextField>(ui::Rect(20, y, 280, 36));
+        auto f = v->add<ui::TextField>(ui::Rect(20, y, 280, 36));
         f->setPlaceholder(placeholder);
         f->setBorderStyle(ui::TextField::BorderStyle::RoundedRect);
         f->clearButtonMode = ui::TextField::ViewMode::WhileEditing;
         f->setIdentifier(id);
         f->setDelegate(self<ui::TextFieldDelegate>());
-        v->addSubview(f);
         return f;
     };
     usernameField_ = field(160, "用户名/手机号", "usernameField");
@@ -166,9 +164,9 @@ void LoginViewController::loginAction() {
         pwdFieldText_ = pwdField_->text();
     }
     if (!kit::reachableOrAlert()) return;
-    userBll = std::make_shared<User>();
-    userBll->setDelegate(self<UserDelegate>());
-    userBll->login(AccountSession::loginBody(usernameFieldText_, pwdFieldText_));
+    userBll_ = std::make_shared<User>();
+    userBll_->setDelegate(self<UserDelegate>());
+    userBll_->login(AccountSession::loginBody(usernameFieldText_, pwdFieldText_));
 }
 
 void LoginViewController::didLogin(bool ok, const os::Value& json) {
@@ -188,16 +186,15 @@ void LoginViewController::loginSucceeded(const os::Value& body) {
     auto self = this->self<LoginViewController>();
     std::shared_ptr<ui::HUD> hud;
     if (auto window = QBHelper::getAppdelegate()->window()) {
-        hud = std::make_shared<ui::HUD>(*window);
-        window->addSubview(hud);
+        hud = window->add<ui::HUD>(*window);
         hud->labelText = os::Bundle::localizedString("alertMessage");
         hud->removeFromSuperViewOnHide = true;
         hud->show(true);
     }
-    centerBll = std::make_shared<Center>();
+    centerBll_ = std::make_shared<Center>();
     std::string name = withoutBlanks(usernameFieldText_);
     os::Value id = body["ID"];
-    auto center = centerBll;
+    auto center = centerBll_;
     os::dispatch::globalAsync([self, hud, name, id, center] {
         downloadImage(name, id);
         os::Value details = center->getPersonalDetails();
@@ -231,9 +228,9 @@ void LoginViewController::didGetPersonalDetails(const os::Value& reply) {
         return;
     }
     AccountSession::mergePersonalDetails(reply["Body"]);
-    if (!userBll) userBll = std::make_shared<User>();
-    userBll->setDelegate(self<UserDelegate>());
-    userBll->appInfo(QBHelper::getSubjectEName());
+    if (!userBll_) userBll_ = std::make_shared<User>();
+    userBll_->setDelegate(self<UserDelegate>());
+    userBll_->appInfo(QBHelper::getSubjectEName());
 }
 
 void LoginViewController::didAppInfo(bool ok, const os::Value& json) {

@@ -53,10 +53,6 @@ public:
     bool isSavaPwd() const { return isSavaPwd_; }
     bool isAutoLogin() const { return isAutoLogin_; }
 
-    // The clients of the request under way.
-    std::shared_ptr<User> userBll;
-    std::shared_ptr<Center> centerBll;
-
     void viewDidLoad() override;
 
     // Actions.
@@ -98,6 +94,9 @@ private:
     void leaveRoad(const std::vector<std::shared_ptr<LoginViewController>>& road);
     void loginSucceeded(const os::Value& body);
 
+    // The clients of the request under way.
+    std::shared_ptr<User> userBll_;
+    std::shared_ptr<Center> centerBll_;
     std::weak_ptr<LoginDelegate> delegate_;
     std::string usernameFieldText_, pwdFieldText_;
     bool isSavaPwd_ = false, isAutoLogin_ = false, isStolen_ = false;

@@ -44,29 +44,27 @@ std::string nickNameOf(const os::Value& info) {
 
 void MyCenterViewController::viewDidLoad() {
     setTitle("个人中心");
-    array = loadArrayData();
+    array_ = loadArrayData();
     auto& v = content(*this);
     v.addSubview(AccountSession::defaultHeadView(ui::Rect(20, 20, 70, 70)));
-    imageView = std::make_shared<ui::ImageView>(ui::Rect(20, 20, 70, 70));
-    imageView->setIdentifier("imageView");
-    v.addSubview(imageView);
-    userName_Lab = valueLabel(v, ui::Rect(104, 22, 200, 24), "userName_Lab");
-    account_Lab = valueLabel(v, ui::Rect(104, 48, 200, 40), "account_Lab");
-    account_Lab->setNumberOfLines(0);
-    account_Lab->setText(accountCaption(AccountSession::userInfo()));
-    tableView = std::make_shared<ui::TableView>(ui::Rect(0, 110, 320, 150));
-    tableView->setIdentifier("myCenterTable");
-    tableView->setDataSource(self<ui::TableViewDataSource>());
-    tableView->setDelegate(self<ui::TableViewDelegate>());
-    v.addSubview(tableView);
+    imageView_ = v.add<ui::ImageView>(ui::Rect(20, 20, 70, 70));
+    imageView_->setIdentifier("imageView");
+    userName_Lab_ = valueLabel(v, ui::Rect(104, 22, 200, 24), "userName_Lab");
+    account_Lab_ = valueLabel(v, ui::Rect(104, 48, 200, 40), "account_Lab");
+    account_Lab_->setNumberOfLines(0);
+    account_Lab_->setText(accountCaption(AccountSession::userInfo()));
+    tableView_ = v.add<ui::TableView>(ui::Rect(0, 110, 320, 150));
+    tableView_->setIdentifier("myCenterTable");
+    tableView_->setDataSource(self<ui::TableViewDataSource>());
+    tableView_->setDelegate(self<ui::TableViewDelegate>());
     std::weak_ptr<const void> owner = weak_from_this();
     button(v, ui::Rect(20, 290, 280, 40), "退出登录", "cancelAction", owner, [this] { cancelAction(); });
 }
 
 void MyCenterViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
-    userName_Lab->setText(nickNameOf(AccountSession::userInfo()));
-    imageView->setImage(headPhotoImage());
+    userName_Lab_->setText(nickNameOf(AccountSession::userInfo()));
+    imageView_->setImage(headPhotoImage());
 }
 
 os::Value MyCenterViewController::loadArrayData() {
@@ -75,12 +73,12 @@ os::Value MyCenterViewController::loadArrayData() {
                              os::Value::object({{"ZName", "信息通知"}, {"Image", "center_message"}})});
 }
 
-int MyCenterViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(array.size()); }
+int MyCenterViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(array_.size()); }
 
 std::shared_ptr<ui::TableViewCell> MyCenterViewController::cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
     auto cell = tv.dequeueReusableCellWithIdentifier("myCenter");
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, "myCenter");
-    const os::Value& row = array.at(static_cast<size_t>(ip.row));
+    const os::Value& row = array_.at(static_cast<size_t>(ip.row));
     cell->textLabel().setText(row["ZName"].stringValue());
     cell->textLabel().setFont(ui::Font("Arial", 16, false));
     cell->imageView().setImage(ui::Image::imageNamed(row["Image"].stringValue()));
@@ -92,7 +90,7 @@ std::shared_ptr<ui::TableViewCell> MyCenterViewController::cellForRowAtIndexPath
 
 void MyCenterViewController::didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
     tv.deselectRowAtIndexPath(ip, false);
-    pushViewController(array.at(static_cast<size_t>(ip.row))["ZName"].stringValue());
+    pushViewController(array_.at(static_cast<size_t>(ip.row))["ZName"].stringValue());
 }
 
 void MyCenterViewController::pushViewController(const std::string& name) {
@@ -127,23 +125,21 @@ void MyCenterViewController::clickedButtonAtIndex(ui::ActionSheet& sheet, int in
 RegionView::RegionView(ui::Rect frame) : ui::View(frame) {
     setBackgroundColor(ui::Color::white(0.95));
     auto bar = [this](ui::Rect f, const std::string& title, int tag) {
-        auto b = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, f);
+        auto b = add<ui::Button>(ui::Button::Type::RoundedRect, f);
         b->setTitle(title);
         b->setTag(tag);
         b->setIdentifier(tag == 1 ? "barbtn_cancel" : "barbtn_done");
         b->addTarget(ui::TouchUpInside, [this, tag](ui::Control&) { cancelPicker(tag); });
-        addSubview(b);
     };
     bar(ui::Rect(8, 4, 60, 32), "取消", 1);
     bar(ui::Rect(frame.size.width - 68, 4, 60, 32), "确定", 0);
-    pickerView = std::make_shared<ui::PickerView>(ui::Rect(0, 40, frame.size.width, frame.size.height - 40));
-    pickerView->setIdentifier("regionPicker");
-    addSubview(pickerView);
+    pickerView_ = add<ui::PickerView>(ui::Rect(0, 40, frame.size.width, frame.size.height - 40));
+    pickerView_->setIdentifier("regionPicker");
 }
 
 void RegionView::cancelPicker(int tag) {
     auto keep = shared_from_this();
-    if (auto d = delegate.lock()) d->didCancelPicker(tag);
+    if (auto d = delegate_.lock()) d->didCancelPicker(tag);
     removeFromSuperview();
 }
 
@@ -154,14 +150,13 @@ void PersonalDataViewController::viewDidLoad() {
     auto& v = content(*this);
     std::weak_ptr<const void> owner = weak_from_this();
     const os::Value info = AccountSession::userInfo();
-    tableView = std::make_shared<ui::TableView>(ui::Rect(0, 0, 320, 480));
-    tableView->setBackgroundColor(ui::Color::clearColor());
-    v.addSubview(tableView);
-    btn_user_background = button(v, ui::Rect(110, 67, 190, 40), "更换头像", "btn_user_background", owner,
-                                 [this] { selectImageClick(); });
-    account_Lab = valueLabel(v, ui::Rect(110, 20, 200, 40), "account_Lab");
-    account_Lab->setNumberOfLines(0);
-    account_Lab->setText(accountCaption(info));
+    tableView_ = v.add<ui::TableView>(ui::Rect(0, 0, 320, 480));
+    tableView_->setBackgroundColor(ui::Color::clearColor());
+    btn_user_background_ = button(v, ui::Rect(110, 67, 190, 40), "更换头像", "btn_user_background", owner,
+                                  [this] { selectImageClick(); });
+    account_Lab_ = valueLabel(v, ui::Rect(110, 20, 200, 40), "account_Lab");
+    account_Lab_->setNumberOfLines(0);
+    account_Lab_->setText(accountCaption(info));
     auto row = [&](double y, const std::string& title, const std::string& id, int tag) {
         caption(v, ui::Rect(20, y, 80, 40), title);
         auto l = valueLabel(v, ui::Rect(100, y, 140, 40), id);
@@ -169,37 +164,36 @@ void PersonalDataViewController::viewDidLoad() {
         b->setTag(tag);
         return std::make_pair(l, b);
     };
-    std::tie(lab_nicheng, btn_niCheng) = row(150, "昵称", "lab_nicheng", 1);
-    std::tie(lab_sex, btn_sex) = row(200, "性别", "lab_sex", 2);
-    std::tie(lab_region, btn_region) = row(250, "地区", "lab_region", 3);
-    lab_nicheng->setText(nickNameOf(info));
-    isfemale = info["Sex"].boolValue();
-    lab_sex->setText(isfemale ? "男" : "女");
-    lab_region->setText(info["Address"].stringValue());
+    std::tie(lab_nicheng_, btn_niCheng_) = row(150, "昵称", "lab_nicheng", 1);
+    std::tie(lab_sex_, btn_sex_) = row(200, "性别", "lab_sex", 2);
+    std::tie(lab_region_, btn_region_) = row(250, "地区", "lab_region", 3);
+    lab_nicheng_->setText(nickNameOf(info));
+    isfemale_ = info["Sex"].boolValue();
+    lab_sex_->setText(isfemale_ ? "男" : "女");
+    lab_region_->setText(info["Address"].stringValue());
     v.addSubview(AccountSession::defaultHeadView(ui::Rect(20, 47, 80, 80)));
-    userImageView = std::make_shared<ui::ImageView>(ui::Rect(20, 47, 80, 80));
-    userImageView->setTag(kPhotoTag);
-    userImageView->setIdentifier("userImageView");
-    userImageView->setUserInteractionEnabled(true);
+    userImageView_ = v.add<ui::ImageView>(ui::Rect(20, 47, 80, 80));
+    userImageView_->setTag(kPhotoTag);
+    userImageView_->setIdentifier("userImageView");
+    userImageView_->setUserInteractionEnabled(true);
     auto weak = weakSelf<PersonalDataViewController>();
-    userImageView->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
+    userImageView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
         if (auto self = weak.lock()) self->toggleFullScreen();
     }));
-    v.addSubview(userImageView);
     setImage();
 }
 
 void PersonalDataViewController::toggleFullScreen() {
-    isFullScreen = !isFullScreen;
-    userImageView->superview()->bringSubviewToFront(userImageView.get());
+    isFullScreen_ = !isFullScreen_;
+    userImageView_->superview()->bringSubviewToFront(userImageView_.get());
     // Full screen covers the screen (the default head stays small behind it).
-    userImageView->setBackgroundColor(isFullScreen ? ui::Color::white(0.85) : ui::Color::clearColor());
-    ui::View::animate(1.0,
-                      [this] { userImageView->setFrame(isFullScreen ? ui::Rect(0, 0, 320, 480) : ui::Rect(20, 47, 80, 80)); });
+    userImageView_->setBackgroundColor(isFullScreen_ ? ui::Color::white(0.85) : ui::Color::clearColor());
+    ui::View::animate(
+        1.0, [this] { userImageView_->setFrame(isFullScreen_ ? ui::Rect(0, 0, 320, 480) : ui::Rect(20, 47, 80, 80)); });
 }
 
 void PersonalDataViewController::setImage() {
-    if (auto image = headPhotoImage()) return userImageView->setImage(image);
+    if (auto image = headPhotoImage()) return userImageView_->setImage(image);
     os::Value id = AccountSession::userInfo()["ID"];
     if (id.isNoneOrNull()) return;
     std::string url = ServerApi::apiRootUrl() + "Img_UID/" + os::percentEncode(id.stringValue()) + ".jpg";
@@ -210,7 +204,7 @@ void PersonalDataViewController::setImage() {
         auto image = ui::Image::imageWithData(os::Data(reply.body.begin(), reply.body.end()));
         if (!image) return;
         os::dispatch::mainAsync([weak, image] {
-            if (auto self = weak.lock()) self->userImageView->setImage(image);
+            if (auto self = weak.lock()) self->userImageView_->setImage(image);
         });
     });
 }
@@ -235,7 +229,7 @@ std::string PersonalDataViewController::nickNameFault(const std::string& text) {
 }
 
 void PersonalDataViewController::textAlertView(int tag) {
-    textOrder = tag;
+    textOrder_ = tag;
     if (tag == 1) {
         auto weak = weakSelf<PersonalDataViewController>();
         kit::alert("昵称修改", "", {"取消"},
@@ -243,24 +237,24 @@ void PersonalDataViewController::textAlertView(int tag) {
                                      [weak](ui::AlertView& alert) {
                                          if (auto self = weak.lock()) self->changeNickName(alert);
                                      })},
-                   kit::AlertStyle::textInput(lab_nicheng->text()));
+                   kit::AlertStyle::textInput(lab_nicheng_->text()));
     } else if (tag == 2) {
         auto sheet = std::make_shared<ui::ActionSheet>("", self<ui::ActionSheetDelegate>(), std::string("取消"), std::nullopt,
                                                        std::vector<std::string>{"男", "女"});
         sheet->setTag(1);
-        sheet->showInView(*tableView);
+        sheet->showInView(*tableView_);
     } else if (tag == 3) {
         loadRegionView();
     }
 }
 
 void PersonalDataViewController::changeNickName(ui::AlertView& alert) {
-    if (textOrder != 1) return;
+    if (textOrder_ != 1) return;
     std::string text = alert.textFieldAtIndex(0)->text();
     if (auto fault = nickNameFault(text); !fault.empty())
         return kit::alert(os::Bundle::localizedString("alertTitle"), fault, {"OK"});
-    if (text == lab_nicheng->text()) return;
-    nickName = text;
+    if (text == lab_nicheng_->text()) return;
+    nickName_ = text;
     submitUpdate();
 }
 
@@ -268,8 +262,8 @@ void PersonalDataViewController::clickedButtonAtIndex(ui::ActionSheet& sheet, in
     const std::string title = index >= 0 && index < sheet.numberOfButtons() ? sheet.buttonTitleAtIndex(index) : "";
     if (sheet.tag() == 1) {
         if (title != "男" && title != "女") return;
-        isfemale = title == "男";
-        if (isfemale != (lab_sex->text() == "男")) submitUpdate();
+        isfemale_ = title == "男";
+        if (isfemale_ != (lab_sex_->text() == "男")) submitUpdate();
     } else if (sheet.tag() == 255 && title == "从相册选择") {
         auto picker = std::make_shared<ui::ImagePickerController>();
         picker->sourceType = ui::ImagePickerControllerSourceType::SavedPhotosAlbum;
@@ -281,54 +275,53 @@ void PersonalDataViewController::clickedButtonAtIndex(ui::ActionSheet& sheet, in
 
 void PersonalDataViewController::loadRegionView() {
     auto plist = os::Bundle::pathForResource("city", "plist");
-    provinces = plist ? os::PropertyList::read(*plist).value_or(os::Value::array()) : os::Value::array();
-    if (!provinces.isArray() || provinces.empty()) return;
-    state = provinces.at(0)["state"].stringValue();
-    cities.clear();
-    for (const auto& c : provinces.at(0)["cities"].items()) cities.push_back(c.stringValue());
-    city = cities.empty() ? "" : cities[0];
-    regionView = std::make_shared<RegionView>(ui::Rect(0, view()->bounds().size.height - 256, 320, 256));
-    regionView->setIdentifier("RegionView");
-    regionView->pickerView->setDataSource(self<ui::PickerViewDataSource>());
-    regionView->pickerView->setDelegate(self<ui::PickerViewDelegate>());
-    regionView->delegate = self<RegionViewDelegate>();
-    tableView->setScrollEnabled(false);
-    for (auto& b : {btn_user_background, btn_niCheng, btn_sex}) b->setEnabled(false);
-    view()->addSubview(regionView);
+    provinces_ = plist ? os::PropertyList::read(*plist).value_or(os::Value::array()) : os::Value::array();
+    if (!provinces_.isArray() || provinces_.empty()) return;
+    state_ = provinces_.at(0)["state"].stringValue();
+    cities_.clear();
+    for (const auto& c : provinces_.at(0)["cities"].items()) cities_.push_back(c.stringValue());
+    city_ = cities_.empty() ? "" : cities_[0];
+    regionView_ = view()->add<RegionView>(ui::Rect(0, view()->bounds().size.height - 256, 320, 256));
+    regionView_->setIdentifier("RegionView");
+    regionView_->pickerView()->setDataSource(self<ui::PickerViewDataSource>());
+    regionView_->pickerView()->setDelegate(self<ui::PickerViewDelegate>());
+    regionView_->setDelegate(self<RegionViewDelegate>());
+    tableView_->setScrollEnabled(false);
+    for (auto& b : {btn_user_background_, btn_niCheng_, btn_sex_}) b->setEnabled(false);
 }
 
 int PersonalDataViewController::numberOfRowsInComponent(ui::PickerView&, int component) {
-    if (component == 0) return static_cast<int>(provinces.size());
-    if (component == 1) return static_cast<int>(cities.size());
+    if (component == 0) return static_cast<int>(provinces_.size());
+    if (component == 1) return static_cast<int>(cities_.size());
     return 0;
 }
 
 std::string PersonalDataViewController::titleForRow(ui::PickerView&, int row, int component) {
-    if (component == 0 && row >= 0 && static_cast<size_t>(row) < provinces.size())
-        return provinces.at(static_cast<size_t>(row))["state"].stringValue();
-    if (component == 1 && row >= 0 && static_cast<size_t>(row) < cities.size()) return cities[static_cast<size_t>(row)];
+    if (component == 0 && row >= 0 && static_cast<size_t>(row) < provinces_.size())
+        return provinces_.at(static_cast<size_t>(row))["state"].stringValue();
+    if (component == 1 && row >= 0 && static_cast<size_t>(row) < cities_.size()) return cities_[static_cast<size_t>(row)];
     return "";
 }
 
 void PersonalDataViewController::didSelectRow(ui::PickerView& picker, int row, int component) {
-    if (component == 0 && row >= 0 && static_cast<size_t>(row) < provinces.size()) {
-        const os::Value& p = provinces.at(static_cast<size_t>(row));
-        cities.clear();
-        for (const auto& c : p["cities"].items()) cities.push_back(c.stringValue());
-        state = p["state"].stringValue();
+    if (component == 0 && row >= 0 && static_cast<size_t>(row) < provinces_.size()) {
+        const os::Value& p = provinces_.at(static_cast<size_t>(row));
+        cities_.clear();
+        for (const auto& c : p["cities"].items()) cities_.push_back(c.stringValue());
+        state_ = p["state"].stringValue();
         picker.reloadAllComponents();
         picker.selectRow(0, 1, true);
-        city = cities.empty() ? "" : cities[0];
-    } else if (component == 1 && row >= 0 && static_cast<size_t>(row) < cities.size()) {
-        city = cities[static_cast<size_t>(row)];
+        city_ = cities_.empty() ? "" : cities_[0];
+    } else if (component == 1 && row >= 0 && static_cast<size_t>(row) < cities_.size()) {
+        city_ = cities_[static_cast<size_t>(row)];
     }
 }
 
 void PersonalDataViewController::didCancelPicker(int tag) {
-    for (auto& b : {btn_user_background, btn_niCheng, btn_sex}) b->setEnabled(true);
-    std::string region = state + " " + city;
-    if (tag == 1 || region == lab_region->text()) return;
-    address = region;
+    for (auto& b : {btn_user_background_, btn_niCheng_, btn_sex_}) b->setEnabled(true);
+    std::string region = state_ + " " + city_;
+    if (tag == 1 || region == lab_region_->text()) return;
+    address_ = region;
     submitUpdate();
 }
 
@@ -337,39 +330,39 @@ void PersonalDataViewController::submitUpdate() {
     if (!app->isReachable()) {
         app->networkAlert(os::Bundle::localizedString("alertNetwork"));
         // Nothing changes: the sex shown stays the choice.
-        isfemale = lab_sex->text() == "男";
-        nickName.reset();
-        address.reset();
+        isfemale_ = lab_sex_->text() == "男";
+        nickName_.reset();
+        address_.reset();
         return;
     }
     os::Value body = os::Value::object();
-    if (nickName) body.set("NickName", *nickName);
-    if (address) body.set("Address", *address);
-    if (!nickName && !address) body.set("Sex", isfemale ? 1 : 0);
-    centerBll = std::make_shared<Center>();
-    centerBll->setDelegate(self<CenterDelegate>());
-    centerBll->setPersonalDetails(body.toJson());
+    if (nickName_) body.set("NickName", *nickName_);
+    if (address_) body.set("Address", *address_);
+    if (!nickName_ && !address_) body.set("Sex", isfemale_ ? 1 : 0);
+    centerBll_ = std::make_shared<Center>();
+    centerBll_->setDelegate(self<CenterDelegate>());
+    centerBll_->setPersonalDetails(body.toJson());
 }
 
 void PersonalDataViewController::didSetPersonalDetails(bool ok, const os::Value& json) {
     if (ok) {
         kit::alert(os::Bundle::localizedString("alertTitle"), kit::replyText(json), {"OK"});
         AccountSession::updateUserInfo([&](os::Value& info) {
-            if (nickName) info.set("NickName", *nickName);
-            info.set("Sex", isfemale ? "1" : "0");
-            if (address) info.set("Address", *address);
+            if (nickName_) info.set("NickName", *nickName_);
+            info.set("Sex", isfemale_ ? "1" : "0");
+            if (address_) info.set("Address", *address_);
         });
         const os::Value info = AccountSession::userInfo();
-        lab_nicheng->setText(nickNameOf(info));
-        lab_sex->setText(isfemale ? "男" : "女");
-        lab_region->setText(info["Address"].stringValue());
+        lab_nicheng_->setText(nickNameOf(info));
+        lab_sex_->setText(isfemale_ ? "男" : "女");
+        lab_region_->setText(info["Address"].stringValue());
     } else {
         kit::alert(os::Bundle::localizedString("alertTitle"), kit::failureText(json), {"OK"});
         // A refused sex stays out of the next save.
-        isfemale = lab_sex->text() == "男";
+        isfemale_ = lab_sex_->text() == "男";
     }
-    nickName.reset();
-    address.reset();
+    nickName_.reset();
+    address_.reset();
 }
 
 void PersonalDataViewController::selectImageClick() {
@@ -377,7 +370,7 @@ void PersonalDataViewController::selectImageClick() {
     auto sheet = std::make_shared<ui::ActionSheet>("选择", self<ui::ActionSheetDelegate>(), std::string("取消"), std::nullopt,
                                                    std::vector<std::string>{"从相册选择"});
     sheet->setTag(255);
-    sheet->showInView(*tableView);
+    sheet->showInView(*tableView_);
 }
 
 void PersonalDataViewController::imagePickerControllerDidCancel(ui::ImagePickerController&) {
@@ -402,8 +395,8 @@ void PersonalDataViewController::saveAndUpload(const ui::Image::Ptr& image) {
         kit::toast(*view(), "保存图片失败");
         return;
     }
-    userImageView->setImage(ui::Image::imageWithContentsOfFile(*path));
-    isFullScreen = false;
+    userImageView_->setImage(ui::Image::imageWithContentsOfFile(*path));
+    isFullScreen_ = false;
     std::string bytes(jpeg->begin(), jpeg->end());
     auto request = os::HttpRequest::post(ServerApi::apiUrl("1.0/json/user/SetPhoto"), std::move(bytes));
     auto weak = weakSelf<PersonalDataViewController>();

@@ -31,11 +31,15 @@ class MyCenterViewController : public ui::ViewController,
 public:
     static constexpr const char* kIdentifier = "myCenter";
 
+    const std::shared_ptr<ui::Label>& userName_Lab() const { return userName_Lab_; }
+    const std::shared_ptr<ui::Label>& account_Lab() const { return account_Lab_; }
+    const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
+    const os::Value& array() const { return array_; }
+
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
     static os::Value loadArrayData();
-    void pushViewController(const std::string& name);
     // The sign-out button: asks first.
     void cancelAction();
 
@@ -45,10 +49,13 @@ public:
     void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
     void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
 
-    std::shared_ptr<ui::Label> userName_Lab, account_Lab;
-    std::shared_ptr<ui::ImageView> imageView;
-    std::shared_ptr<ui::TableView> tableView;
-    os::Value array;
+private:
+    void pushViewController(const std::string& name);
+
+    std::shared_ptr<ui::Label> userName_Lab_, account_Lab_;
+    std::shared_ptr<ui::ImageView> imageView_;
+    std::shared_ptr<ui::TableView> tableView_;
+    os::Value array_;
 };
 
 class RegionViewDelegate {
@@ -62,9 +69,13 @@ public:
 class RegionView : public ui::View {
 public:
     explicit RegionView(ui::Rect frame);
-    std::shared_ptr<ui::PickerView> pickerView;
-    std::weak_ptr<RegionViewDelegate> delegate;
+    const std::shared_ptr<ui::PickerView>& pickerView() const { return pickerView_; }
+    void setDelegate(const std::shared_ptr<RegionViewDelegate>& d) { delegate_ = d; }
     void cancelPicker(int tag);
+
+private:
+    std::shared_ptr<ui::PickerView> pickerView_;
+    std::weak_ptr<RegionViewDelegate> delegate_;
 };
 
 class PersonalDataViewController : public ui::ViewController,
@@ -78,15 +89,27 @@ public:
     static constexpr const char* kIdentifier = "personalData";
     static constexpr int kPhotoTag = 100;
 
+    const std::shared_ptr<ui::ImageView>& userImageView() const { return userImageView_; }
+    const std::shared_ptr<ui::Label>& account_Lab() const { return account_Lab_; }
+    const std::shared_ptr<ui::Label>& lab_nicheng() const { return lab_nicheng_; }
+    const std::shared_ptr<ui::Label>& lab_sex() const { return lab_sex_; }
+    const std::shared_ptr<ui::Label>& lab_region() const { return lab_region_; }
+    const std::shared_ptr<ui::Button>& btn_user_background() const { return btn_user_background_; }
+    const std::shared_ptr<ui::Button>& btn_niCheng() const { return btn_niCheng_; }
+    const std::shared_ptr<ui::Button>& btn_sex() const { return btn_sex_; }
+    const std::shared_ptr<ui::Button>& btn_region() const { return btn_region_; }
+    // The region picker while it is up.
+    const std::shared_ptr<RegionView>& regionView() const { return regionView_; }
+    // The sex the next save sends (YES: 男).
+    bool isfemale() const { return isfemale_; }
+
     void viewDidLoad() override;
 
     // The nickname (1), sex (2) and region (3) buttons.
     void textAlertView(int tag);
     void selectImageClick();
-    void submitUpdate();
-    void setImage();
+    // The photo's tap.
     void toggleFullScreen();
-    void loadRegionView();
 
     void didSetPersonalDetails(bool ok, const os::Value& json) override;
     void didCancelPicker(int tag) override;
@@ -105,21 +128,24 @@ public:
     // The nickname's fault, or "".
     static std::string nickNameFault(const std::string& text);
 
-    std::shared_ptr<ui::ImageView> userImageView;
-    std::shared_ptr<ui::Label> account_Lab, lab_nicheng, lab_sex, lab_region;
-    std::shared_ptr<ui::Button> btn_user_background, btn_niCheng, btn_sex, btn_region;
-    std::shared_ptr<ui::TableView> tableView;
-    std::shared_ptr<RegionView> regionView;
-    std::shared_ptr<Center> centerBll;
-    bool isFullScreen = false;
-    bool isfemale = false;  // YES: 男 ("1")
-    int textOrder = 0;
-    std::optional<std::string> nickName, address;
-    os::Value provinces;
-    std::vector<std::string> cities;
-    std::string state, city;
-
 private:
+    void submitUpdate();
+    void setImage();
+    void loadRegionView();
     void saveAndUpload(const ui::Image::Ptr& image);
     void headPortraitFail();
+
+    std::shared_ptr<ui::ImageView> userImageView_;
+    std::shared_ptr<ui::Label> account_Lab_, lab_nicheng_, lab_sex_, lab_region_;
+    std::shared_ptr<ui::Button> btn_user_background_, btn_niCheng_, btn_sex_, btn_region_;
+    std::shared_ptr<ui::TableView> tableView_;
+    std::shared_ptr<RegionView> regionView_;
+    std::shared_ptr<Center> centerBll_;
+    bool isFullScreen_ = false;
+    bool isfemale_ = false;  // YES: 男 ("1")
+    int textOrder_ = 0;
+    std::optional<std::string> nickName_, address_;
+    os::Value provinces_;
+    std::vector<std::string> cities_;
+    std::string state_, city_;
 };

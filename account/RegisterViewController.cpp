@@ -35,31 +35,31 @@ void RegisterViewController::viewDidLoad() {
     auto fields = self<ui::TextFieldDelegate>();
     std::weak_ptr<const void> owner = weak_from_this();
     caption(v, ui::Rect(20, 20, 80, 36), "手机号码");
-    txtTel = field(v, ui::Rect(100, 20, 200, 36), "", "txtTel", fields);
-    txtTel->setEnabled(false);
+    txtTel_ = field(v, ui::Rect(100, 20, 200, 36), "", "txtTel", fields);
+    txtTel_->setEnabled(false);
     caption(v, ui::Rect(20, 70, 80, 36), "验证码");
-    txtCode = field(v, ui::Rect(100, 70, 200, 36), "短信验证码", "txtCode", fields);
-    txtCode->keyboardType = ui::KeyboardType::NumberPad;
-    lab_code = messageLabel(v, ui::Rect(100, 108, 200, 18), "lab_code");
+    txtCode_ = field(v, ui::Rect(100, 70, 200, 36), "短信验证码", "txtCode", fields);
+    txtCode_->keyboardType = ui::KeyboardType::NumberPad;
+    lab_code_ = messageLabel(v, ui::Rect(100, 108, 200, 18), "lab_code");
     button(v, ui::Rect(20, 140, 280, 40), "注册", "registAction", owner, [this] { registAction(); });
     isCode_ = false;
     // Opened without step 1 there is nothing to register.
     if (registerUser)
-        txtTel->setText(registerUser->TEL);
+        txtTel_->setText(registerUser->TEL);
     else
-        lab_code->setText("请先填写手机号码和密码");
+        lab_code_->setText("请先填写手机号码和密码");
 }
 
 bool RegisterViewController::shouldChangeCharactersInRange(ui::TextField& tf, ui::TextRange range,
                                                            const std::string& replacement) {
-    return &tf != txtCode.get() || withinLimit(tf, range, replacement, 6);
+    return &tf != txtCode_.get() || withinLimit(tf, range, replacement, 6);
 }
 
 bool RegisterViewController::textFieldShouldEndEditing(ui::TextField& tf) {
     isCode_ = false;
-    if (&tf != txtCode.get()) return true;
+    if (&tf != txtCode_.get()) return true;
     if (tf.text().empty()) {
-        lab_code->setText("请输入短信验验证码");
+        lab_code_->setText("请输入短信验验证码");
         return false;
     }
     checkCode();
@@ -72,14 +72,14 @@ bool RegisterViewController::textFieldShouldReturn(ui::TextField& tf) {
 }
 
 void RegisterViewController::checkCode() {
-    userBll = std::make_shared<User>();
-    userBll->setDelegate(self<UserDelegate>());
-    userBll->checkSMSCode(txtCode->text());
+    userBll_ = std::make_shared<User>();
+    userBll_->setDelegate(self<UserDelegate>());
+    userBll_->checkSMSCode(txtCode_->text());
 }
 
 bool RegisterViewController::fieldIsEmpty() {
-    if (txtCode->text().empty())
-        lab_code->setText("请输入短信验验证码");
+    if (txtCode_->text().empty())
+        lab_code_->setText("请输入短信验验证码");
     else
         checkCode();
     return true;
@@ -94,7 +94,7 @@ void RegisterViewController::registAction() {
 void RegisterViewController::didCheckSMSCode(bool, const os::Value& json) {
     // Valid only when the server names the number of step 1.
     if (!registerUser || kit::replyText(json) != registerUser->TEL || registerUser->TEL.empty()) {
-        lab_code->setText("验证码不正确，请重新输入");
+        lab_code_->setText("验证码不正确，请重新输入");
         return;
     }
     // One press, one registration.
@@ -102,7 +102,7 @@ void RegisterViewController::didCheckSMSCode(bool, const os::Value& json) {
         isCode_ = false;
         phoneRegister();
     }
-    lab_code->setText("");
+    lab_code_->setText("");
 }
 
 void RegisterViewController::phoneRegister() {
@@ -113,15 +113,15 @@ void RegisterViewController::phoneRegister() {
                                         {"UserName", ""},
                                         {"Password", registerUser->PASSWORD},
                                         {"Tel", registerUser->TEL},
-                                        {"LoginCheckCode", txtCode->text()}});
-    userBll = std::make_shared<User>();
-    userBll->setDelegate(self<UserDelegate>());
-    userBll->regist(body.toJson());
+                                        {"LoginCheckCode", txtCode_->text()}});
+    userBll_ = std::make_shared<User>();
+    userBll_->setDelegate(self<UserDelegate>());
+    userBll_->regist(body.toJson());
 }
 
 void RegisterViewController::didRegist(bool ok, const os::Value& json) {
     if (ok) {
-        lab_code->setText("");
+        lab_code_->setText("");
         auto weak = weakSelf<RegisterViewController>();
         kit::alert("Velmora提醒您", "注册成功", kit::AlertButton("确定", [weak] {
                        auto self = weak.lock();

@@ -17,14 +17,15 @@ public:
 
     // Set by step 1 before the screen is shown.
     std::optional<RegisterUser> registerUser;
-    std::shared_ptr<User> userBll;
+
+    const std::shared_ptr<ui::TextField>& txtTel() const { return txtTel_; }
+    const std::shared_ptr<ui::TextField>& txtCode() const { return txtCode_; }
+    const std::shared_ptr<ui::Label>& lab_code() const { return lab_code_; }
+    bool isCode() const { return isCode_; }
 
     void viewDidLoad() override;
 
     void registAction();
-    bool fieldIsEmpty();
-    void phoneRegister();
-    bool isCode() const { return isCode_; }
 
     void didCheckSMSCode(bool ok, const os::Value& json) override;
     void didRegist(bool ok, const os::Value& json) override;
@@ -32,10 +33,13 @@ public:
     bool textFieldShouldEndEditing(ui::TextField& tf) override;
     bool textFieldShouldReturn(ui::TextField& tf) override;
 
-    std::shared_ptr<ui::TextField> txtTel, txtCode;
-    std::shared_ptr<ui::Label> lab_code;
-
 private:
+    bool fieldIsEmpty();
+    void phoneRegister();
     void checkCode();
+
+    std::shared_ptr<User> userBll_;
+    std::shared_ptr<ui::TextField> txtTel_, txtCode_;
+    std::shared_ptr<ui::Label> lab_code_;
     bool isCode_ = false;
 };

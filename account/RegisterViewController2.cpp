@@ -16,18 +16,18 @@ void RegisterViewController2::viewDidLoad() {
     auto fields = self<ui::TextFieldDelegate>();
     std::weak_ptr<const void> owner = weak_from_this();
     caption(v, ui::Rect(20, 20, 80, 36), "手机号码");
-    txtTel = field(v, ui::Rect(100, 20, 200, 36), "请输入手机号码", "txtTel", fields);
-    txtTel->keyboardType = ui::KeyboardType::NumberPad;
-    lab_tel = messageLabel(v, ui::Rect(100, 58, 200, 18), "lab_tel");
+    txtTel_ = field(v, ui::Rect(100, 20, 200, 36), "请输入手机号码", "txtTel", fields);
+    txtTel_->keyboardType = ui::KeyboardType::NumberPad;
+    lab_tel_ = messageLabel(v, ui::Rect(100, 58, 200, 18), "lab_tel");
     caption(v, ui::Rect(20, 80, 80, 36), "密码");
-    txtPassword = field(v, ui::Rect(100, 80, 200, 36), "6-20位字母或数字", "txtPassword", fields);
-    txtPassword->setSecureTextEntry(true);
-    lab_password = messageLabel(v, ui::Rect(100, 118, 200, 18), "lab_password");
+    txtPassword_ = field(v, ui::Rect(100, 80, 200, 36), "6-20位字母或数字", "txtPassword", fields);
+    txtPassword_->setSecureTextEntry(true);
+    lab_password_ = messageLabel(v, ui::Rect(100, 118, 200, 18), "lab_password");
     caption(v, ui::Rect(20, 140, 80, 36), "验证码");
-    txtCodeIamge = field(v, ui::Rect(100, 140, 90, 36), "验证码", "txtCodeIamge", fields);
+    txtCodeIamge_ = field(v, ui::Rect(100, 140, 90, 36), "验证码", "txtCodeIamge", fields);
     addCaptchaView(v, ui::Rect(196, 140, 104, 36));
     addRefreshButton(v, ui::Rect(196, 178, 104, 24), "refreshImage", [this] { refreshImage(); });
-    lab_codeimage = messageLabel(v, ui::Rect(100, 180, 90, 18), "lab_codeimage");
+    lab_codeimage_ = messageLabel(v, ui::Rect(100, 180, 90, 18), "lab_codeimage");
     auto next = button(v, ui::Rect(20, 220, 280, 40), "下一步", "registerNext", owner, [this] { registerNext(); });
     ui::keepAboveKeyboard(v.sharedSelf(), next);
     getGuid();
@@ -37,7 +37,7 @@ void RegisterViewController2::refreshImage() { getGuid(); }
 
 bool RegisterViewController2::shouldChangeCharactersInRange(ui::TextField& tf, ui::TextRange range,
                                                             const std::string& replacement) {
-    size_t limit = &tf == txtTel.get() ? 11 : &tf == txtPassword.get() ? 20 : 4;
+    size_t limit = &tf == txtTel_.get() ? 11 : &tf == txtPassword_.get() ? 20 : 4;
     return withinLimit(tf, range, replacement, limit);
 }
 
@@ -54,14 +54,14 @@ std::string passwordFault(const std::string& password) {
 
 void RegisterViewController2::textFieldDidEndEditing(ui::TextField& tf) {
     isClicked_ = false;
-    if (&tf == txtTel.get()) {
-        if (tf.text().empty()) return lab_tel->setText("请输入手机号码");
-        if (!QBValidateHelper::isMobileNumber(tf.text())) return lab_tel->setText("您输入的手机号码不正确");
+    if (&tf == txtTel_.get()) {
+        if (tf.text().empty()) return lab_tel_->setText("请输入手机号码");
+        if (!QBValidateHelper::isMobileNumber(tf.text())) return lab_tel_->setText("您输入的手机号码不正确");
         checkNumber();
-    } else if (&tf == txtPassword.get()) {
-        lab_password->setText(passwordFault(tf.text()));
-    } else if (&tf == txtCodeIamge.get()) {
-        lab_codeimage->setText(tf.text().empty() ? "请输入验证码" : "");
+    } else if (&tf == txtPassword_.get()) {
+        lab_password_->setText(passwordFault(tf.text()));
+    } else if (&tf == txtCodeIamge_.get()) {
+        lab_codeimage_->setText(tf.text().empty() ? "请输入验证码" : "");
     }
 }
 
@@ -70,23 +70,23 @@ bool RegisterViewController2::textFieldShouldReturn(ui::TextField& tf) {
     return true;
 }
 
-void RegisterViewController2::checkNumber() { newClient()->checkNewUsername(txtTel->text(), "Tel"); }
+void RegisterViewController2::checkNumber() { newClient()->checkNewUsername(txtTel_->text(), "Tel"); }
 
 bool RegisterViewController2::fieldIsEmpty() {
-    if (txtTel->text().empty()) {
-        lab_tel->setText("请输入手机号码");
+    if (txtTel_->text().empty()) {
+        lab_tel_->setText("请输入手机号码");
         return false;
     }
-    if (txtPassword->text().empty()) {
-        lab_password->setText("请输入密码");
+    if (txtPassword_->text().empty()) {
+        lab_password_->setText("请输入密码");
         return false;
     }
-    if (txtCodeIamge->text().empty()) {
-        lab_codeimage->setText("请输入验证码");
+    if (txtCodeIamge_->text().empty()) {
+        lab_codeimage_->setText("请输入验证码");
         return false;
     }
-    if (auto fault = passwordFault(txtPassword->text()); !fault.empty()) {
-        lab_password->setText(fault);
+    if (auto fault = passwordFault(txtPassword_->text()); !fault.empty()) {
+        lab_password_->setText(fault);
         return false;
     }
     return true;
@@ -99,8 +99,8 @@ void RegisterViewController2::registerNext() {
 }
 
 void RegisterViewController2::didCheckNewUsername(bool ok, const os::Value& json) {
-    if (!ok) return lab_tel->setText(kit::replyText(json));
-    lab_tel->setText("");
+    if (!ok) return lab_tel_->setText(kit::replyText(json));
+    lab_tel_->setText("");
     // One press, one verification: the answer to an earlier check must not send a second one.
     if (!isClicked_) return;
     isClicked_ = false;
@@ -108,14 +108,14 @@ void RegisterViewController2::didCheckNewUsername(bool ok, const os::Value& json
 }
 
 void RegisterViewController2::getCode() {
-    newClient()->postVeritifyCodeGetCode(captchaIdentifier(), txtCodeIamge->text(), txtTel->text(), "2");
+    newClient()->postVeritifyCodeGetCode(captchaIdentifier(), txtCodeIamge_->text(), txtTel_->text(), "2");
 }
 
 void RegisterViewController2::didVerifyCode(bool ok, const os::Value& json) {
     if (ok) {
         auto next = ScreenRegistry::instantiateAs<RegisterViewController>(RegisterViewController::kIdentifier);
         if (!next) return;
-        next->registerUser = RegisterUser{txtTel->text(), txtPassword->text()};
+        next->registerUser = RegisterUser{txtTel_->text(), txtPassword_->text()};
         ScreenRegistry::push(*this, next);
         return;
     }

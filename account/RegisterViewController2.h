@@ -13,15 +13,19 @@ class RegisterViewController2 : public accountform::CaptchaForm {
 public:
     static constexpr const char* kIdentifier = "register2";
 
+    const std::shared_ptr<ui::TextField>& txtTel() const { return txtTel_; }
+    const std::shared_ptr<ui::TextField>& txtPassword() const { return txtPassword_; }
+    const std::shared_ptr<ui::TextField>& txtCodeIamge() const { return txtCodeIamge_; }
+    const std::shared_ptr<ui::Label>& lab_tel() const { return lab_tel_; }
+    const std::shared_ptr<ui::Label>& lab_password() const { return lab_password_; }
+    const std::shared_ptr<ui::Label>& lab_codeimage() const { return lab_codeimage_; }
+    bool isClicked() const { return isClicked_; }
+
     void viewDidLoad() override;
 
     // Actions.
     void registerNext();
     void refreshImage();
-    void getCode();
-    // The form complete and valid; else the first fault in its label.
-    bool fieldIsEmpty();
-    bool isClicked() const { return isClicked_; }
 
     void didCheckNewUsername(bool ok, const os::Value& json) override;
     void didVerifyCode(bool ok, const os::Value& json) override;
@@ -29,10 +33,13 @@ public:
     void textFieldDidEndEditing(ui::TextField& tf) override;
     bool textFieldShouldReturn(ui::TextField& tf) override;
 
-    std::shared_ptr<ui::TextField> txtTel, txtPassword, txtCodeIamge;
-    std::shared_ptr<ui::Label> lab_tel, lab_password, lab_codeimage;
-
 private:
+    void getCode();
+    // The form complete and valid; else the first fault in its label.
+    bool fieldIsEmpty();
     void checkNumber();
+
+    std::shared_ptr<ui::TextField> txtTel_, txtPassword_, txtCodeIamge_;
+    std::shared_ptr<ui::Label> lab_tel_, lab_password_, lab_codeimage_;
     bool isClicked_ = false;
 };

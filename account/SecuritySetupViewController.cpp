@@ -42,46 +42,44 @@ void SecuritySetupViewController::viewDidLoad() {
     setTitle("安全设置");
     auto& v = content(*this);
     std::weak_ptr<const void> owner = weak_from_this();
-    lab_tel = caption(v, ui::Rect(20, 20, 90, 40), "手机号码:");
-    lab_phone = valueLabel(v, ui::Rect(110, 20, 150, 40), "lab_phone");
-    imageV1 = std::make_shared<ui::ImageView>(ui::Rect(270, 30, 20, 20));
-    imageV1->setIdentifier("imageV1");
-    v.addSubview(imageV1);
+    lab_tel_ = caption(v, ui::Rect(20, 20, 90, 40), "手机号码:");
+    lab_phone_ = valueLabel(v, ui::Rect(110, 20, 150, 40), "lab_phone");
+    imageV1_ = v.add<ui::ImageView>(ui::Rect(270, 30, 20, 20));
+    imageV1_->setIdentifier("imageV1");
     // The e-mail row is a control of its own, out of use once the primary identity is known;
     // the change has its own button below.
-    btnEmail = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(10, 68, 300, 44));
-    btnEmail->setIdentifier("btnEmail");
-    v.addSubview(btnEmail);
+    btnEmail_ = v.add<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(10, 68, 300, 44));
+    btnEmail_->setIdentifier("btnEmail");
     caption(v, ui::Rect(20, 70, 90, 40), "安全邮箱:");
-    labemail = valueLabel(v, ui::Rect(110, 70, 150, 40), "labemail");
+    labemail_ = valueLabel(v, ui::Rect(110, 70, 150, 40), "labemail");
     button(v, ui::Rect(20, 120, 280, 40), "修改安全邮箱", "modifyEmail", owner, [this] { modifyEmail(); });
     button(v, ui::Rect(20, 170, 280, 40), "修改密码", "pwdSettingClick", owner, [this] { pwdSettingClick(); });
     setInformation();
-    userBll = std::make_shared<User>();
-    userBll->setDelegate(self<UserDelegate>());
-    userBll->GetPrimary();
+    userBll_ = std::make_shared<User>();
+    userBll_->setDelegate(self<UserDelegate>());
+    userBll_->GetPrimary();
 }
 
 void SecuritySetupViewController::setInformation() {
     const os::Value info = AccountSession::userInfo();
     std::string tel = info["Tel"].stringValue(), email = info["Email"].stringValue();
-    lbphone = QBValidateHelper::isMobileNumber(tel) ? tel : "未绑定";
-    lab_phone->setText(lbphone);
-    labemail->setText(QBValidateHelper::isValidateEmail(email) ? email : "安全邮箱未绑定");
+    lbphone_ = QBValidateHelper::isMobileNumber(tel) ? tel : "未绑定";
+    lab_phone_->setText(lbphone_);
+    labemail_->setText(QBValidateHelper::isValidateEmail(email) ? email : "安全邮箱未绑定");
 }
 
 void SecuritySetupViewController::didGetPrimary(bool, const os::Value& json) {
     const os::Value info = AccountSession::userInfo();
     // A missing value counts as not empty.
     auto notEmpty = [](const os::Value& v) { return !v.isString() || !v.str().empty(); };
-    if (notEmpty(info["Tel"]) || notEmpty(info["Email"])) imageV1->setImage(ui::Image::imageNamed("center_up"));
-    btnEmail->setEnabled(false);
+    if (notEmpty(info["Tel"]) || notEmpty(info["Email"])) imageV1_->setImage(ui::Image::imageNamed("center_up"));
+    btnEmail_->setEnabled(false);
     if (kit::replyText(json) != "tel") return;
-    isTel = true;
-    lab_tel->setText("邮      箱:");
-    labemail->setText(info["Tel"].stringValue());
+    isTel_ = true;
+    lab_tel_->setText("邮      箱:");
+    labemail_->setText(info["Tel"].stringValue());
     std::string email = info["Email"].stringValue();
-    lab_phone->setText(email.empty() ? "安全邮箱未绑定" : email);
+    lab_phone_->setText(email.empty() ? "安全邮箱未绑定" : email);
 }
 
 void SecuritySetupViewController::modifyEmail() {
@@ -99,17 +97,17 @@ void SecuritySetupViewController::changeEmail(ui::AlertView& alert) {
     if (address == emailRow().text()) return;
     if (!QBValidateHelper::isValidateEmail(address))
         return kit::alert(os::Bundle::localizedString("alertTitle"), "请输入正确的安全邮箱地址", {"OK"});
-    strEmail = address;
-    centerBll = std::make_shared<Center>();
-    centerBll->setDelegate(self<CenterDelegate>());
-    centerBll->setPersonalDetails(os::Value::object({{"Email", address}}).toJson());
+    strEmail_ = address;
+    centerBll_ = std::make_shared<Center>();
+    centerBll_->setDelegate(self<CenterDelegate>());
+    centerBll_->setPersonalDetails(os::Value::object({{"Email", address}}).toJson());
 }
 
 void SecuritySetupViewController::didSetPersonalDetails(bool ok, const os::Value& json) {
     if (!ok) return kit::alert(os::Bundle::localizedString("alertTitle"), kit::failureText(json), {"OK"});
     kit::alert(os::Bundle::localizedString("alertTitle"), kit::replyText(json), {"OK"});
-    setUserInfo("Email", strEmail);
-    emailRow().setText(strEmail);
+    setUserInfo("Email", strEmail_);
+    emailRow().setText(strEmail_);
 }
 
 void SecuritySetupViewController::pwdSettingClick() {
@@ -129,9 +127,9 @@ void PasswordSettingViewController::viewDidLoad() {
         f->setSecureTextEntry(true);
         return std::make_pair(f, messageLabel(v, ui::Rect(100, y + 38, 200, 18), labelId));
     };
-    std::tie(oldPasswordField, lab_oldPwd) = row(20, "旧密码", "oldPasswordField", "lab_oldPwd");
-    std::tie(setPasswordField, lab_newPwd) = row(80, "新密码", "setPasswordField", "lab_newPwd");
-    std::tie(setPasswordField2, lab_newPwd2) = row(140, "确认密码", "setPasswordField2", "lab_newPwd2");
+    std::tie(oldPasswordField_, lab_oldPwd_) = row(20, "旧密码", "oldPasswordField", "lab_oldPwd");
+    std::tie(setPasswordField_, lab_newPwd_) = row(80, "新密码", "setPasswordField", "lab_newPwd");
+    std::tie(setPasswordField2_, lab_newPwd2_) = row(140, "确认密码", "setPasswordField2", "lab_newPwd2");
     button(v, ui::Rect(20, 210, 280, 40), "提交", "submitClickBtn", owner, [this] { submitClickBtn(); });
 }
 
@@ -157,12 +155,12 @@ std::string newPasswordFault(const std::string& p, const std::string& old) {
 bool PasswordSettingViewController::shouldChangeCharactersInRange(ui::TextField& tf, ui::TextRange range,
                                                                   const std::string& replacement) {
     const std::string next = ui::replaceCharacters(tf.text(), range, replacement);
-    if (&tf == oldPasswordField.get())
-        lab_oldPwd->setText(next.empty() || next == sessionPassword() ? "" : "*密码错误");
-    else if (&tf == setPasswordField.get())
-        lab_newPwd->setText(newPasswordFault(next, oldPasswordField->text()));
-    else if (&tf == setPasswordField2.get())
-        lab_newPwd2->setText(next == setPasswordField->text() ? "" : "*密码不一致");
+    if (&tf == oldPasswordField_.get())
+        lab_oldPwd_->setText(next.empty() || next == sessionPassword() ? "" : "*密码错误");
+    else if (&tf == setPasswordField_.get())
+        lab_newPwd_->setText(newPasswordFault(next, oldPasswordField_->text()));
+    else if (&tf == setPasswordField2_.get())
+        lab_newPwd2_->setText(next == setPasswordField_->text() ? "" : "*密码不一致");
     return true;
 }
 
@@ -172,36 +170,36 @@ bool PasswordSettingViewController::textFieldShouldReturn(ui::TextField& tf) {
 }
 
 bool PasswordSettingViewController::fieldIsEmpty() {
-    const std::string& old = oldPasswordField->text();
+    const std::string& old = oldPasswordField_->text();
     if (old.empty()) {
-        lab_oldPwd->setText("*旧密码不能为空");
+        lab_oldPwd_->setText("*旧密码不能为空");
         return false;
     }
     if (old != sessionPassword()) {
-        lab_oldPwd->setText("*密码错误");
+        lab_oldPwd_->setText("*密码错误");
         return false;
     }
-    lab_oldPwd->setText("");
-    if (auto fault = newPasswordFault(setPasswordField->text(), old); !fault.empty()) {
-        lab_newPwd->setText(fault);
+    lab_oldPwd_->setText("");
+    if (auto fault = newPasswordFault(setPasswordField_->text(), old); !fault.empty()) {
+        lab_newPwd_->setText(fault);
         return false;
     }
-    lab_newPwd->setText("");
-    if (setPasswordField2->text() != setPasswordField->text()) {
-        lab_newPwd2->setText("*密码不一致");
+    lab_newPwd_->setText("");
+    if (setPasswordField2_->text() != setPasswordField_->text()) {
+        lab_newPwd2_->setText("*密码不一致");
         return false;
     }
-    lab_newPwd2->setText("");
+    lab_newPwd2_->setText("");
     return true;
 }
 
 void PasswordSettingViewController::submitClickBtn() {
     if (!fieldIsEmpty()) return;
     if (!kit::reachableOrAlert()) return;
-    sentPassword_ = setPasswordField->text();
-    centerBll = std::make_shared<Center>();
-    centerBll->setDelegate(self<CenterDelegate>());
-    centerBll->getResetPassWord(oldPasswordField->text(), sentPassword_);
+    sentPassword_ = setPasswordField_->text();
+    centerBll_ = std::make_shared<Center>();
+    centerBll_->setDelegate(self<CenterDelegate>());
+    centerBll_->getResetPassWord(oldPasswordField_->text(), sentPassword_);
 }
 
 void PasswordSettingViewController::didResetPassWord(bool ok, const os::Value& json) {
@@ -222,31 +220,28 @@ void EmailVerifyViewController::viewDidLoad() {
     setTitle("验证");
     auto& v = content(*this);
     std::weak_ptr<const void> owner = weak_from_this();
-    imageView = std::make_shared<ui::ImageView>(ui::Rect(20, 20, 40, 40));
-    imageView->setImage(ui::Image::imageNamed("center_message"));
-    v.addSubview(imageView);
-    const ui::Point at{imageView->frame().origin.x + 30, imageView->frame().origin.y + 40};
-    auto sentence = std::make_shared<ui::Label>(ui::Rect(at.x, at.y, 0, 0));
+    imageView_ = v.add<ui::ImageView>(ui::Rect(20, 20, 40, 40));
+    imageView_->setImage(ui::Image::imageNamed("center_message"));
+    const ui::Point at{imageView_->frame().origin.x + 30, imageView_->frame().origin.y + 40};
+    auto sentence = v.add<ui::Label>(ui::Rect(at.x, at.y, 0, 0));
     sentence->setIdentifier("sentence");
-    v.addSubview(sentence);
     QBHelper::setLabel(*sentence, "我们发送了一封验证邮件到" + email + ",请到您的邮箱收信，并点击其中的链接验证您的邮箱。", 18,
                        220);
-    auto address = std::make_shared<ui::Label>(ui::Rect(at.x, at.y, 0, 0));
+    auto address = v.add<ui::Label>(ui::Rect(at.x, at.y, 0, 0));
     address->setIdentifier("address");
-    v.addSubview(address);
     QBHelper::setLabel(*address, "                    " + email, 18, 220);
     address->setTextColor(ui::Color::rgb255(255, 0, 0));
     const double y = sentence->frame().origin.y + sentence->frame().size.height + 20;
-    btn_reSendEmail = button(v, ui::Rect(20, y, 130, 40), "重新发送", "btn_reSendEmail", owner, [this] { reSendEmail(); });
-    btn_emailVerify = button(v, ui::Rect(170, y, 130, 40), "去邮箱验证", "btn_emailVerify", owner,
-                             [this] { emailVerifySubmit(); });
+    btn_reSendEmail_ = button(v, ui::Rect(20, y, 130, 40), "重新发送", "btn_reSendEmail", owner, [this] { reSendEmail(); });
+    btn_emailVerify_ = button(v, ui::Rect(170, y, 130, 40), "去邮箱验证", "btn_emailVerify", owner,
+                              [this] { emailVerifySubmit(); });
 }
 
 void EmailVerifyViewController::reSendEmail() {
-    userBll = std::make_shared<User>();
-    userBll->setDelegate(self<UserDelegate>());
-    userBll->reSendEmail(os::Value::object({{"Email", email}}).toJson());
-    remainTime = 60;
+    userBll_ = std::make_shared<User>();
+    userBll_->setDelegate(self<UserDelegate>());
+    userBll_->reSendEmail(os::Value::object({{"Email", email}}).toJson());
+    remainTime_ = 60;
     auto weak = weakSelf<EmailVerifyViewController>();
     countdown_.start(
         60,
@@ -257,13 +252,13 @@ void EmailVerifyViewController::reSendEmail() {
 }
 
 void EmailVerifyViewController::timing() {
-    --remainTime;
-    btn_reSendEmail->setEnabled(false);
-    btn_reSendEmail->setTitle("重新发送（" + std::to_string(remainTime) + "）", ui::StateDisabled);
-    if (remainTime <= 0) {
+    --remainTime_;
+    btn_reSendEmail_->setEnabled(false);
+    btn_reSendEmail_->setTitle("重新发送（" + std::to_string(remainTime_) + "）", ui::StateDisabled);
+    if (remainTime_ <= 0) {
         countdown_.stop();
-        btn_reSendEmail->setEnabled(true);
-        btn_reSendEmail->setTitle("重新发送");
+        btn_reSendEmail_->setEnabled(true);
+        btn_reSendEmail_->setTitle("重新发送");
     }
 }
 
@@ -283,27 +278,24 @@ void EmailVerifyViewController::emailVerifySubmit() {
 void EmailWebViewController::viewDidLoad() {
     setTitle("邮箱验证");
     auto& v = content(*this);
-    emailWebView = std::make_shared<ui::WebView>(v.bounds());
-    emailWebView->setIdentifier("emailWebView");
-    emailWebView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    emailWebView->setDelegate(self<ui::WebViewDelegate>());
-    v.addSubview(emailWebView);
-    emailWebView->loadRequest({emailUrl});
+    emailWebView_ = v.add<ui::WebView>(v.bounds());
+    emailWebView_->setIdentifier("emailWebView");
+    emailWebView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    emailWebView_->setDelegate(self<ui::WebViewDelegate>());
+    emailWebView_->loadRequest({emailUrl});
 }
 
 void EmailWebViewController::webViewDidStartLoad(ui::WebView&) {
     if (AccountSettings::loadsInManySteps(emailUrl)) {
-        if (isActivityIndicator) return;
-        isActivityIndicator = true;
+        if (isActivityIndicator_) return;
+        isActivityIndicator_ = true;
     }
-    auto overlay = std::make_shared<ui::View>(ui::Rect(0, 0, 320, view()->bounds().size.height));
+    auto overlay = view()->add<ui::View>(ui::Rect(0, 0, 320, view()->bounds().size.height));
     overlay->setBackgroundColor(ui::Color(0, 0, 0, 0.5));
     overlay->setTag(kOverlayTag);
-    auto spinner = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::White);
+    auto spinner = overlay->add<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::White);
     spinner->setFrame(ui::Rect(160 - 16, overlay->frame().size.height / 2 - 16, 32, 32));
     spinner->startAnimating();
-    overlay->addSubview(spinner);
-    view()->addSubview(overlay);
 }
 
 void EmailWebViewController::removeOverlay() {

@@ -18,8 +18,14 @@ class SecuritySetupViewController : public ui::ViewController, public UserDelega
 public:
     static constexpr const char* kIdentifier = "safeSetup";
 
+    // Whether the phone is the account's primary identity (the rows swap).
+    bool isTel() const { return isTel_; }
+    const std::shared_ptr<ui::Label>& lab_tel() const { return lab_tel_; }
+    const std::shared_ptr<ui::Label>& lab_phone() const { return lab_phone_; }
+    const std::shared_ptr<ui::Label>& labemail() const { return labemail_; }
+    const std::shared_ptr<ui::Button>& btnEmail() const { return btnEmail_; }
+
     void viewDidLoad() override;
-    void setInformation();
     void modifyEmail();
     void pwdSettingClick();
 
@@ -28,36 +34,44 @@ public:
     // The e-mail alert's "修改": the address typed in, checked and sent.
     void changeEmail(ui::AlertView& alert);
 
-    bool isTel = false;
-    std::shared_ptr<ui::Label> lab_tel, lab_phone, labemail;
-    std::shared_ptr<ui::Button> btnEmail;
-    std::shared_ptr<ui::ImageView> imageV1;
-    std::shared_ptr<User> userBll;
-    std::shared_ptr<Center> centerBll;
-    std::string strEmail, lbphone;
-
 private:
+    void setInformation();
     // The label that shows the e-mail: the first row once the phone is the primary identity.
-    ui::Label& emailRow() { return isTel ? *lab_phone : *labemail; }
+    ui::Label& emailRow() { return isTel_ ? *lab_phone_ : *labemail_; }
+
+    bool isTel_ = false;
+    std::shared_ptr<ui::Label> lab_tel_, lab_phone_, labemail_;
+    std::shared_ptr<ui::Button> btnEmail_;
+    std::shared_ptr<ui::ImageView> imageV1_;
+    std::shared_ptr<User> userBll_;
+    std::shared_ptr<Center> centerBll_;
+    std::string strEmail_, lbphone_;
 };
 
 class PasswordSettingViewController : public ui::ViewController, public ui::TextFieldDelegate, public CenterDelegate {
 public:
     static constexpr const char* kIdentifier = "password";
 
+    const std::shared_ptr<ui::TextField>& oldPasswordField() const { return oldPasswordField_; }
+    const std::shared_ptr<ui::TextField>& setPasswordField() const { return setPasswordField_; }
+    const std::shared_ptr<ui::TextField>& setPasswordField2() const { return setPasswordField2_; }
+    const std::shared_ptr<ui::Label>& lab_oldPwd() const { return lab_oldPwd_; }
+    const std::shared_ptr<ui::Label>& lab_newPwd() const { return lab_newPwd_; }
+    const std::shared_ptr<ui::Label>& lab_newPwd2() const { return lab_newPwd2_; }
+
     void viewDidLoad() override;
-    bool fieldIsEmpty();
     void submitClickBtn();
 
     bool shouldChangeCharactersInRange(ui::TextField& tf, ui::TextRange range, const std::string& replacement) override;
     bool textFieldShouldReturn(ui::TextField& tf) override;
     void didResetPassWord(bool ok, const os::Value& json) override;
 
-    std::shared_ptr<ui::TextField> oldPasswordField, setPasswordField, setPasswordField2;
-    std::shared_ptr<ui::Label> lab_oldPwd, lab_newPwd, lab_newPwd2;
-    std::shared_ptr<Center> centerBll;
-
 private:
+    bool fieldIsEmpty();
+
+    std::shared_ptr<ui::TextField> oldPasswordField_, setPasswordField_, setPasswordField2_;
+    std::shared_ptr<ui::Label> lab_oldPwd_, lab_newPwd_, lab_newPwd2_;
+    std::shared_ptr<Center> centerBll_;
     std::string sentPassword_;
 };
 
@@ -65,20 +79,26 @@ class EmailVerifyViewController : public ui::ViewController, public UserDelegate
 public:
     static constexpr const char* kIdentifier = "emailVerify";
 
-    std::string email;  // set by the opener
-    int remainTime = 0;
+    // Set by the opener.
+    std::string email;
+
+    // The seconds left before the mail may be sent again.
+    int remainTime() const { return remainTime_; }
+    const std::shared_ptr<ui::Button>& btn_reSendEmail() const { return btn_reSendEmail_; }
 
     void viewDidLoad() override;
     void reSendEmail();
-    void timing();
     void emailVerifySubmit();
     void didReSendEmail(bool ok, const os::Value& json) override;
 
-    std::shared_ptr<ui::Button> btn_reSendEmail, btn_emailVerify;
-    std::shared_ptr<ui::ImageView> imageView;
-    std::shared_ptr<User> userBll;
-
 private:
+    // A tick of the countdown.
+    void timing();
+
+    int remainTime_ = 0;
+    std::shared_ptr<ui::Button> btn_reSendEmail_, btn_emailVerify_;
+    std::shared_ptr<ui::ImageView> imageView_;
+    std::shared_ptr<User> userBll_;
     accountform::Countdown countdown_;
 };
 
@@ -87,7 +107,10 @@ public:
     static constexpr const char* kIdentifier = "emailWeb";
     static constexpr int kOverlayTag = 108;
 
-    std::string emailUrl;  // set before the push
+    // Set by the opener, before the push.
+    std::string emailUrl;
+
+    const std::shared_ptr<ui::WebView>& emailWebView() const { return emailWebView_; }
 
     void viewDidLoad() override;
     void webViewDidStartLoad(ui::WebView& wv) override;
@@ -98,9 +121,9 @@ public:
     // server's origin (after redirects).
     static bool isServerAnswer(const std::string& pageUrl);
 
-    std::shared_ptr<ui::WebView> emailWebView;
-    bool isActivityIndicator = false;
-
 private:
     void removeOverlay();
+
+    std::shared_ptr<ui::WebView> emailWebView_;
+    bool isActivityIndicator_ = false;
 };

@@ -11,7 +11,7 @@
 namespace fs = std::filesystem;
 
 void DataManagementViewController::viewDidLoad() {
-    dataManagementArray = {kClearRecords, kClearBank};
+    dataManagementArray_ = {kClearRecords, kClearBank};
     auto root = view();
     root->setFrame(ui::Screen::bounds());
     root->setBackgroundColor(ui::Color(0, 0, 0, 0.4));
@@ -19,22 +19,20 @@ void DataManagementViewController::viewDidLoad() {
 
     // The panel at the bottom of the window: the toolbar above the picker.
     double height = 44 + 162;
-    deleteView = std::make_shared<ui::View>(ui::Rect(0, root->bounds().size.height - height, 320, height));
-    deleteView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
-    deleteView->setBackgroundColor(ui::Color::whiteColor());
-    root->addSubview(deleteView);
+    deleteView_ = root->add<ui::View>(ui::Rect(0, root->bounds().size.height - height, 320, height));
+    deleteView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
+    deleteView_->setBackgroundColor(ui::Color::whiteColor());
 
-    myPickerView = std::make_shared<ui::PickerView>(ui::Rect(0, 44, 320, 162));
-    myPickerView->showsSelectionIndicator = true;
-    myPickerView->setAutoresizingMask(ui::FlexibleWidth);
-    myPickerView->setBackgroundColor(ui::Color::clearColor());
-    myPickerView->setDataSource(self<ui::PickerViewDataSource>());
-    myPickerView->setDelegate(self<ui::PickerViewDelegate>());
-    deleteView->addSubview(myPickerView);
-    myPickerView->reloadAllComponents();
+    myPickerView_ = deleteView_->add<ui::PickerView>(ui::Rect(0, 44, 320, 162));
+    myPickerView_->showsSelectionIndicator = true;
+    myPickerView_->setAutoresizingMask(ui::FlexibleWidth);
+    myPickerView_->setBackgroundColor(ui::Color::clearColor());
+    myPickerView_->setDataSource(self<ui::PickerViewDataSource>());
+    myPickerView_->setDelegate(self<ui::PickerViewDelegate>());
+    myPickerView_->reloadAllComponents();
 
-    if (!toolBar) toolBar = std::make_shared<ui::Toolbar>(ui::Rect(0, myPickerView->frame().origin.y - 44, 320, 44));
-    toolBar->setBarStyle(ui::BarStyle::BlackTranslucent);
+    if (!toolBar_) toolBar_ = std::make_shared<ui::Toolbar>(ui::Rect(0, myPickerView_->frame().origin.y - 44, 320, 44));
+    toolBar_->setBarStyle(ui::BarStyle::BlackTranslucent);
     auto weak = weakSelf<DataManagementViewController>();
     auto cancel = std::make_shared<ui::BarButtonItem>("取消", ui::BarButtonItem::Style::Bordered, [weak](ui::BarButtonItem&) {
         if (auto self = weak.lock()) self->canceClick();
@@ -42,28 +40,28 @@ void DataManagementViewController::viewDidLoad() {
     auto ok = std::make_shared<ui::BarButtonItem>("确定", ui::BarButtonItem::Style::Done, [weak](ui::BarButtonItem&) {
         if (auto self = weak.lock()) self->okClick();
     });
-    toolBar->setItems({cancel, ui::BarButtonItem::flexibleSpace(), ok});
-    deleteView->addSubview(toolBar);
+    toolBar_->setItems({cancel, ui::BarButtonItem::flexibleSpace(), ok});
+    deleteView_->addSubview(toolBar_);
 }
 
 int DataManagementViewController::numberOfRowsInComponent(ui::PickerView&, int) {
-    return static_cast<int>(dataManagementArray.size());
+    return static_cast<int>(dataManagementArray_.size());
 }
 
 std::string DataManagementViewController::titleForRow(ui::PickerView&, int row, int) {
-    return row >= 0 && row < static_cast<int>(dataManagementArray.size()) ? dataManagementArray[row] : "";
+    return row >= 0 && row < static_cast<int>(dataManagementArray_.size()) ? dataManagementArray_[row] : "";
 }
 
 void DataManagementViewController::close() {
-    if (cacelBlock) cacelBlock();
+    if (cacelBlock_) cacelBlock_();
     if (isViewLoaded()) view()->removeFromSuperview();
 }
 
 void DataManagementViewController::canceClick() { close(); }
 
 void DataManagementViewController::okClick() {
-    int row = myPickerView->selectedRowInComponent(0);
-    std::string choice = titleForRow(*myPickerView, row, 0);
+    int row = myPickerView_->selectedRowInComponent(0);
+    std::string choice = titleForRow(*myPickerView_, row, 0);
     std::string message;
     if (choice == kClearRecords)
         message = os::Bundle::localizedString("clearLearning");
@@ -78,13 +76,12 @@ void DataManagementViewController::okClick() {
 }
 
 void DataManagementViewController::deleteSelected(const std::string& row) {
-    hudView = std::make_shared<ui::HUD>(*view());
-    hudView->labelText = os::Bundle::localizedString("alertMessage");
-    view()->addSubview(hudView);
-    hudView->show(true);
+    hudView_ = view()->add<ui::HUD>(*view());
+    hudView_->labelText = os::Bundle::localizedString("alertMessage");
+    hudView_->show(true);
     bool ok = row == kClearRecords ? clearAnswerRecords() : clearQuestionBank();
-    hudView->removeFromSuperview();
-    hudView.reset();
+    hudView_->removeFromSuperview();
+    hudView_.reset();
 
     auto weak = weakSelf<DataManagementViewController>();
     kit::alert(os::Bundle::localizedString("dataManagement"), os::Bundle::localizedString(ok ? "clearSuccess" : "clearError"),

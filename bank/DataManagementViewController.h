@@ -1,7 +1,7 @@
 #pragma once
 // The data-management overlay "dataManagement": a picker of two rows over the whole window that
 // deletes, for the chosen subject, either the answer records (the documents folder "yizuo") or
-// the question bank with its pictures. The opener sets cacelBlock and adds the view to the
+// the question bank with its pictures. The opener calls setCacelBlock and adds the view to the
 // window; the overlay removes itself and runs cacelBlock when it closes.
 #include <functional>
 #include <memory>
@@ -18,14 +18,10 @@ public:
     static constexpr const char* kClearRecords = "清除答题记录";
     static constexpr const char* kClearBank = "清除题库";
 
-    std::vector<std::string> dataManagementArray;
-    std::function<void()> cacelBlock;
-    void setCacelBlock(std::function<void()> block) { cacelBlock = std::move(block); }
+    // Set by the opener: run when the overlay closes.
+    void setCacelBlock(std::function<void()> block) { cacelBlock_ = std::move(block); }
 
-    std::shared_ptr<ui::PickerView> myPickerView;
-    std::shared_ptr<ui::Toolbar> toolBar;
-    std::shared_ptr<ui::View> deleteView;
-    std::shared_ptr<ui::HUD> hudView;
+    const std::shared_ptr<ui::PickerView>& myPickerView() const { return myPickerView_; }
 
     void viewDidLoad() override;
 
@@ -46,4 +42,11 @@ public:
 private:
     void deleteSelected(const std::string& row);
     void close();
+
+    std::vector<std::string> dataManagementArray_;
+    std::function<void()> cacelBlock_;
+    std::shared_ptr<ui::PickerView> myPickerView_;
+    std::shared_ptr<ui::Toolbar> toolBar_;
+    std::shared_ptr<ui::View> deleteView_;
+    std::shared_ptr<ui::HUD> hudView_;
 };

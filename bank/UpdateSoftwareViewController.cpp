@@ -63,7 +63,7 @@ std::shared_ptr<ui::Label> makeLabel(ui::Rect frame, double size) {
 UpdateSoftwareViewController::UpdateSoftwareViewController() = default;
 
 UpdateSoftwareViewController::~UpdateSoftwareViewController() {
-    if (networkQueue) networkQueue->cancelAll();
+    if (networkQueue_) networkQueue_->cancelAll();
 }
 
 void UpdateSoftwareViewController::viewDidLoad() {
@@ -72,74 +72,72 @@ void UpdateSoftwareViewController::viewDidLoad() {
     root->setBackgroundColor(ui::Color(0, 0, 0, 0.5));
     root->setIdentifier("updateSoftware");
 
-    contentView = std::make_shared<ui::View>(ui::Rect(20, 130, 280, 210));
-    contentView->setCornerRadius(15);
-    contentView->setClipsToBounds(true);
-    auto gradient = std::make_shared<ui::ImageView>(gradientImage());
-    gradient->setFrame(contentView->bounds());
-    contentView->addSubview(gradient);
-    titleLabel = makeLabel({10, 12, 260, 26}, 18);
-    titleLabel->setText("题库更新");
-    lblTotalBytes = makeLabel({10, 46, 260, 20}, 14);
-    lblCurrentBytes = makeLabel({10, 70, 260, 20}, 14);
-    lblDownloadSpeed = makeLabel({10, 94, 260, 20}, 14);
-    lblRemainingTime = makeLabel({10, 118, 260, 20}, 14);
-    processView = std::make_shared<ui::ProgressView>(ui::Rect(20, 146, 240, 9));
-    down_btn = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(80, 166, 120, 32));
-    down_btn->setTitle("停止下载");
+    contentView_ = root->add<ui::View>(ui::Rect(20, 130, 280, 210));
+    contentView_->setCornerRadius(15);
+    contentView_->setClipsToBounds(true);
+    auto gradient = contentView_->add<ui::ImageView>(gradientImage());
+    gradient->setFrame(contentView_->bounds());
+    titleLabel_ = makeLabel({10, 12, 260, 26}, 18);
+    titleLabel_->setText("题库更新");
+    lblTotalBytes_ = makeLabel({10, 46, 260, 20}, 14);
+    lblCurrentBytes_ = makeLabel({10, 70, 260, 20}, 14);
+    lblDownloadSpeed_ = makeLabel({10, 94, 260, 20}, 14);
+    lblRemainingTime_ = makeLabel({10, 118, 260, 20}, 14);
+    processView_ = std::make_shared<ui::ProgressView>(ui::Rect(20, 146, 240, 9));
+    down_btn_ = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(80, 166, 120, 32));
+    down_btn_->setTitle("停止下载");
     auto weak = weakSelf<UpdateSoftwareViewController>();
-    down_btn->addTarget(weak, ui::TouchUpInside, [weak](ui::Control&) {
+    down_btn_->addTarget(weak, ui::TouchUpInside, [weak](ui::Control&) {
         if (auto self = weak.lock()) self->cancelClick();
     });
     for (const ui::View::Ptr& v : std::initializer_list<ui::View::Ptr>{
-             titleLabel, lblTotalBytes, lblCurrentBytes, lblDownloadSpeed, lblRemainingTime, processView, down_btn})
-        contentView->addSubview(v);
-    root->addSubview(contentView);
+             titleLabel_, lblTotalBytes_, lblCurrentBytes_, lblDownloadSpeed_, lblRemainingTime_, processView_, down_btn_})
+        contentView_->addSubview(v);
 
     // A lone application package has only an installation to show.
     size_t n = updateUrlArray.size();
     for (const auto& item : updateUrlArray.items())
-        isHaveUpdateLibraryVersion = !(item["packe_type"].intValue() == 4 && n == 1);
-    if (n == 1 && updateUrlArray.at(0)["packe_type"].intValue() == 6) titleLabel->setText("题库下载");
-    if (!isHaveUpdateLibraryVersion) {
-        lblCurrentBytes->setHidden(true);
-        lblDownloadSpeed->setHidden(true);
-        lblRemainingTime->setHidden(true);
-        titleLabel->setText("正在安装，请稍等");
-        lblTotalBytes->setText("已完成：  ");
-        down_btn->setTitle("停止安装");
+        isHaveUpdateLibraryVersion_ = !(item["packe_type"].intValue() == 4 && n == 1);
+    if (n == 1 && updateUrlArray.at(0)["packe_type"].intValue() == 6) titleLabel_->setText("题库下载");
+    if (!isHaveUpdateLibraryVersion_) {
+        lblCurrentBytes_->setHidden(true);
+        lblDownloadSpeed_->setHidden(true);
+        lblRemainingTime_->setHidden(true);
+        titleLabel_->setText("正在安装，请稍等");
+        lblTotalBytes_->setText("已完成：  ");
+        down_btn_->setTitle("停止安装");
     }
-    if (status == 4) down_btn->setEnabled(false);
+    if (status == 4) down_btn_->setEnabled(false);
 
-    packeTypeArr.clear();
-    downloadRequestArr.clear();
+    packeTypeArr_.clear();
+    downloadRequestArr_.clear();
     starDownloadr();
 }
 
 void UpdateSoftwareViewController::starDownloadr() {
     installer_ = installerForChosenSubject();
-    if (networkQueue) networkQueue->cancelAll();
-    networkQueue = std::make_unique<os::HttpQueue>(4, os::HttpClient::shared());
-    networkQueue->setCancelAllOnFailure(true);
+    if (networkQueue_) networkQueue_->cancelAll();
+    networkQueue_ = std::make_unique<os::HttpQueue>(4, os::HttpClient::shared());
+    networkQueue_->setCancelAllOnFailure(true);
     auto weak = weakSelf<UpdateSoftwareViewController>();
-    networkQueue->setOnFinished([weak] {
+    networkQueue_->setOnFinished([weak] {
         if (auto self = weak.lock()) self->queueFinished();
     });
     for (const auto& item : updateUrlArray.items()) setDownloadRequests(item);
-    if (!packeTypeArr.empty() && !downloadRequestArr.empty()) return;  // the queue runs what was added
+    if (!packeTypeArr_.empty() && !downloadRequestArr_.empty()) return;  // the queue runs what was added
 
     // Nothing to download.
-    titleLabel->setText("下载完毕");
-    down_btn->setUserInteractionEnabled(false);
-    lblTotalBytes->setText("已完成：100%");
-    processView->setProgress(1.0);
+    titleLabel_->setText("下载完毕");
+    down_btn_->setUserInteractionEnabled(false);
+    lblTotalBytes_->setText("已完成：100%");
+    processView_->setProgress(1.0);
     startWorker();
 }
 
 void UpdateSoftwareViewController::setDownloadRequests(const os::Value& item) {
     int type = static_cast<int>(item["packe_type"].intValue());
-    packeTypeArr.push_back(std::to_string(type));
-    downloadRequest = {};
+    packeTypeArr_.push_back(std::to_string(type));
+    downloadRequest_ = {};
     auto file = installer_->packagePath(item);
     if (!file) return;  // nothing to download; installing it finds no file
     const std::string& path = *file;
@@ -161,7 +159,7 @@ void UpdateSoftwareViewController::setDownloadRequests(const os::Value& item) {
         if (direction != os::HttpDirection::Received) return;
         if (auto self = weak.lock()) self->didReceiveBytes(bytes);
     };
-    downloadRequest = networkQueue->add(std::move(request), [weak](const os::HttpReply& reply) {
+    downloadRequest_ = networkQueue_->add(std::move(request), [weak](const os::HttpReply& reply) {
         QBLogHelper::flush();  // the download's byte counts
         auto self = weak.lock();
         if (!self) return;
@@ -170,10 +168,10 @@ void UpdateSoftwareViewController::setDownloadRequests(const os::Value& item) {
         else
             self->requestFailed(reply);
     });
-    downloadRequestArr.push_back(downloadRequest);
+    downloadRequestArr_.push_back(downloadRequest_);
 }
 
-void UpdateSoftwareViewController::requestStarted() { upgradeDBSuccess = false; }
+void UpdateSoftwareViewController::requestStarted() { upgradeDBSuccess_ = false; }
 
 void UpdateSoftwareViewController::didReceiveResponseHeaders(const os::HttpReply& head) {
     double size = 0;
@@ -183,25 +181,25 @@ void UpdateSoftwareViewController::didReceiveResponseHeaders(const os::HttpReply
     } else if (auto length = head.header("Content-Length")) {
         size = std::atof(length->c_str());
     }
-    totalSize += static_cast<float>(size);
-    if (isHaveUpdateLibraryVersion) lblTotalBytes->setText(format("总共  %.2f MB", totalSize / kMB));
+    totalSize_ += static_cast<float>(size);
+    if (isHaveUpdateLibraryVersion_) lblTotalBytes_->setText(format("总共  %.2f MB", totalSize_ / kMB));
 }
 
 void UpdateSoftwareViewController::didReceiveBytes(std::uint64_t bytes) {
-    currentSize += bytes;
-    double progress = totalSize > 0 ? static_cast<double>(currentSize) / totalSize : 0;
-    processView->setProgress(progress);
-    if (isHaveUpdateLibraryVersion)
-        lblCurrentBytes->setText(format("已下载  %.2f%%", progress * 100));
+    currentSize_ += bytes;
+    double progress = totalSize_ > 0 ? static_cast<double>(currentSize_) / totalSize_ : 0;
+    processView_->setProgress(progress);
+    if (isHaveUpdateLibraryVersion_)
+        lblCurrentBytes_->setText(format("已下载  %.2f%%", progress * 100));
     else
-        lblTotalBytes->setText(format("已完成  %.2f%%", progress * 100));
+        lblTotalBytes_->setText(format("已完成  %.2f%%", progress * 100));
     QBLogHelper::appendSize(bytes);
     double b = os::HttpClient::shared().averageBandwidth();
     if (b != 0) {
         double k = b / 1024;
-        lblDownloadSpeed->setText(k < 1024 ? format("速度  %.0fKB/S", k) : format("速度  %.0fMB/S", k / 1024));
-        double r = (totalSize - static_cast<double>(currentSize)) / b / 60;
-        lblRemainingTime->setText(r < 1 ? format("剩余  %.0f秒", r * 60) : format("剩余  %.0f分钟", r));
+        lblDownloadSpeed_->setText(k < 1024 ? format("速度  %.0fKB/S", k) : format("速度  %.0fMB/S", k / 1024));
+        double r = (totalSize_ - static_cast<double>(currentSize_)) / b / 60;
+        lblRemainingTime_->setText(r < 1 ? format("剩余  %.0f秒", r * 60) : format("剩余  %.0f分钟", r));
     }
 }
 
@@ -215,21 +213,21 @@ void UpdateSoftwareViewController::requestFailed(const os::HttpReply& reply) {
 void UpdateSoftwareViewController::cancelClick() { stopDownloads(); }
 
 void UpdateSoftwareViewController::stopDownloads() {
-    downloadRequest.cancel();
+    downloadRequest_.cancel();
     if (stopBlock) stopBlock();
-    if (networkQueue) networkQueue->cancelAll();
+    if (networkQueue_) networkQueue_->cancelAll();
     closeScreen();
 }
 
 void UpdateSoftwareViewController::queueFinished() {
-    bool app = std::find(packeTypeArr.begin(), packeTypeArr.end(), "4") != packeTypeArr.end();
-    titleLabel->setText(app ? "正在安装，即将退出..." : "下载完毕，正在更新...");
+    bool app = std::find(packeTypeArr_.begin(), packeTypeArr_.end(), "4") != packeTypeArr_.end();
+    titleLabel_->setText(app ? "正在安装，即将退出..." : "下载完毕，正在更新...");
     startWorker();
 }
 
 void UpdateSoftwareViewController::updateUI() {
-    down_btn->setUserInteractionEnabled(false);
-    down_btn->setSelected(false);
+    down_btn_->setUserInteractionEnabled(false);
+    down_btn_->setSelected(false);
 }
 
 void UpdateSoftwareViewController::closeScreen() {
@@ -252,7 +250,7 @@ void UpdateSoftwareViewController::runUpdate() {
     std::unique_lock installing(PackageInstaller::installationLock());
     os::dispatch::syncOnMain([&] { updateUI(); });
     PackageInstaller::Report report = installer_->install(updateUrlArray);
-    upgradeDBSuccess = report.allInstalled;
+    upgradeDBSuccess_ = report.allInstalled;
     os::dispatch::syncOnMain([&] {
         removeCacheDirectory(report.raise);
         if (!report.failure.empty()) kit::alert("提示", report.failure, {"确定"});

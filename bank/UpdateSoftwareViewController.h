@@ -33,21 +33,17 @@ public:
     std::function<void()> stopBlock;
     std::int32_t status = 0;
 
-    // Download state.
-    std::vector<std::string> packeTypeArr;
-    std::vector<os::HttpTask> downloadRequestArr;
-    os::HttpTask downloadRequest;
-    std::unique_ptr<os::HttpQueue> networkQueue;
-    float totalSize = 0;
-    std::uint64_t currentSize = 0;
-    bool isHaveUpdateLibraryVersion = true;
-    bool upgradeDBSuccess = false;
-
-    // Screen elements.
-    std::shared_ptr<ui::Label> titleLabel, lblTotalBytes, lblCurrentBytes, lblDownloadSpeed, lblRemainingTime;
-    std::shared_ptr<ui::ProgressView> processView;
-    std::shared_ptr<ui::View> contentView;
-    std::shared_ptr<ui::Button> down_btn;
+    // The bytes downloaded so far.
+    std::uint64_t currentSize() const { return currentSize_; }
+    // Whether the speed, time and byte details show (not for an application package alone).
+    bool isHaveUpdateLibraryVersion() const { return isHaveUpdateLibraryVersion_; }
+    const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
+    const std::shared_ptr<ui::Label>& lblTotalBytes() const { return lblTotalBytes_; }
+    const std::shared_ptr<ui::Label>& lblCurrentBytes() const { return lblCurrentBytes_; }
+    const std::shared_ptr<ui::Label>& lblDownloadSpeed() const { return lblDownloadSpeed_; }
+    const std::shared_ptr<ui::Label>& lblRemainingTime() const { return lblRemainingTime_; }
+    const std::shared_ptr<ui::ProgressView>& processView() const { return processView_; }
+    const std::shared_ptr<ui::Button>& down_btn() const { return down_btn_; }
 
     void viewDidLoad() override;
 
@@ -62,21 +58,36 @@ public:
     void requestFailed(const os::HttpReply& reply);
     void queueFinished();
 
-    // Steps.
+    // Every package but the application packages in list order, then the last application package.
+    static os::Value arraySequence(const os::Value& list);
+
+private:
     void starDownloadr();
     void setDownloadRequests(const os::Value& item);
     void updateUI();
     void runUpdate();  // worker thread
-    // Every package but the application packages in list order, then the last application package.
-    static os::Value arraySequence(const os::Value& list);
     // The end of a run on the main thread: the batch raised to stepInfo's package (None: none),
     // the import and download folders deleted.
     void removeCacheDirectory(const os::Value& stepInfo);
-
-private:
     void stopDownloads();
     void closeScreen();
     void startWorker();
+
+    // Download state.
+    std::vector<std::string> packeTypeArr_;
+    std::vector<os::HttpTask> downloadRequestArr_;
+    os::HttpTask downloadRequest_;
+    std::unique_ptr<os::HttpQueue> networkQueue_;
+    float totalSize_ = 0;
+    std::uint64_t currentSize_ = 0;
+    bool isHaveUpdateLibraryVersion_ = true;
+    bool upgradeDBSuccess_ = false;
+
+    // Screen elements.
+    std::shared_ptr<ui::Label> titleLabel_, lblTotalBytes_, lblCurrentBytes_, lblDownloadSpeed_, lblRemainingTime_;
+    std::shared_ptr<ui::ProgressView> processView_;
+    std::shared_ptr<ui::View> contentView_;
+    std::shared_ptr<ui::Button> down_btn_;
 
     std::unique_ptr<PackageInstaller> installer_;  // fixed when the downloads start
     std::vector<std::string> requestedPaths_;      // the files this run downloads

@@ -27,8 +27,9 @@ public:
     // The rows of a module: 1 the categories, 2 and 3 "A" to "Z", 4 kAll then "A" to "Z".
     static std::vector<std::string> optionRows(int module);
 
+    // Set by the opener: the module, and its option button's title when the picker opens (that
+    // row is marked).
     int wordModule = 0;
-    // The opener's option button title when the picker opens; its row is marked.
     std::string strOption;
     void setDelegate(const std::shared_ptr<optionDelegate>& d) { delegate_ = d; }
     const std::optional<ui::IndexPath>& selectedIndexPath() const { return selectedIndexPath_; }

@@ -88,17 +88,16 @@ void MainInterfaceViewController1::makeViews() {
     auto v = view();
     v->setBackgroundColor(ui::Color::rgb255(236, 239, 243));
     // Below the navigation bar, which lies over the top of the view.
-    theScroller_ = std::make_shared<ui::ScrollView>(kit::contentFrame(*v));
+    theScroller_ = v->add<ui::ScrollView>(kit::contentFrame(*v));
     theScroller_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     theScroller_->setIdentifier("theScroller");
-    v->addSubview(theScroller_);
     std::weak_ptr<ui::ViewController> owner = weak_from_this();
 
     size_t i = 0;
     for (const auto& g : gridButtons()) {
         ui::Rect frame(kGridLeft + static_cast<double>(i % 3) * kCellWidth, kGridTop + static_cast<double>(i / 3) * kCellHeight,
                        kCellWidth - 6, kCellHeight - 6);
-        auto b = std::make_shared<ui::Button>(ui::Button::Type::Custom, frame);
+        auto b = theScroller_->add<ui::Button>(ui::Button::Type::Custom, frame);
         b->setTag(g.tag);
         b->setIdentifier(g.outlet);
         b->setTitle(g.caption);
@@ -113,7 +112,6 @@ void MainInterfaceViewController1::makeViews() {
             b->addTarget(owner, ui::TouchUpInside, [this](ui::Control& c) { Verify(static_cast<ui::Button&>(c)); });
             buttons_[g.tag] = b;
         }
-        theScroller_->addSubview(b);
         ++i;
     }
 
@@ -128,7 +126,7 @@ void MainInterfaceViewController1::makeViews() {
                               {"退出", nullptr}};
     double x = 10, y = kGridTop + 6 * kCellHeight + 6;
     for (const auto& a : actions) {
-        auto b = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(x, y, 70, 34));
+        auto b = theScroller_->add<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(x, y, 70, 34));
         b->setTitle(a.title);
         b->setIdentifier(std::string("home_") + a.title);
         auto run = a.run;
@@ -138,7 +136,6 @@ void MainInterfaceViewController1::makeViews() {
             else
                 exitApp();
         });
-        theScroller_->addSubview(b);
         x += 76;
     }
 }
@@ -311,7 +308,7 @@ void MainInterfaceViewController1::didGetRandomTest(bool ok, const os::Value& js
         return;
     }
     pushExamming(*this, {.testPager = std::make_shared<TestPager>(questions),
-                         .originalMode = testMode,
+                         .originalMode = testMode_,
                          .isAllow = false,
                          .unSaveRecord = true});
 }

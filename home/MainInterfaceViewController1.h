@@ -59,7 +59,9 @@ public:
     static std::optional<Function> functionOf(int tag);
 
     // State.
-    ExamMode testMode = ExamMode::Practice;
+    // Nothing in the app changes the mode random practice opens the answering screen in; a test
+    // sets it to see that it is handed on.
+    void setTestModeForTesting(ExamMode mode) { testMode_ = mode; }
     bool isUnLogon() const { return isUnLogon_; }
     void setIsUnLogon(bool on) override { isUnLogon_ = on; }
     const std::shared_ptr<LoginViewController>& autologinVC() const { return autologinVC_; }
@@ -80,23 +82,13 @@ public:
     void ExamInfoClick();
     void exitApp();
 
-    // Gates and prompts.
-    bool requireLogin(bool unused = false);
-    void downLibrary(bool present);
-    void firstLogin();
     // Whether the automatic sign-in runs now (the conditions the view's loading checks).
     bool shouldLogInAutomatically() const;
-    // The home screen's logout.
-    void Canceled();
-    void getAnnouncement();
-    void pushExamYaTi();
 
     // Resume (read, check, rebuild) and the offer.
     void getLastLearningRecordByUser() override;
     bool isHaveRecord(StudyFunction module) override;
     PracticeResumeDict processingData() override;
-    void pushToExamingVC(const PracticeResumeDict& d, bool isAllowSave);
-    void alertViewBlock(const std::string& identifier, bool isAllowSave);
     const std::optional<os::Value>& lastLearningRecordDic() const { return lastLearningRecordDic_; }
 
     // Callbacks.
@@ -105,12 +97,25 @@ public:
     void didLoginSuccess() override {}
 
 private:
+    // Gates and prompts.
+    bool requireLogin(bool unused = false);
+    void downLibrary(bool present);
+    void firstLogin();
+    // The home screen's logout.
+    void Canceled();
+    void getAnnouncement();
+    void pushExamYaTi();
+    // The resume offer and the answering screen it opens.
+    void pushToExamingVC(const PracticeResumeDict& d, bool isAllowSave);
+    void alertViewBlock(const std::string& identifier, bool isAllowSave);
+
     void makeViews();
     void push(const std::string& identifier, const std::string& title = "");
     void configModalviewController(const ui::ViewController::Ptr& vc);
     void closeCurrentModalViewController();
     void logInAutomatically();
 
+    ExamMode testMode_ = ExamMode::Practice;
     bool isUnLogon_ = false;
     std::shared_ptr<ui::ScrollView> theScroller_;
     std::map<int, std::shared_ptr<ui::Button>> buttons_;

@@ -49,34 +49,33 @@ std::string SoftShareViewController::tencentWeiboShareURL() {
 void SoftShareViewController::viewDidLoad() {
     auto v = view();
     setTitle("软件分享");
-    shareTableView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v));
+    shareTableView_ = v->add<ui::TableView>(kit::contentFrame(*v));
     shareTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     shareTableView_->setIdentifier("shareTableView");
     shareTableView_->setDataSource(self<ui::TableViewDataSource>());
     shareTableView_->setDelegate(self<ui::TableViewDelegate>());
-    v->addSubview(shareTableView_);
     for (auto [row, sort] : {std::pair{"通过邮件分享", 0}, std::pair{"分享到新浪微博", 1}, std::pair{"分享到腾讯微博", 2}})
-        softShareArray.push_back(os::Value::object({{"ShareModel", row}, {"Sort", sort}}));
+        softShareArray_.push_back(os::Value::object({{"ShareModel", row}, {"Sort", sort}}));
     shareTableView_->reloadData();
 }
 
 void SoftShareViewController::launchMailAppOnDevice() { ui::Application::sharedApplication().openURL(mailtoURL()); }
 
-int SoftShareViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(softShareArray.size()); }
+int SoftShareViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(softShareArray_.size()); }
 
 std::shared_ptr<ui::TableViewCell> SoftShareViewController::cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
     static const std::string kCell = "shareCell";
     auto cell = tv.dequeueReusableCellWithIdentifier(kCell);
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kCell);
-    cell->textLabel().setText(softShareArray.at(static_cast<size_t>(ip.row))["ShareModel"].str());
+    cell->textLabel().setText(softShareArray_.at(static_cast<size_t>(ip.row))["ShareModel"].str());
     cell->setAccessoryType(ui::TableViewCell::AccessoryType::DisclosureIndicator);
     return cell;
 }
 
 void SoftShareViewController::didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
     tv.deselectRowAtIndexPath(ip, true);
-    if (ip.row < 0 || static_cast<size_t>(ip.row) >= softShareArray.size()) return;
-    switch (softShareArray.at(static_cast<size_t>(ip.row))["Sort"].intValue()) {
+    if (ip.row < 0 || static_cast<size_t>(ip.row) >= softShareArray_.size()) return;
+    switch (softShareArray_.at(static_cast<size_t>(ip.row))["Sort"].intValue()) {
         // No composer exists here: the phone's fallback, the mail program.
         case 0: launchMailAppOnDevice(); break;
         case 1: ui::Application::sharedApplication().openURL(sinaWeiboShareURL()); break;

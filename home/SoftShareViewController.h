@@ -16,10 +16,6 @@ class SoftShareViewController : public ui::ViewController, public ui::TableViewD
 public:
     static constexpr const char* kIdentifier = "softShare";
 
-    // The share methods {"ShareModel": the row text, "Sort": the action}.
-    os::Value softShareArray = os::Value::array();
-    // The mail composer on screen: never on this platform.
-    std::shared_ptr<ui::NavigationController> currentModalViewController;
     const std::shared_ptr<ui::TableView>& shareTableView() const { return shareTableView_; }
 
     // The addresses each row opens.
@@ -28,12 +24,17 @@ public:
     static std::string tencentWeiboShareURL();
 
     void viewDidLoad() override;
-    void launchMailAppOnDevice();
 
     int numberOfRowsInSection(ui::TableView& tv, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
     void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
 
 private:
+    void launchMailAppOnDevice();
+
+    // The share methods {"ShareModel": the row text, "Sort": the action}.
+    os::Value softShareArray_ = os::Value::array();
+    // The mail composer on screen: never on this platform.
+    std::shared_ptr<ui::NavigationController> currentModalViewController_;
     std::shared_ptr<ui::TableView> shareTableView_;
 };

@@ -6,13 +6,12 @@
 
 void ExamGuideContentViewController::viewDidLoad() {
     auto v = view();
-    contentWebView_ = std::make_shared<ui::WebView>(kit::contentFrame(*v));
+    contentWebView_ = v->add<ui::WebView>(kit::contentFrame(*v));
     contentWebView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     contentWebView_->setIdentifier("contentWebView");
-    v->addSubview(contentWebView_);
-    examGuideBll = std::make_shared<ExamGuide>();
-    examGuideBll->setDelegate(self<ExamGuideDelegate>());
-    examGuideBll->getLocalExamGuideContent(rowValue["Title"].stringValue());
+    examGuideBll_ = std::make_shared<ExamGuide>();
+    examGuideBll_->setDelegate(self<ExamGuideDelegate>());
+    examGuideBll_->getLocalExamGuideContent(rowValue["Title"].stringValue());
 }
 
 void ExamGuideContentViewController::viewWillAppear(bool animated) { setTitle(rowValue["Title"].stringValue()); }

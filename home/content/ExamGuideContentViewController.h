@@ -14,16 +14,19 @@ class ExamGuideContentViewController : public ui::ViewController, public ExamGui
 public:
     static constexpr const char* kIdentifier = "examGuideContent";
 
-    os::Value rowValue;  // the guide entry {"InfoID", "Title"}, set by the list
+    // Set by the opener: the guide entry {"InfoID", "Title"} and the subject's "Value".
+    os::Value rowValue;
     std::string softName;
-    std::shared_ptr<ExamGuide> examGuideBll;
+
     const std::shared_ptr<ui::WebView>& contentWebView() const { return contentWebView_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void didGetExamGuideContent(bool ok, const os::Value& json) override;
-    void showWebView(const os::Value& json);
 
 private:
+    void showWebView(const os::Value& json);
+
+    std::shared_ptr<ExamGuide> examGuideBll_;
     std::shared_ptr<ui::WebView> contentWebView_;
 };

@@ -30,7 +30,7 @@ bool ExamGuideViewController::isChildOf(const std::string& child, const std::str
 template <class Pred>
 os::Value ExamGuideViewController::filter(Pred pred) const {
     os::Value out = os::Value::array();
-    for (const auto& e : array.items())
+    for (const auto& e : array_.items())
         if (pred(idOf(e))) out.push_back(e);
     return out;
 }
@@ -40,17 +40,16 @@ void ExamGuideViewController::viewDidLoad() {
     setTitle("考试指南");
     // The screens pushed from here go back to a button with the title of this moment.
     navigationItem().setBackBarButtonItem(std::make_shared<ui::BarButtonItem>(title(), ui::BarButtonItem::Style::Plain));
-    tableView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v));
+    tableView_ = v->add<ui::TableView>(kit::contentFrame(*v));
     tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     tableView_->setIdentifier("examGuideTable");
     tableView_->setDataSource(self<ui::TableViewDataSource>());
     tableView_->setDelegate(self<ui::TableViewDelegate>());
-    v->addSubview(tableView_);
 
-    examGuideBll = std::make_shared<ExamGuide>();
-    examGuideBll->setDelegate(self<ExamGuideDelegate>());
-    softName = QBHelper::getQBAppName()["Value"].stringValue();
-    examGuideBll->getLocalExamGuide();
+    examGuideBll_ = std::make_shared<ExamGuide>();
+    examGuideBll_->setDelegate(self<ExamGuideDelegate>());
+    softName_ = QBHelper::getQBAppName()["Value"].stringValue();
+    examGuideBll_->getLocalExamGuide();
 }
 
 void ExamGuideViewController::didGetExamGuide(bool ok, const os::Value& json) {
@@ -58,47 +57,47 @@ void ExamGuideViewController::didGetExamGuide(bool ok, const os::Value& json) {
         kit::alert("考试指南", "获取失败！", {"OK"});
         return;
     }
-    array = os::Value::array();
+    array_ = os::Value::array();
     for (const auto& e : json["Body"].items())
-        if (e.isObject() && e["InfoID"].isString() && e["Title"].isString()) array.push_back(e);
-    arrayAll = filter(isTopLevel);
+        if (e.isObject() && e["InfoID"].isString() && e["Title"].isString()) array_.push_back(e);
+    arrayAll_ = filter(isTopLevel);
     tableView_->reloadData();
 }
 
-int ExamGuideViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(arrayAll.size()); }
+int ExamGuideViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(arrayAll_.size()); }
 
 std::shared_ptr<ui::TableViewCell> ExamGuideViewController::cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
     static const std::string kCell = "Cell";
     auto cell = tv.dequeueReusableCellWithIdentifier(kCell);
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kCell);
-    cell->textLabel().setText(arrayAll.at(static_cast<size_t>(ip.row))["Title"].str());
+    cell->textLabel().setText(arrayAll_.at(static_cast<size_t>(ip.row))["Title"].str());
     cell->setAccessoryType(ui::TableViewCell::AccessoryType::DisclosureIndicator);
     return cell;
 }
 
 void ExamGuideViewController::didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
     tv.deselectRowAtIndexPath(ip, true);
-    if (ip.row < 0 || static_cast<size_t>(ip.row) >= arrayAll.size()) return;
-    rowValue = arrayAll.at(static_cast<size_t>(ip.row));
-    const std::string parent = idOf(rowValue);
+    if (ip.row < 0 || static_cast<size_t>(ip.row) >= arrayAll_.size()) return;
+    rowValue_ = arrayAll_.at(static_cast<size_t>(ip.row));
+    const std::string parent = idOf(rowValue_);
     os::Value children = filter([&parent](const std::string& id) { return isChildOf(id, parent); });
     if (children.empty()) {
-        rowInfo = rowValue;
+        rowInfo_ = rowValue_;
         auto article = ScreenRegistry::instantiateAs<ExamGuideContentViewController>(
             ExamGuideContentViewController::kIdentifier);
         if (!article) return;
-        article->rowValue = rowInfo;
-        article->softName = softName;
+        article->rowValue = rowInfo_;
+        article->softName = softName_;
         ScreenRegistry::push(*this, article);
         return;
     }
-    arrayAll = children;
+    arrayAll_ = children;
     if (parent.size() == 3) {
-        arrayOne = children;
-        titleNameOne = rowValue["Title"].str();
+        arrayOne_ = children;
+        titleNameOne_ = rowValue_["Title"].str();
         clicksOne();
     } else if (parent.size() == 6) {
-        arrayTwo = children;
+        arrayTwo_ = children;
         clicksTwo();
     }
     tableView_->reloadData();
@@ -135,19 +134,19 @@ void ExamGuideViewController::clicksTwo() {
     if (!titleView_) clicksOne();
     if (!back2Button_) {
         std::weak_ptr<ViewController> owner = weak_from_this();
-        back2Button_ = breadcrumb(ui::Rect(107, 5, 75, 30), titleNameOne, "barButtonItem_70");
+        back2Button_ = breadcrumb(ui::Rect(107, 5, 75, 30), titleNameOne_, "barButtonItem_70");
         back2Button_->setIdentifier("guideFirstLevel");
         back2Button_->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { backToTop(); });
         titleView_->addSubview(back2Button_);
     }
     // A new drill after the button was used shows it again.
-    back2Button_->setTitle(titleNameOne);
+    back2Button_->setTitle(titleNameOne_);
     back2Button_->setHidden(false);
     navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(titleView_));
 }
 
 void ExamGuideViewController::rootDirectory() {
-    arrayAll = filter(isTopLevel);
+    arrayAll_ = filter(isTopLevel);
     setTitle("考试指南");
     navigationItem().setLeftBarButtonItem(nullptr);
     titleView_ = nullptr;
@@ -156,7 +155,7 @@ void ExamGuideViewController::rootDirectory() {
 }
 
 void ExamGuideViewController::backToTop() {
-    arrayAll = arrayOne;
+    arrayAll_ = arrayOne_;
     if (back2Button_) back2Button_->setHidden(true);
     tableView_->reloadData();
 }

@@ -21,17 +21,6 @@ class ExamGuideViewController : public ui::ViewController,
 public:
     static constexpr const char* kIdentifier = "examGuideList";
 
-    // All entries as read, the entries shown, the children of the chosen first- and second-level
-    // entries, the entry tapped last and the one handed to the article.
-    os::Value array = os::Value::array();
-    os::Value arrayAll = os::Value::array();
-    os::Value arrayOne = os::Value::array();
-    os::Value arrayTwo = os::Value::array();
-    os::Value rowValue, rowInfo;
-    std::string titleNameOne;  // caption of the third breadcrumb button
-    std::string softName;      // the chosen subject's "Value", handed on
-    std::shared_ptr<ExamGuide> examGuideBll;
-
     const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
     const std::shared_ptr<ui::View>& titleView() const { return titleView_; }
     const std::shared_ptr<ui::Button>& backButton() const { return backButton_; }
@@ -60,6 +49,17 @@ private:
     void clicksOne();
     void clicksTwo();
     std::shared_ptr<ui::Button> breadcrumb(ui::Rect frame, const std::string& title, const char* picture);
+
+    // All entries as read, the entries shown, the children of the chosen first- and second-level
+    // entries, the entry tapped last and the one handed to the article.
+    os::Value array_ = os::Value::array();
+    os::Value arrayAll_ = os::Value::array();
+    os::Value arrayOne_ = os::Value::array();
+    os::Value arrayTwo_ = os::Value::array();
+    os::Value rowValue_, rowInfo_;
+    std::string titleNameOne_;  // caption of the third breadcrumb button
+    std::string softName_;      // the chosen subject's "Value", handed on
+    std::shared_ptr<ExamGuide> examGuideBll_;
     std::shared_ptr<ui::TableView> tableView_;
     std::shared_ptr<ui::View> titleView_;
     std::shared_ptr<ui::Button> backButton_, back1Button_, back2Button_;

@@ -11,11 +11,10 @@ void ExamInfoViewController::viewDidLoad() {
     v->setBackgroundColor(ui::Color::rgb255(240, 240, 240));
     std::weak_ptr<ViewController> owner = weak_from_this();
     auto button = [&](double y, const char* title, const char* identifier, void (ExamInfoViewController::*action)()) {
-        auto b = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(40, y, 240, 50));
+        auto b = v->add<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(40, y, 240, 50));
         b->setTitle(title);
         b->setIdentifier(identifier);
         b->addTarget(owner, ui::TouchUpInside, [this, action](ui::Control&) { (this->*action)(); });
-        v->addSubview(b);
     };
     button(110, "资讯站", "btnExamInfoWS", &ExamInfoViewController::btnExamInfoWS);
     button(190, "产品站", "btnProductWS", &ExamInfoViewController::btnProductWS);
@@ -29,6 +28,6 @@ void ExamInfoViewController::open(const std::string& title, const std::string& a
     auto page = ScreenRegistry::instantiateAs<ExamWebSiteViewController>(ExamWebSiteViewController::kIdentifier);
     if (!page) return;
     page->setTitle(title);
-    page->sUrl = os::percentEncode(address, os::kUrlWhole);
+    page->setSUrl(os::percentEncode(address, os::kUrlWhole));
     ScreenRegistry::push(*this, page);
 }

@@ -3,10 +3,9 @@
 
 void ExamWebSiteViewController::viewDidLoad() {
     auto v = view();
-    orvanWebView_ = std::make_shared<ui::WebView>(kit::contentFrame(*v));
+    orvanWebView_ = v->add<ui::WebView>(kit::contentFrame(*v));
     orvanWebView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     orvanWebView_->setIdentifier("orvanWebView");
     orvanWebView_->scalesPageToFit = true;
-    v->addSubview(orvanWebView_);
-    orvanWebView_->loadRequest({sUrl}, ui::WebPageForm::NoScript);
+    orvanWebView_->loadRequest({sUrl_}, ui::WebPageForm::NoScript);
 }

@@ -13,12 +13,14 @@ class ExamWebSiteViewController : public ui::ViewController, public WebSiteScree
 public:
     static constexpr const char* kIdentifier = "examWebSite";
 
-    std::string sUrl;
+    // Set by the opener: the page's address.
+    void setSUrl(const std::string& url) override { sUrl_ = url; }
+    const std::string& sUrl() const { return sUrl_; }
     const std::shared_ptr<ui::WebView>& orvanWebView() const { return orvanWebView_; }
 
-    void setSUrl(const std::string& url) override { sUrl = url; }
     void viewDidLoad() override;
 
 private:
+    std::string sUrl_;
     std::shared_ptr<ui::WebView> orvanWebView_;
 };

@@ -14,7 +14,6 @@ class LectureTeachViewController : public ui::ViewController, public ui::TableVi
 public:
     static constexpr const char* kIdentifier = "lectureTeach";
 
-    std::vector<TeachHandout> lectureArr, lectureAllArr;
     const std::shared_ptr<ui::TableView>& LectureTableView() const { return tableView_; }
     const std::shared_ptr<ui::WebView>& contentWebView() const { return contentWebView_; }
 
@@ -24,6 +23,7 @@ public:
     void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
 
 private:
+    std::vector<TeachHandout> lectureArr_, lectureAllArr_;
     std::shared_ptr<ui::TableView> tableView_;
     std::shared_ptr<ui::WebView> contentWebView_;
 };

@@ -18,19 +18,18 @@ std::string SMSNotifierViewController::announcementVersion() { return os::Bundle
 void SMSNotifierViewController::viewDidLoad() {
     auto v = view();
     setTitle("信息通知");
-    tableView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v));
+    tableView_ = v->add<ui::TableView>(kit::contentFrame(*v));
     tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     tableView_->separatorStyle = ui::TableView::SeparatorStyle::None;
     tableView_->setIdentifier("sNotifierTable");
     tableView_->setDataSource(self<ui::TableViewDataSource>());
     tableView_->setDelegate(self<ui::TableViewDelegate>());
-    v->addSubview(tableView_);
 
     serviceAmtArr_ = os::Value::array();
     msgArr_.clear();
-    systemBll = std::make_shared<System>();
-    systemBll->setDelegate(self<SystemDelegate>());
-    systemBll->getServiceAnnouncement(announcementVersion(), QBHelper::getQBAppName()["Value"].stringValue());
+    systemBll_ = std::make_shared<System>();
+    systemBll_->setDelegate(self<SystemDelegate>());
+    systemBll_->getServiceAnnouncement(announcementVersion(), QBHelper::getQBAppName()["Value"].stringValue());
 }
 
 void SMSNotifierViewController::didServiceAnnouncement(bool ok, const os::Value& json) {

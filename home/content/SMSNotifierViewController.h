@@ -19,8 +19,6 @@ class SMSNotifierViewController : public ui::ViewController,
 public:
     static constexpr const char* kIdentifier = "sNotifier";
 
-    // The client of the request in flight.
-    std::shared_ptr<System> systemBll;
     // The announcements of the reply, in server order (deletions remove from it), and one card
     // per announcement.
     const os::Value& serviceAmtArr() const { return serviceAmtArr_; }
@@ -44,6 +42,9 @@ public:
 private:
     void buildCards();
     void showNoInform();
+
+    // The client of the request in flight.
+    std::shared_ptr<System> systemBll_;
     std::shared_ptr<ui::TableView> tableView_;
     std::shared_ptr<ui::ImageView> noInform_;
     os::Value serviceAmtArr_ = os::Value::array();

@@ -9,10 +9,9 @@
 void SoftUsinghelpContentViewController::viewDidLoad() {
     auto v = view();
     setTitle(navTitle);
-    helpWebView_ = std::make_shared<ui::WebView>(kit::contentFrame(*v));
+    helpWebView_ = v->add<ui::WebView>(kit::contentFrame(*v));
     helpWebView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     helpWebView_->setIdentifier("helpWebView");
-    v->addSubview(helpWebView_);
 
     std::filesystem::path file = os::Bundle::resourcePath() / htmlFileName;
     std::error_code ec;

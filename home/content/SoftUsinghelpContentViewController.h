@@ -12,8 +12,10 @@ class SoftUsinghelpContentViewController : public ui::ViewController {
 public:
     static constexpr const char* kIdentifier = "softUsingHelpContent";
 
+    // Set by the opener.
     std::string htmlFileName;
     std::string navTitle;
+
     const std::shared_ptr<ui::WebView>& helpWebView() const { return helpWebView_; }
 
     void viewDidLoad() override;

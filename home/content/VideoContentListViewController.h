@@ -14,15 +14,15 @@ class VideoContentListViewController : public ui::ViewController, public ui::Tab
 public:
     static constexpr const char* kIdentifier = "VideoContentListVC";
 
-    os::Value videoArr = os::Value::array();  // the entries of the level shown
-    std::vector<os::Value> jsonArr;           // the levels above, the nearest last
+    // The levels above the one shown, the nearest last.
+    const std::vector<os::Value>& jsonArr() const { return jsonArr_; }
     const std::shared_ptr<ui::TableView>& videoTableView() const { return videoTableView_; }
 
     // A title without a final ".mp4".
     static std::string shownTitle(const std::string& title);
 
     void viewDidLoad() override;
-    void playMovie(const std::string& address);
+    // The "返回" button: the level above.
     void backUpdateTableView();
 
     int numberOfRowsInSection(ui::TableView& tv, int section) override;
@@ -31,5 +31,9 @@ public:
     std::optional<double> heightForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
 
 private:
+    void playMovie(const std::string& address);
+
+    os::Value videoArr_ = os::Value::array();  // the entries of the level shown
+    std::vector<os::Value> jsonArr_;           // the levels above, the nearest last
     std::shared_ptr<ui::TableView> videoTableView_;
 };

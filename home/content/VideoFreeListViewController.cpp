@@ -17,21 +17,20 @@ std::string VideoFreeListViewController::shownTitle(const std::string& title) {
 
 void VideoFreeListViewController::viewDidLoad() {
     auto v = view();
-    videoTableView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v));
+    videoTableView_ = v->add<ui::TableView>(kit::contentFrame(*v));
     videoTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     videoTableView_->setIdentifier("videoTableView");
     // Free videos are all videos: a group here has nothing to play.
     const os::Value list = VideoLectures::readList("videoFree");
     for (const auto& e : list.items())
-        if (!VideoLectures::isGroup(e)) videoArr.push_back(e);
+        if (!VideoLectures::isGroup(e)) videoArr_.push_back(e);
     videoTableView_->setDataSource(self<ui::TableViewDataSource>());
     videoTableView_->setDelegate(self<ui::TableViewDelegate>());
-    v->addSubview(videoTableView_);
 }
 
 void VideoFreeListViewController::playMovie(const std::string& address) { VideoLectures::playMovie(*this, address); }
 
-int VideoFreeListViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(videoArr.size()); }
+int VideoFreeListViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(videoArr_.size()); }
 
 std::shared_ptr<ui::TableViewCell> VideoFreeListViewController::cellForRowAtIndexPath(ui::TableView& tv,
                                                                                       const ui::IndexPath& ip) {
@@ -39,13 +38,13 @@ std::shared_ptr<ui::TableViewCell> VideoFreeListViewController::cellForRowAtInde
     auto cell = tv.dequeueReusableCellWithIdentifier(kCell);
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Subtitle, kCell);
     cell->textLabel().setNumberOfLines(0);
-    cell->textLabel().setText(shownTitle(videoArr.at(static_cast<size_t>(ip.row))["Title"].str()));
+    cell->textLabel().setText(shownTitle(videoArr_.at(static_cast<size_t>(ip.row))["Title"].str()));
     cell->setAccessoryType(ui::TableViewCell::AccessoryType::None);
     return cell;
 }
 
 void VideoFreeListViewController::didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
     tv.deselectRowAtIndexPath(ip, true);
-    if (ip.row < 0 || static_cast<size_t>(ip.row) >= videoArr.size()) return;
-    playMovie(videoArr.at(static_cast<size_t>(ip.row))["Download"].str());
+    if (ip.row < 0 || static_cast<size_t>(ip.row) >= videoArr_.size()) return;
+    playMovie(videoArr_.at(static_cast<size_t>(ip.row))["Download"].str());
 }

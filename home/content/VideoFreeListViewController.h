@@ -11,19 +11,20 @@ class VideoFreeListViewController : public ui::ViewController, public ui::TableV
 public:
     static constexpr const char* kIdentifier = "VideoFreeListVC";
 
-    os::Value videoArr = os::Value::array();
     const std::shared_ptr<ui::TableView>& videoTableView() const { return videoTableView_; }
 
     // A title without its last four characters (not bytes); a shorter one unchanged.
     static std::string shownTitle(const std::string& title);
 
     void viewDidLoad() override;
-    void playMovie(const std::string& address);
 
     int numberOfRowsInSection(ui::TableView& tv, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
     void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
 
 private:
+    void playMovie(const std::string& address);
+
+    os::Value videoArr_ = os::Value::array();
     std::shared_ptr<ui::TableView> videoTableView_;
 };

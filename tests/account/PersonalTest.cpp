@@ -46,13 +46,13 @@ TEST_F(SignedInTest, TheNicknameRules) {
 TEST_F(SignedInTest, EachFieldIsSavedAloneAndARefusalLeavesNothingBehind) {
     signInAs("demo", "demo1234");
     auto vc = push<PersonalDataViewController>("personalData");
-    EXPECT_EQ(vc->lab_nicheng->text(), "演示用户");
-    EXPECT_EQ(vc->lab_sex->text(), "男");
-    EXPECT_EQ(vc->lab_region->text(), "上海 浦东新区");
-    EXPECT_EQ(vc->account_Lab->text(), "Velmora通行证:\ndemo@example.com");
+    EXPECT_EQ(vc->lab_nicheng()->text(), "演示用户");
+    EXPECT_EQ(vc->lab_sex()->text(), "男");
+    EXPECT_EQ(vc->lab_region()->text(), "上海 浦东新区");
+    EXPECT_EQ(vc->account_Lab()->text(), "Velmora通行证:\ndemo@example.com");
 
     // Nickname: the alert's field, pre-filled.
-    ui::testing::tap(*vc->btn_niCheng);
+    ui::testing::tap(*vc->btn_niCheng());
     auto alert = ui::testing::visibleAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->textFieldAtIndex(0)->text(), "演示用户");
@@ -60,49 +60,49 @@ TEST_F(SignedInTest, EachFieldIsSavedAloneAndARefusalLeavesNothingBehind) {
     ui::testing::pressAlertButton("修改");
     EXPECT_EQ(nextAlert(), "修改成功");
     EXPECT_EQ(lastBody("user/SetPersonalDetails"), Value::object({{"NickName", "新名字"}}));
-    EXPECT_EQ(vc->lab_nicheng->text(), "新名字");
+    EXPECT_EQ(vc->lab_nicheng()->text(), "新名字");
     EXPECT_EQ(AccountSession::userInfo()["NickName"].str(), "新名字");
     EXPECT_EQ((*server->accountDetails("demo"))["NickName"].str(), "新名字");
 
     // Sex: refused, then saved; the refused choice does not travel with a later save.
     server->setRawReply("user/SetPersonalDetails", R"({"Body":null,"Message":"服务器暂时无法处理该请求"})");
-    ui::testing::tap(*vc->btn_sex);
+    ui::testing::tap(*vc->btn_sex());
     ui::testing::pressActionSheetButton("女");
     EXPECT_EQ(nextAlert(), "服务器暂时无法处理该请求");
-    EXPECT_EQ(vc->lab_sex->text(), "男");
+    EXPECT_EQ(vc->lab_sex()->text(), "男");
     EXPECT_EQ(AccountSession::userInfo()["Sex"].str(), "1");
-    EXPECT_TRUE(vc->isfemale);
+    EXPECT_TRUE(vc->isfemale());
     server->setRawReply("user/SetPersonalDetails", "");
-    ui::testing::tap(*vc->btn_niCheng);
+    ui::testing::tap(*vc->btn_niCheng());
     ui::testing::visibleAlert()->textFieldAtIndex(0)->setText("再改一次");
     ui::testing::pressAlertButton("修改");
     EXPECT_EQ(nextAlert(), "请求失败，请稍后再试！");
     EXPECT_EQ(AccountSession::userInfo()["Sex"].str(), "1");
-    EXPECT_EQ(vc->lab_nicheng->text(), "新名字");
-    ui::testing::tap(*vc->btn_sex);
+    EXPECT_EQ(vc->lab_nicheng()->text(), "新名字");
+    ui::testing::tap(*vc->btn_sex());
     ui::testing::pressActionSheetButton("男");  // the sex shown: nothing is sent
-    ui::testing::tap(*vc->btn_sex);
+    ui::testing::tap(*vc->btn_sex());
     ui::testing::pressActionSheetButton("女");
     EXPECT_EQ(nextAlert(), "修改成功");
     EXPECT_EQ(lastBody("user/SetPersonalDetails"), Value::object({{"Sex", 0}}));
-    EXPECT_EQ(vc->lab_sex->text(), "女");
+    EXPECT_EQ(vc->lab_sex()->text(), "女");
     EXPECT_EQ(AccountSession::userInfo()["Sex"].str(), "0");
     EXPECT_EQ(requestsTo("user/SetPersonalDetails").size(), 4u);
 
     // Region: cancel sends nothing; a confirmed choice sends "<province> <city>".
-    ui::testing::tap(*vc->btn_region);
-    ASSERT_TRUE(vc->regionView);
-    EXPECT_FALSE(vc->btn_niCheng->isEnabled());
+    ui::testing::tap(*vc->btn_region());
+    ASSERT_TRUE(vc->regionView());
+    EXPECT_FALSE(vc->btn_niCheng()->isEnabled());
     ui::testing::tap(*ui::testing::findByIdentifier("barbtn_cancel"));
-    EXPECT_TRUE(vc->btn_niCheng->isEnabled());
+    EXPECT_TRUE(vc->btn_niCheng()->isEnabled());
     EXPECT_EQ(requestsTo("user/SetPersonalDetails").size(), 4u);
-    ui::testing::tap(*vc->btn_region);
-    ui::testing::pick(*vc->regionView->pickerView, 4, 0);
-    ui::testing::pick(*vc->regionView->pickerView, 1, 1);
+    ui::testing::tap(*vc->btn_region());
+    ui::testing::pick(*vc->regionView()->pickerView(), 4, 0);
+    ui::testing::pick(*vc->regionView()->pickerView(), 1, 1);
     ui::testing::tap(*ui::testing::findByIdentifier("barbtn_done"));
     EXPECT_EQ(nextAlert(), "修改成功");
     EXPECT_EQ(lastBody("user/SetPersonalDetails"), Value::object({{"Address", "江苏 苏州"}}));
-    EXPECT_EQ(vc->lab_region->text(), "江苏 苏州");
+    EXPECT_EQ(vc->lab_region()->text(), "江苏 苏州");
 }
 
 // A JPEG or PNG of a plain picture.
@@ -130,7 +130,7 @@ TEST_F(SignedInTest, ANewPhotoIsCroppedStoredAndUploadedAndABadOneChangesNothing
     auto vc = push<PersonalDataViewController>("personalData");
     auto path = *AccountSession::headPhotoPath("demo");
     std::filesystem::remove(path);
-    ui::testing::tap(*vc->btn_user_background);
+    ui::testing::tap(*vc->btn_user_background());
     auto sheets = ui::ActionSheet::visibleSheets();
     ASSERT_EQ(sheets.size(), 1u);
     EXPECT_EQ(sheets[0]->title(), "选择");
@@ -158,7 +158,7 @@ TEST_F(SignedInTest, ANewPhotoIsCroppedStoredAndUploadedAndABadOneChangesNothing
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->size().width, 640);
     EXPECT_EQ(stored->size().height, 640);
-    EXPECT_TRUE(vc->userImageView->image());
+    EXPECT_TRUE(vc->userImageView()->image());
     // The server keeps exactly the stored file and serves it.
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
@@ -171,7 +171,7 @@ TEST_F(SignedInTest, AFailedUploadKeepsTheNewPhotoAndSaysSo) {
     signInAs("demo", "demo1234");
     auto vc = push<PersonalDataViewController>("personalData");
     ServerApi::setApiBaseUrl(server->apiRoot() + "/nowhere/");  // the upload is answered 404
-    ui::testing::tap(*vc->btn_user_background);
+    ui::testing::tap(*vc->btn_user_background());
     ui::testing::pressActionSheetButton("从相册选择");
     ui::testing::settle();
     ASSERT_TRUE(ui::testing::pickImage(picture(300, 200, true)));
@@ -187,10 +187,10 @@ TEST_F(SignedInTest, AFailedUploadKeepsTheNewPhotoAndSaysSo) {
 TEST_F(SignedInTest, TheCentreShowsTheAccountAndSignsOut) {
     signInAs("13912345678", "Study2014");
     auto vc = push<MyCenterViewController>("myCenter");
-    EXPECT_EQ(vc->account_Lab->text(), "Velmora通行证:\n13912345678");  // no valid e-mail
-    EXPECT_EQ(vc->userName_Lab->text(), "阿诚");
-    ASSERT_EQ(vc->array.size(), 3u);
-    EXPECT_EQ(ui::testing::cellAt(*vc->tableView, 1)->textLabel().text(), "安全设置");
+    EXPECT_EQ(vc->account_Lab()->text(), "Velmora通行证:\n13912345678");  // no valid e-mail
+    EXPECT_EQ(vc->userName_Lab()->text(), "阿诚");
+    ASSERT_EQ(vc->array().size(), 3u);
+    EXPECT_EQ(ui::testing::cellAt(*vc->tableView(), 1)->textLabel().text(), "安全设置");
     ui::testing::tap("退出登录");
     ui::testing::pressActionSheetButton("确定");
     EXPECT_EQ(menu->logouts, 1);
@@ -205,7 +205,7 @@ TEST_F(SignedInTest, EachCentreRowOpensItsScreen) {
                                      typeid(SMSNotifierViewController)};
     for (int row = 0; row < 3; ++row) {
         SCOPED_TRACE(row);
-        ui::testing::chooseRow(*vc->tableView, row);
+        ui::testing::chooseRow(*vc->tableView(), row);
         ui::testing::settle();
         auto top = nav->topViewController();
         EXPECT_EQ(std::type_index(typeid(*top)), opens[row]);
@@ -222,13 +222,13 @@ TEST_F(SignedInTest, ThePrimaryIdentitySwapsTheRowsAndTheEmailChanges) {
     signInAs("13912345678", "Study2014");
     auto vc = push<SecuritySetupViewController>("safeSetup");
     ASSERT_TRUE(answered("user/GetPrimary"));
-    EXPECT_TRUE(vc->isTel);
-    EXPECT_EQ(vc->lab_tel->text(), "邮      箱:");
-    EXPECT_EQ(vc->lab_phone->text(), "安全邮箱未绑定");
-    EXPECT_EQ(vc->labemail->text(), "13912345678");
+    EXPECT_TRUE(vc->isTel());
+    EXPECT_EQ(vc->lab_tel()->text(), "邮      箱:");
+    EXPECT_EQ(vc->lab_phone()->text(), "安全邮箱未绑定");
+    EXPECT_EQ(vc->labemail()->text(), "13912345678");
     // The e-mail row is out of use and shows it; the change stays in reach.
-    EXPECT_FALSE(vc->btnEmail->isEnabled());
-    EXPECT_NE(vc->btnEmail->frame(), ui::testing::findByText("修改安全邮箱")->frame());
+    EXPECT_FALSE(vc->btnEmail()->isEnabled());
+    EXPECT_NE(vc->btnEmail()->frame(), ui::testing::findByText("修改安全邮箱")->frame());
     auto change = std::dynamic_pointer_cast<ui::Button>(ui::testing::findByIdentifier("modifyEmail"));
     ASSERT_TRUE(change);
     EXPECT_TRUE(change->isEnabled());
@@ -247,7 +247,7 @@ TEST_F(SignedInTest, ThePrimaryIdentitySwapsTheRowsAndTheEmailChanges) {
     ui::testing::visibleAlert()->textFieldAtIndex(0)->setText("acheng@163.com");
     ui::testing::pressAlertButton("修改");
     EXPECT_EQ(nextAlert(), "修改成功");
-    EXPECT_EQ(vc->lab_phone->text(), "acheng@163.com");
+    EXPECT_EQ(vc->lab_phone()->text(), "acheng@163.com");
     EXPECT_EQ(AccountSession::userInfo()["Email"].str(), "acheng@163.com");
     EXPECT_EQ(server->mails("acheng@163.com").size(), 1u);
     // The same address again sends nothing.
@@ -276,28 +276,28 @@ TEST_F(SignedInTest, ThePasswordChecksThenTheChangeThenASignInWithIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        vc->oldPasswordField->setText(c.oldPwd);
-        vc->setPasswordField->setText(c.newPwd);
-        vc->setPasswordField2->setText(c.again);
-        for (auto& l : {vc->lab_oldPwd, vc->lab_newPwd, vc->lab_newPwd2}) l->setText("");
+        vc->oldPasswordField()->setText(c.oldPwd);
+        vc->setPasswordField()->setText(c.newPwd);
+        vc->setPasswordField2()->setText(c.again);
+        for (auto& l : {vc->lab_oldPwd(), vc->lab_newPwd(), vc->lab_newPwd2()}) l->setText("");
         ui::testing::tap("提交");
-        EXPECT_EQ(vc->lab_oldPwd->text(), c.labOld);
-        EXPECT_EQ(vc->lab_newPwd->text(), c.labNew);
-        EXPECT_EQ(vc->lab_newPwd2->text(), c.labAgain);
+        EXPECT_EQ(vc->lab_oldPwd()->text(), c.labOld);
+        EXPECT_EQ(vc->lab_newPwd()->text(), c.labNew);
+        EXPECT_EQ(vc->lab_newPwd2()->text(), c.labAgain);
     }
     EXPECT_TRUE(server->requests().empty());
     // Live: deleting the last character checks the empty text.
-    ui::testing::clearAndType(*vc->oldPasswordField, "d");
-    EXPECT_EQ(vc->lab_oldPwd->text(), "*密码错误");
-    vc->oldPasswordField->deleteBackward();
-    EXPECT_EQ(vc->lab_oldPwd->text(), "");
-    ui::testing::clearAndType(*vc->setPasswordField, "a");
-    vc->setPasswordField->deleteBackward();
-    EXPECT_EQ(vc->lab_newPwd->text(), "*密码长度为6-20个字符");
+    ui::testing::clearAndType(*vc->oldPasswordField(), "d");
+    EXPECT_EQ(vc->lab_oldPwd()->text(), "*密码错误");
+    vc->oldPasswordField()->deleteBackward();
+    EXPECT_EQ(vc->lab_oldPwd()->text(), "");
+    ui::testing::clearAndType(*vc->setPasswordField(), "a");
+    vc->setPasswordField()->deleteBackward();
+    EXPECT_EQ(vc->lab_newPwd()->text(), "*密码长度为6-20个字符");
 
-    vc->oldPasswordField->setText("demo1234");
-    vc->setPasswordField->setText("fresh2025");
-    vc->setPasswordField2->setText("fresh2025");
+    vc->oldPasswordField()->setText("demo1234");
+    vc->setPasswordField()->setText("fresh2025");
+    vc->setPasswordField2()->setText("fresh2025");
     ui::testing::tap("提交");
     EXPECT_EQ(nextAlert(), "密码修改成功，请重新登录");
     EXPECT_EQ(requestsTo("user/ResetPassWord/demo1234/fresh2025").size(), 1u);
@@ -320,18 +320,18 @@ TEST_F(SignedInTest, TheResendCountdownRunsAMinuteAndEndsWithItsScreen) {
     vc->email = "demo@example.com";
     nav->pushViewController(vc, false);
     ui::testing::settle();
-    ui::testing::tap(*vc->btn_reSendEmail);
-    EXPECT_EQ(vc->remainTime, 59);
-    EXPECT_FALSE(vc->btn_reSendEmail->isEnabled());
+    ui::testing::tap(*vc->btn_reSendEmail());
+    EXPECT_EQ(vc->remainTime(), 59);
+    EXPECT_FALSE(vc->btn_reSendEmail()->isEnabled());
     ASSERT_TRUE(waitFor([&] { return toast() == "验证邮件已发送"; }));
     ui::testing::wait(58);
-    EXPECT_EQ(vc->remainTime, 1);
-    EXPECT_FALSE(vc->btn_reSendEmail->isEnabled());
+    EXPECT_EQ(vc->remainTime(), 1);
+    EXPECT_FALSE(vc->btn_reSendEmail()->isEnabled());
     ui::testing::wait(1);
-    EXPECT_TRUE(vc->btn_reSendEmail->isEnabled());
-    EXPECT_EQ(vc->remainTime, 0);
+    EXPECT_TRUE(vc->btn_reSendEmail()->isEnabled());
+    EXPECT_EQ(vc->remainTime(), 0);
     // Leaving mid-count: the screen goes, its countdown with it.
-    ui::testing::tap(*vc->btn_reSendEmail);
+    ui::testing::tap(*vc->btn_reSendEmail());
     std::weak_ptr<EmailVerifyViewController> weak = vc;
     nav->popViewControllerAnimated(false);
     vc.reset();
@@ -393,10 +393,10 @@ TEST_F(SignedInTest, TheWebMailActsOnlyOnTheServersJsonAnswer) {
         auto vc = ScreenRegistry::instantiateAs<EmailWebViewController>("emailWeb");
         vc->emailUrl = c.url;
         vc->view();
-        vc->emailWebView->setEngine(engine);
+        vc->emailWebView()->setEngine(engine);
         pageText = c.text;
         nav->pushViewController(vc, false);
-        vc->emailWebView->loadRequest({c.url});
+        vc->emailWebView()->loadRequest({c.url});
         ui::testing::settle();
         EXPECT_FALSE(vc->view()->viewWithTag(EmailWebViewController::kOverlayTag));
         if (c.alert.empty()) {
@@ -418,18 +418,18 @@ TEST_F(SignedInTest, AGuestSeesItsFiveNewestOpinionsAsText) {
     std::filesystem::remove(FeedbackViewController::feedbackFilePath());
     const std::vector<std::string> opinions = {"一", "<span></span>", "<b>三</b>", "四 & 五", "\"五\"", "六"};
     for (const auto& o : opinions) {
-        ui::testing::type(*vc->fendbackTextView, o);
+        ui::testing::type(*vc->fendbackTextView(), o);
         ui::testing::tap("发送");
         EXPECT_EQ(nextAlert(), "感谢您的反馈！");
-        EXPECT_EQ(vc->fendbackTextView->text(), "");
+        EXPECT_EQ(vc->fendbackTextView()->text(), "");
     }
     auto history = FeedbackViewController::getFeedbackContent();
     ASSERT_EQ(history.size(), 5u);
     EXPECT_EQ(history.at(0)["FeedbackContent"].str(), "六");
     EXPECT_EQ(history.at(4)["FeedbackContent"].str(), "<span></span>");
     EXPECT_EQ(history.at(0)["UserName"].str(), "游客");
-    const std::string page = vc->feedbackWebView->page().html;
-    EXPECT_EQ(vc->feedbackWebView->page().form, ui::WebPageForm::AppBuilt);
+    const std::string page = vc->feedbackWebView()->page().html;
+    EXPECT_EQ(vc->feedbackWebView()->page().form, ui::WebPageForm::AppBuilt);
     EXPECT_EQ(page.find(">一<"), std::string::npos);
     EXPECT_NE(page.find("&lt;span&gt;&lt;/span&gt;"), std::string::npos);
     EXPECT_NE(page.find("&lt;b&gt;三&lt;/b&gt;"), std::string::npos);
@@ -443,21 +443,21 @@ TEST_F(SignedInTest, AGuestSeesItsFiveNewestOpinionsAsText) {
     ui::testing::tap(*vc->navigationItem().rightBarButtonItem());
     auto site = std::dynamic_pointer_cast<ExamWebSiteViewController>(nav->topViewController());
     ASSERT_TRUE(site);
-    EXPECT_EQ(site->sUrl, server->mobileSiteUrl() +
-                              "MobileDevicesEntry.aspx?type=opinion&username=&softname=&version=2.3.1&terminal=iphone");
+    EXPECT_EQ(site->sUrl(), server->mobileSiteUrl() +
+                                "MobileDevicesEntry.aspx?type=opinion&username=&softname=&version=2.3.1&terminal=iphone");
 }
 
 TEST_F(SignedInTest, ARefusedOpinionKeepsItsText) {
     signInAs("demo", "demo1234");
     auto vc = push<FeedbackViewController>("feedback");
-    EXPECT_NE(vc->feedbackWebView->page().url.find("feedback/iPhoneFeedbackChat.aspx?username=demo"), std::string::npos);
+    EXPECT_NE(vc->feedbackWebView()->page().url.find("feedback/iPhoneFeedbackChat.aspx?username=demo"), std::string::npos);
     ui::testing::tap("发送");
     EXPECT_EQ(nextAlert(), "您好，反馈内容不能为空!");
-    ui::testing::type(*vc->fendbackTextView, std::string(5000, 'x'));
+    ui::testing::type(*vc->fendbackTextView(), std::string(5000, 'x'));
     server->setRawReply("user/UserSuggestion", R"({"Body":null,"Message":"x"})");
     ui::testing::tap("发送");
     EXPECT_EQ(nextAlert(), "请求失败！");
-    EXPECT_EQ(vc->fendbackTextView->text(), std::string(5000, 'x'));
+    EXPECT_EQ(vc->fendbackTextView()->text(), std::string(5000, 'x'));
 }
 
 // ---- Error reports and records
@@ -487,8 +487,8 @@ TEST_F(SignedInTest, AReportThenItsRecordThenDeletingTheLastOne) {
 
     auto records = push<FeedbackRecordViewController>("feedbackRecord");
     ASSERT_TRUE(answered("user/GetSuggestion"));
-    ASSERT_EQ(records->errfeedbackArr.size(), 1u);
-    EXPECT_EQ(ui::testing::cellAt(*records->tableView, 0)->textLabel().text(), "1.答案有误;");
+    ASSERT_EQ(records->errfeedbackArr().size(), 1u);
+    EXPECT_EQ(ui::testing::cellAt(*records->tableView(), 0)->textLabel().text(), "1.答案有误;");
     ui::testing::tap(*ui::testing::findByIdentifier("delete0"));
     ui::testing::pressAlertButton("确定");
     EXPECT_EQ(nextAlert(), "删除成功");
@@ -505,14 +505,14 @@ TEST_F(SignedInTest, RecordsOfTheWrongShapeAreSkipped) {
     server->setRawReply("user/GetSuggestion", R"({"Body":[[1,2],"x",["7","其他;","<b>文</b>","综合英语"],{"a":1}]})");
     auto records = push<FeedbackRecordViewController>("feedbackRecord");
     ASSERT_TRUE(answered("user/GetSuggestion"));
-    ASSERT_EQ(records->errfeedbackArr.size(), 1u);
-    EXPECT_EQ(ui::testing::cellAt(*records->tableView, 0)->textLabel().text(), "1.其他;<b>文</b>");
+    ASSERT_EQ(records->errfeedbackArr().size(), 1u);
+    EXPECT_EQ(ui::testing::cellAt(*records->tableView(), 0)->textLabel().text(), "1.其他;<b>文</b>");
     EXPECT_FALSE(ui::testing::findByIdentifier("center_nofeedback"));
     // A "Body" of another kind: the picture.
     server->setRawReply("user/GetSuggestion", R"({"Body":{"0":["1","a","b","c"]}})");
     auto again = push<FeedbackRecordViewController>("feedbackRecord");
     ASSERT_TRUE(answered("user/GetSuggestion", 2));
-    EXPECT_TRUE(again->errfeedbackArr.empty());
+    EXPECT_TRUE(again->errfeedbackArr().empty());
     EXPECT_TRUE(ui::testing::findByIdentifier("center_nofeedback"));
 }
 

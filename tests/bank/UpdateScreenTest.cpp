@@ -27,9 +27,9 @@ TEST_F(UpdateScreenTest, EmptyListEndsAtOnce) {
     fs::create_directories(caches() + "/downloadCache/" + kSubject);
     auto screen = showUpdateScreen(Value::array());
     ASSERT_TRUE(screen);
-    EXPECT_EQ(labelText(screen->titleLabel), "下载完毕");
-    EXPECT_EQ(labelText(screen->lblTotalBytes), "已完成：100%");
-    EXPECT_DOUBLE_EQ(screen->processView->progress(), 1.0);
+    EXPECT_EQ(labelText(screen->titleLabel()), "下载完毕");
+    EXPECT_EQ(labelText(screen->lblTotalBytes()), "已完成：100%");
+    EXPECT_DOUBLE_EQ(screen->processView()->progress(), 1.0);
     ASSERT_TRUE(waitForCompletions(1));
     EXPECT_TRUE(outcome->result);
     EXPECT_EQ(outcome->stops, 0);
@@ -55,16 +55,16 @@ TEST_F(UpdateScreenTest, PresentationFollowsTheList) {
     for (const auto& c : cases) {
         auto screen = showUpdateScreen(c.list);
         ASSERT_TRUE(screen);
-        EXPECT_EQ(labelText(screen->titleLabel), c.title);
-        EXPECT_EQ(screen->down_btn->currentTitle(), c.stop);
-        EXPECT_EQ(screen->isHaveUpdateLibraryVersion, c.detailsShown);
-        EXPECT_EQ(!screen->lblDownloadSpeed->isHidden(), c.detailsShown);
-        EXPECT_EQ(!screen->lblRemainingTime->isHidden(), c.detailsShown);
-        EXPECT_EQ(!screen->lblCurrentBytes->isHidden(), c.detailsShown);
+        EXPECT_EQ(labelText(screen->titleLabel()), c.title);
+        EXPECT_EQ(screen->down_btn()->currentTitle(), c.stop);
+        EXPECT_EQ(screen->isHaveUpdateLibraryVersion(), c.detailsShown);
+        EXPECT_EQ(!screen->lblDownloadSpeed()->isHidden(), c.detailsShown);
+        EXPECT_EQ(!screen->lblRemainingTime()->isHidden(), c.detailsShown);
+        EXPECT_EQ(!screen->lblCurrentBytes()->isHidden(), c.detailsShown);
         if (!c.detailsShown) {
-            EXPECT_EQ(labelText(screen->lblTotalBytes), "已完成：  ");
+            EXPECT_EQ(labelText(screen->lblTotalBytes()), "已完成：  ");
         }
-        ui::testing::tap(*screen->down_btn);
+        ui::testing::tap(*screen->down_btn());
         EXPECT_FALSE(updateScreenShown());
     }
     EXPECT_EQ(outcome->stops, 2);
@@ -76,8 +76,8 @@ TEST_F(UpdateScreenTest, ForcedUpgradeCannotBeStopped) {
     server->setDownloadFault(refserver::DownloadFault::Stall, 1);
     auto screen = showUpdateScreen(itemsOfType(offerFromScratch(), {6}), 4);
     ASSERT_TRUE(screen);
-    EXPECT_FALSE(screen->down_btn->isEnabled());
-    ui::testing::tap(*screen->down_btn);
+    EXPECT_FALSE(screen->down_btn()->isEnabled());
+    ui::testing::tap(*screen->down_btn());
     EXPECT_TRUE(updateScreenShown());
     EXPECT_EQ(outcome->stops, 0);
     screen->cancelClick();
@@ -89,14 +89,14 @@ TEST_F(UpdateScreenTest, StopKeepsThePartialFileAndShowsProgress) {
     const auto size = fs::file_size(samplePackage(kSubject + "_1_full.zip"));
     auto screen = showUpdateScreen(itemsOfType(offerFromScratch(), {6}));
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(waitFor([&] { return screen->currentSize >= size / 2; }));
+    ASSERT_TRUE(waitFor([&] { return screen->currentSize() >= size / 2; }));
     char total[64];
     std::snprintf(total, sizeof total, "总共  %.2f MB", size / 1048576.0);
-    EXPECT_EQ(labelText(screen->lblTotalBytes), total);
+    EXPECT_EQ(labelText(screen->lblTotalBytes()), total);
     char share[64];
     std::snprintf(share, sizeof share, "已下载  %.2f%%", 100.0 * (size / 2) / size);
-    EXPECT_EQ(labelText(screen->lblCurrentBytes), share);
-    EXPECT_NEAR(screen->processView->progress(), 0.5, 0.01);
+    EXPECT_EQ(labelText(screen->lblCurrentBytes()), share);
+    EXPECT_NEAR(screen->processView()->progress(), 0.5, 0.01);
 
     ui::testing::tap("停止下载");
     EXPECT_FALSE(updateScreenShown());

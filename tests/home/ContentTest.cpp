@@ -433,7 +433,7 @@ TEST_F(ContentTest, ExamInformationOpensTheSitesPagesAsContent) {
         auto page = std::dynamic_pointer_cast<ExamWebSiteViewController>(topOf(*info));
         ASSERT_TRUE(page);
         EXPECT_EQ(page->title(), c.button);
-        EXPECT_EQ(page->sUrl, c.url);
+        EXPECT_EQ(page->sUrl(), c.url);
         EXPECT_EQ(page->orvanWebView()->page().url, c.url);
         EXPECT_EQ(page->orvanWebView()->page().form, ui::WebPageForm::NoScript);
         EXPECT_TRUE(page->orvanWebView()->scalesPageToFit);
@@ -627,7 +627,7 @@ TEST_F(VideoTest, TheCourseListFollowsTheSubjectDrillsDownAndComesBack) {
     EXPECT_EQ(rowTexts(table), (std::vector<std::string>{"Chapter 1", "Core talk"}));
     t::chooseRow(table, 0);
     EXPECT_EQ(rowTexts(table), (std::vector<std::string>{"1.1"}));
-    EXPECT_EQ(list->jsonArr.size(), 2u);
+    EXPECT_EQ(list->jsonArr().size(), 2u);
     EXPECT_EQ(t::cellAt(table, 0)->accessoryType(), ui::TableViewCell::AccessoryType::None);
     EXPECT_GT(*list->heightForRowAtIndexPath(table, {0, 0}), 20);
     t::chooseRow(table, 0);

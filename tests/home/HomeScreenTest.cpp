@@ -301,7 +301,7 @@ TEST_F(HomeScreenTest, FirstLoginPromptAndRandomPractice) {
 
     // Random practice: 20 questions of the subject; the answering screen opens on the first of
     // them, in the home screen's mode, and keeps no resume point.
-    h->testMode = ExamMode::Test;
+    h->setTestModeForTesting(ExamMode::Test);
     tapTag(4);
     ASSERT_TRUE(answered("exam/GetRandomTest/quenlowcore/20"));
     auto exam = std::dynamic_pointer_cast<ExammingViewController>(topOf(*h));

@@ -54,18 +54,18 @@ protected:
         ASSERT_TRUE(step1);
         ASSERT_TRUE(waitFor([&] {
             const std::string& id = accountform::captchaIdentifier();
-            return !id.empty() && step1->wbCodeImage->page().url.ends_with(id) && !overlayShown();
+            return !id.empty() && step1->wbCodeImage()->page().url.ends_with(id) && !overlayShown();
         }));
-        ui::testing::type(*step1->txtAccountName, number);
-        ui::testing::type(*step1->txtSMS, server->lastCaptcha());
-        ui::testing::tap(*step1->btnFindpwd);
+        ui::testing::type(*step1->txtAccountName(), number);
+        ui::testing::type(*step1->txtSMS(), server->lastCaptcha());
+        ui::testing::tap(*step1->btnFindpwd());
         ASSERT_TRUE(
             waitFor([] { return !!std::dynamic_pointer_cast<FindPassWord3ViewController>(ui::testing::topViewController()); }));
         auto step2 = waitForTop<FindPassWord3ViewController>();
         auto code = server->smsCode(number);
         ASSERT_TRUE(code);
-        ui::testing::type(*step2->txtSMS, *code);
-        ui::testing::type(*step2->txtPassword, password);
+        ui::testing::type(*step2->txtSMS(), *code);
+        ui::testing::type(*step2->txtPassword(), password);
         ui::testing::tap(*ui::testing::findByIdentifier("motifyPassword"));
         ASSERT_TRUE(waitFor([] { return !alertMessages().empty(); }));
         ASSERT_EQ(alertMessages(), std::vector<std::string>{"密码重置成功，请重新登录"});

@@ -149,7 +149,7 @@ const std::map<std::string, Opener>& openers() {
          {"exam information's 资讯站, with its title and address", Shown::Pushed,
           as<ExamWebSiteViewController>([](ExamWebSiteViewController& vc) {
               vc.setTitle("资讯站");
-              vc.sUrl = os::percentEncode(ContentSettings::newsSiteURL(), os::kUrlWhole);
+              vc.setSUrl(os::percentEncode(ContentSettings::newsSiteURL(), os::kUrlWhole));
           })}},
         {"errorRedoList",
          {"records hub, tab 1 row 按科目显示: the categories and the order as title", Shown::Pushed,
