@@ -3,6 +3,7 @@
 // views' pages that must not reach the app, and connections that hold the server's threads.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -320,15 +321,18 @@ TEST_F(PageServerGuardTest, HeldAndSlowConnectionsLeaveTheServerToThePage) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
     // Every stream but the one taken last was told and its connection closed (which one is last
     // is the order the server took them in, not the order they connected); the slow headers were
-    // dropped.
-    int closedStreams = 0, byes = 0;
-    for (auto& c : held) {
-        auto [text, closed] = c->readToEnd();
-        closedStreams += closed;
-        byes += text.find("event: bye") != std::string::npos;
-    }
-    EXPECT_EQ(closedStreams, 49);
-    EXPECT_EQ(byes, 49);
+    // dropped. On a loaded machine the server may take a stream only after its predecessor's read
+    // gave up, so the ones still open are read again.
+    std::vector<bool> closed(held.size(), false), told(held.size(), false);
+    for (int pass = 0; pass < 3 && std::count(closed.begin(), closed.end(), false) > 1; ++pass)
+        for (size_t i = 0; i < held.size(); ++i) {
+            if (closed[i]) continue;
+            auto [text, ended] = held[i]->readToEnd();
+            closed[i] = ended;
+            told[i] = told[i] || text.find("event: bye") != std::string::npos;
+        }
+    EXPECT_EQ(std::count(closed.begin(), closed.end(), true), 49);
+    EXPECT_EQ(std::count(told.begin(), told.end(), true), 49);
     // Dropped at the request deadline (10 s from its first byte), which may be past one read's wait.
     bool dropped = false;
     for (int tries = 0; tries < 4 && !dropped; ++tries) dropped = slow.front()->readToEnd().second;
