@@ -30,6 +30,7 @@
 #include "platform/os/Paths.h"
 #include "platform/os/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
@@ -465,9 +466,11 @@ std::optional<std::string> UiServer::Impl::fontBytes(const Assets::FontRef& font
     std::string key = font.path.string() + "#" + std::to_string(font.faceIndex);
     std::lock_guard lock(fontMutex);
     if (auto it = fontCache.find(key); it != fontCache.end()) return it->second;
-    auto bytes = readFile(font.path);
-    if (!bytes) return std::nullopt;
-    if (auto face = fontFaceFromCollection(*bytes, font.faceIndex)) bytes = std::move(face);
+    // The bytes the text layout reads: the file is not read a second time.
+    auto file = ui::Font::fileBytes(font.path);
+    if (!file) return std::nullopt;
+    auto bytes = fontFaceFromCollection(*file, font.faceIndex);
+    if (!bytes) bytes = std::string(*file);
     fontCache[key] = *bytes;
     return bytes;
 }
