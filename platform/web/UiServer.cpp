@@ -29,6 +29,7 @@
 #include "platform/os/HttpClient.h"
 #include "platform/os/Paths.h"
 #include "platform/os/RunLoop.h"
+#include "platform/os/StartGate.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ImagePickerController.h"
@@ -791,6 +792,7 @@ void UiServer::Impl::sendTree(ui::Window& w) {
         ++treesSent;
         channel.send("tree", json);
         lastTree = std::move(json);
+        os::startGate::release();  // the first screen is out: background libraries may load
     }
     engine->settleLoads();
 }
@@ -858,6 +860,9 @@ bool UiServer::start(std::string* error) {
     d.cookieName = "qbank_token_" + std::to_string(d.port);
     d.listening.start(d.svr);
     d.running = true;
+    // Until the first tree is sent, no background thread opens a large library (every thread
+    // started meanwhile, a request's among them, would wait for the loader).
+    os::startGate::hold();
 
     ui::WebEngine::setShared(d.engine);
     os::AudioPlayer::setOutput(d.audio);
@@ -884,6 +889,7 @@ void UiServer::stop() {
     auto& d = *impl_;
     if (!d.running) return;
     d.running = false;
+    os::startGate::release();
     d.channel.shutdown();
     d.listening.stop();
     d.svr.shutdownConnections();
