@@ -5,6 +5,9 @@
 // runs must deliver a tree. Prints the medians with their spread over the rounds, the median of
 // each round's ratio, the target (within 1.5 times the floor) and whether it was met, and the
 // machine's load averages.
+// The floor serves with the library the app serves with (cpp-httplib as the system builds it,
+// which loads OpenSSL and reads its configuration at start): a process on bare sockets takes
+// about 3 ms less processor time to start, but no server made with that library can.
 // The app runs on one home kept across runs (a user's later starts), its servers pointed at a
 // closed loopback port.
 // Usage: bench_startup [--runs 15] [--app <path to qbank>] [--smoke]

@@ -10,6 +10,7 @@
 #include "platform/os/GLib.h"
 #include "platform/os/Log.h"
 #include "platform/os/SharedLibrary.h"
+#include "platform/os/StartGate.h"
 
 namespace os {
 
@@ -95,7 +96,9 @@ std::mutex gMutex;
 struct Pending {
     std::thread thread;
     void wait() {
-        if (thread.joinable()) thread.join();
+        if (!thread.joinable()) return;
+        startGate::release();  // needed now
+        thread.join();
     }
     ~Pending() { wait(); }
 };
@@ -228,7 +231,10 @@ bool Keychain::reset(const std::string& service) {
 void Keychain::resetSoon(const std::string& service) {
     std::lock_guard lock(gPendingMutex);
     gPending.wait();
-    gPending.thread = std::thread([service] { resetNow(service); });
+    gPending.thread = std::thread([service] {
+        startGate::wait();  // libsecret and GIO are opened once the first screen is out
+        resetNow(service);
+    });
 }
 
 bool Keychain::resetNow(const std::string& service) {

@@ -1,6 +1,7 @@
 #include "platform/os/NetworkWatch.h"
 
 #include "platform/os/GLib.h"
+#include "platform/os/StartGate.h"
 
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -64,7 +65,10 @@ struct NetworkWatch::Impl {
     std::thread thread;
 
     void run() {
-        // GIO is opened here, not on the thread that made the watch: that one goes on at once.
+        // GIO is opened here, not on the thread that made the watch: that one goes on at once,
+        // and once the first screen is out (its loading would hold up every thread started
+        // meanwhile).
+        startGate::wait();
         if (!glib::library()) {
             setReady(std::nullopt);
             return;
@@ -96,6 +100,7 @@ struct NetworkWatch::Impl {
     }
 
     void waitReady() const {
+        startGate::release();  // needed now
         std::unique_lock lock(mutex);
         cv.wait(lock, [&] { return ready; });
     }

@@ -1,8 +1,10 @@
 #include "platform/os/Paths.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <mutex>
-#include <unistd.h>
 
 namespace os {
 
@@ -31,12 +33,9 @@ void Paths::setHome(const fs::path& home) {
 }
 
 bool Paths::isHomeWritable() {
-    std::string probe = (preferences() / ".write-test-XXXXXX").string();
-    int fd = ::mkstemp(probe.data());
-    if (fd < 0) return false;
-    ::close(fd);
-    ::unlink(probe.c_str());
-    return true;
+    // The kernel's own answer (modes, a read-only mount, an immutable folder) for the user the
+    // app runs as; a file made and removed to find out cost a journal write on every start.
+    return ::faccessat(AT_FDCWD, preferences().c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 fs::path Paths::home() {

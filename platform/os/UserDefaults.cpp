@@ -130,7 +130,11 @@ void UserDefaults::setObject(Value value, const std::string& key) {
     }
     std::lock_guard lock(mutex_);
     followHomeLocked();
-    values_.set(key, withoutNulls(value));
+    value = withoutNulls(value);
+    // Setting what a key already holds is no change: nothing to write (a start that seeds the
+    // same settings again would otherwise sync the file before the first screen is sent).
+    if (const Value& held = values_[key]; !held.isNone() && held == value) return;
+    values_.set(key, std::move(value));
     changedLocked();
 }
 

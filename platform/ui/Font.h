@@ -3,7 +3,9 @@
 // "Arial", the system font) is drawn in the shipped CJK font; names containing "Charis" or
 // "Phonetic" use the shipped IPA-capable font. The renderer serves the same files.
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace ui {
 
@@ -39,6 +41,9 @@ public:
         std::string family;  // the face's own family name, for the renderer's @font-face
     };
     FileInfo fileInfo() const;
+    // A font file's bytes, read once and shared by the text layout and the renderer that serves
+    // the file; they stay for the life of the process. Nothing when the file cannot be read.
+    static std::optional<std::string_view> fileBytes(const std::filesystem::path& path);
 
     bool operator==(const Font& o) const = default;
 

@@ -27,10 +27,16 @@ std::atomic<std::uint64_t> gNextImageId{1};
 std::mutex gCacheMutex;
 std::map<std::string, Image::Ptr> gNamed;
 
+// In one read of the file's size, not a character at a time.
 std::optional<os::Data> readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
+    std::ifstream in(p, std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
-    return os::Data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::streamoff size = in.tellg();
+    if (size < 0) return std::nullopt;
+    os::Data bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
+    return bytes;
 }
 
 std::uint32_t be16(const os::Data& d, size_t i) { return (d[i] << 8) | d[i + 1]; }

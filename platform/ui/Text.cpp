@@ -107,13 +107,16 @@ public:
         auto it = faces_.find(key);
         if (it != faces_.end()) return *it->second;
         auto f = std::make_unique<Face>();
-        if (FT_New_Face(lib_, path.c_str(), index, &f->ft) != 0)
+        // FreeType and HarfBuzz read the one mapping of the file (HarfBuzz with its own OpenType
+        // functions, in font units: unhinted advances, as the browser lays text out).
+        hb_blob_t* blob = file(path);
+        unsigned length = 0;
+        const char* bytes = blob ? hb_blob_get_data(blob, &length) : nullptr;
+        if (!bytes || length == 0 ||
+            FT_New_Memory_Face(lib_, reinterpret_cast<const FT_Byte*>(bytes), static_cast<FT_Long>(length), index,
+                               &f->ft) != 0)
             throw std::runtime_error("cannot open font file " + path.string());
-        // HarfBuzz reads the same file with its own OpenType functions, in font units (unhinted
-        // advances, as the browser lays text out).
-        hb_blob_t* blob = hb_blob_create_from_file(path.c_str());
         hb_face_t* hbFace = hb_face_create(blob, static_cast<unsigned>(index));
-        hb_blob_destroy(blob);
         f->hb = hb_font_create(hbFace);
         hb_face_destroy(hbFace);
         f->upem = f->ft->units_per_EM ? f->ft->units_per_EM : 1000;
@@ -124,9 +127,20 @@ public:
         return *(faces_[key] = std::move(f));
     }
 
+    // A font file mapped once, for the faces drawn from it and the page that loads it; kept
+    // for the life of the process (faces point into it). Null when it cannot be read.
+    hb_blob_t* file(const fs::path& path) {
+        auto it = files_.find(path.string());
+        if (it != files_.end()) return it->second;
+        hb_blob_t* blob = hb_blob_create_from_file_or_fail(path.c_str());
+        if (blob) files_[path.string()] = blob;
+        return blob;
+    }
+
 private:
     FaceCache() { FT_Init_FreeType(&lib_); }
     FT_Library lib_ = nullptr;
+    std::map<std::string, hb_blob_t*> files_;
     std::map<std::string, std::unique_ptr<Face>> faces_;
     struct Slot {
         std::shared_ptr<const Located> located;
@@ -135,21 +149,24 @@ private:
     std::map<const FontFile*, Slot> slots_;
 };
 
-// The primary face of a font and the fallback used for characters it lacks.
+// The primary face of a font and the fallback used for characters it lacks. The fallback's file
+// is opened when a character first needs it (most text never does). With the cache's mutex held.
 struct Faces {
-    const Face* primary;
-    const Face* fallback;
-    bool syntheticBold;
+    const Face* primary = nullptr;
+    const FontFile* fallbackFile = nullptr;
+    bool syntheticBold = false;
+    const Face* fallbackFace = nullptr;
+    const Face& fallback() {
+        if (!fallbackFace) fallbackFace = &FaceCache::shared().face(*fallbackFile);
+        return *fallbackFace;
+    }
 };
 
 Faces facesFor(const Font& font) {
     auto& cache = FaceCache::shared();
-    const FontFile& cjkFile = kCjk;
     const FontFile& ipaFile = font.bold() ? kIpaBold : kIpa;
-    const Face& cjk = cache.face(cjkFile);
-    const Face& ipa = cache.face(ipaFile);
-    if (font.isPhonetic()) return {&ipa, &cjk, false};
-    return {&cjk, &ipa, font.bold()};
+    if (font.isPhonetic()) return {&cache.face(ipaFile), &kCjk, false};
+    return {&cache.face(kCjk), &ipaFile, font.bold()};
 }
 
 // UTF-8 decoding that never fails: a bad byte reads as U+FFFD and takes one byte.
@@ -235,8 +252,8 @@ Shaped shape(const std::string& text, const Font& font) {
     while (i < out.cps.size()) {
         // A run of characters drawn from one face.
         auto pick = [&](char32_t cp) {
-            if (isNewline(cp) || faces.primary->has(cp) || !faces.fallback->has(cp)) return faces.primary;
-            return faces.fallback;
+            if (isNewline(cp) || faces.primary->has(cp) || !faces.fallback().has(cp)) return faces.primary;
+            return &faces.fallback();
         };
         const Face* face = pick(out.cps[i].cp);
         size_t j = i + 1;
@@ -294,6 +311,16 @@ Font Font::fontWithName(const std::string& name, double size) {
 
 bool Font::isPhonetic() const { return lowerContains(name_, "charis") || lowerContains(name_, "phonetic"); }
 
+std::optional<std::string_view> Font::fileBytes(const fs::path& path) {
+    auto& cache = FaceCache::shared();
+    std::lock_guard lock(cache.mutex);
+    hb_blob_t* blob = cache.file(path);
+    unsigned length = 0;
+    const char* bytes = blob ? hb_blob_get_data(blob, &length) : nullptr;
+    if (!bytes) return std::nullopt;
+    return std::string_view(bytes, length);
+}
+
 Font::FileInfo Font::fileInfo() const {
     const FontFile& f = isPhonetic() ? (bold_ ? kIpaBold : kIpa) : kCjk;
     return {locate(f)->path, f.faceIndex, bold_ && !isPhonetic(), f.family};
@@ -335,7 +362,8 @@ public:
         int maxLines;
         LineBreakMode mode;
         const Face* primary;
-        const Face* fallback;
+        const FontFile* fallback;    // where the fallback face is found is known by the bundle's
+        std::uint64_t bundleVersion;  // folder, as the primary's face pointer tells its own
         bool operator==(const Key&) const = default;
     };
     static LayoutMemo& shared() {
@@ -379,12 +407,14 @@ TextLayout layoutAnew(const std::string& text, const Font& font, double maxWidth
 TextLayout TextMeasure::layout(const std::string& text, const Font& font, double maxWidth, double maxHeight, int maxLines,
                                LineBreakMode mode) {
     Faces faces;
+    std::uint64_t bundleVersion = 0;
     {
         std::lock_guard lock(FaceCache::shared().mutex);
+        bundleVersion = os::Bundle::resourcePathVersion();
         faces = facesFor(font);
     }
-    LayoutMemo::Key key{text,        font.name(), font.size(), maxWidth,      maxHeight,
-                        font.bold(), maxLines,    mode,        faces.primary, faces.fallback};
+    LayoutMemo::Key key{text,     font.name(), font.size(),   maxWidth,           maxHeight,    font.bold(),
+                        maxLines, mode,        faces.primary, faces.fallbackFile, bundleVersion};
     auto& memo = LayoutMemo::shared();
     if (auto known = memo.find(key)) return std::move(*known);
     TextLayout out = layoutAnew(text, font, maxWidth, maxHeight, maxLines, mode);

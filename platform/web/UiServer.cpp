@@ -29,7 +29,9 @@
 #include "platform/os/HttpClient.h"
 #include "platform/os/Paths.h"
 #include "platform/os/RunLoop.h"
+#include "platform/os/StartGate.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
@@ -465,9 +467,11 @@ std::optional<std::string> UiServer::Impl::fontBytes(const Assets::FontRef& font
     std::string key = font.path.string() + "#" + std::to_string(font.faceIndex);
     std::lock_guard lock(fontMutex);
     if (auto it = fontCache.find(key); it != fontCache.end()) return it->second;
-    auto bytes = readFile(font.path);
-    if (!bytes) return std::nullopt;
-    if (auto face = fontFaceFromCollection(*bytes, font.faceIndex)) bytes = std::move(face);
+    // The bytes the text layout reads: the file is not read a second time.
+    auto file = ui::Font::fileBytes(font.path);
+    if (!file) return std::nullopt;
+    auto bytes = fontFaceFromCollection(*file, font.faceIndex);
+    if (!bytes) bytes = std::string(*file);
     fontCache[key] = *bytes;
     return bytes;
 }
@@ -788,6 +792,7 @@ void UiServer::Impl::sendTree(ui::Window& w) {
         ++treesSent;
         channel.send("tree", json);
         lastTree = std::move(json);
+        os::startGate::release();  // the first screen is out: background libraries may load
     }
     engine->settleLoads();
 }
@@ -855,6 +860,9 @@ bool UiServer::start(std::string* error) {
     d.cookieName = "qbank_token_" + std::to_string(d.port);
     d.listening.start(d.svr);
     d.running = true;
+    // Until the first tree is sent, no background thread opens a large library (every thread
+    // started meanwhile, a request's among them, would wait for the loader).
+    os::startGate::hold();
 
     ui::WebEngine::setShared(d.engine);
     os::AudioPlayer::setOutput(d.audio);
@@ -881,6 +889,7 @@ void UiServer::stop() {
     auto& d = *impl_;
     if (!d.running) return;
     d.running = false;
+    os::startGate::release();
     d.channel.shutdown();
     d.listening.stop();
     d.svr.shutdownConnections();

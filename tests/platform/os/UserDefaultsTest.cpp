@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -99,6 +100,39 @@ TEST_F(UserDefaultsTest, ChangesAreSavedOnTheNextLoopTurn) {
     auto file = os::PropertyList::read(UserDefaults::filePath());
     ASSERT_TRUE(file);
     EXPECT_EQ((*file)["isFirstOpen"], Value(true));
+}
+
+TEST_F(UserDefaultsTest, SettingWhatAKeyHoldsWritesNothing) {
+    // Every write replaces the file, so a new inode means a write happened.
+    auto inode = [] {
+        struct stat st {};
+        return ::stat(UserDefaults::filePath().c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    const Value nested = Value::object({{"size", Value(2)}, {"gone", Value::null()}});
+    defaults.setObject(Value("大号"), "fontSize");
+    defaults.setObject(nested, "layout");
+    os::RunLoop::main().drain();
+    const ino_t written = inode();
+    ASSERT_NE(written, ino_t{0});
+
+    // The same values again, a null member dropped as before: no change, no write.
+    defaults.setObject(Value("大号"), "fontSize");
+    defaults.setObject(nested, "layout");
+    os::RunLoop::main().drain();
+    EXPECT_EQ(inode(), written);
+
+    // A different value, or a key not held before, is a change.
+    defaults.setObject(Value("小号"), "fontSize");
+    os::RunLoop::main().drain();
+    const ino_t changed = inode();
+    EXPECT_NE(changed, written);
+    defaults.setBool(false, "isFirstOpen");
+    os::RunLoop::main().drain();
+    EXPECT_NE(inode(), changed);
+    auto file = os::PropertyList::read(UserDefaults::filePath());
+    ASSERT_TRUE(file);
+    EXPECT_EQ((*file)["fontSize"], Value("小号"));
+    EXPECT_EQ((*file)["isFirstOpen"], Value(false));
 }
 
 TEST_F(UserDefaultsTest, UnwritableValueOrBrokenFileFailsCleanly) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "platform/ui/Font.h"
 #include "platform/ui/TextLayout.h"
@@ -104,4 +107,19 @@ TEST(TextLayoutTest, PhoneticTextUsesTheIpaFont) {
     EXPECT_NE(ipa.fileInfo().path.filename().string().find("Charis"), std::string::npos);
     EXPECT_NE(Font::fontWithName("Helvetica", 16).fileInfo().path.filename().string().find("wqy"), std::string::npos);
     EXPECT_GT(TextMeasure::lineWidth("［ˈhɒspɪtl］", ipa), 0);
+}
+
+TEST(TextLayoutTest, FontFilesAreReadOnceAndShared) {
+    // The renderer serves the bytes the layout measures with: the same, from one reading.
+    for (const Font& font : {Font::systemFontOfSize(14), Font::phoneticFontOfSize(16)}) {
+        const auto path = font.fileInfo().path;
+        EXPECT_GT(TextMeasure::lineWidth("温馨 hello ˈhɒ", font), 0);
+        auto bytes = Font::fileBytes(path);
+        ASSERT_TRUE(bytes) << path;
+        std::ifstream in(path, std::ios::binary);
+        const std::string onDisk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(*bytes == onDisk) << path;
+        EXPECT_EQ(Font::fileBytes(path)->data(), bytes->data()) << path;
+    }
+    EXPECT_FALSE(Font::fileBytes("/nonexistent/font.ttf"));
 }

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "platform/os/AudioPlayer.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/ListenThread.h"
 #include "platform/os/RunLoop.h"
+#include "platform/os/StartGate.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -44,6 +49,21 @@ TEST_F(UiServerTest, EveryRequestNeedsTheTokenWhichMovesIntoACookie) {
     EXPECT_EQ(c.Get("/bundle/Info.plist", {{"Cookie", cookie}})->status, 200);
     EXPECT_EQ(c.Get("/bundle/..%2fweb%2fdevice.html", {{"Cookie", cookie}})->status, 403);
     EXPECT_EQ(c.Get("/fonts/unknown.ttf", {{"Cookie", cookie}})->status, 404);
+}
+
+TEST_F(UiServerTest, BackgroundLibrariesWaitForTheFirstTree) {
+    // A thread that would open a large library waits while the server has sent no tree.
+    std::atomic<bool> through{false};
+    std::thread background([&] {
+        os::startGate::wait();
+        through = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(through);
+    PageClient page(server->port(), server->token());
+    ASSERT_TRUE(page.next("tree"));
+    background.join();  // released by the tree, well before the wait's bound
+    EXPECT_TRUE(through);
 }
 
 TEST_F(UiServerTest, TheTreeGoesOutOncePerTurnAndInputComesBackInOrder) {
