@@ -251,8 +251,17 @@ const std::map<std::string, Opener>& openers() {
           [](ui::ViewController& vc) {
               swipeThroughIntro(vc);
               auto& nav = dynamic_cast<ui::NavigationController&>(vc);
-              for (int i = 0; i < 50 && nav.viewControllers().size() < 2; ++i) t::wait(0.1);
-              if (nav.viewControllers().size() > 1) t::tapBack();
+              // The subjects are pushed once the server's reply has come (later on a loaded machine);
+              // the user waits until nothing loads any more, the clock moving on meanwhile.
+              bool pushed = os::RunLoop::main().runUntil(
+                  [&] {
+                      t::wait(0.1);
+                      return nav.viewControllers().size() > 1 && AbstractService::requestsInFlight() == 0 &&
+                             !t::findByKind<ui::HUD>();
+                  },
+                  30);
+              EXPECT_TRUE(pushed) << "the series' subjects never came";
+              if (pushed) t::tapBack();
               t::settle();
           }}},
         {"selectSubject",
