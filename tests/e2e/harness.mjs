@@ -194,10 +194,16 @@ export async function launchChromium() {
 export async function openAppPage(app) {
   const browser = await launchChromium();
   if (!browser) return { browser: null, page: null };
-  const page = await browser.context.newPage();
-  await page.goto(app.url);
-  await page.waitForSelector('body[data-ready="1"]');
-  return { browser, page };
+  try {
+    const page = await browser.context.newPage();
+    await page.goto(app.url);
+    await page.waitForSelector('body[data-ready="1"]');
+    return { browser, page };
+  } catch (e) {
+    e.message += await keepFailure('page-did-not-open');
+    await browser.close();
+    throw e;
+  }
 }
 
 // The program started (as startApp) and its page open in Chromium; the page's script errors
@@ -209,9 +215,6 @@ export async function openApp(program, args = [], options = {}) {
     opened = await openAppPage(app);
     assert.ok(opened.browser, 'playwright-core is not installed (npm ci in tests/e2e)');
   } catch (e) {
-    e.message += await keepFailure(`${program}-page-did-not-open`);
-    for (const context of running.browsers) await context.close().catch(() => {});
-    running.browsers.clear();
     await app.stop();
     throw e;
   }
@@ -274,9 +277,10 @@ function threadStacks(pid) {
 }
 
 // Into artifacts/<test file>/<name>/: a picture and the markup of each open page, and each running
-// program's output, its log file and its threads' stacks. Resolves with a line naming
-// that folder, for the failure's message.
+// program's output, its log file and its threads' stacks. Resolves with a line naming that folder,
+// for the failure's message ('' when nothing runs).
 export async function keepFailure(name) {
+  if (!running.apps.size && !running.browsers.size) return '';
   const dir = path.join(artifacts, suite, slug(name));
   try {
     rmSync(dir, { recursive: true, force: true });
@@ -311,7 +315,7 @@ export async function keepFailure(name) {
 afterEach(async (t) => {
   if (t.passed) return;
   const line = await keepFailure(t.name);
-  t.diagnostic(line.trim());
+  if (line) t.diagnostic(line.trim());
 });
 
 export function artifactPath(name) {
