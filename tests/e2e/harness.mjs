@@ -1,11 +1,13 @@
 // Starting the built programs and Chromium for the browser tests. The programs come from
-// QBANK_BIN (the build's bin folder, set by ctest); artifacts go to QBANK_E2E_ARTIFACTS.
+// QBANK_BIN (the build's bin folder, set by ctest); artifacts go to QBANK_E2E_ARTIFACTS. A test
+// that fails leaves what was running then in artifacts/<file>/<test>/ (see keepFailure).
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { copyFileSync, existsSync, mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { execFile, spawn } from 'node:child_process';
+import { copyFileSync, existsSync, mkdtempSync, mkdirSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { afterEach } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -51,15 +53,24 @@ export function startApp(program, args = [], { timeoutMs = 20000, home: keptHome
     env: { ...process.env, ASAN_OPTIONS: 'detect_leaks=0' },
   });
   let stderr = '';
+  let out = '';
   child.stderr.on('data', (d) => { stderr += d; });
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  const runningApp = { program, pid: child.pid, home, output: () => `${out}${stderr}` };
+  running.apps.add(runningApp);
+  exited.then(() => running.apps.delete(runningApp));
   return new Promise((resolve, reject) => {
-    let out = '';
-    const timer = setTimeout(() => reject(new Error(`${program} printed no address:\n${out}\n${stderr}`)), timeoutMs);
+    let timedOut = false;
+    const timer = setTimeout(async () => {
+      timedOut = true;
+      const kept = await keepFailure(`${program}-printed-no-address`);
+      child.kill('SIGKILL');
+      reject(new Error(`${program} printed no address in ${timeoutMs} ms${kept}:\n${out}\n${stderr}`));
+    }, timeoutMs);
     child.stdout.on('data', (d) => {
       out += d;
       const m = out.match(/qbank: open (http:\/\/\S+)/);
-      if (!m) return;
+      if (!m || timedOut) return;
       clearTimeout(timer);
       const url = new URL(m[1]);
       resolve({
@@ -76,7 +87,10 @@ export function startApp(program, args = [], { timeoutMs = 20000, home: keptHome
       });
     });
     child.on('error', reject);
-    exited.then((s) => reject(new Error(`${program} ended early (${JSON.stringify(s)}):\n${stderr}`)));
+    exited.then((s) => {
+      clearTimeout(timer);
+      reject(new Error(`${program} ended early (${JSON.stringify(s)}):\n${stderr}`));
+    });
   });
 }
 
@@ -88,11 +102,17 @@ export function startRefServer({ timeoutMs = 20000 } = {}) {
     ['--data', path.join(bin, 'sampledata'), '--api-port', '0', '--update-port', '0', '--verify-port', '0'],
     { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ASAN_OPTIONS: 'detect_leaks=0' } });
   let stderr = '';
+  let out = '';
   child.stderr.on('data', (d) => { stderr += d; });
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  const runningServer = { program: 'qbank-refserver', pid: child.pid, output: () => `${out}${stderr}` };
+  running.apps.add(runningServer);
+  exited.then(() => running.apps.delete(runningServer));
   return new Promise((resolve, reject) => {
-    let out = '';
-    const timer = setTimeout(() => reject(new Error(`the reference server printed no addresses:\n${out}\n${stderr}`)), timeoutMs);
+    const timer = setTimeout(() => {
+      child.kill('SIGKILL');
+      reject(new Error(`the reference server printed no addresses:\n${out}\n${stderr}`));
+    }, timeoutMs);
     child.stdout.on('data', (d) => {
       out += d;
       const api = out.match(/^ {2}api +(\S+)$/m);
@@ -120,7 +140,10 @@ export function startRefServer({ timeoutMs = 20000 } = {}) {
       });
     });
     child.on('error', reject);
-    exited.then((s) => reject(new Error(`the reference server ended early (${JSON.stringify(s)}):\n${stderr}`)));
+    exited.then((s) => {
+      clearTimeout(timer);
+      reject(new Error(`the reference server ended early (${JSON.stringify(s)}):\n${stderr}`));
+    });
   });
 }
 
@@ -156,9 +179,11 @@ export async function launchChromium() {
     // QBANK_E2E_SCALE=2 takes the screenshots as a 2x screen shows the page.
     deviceScaleFactor: Number(process.env.QBANK_E2E_SCALE) || 1,
   });
+  running.browsers.add(context);
   return {
     context,
     async close() {
+      running.browsers.delete(context);
       await context.close();
       rmSync(profile, { recursive: true, force: true });
     },
@@ -169,10 +194,16 @@ export async function launchChromium() {
 export async function openAppPage(app) {
   const browser = await launchChromium();
   if (!browser) return { browser: null, page: null };
-  const page = await browser.context.newPage();
-  await page.goto(app.url);
-  await page.waitForSelector('body[data-ready="1"]');
-  return { browser, page };
+  try {
+    const page = await browser.context.newPage();
+    await page.goto(app.url);
+    await page.waitForSelector('body[data-ready="1"]');
+    return { browser, page };
+  } catch (e) {
+    e.message += await keepFailure('page-did-not-open');
+    await browser.close();
+    throw e;
+  }
 }
 
 // The program started (as startApp) and its page open in Chromium; the page's script errors
@@ -221,6 +252,71 @@ export async function closeAppWithServer(h) {
     await h.server.stop();
   }
 }
+
+// ---- What a failed test leaves for diagnosis.
+
+// The programs (the app, the reference server) and browsers running now.
+const running = { apps: new Set(), browsers: new Set() };
+const suite = path.basename(process.argv[1] || 'e2e', '.test.mjs');
+const slug = (name) => name.replace(/[^\p{L}\p{N}]+/gu, '-').replace(/^-|-$/g, '').slice(0, 80) || 'test';
+
+// Resolves with value, or with fallback once ms have passed (a hung page or debugger must not
+// hold the failure report up).
+const within = (ms, promise, fallback) => Promise.race([
+  promise.catch((e) => `${fallback}: ${e.message}`),
+  new Promise((r) => setTimeout(() => r(fallback), ms).unref()),
+]);
+
+// The stack of every thread of a running program, where gdb is installed: a hang shows where.
+function threadStacks(pid) {
+  if (!existsSync('/usr/bin/gdb')) return Promise.resolve('(no gdb: no thread stacks)');
+  return new Promise((resolve) => {
+    execFile('/usr/bin/gdb', ['-p', String(pid), '-batch', '-nx', '-ex', 'set pagination off', '-ex', 'thread apply all bt'],
+      { timeout: 60000, maxBuffer: 64 << 20 }, (err, stdout, stderr) => resolve(`${stdout}${stderr}${err ? `\n(${err.message})` : ''}`));
+  });
+}
+
+// Into artifacts/<test file>/<name>/: a picture and the markup of each open page, and each running
+// program's output, its log file and its threads' stacks. Resolves with a line naming that folder,
+// for the failure's message ('' when nothing runs).
+export async function keepFailure(name) {
+  if (!running.apps.size && !running.browsers.size) return '';
+  const dir = path.join(artifacts, suite, slug(name));
+  try {
+    rmSync(dir, { recursive: true, force: true });
+    mkdirSync(dir, { recursive: true });
+    // The page first, as it was when the test gave up (a debugger stops the programs for a while).
+    let n = 0;
+    for (const context of running.browsers) {
+      for (const page of context.pages().filter((p) => p.url() !== 'about:blank')) {
+        const base = path.join(dir, `page-${++n}`);
+        await within(15000, page.screenshot({ path: `${base}.png`, timeout: 10000 }), 'no picture');
+        const markup = await within(10000, page.content(), '(no markup)');
+        writeFileSync(`${base}.html`, `<!-- ${page.url()} -->\n${markup}`);
+      }
+    }
+    await Promise.all([...running.apps].map(async (app, i) => {
+      const base = path.join(dir, `${app.program}-${i + 1}`);
+      writeFileSync(`${base}.output.txt`, app.output());
+      const logs = app.home && path.join(app.home, 'Library/Logs');
+      if (logs && existsSync(logs)) for (const f of readdirSync(logs)) copyFileSync(path.join(logs, f), `${base}.${f}`);
+      writeFileSync(`${base}.threads.txt`, await threadStacks(app.pid));
+    }));
+    const line = `\nartifacts of the failure: ${dir}`;
+    console.log(`# ${line.trim()}: ${readdirSync(dir).join(', ')}`);
+    return line;
+  } catch (e) {
+    return `\n(artifacts of the failure not kept: ${e.message})`;
+  }
+}
+
+// Every test of a file that imports this one: a failure keeps what was running at that moment,
+// before the suite's own hooks stop it.
+afterEach(async (t) => {
+  if (t.passed) return;
+  const line = await keepFailure(t.name);
+  if (line) t.diagnostic(line.trim());
+});
 
 export function artifactPath(name) {
   mkdirSync(artifacts, { recursive: true });

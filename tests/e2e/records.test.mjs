@@ -164,18 +164,13 @@ describe('study records in the browser', () => {
     await signedInAsDemo(page);
   }
 
-  // A step of the walk, from the home screen back to it; a failing one leaves a picture of the page.
+  // A step of the walk, from the home screen back to it.
   const walk = (name, fn) => test(name, async () => {
     if (!atHome) await startAtHome();
     atHome = false;
-    try {
-      await fn();
-      await view(page, 'theScroller').waitFor();
-      atHome = true;
-    } catch (e) {
-      if (page) await page.screenshot({ path: artifactPath(`records-failed-${name.split(':')[0].replace(/\W+/g, '-')}.png`) }).catch(() => {});
-      throw e;
-    }
+    await fn();
+    await view(page, 'theScroller').waitFor();
+    atHome = true;
   });
 
   before(async () => {

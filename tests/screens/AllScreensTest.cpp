@@ -13,17 +13,21 @@
 #include <optional>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/screens/AllScreens.h"
+#include "bank/PackageInstaller.h"
+#include "bank/UpdateSoftwareViewController.h"
 #include "choice/IntroPages.h"
 #include "choice/ProvinceEntry.h"
 #include "choice/QuoteName.h"
 #include "choice/SelectProvinceViewController.h"
 #include "core/net/AbstractService.h"
+#include "core/net/System.h"
 #include "core/net/ServerApi.h"
 #include "core/session/QBHelper.h"
 #include "dictionary/EdictionaryDAO.h"
@@ -36,6 +40,7 @@
 #include "home/InformViewController.h"
 #include "home/content/SoftUsinghelpContentViewController.h"
 #include "platform/os/Encoding.h"
+#include "platform/os/RunLoop.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SidePanelController.h"
 #include "practice/functions/FastLearnViewControllers.h"
@@ -102,12 +107,17 @@ enum class Shown {
 // What a screen's opener in the app does before showing it, and what a user does first.
 struct Opener {
     using Step = std::function<void(ui::ViewController&)>;
-    Opener(std::string by, Shown shown = Shown::Pushed, Step hand = {}, Step first = {})
-        : by(std::move(by)), shown(shown), hand(std::move(hand)), first(std::move(first)) {}
+    // Holds the screen's own work at one point while it is looked at (a screen that closes itself
+    // once its work is done would otherwise be gone, sooner on a loaded machine); what it returns
+    // lets the work go on to its end when it goes, at the end of the test.
+    using Hold = std::function<std::shared_ptr<void>(ui::ViewController&)>;
+    Opener(std::string by, Shown shown = Shown::Pushed, Step hand = {}, Step first = {}, Hold hold = {})
+        : by(std::move(by)), shown(shown), hand(std::move(hand)), first(std::move(first)), hold(std::move(hold)) {}
     std::string by;  // who opens it, and how
     Shown shown;
     Step hand;   // what the opener sets on it
     Step first;  // a first-run overlay the user closes
+    Hold hold;
 };
 
 template <class T>
@@ -241,8 +251,17 @@ const std::map<std::string, Opener>& openers() {
           [](ui::ViewController& vc) {
               swipeThroughIntro(vc);
               auto& nav = dynamic_cast<ui::NavigationController&>(vc);
-              for (int i = 0; i < 50 && nav.viewControllers().size() < 2; ++i) t::wait(0.1);
-              if (nav.viewControllers().size() > 1) t::tapBack();
+              // The subjects are pushed once the server's reply has come (later on a loaded machine);
+              // the user waits until nothing loads any more, the clock moving on meanwhile.
+              bool pushed = os::RunLoop::main().runUntil(
+                  [&] {
+                      t::wait(0.1);
+                      return nav.viewControllers().size() > 1 && AbstractService::requestsInFlight() == 0 &&
+                             !t::findByKind<ui::HUD>();
+                  },
+                  30);
+              EXPECT_TRUE(pushed) << "the series' subjects never came";
+              if (pushed) t::tapBack();
               t::settle();
           }}},
         {"selectSubject",
@@ -263,7 +282,28 @@ const std::map<std::string, Opener>& openers() {
               vc.setNoteStr("还有 information。");
               vc.setUnID(503);
           })}},
-        {"updateSoftware", {"the update check's 立即更新: an overlay on the window", Shown::Overlay}},
+        // The update centre's whole offer (the bank downloaded again), downloaded; its installation
+        // waits while an offline import holds the installation lock (the screen closes itself once
+        // it has installed).
+        {"updateSoftware",
+         {"the update dialog's 重下题库: the update centre's whole offer, an overlay on the window", Shown::Overlay,
+          as<UpdateSoftwareViewController>([](UpdateSoftwareViewController& vc) {
+              auto offer = std::make_shared<System>()->querySyn(QBHelper::getSubjectEName(), -1);
+              vc.updateUrlArray = System::normalizeUpdateList(offer)["update_list"];
+          }),
+          as<UpdateSoftwareViewController>([](UpdateSoftwareViewController& vc) {
+              bool downloaded = os::RunLoop::main().runUntil(
+                  [&] { return vc.titleLabel()->text().find("正在") != std::string::npos; }, 60);
+              EXPECT_TRUE(downloaded) << "the download did not end: " << vc.titleLabel()->text();
+          }),
+          [](ui::ViewController& vc) -> std::shared_ptr<void> {
+              auto importing = std::make_shared<std::unique_lock<std::mutex>>(PackageInstaller::installationLock());
+              return std::shared_ptr<void>(nullptr, [importing, &vc](void*) {
+                  importing->unlock();
+                  bool closed = os::RunLoop::main().runUntil([&] { return !vc.view()->window(); }, 60);
+                  EXPECT_TRUE(closed) << "the update screen did not close after installing";
+              });
+          }}},
         {"dataManagement", {"no screen (the side menu's openDataView, which no row calls): an overlay", Shown::Overlay}},
         {"wordOption",
          {"the learning screen's option button: an overlay on the window", Shown::Overlay,
@@ -422,9 +462,11 @@ TEST_P(AllScreensTest, EveryControlTakesItsTapAndNothingHidesUnderTheBars) {
     auto made = ScreenRegistry::instantiate(c.id);
     ui::ViewController::Ptr vc;
     std::shared_ptr<ui::SidePanelController> container;
+    std::shared_ptr<void> held;  // ends before the screen goes, whatever way the test ends
     if (made && !ScreenRegistry::isStandIn(made)) {
         vc = made;
         if (opener.hand) opener.hand(*vc);
+        if (opener.hold) held = opener.hold(*vc);  // before the screen can start its work
         switch (opener.shown) {
             case Shown::Pushed:
             case Shown::Part: nav->pushViewController(vc, false); break;
