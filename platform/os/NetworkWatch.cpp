@@ -1,6 +1,7 @@
 #include "platform/os/NetworkWatch.h"
 
 #include "platform/os/GLib.h"
+#include "platform/os/Log.h"
 #include "platform/os/StartGate.h"
 
 #include <linux/netlink.h>
@@ -8,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -23,6 +25,7 @@ const GVariantType* variantType(const char* text) { return reinterpret_cast<cons
 
 constexpr const char* kName = "org.freedesktop.NetworkManager";
 constexpr const char* kPath = "/org/freedesktop/NetworkManager";
+constexpr auto kFirstReadingWait = std::chrono::seconds(2);
 }  // namespace
 
 std::optional<unsigned> NetworkWatch::askMetered(GDBusConnection* connection) {
@@ -99,10 +102,12 @@ struct NetworkWatch::Impl {
         if (firstReading) firstReading();
     }
 
-    void waitReady() const {
+    // Whether the first reading came within the bound: a bus that takes the connection and never
+    // answers must not freeze the thread that asks (the main thread, for every status reading).
+    bool waitReady() const {
         startGate::release();  // needed now
         std::unique_lock lock(mutex);
-        cv.wait(lock, [&] { return ready; });
+        return cv.wait_for(lock, kFirstReadingWait, [&] { return ready; });
     }
 
     void report(std::optional<unsigned> now) {
@@ -220,7 +225,12 @@ NetworkWatch::NetworkWatch(Reachability::Bus bus, Changed changed, std::function
 
 NetworkWatch::~NetworkWatch() {
     // Without GLib the thread has ended after its reading; with it, its loop runs once ready.
-    impl_->waitReady();
+    if (!impl_->waitReady()) {
+        // Stuck in GIO: the thread keeps what it uses for the rest of the process.
+        impl_->thread.detach();
+        (void)impl_.release();
+        return;
+    }
     if (impl_->loop)
         gl().main_context_invoke(
             impl_->context,
@@ -241,13 +251,16 @@ bool NetworkWatch::ready() const {
 }
 
 std::optional<unsigned> NetworkWatch::metered() const {
-    impl_->waitReady();
+    if (!impl_->waitReady()) {
+        static std::once_flag told;
+        std::call_once(told, [] { log::warning("the D-Bus bus gives no answer: the connection counts as not metered"); });
+    }
     std::lock_guard lock(impl_->mutex);
     return impl_->metered;
 }
 
 bool NetworkWatch::watchesInterfaces() const {
-    impl_->waitReady();
+    (void)impl_->waitReady();
     std::lock_guard lock(impl_->mutex);
     return impl_->interfaces;
 }

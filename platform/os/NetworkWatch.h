@@ -18,7 +18,7 @@ public:
     using Changed = std::function<void(std::optional<unsigned> metered)>;
     // Returns at once: GIO is opened and the first reading of "Metered" made (nothing when nobody
     // answers) on the watch's thread, which then runs firstReading, if given. The readings below
-    // wait for that first one.
+    // wait for that first one, two seconds at the most (a bus that never answers reads as no answer).
     NetworkWatch(Reachability::Bus bus, Changed changed, std::function<void()> firstReading = nullptr);
     ~NetworkWatch();  // stops the thread; changed is not called after it returns
     NetworkWatch(const NetworkWatch&) = delete;

@@ -6,16 +6,19 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -313,4 +316,32 @@ TEST_F(ReachabilityTest, TheWatchWakesOnTheKernelsInterfaceMessages) {
     if (!skipped.empty()) GTEST_SKIP() << skipped;
     EXPECT_TRUE(watched);
     EXPECT_TRUE(woke) << "no report after the interface changed";
+}
+
+// A bus that takes the connection and never answers (a stuck daemon, or a watch stuck inside
+// GIO): a reading answers "no answer" after its bound instead of freezing the thread that asks,
+// and the watch can still be let go. In a child, so that a hang fails instead of stalling.
+TEST(NetworkWatchSilentBusTest, AReadingGivesUpOnABusThatNeverAnswers) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            std::string path = "/tmp/qbank-silent-bus-" + std::to_string(getpid());
+            int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+            unlink(path.c_str());
+            bool listening = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd, 4) == 0;
+            setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + path).c_str(), 1);
+            bool gaveUp = false;
+            {
+                os::NetworkWatch watch(Reachability::Bus::Session, [](std::optional<unsigned>) {});
+                auto started = std::chrono::steady_clock::now();
+                gaveUp = !watch.metered() && !watch.ready() && std::chrono::steady_clock::now() - started < std::chrono::seconds(5);
+            }
+            unlink(path.c_str());
+            std::_Exit(listening && gaveUp ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
