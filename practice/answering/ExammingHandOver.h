@@ -14,12 +14,12 @@
 class TestPager;
 
 struct ExammingSetup {
-    std::shared_ptr<TestPager> testPager;
+    std::shared_ptr<TestPager> testPager{};
     ExamMode originalMode = ExamMode::Practice;
     ExamMode redoMode = ExamMode::Practice;  // the mode a redo switches to from reading
-    std::optional<std::string> chapterName;
-    std::optional<std::string> chapterID;  // none: the answer log names chapter "-1"
-    os::Value testsJSON;                   // the reply the run was built from; None when not given
+    std::optional<std::string> chapterName{};
+    std::optional<std::string> chapterID{};  // none: the answer log names chapter "-1"
+    os::Value testsJSON{};                   // the reply the run was built from; None when not given
     StudyFunction functionState = StudyFunction::None;
     bool isAllow = false;        // a learning record is saved when the run is left
     bool isChapterTest = false;  // picks the result list; set for chapter practice, not for a chapter test
