@@ -113,8 +113,7 @@ public:
         unsigned length = 0;
         const char* bytes = blob ? hb_blob_get_data(blob, &length) : nullptr;
         if (!bytes || length == 0 ||
-            FT_New_Memory_Face(lib_, reinterpret_cast<const FT_Byte*>(bytes), static_cast<FT_Long>(length), index,
-                               &f->ft) != 0)
+            FT_New_Memory_Face(lib_, reinterpret_cast<const FT_Byte*>(bytes), static_cast<FT_Long>(length), index, &f->ft) != 0)
             throw std::runtime_error("cannot open font file " + path.string());
         hb_face_t* hbFace = hb_face_create(blob, static_cast<unsigned>(index));
         f->hb = hb_font_create(hbFace);
@@ -362,7 +361,7 @@ public:
         int maxLines;
         LineBreakMode mode;
         const Face* primary;
-        const FontFile* fallback;    // where the fallback face is found is known by the bundle's
+        const FontFile* fallback;     // where the fallback face is found is known by the bundle's
         std::uint64_t bundleVersion;  // folder, as the primary's face pointer tells its own
         bool operator==(const Key&) const = default;
     };

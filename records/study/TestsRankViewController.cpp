@@ -115,7 +115,7 @@ void TestsRankViewController::showPage() {
     auto [first, end] = paging::pageRange(testsList_.size(), pageIndex_);
     rankArray_ = Value::array();
     currentPageTestsArray_.assign(testsList_.begin() + static_cast<std::ptrdiff_t>(first),
-                                 testsList_.begin() + static_cast<std::ptrdiff_t>(end));
+                                  testsList_.begin() + static_cast<std::ptrdiff_t>(end));
     for (size_t i = first; i < end; ++i) rankArray_.push_back(originalArray_.at(i));
     rankTableView_->reloadData();
     pageButton_->setTitle(recordpage::pageLabel(pageIndex_, pageCount_));

@@ -338,7 +338,8 @@ TEST(NetworkWatchSilentBusTest, AReadingGivesUpOnABusThatNeverAnswers) {
             {
                 os::NetworkWatch watch(Reachability::Bus::Session, [](std::optional<unsigned>) {});
                 auto started = std::chrono::steady_clock::now();
-                gaveUp = !watch.metered() && !watch.ready() && std::chrono::steady_clock::now() - started < std::chrono::seconds(5);
+                gaveUp = !watch.metered() && !watch.ready() &&
+                         std::chrono::steady_clock::now() - started < std::chrono::seconds(5);
             }
             unlink(path.c_str());
             std::_Exit(listening && gaveUp ? 0 : 1);
