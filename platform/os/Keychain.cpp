@@ -59,12 +59,11 @@ const Secret* secretLibrary() {
             return nullptr;
         }
         // libsecret's first call would connect to the session bus with no lock held (see
-        // glib::firstConnectionMutex): connect here first, to the shared bus libsecret then uses
-        // (kept for the process, as libsecret would keep it).
+        // glib::firstConnectionMutex): connect here first, to the shared bus libsecret then uses.
+        // Its reference is kept for the process, as libsecret keeps the bus.
         {
             std::lock_guard first(glib::firstConnectionMutex());
-            static GDBusConnection* const bus = g->bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-            (void)bus;
+            g->bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
         }
         return &s;
     }();
