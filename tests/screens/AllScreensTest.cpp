@@ -514,10 +514,16 @@ TEST_P(AllScreensTest, EveryControlTakesItsTapAndNothingHidesUnderTheBars) {
             opener.first(*vc);
             settleAndDismissAlerts();
         }
-        t::wait(6);  // toasts and the style notice hide themselves
+        t::wait(6);  // toasts hide themselves
         t::settle();
-        if (auto* s = dynamic_cast<ExammingViewController*>(vc.get())) s->hideStyleHud();
-        t::settle();
+        if (auto* s = dynamic_cast<ExammingViewController*>(vc.get())) {
+            // Its first pages load in real time, later on a loaded machine; the style notice
+            // comes when they have, and the user taps it away.
+            waitFor([s] { return s->loadNumber() == 0 && !s->isFirstHud(); }, 10);
+            t::settle();
+            if (t::findByIdentifier("styleLayer")) t::tapIdentifier("styleLayer");
+            t::settle();
+        }
         if (!stillShown()) {
             why = "it left or was covered at once";
             if (!alerts.empty()) why += " (alert " + alerts.front() + ")";

@@ -2,8 +2,11 @@
 
 #include <gio/gio.h>
 
+#include <fcntl.h>
 #include <net/if.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -171,8 +174,44 @@ private:
     bool ready_ = false, owned_ = false;
 };
 
+// A session bus of this process's own. The test run's shared session is used by the tests
+// running beside this one (another of them owns NetworkManager's name, and the keychain's
+// children crowd it), so "nobody answers" and "the stand-in answers" hold only on a bus no other
+// test reaches. Started once and ended with the process (GLib keeps its bus connection as long);
+// an empty answer says why it cannot be used.
+namespace {
+std::string usePrivateSessionBus() {
+    static const std::string why = []() -> std::string {
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) return "no pipe";
+        pid_t parent = getpid();
+        pid_t pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(1);
+            dup2(out[1], STDOUT_FILENO);
+            execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=1", nullptr);
+            _exit(127);
+        }
+        close(out[1]);
+        std::string address;
+        char c = 0;
+        while (pid > 0 && read(out[0], &c, 1) == 1 && c != '\n') address += c;
+        close(out[0]);
+        if (address.empty()) return "no dbus-daemon to start";
+        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        // GLib reads the address once, at the process's first session connection.
+        GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        bool ours = session && address.find(std::string("guid=") + g_dbus_connection_get_guid(session)) != std::string::npos;
+        if (session) g_object_unref(session);
+        return ours ? "" : "this process already used the shared session bus (run the test alone, as ctest does)";
+    }();
+    return why;
+}
+}  // namespace
+
 TEST_F(ReachabilityTest, AsksNetworkManagerWhetherTheConnectionIsMetered) {
-    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no D-Bus session (./dev test starts one)";
+    if (auto why = usePrivateSessionBus(); !why.empty()) GTEST_SKIP() << why;
     EXPECT_EQ(Reachability::networkManagerMetered(Reachability::Bus::Session), std::nullopt) << "nobody answers";
     for (unsigned metered : {1u, 4u}) {
         FakeNetworkManager nm(metered);
@@ -259,7 +298,7 @@ private:
 };
 
 TEST_F(ReachabilityTest, TheWatchFollowsNetworkManagersSignals) {
-    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no D-Bus session (./dev test starts one)";
+    if (auto why = usePrivateSessionBus(); !why.empty()) GTEST_SKIP() << why;
     Reports reports;
     std::optional<FakeNetworkManager> nm;
     nm.emplace(1u);
