@@ -7,8 +7,8 @@
 //  quick: quick practice on a 2,000-question chapter, from the reply to the first page's rows
 //        (every question built, every row made, the page cut), against the bare read loop
 //        (sqlite3, nettle, nlohmann JSON) of the same questions;
-//  resume: the resume point written after an answer in a 1,000-question run (the record made,
-//        serialized and written atomically), against os::writeFileAtomically of the same bytes,
+//  resume: the resume point written after an answer in a 1,000-question run (its text written
+//        from the run, atomically), against os::writeFileAtomically of the same bytes,
 //        sides alternating, the ratio the median of the rounds' ratios;
 //  open: the answering screen opened headless over a 1,000-question run until its three pages
 //        have loaded, against the same over a 10-question run.
@@ -312,8 +312,7 @@ int main(int argc, char** argv) {
         double tw = 0, tp = 0;
         auto ours = [&] {
             tw = seconds([&] {
-                learning::writeLastLearningRecord(resumeFile, "benchpractice",
-                                                  learning::makeLearningRecord(record, "2014-03-05 10:00:00"),
+                learning::writeLastLearningRecord(resumeFile, "benchpractice", record, "2014-03-05 10:00:00",
                                                   StudyFunction::ChapterPractice, "qbank");
             });
         };
@@ -331,26 +330,16 @@ int main(int argc, char** argv) {
             plains.push_back(tp);
         }
     }
-    std::vector<double> made, serialized;
-    for (int i = 0; i < resumeRuns; ++i) {
-        Value list;
-        made.push_back(seconds([&] {
-            list = Value::array();
-            list.push_back(learning::makeLearningRecord(record, "2014-03-05 10:00:00"));
-        }));
-        serialized.push_back(seconds([&] { os::PropertyList::serialize(list); }));
-    }
     if (!resumes.empty()) {
         const double ratio = median(bench::ratios(resumes, plains));
         std::vector<double> beyond;
         for (size_t k = 0; k < resumes.size(); ++k) beyond.push_back(resumes[k] - plains[k]);
         std::printf(
             "resume point of a 1,000-question run (%zu runs, %s): %s ms; floor, writeFileAtomically of its bytes "
-            "(fsync of the file and the folder) %s ms; ratio %.2f (target <= 1.5: %s); the record made and "
-            "serialized, beyond the write: %.3f ms (made %.3f ms, serialized %.3f ms, apart)\n",
+            "(fsync of the file and the folder) %s ms; ratio %.2f (target <= 1.5: %s); the text written from the "
+            "run, beyond the write: %.3f ms\n",
             resumes.size(), bench::loadAverage().c_str(), bench::spread(resumes, 1e3, 3).c_str(),
-            bench::spread(plains, 1e3, 3).c_str(), ratio, ratio <= 1.5 ? "met" : "missed", median(beyond) * 1e3,
-            median(made) * 1e3, median(serialized) * 1e3);
+            bench::spread(plains, 1e3, 3).c_str(), ratio, ratio <= 1.5 ? "met" : "missed", median(beyond) * 1e3);
     }
 
     // ---- open: the screen over 1,000 questions and over 10, headless

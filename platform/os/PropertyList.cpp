@@ -303,7 +303,7 @@ bool binaryHasNulInUtf16(std::string_view s) {
 // one pass: building libplist's tree first costs several times the write for a list of a
 // thousand records, as the resume point is after every answer. Anything else (reals, dates,
 // data, texts with control characters) is left to libplist.
-enum class Xml { Written, Other, Refused };
+using Xml = PropertyList::XmlWriter::Status;
 
 constexpr std::string_view kXmlHead =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -311,85 +311,32 @@ constexpr std::string_view kXmlHead =
     "<plist version=\"1.0\">\n";
 constexpr std::string_view kXmlTail = "</plist>\n";
 
-Xml xmlText(std::string_view text, std::string& out) {
-    size_t plain = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        std::string_view entity;
-        if (c == '&')
-            entity = "&amp;";
-        else if (c == '<')
-            entity = "&lt;";
-        else if (c == '>')
-            entity = "&gt;";
-        else if (c < 0x20 && c != '\t' && c != '\n')
-            return Xml::Other;
-        else
-            continue;
-        out.append(text.substr(plain, i - plain)).append(entity);
-        plain = i + 1;
-    }
-    out.append(text.substr(plain));
-    return isUtf8(text) ? Xml::Written : Xml::Refused;
-}
-
-Xml xmlOf(const Value& v, int depth, std::string& out) {
-    if (depth > kMaxDepth) return Xml::Refused;
-    const std::string_view tabs = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
-    auto indent = [&](int n) {
-        for (; n > 0; n -= static_cast<int>(tabs.size())) out.append(tabs.substr(0, std::min<size_t>(n, tabs.size())));
-    };
-    Xml r = Xml::Written;
+void xmlOf(const Value& v, int depth, PropertyList::XmlWriter& w) {
+    if (depth > kMaxDepth) return w.fail(Xml::Refused);
     switch (v.type()) {
         case Value::Type::None:
-        case Value::Type::Null: return Xml::Refused;
-        case Value::Type::Bool: out.append(v.boolValue() ? "<true/>" : "<false/>"); break;
-        case Value::Type::Int: out.append("<integer>").append(std::to_string(v.intValue())).append("</integer>"); break;
-        case Value::Type::String:
-            out.append("<string>");
-            if ((r = xmlText(v.str(), out)) != Xml::Written) return r;
-            out.append("</string>");
-            break;
-        case Value::Type::Array: {
-            if (v.items().empty()) {
-                out.append("<array/>");
-                break;
-            }
-            out.append("<array>\n");
+        case Value::Type::Null: return w.fail(Xml::Refused);
+        case Value::Type::Bool: return w.boolean(v.boolValue());
+        case Value::Type::Int: return w.integer(v.intValue());
+        case Value::Type::String: return w.text(v.str());
+        case Value::Type::Array:
+            w.beginArray();
             for (const auto& e : v.items()) {
-                indent(depth + 1);
-                if ((r = xmlOf(e, depth + 1, out)) != Xml::Written) return r;
-                out.push_back('\n');
+                if (w.status() != Xml::Written) return;
+                xmlOf(e, depth + 1, w);
             }
-            indent(depth);
-            out.append("</array>");
-            break;
-        }
-        case Value::Type::Object: {
-            bool any = false;
+            return w.endArray();
+        case Value::Type::Object:
+            w.beginDict();
             for (const auto& [k, e] : v.members()) {
+                if (w.status() != Xml::Written) return;
                 if (e.isNone()) continue;
-                if (!any) out.append("<dict>\n");
-                any = true;
-                indent(depth + 1);
-                out.append("<key>");
-                if ((r = xmlText(k, out)) != Xml::Written) return r;
-                out.append("</key>\n");
-                indent(depth + 1);
-                if ((r = xmlOf(e, depth + 1, out)) != Xml::Written) return r;
-                out.push_back('\n');
+                w.key(k);
+                xmlOf(e, depth + 1, w);
             }
-            if (!any) {
-                out.append("<dict/>");
-                break;
-            }
-            indent(depth);
-            out.append("</dict>");
-            break;
-        }
-        default: return Xml::Other;
+            return w.endDict();
+        default: return w.fail(Xml::Other);
     }
-    return Xml::Written;
 }
 
 }  // namespace
@@ -416,9 +363,10 @@ std::optional<Value> PropertyList::read(const std::filesystem::path& path) {
 
 std::optional<std::string> PropertyList::serialize(const Value& value, Format format) {
     if (format == Format::Xml) {
-        std::string text(kXmlHead);
-        switch (xmlOf(value, 0, text)) {
-            case Xml::Written: return text.append("\n").append(kXmlTail);
+        XmlWriter w;
+        xmlOf(value, 0, w);
+        switch (w.status()) {
+            case Xml::Written: return w.finish();
             case Xml::Refused: return std::nullopt;
             case Xml::Other: break;
         }
@@ -443,6 +391,110 @@ std::optional<std::string> PropertyList::serialize(const Value& value, Format fo
 bool PropertyList::write(const Value& value, const std::filesystem::path& path, Format format) {
     auto bytes = serialize(value, format);
     return bytes && writeFileAtomically(path, *bytes);
+}
+
+PropertyList::XmlWriter::XmlWriter() : out_(kXmlHead) {}
+
+void PropertyList::XmlWriter::fail(Status s) {
+    if (status_ == Status::Written) status_ = s;
+}
+
+void PropertyList::XmlWriter::indent(size_t n) { out_.append(n, '\t'); }
+
+// An array's element stands on its own line; a dictionary's value follows its key's line.
+void PropertyList::XmlWriter::beforeValue() {
+    if (open_.empty() || open_.back().dict) return;
+    if (!open_.back().any) out_.append("<array>\n");
+    open_.back().any = true;
+    indent(open_.size());
+}
+
+void PropertyList::XmlWriter::afterValue() {
+    if (!open_.empty()) out_.push_back('\n');
+}
+
+void PropertyList::XmlWriter::escaped(std::string_view text) {
+    if (status_ != Status::Written) return;
+    size_t plain = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        std::string_view entity;
+        if (c == '&')
+            entity = "&amp;";
+        else if (c == '<')
+            entity = "&lt;";
+        else if (c == '>')
+            entity = "&gt;";
+        else if (c < 0x20 && c != '\t' && c != '\n')
+            return fail(Status::Other);
+        else
+            continue;
+        out_.append(text.substr(plain, i - plain)).append(entity);
+        plain = i + 1;
+    }
+    out_.append(text.substr(plain));
+    if (!isUtf8(text)) fail(Status::Refused);
+}
+
+void PropertyList::XmlWriter::beginArray() {
+    beforeValue();
+    open_.push_back({false, false});
+}
+
+void PropertyList::XmlWriter::beginDict() {
+    beforeValue();
+    open_.push_back({true, false});
+}
+
+void PropertyList::XmlWriter::endArray() { endDict(); }
+
+void PropertyList::XmlWriter::endDict() {
+    if (open_.empty()) return fail(Status::Refused);
+    Open o = open_.back();
+    open_.pop_back();
+    if (o.any) {
+        indent(open_.size());
+        out_.append(o.dict ? "</dict>" : "</array>");
+    } else {
+        out_.append(o.dict ? "<dict/>" : "<array/>");
+    }
+    afterValue();
+}
+
+void PropertyList::XmlWriter::key(std::string_view k) {
+    if (open_.empty() || !open_.back().dict) return fail(Status::Refused);
+    if (!open_.back().any) out_.append("<dict>\n");
+    open_.back().any = true;
+    indent(open_.size());
+    out_.append("<key>");
+    escaped(k);
+    out_.append("</key>\n");
+    indent(open_.size());
+}
+
+void PropertyList::XmlWriter::text(std::string_view s) {
+    beforeValue();
+    out_.append("<string>");
+    escaped(s);
+    out_.append("</string>");
+    afterValue();
+}
+
+void PropertyList::XmlWriter::integer(std::int64_t i) {
+    beforeValue();
+    out_.append("<integer>").append(std::to_string(i)).append("</integer>");
+    afterValue();
+}
+
+void PropertyList::XmlWriter::boolean(bool b) {
+    beforeValue();
+    out_.append(b ? "<true/>" : "<false/>");
+    afterValue();
+}
+
+std::string PropertyList::XmlWriter::finish() {
+    if (!open_.empty()) fail(Status::Refused);
+    return std::move(out_.append("\n").append(kXmlTail));
 }
 
 }  // namespace os

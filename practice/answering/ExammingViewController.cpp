@@ -916,7 +916,7 @@ void ExammingViewController::errorFeedback() {
 
 // ---- Learning records
 
-Value ExammingViewController::createDicLearningRecord() {
+learning::RecordInput ExammingViewController::recordInput() {
     learning::RecordInput in;
     in.mode = currentMode_;
     in.chapterName = chapterName_;
@@ -926,7 +926,11 @@ Value ExammingViewController::createDicLearningRecord() {
     }
     in.testsJSON = testsJSON_;
     chapterCurrentID_ = in.current ? in.current->AllTestID.value_or("") : "";
-    return learning::makeLearningRecord(in, timeOf(std::chrono::system_clock::now(), kTimeFormat));
+    return in;
+}
+
+Value ExammingViewController::createDicLearningRecord() {
+    return learning::makeLearningRecord(recordInput(), timeOf(std::chrono::system_clock::now(), kTimeFormat));
 }
 
 bool ExammingViewController::replyIsEmpty() const {
@@ -947,10 +951,10 @@ void ExammingViewController::saveToLastLearningRecord() {
     auto user = userName();
     if (!user) return;
     auto app = appDelegate();
-    learning::writeLastLearningRecord(learning::userFile(QBHelper::lastLearningRecordSavePath(), *user),
-                                      SubjectHolder::current().value, createDicLearningRecord(),
-                                      app ? app->currentModule() : StudyFunction::None,
-                                      os::Bundle::infoValue("CFBundleName").stringValue());
+    learning::writeLastLearningRecord(
+        learning::userFile(QBHelper::lastLearningRecordSavePath(), *user), SubjectHolder::current().value, recordInput(),
+        timeOf(std::chrono::system_clock::now(), kTimeFormat), app ? app->currentModule() : StudyFunction::None,
+        os::Bundle::infoValue("CFBundleName").stringValue());
 }
 
 void ExammingViewController::delectLastLearningRecord() {

@@ -28,6 +28,7 @@
 #include "practice/pages/BaseTestHtmlViewController.h"
 #include "practice/answering/ExammingHandOver.h"
 #include "practice/answering/ExammingScreen.h"
+#include "practice/answering/PracticeRecords.h"
 #include "practice/answering/TestResultViewController.h"
 
 class ExammingViewController : public ExammingScreen,
@@ -152,6 +153,8 @@ private:
     // ---- Favourites, notes, records.
     std::shared_ptr<MyFavorite> getFavoriteBLL();
     os::Value createDicLearningRecord();
+    // What the learning record and the resume point are made of (notes the current question).
+    learning::RecordInput recordInput();
     bool replyIsEmpty() const;  // YES when there are answers to keep
     void saveToLearningRecord();
     void delectLastLearningRecord();

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "platform/os/AtomicFile.h"
 #include "platform/os/Crypto.h"
 #include "platform/os/LocalTime.h"
 #include "platform/os/Log.h"
@@ -16,15 +17,17 @@ namespace {
 
 constexpr size_t kRecordsPerSubject = 5;
 
-bool writeList(const fs::path& file, const Value& list) {
+bool writeText(const fs::path& file, const std::optional<std::string>& bytes) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    if (!os::PropertyList::write(list, file)) {
+    if (!bytes || !os::writeFileAtomically(file, *bytes)) {
         os::log::warning("could not write " + file.filename().string() + " in " + file.parent_path().filename().string());
         return false;
     }
     return true;
 }
+
+bool writeList(const fs::path& file, const Value& list) { return writeText(file, os::PropertyList::serialize(list)); }
 
 }  // namespace
 
@@ -106,6 +109,59 @@ bool writeLastLearningRecord(const fs::path& file, const std::string& subject, V
     Value list = Value::array();
     list.push_back(std::move(entry));
     return writeList(file, list);
+}
+
+bool writeLastLearningRecord(const fs::path& file, const std::string& subject, const RecordInput& in,
+                             const std::string& saveTime, StudyFunction currentModule, const std::string& appSchemeName) {
+    // The keys in the order a Value's dictionary keeps them, so the text is the one the record
+    // made by makeLearningRecord gives.
+    using Xml = os::PropertyList::XmlWriter;
+    Xml w;
+    w.beginArray();
+    w.beginDict();
+    w.key("AppSchemeName");
+    w.text(appSchemeName);
+    w.key("CurrentModule");
+    w.integer(code(currentModule));
+    w.key("LearningRecordArr");
+    w.beginDict();
+    w.key("ReplyRecord");
+    w.beginDict();
+    if (in.chapterName) {
+        w.key("ChapterName");
+        w.text(*in.chapterName);
+    }
+    w.key("CurrentID");
+    w.text(in.current && in.current->AllTestID ? *in.current->AllTestID : std::string());
+    w.key("ExamingMode");
+    w.integer(code(in.mode));
+    w.key("SaveTime");
+    w.text(saveTime);
+    w.key("TestsRecord");
+    w.beginArray();
+    for (const auto& q : in.questions) {
+        w.beginDict();
+        w.key("AllTestID");
+        w.text(q && q->AllTestID ? *q->AllTestID : std::string());
+        w.key("Reply");
+        w.text(q && q->reply ? *q->reply : std::string());
+        w.endDict();
+    }
+    w.endArray();
+    w.endDict();
+    if (!in.testsJSON.isNone()) {
+        w.key("TestsJSON");
+        w.text(in.testsJSON.toJson());
+    }
+    w.endDict();
+    w.key("SoftEName");
+    w.text(subject);
+    w.endDict();
+    w.endArray();
+    // A text only libplist writes (control characters) takes the Value's road.
+    if (w.status() != Xml::Status::Written)
+        return writeLastLearningRecord(file, subject, makeLearningRecord(in, saveTime), currentModule, appSchemeName);
+    return writeText(file, w.finish());
 }
 
 bool fileChapterResult(const fs::path& file, const Value& record) {

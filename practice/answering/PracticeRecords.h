@@ -44,6 +44,10 @@ bool saveToLearningRecordList(const std::filesystem::path& file, const std::stri
 // "CurrentModule", "AppSchemeName"}.
 bool writeLastLearningRecord(const std::filesystem::path& file, const std::string& subject, os::Value record,
                              StudyFunction currentModule, const std::string& appSchemeName);
+// The same, written from the run without making the record first (it is written after every
+// answer): the bytes are those of the record makeLearningRecord(in, saveTime) makes.
+bool writeLastLearningRecord(const std::filesystem::path& file, const std::string& subject, const RecordInput& in,
+                             const std::string& saveTime, StudyFunction currentModule, const std::string& appSchemeName);
 
 // Files a chapter result: the user's earlier record of the same chapter and subject goes, the new
 // one goes in front. A record without "UserName" or "ID" files nothing.

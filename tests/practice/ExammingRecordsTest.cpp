@@ -201,6 +201,58 @@ TEST_F(RecordsTest, AQuestionWithoutIdsIsWrittenWithEmptyTexts) {
     EXPECT_EQ(toast(), "");
 }
 
+// The resume point is written from the run without making the record first; its bytes must be
+// the record's, whatever the texts hold.
+TEST_F(RecordsTest, TheResumePointWrittenFromTheRunIsTheRecordsText) {
+    auto question = [](std::optional<std::string> id, std::optional<std::string> reply) {
+        auto q = Questions::make();
+        q->AllTestID = std::move(id);
+        q->reply = std::move(reply);
+        return q;
+    };
+    auto plain = question("1", "B");
+    struct Case {
+        const char* name;
+        learning::RecordInput in;
+        std::string subject;
+    };
+    const Case cases[] = {
+        {"a chapter run",
+         {ExamMode::Practice,
+          std::string("第一章"),
+          {plain, question("2", std::nullopt)},
+          plain,
+          Value::object({{"Sessions", Value::array({Value(1)})}})},
+         "quenlowcore"},
+        {"no chapter, no paper, no current", {ExamMode::Test, std::nullopt, {plain}, nullptr, Value()}, "s"},
+        {"no questions", {ExamMode::Practice, std::string(""), {}, nullptr, Value::object()}, ""},
+        {"markup and a question missing",
+         {ExamMode::Practice, std::string("<b>&amp;</b>"), {nullptr, question(std::nullopt, "A&B<C>")}, nullptr, Value("x<y")},
+         "a&b"},
+        {"a control character (libplist's road)",
+         {ExamMode::Practice, std::string("tab\tbell\a"), {plain}, plain, Value()},
+         "s"},
+    };
+    const fs::path dir = laFile().parent_path();
+    for (const auto& c : cases) {
+        fs::path direct = dir / "direct", made = dir / "made";
+        ASSERT_TRUE(learning::writeLastLearningRecord(direct, c.subject, c.in, "2014-03-05 10:00:00",
+                                                      StudyFunction::ChapterPractice, "qbank"))
+            << c.name;
+        ASSERT_TRUE(learning::writeLastLearningRecord(made, c.subject,
+                                                      learning::makeLearningRecord(c.in, "2014-03-05 10:00:00"),
+                                                      StudyFunction::ChapterPractice, "qbank"))
+            << c.name;
+        EXPECT_EQ(os::readWholeFile(direct), os::readWholeFile(made)) << c.name;
+    }
+    // Text that is not UTF-8 is refused on either road, and the file is left as it was.
+    fs::path kept = dir / "kept";
+    ASSERT_TRUE(os::writeFileAtomically(kept, "before"));
+    learning::RecordInput bad{ExamMode::Practice, std::string("\xff"), {plain}, plain, Value()};
+    EXPECT_FALSE(learning::writeLastLearningRecord(kept, "s", bad, "t", StudyFunction::None, "qbank"));
+    EXPECT_EQ(os::readWholeFile(kept), "before");
+}
+
 TEST_F(RecordsTest, FavouritesToggleAtOnceAndGoBackWhenTheServerSaysNo) {
     auto questions = run(3);
     auto vc = open(questions);

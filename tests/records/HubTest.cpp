@@ -43,9 +43,13 @@ protected:
         ui::testing::settle();
         return std::dynamic_pointer_cast<T>(nav->topViewController());
     }
-    // Leaves a restored run without saving it again: the question style's notice, which covers the
-    // window, is tapped away first, as a user must.
+    // Leaves a restored run without saving it again, once its pages have loaded (they load in real
+    // time, under a progress overlay that takes every touch) and the question style's notice,
+    // which covers the window, is tapped away, as a user must.
     void leaveRun() {
+        if (auto exam = std::dynamic_pointer_cast<ExammingViewController>(nav->topViewController()))
+            EXPECT_TRUE(waitFor([&] { return exam->loadNumber() == 0 && !exam->isFirstHud(); })) << "pages still loading";
+        ui::testing::settle();
         if (ui::testing::findByIdentifier("styleLayer")) ui::testing::tapIdentifier("styleLayer");
         ui::testing::settle();
         nav->popViewControllerAnimated(false);
