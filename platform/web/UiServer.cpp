@@ -611,9 +611,15 @@ void UiServer::Impl::serveWebContent(const httplib::Request& req, const std::str
     if (page && (startsWith("/bundle/") || startsWith("/home/") || startsWith("/net/")))
         return servePage(page->first, page->second, isolated, host, res);
     res.set_header("Content-Security-Policy", isolated ? kIsolatedPolicy : kContentPolicy);
-    if (startsWith("/bundle/"))
+    if (startsWith("/bundle/")) {
         serveFolderFile(map->bundle(), path.substr(8), req, res);
-    else if (startsWith("/home/"))
+        // The app's own files, unchanged while it runs (its pages' style, scripts and pictures):
+        // a page that loads them again takes them from the browser's cache.
+        if (res.status < 400 && res.get_header_value("Content-Type").rfind("text/html", 0) != 0) {
+            res.headers.erase("Cache-Control");
+            res.set_header("Cache-Control", "private, max-age=3600");
+        }
+    } else if (startsWith("/home/"))
         serveFolderFile(map->home(), path.substr(6), req, res);
     else if (startsWith("/net/"))
         serveNet(target, res);

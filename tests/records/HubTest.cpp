@@ -47,8 +47,9 @@ protected:
     // time, under a progress overlay that takes every touch) and the question style's notice,
     // which covers the window, is tapped away, as a user must.
     void leaveRun() {
-        if (auto exam = std::dynamic_pointer_cast<ExammingViewController>(nav->topViewController()))
+        if (auto exam = std::dynamic_pointer_cast<ExammingViewController>(nav->topViewController())) {
             EXPECT_TRUE(waitFor([&] { return exam->loadNumber() == 0 && !exam->isFirstHud(); })) << "pages still loading";
+        }
         ui::testing::settle();
         if (ui::testing::findByIdentifier("styleLayer")) ui::testing::tapIdentifier("styleLayer");
         ui::testing::settle();

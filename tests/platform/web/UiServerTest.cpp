@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/os/AtomicFile.h"
 #include "platform/os/AudioPlayer.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/ListenThread.h"
@@ -49,6 +50,35 @@ TEST_F(UiServerTest, EveryRequestNeedsTheTokenWhichMovesIntoACookie) {
     EXPECT_EQ(c.Get("/bundle/Info.plist", {{"Cookie", cookie}})->status, 200);
     EXPECT_EQ(c.Get("/bundle/..%2fweb%2fdevice.html", {{"Cookie", cookie}})->status, 403);
     EXPECT_EQ(c.Get("/fonts/unknown.ttf", {{"Cookie", cookie}})->status, 404);
+}
+
+// The app's own style, scripts and pictures stay the same while it runs, so a question page that
+// loads them again takes them from the browser's cache; pages, the home's files (a bank update
+// replaces its pictures) and refusals are never kept.
+TEST_F(UiServerTest, OnlyTheAppsOwnFilesAreKeptByTheBrowser) {
+    httplib::Client c("127.0.0.1", server->port());
+    const httplib::Headers cookie{{"Cookie", "qbank_token_" + std::to_string(server->port()) + "=" + server->token()}};
+    ASSERT_TRUE(os::writeFileAtomically(os::Paths::home() / "Library/Caches/p.png", "png"));
+    struct Case {
+        const char* path;
+        int status;
+        const char* cache;
+    };
+    const Case cases[] = {
+        {"/bundle/jquery-3.6.1.min.js", 200, "private, max-age=3600"},
+        {"/bundle/main.css", 200, "private, max-age=3600"},
+        {"/bundle/right.png", 200, "private, max-age=3600"},
+        {"/bundle/AboutSoft.html", 200, "no-store"},
+        {"/bundle/missing.png", 404, "no-store"},
+        {"/home/Library/Caches/p.png", 200, "no-store"},
+        {"/app/main.js", 200, "no-store"},
+    };
+    for (const auto& k : cases) {
+        auto r = c.Get(k.path, cookie);
+        ASSERT_TRUE(r) << k.path;
+        EXPECT_EQ(r->status, k.status) << k.path;
+        EXPECT_EQ(r->get_header_value("Cache-Control"), k.cache) << k.path;
+    }
 }
 
 TEST_F(UiServerTest, BackgroundLibrariesWaitForTheFirstTree) {
@@ -148,6 +178,7 @@ TEST_F(UiServerTest, WebViewsLoadInThePageWhichAnswersScriptsAndNavigations) {
     // The page loads it from the server, file URLs of the home made the server's own.
     auto served = page.get(src);
     ASSERT_EQ(served->status, 200);
+    EXPECT_EQ(served->get_header_value("Cache-Control"), "no-store");
     EXPECT_NE(served->body.find("<img src='/home/Library/Caches/p.png'>"), std::string::npos);
     // Its policy names the pictures it allows by this server's whole addresses (a source is never a bare path).
     const std::string own = "http://127.0.0.1:" + std::to_string(server->port());
