@@ -94,8 +94,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& app, const os::
     hostReach_->startNotifier();
     // Without waiting for NetworkManager's answer: its arrival notifies a different status.
     QBUncaughtExceptionHandler::setNetworkStatus(hostReach_->lastStatus());
-    // 6. Reachable now?
-    if (hostReach_->isReachable()) {
+    // 6. Reachable now? As the notifier read it a moment ago (the interfaces are read once).
+    if (hostReach_->lastStatus() != os::Reachability::NotReachable) {
         isReachable_ = 1;
     } else {
         isReachable_ = 0;
