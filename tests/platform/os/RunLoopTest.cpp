@@ -154,9 +154,14 @@ TEST_F(RunLoopTest, SerialQueueDestroyedByItsOwnTaskFinishesTheRest) {
     auto q = std::make_unique<os::dispatch::SerialQueue>();
     auto sentinel = std::make_shared<int>(0);
     std::weak_ptr<int> watch = sentinel;
-    std::atomic<bool> later{false};
-    q->async([&q] { q.reset(); });
+    std::atomic<bool> later{false}, queued{false};
+    // The queue goes only once the second task is in it (this thread still uses it until then).
+    q->async([&q, &queued] {
+        while (!queued) std::this_thread::yield();
+        q.reset();
+    });
     q->async([&later, s = std::move(sentinel)] { later = true; });
+    queued = true;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!watch.expired() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
