@@ -182,10 +182,13 @@ TEST_F(RegisterTest, LeavingAFieldBeforeTheNumbersAnswerStopsTheFlow) {
     ui::testing::type(*step1->txtTel(), "13600000004");
     ui::testing::type(*step1->txtPassword(), "abc12345");
     ui::testing::type(*step1->txtCodeIamge(), server->lastCaptcha());
-    // The captcha field ends its editing before the answer comes (held back by the server: on
-    // loopback it could come within the tap's own loop turn).
+    // The check made when the number field was left is answered first: on a slow machine its
+    // answer could come after the press and be taken for the press's own.
+    ASSERT_TRUE(answered("CheckNewUsername/13600000004/Tel"));
+    // The captcha field ends its editing before the press's answer comes (held back by the
+    // server: on loopback it could come within the tap's own loop turn).
     server->setSlowDelay(600);
-    server->setReplyFault("user/CheckNewUsername", refserver::ReplyFault::Slow, 2);
+    server->setReplyFault("user/CheckNewUsername", refserver::ReplyFault::Slow, 1);
     ui::testing::tap(*ui::testing::findByIdentifier("registerNext"));
     EXPECT_TRUE(step1->isClicked());
     step1->txtCodeIamge()->resignFirstResponder();

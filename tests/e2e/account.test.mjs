@@ -10,7 +10,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  artifactPath, bin, closeAnnouncements, closeAppWithServer, closeNetworkAlerts, fillSignIn, label, openAppWithServer,
+  artifactPath, bin, closeAnnouncements, closeAppWithServer, closeNetworkAlerts, fillSignIn, keyboardDown, label, openAppWithServer,
   openSideMenu, passIntroduction, settled, skipWithout, typeInto, view,
 } from './harness.mjs';
 
@@ -42,11 +42,6 @@ async function captchaShown(page) {
 }
 
 // The return key on the field being typed in: the keyboard goes down, off the buttons.
-async function keyboardDown(page) {
-  await page.keyboard.press('Enter');
-  await page.locator('#keyboard').waitFor({ state: 'hidden' });
-}
-
 // Taps a button of the navigation bar by its title.
 const barButton = (page, title) => page.locator(`.k-NavigationBar .k-Button[data-title="${title}"]`).last();
 

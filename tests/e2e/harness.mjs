@@ -495,17 +495,21 @@ export async function firstStartSignedIn(page, name, password) {
   await signInFromHome(page, name, password);
 }
 
+// Return puts the keyboard down and the form, raised above it, slides back: a finger taps where
+// the controls rest then (a tap while the page still shows the raised form lands where another
+// field has come to lie).
+export async function keyboardDown(page) {
+  await page.keyboard.press('Enter');
+  await page.locator('#keyboard').waitFor({ state: 'hidden' });
+  await settled(page);
+}
+
 // The sign-in from the home screen's grid, until its screen has gone.
 export async function signInFromHome(page, name, password) {
   await tapInGrid(page, 'home_登录');
   await view(page, 'usernameField').waitFor();
   await fillSignIn(page, name, password);
-  // The keyboard goes down and the form, raised above it, slides back: a finger taps 登录 where it
-  // rests then (a tap while the page still shows the raised form lands where the password field
-  // has come to lie).
-  await page.keyboard.press('Enter');
-  await page.locator('#keyboard').waitFor({ state: 'hidden' });
-  await settled(page);
+  await keyboardDown(page);
   await view(page, 'loginButton').click();
   await view(page, 'usernameField').waitFor({ state: 'detached' });
 }
