@@ -362,7 +362,8 @@ TEST_F(RecordsTest, APageLoadEndingBetweenTheNotesRepliesHoldsNothingBack) {
     held->hold = true;
     ui::testing::tap(*vc->nextButton());
     ui::testing::wait(0.5);
-    ASSERT_FALSE(held->held.empty()) << "the turn loads a page";
+    // The page's text is made on a worker, in real time: later on a loaded machine.
+    ASSERT_TRUE(waitFor([&] { return !held->held.empty(); })) << "the turn loads a page";
     ASSERT_GT(vc->loadNumber(), 0);
 
     server->setReplyFault("exam/GetAllNoteByAID", refserver::ReplyFault::Slow);
