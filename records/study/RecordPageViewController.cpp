@@ -33,16 +33,10 @@ std::string pageLabel(std::int64_t index, std::int64_t count) {
 
 }  // namespace recordpage
 
-namespace {
-
-constexpr double kToolbarHeight = 44;
-
-}  // namespace
-
 void RecordPageViewController::viewDidLoad() {
     auto v = view();
     double w = v->bounds().width(), h = v->bounds().height();
-    myTableView_ = v->add<ui::TableView>(kit::contentFrame(*v, kToolbarHeight));
+    myTableView_ = v->add<ui::TableView>(kit::contentFrame(*v, recordrows::kPagingBarHeight));
     myTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     myTableView_->setIdentifier("myTableView");
     myTableView_->allowsMultipleSelectionDuringEditing = true;
@@ -55,19 +49,14 @@ void RecordPageViewController::viewDidLoad() {
             if (auto self = weak.lock()) ((*self).*method)();
         };
     };
-    pageButton_ = std::make_shared<ui::BarButtonItem>("", ui::BarButtonItem::Style::Bordered,
-                                                      act(&RecordPageViewController::fastPaging));
-    previousButton_ = std::make_shared<ui::BarButtonItem>("上一页", ui::BarButtonItem::Style::Bordered,
-                                                          act(&RecordPageViewController::previousPage));
-    nextButton_ = std::make_shared<ui::BarButtonItem>("下一页", ui::BarButtonItem::Style::Bordered,
-                                                      act(&RecordPageViewController::nextPage));
-    browseButton_ = std::make_shared<ui::BarButtonItem>("浏览", ui::BarButtonItem::Style::Bordered,
-                                                        act(&RecordPageViewController::browsePage));
-    bottomToolBar_ = v->add<ui::Toolbar>(ui::Rect(0, h - kToolbarHeight, w, kToolbarHeight));
-    bottomToolBar_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
-    bottomToolBar_->setIdentifier("bottomToolBar");
-    bottomToolBar_->setItems({pageButton_, ui::BarButtonItem::flexibleSpace(), previousButton_, nextButton_,
-                              ui::BarButtonItem::flexibleSpace(), browseButton_});
+    auto bar = recordrows::addPagingBar(*v, "bottomToolBar", act(&RecordPageViewController::fastPaging),
+                                        act(&RecordPageViewController::previousPage), act(&RecordPageViewController::nextPage),
+                                        act(&RecordPageViewController::browsePage));
+    bottomToolBar_ = bar.toolbar;
+    pageButton_ = bar.page;
+    previousButton_ = bar.previous;
+    nextButton_ = bar.next;
+    browseButton_ = bar.browse;
 
     btnBatchRemove_ = std::make_shared<ui::BarButtonItem>("批量移除", ui::BarButtonItem::Style::Bordered,
                                                           act(&RecordPageViewController::batchRemove));
@@ -75,7 +64,8 @@ void RecordPageViewController::viewDidLoad() {
     selectAllButton_ = std::make_shared<ui::BarButtonItem>("全选", ui::BarButtonItem::Style::Bordered,
                                                            act(&RecordPageViewController::selectAllItem));
 
-    btnBatchRemove2_ = v->add<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(w - 110, h - kToolbarHeight - 44, 100, 36));
+    btnBatchRemove2_ = v->add<ui::Button>(ui::Button::Type::RoundedRect,
+                                          ui::Rect(w - 110, h - recordrows::kPagingBarHeight - 44, 100, 36));
     btnBatchRemove2_->setIdentifier("btnBatchRemove2");
     btnBatchRemove2_->setTitle("移除(0)");
     btnBatchRemove2_->setHidden(true);

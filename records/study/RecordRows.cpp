@@ -9,6 +9,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextLayout.h"
+#include "platform/ui/Toolbar.h"
 #include "practice/answering/PracticeRecords.h"
 
 using os::Value;
@@ -97,6 +98,22 @@ void fillQuestionCell(ui::TableViewCell& cell, const Value& row, double x, doubl
 
 double questionRowHeight(const Value& row, double width) {
     return rowHeight(row["Title"].stringValue(), "答案：" + row["AnswerText"].stringValue(), width, kQuestionFont, 20);
+}
+
+PagingBar addPagingBar(ui::View& view, const std::string& identifier, PagingAction fastPaging, PagingAction previousPage,
+                       PagingAction nextPage, PagingAction browsePage) {
+    auto item = [](const char* title, PagingAction action) {
+        return std::make_shared<ui::BarButtonItem>(title, ui::BarButtonItem::Style::Bordered, std::move(action));
+    };
+    PagingBar bar{nullptr, item("", std::move(fastPaging)), item("上一页", std::move(previousPage)),
+                  item("下一页", std::move(nextPage)), item("浏览", std::move(browsePage))};
+    double w = view.bounds().width(), h = view.bounds().height();
+    bar.toolbar = view.add<ui::Toolbar>(ui::Rect(0, h - kPagingBarHeight, w, kPagingBarHeight));
+    bar.toolbar->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
+    bar.toolbar->setIdentifier(identifier);
+    bar.toolbar->setItems(
+        {bar.page, ui::BarButtonItem::flexibleSpace(), bar.previous, bar.next, ui::BarButtonItem::flexibleSpace(), bar.browse});
+    return bar;
 }
 
 }  // namespace recordrows

@@ -2,13 +2,18 @@
 // What the record lists share: the signed-in user's learning records of the chosen subject, the
 // texts of a learning-record row, the category rows of wrong answers and favourites, and the
 // measured height of a two-line row.
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/os/Value.h"
 
 namespace ui {
+class BarButtonItem;
 class TableViewCell;
-}
+class Toolbar;
+class View;
+}  // namespace ui
 
 namespace recordrows {
 
@@ -49,5 +54,16 @@ double rowHeight(const std::string& main, const std::string& detail, double widt
 // cell's earlier labels go first. The height is both texts' plus 20.
 void fillQuestionCell(ui::TableViewCell& cell, const os::Value& row, double x, double width);
 double questionRowHeight(const os::Value& row, double width);
+
+// The paged lists' toolbar at the foot of view: the page number (which pages fast), 上一页,
+// 下一页 and 浏览, each running its action.
+struct PagingBar {
+    std::shared_ptr<ui::Toolbar> toolbar;
+    std::shared_ptr<ui::BarButtonItem> page, previous, next, browse;
+};
+inline constexpr double kPagingBarHeight = 44;
+using PagingAction = std::function<void(ui::BarButtonItem&)>;
+PagingBar addPagingBar(ui::View& view, const std::string& identifier, PagingAction fastPaging, PagingAction previousPage,
+                       PagingAction nextPage, PagingAction browsePage);
 
 }  // namespace recordrows

@@ -17,7 +17,6 @@
 using os::Value;
 
 namespace {
-constexpr double kToolbarHeight = 44;
 constexpr int kMostMissed = 0, kMostFavourite = 1;
 }  // namespace
 
@@ -35,7 +34,7 @@ void TestsRankViewController::viewDidLoad() {
     segment_->setSelectedSegmentIndex(kMostMissed);
     segment_->addTarget(weak_from_this(), ui::ValueChanged, [this](ui::Control&) { segSwitch(); });
 
-    rankTableView_ = v->add<ui::TableView>(ui::Rect(0, 106, w, h - 106 - kToolbarHeight));
+    rankTableView_ = v->add<ui::TableView>(ui::Rect(0, 106, w, h - 106 - recordrows::kPagingBarHeight));
     rankTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     rankTableView_->setIdentifier("rankTableView");
     rankTableView_->setDataSource(self<ui::TableViewDataSource>());
@@ -48,19 +47,14 @@ void TestsRankViewController::viewDidLoad() {
             if (auto self = weak.lock()) ((*self).*method)();
         };
     };
-    pageButton_ = std::make_shared<ui::BarButtonItem>("", ui::BarButtonItem::Style::Bordered,
-                                                      act(&TestsRankViewController::fastPaging));
-    previousButton_ = std::make_shared<ui::BarButtonItem>("上一页", ui::BarButtonItem::Style::Bordered,
-                                                          act(&TestsRankViewController::previousPage));
-    nextButton_ = std::make_shared<ui::BarButtonItem>("下一页", ui::BarButtonItem::Style::Bordered,
-                                                      act(&TestsRankViewController::nextPage));
-    browseButton_ = std::make_shared<ui::BarButtonItem>("浏览", ui::BarButtonItem::Style::Bordered,
-                                                        act(&TestsRankViewController::browsePage));
-    bottomToolbar_ = v->add<ui::Toolbar>(ui::Rect(0, h - kToolbarHeight, w, kToolbarHeight));
-    bottomToolbar_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
-    bottomToolbar_->setIdentifier("bottomToolbar");
-    bottomToolbar_->setItems({pageButton_, ui::BarButtonItem::flexibleSpace(), previousButton_, nextButton_,
-                              ui::BarButtonItem::flexibleSpace(), browseButton_});
+    auto bar = recordrows::addPagingBar(*v, "bottomToolbar", act(&TestsRankViewController::fastPaging),
+                                        act(&TestsRankViewController::previousPage), act(&TestsRankViewController::nextPage),
+                                        act(&TestsRankViewController::browsePage));
+    bottomToolbar_ = bar.toolbar;
+    pageButton_ = bar.page;
+    previousButton_ = bar.previous;
+    nextButton_ = bar.next;
+    browseButton_ = bar.browse;
     bottomToolbar_->setHidden(true);
 
     if (!kit::reachableOrAlert()) return;
