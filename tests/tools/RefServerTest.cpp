@@ -368,6 +368,22 @@ TEST_F(RefServerTest, ReplyFaultsHitTheirPathForTheNextRequests) {
     ASSERT_TRUE(r);
     EXPECT_EQ((*Value::parseJson(r->body))["Body"]["UserName"].str(), "demo");
 
+    // A release lets go what arrived before it, also a reply whose handler has not reached its
+    // wait yet (a test releases as soon as the server has seen the request).
+    server->setSlowDelay(600);
+    for (int i = 0; i < 20; ++i) {
+        server->setReplyFault("User/login", refserver::ReplyFault::Slow);
+        size_t seen = server->requests().size();
+        auto held = std::async(std::launch::async, [&] {
+            httplib::Client c("127.0.0.1", server->apiPort());
+            return c.Post(std::string(kPrefix) + "User/login", R"({"Pwd":"demo1234","UserName":"demo"})", "application/json");
+        });
+        while (server->requests().size() == seen) std::this_thread::yield();
+        server->releaseStalls();
+        ASSERT_EQ(held.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "round " << i;
+        EXPECT_TRUE(held.get());
+    }
+
     // Replaced, then switched off.
     server->setReplyFault("sys", refserver::ReplyFault::NullBody, 5);
     server->setReplyFault("sys", refserver::ReplyFault::None);

@@ -188,7 +188,9 @@ struct RefServer::Impl {
 
     explicit Impl(Options o) : opt(std::move(o)), rng(opt.seed) {}
 
-    void record(const char* server, const httplib::Request& req, const std::vector<std::string>& segs) {
+    // Returns the release generation the request arrived in: a release after it lets it go, even
+    // one that comes before its handler reaches the wait.
+    std::uint64_t record(const char* server, const httplib::Request& req, const std::vector<std::string>& segs) {
         Request r{server, req.method, req.target, segs, {}, req.body};
         for (const auto& [k, v] : req.headers) {
             auto& slot = r.headers[lower(k)];
@@ -196,6 +198,7 @@ struct RefServer::Impl {
         }
         std::lock_guard lock(m);
         requests.push_back(std::move(r));
+        return stallGeneration;
     }
 
     std::optional<std::string> sessionUser(const httplib::Request& req) {
@@ -237,10 +240,9 @@ struct RefServer::Impl {
         if (count > 0) list.push_back({segs, std::move(value), count});
     }
 
-    // Holds a slow reply back for the delay, or until released or stopped.
-    void waitSlow() {
+    // Holds a slow reply back for the delay, or until released (since it arrived) or stopped.
+    void waitSlow(std::uint64_t generation) {
         std::unique_lock lock(m);
-        std::uint64_t generation = stallGeneration;
         stallCv.wait_for(lock, std::chrono::duration<double>(slowDelay),
                          [&] { return stopping || stallGeneration != generation; });
     }
@@ -264,7 +266,7 @@ struct RefServer::Impl {
 
     void serveApi(const httplib::Request& req, httplib::Response& res) {
         auto segs = segmentsOf(req.target);
-        record("api", req, segs.value_or(std::vector<std::string>{}));
+        auto arrived = record("api", req, segs.value_or(std::vector<std::string>{}));
         if (segs && req.method == "GET" && segs->size() >= 2 && (*segs)[0] == "site") {
             if (servePageStandIn(req, *segs, res) || serveSite(req, res, *segs)) return;
             res.status = 404;
@@ -305,7 +307,7 @@ struct RefServer::Impl {
                         break;
                 }
                 if (fault == ReplyFault::WrongShape) wrongShape(reply);
-                if (fault == ReplyFault::Slow) waitSlow();
+                if (fault == ReplyFault::Slow) waitSlow(arrived);
             } else if (req.method == "GET" && segs->size() == 3 && (*segs)[0] == "tk_img" &&
                        (*segs)[1].rfind("imgdir_", 0) == 0 && safeName((*segs)[1])) {
                 if (servePicture(res, data->dir() / "tk_img" / (*segs)[1], (*segs)[2])) return;
@@ -338,8 +340,10 @@ struct RefServer::Impl {
         std::error_code ec;
         if (!safeName(name) || !fs::is_regular_file(folder / name, ec)) return false;
         PictureFault mine = PictureFault::None;
+        std::uint64_t taken = 0;
         {
             std::lock_guard lock(m);
+            taken = stallGeneration;
             if (pictureFaultCount > 0 && pictureFault != PictureFault::None) {
                 mine = pictureFault;
                 --pictureFaultCount;
@@ -355,9 +359,9 @@ struct RefServer::Impl {
         auto body = std::make_shared<std::string>(std::move(*bytes));
         size_t half = body->size() / 2;
         res.set_content_provider(body->size(), mimeFor(name).c_str(),
-                                 [this, body, mine, half](size_t offset, size_t, httplib::DataSink& sink) {
+                                 [this, body, mine, half, taken](size_t offset, size_t, httplib::DataSink& sink) {
                                      if (offset >= half) {
-                                         if (mine == PictureFault::Stall) waitForRelease();
+                                         if (mine == PictureFault::Stall) waitForRelease(taken);
                                          return false;  // the connection closes halfway
                                      }
                                      return sink.write(body->data() + offset, half - offset);
@@ -890,8 +894,10 @@ struct RefServer::Impl {
             }
         }
         DownloadFault mine = DownloadFault::None;
+        std::uint64_t taken = 0;
         {
             std::lock_guard lock(m);
+            taken = stallGeneration;
             if (faultCount > 0 && fault != DownloadFault::None) {
                 mine = fault;
                 --faultCount;
@@ -899,9 +905,9 @@ struct RefServer::Impl {
         }
         size_t half = size / 2;
         res.set_content_provider(size, mimeFor(name).c_str(),
-                                 [this, in, mine, half](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 [this, in, mine, half, taken](size_t offset, size_t length, httplib::DataSink& sink) {
                                      if (mine != DownloadFault::None && offset >= half) {
-                                         if (mine == DownloadFault::Stall) waitForRelease();
+                                         if (mine == DownloadFault::Stall) waitForRelease(taken);
                                          return false;  // the connection closes halfway
                                      }
                                      size_t n = std::min<size_t>(length, 64 * 1024);
@@ -916,9 +922,9 @@ struct RefServer::Impl {
         return true;
     }
 
-    void waitForRelease() {
+    // Hangs until a release after the fault was taken, or the stop.
+    void waitForRelease(std::uint64_t generation) {
         std::unique_lock lock(m);
-        std::uint64_t generation = stallGeneration;
         stallCv.wait(lock, [&] { return stopping || stallGeneration != generation; });
     }
 };
