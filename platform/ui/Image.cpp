@@ -389,6 +389,12 @@ std::optional<os::Data> Image::data() const {
     return std::nullopt;
 }
 
+std::shared_ptr<const os::Data> Image::sharedData() const {
+    if (bytes_) return bytes_;
+    if (auto png = raw_ ? pngData() : std::nullopt) return std::make_shared<const os::Data>(std::move(*png));
+    return nullptr;
+}
+
 std::optional<std::vector<std::uint8_t>> Image::rgba() const {
     if (raw_) return *raw_;
     if (!bytes_) return std::nullopt;

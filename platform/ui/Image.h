@@ -53,6 +53,8 @@ public:
     std::optional<os::Data> pngData() const;
     // The encoded bytes as they came (file or data); made images give their PNG encoding.
     std::optional<os::Data> data() const;
+    // The same without a copy: the picture's own bytes, shared (a made image's encoded anew).
+    std::shared_ptr<const os::Data> sharedData() const;
 
     // Pixel size from a picture file's header, without decoding it.
     struct Header {

@@ -36,28 +36,24 @@ std::string Assets::addImage(const std::shared_ptr<const ui::Image>& image) {
     if (!image) return "";
     auto known = keys_.find(image->id());
     std::string key;
-    std::optional<Picture> fresh;
+    std::shared_ptr<const os::Data> bytes;
     if (known != keys_.end() && !known->second.image.expired()) {
         key = known->second.key;
     } else {
-        // Once per picture object: its bytes, and their digest as the key.
-        auto data = image->data();
-        if (!data) return "";
-        auto bytes = std::make_shared<const std::string>(data->begin(), data->end());
-        key = os::Crypto::sha256Hex(*bytes).substr(0, 32);
+        // Once per picture object: the digest of its bytes (shared with it, not copied) as the key.
+        bytes = image->sharedData();
+        if (!bytes) return "";
+        key =
+            os::Crypto::sha256Hex(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())).substr(0, 32);
         keys_[image->id()] = {image, key};
-        fresh = Picture{std::move(bytes), image->format()};
     }
     std::lock_guard lock(mutex_);
     auto [it, added] = pictures_.try_emplace(key);
     if (added || !it->second.picture.bytes) {
-        if (!fresh) {
-            // Evicted while its picture object lived on: read it again.
-            auto data = image->data();
-            if (!data) return "";
-            fresh = Picture{std::make_shared<const std::string>(data->begin(), data->end()), image->format()};
-        }
-        it->second.picture = std::move(*fresh);
+        // Evicted while its picture object lived on: its bytes again.
+        if (!bytes) bytes = image->sharedData();
+        if (!bytes) return "";
+        it->second.picture = Picture{std::move(bytes), image->format()};
         bytes_ += it->second.picture.bytes->size();
     }
     it->second.lastTree = tree_;

@@ -32,7 +32,7 @@ public:
     explicit Assets(std::size_t pictureBytes = 64u << 20) : bound_(pictureBytes) {}
 
     struct Picture {
-        std::shared_ptr<const std::string> bytes;
+        std::shared_ptr<const os::Data> bytes;
         ui::Image::Format format = ui::Image::Format::Unknown;
     };
     // A picture by the key its address names ("/img/<key>").

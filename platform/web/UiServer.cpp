@@ -570,7 +570,8 @@ void UiServer::Impl::serveGet(const httplib::Request& req, httplib::Response& re
         // Named by its content: it never changes.
         res.headers.erase("Cache-Control");
         res.set_header("Cache-Control", "private, max-age=31536000, immutable");
-        res.set_content(*picture->bytes, imageType(picture->format).c_str());
+        res.set_content(reinterpret_cast<const char*>(picture->bytes->data()), picture->bytes->size(),
+                        imageType(picture->format));
         return;
     }
     if (startsWith("/audio/")) {

@@ -128,7 +128,7 @@ TEST_F(Screen, TheTreeHoldsEveryViewWithItsDrawableState) {
     auto picture = assets.picture(src.substr(5));
     ASSERT_TRUE(picture);
     auto bytes = image->image()->data();
-    EXPECT_EQ(*picture->bytes, std::string(bytes->begin(), bytes->end()));
+    EXPECT_EQ(*picture->bytes, *bytes);
 
     // A web view carries its page's address instead of its HTML, and no subviews.
     auto* w = findNode(root, web->viewId());
@@ -181,6 +181,13 @@ TEST(Assets, APictureIsServedWhileThePageMayStillAskForIt) {
     // Shown again, a dropped picture is served again.
     EXPECT_EQ(tree(tight, {a})[0], keyA);
     EXPECT_TRUE(tight.picture(keyA));
+
+    // A picture read from a file or data is served from its own bytes, not from a copy of them.
+    auto read = ui::Image::imageWithData(*picture(40)->pngData());
+    web::Assets fresh;
+    auto keyRead = tree(fresh, {read})[0];
+    ASSERT_TRUE(fresh.picture(keyRead));
+    EXPECT_EQ(fresh.picture(keyRead)->bytes, read->sharedData());
 }
 
 TEST_F(Screen, InputIsAppliedInOrderAsFingerAndKeyboardWould) {
