@@ -1,7 +1,5 @@
-// Font files, metrics and line breaking. FreeType loads the faces and gives their metrics;
-// HarfBuzz shapes each run of text; advances are in font units scaled to the point size.
-#include <ft2build.h>
-#include FT_FREETYPE_H
+// Font files, metrics and line breaking. HarfBuzz opens the faces, gives their metrics and
+// shapes each run of text; advances are in font units scaled to the point size.
 #include <hb.h>
 
 #include <algorithm>
@@ -76,11 +74,13 @@ bool lowerContains(std::string s, const char* what) {
 }
 
 struct Face {
-    FT_Face ft = nullptr;
     hb_font_t* hb = nullptr;
     double upem = 1000;
     double ascender = 0, descender = 0, height = 0;  // font units
-    bool has(char32_t cp) const { return FT_Get_Char_Index(ft, cp) != 0; }
+    bool has(char32_t cp) const {
+        hb_codepoint_t glyph = 0;
+        return hb_font_get_nominal_glyph(hb, cp, &glyph) && glyph != 0;
+    }
 };
 
 class FaceCache {
@@ -107,22 +107,25 @@ public:
         auto it = faces_.find(key);
         if (it != faces_.end()) return *it->second;
         auto f = std::make_unique<Face>();
-        // FreeType and HarfBuzz read the one mapping of the file (HarfBuzz with its own OpenType
-        // functions, in font units: unhinted advances, as the browser lays text out).
+        // HarfBuzz reads the file's one mapping with its own OpenType functions, in font units:
+        // unhinted advances, as the browser lays text out. Its metrics are the font's horizontal
+        // header's (or its OS/2 table's where the font asks for those), as the browser's are.
         hb_blob_t* blob = file(path);
-        unsigned length = 0;
-        const char* bytes = blob ? hb_blob_get_data(blob, &length) : nullptr;
-        if (!bytes || length == 0 ||
-            FT_New_Memory_Face(lib_, reinterpret_cast<const FT_Byte*>(bytes), static_cast<FT_Long>(length), index, &f->ft) != 0)
+        hb_face_t* hbFace = blob ? hb_face_create(blob, static_cast<unsigned>(index)) : nullptr;
+        // Not a font, or no such face in it: no glyphs.
+        if (!hbFace || hb_face_get_glyph_count(hbFace) == 0) {
+            hb_face_destroy(hbFace);
             throw std::runtime_error("cannot open font file " + path.string());
-        hb_face_t* hbFace = hb_face_create(blob, static_cast<unsigned>(index));
+        }
+        f->upem = hb_face_get_upem(hbFace);
         f->hb = hb_font_create(hbFace);
         hb_face_destroy(hbFace);
-        f->upem = f->ft->units_per_EM ? f->ft->units_per_EM : 1000;
         hb_font_set_scale(f->hb, static_cast<int>(f->upem), static_cast<int>(f->upem));
-        f->ascender = f->ft->ascender;
-        f->descender = f->ft->descender;
-        f->height = f->ft->height;
+        hb_font_extents_t extents{};
+        hb_font_get_h_extents(f->hb, &extents);
+        f->ascender = extents.ascender;
+        f->descender = extents.descender;
+        f->height = extents.ascender - extents.descender + extents.line_gap;
         return *(faces_[key] = std::move(f));
     }
 
@@ -137,8 +140,7 @@ public:
     }
 
 private:
-    FaceCache() { FT_Init_FreeType(&lib_); }
-    FT_Library lib_ = nullptr;
+    FaceCache() = default;
     std::map<std::string, hb_blob_t*> files_;
     std::map<std::string, std::unique_ptr<Face>> faces_;
     struct Slot {

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 
+#include "platform/os/Bundle.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/TextLayout.h"
 
@@ -122,4 +126,38 @@ TEST(TextLayoutTest, FontFilesAreReadOnceAndShared) {
         EXPECT_EQ(Font::fileBytes(path)->data(), bytes->data()) << path;
     }
     EXPECT_FALSE(Font::fileBytes("/nonexistent/font.ttf"));
+}
+
+TEST(TextLayoutTest, MetricsAreTheFontsOwn) {
+    // At 2048 points a face's metrics are its font units: the horizontal header's ascender,
+    // descender and line gap, as the browser lays lines out with them.
+    struct Case {
+        Font font;
+        double ascender, descender, lineHeight;
+    };
+    const Case cases[] = {
+        {Font::systemFontOfSize(2048), 1918, -483, 2401},
+        {Font::boldSystemFontOfSize(2048), 1918, -483, 2401},
+        {Font::phoneticFontOfSize(2048), 2450, -900, 3350},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.font.fileInfo().path.filename().string());
+        EXPECT_DOUBLE_EQ(c.font.ascender(), c.ascender);
+        EXPECT_DOUBLE_EQ(c.font.descender(), c.descender);
+        EXPECT_DOUBLE_EQ(c.font.lineHeight(), c.lineHeight);
+    }
+}
+
+TEST(TextLayoutTest, AFontFileThatIsNoFontIsRefused) {
+    // A bundle whose phonetic font is something else: measuring with it fails loudly rather than
+    // laying text out with a face that has no glyphs.
+    const auto before = os::Bundle::resourcePath();
+    const auto dir = std::filesystem::temp_directory_path() / ("qb-fonts-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "fonts");
+    std::ofstream(dir / "fonts" / "CharisSIL-Regular.ttf") << "<html>not a font</html>";
+    os::Bundle::setResourcePath(dir);
+    EXPECT_THROW(TextMeasure::lineWidth("ˈhɒ", Font::phoneticFontOfSize(16)), std::runtime_error);
+    os::Bundle::setResourcePath(before);
+    std::filesystem::remove_all(dir);
+    EXPECT_GT(TextMeasure::lineWidth("ˈhɒ", Font::phoneticFontOfSize(16)), 0);
 }
