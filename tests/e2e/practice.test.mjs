@@ -13,7 +13,7 @@ skipWithout({ programs: ['qbank-practice-host', 'sampledata', 'resources/jquery-
 // One host and its page in Chromium.
 async function openHost(args) {
   const h = await openApp('qbank-practice-host', args);
-  h.page.on('console', (m) => { if (m.type() === 'error') h.errors.push(m.text()); });
+  h.page.on('console', (m) => { if (m.type() === 'error') h.errors.push(`${m.text()} (${m.location().url})`); });
   return h;
 }
 
