@@ -44,14 +44,7 @@ void RecordPageViewController::viewDidLoad() {
     myTableView_->setDelegate(self<ui::TableViewDelegate>());
 
     auto weak = weakSelf<RecordPageViewController>();
-    auto act = [weak](void (RecordPageViewController::*method)()) {
-        return [weak, method](ui::BarButtonItem&) {
-            if (auto self = weak.lock()) ((*self).*method)();
-        };
-    };
-    auto bar = recordrows::addPagingBar(*v, "bottomToolBar", act(&RecordPageViewController::fastPaging),
-                                        act(&RecordPageViewController::previousPage), act(&RecordPageViewController::nextPage),
-                                        act(&RecordPageViewController::browsePage));
+    auto bar = recordrows::addPagingBar(*v, "bottomToolBar", weak);
     bottomToolBar_ = bar.toolbar;
     pageButton_ = bar.page;
     previousButton_ = bar.previous;
@@ -59,10 +52,10 @@ void RecordPageViewController::viewDidLoad() {
     browseButton_ = bar.browse;
 
     btnBatchRemove_ = std::make_shared<ui::BarButtonItem>("批量移除", ui::BarButtonItem::Style::Bordered,
-                                                          act(&RecordPageViewController::batchRemove));
+                                                          recordrows::whileAlive(weak, &RecordPageViewController::batchRemove));
     navigationItem().setRightBarButtonItem(btnBatchRemove_);
-    selectAllButton_ = std::make_shared<ui::BarButtonItem>("全选", ui::BarButtonItem::Style::Bordered,
-                                                           act(&RecordPageViewController::selectAllItem));
+    selectAllButton_ = std::make_shared<ui::BarButtonItem>(
+        "全选", ui::BarButtonItem::Style::Bordered, recordrows::whileAlive(weak, &RecordPageViewController::selectAllItem));
 
     btnBatchRemove2_ = v->add<ui::Button>(ui::Button::Type::RoundedRect,
                                           ui::Rect(w - 110, h - recordrows::kPagingBarHeight - 44, 100, 36));

@@ -41,15 +41,7 @@ void TestsRankViewController::viewDidLoad() {
     rankTableView_->setDelegate(self<ui::TableViewDelegate>());
     rankTableView_->setHidden(true);
 
-    auto weak = weakSelf<TestsRankViewController>();
-    auto act = [weak](void (TestsRankViewController::*method)()) {
-        return [weak, method](ui::BarButtonItem&) {
-            if (auto self = weak.lock()) ((*self).*method)();
-        };
-    };
-    auto bar = recordrows::addPagingBar(*v, "bottomToolbar", act(&TestsRankViewController::fastPaging),
-                                        act(&TestsRankViewController::previousPage), act(&TestsRankViewController::nextPage),
-                                        act(&TestsRankViewController::browsePage));
+    auto bar = recordrows::addPagingBar(*v, "bottomToolbar", weakSelf<TestsRankViewController>());
     bottomToolbar_ = bar.toolbar;
     pageButton_ = bar.page;
     previousButton_ = bar.previous;
