@@ -775,9 +775,10 @@ void UiServer::Impl::sendTree(ui::Window& w) {
          {"idiom", app.userInterfaceIdiom() == ui::UserInterfaceIdiom::Pad ? "pad" : "phone"},
          {"statusBar",
           os::Value::object({{"hidden", app.isStatusBarHidden()}, {"style", static_cast<int>(app.statusBarStyle())}})},
-         {"idleTimerDisabled", app.isIdleTimerDisabled()},
-         {"root", std::move(root)},
-         {"kept", std::move(keptNodes)}});
+         {"idleTimerDisabled", app.isIdleTimerDisabled()}});
+    // Moved in, not listed above: a list's members are copied, and the tree is most of the message.
+    msg.set("root", std::move(root));
+    msg.set("kept", std::move(keptNodes));
     if (ui::Keyboard::isVisible()) msg.set("keyboard", ui::describeRect(ui::Keyboard::frame()));
     // Screens that came and went animated since the last tree: the page slides or raises them.
     os::Value transitions = os::Value::array();
