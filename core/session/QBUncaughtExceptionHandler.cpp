@@ -4,6 +4,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <unwind.h>
 
 #include <csignal>
 #include <cstring>
@@ -143,6 +144,35 @@ void setSignalHandlers(void (*handler)(int)) {
     for (int s : kSignals) sigaction(s, &sa, nullptr);
 }
 
+// The stack's return addresses, callers after callees, without this function's own. Through the
+// unwinder the program links: glibc's backtrace() opens its own on first use, which a signal
+// handler may not do, and opening it ahead at start cost the start a first unwind (half a
+// millisecond).
+int stackFrames(void** frames, int capacity) {
+    struct Walk {
+        void** frames;
+        int capacity;
+        int count;  // -1 while at this function's own frame
+        _Unwind_Word cfa;
+    } walk{frames, capacity, -1, 0};
+    _Unwind_Backtrace(
+        [](_Unwind_Context* context, void* arg) {
+            auto& w = *static_cast<Walk*>(arg);
+            if (w.count >= 0) {
+                w.frames[w.count] = reinterpret_cast<void*>(_Unwind_GetIP(context));
+                // A frame that repeats the one before at the same place: the unwinder is stuck.
+                const _Unwind_Word cfa = _Unwind_GetCFA(context);
+                if (w.count > 0 && w.frames[w.count - 1] == w.frames[w.count] && cfa == w.cfa) return _URC_END_OF_STACK;
+                w.cfa = cfa;
+            }
+            return ++w.count == w.capacity ? _URC_END_OF_STACK : _URC_NO_REASON;
+        },
+        &walk);
+    int n = walk.count < 0 ? 0 : walk.count;
+    if (n > 0 && !frames[n - 1]) --n;  // the unwinder's null above _start
+    return n;
+}
+
 }  // namespace
 
 void InstallUncaughtExceptionHandler() {
@@ -157,8 +187,6 @@ void InstallUncaughtExceptionHandler() {
     std::tm tm{};
     localtime_r(&now, &tm);
     gUtcOffset = tm.tm_gmtoff;
-    void* warm[4];
-    ::backtrace(warm, 4);  // loads the unwinder before any signal needs it
 
     QBUncaughtExceptionHandler::updateReportFields();
 
@@ -208,7 +236,7 @@ void QBUncaughtExceptionHandler::resetFaultCount() { gFaultCount = 0; }
 
 std::vector<std::string> QBUncaughtExceptionHandler::backtrace() {
     void* frames[128];
-    int n = ::backtrace(frames, 128);
+    int n = stackFrames(frames, 128);
     std::vector<std::string> out;
     char** symbols = ::backtrace_symbols(frames, n);
     for (int i = 0; i < n; ++i) out.emplace_back(symbols ? symbols[i] : "?");
@@ -247,7 +275,7 @@ void QBUncaughtExceptionHandler::signalHook(int signal) {
         b.add("\ncallStackSymbols:\n");
         writeAll(fd, b.data, b.size);
         void* frames[128];
-        int n = ::backtrace(frames, 128);
+        int n = stackFrames(frames, 128);
         ::backtrace_symbols_fd(frames, n, fd);
         writeAll(fd, kSeparator, sizeof kSeparator - 1);
     }

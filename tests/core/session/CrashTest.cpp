@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 
 #include "core/session/QBUncaughtExceptionHandler.h"
@@ -112,6 +113,17 @@ TEST_F(CrashTest, SignalLeavesAReportThatTheNextStartSendsWithTheCrashedRunsFiel
         << text;
     EXPECT_NE(text.find("\nreason:" + reason + "\ncallStackSymbols:\n"), std::string::npos) << text;
     EXPECT_NE(text.back(), '\n');
+    // The stack as the handler walked it: a line a frame, from the handler down through this test
+    // program's own frames to the C library's start.
+    std::istringstream frames(text.substr(text.find("callStackSymbols:\n") + 18));
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+    int lines = 0, ours = 0;
+    for (std::string line; std::getline(frames, line); ++lines) {
+        EXPECT_NE(line.find(")[0x"), std::string::npos) << line;
+        ours += line.find(program) != std::string::npos;
+    }
+    EXPECT_GE(ours, 3) << text;
+    EXPECT_GE(lines, ours + 1) << text;
 
     // The next run has another user and no subject: the report still names the crashed run's.
     startServer();
