@@ -148,7 +148,7 @@ void setSignalHandlers(void (*handler)(int)) {
 // unwinder the program links: glibc's backtrace() opens its own on first use, which a signal
 // handler may not do, and opening it ahead at start cost the start a first unwind (half a
 // millisecond).
-int stackFrames(void** frames, int capacity) {
+[[gnu::noinline]] int stackFrames(void** frames, int capacity) {
     struct Walk {
         void** frames;
         int capacity;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -237,3 +238,31 @@ TEST_F(CrashTest, AnsweredExceptionEndsTheProcess) {
 }
 
 }  // namespace
+
+namespace {
+// Recurses until the stack runs out.
+int deeper(volatile int* p) {
+    volatile int pad[256];
+    pad[0] = *p;
+    if (pad[0] < 0) return 0;
+    return deeper(pad) + pad[1];
+}
+}  // namespace
+
+TEST_F(CrashTest, AStackOverflowIsReportedFromTheHandlersOwnStack) {
+    ::testing::FLAGS_gtest_death_test_style = "fast";
+    EXPECT_EXIT(
+        {
+            InstallUncaughtExceptionHandler();
+            volatile int start = 1;
+            deeper(&start);
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
+    auto reports = Handler::pendingReports();
+    ASSERT_EQ(reports.size(), 1u);
+    const auto& text = reports[0].text;
+    auto at = text.find("callStackSymbols:\n");
+    ASSERT_NE(at, std::string::npos) << text;
+    // The walk stops at its bound, deep in the recursion, rather than running off the stack.
+    EXPECT_EQ(std::count(text.begin() + at, text.end(), '\n'), 128) << text;
+}
