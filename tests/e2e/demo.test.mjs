@@ -5,7 +5,7 @@ import { existsSync, mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { artifactPath, bin, openAppPage, rawGet, settled, startApp } from './harness.mjs';
+import { artifactPath, bin, launchChromium, openAppPage, rawGet, settled, startApp } from './harness.mjs';
 
 if (!existsSync(path.join(bin, 'qbank-demo')) || !existsSync('/usr/bin/chromium')) {
   console.log('skipped: qbank-demo or /usr/bin/chromium is missing');
@@ -204,6 +204,26 @@ describe('the demo in the browser', () => {
     for (let i = 1; i <= 10; i++) await page.mouse.move(box.x + box.width * (0.2 + i * 0.06), y);
     await page.mouse.up();
     await page.waitForFunction(() => document.querySelector('[data-identifier="pageNumber"]').dataset.text === 'Page 1');
+  });
+
+  test('a first visit asks the app for nothing it lacks, the browser\'s own icon included', async () => {
+    // A browser of its own, so that nothing was asked and remembered before.
+    const other = await startApp('qbank-demo');
+    const fresh = await launchChromium();
+    try {
+      // The browser's own requests (its icon) show only as the console's errors.
+      const missing = [];
+      const tab = await fresh.context.newPage();
+      tab.on('console', (m) => { if (m.type() === 'error') missing.push(`${m.text()} (${m.location().url})`); });
+      await tab.goto(other.url);
+      await tab.waitForSelector('body[data-ready="1"]');
+      await settled(tab);
+      await tab.waitForTimeout(1000);  // the browser asks for its icon after the load
+      assert.deepEqual(missing, []);
+    } finally {
+      await fresh.close();
+      await other.stop();
+    }
   });
 
   test('when the app stops, the page says so in Chinese', async () => {
