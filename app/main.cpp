@@ -21,6 +21,7 @@
 #include "platform/os/Paths.h"
 #include "platform/os/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/web/UiServer.h"
 
 namespace {
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
     web::UiServer renderer(settings.ui);
     std::string error;
     if (!renderer.start(&error)) os::log::warning("no browser page (" + error + "); running headless");
+    // What the first screen measures is kept for the next start, which then loads no text engine.
+    ui::TextMeasure::keepStartMeasurements(os::Paths::caches() / "start-measures");
 
     app.setDelegate(std::make_shared<AppDelegate>());
     app.launch();

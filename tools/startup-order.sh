@@ -52,7 +52,9 @@ first_tree() {
   PID=
 }
 
-first_tree env  # makes the home
+# Makes the home; the second start keeps the first screen's measures, which later starts read.
+first_tree env
+first_tree env
 first_tree valgrind --tool=callgrind --demangle=no --callgrind-out-file="$WORK/callgrind.out"
 
 # Callgrind names each object and function once, "(id) name", then by id alone; a recursion

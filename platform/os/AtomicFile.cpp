@@ -66,7 +66,8 @@ bool syncFolder(const fs::path& path) {
 
 }  // namespace
 
-bool writeFileAtomically(const fs::path& path, std::string_view bytes) {
+bool writeFileAtomically(const fs::path& path, std::string_view bytes, Durability durability) {
+    const bool flush = durability == Durability::ThroughPowerCuts;
     if (path.empty() || !path.has_filename()) return false;
     removeOrphanedTemps(path);
     // The pid keeps a forked child, which starts with its parent's generator, off the parent's name.
@@ -94,7 +95,7 @@ bool writeFileAtomically(const fs::path& path, std::string_view bytes) {
         }
     }
     // The data must be on disk before the rename makes it visible under the final name.
-    if (ok && ::fsync(fd) != 0) ok = false;
+    if (ok && flush && ::fsync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
     crashpoint::reach("atomic.written");
     if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
@@ -105,7 +106,7 @@ bool writeFileAtomically(const fs::path& path, std::string_view bytes) {
     crashpoint::reach("atomic.renamed");
     // The rename lasts a power cut only once the folder is written out too; once this returns,
     // the new bytes are what the name holds.
-    syncFolder(path);
+    if (flush) syncFolder(path);
     return true;
 }
 

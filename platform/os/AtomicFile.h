@@ -13,7 +13,11 @@ namespace os {
 // writes the folder out. On any failure the temporary file is removed, path keeps what it held,
 // and the result is false. A process killed at any moment leaves path old or new, never part
 // of either, and a true result is kept even through a power cut.
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// A cache whose reader checks what it reads can skip the flushes: a power cut may then leave it
+// empty, but a killed process still leaves it old or new, and the write costs no wait on the disk.
+enum class Durability { ThroughPowerCuts, UntilPowerCuts };
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         Durability durability = Durability::ThroughPowerCuts);
 
 // At start: removes, anywhere below folder, the temporary files of writers that no longer run
 // (killed mid-write): "<name>.tmp-<pid>-<n>" of writeFileAtomically and "<name>.unzip-<pid>-<n>"

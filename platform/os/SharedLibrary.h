@@ -18,6 +18,9 @@ public:
         return fn != nullptr;
     }
 
+    // The file the loader found, with its folder.
+    std::string path() const;
+
 private:
     explicit SharedLibrary(void* handle) : handle_(handle) {}
     void* symbol(const char* name) const;

@@ -6,6 +6,7 @@
 // its start until its first screen is sent. Whoever needs the waiting work's result opens it, and
 // no wait lasts longer than kMaxWait.
 #include <chrono>
+#include <functional>
 
 namespace os::startGate {
 
@@ -17,5 +18,8 @@ void hold();
 void release();
 // Background threads, before they open a large library.
 void wait();
+// Background work that need not even start its thread before then: runs task on a thread of its
+// own once the gate is open (at once when it is; else on release(), never on kMaxWait alone).
+void whenOpen(std::function<void()> task);
 
 }  // namespace os::startGate

@@ -1,6 +1,10 @@
 // Font files, metrics and line breaking. HarfBuzz opens the faces, gives their metrics and
-// shapes each run of text; advances are in font units scaled to the point size.
+// shapes each run of text; advances are in font units scaled to the point size. A start can take
+// what the start before it measured instead (StartMeasures), without loading HarfBuzz at all.
 #include <hb.h>
+#include <sys/mman.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,10 +14,15 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_map>
 
+#include "platform/os/AtomicFile.h"
 #include "platform/os/Bundle.h"
+#include "platform/os/SharedLibrary.h"
+#include "platform/os/StartGate.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/StartMeasures.h"
 #include "platform/ui/TextLayout.h"
 
 namespace ui {
@@ -21,6 +30,54 @@ namespace ui {
 namespace fs = std::filesystem;
 
 namespace {
+
+// HarfBuzz is opened on first use, not linked: with what it loads (FreeType, GLib, Graphite,
+// PCRE2, libpng) it costs a start milliseconds of mapping, which a start whose texts the start
+// before it measured need not spend.
+#define QB_HARFBUZZ_FUNCTIONS(X)       \
+    X(blob_create)                     \
+    X(blob_destroy)                    \
+    X(buffer_add_utf8)                 \
+    X(buffer_create)                   \
+    X(buffer_destroy)                  \
+    X(buffer_get_glyph_infos)          \
+    X(buffer_get_glyph_positions)      \
+    X(buffer_guess_segment_properties) \
+    X(face_create)                     \
+    X(face_destroy)                    \
+    X(face_get_glyph_count)            \
+    X(face_get_upem)                   \
+    X(font_create)                     \
+    X(font_get_h_extents)              \
+    X(font_get_nominal_glyph)          \
+    X(font_set_scale)                  \
+    X(shape)
+
+struct HarfBuzz {
+#define QB_HARFBUZZ_MEMBER(name) decltype(&hb_##name) name = nullptr;
+    QB_HARFBUZZ_FUNCTIONS(QB_HARFBUZZ_MEMBER)
+#undef QB_HARFBUZZ_MEMBER
+    std::string path;  // the library file, and what it was when it was loaded
+    std::optional<FileIdentity> file;
+};
+
+// Threads asking meanwhile wait for the one loading it; a failed load is tried again next time.
+const HarfBuzz& harfBuzz() {
+    static const HarfBuzz api = [] {
+        std::string why;
+        auto lib = os::SharedLibrary::open("libharfbuzz.so.0", &why);
+        if (!lib) throw std::runtime_error("cannot load HarfBuzz: " + why);
+        HarfBuzz h;
+#define QB_HARFBUZZ_FIND(name) \
+    if (!lib->find(h.name, "hb_" #name)) throw std::runtime_error("cannot load HarfBuzz: it has no hb_" #name);
+        QB_HARFBUZZ_FUNCTIONS(QB_HARFBUZZ_FIND)
+#undef QB_HARFBUZZ_FIND
+        h.path = lib->path();
+        h.file = FileIdentity::of(h.path);
+        return h;
+    }();
+    return api;
+}
 
 struct FontFile {
     const char* bundleName;  // in <resources>/fonts
@@ -75,13 +132,14 @@ bool lowerContains(std::string s, const char* what) {
 
 struct Face {
     hb_font_t* hb = nullptr;
-    double upem = 1000;
-    double ascender = 0, descender = 0, height = 0;  // font units
+    FaceMetrics metrics;
     bool has(char32_t cp) const {
         hb_codepoint_t glyph = 0;
-        return hb_font_get_nominal_glyph(hb, cp, &glyph) && glyph != 0;
+        return harfBuzz().font_get_nominal_glyph(hb, cp, &glyph) && glyph != 0;
     }
 };
+
+std::string faceKey(const fs::path& path, int index) { return path.string() + "#" + std::to_string(index); }
 
 class FaceCache {
 public:
@@ -89,6 +147,7 @@ public:
         static FaceCache* c = new FaceCache();  // never destroyed: faces may be used at exit
         return *c;
     }
+    // Guards the faces, the files and what a start measures.
     std::mutex mutex;
 
     // The face of a font file where it is found now (bundle or system). With the mutex held.
@@ -103,45 +162,59 @@ public:
     }
 
     const Face& face(const fs::path& path, int index) {
-        auto key = path.string() + "#" + std::to_string(index);
+        auto key = faceKey(path, index);
         auto it = faces_.find(key);
         if (it != faces_.end()) return *it->second;
+        const HarfBuzz& api = harfBuzz();
         auto f = std::make_unique<Face>();
         // HarfBuzz reads the file's one mapping with its own OpenType functions, in font units:
         // unhinted advances, as the browser lays text out. Its metrics are the font's horizontal
         // header's (or its OS/2 table's where the font asks for those), as the browser's are.
-        hb_blob_t* blob = file(path);
-        hb_face_t* hbFace = blob ? hb_face_create(blob, static_cast<unsigned>(index)) : nullptr;
+        auto bytes = file(path);
+        hb_blob_t* blob = bytes ? api.blob_create(bytes->data(), static_cast<unsigned>(bytes->size()), HB_MEMORY_MODE_READONLY,
+                                                  nullptr, nullptr)
+                                : nullptr;
+        hb_face_t* hbFace = blob ? api.face_create(blob, static_cast<unsigned>(index)) : nullptr;
+        api.blob_destroy(blob);  // the face holds it
         // Not a font, or no such face in it: no glyphs.
-        if (!hbFace || hb_face_get_glyph_count(hbFace) == 0) {
-            hb_face_destroy(hbFace);
+        if (!hbFace || api.face_get_glyph_count(hbFace) == 0) {
+            api.face_destroy(hbFace);
             throw std::runtime_error("cannot open font file " + path.string());
         }
-        f->upem = hb_face_get_upem(hbFace);
-        f->hb = hb_font_create(hbFace);
-        hb_face_destroy(hbFace);
-        hb_font_set_scale(f->hb, static_cast<int>(f->upem), static_cast<int>(f->upem));
+        f->metrics.upem = api.face_get_upem(hbFace);
+        f->hb = api.font_create(hbFace);
+        api.face_destroy(hbFace);
+        api.font_set_scale(f->hb, static_cast<int>(f->metrics.upem), static_cast<int>(f->metrics.upem));
         hb_font_extents_t extents{};
-        hb_font_get_h_extents(f->hb, &extents);
-        f->ascender = extents.ascender;
-        f->descender = extents.descender;
-        f->height = extents.ascender - extents.descender + extents.line_gap;
+        api.font_get_h_extents(f->hb, &extents);
+        f->metrics.ascender = extents.ascender;
+        f->metrics.descender = extents.descender;
+        f->metrics.height = extents.ascender - extents.descender + extents.line_gap;
         return *(faces_[key] = std::move(f));
     }
 
     // A font file mapped once, for the faces drawn from it and the page that loads it; kept
-    // for the life of the process (faces point into it). Null when it cannot be read.
-    hb_blob_t* file(const fs::path& path) {
+    // for the life of the process (faces point into it). Nothing when it cannot be read.
+    std::optional<std::string_view> file(const fs::path& path) {
         auto it = files_.find(path.string());
         if (it != files_.end()) return it->second;
-        hb_blob_t* blob = hb_blob_create_from_file_or_fail(path.c_str());
-        if (blob) files_[path.string()] = blob;
-        return blob;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return std::nullopt;
+        std::optional<std::string_view> bytes;
+        if (const off_t size = ::lseek(fd, 0, SEEK_END); size == 0) {
+            bytes = std::string_view();
+        } else if (size > 0) {
+            void* at = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (at != MAP_FAILED) bytes = std::string_view(static_cast<const char*>(at), static_cast<size_t>(size));
+        }
+        ::close(fd);
+        if (bytes) files_[path.string()] = *bytes;
+        return bytes;
     }
 
 private:
     FaceCache() = default;
-    std::map<std::string, hb_blob_t*> files_;
+    std::map<std::string, std::string_view> files_;
     std::map<std::string, std::unique_ptr<Face>> faces_;
     struct Slot {
         std::shared_ptr<const Located> located;
@@ -150,25 +223,31 @@ private:
     std::map<const FontFile*, Slot> slots_;
 };
 
-// The primary face of a font and the fallback used for characters it lacks. The fallback's file
-// is opened when a character first needs it (most text never does). With the cache's mutex held.
+// The files of a font: its primary face's and the fallback's, used for characters the primary
+// lacks.
+struct FontFiles {
+    const FontFile* primary;
+    const FontFile* fallback;
+    bool syntheticBold;
+};
+
+FontFiles filesFor(const Font& font) {
+    const FontFile& ipaFile = font.bold() ? kIpaBold : kIpa;
+    if (font.isPhonetic()) return {&ipaFile, &kCjk, false};
+    return {&kCjk, &ipaFile, font.bold()};
+}
+
+// The faces themselves. The fallback's file is opened when a character first needs it (most text
+// never does). With the cache's mutex held.
 struct Faces {
     const Face* primary = nullptr;
     const FontFile* fallbackFile = nullptr;
-    bool syntheticBold = false;
     const Face* fallbackFace = nullptr;
     const Face& fallback() {
         if (!fallbackFace) fallbackFace = &FaceCache::shared().face(*fallbackFile);
         return *fallbackFace;
     }
 };
-
-Faces facesFor(const Font& font) {
-    auto& cache = FaceCache::shared();
-    const FontFile& ipaFile = font.bold() ? kIpaBold : kIpa;
-    if (font.isPhonetic()) return {&cache.face(ipaFile), &kCjk, false};
-    return {&cache.face(kCjk), &ipaFile, font.bold()};
-}
 
 // UTF-8 decoding that never fails: a bad byte reads as U+FFFD and takes one byte.
 struct CodePoint {
@@ -238,14 +317,92 @@ struct Shaped {
     std::vector<double> advance;  // points, per code point (a cluster's width on its first)
 };
 
+// What the last start measured, as read at this start, and what this start measures until its
+// first screen is out. With the face cache's mutex held.
+class StartRecord {
+public:
+    static StartRecord& shared() {
+        static StartRecord* r = new StartRecord();  // never destroyed: text may be measured at exit
+        return *r;
+    }
+    struct TextKey {
+        std::string primary, fallback;  // face keys
+        bool syntheticBold;
+        double size;
+        std::string text;
+        bool operator<(const TextKey& o) const {
+            return std::tie(primary, fallback, syntheticBold, size, text) <
+                   std::tie(o.primary, o.fallback, o.syntheticBold, o.size, o.text);
+        }
+    };
+
+    static constexpr size_t kMostTexts = 2048;
+    fs::path file;  // where they are kept; empty: not kept
+    std::optional<FileIdentity> program;
+    bool recording = false;
+    bool measuredAnew = false;  // this start measured something the last one had not
+    std::map<TextKey, std::vector<double>> known, used;
+    std::map<std::string, StartMeasures::Face> knownFaces, usedFaces;
+
+    bool active() const { return recording || !known.empty(); }
+
+    // A face this start used: as the last start knew it, or as its file is now.
+    void useFace(const FontFile& font, const Face* opened) {
+        if (!recording) return;
+        auto where = locate(font);
+        auto key = faceKey(where->path, font.faceIndex);
+        auto& entry = usedFaces[key];
+        if (entry.path.empty()) {
+            if (auto it = knownFaces.find(key); it != knownFaces.end()) {
+                entry = it->second;
+            } else {
+                entry.path = where->path.string();
+                entry.index = font.faceIndex;
+                entry.file = FileIdentity::of(where->path).value_or(FileIdentity{});
+            }
+        }
+        if (opened && !entry.metrics) {
+            entry.metrics = opened->metrics;
+            measuredAnew = true;
+        }
+    }
+    void useText(const TextKey& key, const FontFiles& files, const std::vector<double>& advances, bool anew) {
+        // Bounded, for a start whose first screen never goes out (no page came).
+        if (!recording || (used.size() >= kMostTexts && !used.contains(key))) return;
+        useFace(*files.primary, nullptr);
+        useFace(*files.fallback, nullptr);
+        used[key] = advances;
+        measuredAnew = measuredAnew || anew;
+    }
+};
+
+StartRecord::TextKey textKey(const FontFiles& files, const Font& font, const std::string& text) {
+    auto primary = locate(*files.primary), fallback = locate(*files.fallback);
+    return {faceKey(primary->path, files.primary->faceIndex), faceKey(fallback->path, files.fallback->faceIndex),
+            files.syntheticBold, font.size(), text};
+}
+
 Shaped shape(const std::string& text, const Font& font) {
     Shaped out;
     out.cps = decode(text);
     out.advance.assign(out.cps.size(), 0);
     if (out.cps.empty()) return out;
-    std::lock_guard lock(FaceCache::shared().mutex);
-    Faces faces = facesFor(font);
-    const double boldExtra = faces.syntheticBold ? font.size() / 24.0 : 0;
+    auto& cache = FaceCache::shared();
+    std::lock_guard lock(cache.mutex);
+    const FontFiles files = filesFor(font);
+    auto& record = StartRecord::shared();
+    std::optional<StartRecord::TextKey> key;
+    if (record.active()) {
+        key = textKey(files, font, text);
+        if (auto it = record.known.find(*key); it != record.known.end() && it->second.size() == out.advance.size()) {
+            out.advance = it->second;
+            record.useText(*key, files, out.advance, false);
+            return out;
+        }
+    }
+    const HarfBuzz& api = harfBuzz();
+    Faces faces{&cache.face(*files.primary), files.fallback};
+    const double boldExtra = files.syntheticBold ? font.size() / 24.0 : 0;
     std::map<size_t, size_t> indexOfOffset;
     for (size_t i = 0; i < out.cps.size(); ++i) indexOfOffset[out.cps[i].offset] = i;
 
@@ -262,15 +419,15 @@ Shaped shape(const std::string& text, const Font& font) {
         size_t start = out.cps[i].offset;
         size_t end = j < out.cps.size() ? out.cps[j].offset : text.size();
 
-        hb_buffer_t* buf = hb_buffer_create();
-        hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(start),
-                           static_cast<int>(end - start));
-        hb_buffer_guess_segment_properties(buf);
-        hb_shape(face->hb, buf, nullptr, 0);
+        hb_buffer_t* buf = api.buffer_create();
+        api.buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(start),
+                            static_cast<int>(end - start));
+        api.buffer_guess_segment_properties(buf);
+        api.shape(face->hb, buf, nullptr, 0);
         unsigned n = 0;
-        hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
-        hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
-        const double scale = font.size() / face->upem;
+        hb_glyph_info_t* info = api.buffer_get_glyph_infos(buf, &n);
+        hb_glyph_position_t* pos = api.buffer_get_glyph_positions(buf, &n);
+        const double scale = font.size() / face->metrics.upem;
         for (unsigned g = 0; g < n; ++g) {
             auto it = indexOfOffset.find(info[g].cluster);
             if (it == indexOfOffset.end()) continue;
@@ -278,10 +435,29 @@ Shaped shape(const std::string& text, const Font& font) {
             if (isNewline(cp)) continue;
             out.advance[it->second] += pos[g].x_advance * scale + (isSpace(cp) ? 0 : boldExtra);
         }
-        hb_buffer_destroy(buf);
+        api.buffer_destroy(buf);
         i = j;
     }
+    if (key) record.useText(*key, files, out.advance, true);
     return out;
+}
+
+// The metrics of a font's primary face: as the last start read them, or from the face.
+FaceMetrics primaryMetrics(const Font& font) {
+    auto& cache = FaceCache::shared();
+    std::lock_guard lock(cache.mutex);
+    const FontFile& file = *filesFor(font).primary;
+    auto& record = StartRecord::shared();
+    if (record.active()) {
+        auto it = record.knownFaces.find(faceKey(locate(file)->path, file.faceIndex));
+        if (it != record.knownFaces.end() && it->second.metrics) {
+            record.useFace(file, nullptr);
+            return *it->second.metrics;
+        }
+    }
+    const Face& face = cache.face(file);
+    record.useFace(file, &face);
+    return face.metrics;
 }
 
 double widthOf(const Shaped& s, size_t from, size_t to) {
@@ -315,11 +491,7 @@ bool Font::isPhonetic() const { return lowerContains(name_, "charis") || lowerCo
 std::optional<std::string_view> Font::fileBytes(const fs::path& path) {
     auto& cache = FaceCache::shared();
     std::lock_guard lock(cache.mutex);
-    hb_blob_t* blob = cache.file(path);
-    unsigned length = 0;
-    const char* bytes = blob ? hb_blob_get_data(blob, &length) : nullptr;
-    if (!bytes) return std::nullopt;
-    return std::string_view(bytes, length);
+    return cache.file(path);
 }
 
 Font::FileInfo Font::fileInfo() const {
@@ -328,26 +500,91 @@ Font::FileInfo Font::fileInfo() const {
 }
 
 double Font::lineHeight() const {
-    std::lock_guard lock(FaceCache::shared().mutex);
-    const Face& f = *facesFor(*this).primary;
-    return f.height * size_ / f.upem;
+    const FaceMetrics m = primaryMetrics(*this);
+    return m.height * size_ / m.upem;
 }
 
 double Font::ascender() const {
-    std::lock_guard lock(FaceCache::shared().mutex);
-    const Face& f = *facesFor(*this).primary;
-    return f.ascender * size_ / f.upem;
+    const FaceMetrics m = primaryMetrics(*this);
+    return m.ascender * size_ / m.upem;
 }
 
 double Font::descender() const {
-    std::lock_guard lock(FaceCache::shared().mutex);
-    const Face& f = *facesFor(*this).primary;
-    return f.descender * size_ / f.upem;
+    const FaceMetrics m = primaryMetrics(*this);
+    return m.descender * size_ / m.upem;
 }
 
 double TextMeasure::lineWidth(const std::string& text, const Font& font) {
     Shaped s = shape(text, font);
     return widthOf(s, 0, trimEnd(s, 0, s.cps.size()));
+}
+
+namespace {
+
+// The end of the start: what it measured goes to the file, when it measured anything anew.
+void finishStart() {
+    StartMeasures kept;
+    fs::path file;
+    {
+        std::lock_guard lock(FaceCache::shared().mutex);
+        auto& record = StartRecord::shared();
+        if (!record.recording) return;
+        record.recording = false;
+        if (!record.measuredAnew || !record.program) return;
+        // Loaded already: measuring anew loads it.
+        const HarfBuzz& api = harfBuzz();
+        if (!api.file) return;
+        kept.program = *record.program;
+        kept.engine = api.path;
+        kept.engineFile = *api.file;
+        std::map<std::string, std::uint32_t> indexOf;
+        for (const auto& [key, face] : record.usedFaces) {
+            indexOf[key] = static_cast<std::uint32_t>(kept.faces.size());
+            kept.faces.push_back(face);
+        }
+        for (const auto& [key, advances] : record.used)
+            kept.texts.push_back(
+                {indexOf.at(key.primary), indexOf.at(key.fallback), key.syntheticBold, key.size, key.text, advances});
+        file = record.file;
+        record.used.clear();
+        record.usedFaces.clear();
+    }
+    // A cache: a file lost to a power cut costs the next start only the engine's load.
+    os::writeFileAtomically(file, kept.bytes(), os::Durability::UntilPowerCuts);
+}
+
+}  // namespace
+
+void TextMeasure::keepStartMeasurements(const fs::path& file) {
+    {
+        std::lock_guard lock(FaceCache::shared().mutex);
+        auto& record = StartRecord::shared();
+        record.file = file;
+        record.program = FileIdentity::of("/proc/self/exe");
+        auto bytes = os::readWholeFile(file);
+        auto last = bytes ? StartMeasures::read(*bytes) : std::nullopt;
+        if (last && record.program && last->stillHolds(*record.program)) {
+            for (const auto& face : last->faces) record.knownFaces[faceKey(face.path, face.index)] = face;
+            for (auto& t : last->texts) {
+                const auto& primary = last->faces[t.primary];
+                const auto& fallback = last->faces[t.fallback];
+                record.known[{faceKey(primary.path, primary.index), faceKey(fallback.path, fallback.index), t.syntheticBold,
+                              t.size, std::move(t.text)}] = std::move(t.advances);
+            }
+        }
+        record.recording = true;
+    }
+    os::startGate::whenOpen([] {
+        finishStart();
+        // Then the engine and the usual face, for the first text no start measured before.
+        try {
+            harfBuzz();
+            std::lock_guard lock(FaceCache::shared().mutex);
+            FaceCache::shared().face(kCjk);
+        } catch (const std::exception&) {
+            // The first measurement that needs them loads them again and says what fails.
+        }
+    });
 }
 
 namespace {
@@ -362,9 +599,9 @@ public:
         bool bold;
         int maxLines;
         LineBreakMode mode;
-        const Face* primary;
-        const FontFile* fallback;     // where the fallback face is found is known by the bundle's
-        std::uint64_t bundleVersion;  // folder, as the primary's face pointer tells its own
+        const FontFile* primary;  // where the faces are found is known by the bundle's folder
+        const FontFile* fallback;
+        std::uint64_t bundleVersion;
         bool operator==(const Key&) const = default;
     };
     static LayoutMemo& shared() {
@@ -407,15 +644,18 @@ TextLayout layoutAnew(const std::string& text, const Font& font, double maxWidth
 
 TextLayout TextMeasure::layout(const std::string& text, const Font& font, double maxWidth, double maxHeight, int maxLines,
                                LineBreakMode mode) {
-    Faces faces;
-    std::uint64_t bundleVersion = 0;
-    {
-        std::lock_guard lock(FaceCache::shared().mutex);
-        bundleVersion = os::Bundle::resourcePathVersion();
-        faces = facesFor(font);
-    }
-    LayoutMemo::Key key{text,     font.name(), font.size(),   maxWidth,           maxHeight,    font.bold(),
-                        maxLines, mode,        faces.primary, faces.fallbackFile, bundleVersion};
+    const FontFiles files = filesFor(font);
+    LayoutMemo::Key key{text,
+                        font.name(),
+                        font.size(),
+                        maxWidth,
+                        maxHeight,
+                        font.bold(),
+                        maxLines,
+                        mode,
+                        files.primary,
+                        files.fallback,
+                        os::Bundle::resourcePathVersion()};
     auto& memo = LayoutMemo::shared();
     if (auto known = memo.find(key)) return std::move(*known);
     TextLayout out = layoutAnew(text, font, maxWidth, maxHeight, maxLines, mode);

@@ -1,6 +1,7 @@
 #pragma once
-// Text measurement with FreeType and HarfBuzz: the size of a text in a font, broken into lines
+// Text measurement with HarfBuzz: the size of a text in a font, broken into lines
 // within a width (by words, Chinese text between any two characters) and cut at a height.
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -42,6 +43,12 @@ public:
 
     // Width of one line without wrapping, unrounded.
     static double lineWidth(const std::string& text, const Font& font);
+
+    // The app's start: what it measures until its first screen is out (os::startGate) is kept
+    // in file when it differs from what the last start kept there, and what the last start kept
+    // is measured from there while its program, text engine and font files are unchanged; such a
+    // start loads no text engine. Then the engine and the usual face load on a thread.
+    static void keepStartMeasurements(const std::filesystem::path& file);
 };
 
 }  // namespace ui

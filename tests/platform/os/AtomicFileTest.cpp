@@ -86,14 +86,19 @@ TEST_F(AtomicFileTest, AWriterKilledAtAnyStepLeavesTheOldOrTheNewFileWhole) {
     struct Case {
         const char* point;
         const std::string& holds;
+        os::Durability durability;
     };
-    for (const Case& c : {Case{"atomic.written", before}, Case{"atomic.renamed", after}}) {
-        SCOPED_TRACE(c.point);
+    // A cache's write skips the flushes, not the rename.
+    for (const Case& c : {Case{"atomic.written", before, os::Durability::ThroughPowerCuts},
+                          Case{"atomic.renamed", after, os::Durability::ThroughPowerCuts},
+                          Case{"atomic.written", before, os::Durability::UntilPowerCuts},
+                          Case{"atomic.renamed", after, os::Durability::UntilPowerCuts}}) {
+        SCOPED_TRACE(std::string(c.point) + (c.durability == os::Durability::UntilPowerCuts ? " (cache)" : ""));
         ASSERT_TRUE(os::writeFileAtomically(target, before));
         pid_t child = ::fork();
         if (child == 0) {
             os::crashpoint::setForTesting(c.point);
-            os::writeFileAtomically(target, after);
+            os::writeFileAtomically(target, after, c.durability);
             ::_exit(0);
         }
         int status = 0;
