@@ -346,16 +346,16 @@ public:
 
     bool active() const { return recording || !known.empty(); }
 
-    // A face this start used: as the last start knew it, or as its file is now.
-    void useFace(const FontFile& font, const Face* opened) {
+    // A face this start used (key: its faceKey where it is found now): as the last start knew
+    // it, or as its file is now.
+    void useFace(const FontFile& font, const std::string& key, const Face* opened) {
         if (!recording) return;
-        auto where = locate(font);
-        auto key = faceKey(where->path, font.faceIndex);
         auto& entry = usedFaces[key];
         if (entry.path.empty()) {
             if (auto it = knownFaces.find(key); it != knownFaces.end()) {
                 entry = it->second;
             } else {
+                const auto where = locate(font);
                 entry.path = where->path.string();
                 entry.index = font.faceIndex;
                 entry.file = FileIdentity::of(where->path).value_or(FileIdentity{});
@@ -369,8 +369,8 @@ public:
     void useText(const TextKey& key, const FontFiles& files, const std::vector<double>& advances, bool anew) {
         // Bounded, for a start whose first screen never goes out (no page came).
         if (!recording || (used.size() >= kMostTexts && !used.contains(key))) return;
-        useFace(*files.primary, nullptr);
-        useFace(*files.fallback, nullptr);
+        useFace(*files.primary, key.primary, nullptr);
+        useFace(*files.fallback, key.fallback, nullptr);
         used[key] = advances;
         measuredAnew = measuredAnew || anew;
     }
@@ -448,15 +448,14 @@ FaceMetrics primaryMetrics(const Font& font) {
     std::lock_guard lock(cache.mutex);
     const FontFile& file = *filesFor(font).primary;
     auto& record = StartRecord::shared();
-    if (record.active()) {
-        auto it = record.knownFaces.find(faceKey(locate(file)->path, file.faceIndex));
-        if (it != record.knownFaces.end() && it->second.metrics) {
-            record.useFace(file, nullptr);
-            return *it->second.metrics;
-        }
+    if (!record.active()) return cache.face(file).metrics;
+    const std::string key = faceKey(locate(file)->path, file.faceIndex);
+    if (auto it = record.knownFaces.find(key); it != record.knownFaces.end() && it->second.metrics) {
+        record.useFace(file, key, nullptr);
+        return *it->second.metrics;
     }
     const Face& face = cache.face(file);
-    record.useFace(file, &face);
+    record.useFace(file, key, &face);
     return face.metrics;
 }
 
