@@ -6,8 +6,8 @@ import path from 'node:path';
 import { afterEach, describe, test } from 'node:test';
 
 import {
-  alertWith, applied, artifactPath, button, closeApp, closeNetworkAlerts, firstStartAtHome, label, openApp,
-  passIntroduction, serverArgs, settled, skipWithout, startRefServer, tapInGrid, tempDir, view, waitForFile,
+  alertWith, artifactPath, button, closeApp, firstStartAtHome, firstStartWithSubject, openApp, serverArgs, skipWithout,
+  startRefServer, tapInGrid, tempDir, view, waitForFile,
 } from './harness.mjs';
 
 skipWithout({ programs: ['qbank', 'qbank-refserver', 'sampledata'], keyring: true });
@@ -34,14 +34,7 @@ describe('bank downloads in the browser', () => {
 
   test('a subject without a bank on offer says so', async () => {
     const page = await start();
-    await passIntroduction(page);
-    await label(page, '英语口语').waitFor();
-    await closeNetworkAlerts(page);
-    await settled(page);
-    await label(page, '英语口语').click();
-    await applied(page);
-    await view(page, 'theScroller').waitFor();
-    await closeNetworkAlerts(page);
+    await firstStartWithSubject(page, '英语口语');
 
     await tapInGrid(page, 'btn_chapter_practice');
     await alertWith(page, '该科目暂无题库，请稍后再试').waitFor();

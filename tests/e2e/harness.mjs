@@ -477,18 +477,22 @@ export async function settled(page) {
     a.playState !== 'running' || a.effect.getComputedTiming().iterations === Infinity));
 }
 
-// A first start as a user makes it, up to the home screen: through the introduction, 综合英语
-// chosen once the subject list stands still (a tap while it slides in picks another), the
-// announcements closed.
-export async function firstStartAtHome(page) {
+// A first start as a user makes it, up to the home screen's grid: through the introduction, the
+// subject chosen once the subject list stands still (a tap while it slides in picks another).
+export async function firstStartWithSubject(page, subject) {
   await passIntroduction(page);
-  await label(page, '综合英语').waitFor();
+  await label(page, subject).waitFor();
   await closeNetworkAlerts(page);
   await settled(page);
-  await label(page, '综合英语').click();
+  await label(page, subject).click();
   await applied(page);
   await view(page, 'theScroller').waitFor();
   await closeNetworkAlerts(page);
+}
+
+// The same with 综合英语, its announcements closed.
+export async function firstStartAtHome(page) {
+  await firstStartWithSubject(page, '综合英语');
   await closeAnnouncements(page);
 }
 
