@@ -90,7 +90,7 @@ private:
     void closeScreen();
     void startWorker();
 
-    // Download state. The client goes after the queue that uses it.
+    // Download state. The client outlives the queue that uses it (members go in reverse order).
     std::vector<std::string> packeTypeArr_;
     std::vector<os::HttpTask> downloadRequestArr_;
     os::HttpTask downloadRequest_;
