@@ -47,6 +47,43 @@ bool unZip(const std::string& archive, const std::string& folder) {
     return fail("cannot unpack " + archive + ": " + error);
 }
 
+// Scheme, host and port of an http or https address, in lower case with the port spelt out.
+std::optional<std::string> serverOf(const std::string& url) {
+    auto colon = url.find("://");
+    if (colon == std::string::npos) return std::nullopt;
+    std::string scheme = url.substr(0, colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (scheme != "http" && scheme != "https") return std::nullopt;
+    const auto start = colon + 3;
+    const auto end = url.find_first_of("/?#", start);
+    std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::transform(authority.begin(), authority.end(), authority.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string host, port;
+    if (authority.starts_with('[')) {
+        auto close = authority.find(']');
+        if (close == std::string::npos) return std::nullopt;
+        host = authority.substr(0, close + 1);
+        if (host.find_first_not_of("[]0123456789abcdef:.") != std::string::npos) return std::nullopt;
+        port = authority.substr(close + 1);
+    } else {
+        auto at = authority.find(':');
+        host = authority.substr(0, at);
+        if (host.empty() || host.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.-") != std::string::npos)
+            return std::nullopt;
+        port = at == std::string::npos ? "" : authority.substr(at);
+    }
+    if (!port.empty()) {
+        port.erase(0, 1);  // the ":"
+        if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(port) > 65535)
+            return std::nullopt;
+        port = std::to_string(std::stoi(port));
+    } else {
+        port = scheme == "https" ? "443" : "80";
+    }
+    return scheme + "://" + host + ":" + port;
+}
+
 std::mutex gDigestMutex;
 std::optional<std::string> gTrustedDigestOverride;
 
@@ -80,6 +117,11 @@ std::optional<std::string> PackageInstaller::packageFileName(const os::Value& it
         if (*name == taken) return std::nullopt;
     if (name->size() >= 5 && name->compare(name->size() - 5, 5, ".temp") == 0) return std::nullopt;
     return name;
+}
+
+bool PackageInstaller::isOnServerOf(const std::string& url, const std::string& base) {
+    auto server = serverOf(url);
+    return server && server == serverOf(base);
 }
 
 std::optional<std::string> PackageInstaller::packagePath(const os::Value& item) const {

@@ -38,6 +38,10 @@ public:
     // percent-decoded. Nothing when that name could leave its folder (separators, ".", "..",
     // NUL), ends in ".temp", or takes a name the installation makes in the subject folder.
     static std::optional<std::string> packageFileName(const os::Value& item, const std::string& value);
+    // Whether a package's address lies on the server of base (the update centre's address):
+    // the same scheme, host and port. An address with user information, or with anything but
+    // letters, digits, "." and "-" in its host (a bracketed IPv6 address aside), lies nowhere.
+    static bool isOnServerOf(const std::string& url, const std::string& base);
     // Where the package's file is downloaded to: the application folder for type 4, else the
     // subject folder. Nothing without a subject or a usable name.
     std::optional<std::string> packagePath(const os::Value& item) const;

@@ -90,6 +90,7 @@ void QBHelperUpdate::didQuery(bool ok, const os::Value& json) {
 }
 
 QBHelperUpdate::Dialog QBHelperUpdate::chooseDialog(bool U, bool H, bool E, bool F, size_t n) {
+    if (n == 0 && !H) return Dialog::NoBank;
     if (n == 0) return E ? Dialog::UpToDate : Dialog::None;
     if (U || (!H && n == 1)) return Dialog::Download;
     if (E || F) return Dialog::Update;
@@ -116,6 +117,7 @@ void QBHelperUpdate::updateAlert(CancelBlock, CompleteBlock completeBlock, StopB
     switch (chooseDialog(U, H, E, F, list.size())) {
         case Dialog::None: return;
         case Dialog::UpToDate: kit::alert("提示", "该软件已是最新版本", {"确定"}); return;
+        case Dialog::NoBank: kit::alert("提示", "该科目暂无题库，请稍后再试", {"确定"}); return;
         case Dialog::Download:
             title = "提示";
             message = os::Bundle::localizedString(U ? "againDwonDBMess" : "libraryDwonMess");
@@ -129,9 +131,10 @@ void QBHelperUpdate::updateAlert(CancelBlock, CompleteBlock completeBlock, StopB
             accept = "立即更新";
             break;
     }
-    // The handler works on what held when the dialog was built.
-    kit::alert(title, message, {cancel}, {kit::AlertButton(accept, [list, completeBlock, stopBlock, status, U, H, E, F] {
-                   if (U) QBHelper::removeLocaDB();
+    // The handler works on what held when the dialog was built. A bank asked for again is not
+    // deleted here: the full bank replaces it once it has arrived whole and been checked, so a
+    // stopped or failed download leaves the user the bank they had.
+    kit::alert(title, message, {cancel}, {kit::AlertButton(accept, [list, completeBlock, stopBlock, status, H, E, F] {
                    auto board = ui::Storyboard::storyboardWithName(ui::Storyboard::kPhone);
                    auto screen = ScreenRegistry::instantiateAs<UpdateSoftwareViewController>("updateSoftware", board);
                    if (!screen) return;

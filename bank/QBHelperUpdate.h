@@ -49,8 +49,9 @@ public:
     // Chooses and shows the dialog for the stored reply and the flags of session.
     static void updateAlert(CancelBlock cancelBlock, CompleteBlock completeBlock, StopBlock stopBlock,
                             const DownSession& session);
-    // What the dialog chooses without showing it (tests and updateAlert).
-    enum class Dialog { None, UpToDate, Download, Update };
+    // What the dialog chooses without showing it (tests and updateAlert). NoBank: nothing is
+    // offered while the subject has no bank, which the user is told.
+    enum class Dialog { None, UpToDate, NoBank, Download, Update };
     static Dialog chooseDialog(bool U, bool H, bool E, bool F, size_t n);
     // The packages handed to the update screen once the user accepts.
     static os::Value packagesToHandOver(const os::Value& list, bool H, bool E, bool F);

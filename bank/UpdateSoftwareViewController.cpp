@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/net/ServerApi.h"
 #include "core/session/QBHelper.h"
 #include "core/session/QBLogHelper.h"
 #include "core/session/ScreenKit.h"
@@ -18,8 +19,12 @@
 
 namespace {
 
-constexpr double kDownloadTimeout = 10;
 constexpr double kMB = 1048576;
+double gStallTimeout = 10;  // seconds without a byte
+
+const char* const kFailed = "下载失败，请检查网络连接";
+const char* const kElsewhere = "更新包不在更新中心的服务器上，已拒绝下载";
+const char* const kBadName = "更新包的文件名不可用，已拒绝下载";
 
 std::string format(const char* fmt, double v) {
     char buf[64];
@@ -109,15 +114,29 @@ void UpdateSoftwareViewController::viewDidLoad() {
     }
     if (status == 4) down_btn_->setEnabled(false);
 
-    packeTypeArr_.clear();
-    downloadRequestArr_.clear();
     starDownloadr();
 }
 
 void UpdateSoftwareViewController::starDownloadr() {
+    if (auto why = refusal()) {
+        kit::alert("提示", *why, {"确定"});
+        if (stopBlock) stopBlock();
+        // The view is still being put on the window: it goes once it is there.
+        os::dispatch::mainAsync([self = this->self<UpdateSoftwareViewController>()] { self->closeScreen(); });
+        return;
+    }
     installer_ = installerForChosenSubject();
     if (networkQueue_) networkQueue_->cancelAll();
-    networkQueue_ = std::make_unique<os::HttpQueue>(4, os::HttpClient::shared());
+    // A package is no API call: it goes without the session's cookies, which a host that shares
+    // the API server's name would otherwise be sent.
+    if (!packageClient_) packageClient_ = std::make_unique<os::HttpClient>();
+    networkQueue_ = std::make_unique<os::HttpQueue>(4, *packageClient_);
+    packeTypeArr_.clear();
+    downloadRequestArr_.clear();
+    requestedPaths_.clear();
+    fileProgress_.clear();
+    totalSize_ = 0;
+    currentSize_ = 0;
     networkQueue_->setCancelAllOnFailure(true);
     auto weak = weakSelf<UpdateSoftwareViewController>();
     networkQueue_->setOnFinished([weak] {
@@ -134,6 +153,15 @@ void UpdateSoftwareViewController::starDownloadr() {
     startWorker();
 }
 
+std::optional<std::string> UpdateSoftwareViewController::refusal() const {
+    const std::string centre = ServerApi::updateBaseUrl();
+    for (const auto& item : updateUrlArray.items()) {
+        if (!PackageInstaller::isOnServerOf(item["packege_url"].stringValue(), centre)) return kElsewhere;
+        if (!PackageInstaller::packageFileName(item, SubjectHolder::current().value)) return kBadName;
+    }
+    return std::nullopt;
+}
+
 void UpdateSoftwareViewController::setDownloadRequests(const os::Value& item) {
     int type = static_cast<int>(item["packe_type"].intValue());
     packeTypeArr_.push_back(std::to_string(type));
@@ -147,17 +175,23 @@ void UpdateSoftwareViewController::setDownloadRequests(const os::Value& item) {
     requestedPaths_.push_back(path);
 
     auto request = os::HttpRequest::download(item["packege_url"].stringValue(), path);
-    request.setTimeout(kDownloadTimeout);
+    request.setTimeout(gStallTimeout);
+    request.followRedirects = false;  // a redirect could lead off the update centre
+    const size_t index = downloadRequestArr_.size();
+    fileProgress_.emplace_back();
     auto weak = weakSelf<UpdateSoftwareViewController>();
     request.onStarted = [weak] {
         if (auto self = weak.lock()) self->requestStarted();
     };
-    request.onResponse = [weak](const os::HttpReply& head) {
-        if (auto self = weak.lock()) self->didReceiveResponseHeaders(head);
+    request.onResponse = [weak, index](const os::HttpReply& head) {
+        if (auto self = weak.lock()) self->didReceiveResponseHeaders(index, head);
     };
     request.onChunk = [weak](os::HttpDirection direction, std::uint64_t bytes) {
         if (direction != os::HttpDirection::Received) return;
         if (auto self = weak.lock()) self->didReceiveBytes(bytes);
+    };
+    request.onProgress = [weak, index](std::uint64_t received, std::uint64_t total) {
+        if (auto self = weak.lock()) self->didReceiveProgress(index, received, total);
     };
     downloadRequest_ = networkQueue_->add(std::move(request), [weak](const os::HttpReply& reply) {
         QBLogHelper::flush();  // the download's byte counts
@@ -173,7 +207,8 @@ void UpdateSoftwareViewController::setDownloadRequests(const os::Value& item) {
 
 void UpdateSoftwareViewController::requestStarted() { upgradeDBSuccess_ = false; }
 
-void UpdateSoftwareViewController::didReceiveResponseHeaders(const os::HttpReply& head) {
+void UpdateSoftwareViewController::didReceiveResponseHeaders(size_t request, const os::HttpReply& head) {
+    if (request >= fileProgress_.size()) return;
     double size = 0;
     if (auto range = head.header("Content-Range")) {
         auto slash = range->rfind('/');
@@ -181,20 +216,37 @@ void UpdateSoftwareViewController::didReceiveResponseHeaders(const os::HttpReply
     } else if (auto length = head.header("Content-Length")) {
         size = std::atof(length->c_str());
     }
-    totalSize_ += static_cast<float>(size);
-    if (isHaveUpdateLibraryVersion_) lblTotalBytes_->setText(format("总共  %.2f MB", totalSize_ / kMB));
+    // Per file, so that a transfer that starts over does not count its file twice.
+    fileProgress_[request].total = size > 0 ? static_cast<std::uint64_t>(size) : 0;
+    showProgress();
 }
 
-void UpdateSoftwareViewController::didReceiveBytes(std::uint64_t bytes) {
-    currentSize_ += bytes;
+void UpdateSoftwareViewController::didReceiveBytes(std::uint64_t bytes) { QBLogHelper::appendSize(bytes); }
+
+void UpdateSoftwareViewController::didReceiveProgress(size_t request, std::uint64_t received, std::uint64_t total) {
+    if (request >= fileProgress_.size()) return;
+    fileProgress_[request].received = received;
+    if (total > 0) fileProgress_[request].total = total;
+    showProgress();
+}
+
+void UpdateSoftwareViewController::showProgress() {
+    std::uint64_t total = 0;
+    currentSize_ = 0;
+    for (const auto& file : fileProgress_) {
+        total += file.total;
+        currentSize_ += file.received;
+    }
+    totalSize_ = static_cast<float>(total);
+    if (isHaveUpdateLibraryVersion_ && total > 0) lblTotalBytes_->setText(format("总共  %.2f MB", totalSize_ / kMB));
+    if (currentSize_ == 0) return;
     double progress = totalSize_ > 0 ? static_cast<double>(currentSize_) / totalSize_ : 0;
     processView_->setProgress(progress);
     if (isHaveUpdateLibraryVersion_)
         lblCurrentBytes_->setText(format("已下载  %.2f%%", progress * 100));
     else
         lblTotalBytes_->setText(format("已完成  %.2f%%", progress * 100));
-    QBLogHelper::appendSize(bytes);
-    double b = os::HttpClient::shared().averageBandwidth();
+    double b = packageClient_ ? packageClient_->averageBandwidth() : 0;
     if (b != 0) {
         double k = b / 1024;
         lblDownloadSpeed_->setText(k < 1024 ? format("速度  %.0fKB/S", k) : format("速度  %.0fMB/S", k / 1024));
@@ -207,7 +259,19 @@ void UpdateSoftwareViewController::requestFinished(const os::HttpReply&) {}
 
 void UpdateSoftwareViewController::requestFailed(const os::HttpReply& reply) {
     os::log::warning("update download failed: " + reply.errorText);
-    stopDownloads();
+    // The queue has cancelled the others; what they received stays for the retry.
+    offerRetry(reply);
+}
+
+void UpdateSoftwareViewController::offerRetry(const os::HttpReply& reply) {
+    auto weak = weakSelf<UpdateSoftwareViewController>();
+    const std::string why = reply.error == os::HttpError::Timeout ? format("下载停滞：%.0f秒内没有收到数据", gStallTimeout) : kFailed;
+    kit::alert("提示", why, kit::AlertButton("停止下载", [weak] {
+                   if (auto self = weak.lock()) self->stopDownloads();
+               }),
+               {kit::AlertButton("重试", [weak] {
+                   if (auto self = weak.lock()) self->starDownloadr();
+               })});
 }
 
 void UpdateSoftwareViewController::cancelClick() { stopDownloads(); }
@@ -244,6 +308,8 @@ void UpdateSoftwareViewController::startWorker() {
 }
 
 os::Value UpdateSoftwareViewController::arraySequence(const os::Value& list) { return PackageInstaller::arraySequence(list); }
+
+void UpdateSoftwareViewController::setStallTimeoutForTesting(double seconds) { gStallTimeout = seconds; }
 
 void UpdateSoftwareViewController::runUpdate() {
     // An offline import under way finishes first; its folders are deleted at the end of this run.

@@ -4,13 +4,19 @@
 // after another on a worker thread by a PackageInstaller fixed to the subject chosen when the
 // downloads start. The screen shows and forwards; what installing means is the installer's.
 //
+// Packages come from the update centre's own server alone, through a client of the screen's own
+// that carries none of the API session's cookies; a list naming another server, or a file name
+// that could leave its folder, is refused before anything downloads (the user is told why).
+//
 // Installation stops at the first package that fails (its alert; the screen closes); the bank's
 // batch is raised for the last package installed; the completion callback (on the worker) hears
-// whether all were installed. Stop or a failed download keeps complete packages and partial
-// ".temp" files for the next run.
+// whether all were installed. A download that fails or stalls (10 s without a byte) says so and
+// offers to try again, resuming; stop keeps complete packages and partial ".temp" files for the
+// next run.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +39,7 @@ public:
     std::function<void()> stopBlock;
     std::int32_t status = 0;
 
-    // The bytes downloaded so far.
+    // The bytes of the downloaded files so far, a resumed file's earlier part included.
     std::uint64_t currentSize() const { return currentSize_; }
     // Whether the speed, time and byte details show (not for an application package alone).
     bool isHaveUpdateLibraryVersion() const { return isHaveUpdateLibraryVersion_; }
@@ -50,9 +56,9 @@ public:
     // The stop button.
     void cancelClick();
 
-    // Download callbacks (main thread).
+    // Download callbacks (main thread); request is the position in downloadRequestArr.
     void requestStarted();
-    void didReceiveResponseHeaders(const os::HttpReply& head);
+    void didReceiveResponseHeaders(size_t request, const os::HttpReply& head);
     void didReceiveBytes(std::uint64_t bytes);
     void requestFinished(const os::HttpReply& reply);
     void requestFailed(const os::HttpReply& reply);
@@ -61,9 +67,20 @@ public:
     // Every package but the application packages in list order, then the last application package.
     static os::Value arraySequence(const os::Value& list);
 
+    // The seconds without a byte after which a download counts as stalled (10).
+    static void setStallTimeoutForTesting(double seconds);
+
 private:
     void starDownloadr();
     void setDownloadRequests(const os::Value& item);
+    // Why the list cannot be downloaded (a package elsewhere than the update centre, or under a
+    // name that could leave its folder); nothing when it can.
+    std::optional<std::string> refusal() const;
+    // A request's file has reached received of total bytes (0: not announced).
+    void didReceiveProgress(size_t request, std::uint64_t received, std::uint64_t total);
+    void showProgress();
+    // A failed download: the reason, and the choice to stop or try again.
+    void offerRetry(const os::HttpReply& reply);
     void updateUI();
     void runUpdate();  // worker thread
     // The end of a run on the main thread: the batch raised to stepInfo's package (None: none),
@@ -73,11 +90,17 @@ private:
     void closeScreen();
     void startWorker();
 
-    // Download state.
+    // Download state. The client outlives the queue that uses it (members go in reverse order).
     std::vector<std::string> packeTypeArr_;
     std::vector<os::HttpTask> downloadRequestArr_;
     os::HttpTask downloadRequest_;
+    std::unique_ptr<os::HttpClient> packageClient_;
     std::unique_ptr<os::HttpQueue> networkQueue_;
+    // Per queued request: its file's bytes so far and its whole size, as the server announced it.
+    struct FileProgress {
+        std::uint64_t received = 0, total = 0;
+    };
+    std::vector<FileProgress> fileProgress_;
     float totalSize_ = 0;
     std::uint64_t currentSize_ = 0;
     bool isHaveUpdateLibraryVersion_ = true;

@@ -1,5 +1,7 @@
 #include "home/InformViewController.h"
 
+#include <algorithm>
+
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
 
@@ -35,11 +37,12 @@ void InformViewController::viewDidLoad() {
     close->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { removeView(); });
     informView_->addSubview(close);
 
-    inform_textView_ = std::make_shared<ui::TextView>(ui::Rect(15, 46, 250, 234));
+    textScroller_ = informView_->add<ui::ScrollView>(ui::Rect(15, 46, 250, 234));
+    textScroller_->setIdentifier("inform_textScroller");
+    inform_textView_ = textScroller_->add<ui::TextView>(textScroller_->bounds());
     inform_textView_->setEditable(false);
     inform_textView_->setFont(ui::Font::systemFontOfSize(15));
     inform_textView_->setIdentifier("inform_textView");
-    informView_->addSubview(inform_textView_);
 
     btn_confirm_ = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(90, 290, 100, 36));
     btn_confirm_->setTitle("下一条");
@@ -54,8 +57,8 @@ void InformViewController::viewDidLoad() {
         btn_confirm_->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { loadInformView(); });
     } else {
         btn_confirm_->setHidden(true);
-        auto f = inform_textView_->frame();
-        inform_textView_->setFrame(ui::Rect(f.x(), f.y(), f.width(), f.height() + 50));
+        auto f = textScroller_->frame();
+        textScroller_->setFrame(ui::Rect(f.x(), f.y(), f.width(), f.height() + 50));
     }
     loadInformView();
 }
@@ -67,6 +70,12 @@ void InformViewController::loadInformView() {
     lab_title_->setFont(ui::Font::fontWithName("Helvetica-Bold", 16));
     lab_title_->setTextColor(ui::Color::rgb255(0, 140, 215));
     inform_textView_->setText(item.at(1).str());
+    // As tall as its lines (inset 8 above and below), the scroller's height at least.
+    const double width = textScroller_->bounds().width();
+    const double height = std::max(textScroller_->bounds().height(), inform_textView_->layout().size.height + 16);
+    inform_textView_->setFrame(ui::Rect(0, 0, width, height));
+    textScroller_->setContentSize({width, height});
+    textScroller_->setContentOffset({0, 0});
     if (++ifmCount_ == informArr_.size()) btn_confirm_->setHidden(true);
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 // The announcement overlay "inform": laid over the whole window once per launch by the home
 // screen, it shows the session's "Inform" announcements one after another (title and text; the
-// time is not shown) and closes only through its close button. Texts show as plain text; a long
-// text scrolls inside the panel.
+// time is not shown) and closes only through its close button. Texts show as plain text; the
+// text view is as tall as its text and lies in a scroller of the panel's text area, so a long
+// text scrolls there instead of running over the button below.
 #include <memory>
 #include <string>
 
 #include "platform/os/Value.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 
@@ -23,6 +25,7 @@ public:
     ui::View& informView() { return *informView_; }
     ui::Label& lab_title() { return *lab_title_; }
     ui::TextView& inform_textView() { return *inform_textView_; }
+    ui::ScrollView& textScroller() { return *textScroller_; }
     ui::Button& btn_confirm() { return *btn_confirm_; }
     const os::Value& informArr() const { return informArr_; }
     size_t ifmCount() const { return ifmCount_; }
@@ -36,6 +39,7 @@ public:
 private:
     std::shared_ptr<ui::View> informView_;
     std::shared_ptr<ui::Label> lab_title_;
+    std::shared_ptr<ui::ScrollView> textScroller_;
     std::shared_ptr<ui::TextView> inform_textView_;
     std::shared_ptr<ui::Button> btn_confirm_;
     os::Value informArr_ = os::Value::array();

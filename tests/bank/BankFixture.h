@@ -61,6 +61,7 @@ protected:
         ui::testing::pump();
         ui::SidePanelController::setDidLoadHook(nullptr);
         PackageInstaller::setTrustedAppPackageDigestForTesting(std::nullopt);
+        UpdateSoftwareViewController::setStallTimeoutForTesting(10);
         ScreenFixture::TearDown();
     }
 

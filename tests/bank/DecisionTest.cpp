@@ -44,8 +44,11 @@ TEST_F(DecisionTest, DialogFollowsFlagsAndListSize) {
                       Value::object({{"update_content", "第3项"}})}));
     const Case cases[] = {
         {false, true, true, false, 0, false, "提示", "该软件已是最新版本", {"确定"}},
-        {false, false, false, true, 0, false, "", "", {}},
         {false, true, false, false, 0, false, "", "", {}},
+        // Nothing offered for a subject without a bank: whatever asked, the user hears there is none.
+        {false, false, false, false, 0, false, "提示", "该科目暂无题库，请稍后再试", {"确定"}},
+        {false, false, false, true, 0, false, "提示", "该科目暂无题库，请稍后再试", {"确定"}},
+        {true, false, true, false, 0, false, "提示", "该科目暂无题库，请稍后再试", {"确定"}},
         {true, true, true, false, 3, false, "提示", again, {"取消", "重下题库"}},
         {true, false, true, false, 1, true, "提示", again, {"取消", "继续下载"}},
         {false, false, true, false, 1, false, "提示", download, {"取消", "下载"}},
@@ -172,6 +175,22 @@ TEST_F(DecisionTest, QueryBodyAndReplyHandling) {
     EXPECT_EQ(session()["jsonObject"], kept);
 }
 
+TEST_F(DecisionTest, ASubjectWithoutABankOnOfferIsToldSo) {
+    // The sample's 英语口语 is a subject of the centre with no package.
+    startServer();
+    os::UserDefaults::standardUserDefaults().setObject(Value::object({{"Key", "英语口语"}, {"Value", "quenloworal"}}),
+                                                       "saveAppName");
+    startDownload(false, false, false, false, false);
+    auto alert = waitForAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), "该科目暂无题库，请稍后再试");
+    EXPECT_EQ(session()["jsonObject"]["status"], Value(0));
+    EXPECT_EQ(session()["jsonObject"]["update_list"].size(), 0u);
+    ui::testing::pressAlertButton("确定");
+    ui::testing::pump();
+    EXPECT_FALSE(updateScreenShown());
+}
+
 TEST_F(DecisionTest, OfflineEntryShowsTheNetworkAlertAndStoresNothing) {
     startServer();
     app->setIsReachable(0);
@@ -184,9 +203,11 @@ TEST_F(DecisionTest, OfflineEntryShowsTheNetworkAlertAndStoresNothing) {
     EXPECT_EQ(queries(), 0u);
 }
 
-TEST_F(DecisionTest, ReDownloadDeletesTheBankBeforeTheScreenOpens) {
+TEST_F(DecisionTest, ReDownloadKeepsTheBankUntilTheNewOneIsIn) {
     startServer();
     installSampleBank();
+    const std::string before = readFile(bankPath());
+    server->setDownloadFault(refserver::DownloadFault::Stall, 1);
     // The server offers batch -1's list: the full bank and what followed it.
     startDownload(false, true, true, false, true, true);
     auto alert = waitForAlert();
@@ -197,10 +218,28 @@ TEST_F(DecisionTest, ReDownloadDeletesTheBankBeforeTheScreenOpens) {
     ui::testing::pressAlertButton("重下题库");
     ui::testing::pump();
     EXPECT_TRUE(updateScreenShown());
-    EXPECT_FALSE(fs::exists(bankPath()));
+    ASSERT_TRUE(waitFor([&] { return !requestsTo("_1_full.zip").empty(); }));
+    EXPECT_EQ(readFile(bankPath()), before) << "the old bank stays while the new one downloads";
+
+    // Stopped half-way: the bank the user had, still readable.
+    ui::testing::tap("停止下载");
+    EXPECT_FALSE(updateScreenShown());
+    EXPECT_EQ(outcome->stops, 1);
+    EXPECT_EQ(readFile(bankPath()), before);
+    EXPECT_TRUE(QBHelperUpdate::isHavefileName());
+    EXPECT_EQ(bankBatch(), 4);
+
+    // Asked again: the download goes on and the new bank replaces the old one.
+    server->releaseStalls();
+    startDownload(false, true, true, false, true, true);
+    alert = waitForAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->buttonTitleAtIndex(1), "继续下载");
+    ui::testing::pressAlertButton("继续下载");
     ASSERT_TRUE(waitForCompletions(1));
     EXPECT_TRUE(outcome->result);
     EXPECT_EQ(bankBatch(), 4) << "all four packages were installed on the new bank";
+    EXPECT_FALSE(fs::exists(downloadFolder()));
 }
 
 TEST_F(DecisionTest, StartUpCheckStoresTheReplySilently) {

@@ -338,6 +338,40 @@ TEST_F(PackageInstallerTest, PackageFileNamesStayInTheirFolder) {
     EXPECT_EQ(none.packagePath(item({4, "app.ipa"})), std::nullopt);
 }
 
+TEST(PackageServerTest, APackageLiesOnTheCentresServerOrNowhere) {
+    const std::string centre = "http://update.example.com:8080/api/";
+    struct Case {
+        std::string url;
+        bool onServer;
+    };
+    const Case cases[] = {
+        {"http://update.example.com:8080/packages/a.zip", true},
+        {"HTTP://Update.Example.COM:08080/packages/a.zip", true},
+        {"http://update.example.com:8080?x=/y", true},
+        {"https://update.example.com:8080/packages/a.zip", false},
+        {"http://update.example.com/packages/a.zip", false},
+        {"http://update.example.com:8081/packages/a.zip", false},
+        {"http://api.example.com:8080/packages/a.zip", false},
+        {"http://update.example.com.evil:8080/a.zip", false},
+        {"http://update.example.com:8080@evil/a.zip", false},
+        {"http://evil@update.example.com:8080/a.zip", false},
+        {"http://evil\\@update.example.com:8080/a.zip", false},
+        {"http://update.example.com%2F:8080/a.zip", false},
+        {"http://update.example.com:/a.zip", false},
+        {"http://update.example.com:99999/a.zip", false},
+        {"file:///etc/passwd", false},
+        {"//update.example.com:8080/a.zip", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PackageInstaller::isOnServerOf(c.url, centre), c.onServer) << c.url;
+    // A port left out is the scheme's own.
+    EXPECT_TRUE(PackageInstaller::isOnServerOf("http://h:80/a.zip", "http://h/api/"));
+    EXPECT_TRUE(PackageInstaller::isOnServerOf("https://h/a.zip", "https://h:443/api/"));
+    EXPECT_TRUE(PackageInstaller::isOnServerOf("http://[::1]:8080/a.zip", "http://[::1]:8080/api/"));
+    EXPECT_FALSE(PackageInstaller::isOnServerOf("http://[::1]:8080/a.zip", "http://127.0.0.1:8080/api/"));
+    EXPECT_FALSE(PackageInstaller::isOnServerOf("http://h/a.zip", "not a url")) << "no centre, no server";
+}
+
 TEST_F(PackageInstallerTest, StepRecordCarriesThePackageAndTheFiles) {
     PackageInstaller installer = PackageInstallerTest::installer();
     Value step = installer.stepInfo(item({8, "p.zip", 4}), 2);

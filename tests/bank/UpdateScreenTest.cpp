@@ -112,7 +112,56 @@ TEST_F(UpdateScreenTest, StopKeepsThePartialFileAndShowsProgress) {
     EXPECT_FALSE(fs::exists(bankPath()));
 }
 
-TEST_F(UpdateScreenTest, DroppedDownloadResumesOnTheNextOffer) {
+TEST_F(UpdateScreenTest, AFailedDownloadSaysSoAndGoesOnWhereItBrokeOff) {
+    const auto size = fs::file_size(samplePackage(kSubject + "_1_full.zip"));
+    const std::string half = "bytes=" + std::to_string(size / 2) + "-";
+    struct Case {
+        const char* what;
+        refserver::DownloadFault fault;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"the connection drops", refserver::DownloadFault::Drop, "下载失败，请检查网络连接"},
+        {"the download stalls", refserver::DownloadFault::Stall, "下载停滞：2秒内没有收到数据"},
+    };
+    UpdateSoftwareViewController::setStallTimeoutForTesting(2);
+    startServer();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(downloadFolder());
+        fs::remove(bankPath());
+        server->clearRecords();
+        outcome = std::make_shared<Outcome>();
+        server->setDownloadFault(c.fault, 1);
+        auto screen = showUpdateScreen(itemsOfType(offerFromScratch(), {6}));
+        ASSERT_TRUE(screen);
+        auto alert = waitForAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title(), "提示");
+        EXPECT_EQ(alert->message(), c.message);
+        ASSERT_EQ(alert->numberOfButtons(), 2);
+        EXPECT_EQ(alert->buttonTitleAtIndex(0), "停止下载");
+        EXPECT_EQ(alert->buttonTitleAtIndex(1), "重试");
+        EXPECT_TRUE(updateScreenShown()) << "the screen waits for the choice";
+        EXPECT_EQ(outcome->stops, 0);
+
+        // Again: the file goes on from where it broke off, and the progress counts all of it.
+        ui::testing::pressAlertButton("重试");
+        ASSERT_TRUE(waitForCompletions(1));
+        EXPECT_TRUE(outcome->result);
+        EXPECT_EQ(outcome->stops, 0);
+        auto downloads = requestsTo("/" + kSubject + "_1_full.zip");
+        ASSERT_EQ(downloads.size(), 2u);
+        EXPECT_EQ(downloads[1].headers["range"], half);
+        EXPECT_EQ(screen->currentSize(), size);
+        EXPECT_EQ(labelText(screen->lblCurrentBytes()), "已下载  100.00%");
+        EXPECT_DOUBLE_EQ(screen->processView()->progress(), 1.0);
+        EXPECT_EQ(bankBatch(), 1);
+        server->releaseStalls();
+    }
+}
+
+TEST_F(UpdateScreenTest, StoppedAfterAFailureTheNextOfferContinues) {
     startServer();
     server->setDownloadFault(refserver::DownloadFault::Drop, 1);
     const auto size = fs::file_size(samplePackage(kSubject + "_1_full.zip"));
@@ -120,9 +169,13 @@ TEST_F(UpdateScreenTest, DroppedDownloadResumesOnTheNextOffer) {
     auto alert = waitForAlert();
     ASSERT_TRUE(alert);
     ui::testing::pressAlertButton("下载");
-    ASSERT_TRUE(waitFor([&] { return outcome->stops == 1; }));
+    alert = waitForAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), "下载失败，请检查网络连接");
+    ui::testing::pressAlertButton("停止下载");
+    ui::testing::pump();
     EXPECT_FALSE(updateScreenShown());
-    EXPECT_FALSE(ui::testing::visibleAlert()) << "a failed download shows no message";
+    EXPECT_EQ(outcome->stops, 1);
     fs::path temp = downloadFolder() / (kSubject + "_1_full.zip.temp");
     ASSERT_TRUE(fs::exists(temp));
     EXPECT_EQ(fs::file_size(temp), size / 2);

@@ -96,10 +96,11 @@ export function startApp(program, args = [], { timeoutMs = 20000, home: keptHome
 
 // Starts the reference server on free loopback ports; resolves with its API, update-centre,
 // site and verification base addresses once it listens. What it prints after them (each captcha,
-// SMS code and mail it sends) stays readable through printed().
-export function startRefServer({ timeoutMs = 20000 } = {}) {
+// SMS code and mail it sends) stays readable through printed(). args go to the server after
+// those it is started with (its switches: --download-fault stall, ...).
+export function startRefServer({ timeoutMs = 20000, args = [] } = {}) {
   const child = spawn(path.join(bin, 'qbank-refserver'),
-    ['--data', path.join(bin, 'sampledata'), '--api-port', '0', '--update-port', '0', '--verify-port', '0'],
+    ['--data', path.join(bin, 'sampledata'), '--api-port', '0', '--update-port', '0', '--verify-port', '0', ...args],
     { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ASAN_OPTIONS: 'detect_leaks=0' } });
   let stderr = '';
   let out = '';
@@ -350,6 +351,8 @@ export function waitForFile(file, present, timeoutMs = 20000) {
 export const view = (page, identifier) => page.locator(`[data-identifier="${identifier}"]`);
 export const label = (page, text) => page.locator(`.k-Label[data-text="${text}"]`);
 export const button = (page, title) => page.locator(`.k-Button[data-title="${title}"]`);
+// An alert showing text (its title or its message).
+export const alertWith = (page, text) => page.locator(`.k-AlertView:has([data-text="${text}"])`);
 
 // Until the app has applied everything the page sent and the page has drawn what came of it.
 export const applied = (page) => page.waitForFunction(() => Number(document.body.dataset.ack) >= Number(document.body.dataset.sent || 0));
@@ -474,18 +477,22 @@ export async function settled(page) {
     a.playState !== 'running' || a.effect.getComputedTiming().iterations === Infinity));
 }
 
-// A first start as a user makes it, up to the home screen: through the introduction, 综合英语
-// chosen once the subject list stands still (a tap while it slides in picks another), the
-// announcements closed.
-export async function firstStartAtHome(page) {
+// A first start as a user makes it, up to the home screen's grid: through the introduction, the
+// subject chosen once the subject list stands still (a tap while it slides in picks another).
+export async function firstStartWithSubject(page, subject) {
   await passIntroduction(page);
-  await label(page, '综合英语').waitFor();
+  await label(page, subject).waitFor();
   await closeNetworkAlerts(page);
   await settled(page);
-  await label(page, '综合英语').click();
+  await label(page, subject).click();
   await applied(page);
   await view(page, 'theScroller').waitFor();
   await closeNetworkAlerts(page);
+}
+
+// The same with 综合英语, its announcements closed.
+export async function firstStartAtHome(page) {
+  await firstStartWithSubject(page, '综合英语');
   await closeAnnouncements(page);
 }
 

@@ -7,6 +7,7 @@
 #include "home/content/SoftUsinghelpContentViewController.h"
 #include "platform/os/AtomicFile.h"
 #include "platform/os/Bundle.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextView.h"
 #include "practice/functions/ChaptListViewController.h"
 #include "practice/answering/ExammingViewController.h"
@@ -281,8 +282,34 @@ TEST_F(HomeScreenTest, AnnouncementsOfTheWrongShapeAreSkipped) {
     EXPECT_EQ(overlay->lab_title().text(), hostile);
     EXPECT_EQ(overlay->lab_title().frame().width(), 220) << "the label keeps its frame";
     EXPECT_TRUE(overlay->btn_confirm().isHidden()) << "one announcement: no confirm button";
-    EXPECT_EQ(overlay->inform_textView().frame().height(), 284) << "the text takes the button's place";
+    EXPECT_EQ(overlay->textScroller().frame().height(), 284) << "the text takes the button's place";
     EXPECT_EQ(overlay->informView().frame(), ui::Rect(20, 70, 280, 340));
+}
+
+TEST_F(HomeScreenTest, ALongAnnouncementScrollsInsideItsBox) {
+    std::string lines;
+    for (int i = 1; i <= 60; ++i) lines += "第" + std::to_string(i) + "条：考试报名时间、地点与所需材料请以当地考试院的通知为准。\n";
+    app->userSession().set("Inform", Value::array({Value::array({"报名须知", lines, "2014"}), Value::array({"短", "一行", "2014"})}));
+    auto overlay = ScreenRegistry::instantiateAs<InformViewController>("inform");
+    ScreenRegistry::showOverlay(overlay);
+    auto& scroller = overlay->textScroller();
+    auto& text = overlay->inform_textView();
+    auto& next = overlay->btn_confirm();
+    EXPECT_TRUE(scroller.clipsToBounds());
+    EXPECT_LE(scroller.frame().maxY(), next.frame().minY()) << "the text's box ends above 下一条";
+    EXPECT_GE(text.frame().height(), text.layout().size.height + 16) << "every line lies inside the text view";
+    EXPECT_GT(text.frame().height(), scroller.frame().height());
+    EXPECT_EQ(scroller.contentSize().height, text.frame().height());
+
+    // The user drags the text up to its last line; 下一条 still takes the tap.
+    ui::testing::drag(scroller, {0, 100000});
+    EXPECT_GT(scroller.contentOffset().y, 0);
+    EXPECT_EQ(scroller.contentOffset().y, scroller.maximumOffset().y);
+    EXPECT_EQ(ui::testing::whyNotTappable(next), "");
+    ui::testing::tap(next);
+    EXPECT_EQ(overlay->lab_title().text(), "短");
+    EXPECT_EQ(scroller.contentOffset().y, 0) << "the next text shows from its start";
+    EXPECT_EQ(text.frame().height(), scroller.frame().height());
 }
 
 TEST_F(HomeScreenTest, FirstLoginPromptAndRandomPractice) {
