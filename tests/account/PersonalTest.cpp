@@ -418,12 +418,22 @@ TEST_F(SignedInTest, AGuestSeesItsFiveNewestOpinionsAsText) {
     auto vc = push<FeedbackViewController>("feedback");
     std::filesystem::remove(FeedbackViewController::feedbackFilePath());
     const std::vector<std::string> opinions = {"一", "<span></span>", "<b>三</b>", "四 & 五", "\"五\"", "六"};
+    // Typed and sent with the keyboard up: the entry and 发送 ride above it, and so does the
+    // alert that follows, closed by a tap.
     for (const auto& o : opinions) {
         ui::testing::type(*vc->fendbackTextView(), o);
+        ASSERT_TRUE(ui::Keyboard::isVisible());
         ui::testing::tap("发送");
-        EXPECT_EQ(nextAlert(), "感谢您的反馈！");
+        EXPECT_EQ(alertMessage(), "感谢您的反馈！");
+        pressAlert("关闭");
         EXPECT_EQ(vc->fendbackTextView()->text(), "");
     }
+    // A tap on the page beside the entry lowers the keyboard: the bar is back at the foot.
+    ui::testing::tap(*vc->feedbackWebView());
+    EXPECT_FALSE(ui::Keyboard::isVisible());
+    auto& bar = *vc->fendbackTextView()->superview();
+    EXPECT_EQ(bar.frame().maxY(), bar.superview()->bounds().height());
+    EXPECT_EQ(vc->feedbackWebView()->frame().maxY(), bar.frame().y());
     auto history = FeedbackViewController::getFeedbackContent();
     ASSERT_EQ(history.size(), 5u);
     EXPECT_EQ(history.at(0)["FeedbackContent"].str(), "六");
@@ -457,7 +467,8 @@ TEST_F(SignedInTest, ARefusedOpinionKeepsItsText) {
     ui::testing::type(*vc->fendbackTextView(), std::string(5000, 'x'));
     server->setRawReply("user/UserSuggestion", R"({"Body":null,"Message":"x"})");
     ui::testing::tap("发送");
-    EXPECT_EQ(nextAlert(), "请求失败！");
+    EXPECT_EQ(alertMessage(), "请求失败！");
+    pressAlert("关闭");
     EXPECT_EQ(vc->fendbackTextView()->text(), std::string(5000, 'x'));
 }
 
