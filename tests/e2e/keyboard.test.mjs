@@ -55,6 +55,22 @@ async function submitWithEnter(page, title, buttons, text, name) {
 // The ticked option of a question's page (its input's id), or ''.
 const ticked = (f) => f.evaluate(() => [...document.querySelectorAll('input:checked')].map((i) => i.id).join(','));
 
+// With the style notice up over question n, key closes it and turns nothing; resolves with the frame.
+async function keyClosesNotice(page, key, n) {
+  await view(page, 'styleLayer').waitFor();
+  await page.keyboard.press(key);
+  await view(page, 'styleLayer').waitFor({ state: 'detached' });
+  await applied(page);
+  return questionFrame(page, n);
+}
+
+// A click on the page's option, which then has the focus.
+async function tick(page, f, id) {
+  await f.click(`#${id}`);
+  await applied(page);
+  assert.equal(await f.evaluate(() => document.activeElement?.id), id);
+}
+
 describe('typing in the browser', () => {
   let host;
 
@@ -150,17 +166,11 @@ describe('typing in the browser', () => {
     let f = await questionFrame(page, 1);
     // The style notice: left closes it, turning nothing (a finger on 上一题 would meet the notice's
     // layer); right does the same on the next notice, below.
-    await view(page, 'styleLayer').waitFor();
-    await page.keyboard.press('ArrowLeft');
-    await view(page, 'styleLayer').waitFor({ state: 'detached' });
-    await applied(page);
-    f = await questionFrame(page, 1);
+    f = await keyClosesNotice(page, 'ArrowLeft', 1);
 
     // B ticked keeps the focus on its radio: right turns the page instead of ticking C, and down
     // scrolls instead of ticking the next; back on question 1, B is the answer.
-    await f.click('#radio_B');
-    await applied(page);
-    assert.equal(await f.evaluate(() => document.activeElement?.id), 'radio_B');
+    await tick(page, f, 'radio_B');
     await page.keyboard.press('ArrowDown');
     await applied(page);
     assert.equal(await ticked(f), 'radio_B', 'down keeps the answer');
@@ -173,16 +183,10 @@ describe('typing in the browser', () => {
 
     // A page of check boxes, of a style not seen yet: right closes its notice and stays; left from
     // a ticked box turns back; the box stays ticked.
-    f = await cardJump(page, 19, 300);
-    await view(page, 'styleLayer').waitFor();
+    await cardJump(page, 19, 300);
     await shot(page, 'notice');
-    await page.keyboard.press('ArrowRight');
-    await view(page, 'styleLayer').waitFor({ state: 'detached' });
-    await applied(page);
-    f = await questionFrame(page, 19);
-    await f.click('#checkbox_A');
-    await applied(page);
-    assert.equal(await f.evaluate(() => document.activeElement?.id), 'checkbox_A');
+    f = await keyClosesNotice(page, 'ArrowRight', 19);
+    await tick(page, f, 'checkbox_A');
     await page.keyboard.press('ArrowLeft');
     await questionFrame(page, 18);
     await closeNotice(page);
