@@ -451,11 +451,19 @@ TEST_F(SignedInTest, AGuestSeesItsFiveNewestOpinionsAsText) {
     EXPECT_EQ(sent["UserName"].str(), "游客");
     EXPECT_EQ(sent["AppCName"].str(), "");
     EXPECT_EQ(requestsTo("user/UserSuggestion").back().headers["client-type"], "iphone");
+    // 大家意见 while typing: the keyboard goes with the screen, and back the bar is at the foot.
+    ui::testing::type(*vc->fendbackTextView(), "还有");
     ui::testing::tap(*vc->navigationItem().rightBarButtonItem());
     auto site = std::dynamic_pointer_cast<ExamWebSiteViewController>(nav->topViewController());
     ASSERT_TRUE(site);
     EXPECT_EQ(site->sUrl(), server->mobileSiteUrl() +
                                 "MobileDevicesEntry.aspx?type=opinion&username=&softname=&version=2.3.1&terminal=iphone");
+    ui::testing::settle();
+    ui::testing::tapBack();
+    ui::testing::settle();
+    EXPECT_EQ(nav->topViewController(), vc);
+    EXPECT_FALSE(ui::Keyboard::isVisible());
+    EXPECT_EQ(bar.frame().maxY(), bar.superview()->bounds().height());
 }
 
 TEST_F(SignedInTest, ARefusedOpinionKeepsItsText) {
