@@ -8,6 +8,7 @@
 #include "core/store/DBVersionDAO.h"
 #include "platform/os/Bundle.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 
 using namespace accountform;
@@ -33,7 +34,8 @@ void ErrorFeedbackViewController::viewDidLoad() {
     feedbackTextView_->setText(kHint);
     feedbackTextView_->setTextColor(ui::Color::grayColor());
     feedbackTextView_->setDelegate(self<ui::TextViewDelegate>());
-    button(v, ui::Rect(20, 246, 280, 40), "提交", "submitClick", owner, [this] { submitClick(); });
+    auto submit = button(v, ui::Rect(20, 246, 280, 40), "提交", "submitClick", owner, [this] { submitClick(); });
+    ui::keepAboveKeyboard(v.sharedSelf(), submit);
     feedback_lab_ = v.add<ui::Label>(ui::Rect(20, 296, 280, 30));
     feedback_lab_->setIdentifier("feedback_lab");
     feedback_lab_->setText("查看我的反馈记录");
@@ -43,6 +45,7 @@ void ErrorFeedbackViewController::viewDidLoad() {
     feedback_lab_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
         if (auto self = weak.lock()) self->toFeedbackRecord();
     }));
+    showChosenCategory();
 }
 
 void ErrorFeedbackViewController::isChooesClick(int tag) {
@@ -53,6 +56,20 @@ void ErrorFeedbackViewController::isChooesClick(int tag) {
     } else if (tag == 3) {
         for (auto& b : three) b->setSelected(false);
         othersBtn_->setSelected(false);
+    }
+    showChosenCategory();
+}
+
+void ErrorFeedbackViewController::showChosenCategory() {
+    const bool other = !erratumBtn_->isSelected() && !repeatBtn_->isSelected() && !answerBtn_->isSelected();
+    const std::pair<ui::Button*, bool> looks[] = {{erratumBtn_.get(), erratumBtn_->isSelected()},
+                                                  {repeatBtn_.get(), repeatBtn_->isSelected()},
+                                                  {answerBtn_.get(), answerBtn_->isSelected()},
+                                                  {othersBtn_.get(), other}};
+    for (auto [b, chosen] : looks) {
+        b->setBackgroundColor(chosen ? ui::Color::rgb255(30, 100, 200) : ui::Color::whiteColor());
+        b->setTitleColor(chosen ? ui::Color::whiteColor() : ui::Color::rgb255(50, 79, 133));
+        b->setTitleColor(chosen ? ui::Color::whiteColor() : ui::Color::rgb255(50, 79, 133), ui::StateSelected);
     }
 }
 
@@ -87,7 +104,7 @@ std::optional<os::Value> ErrorFeedbackViewController::report() {
     const os::Value info = app->userSession()["userInfo"];
     DBVersionDAO versions;
     os::Value r = os::Value::object({{"AppVersion", "iPhone版" + os::Bundle::infoValue("CFBundleVersion").stringValue()},
-                                     {"Content", "AllTestId:" + currentTest_.AllTestID.value_or("") +
+                                     {"Content", "AllTestId:" + (currentTest_ ? currentTest_->AllTestID.value_or("") : "") +
                                                      "/R/NBatchId:" + std::to_string(versions.getMaxBatchID()) + "/R/N" + text},
                                      {"StarNum", category},
                                      {"phone", ""}});

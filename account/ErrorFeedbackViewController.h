@@ -6,6 +6,7 @@
 #include <string>
 
 #include "account/Center.h"
+#include "core/session/SessionScreens.h"
 #include "core/store/Questions.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -14,13 +15,17 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 
-class ErrorFeedbackViewController : public ui::ViewController, public ui::TextViewDelegate, public CenterDelegate {
+class ErrorFeedbackViewController : public ui::ViewController,
+                                    public ErrorReportScreen,
+                                    public ui::TextViewDelegate,
+                                    public CenterDelegate {
 public:
     static constexpr const char* kIdentifier = "errorFeedback";
     static constexpr const char* kHint = "请您留下遇到的错误";
 
-    void setCurrentTest(Questions test) { currentTest_ = std::move(test); }
-    const Questions& currentTest() const { return currentTest_; }
+    // The question reported (its AllTestID goes with the report); null: none.
+    void setCurrentTest(const Questions::Ptr& test) override { currentTest_ = test; }
+    const Questions::Ptr& currentTest() const { return currentTest_; }
 
     void viewDidLoad() override;
     // The category buttons, tags 0 to 3.
@@ -35,13 +40,16 @@ public:
 private:
     // The report as sent, or nothing (with the alert shown) when it may not go.
     std::optional<os::Value> report();
+    // Each category button shows whether it is the one chosen: the three by their own selection,
+    // 其他 while none of them is.
+    void showChosenCategory();
 
     std::shared_ptr<ui::Button> erratumBtn_, repeatBtn_, answerBtn_, othersBtn_;
     std::shared_ptr<ui::TextView> feedbackTextView_;
     std::shared_ptr<ui::Label> feedback_lab_;
     std::shared_ptr<Center> centerBll_;
     bool isSelectText_ = false;
-    Questions currentTest_;
+    Questions::Ptr currentTest_;
 };
 
 class FeedbackRecordViewController : public ui::ViewController,

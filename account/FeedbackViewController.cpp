@@ -1,5 +1,7 @@
 #include "account/FeedbackViewController.h"
 
+#include <algorithm>
+
 #include "account/AccountForm.h"
 #include "account/AccountSettings.h"
 #include "core/session/AppDelegate.h"
@@ -97,7 +99,23 @@ void FeedbackViewController::viewDidLoad() {
     activityIndicatorView_->setFrame(ui::Rect(160 - 16, h / 2 - 16, 32, 32));
     softName_ = QBHelper::getQBAppName()["Value"].stringValue();
     feedback_Height_ = feedbackWebView_->frame().size.height;
+    auto weak = weakSelf<FeedbackViewController>();
+    ui::Keyboard::addObserver(weak, [weak](const ui::KeyboardChange& change) {
+        if (auto self = weak.lock(); self && !change.finished) self->keyboardWillChangeFrame(change);
+    });
     loadWebView();
+}
+
+void FeedbackViewController::keyboardWillChangeFrame(const ui::KeyboardChange& change) {
+    auto* content = sendView_->superview();
+    if (!content || !content->window()) return;
+    double bottom = feedback_Height_ + sendView_->frame().height();
+    auto editing = content->window()->firstResponder();
+    if (change.showing && editing && editing->isDescendantOfView(sendView_.get()))
+        bottom = std::min(bottom, content->convertRectFromView(change.end, nullptr).y());
+    const double bar = sendView_->frame().height();
+    sendView_->setFrame({0, bottom - bar, sendView_->frame().width(), bar});
+    feedbackWebView_->setFrame({0, 0, feedbackWebView_->frame().width(), bottom - bar});
 }
 
 void FeedbackViewController::viewWillAppear(bool animated) {

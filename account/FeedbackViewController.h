@@ -7,6 +7,7 @@
 
 #include "core/session/User.h"
 #include "platform/os/Value.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
@@ -38,6 +39,8 @@ public:
     void didFailLoadWithError(ui::WebView& wv, const std::string& error) override;
 
 private:
+    // The send bar rides on the keyboard while it is up for the entry; the page above shrinks.
+    void keyboardWillChangeFrame(const ui::KeyboardChange& change);
     void loadWebView();
     void saveToFeedback(const std::string& text);
     void endLoading();

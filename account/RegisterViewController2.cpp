@@ -15,20 +15,21 @@ void RegisterViewController2::viewDidLoad() {
     auto& v = content(*this);
     auto fields = self<ui::TextFieldDelegate>();
     std::weak_ptr<const void> owner = weak_from_this();
-    caption(v, ui::Rect(20, 20, 80, 36), "手机号码");
-    txtTel_ = field(v, ui::Rect(100, 20, 200, 36), "请输入手机号码", "txtTel", fields);
+    // Rows close enough that the first field and 下一步 both show above the keyboard.
+    caption(v, ui::Rect(20, 8, 80, 32), "手机号码");
+    txtTel_ = field(v, ui::Rect(100, 8, 200, 32), "请输入手机号码", "txtTel", fields);
     txtTel_->keyboardType = ui::KeyboardType::NumberPad;
-    lab_tel_ = messageLabel(v, ui::Rect(100, 58, 200, 18), "lab_tel");
-    caption(v, ui::Rect(20, 80, 80, 36), "密码");
-    txtPassword_ = field(v, ui::Rect(100, 80, 200, 36), "6-20位字母或数字", "txtPassword", fields);
+    lab_tel_ = messageLabel(v, ui::Rect(100, 41, 200, 15), "lab_tel");
+    caption(v, ui::Rect(20, 56, 80, 32), "密码");
+    txtPassword_ = field(v, ui::Rect(100, 56, 200, 32), "6-20位字母或数字", "txtPassword", fields);
     txtPassword_->setSecureTextEntry(true);
-    lab_password_ = messageLabel(v, ui::Rect(100, 118, 200, 18), "lab_password");
-    caption(v, ui::Rect(20, 140, 80, 36), "验证码");
-    txtCodeIamge_ = field(v, ui::Rect(100, 140, 90, 36), "验证码", "txtCodeIamge", fields);
-    addCaptchaView(v, ui::Rect(196, 140, 104, 36));
-    addRefreshButton(v, ui::Rect(196, 178, 104, 24), "refreshImage", [this] { refreshImage(); });
-    lab_codeimage_ = messageLabel(v, ui::Rect(100, 180, 90, 18), "lab_codeimage");
-    auto next = button(v, ui::Rect(20, 220, 280, 40), "下一步", "registerNext", owner, [this] { registerNext(); });
+    lab_password_ = messageLabel(v, ui::Rect(100, 89, 200, 15), "lab_password");
+    caption(v, ui::Rect(20, 104, 80, 32), "验证码");
+    txtCodeIamge_ = field(v, ui::Rect(100, 104, 90, 32), "验证码", "txtCodeIamge", fields);
+    addCaptchaView(v, ui::Rect(196, 102, 104, 36));
+    addRefreshButton(v, ui::Rect(196, 139, 104, 20), "refreshImage", [this] { refreshImage(); });
+    lab_codeimage_ = messageLabel(v, ui::Rect(100, 137, 90, 15), "lab_codeimage");
+    auto next = button(v, ui::Rect(20, 160, 280, 32), "下一步", "registerNext", owner, [this] { registerNext(); });
     ui::keepAboveKeyboard(v.sharedSelf(), next);
     getGuid();
 }

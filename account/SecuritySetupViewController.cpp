@@ -12,6 +12,7 @@
 #include "core/session/ScreenRegistry.h"
 #include "core/session/SessionScreens.h"
 #include "platform/os/Bundle.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -121,16 +122,18 @@ void PasswordSettingViewController::viewDidLoad() {
     auto& v = content(*this);
     auto fields = self<ui::TextFieldDelegate>();
     std::weak_ptr<const void> owner = weak_from_this();
+    // Rows close enough that the first field and 提交 both show above the keyboard.
     auto row = [&](double y, const std::string& title, const std::string& id, const std::string& labelId) {
-        caption(v, ui::Rect(20, y, 80, 36), title);
-        auto f = field(v, ui::Rect(100, y, 200, 36), "", id, fields);
+        caption(v, ui::Rect(20, y, 80, 32), title);
+        auto f = field(v, ui::Rect(100, y, 200, 32), "", id, fields);
         f->setSecureTextEntry(true);
-        return std::make_pair(f, messageLabel(v, ui::Rect(100, y + 38, 200, 18), labelId));
+        return std::make_pair(f, messageLabel(v, ui::Rect(100, y + 33, 200, 15), labelId));
     };
-    std::tie(oldPasswordField_, lab_oldPwd_) = row(20, "旧密码", "oldPasswordField", "lab_oldPwd");
-    std::tie(setPasswordField_, lab_newPwd_) = row(80, "新密码", "setPasswordField", "lab_newPwd");
-    std::tie(setPasswordField2_, lab_newPwd2_) = row(140, "确认密码", "setPasswordField2", "lab_newPwd2");
-    button(v, ui::Rect(20, 210, 280, 40), "提交", "submitClickBtn", owner, [this] { submitClickBtn(); });
+    std::tie(oldPasswordField_, lab_oldPwd_) = row(10, "旧密码", "oldPasswordField", "lab_oldPwd");
+    std::tie(setPasswordField_, lab_newPwd_) = row(58, "新密码", "setPasswordField", "lab_newPwd");
+    std::tie(setPasswordField2_, lab_newPwd2_) = row(106, "确认密码", "setPasswordField2", "lab_newPwd2");
+    auto submit = button(v, ui::Rect(20, 156, 280, 38), "提交", "submitClickBtn", owner, [this] { submitClickBtn(); });
+    ui::keepAboveKeyboard(v.sharedSelf(), submit);
 }
 
 namespace {

@@ -1,9 +1,9 @@
 #pragma once
 // What the core and the practice screens call on screens of higher subsystems, which they may
 // not include: the side menu's logout, the login screen's stolen flag, the home screen's resume
-// operations and its automatic-login switch, and the settings screen with its delegate. Those
-// screens implement these interfaces; callers reach them through the application delegate and
-// the screen registry.
+// operations and its automatic-login switch, the settings screen with its delegate, and the
+// error report on a question. Those screens implement these interfaces; callers reach them
+// through the application delegate and the screen registry.
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +21,14 @@ public:
     virtual void userLogout() = 0;
     // Shows the logged-out header (every logout does, whichever screen ends it).
     virtual void showLoggedOutHeader() {}
+};
+
+// Implemented by the error report on one question (ErrorFeedbackViewController, identifier
+// "errorFeedback"): the question the answering screen shows, set before it pushes the report.
+class ErrorReportScreen {
+public:
+    virtual ~ErrorReportScreen() = default;
+    virtual void setCurrentTest(const Questions::Ptr& question) = 0;
 };
 
 // Implemented by the web-page screen (ExamWebSiteViewController, identifier "examWebSite"): the

@@ -177,17 +177,35 @@ void AlertView::rebuild() {
 
 void AlertView::layoutSubviews() {
     if (subviews().size() < 2) return;
-    double w = 284, y = 12;
+    constexpr double w = 284, kMargin = 8;
+    auto* title = static_cast<Label*>(subviews()[0].get());
+    auto* msg = static_cast<Label*>(subviews()[1].get());
+    auto height = [&](const Label* l) {
+        return l->text().empty() ? 0 : TextMeasure::layout(l->text(), l->font(), w - 24).size.height;
+    };
+    std::vector<View::Ptr> buttons(subviews().begin() + 2 + static_cast<long>(fields_.size()), subviews().end());
+    double titleH = height(title), msgH = height(msg);
+    double rest = 12 + 8 + 8 + 36 * static_cast<double>(fields_.size()) +
+                  (buttons.size() == 2 ? 52 : 52 * static_cast<double>(buttons.size())) + 4;
+    // The room between the status bar and the keyboard (the screen's foot while it is down): the
+    // whole alert lies there, so every button takes its tap. Texts too long for it lose their tail
+    // lines, the message's first.
+    Rect screen = Window::keyWindow() ? Window::keyWindow()->bounds() : Rect{0, 0, 320, 480};
+    const double roomTop = 20, roomBottom = (Keyboard::isVisible() ? Keyboard::frame().y() : screen.height()) - kMargin;
+    double over = rest + titleH + msgH - (roomBottom - roomTop);
+    if (over > 0) {
+        double cut = std::min(msgH, over);
+        msgH -= cut;
+        titleH = std::max(0.0, titleH - (over - cut));
+    }
+    double y = 12;
     auto place = [&](const View::Ptr& v, double h) {
         v->setFrame({12, y, w - 24, h});
         y += h + 8;
     };
-    auto* title = static_cast<Label*>(subviews()[0].get());
-    auto* msg = static_cast<Label*>(subviews()[1].get());
-    place(subviews()[0], title->text().empty() ? 0 : TextMeasure::layout(title->text(), title->font(), w - 24).size.height);
-    place(subviews()[1], msg->text().empty() ? 0 : TextMeasure::layout(msg->text(), msg->font(), w - 24).size.height);
+    place(subviews()[0], titleH);
+    place(subviews()[1], msgH);
     for (auto& f : fields_) place(f, 28);
-    std::vector<View::Ptr> buttons(subviews().begin() + 2 + static_cast<long>(fields_.size()), subviews().end());
     if (buttons.size() == 2) {
         buttons[0]->setFrame({12, y, (w - 32) / 2, 44});
         buttons[1]->setFrame({20 + (w - 32) / 2, y, (w - 32) / 2, 44});
@@ -195,12 +213,10 @@ void AlertView::layoutSubviews() {
     } else {
         for (auto& b : buttons) place(b, 44);
     }
-    Rect screen = Window::keyWindow() ? Window::keyWindow()->bounds() : Rect{0, 0, 320, 480};
-    double top = (screen.height() - y) / 2;
-    // With the keyboard up for its field, the alert rises so that its field and buttons show
-    // above the keyboard.
-    if (!fields_.empty() && Keyboard::isVisible()) top = std::min(top, Keyboard::frame().y() - (y + 4) - 8);
-    setFrame({(screen.width() - w) / 2, std::max(20.0, top), w, y + 4});
+    const double h = y + 4;
+    // Centred on the screen, risen above the keyboard while it is up.
+    double top = std::min((screen.height() - h) / 2, roomBottom - h);
+    setFrame({(screen.width() - w) / 2, std::max(roomTop, top), w, h});
 }
 
 void AlertView::show() {

@@ -1,5 +1,6 @@
 #include "platform/ui/Testing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cxxabi.h>
@@ -12,6 +13,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImagePickerController.h"
@@ -26,6 +28,7 @@
 #include "platform/ui/Switch.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextInput.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/WebView.h"
@@ -240,12 +243,9 @@ std::optional<Point> centreOf(const View& view) {
     return Point{(x0 + x1) / 2, (y0 + y1) / 2};
 }
 
-std::string whyNotTappable(const View& view) {
-    layoutWindow();
-    if (!isVisible(view)) return describeView(view) + " is not on screen";
-    auto c = centreOf(view);
-    if (!c) return describeView(view) + " is outside the window or clipped away";
-    Point p = *c;
+namespace {
+// Why a finger at the view's centre would not reach it, leaving the keyboard aside.
+std::string whyNotReached(const View& view, Point p) {
     View* hit = view.window()->hitTest(p);
     std::ostringstream at;
     at << " (" << p.x << ", " << p.y << ")";
@@ -265,6 +265,60 @@ std::string whyNotTappable(const View& view) {
                    describeView(*hit) + " gets the touch";
     }
     return describeView(view) + ": its centre" + at.str() + " is covered by " + describeView(*hit);
+}
+}  // namespace
+
+std::string whyNotTappable(const View& view) {
+    layoutWindow();
+    if (!isVisible(view)) return describeView(view) + " is not on screen";
+    auto c = centreOf(view);
+    if (!c) return describeView(view) + " is outside the window or clipped away";
+    // The keyboard lies over the window while it is up: a finger there types instead.
+    if (Keyboard::isVisible() && Keyboard::frame().contains(*c)) {
+        std::ostringstream at;
+        at << " (" << c->x << ", " << c->y << ")";
+        return describeView(view) + ": its centre" + at.str() + " lies under the keyboard";
+    }
+    return whyNotReached(view, *c);
+}
+
+void pressEscape() {
+    auto w = Window::keyWindow();
+    auto input = w ? w->firstResponder() : nullptr;
+    if (!input || !input->isTextInput()) throw Failure("Esc: no field has the keyboard");
+    input->resignFirstResponder();
+    pump();
+}
+
+void pressTab(bool back) {
+    layoutWindow();
+    auto w = Window::keyWindow();
+    if (!w) throw Failure("no key window");
+    // The fields a finger could reach but for the keyboard, top to bottom, then left to right.
+    struct Field {
+        View::Ptr view;
+        Point at;
+    };
+    std::vector<Field> fields;
+    for (auto& v : findAll([](const View& v) { return v.isTextInput(); })) {
+        auto* c = dynamic_cast<const Control*>(v.get());
+        if (c && !c->isEnabled()) continue;
+        auto centre = centreOf(*v);
+        if (!centre || !whyNotReached(*v, *centre).empty()) continue;
+        Point at = v->convertRectToView(v->bounds(), nullptr).origin;
+        fields.push_back({v, at});
+    }
+    if (fields.empty()) throw Failure("Tab: no field on screen");
+    std::sort(fields.begin(), fields.end(), [](const Field& a, const Field& b) {
+        return std::abs(a.at.y - b.at.y) > 2 ? a.at.y < b.at.y : a.at.x < b.at.x;
+    });
+    auto current = w->firstResponder();
+    auto it = std::find_if(fields.begin(), fields.end(), [&](const Field& f) { return f.view == current; });
+    size_t next = it == fields.end() ? (back ? fields.size() - 1 : 0)
+                                     : (static_cast<size_t>(it - fields.begin()) + (back ? fields.size() - 1 : 1)) % fields.size();
+    auto* input = dynamic_cast<TextInput*>(fields[next].view.get());
+    if (!input || !input->takeKeyboard()) throw Failure("Tab: " + describeView(*fields[next].view) + " did not take the keyboard");
+    pump();
 }
 
 void tap(View& view) {
@@ -289,7 +343,10 @@ void tapIdentifier(const std::string& identifier) {
     tap(*v);
 }
 
-void tapAt(Point windowPoint) { deliverTap(windowPoint); }
+void tapAt(Point windowPoint) {
+    if (Keyboard::isVisible() && Keyboard::frame().contains(windowPoint)) throw Failure("the keyboard lies there");
+    deliverTap(windowPoint);
+}
 
 void tap(BarButtonItem& item) {
     auto views = findAll([&](const View& v) {
@@ -470,8 +527,10 @@ void pressAlertButton(const std::string& title) {
     if (!a) throw Failure("no alert is shown (pressing \"" + title + "\")");
     auto i = a->indexOfButtonWithTitle(title);
     if (!i) throw Failure("the alert \"" + a->title() + "\" has no button \"" + title + "\"");
-    a->pressButtonAtIndex(*i);
-    pump();
+    // The button is tapped where it shows, so one under the keyboard or off screen fails.
+    for (auto& v : a->subviews())
+        if (auto* b = dynamic_cast<Button*>(v.get()); b && b->tag() == *i) return tap(*b);
+    throw Failure("the alert \"" + a->title() + "\" shows no button \"" + title + "\"");
 }
 
 void pressActionSheetButton(const std::string& title) {

@@ -78,11 +78,12 @@ std::vector<std::string> visibleTexts(View* root = nullptr);
 // Tapping goes where the finger is: a tap at a point reaches the view the window's hit test
 // gives there, as in the renderer. tap(view) taps at the centre of the view's visible part and
 // first checks that the touch would land on the view (or inside it, or fall through views that
-// take no touches to an ancestor of it); else it throws a Failure naming what lies on top.
+// take no touches to an ancestor of it) and not under the keyboard; else it throws a Failure
+// naming what lies on top.
 void tap(View& view);
 void tap(const std::string& text);  // the front-most view showing text
 void tapIdentifier(const std::string& identifier);
-void tapAt(Point windowPoint);  // whatever is there gets it
+void tapAt(Point windowPoint);  // whatever is there gets it (fails under the keyboard)
 void tap(BarButtonItem& item);  // an item of a navigation bar or toolbar
 void tapBack();                 // the front-most bar's back item ("返回" left item or back button)
 // What a tap at windowPoint reaches (null when nothing takes touches there).
@@ -90,7 +91,8 @@ View* viewAt(Point windowPoint);
 // The centre, in window points, of the part of view not clipped by the window or by its
 // clipping ancestors; nullopt when nothing of it is left.
 std::optional<Point> centreOf(const View& view);
-// Empty when a tap at the view's centre reaches it; else why not, naming what lies on top.
+// Empty when a tap at the view's centre reaches it; else why not, naming what lies on top (or
+// the keyboard).
 std::string whyNotTappable(const View& view);
 // Whether a label's text does not fit its bounds: cut at the width, the height or the line limit
 // (a label that shrinks its font to fit never is).
@@ -106,6 +108,11 @@ void type(TextInput& input, const std::string& text);
 void type(SearchBar& bar, const std::string& text);
 void clearAndType(TextInput& input, const std::string& text);
 void pressReturn(TextInput& input);
+// The page's Tab key (Shift+Tab with back): the next field in screen order that a finger could
+// reach but for the keyboard takes the keyboard; from none, the first (the last).
+void pressTab(bool back = false);
+// The page's Esc: the field holding the keyboard gives it up (unless it refuses, as on the page).
+void pressEscape();
 void search(SearchBar& bar, const std::string& text);  // types and presses the search key
 
 // Controls.
@@ -134,7 +141,8 @@ std::shared_ptr<T> findByKind(View* root, size_t index) {
 
 namespace ui::testing {
 
-// Alerts and action sheets: the front-most one, and pressing its button by title.
+// Alerts and action sheets: the front-most one, and pressing its button by title (a tap where
+// the alert's button shows).
 std::shared_ptr<AlertView> visibleAlert();  // null when none is shown
 std::string visibleAlertMessage();          // "" when none is shown
 void pressAlertButton(const std::string& title);

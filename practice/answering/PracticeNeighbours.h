@@ -16,10 +16,3 @@ public:
     // The user's own notes, each "ID" once.
     virtual void setMyNoteJson(const os::Value& json) = 0;
 };
-
-// The error report on one question ("errorFeedback").
-class ErrorReportScreen {
-public:
-    virtual ~ErrorReportScreen() = default;
-    virtual void setCurrentTest(const Questions::Ptr& question) = 0;
-};

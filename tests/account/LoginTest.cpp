@@ -4,6 +4,7 @@
 #include "core/session/QBNavViewController.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/Crypto.h"
+#include "platform/ui/Keyboard.h"
 #include "tests/account/AccountFixture.h"
 
 using os::Value;
@@ -213,6 +214,8 @@ TEST_F(LoginTest, SignInStepsMergeTheDetailsAndAskForTheSignedInApplicationInfor
     EXPECT_NE(requestsTo("user/GetPersonalDetails").at(0).headers["cookie"].find("QBSESSIONID="), std::string::npos);
 }
 
+// Typed as a user types, 登录 tapped with the keyboard still up: the alert shows whole above the
+// keyboard and its OK closes it.
 TEST_F(LoginTest, FormChecksComeBeforeTheNetwork) {
     auto vc = open(Opener::Pushed);
     struct Case {
@@ -223,11 +226,15 @@ TEST_F(LoginTest, FormChecksComeBeforeTheNetwork) {
     const Case cases[] = {{"", "x", "用户名不能为空"}, {"demo", "", "密码不能为空"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.alert);
-        ui::AlertView::forgetAllShown();
-        vc->usernameField()->setText(c.name);
-        vc->pwdField()->setText(c.password);
+        ui::testing::clearAndType(*vc->usernameField(), c.name);
+        ui::testing::clearAndType(*vc->pwdField(), c.password);
+        ASSERT_TRUE(ui::Keyboard::isVisible());
         ui::testing::tap(*ui::testing::findByIdentifier("loginButton"));
         EXPECT_EQ(alertMessages(), std::vector<std::string>{c.alert});
+        ui::testing::pressAlertButton("OK");
+        EXPECT_TRUE(alertMessages().empty());
+        // The form, risen for the password, comes down with the keyboard: the name shows again.
+        ui::testing::pressEscape();
     }
     ui::AlertView::forgetAllShown();
     app->setIsReachable(0);

@@ -16,6 +16,7 @@
 #include "home/content/SMSNotifierViewController.h"
 #include "platform/os/Dispatch.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Keyboard.h"
 #include "tests/account/AccountFormFixture.h"
 
 using os::Value;
@@ -417,12 +418,22 @@ TEST_F(SignedInTest, AGuestSeesItsFiveNewestOpinionsAsText) {
     auto vc = push<FeedbackViewController>("feedback");
     std::filesystem::remove(FeedbackViewController::feedbackFilePath());
     const std::vector<std::string> opinions = {"一", "<span></span>", "<b>三</b>", "四 & 五", "\"五\"", "六"};
+    // Typed and sent with the keyboard up: the entry and 发送 ride above it, and so does the
+    // alert that follows, closed by a tap.
     for (const auto& o : opinions) {
         ui::testing::type(*vc->fendbackTextView(), o);
+        ASSERT_TRUE(ui::Keyboard::isVisible());
         ui::testing::tap("发送");
-        EXPECT_EQ(nextAlert(), "感谢您的反馈！");
+        EXPECT_EQ(alertMessage(), "感谢您的反馈！");
+        pressAlert("关闭");
         EXPECT_EQ(vc->fendbackTextView()->text(), "");
     }
+    // A tap on the page beside the entry lowers the keyboard: the bar is back at the foot.
+    ui::testing::tap(*vc->feedbackWebView());
+    EXPECT_FALSE(ui::Keyboard::isVisible());
+    auto& bar = *vc->fendbackTextView()->superview();
+    EXPECT_EQ(bar.frame().maxY(), bar.superview()->bounds().height());
+    EXPECT_EQ(vc->feedbackWebView()->frame().maxY(), bar.frame().y());
     auto history = FeedbackViewController::getFeedbackContent();
     ASSERT_EQ(history.size(), 5u);
     EXPECT_EQ(history.at(0)["FeedbackContent"].str(), "六");
@@ -440,11 +451,19 @@ TEST_F(SignedInTest, AGuestSeesItsFiveNewestOpinionsAsText) {
     EXPECT_EQ(sent["UserName"].str(), "游客");
     EXPECT_EQ(sent["AppCName"].str(), "");
     EXPECT_EQ(requestsTo("user/UserSuggestion").back().headers["client-type"], "iphone");
+    // 大家意见 while typing: the keyboard goes with the screen, and back the bar is at the foot.
+    ui::testing::type(*vc->fendbackTextView(), "还有");
     ui::testing::tap(*vc->navigationItem().rightBarButtonItem());
     auto site = std::dynamic_pointer_cast<ExamWebSiteViewController>(nav->topViewController());
     ASSERT_TRUE(site);
     EXPECT_EQ(site->sUrl(), server->mobileSiteUrl() +
                                 "MobileDevicesEntry.aspx?type=opinion&username=&softname=&version=2.3.1&terminal=iphone");
+    ui::testing::settle();
+    ui::testing::tapBack();
+    ui::testing::settle();
+    EXPECT_EQ(nav->topViewController(), vc);
+    EXPECT_FALSE(ui::Keyboard::isVisible());
+    EXPECT_EQ(bar.frame().maxY(), bar.superview()->bounds().height());
 }
 
 TEST_F(SignedInTest, ARefusedOpinionKeepsItsText) {
@@ -456,30 +475,58 @@ TEST_F(SignedInTest, ARefusedOpinionKeepsItsText) {
     ui::testing::type(*vc->fendbackTextView(), std::string(5000, 'x'));
     server->setRawReply("user/UserSuggestion", R"({"Body":null,"Message":"x"})");
     ui::testing::tap("发送");
-    EXPECT_EQ(nextAlert(), "请求失败！");
+    EXPECT_EQ(alertMessage(), "请求失败！");
+    pressAlert("关闭");
     EXPECT_EQ(vc->fendbackTextView()->text(), std::string(5000, 'x'));
 }
 
 // ---- Error reports and records
 
+// The report as the answering screen opens it: the question handed over through the screen's
+// interface, a category chosen (and shown as chosen), the text typed and 提交 tapped with the
+// keyboard still up; each alert closed by a tap on its button.
 TEST_F(SignedInTest, AReportThenItsRecordThenDeletingTheLastOne) {
     signInAs("demo", "demo1234");
     app->userSession().set("appInfo", Value::object({{"Name", "综合英语"}, {"EName", "quenlowcore"}}));
-    auto vc = ScreenRegistry::instantiateAs<ErrorFeedbackViewController>("errorFeedback");
-    Questions q;
-    q.AllTestID = "77";
-    vc->setCurrentTest(q);
+    auto made = ScreenRegistry::instantiate("errorFeedback");
+    auto report = std::dynamic_pointer_cast<ErrorReportScreen>(made);
+    ASSERT_TRUE(report) << "the answering screen hands the question over through ErrorReportScreen";
+    auto q = std::make_shared<Questions>();
+    q->AllTestID = "77";
+    report->setCurrentTest(q);
+    auto vc = std::dynamic_pointer_cast<ErrorFeedbackViewController>(made);
     nav->pushViewController(vc, false);
     ui::testing::settle();
+    // The chosen category looks chosen: 其他 while none of the three is.
+    auto chosen = [](const char* title) {
+        auto b = std::dynamic_pointer_cast<ui::Button>(ui::testing::findByText(title));
+        return b && b->backgroundColor() != ui::Color::whiteColor() &&
+               b->titleColorForState(b->state()) == ui::Color::whiteColor();
+    };
+    const char* categories[] = {"试题有错字", "试题重复了", "答案有误", "其他"};
+    auto shown = [&] {
+        std::string out;
+        for (const char* c : categories) out += chosen(c) ? "*" : "-";
+        return out;
+    };
+    EXPECT_EQ(shown(), "---*");
+    ui::testing::tap("试题重复了");
+    EXPECT_EQ(shown(), "-*--");
     ui::testing::tap("其他");
+    EXPECT_EQ(shown(), "---*");
     ui::testing::tap("提交");
-    EXPECT_EQ(nextAlert(), "请填写您要提交的意见");
+    EXPECT_EQ(alertMessage(), "请填写您要提交的意见");
+    pressAlert("OK");
     ui::testing::tap("答案有误");
+    EXPECT_EQ(shown(), "--*-");
+    ui::testing::type(*ui::testing::findByKind<ui::TextView>(), "选项C才对");
+    ASSERT_TRUE(ui::Keyboard::isVisible());
     ui::testing::tap("提交");
-    EXPECT_EQ(nextAlert(), "感谢您的反馈！");
+    EXPECT_EQ(alertMessage(), "感谢您的反馈！");
+    pressAlert("OK");
     auto sent = lastBody("user/UserSuggestion");
     EXPECT_EQ(sent["StarNum"].str(), "答案有误;");
-    EXPECT_EQ(sent["Content"].str(), "AllTestId:77/R/NBatchId:0/R/N");
+    EXPECT_EQ(sent["Content"].str(), "AllTestId:77/R/NBatchId:0/R/N选项C才对");
     EXPECT_EQ(sent["UserName"].str(), "demo");
     EXPECT_EQ(requestsTo("user/UserSuggestion").back().headers["client-type"], "Entitled_Revised_Wrong");
     ui::testing::settle();
@@ -488,7 +535,7 @@ TEST_F(SignedInTest, AReportThenItsRecordThenDeletingTheLastOne) {
     auto records = push<FeedbackRecordViewController>("feedbackRecord");
     ASSERT_TRUE(answered("user/GetSuggestion"));
     ASSERT_EQ(records->errfeedbackArr().size(), 1u);
-    EXPECT_EQ(ui::testing::cellAt(*records->tableView(), 0)->textLabel().text(), "1.答案有误;");
+    EXPECT_EQ(ui::testing::cellAt(*records->tableView(), 0)->textLabel().text(), "1.答案有误;选项C才对");
     ui::testing::tap(*ui::testing::findByIdentifier("delete0"));
     ui::testing::pressAlertButton("确定");
     EXPECT_EQ(nextAlert(), "删除成功");

@@ -5,6 +5,7 @@
 #include "account/FindPassWord2ViewController.h"
 #include "account/RegisterViewController.h"
 #include "account/RegisterViewController2.h"
+#include "platform/ui/Keyboard.h"
 #include "tests/account/AccountFormFixture.h"
 
 namespace {
@@ -63,6 +64,7 @@ TEST_F(RegisterTest, ANewNumberRegistersWithTheServersCodesAndSignsIn) {
     auto code = server->smsCode("13600000001");
     ASSERT_TRUE(code);
     ui::testing::type(*step2->txtCode(), *code);
+    ASSERT_TRUE(ui::Keyboard::isVisible()) << "registered with the keyboard up, as typed";
     ui::testing::tap(*ui::testing::findByIdentifier("registAction"));
     ASSERT_TRUE(waitFor([&] { return !alertMessages().empty(); }));
     EXPECT_EQ(alertMessages(), std::vector<std::string>{"注册成功"});
@@ -74,7 +76,7 @@ TEST_F(RegisterTest, ANewNumberRegistersWithTheServersCodesAndSignsIn) {
     EXPECT_EQ((*body)["Password"].str(), "abc12345");
     EXPECT_EQ((*body)["LoginCheckCode"].str(), *code);
     for (const char* k : {"Address", "Birthday", "NickName", "Sex", "UserName"}) EXPECT_EQ((*body)[k].str(), "") << k;
-    dismissAlerts();
+    pressAlert("确定");
     auto login = std::dynamic_pointer_cast<LoginStandIn>(nav->topViewController());
     ASSERT_TRUE(login);
     EXPECT_EQ(login->field("usernameField"), "13600000001");
@@ -314,6 +316,7 @@ TEST_F(RecoveryTest, ANumberGetsACodeAndANewPasswordThatSignsIn) {
     ASSERT_TRUE(code);
     ui::testing::type(*step2->txtSMS(), *code);
     ui::testing::type(*step2->txtPassword(), "newPass99");
+    ASSERT_TRUE(ui::Keyboard::isVisible());
     ui::testing::tap(*ui::testing::findByIdentifier("motifyPassword"));
     ASSERT_TRUE(waitFor([&] { return !alertMessages().empty(); }));
     EXPECT_EQ(alertMessages(), std::vector<std::string>{"密码重置成功，请重新登录"});
@@ -321,7 +324,7 @@ TEST_F(RecoveryTest, ANumberGetsACodeAndANewPasswordThatSignsIn) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(os::Value::parseJson(sent[0].body).value_or(os::Value()),
               os::Value::object({{"Key", *code}, {"Value", "newPass99"}}));
-    dismissAlerts();
+    pressAlert("确定");
     EXPECT_TRUE(std::dynamic_pointer_cast<LoginStandIn>(nav->topViewController()));
     EXPECT_TRUE(canSignIn("13912345678", "newPass99"));
     EXPECT_FALSE(canSignIn("13912345678", "Study2014"));

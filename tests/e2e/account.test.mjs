@@ -10,8 +10,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  artifactPath, bin, closeAnnouncements, closeAppWithServer, closeNetworkAlerts, fillSignIn, keyboardDown, label, openAppWithServer,
-  openSideMenu, passIntroduction, settled, skipWithout, typeInto, view,
+  artifactPath, bin, closeAlert, closeAnnouncements, closeAppWithServer, closeNetworkAlerts, fillSignIn, label, openAppWithServer,
+  openSideMenu, passIntroduction, settled, skipWithout, tapAtCentre, typeInto, view,
 } from './harness.mjs';
 
 // A sign-in saves the login in the desktop's Secret Service.
@@ -41,7 +41,6 @@ async function captchaShown(page) {
   await settled(page);
 }
 
-// The return key on the field being typed in: the keyboard goes down, off the buttons.
 // Taps a button of the navigation bar by its title.
 const barButton = (page, title) => page.locator(`.k-NavigationBar .k-Button[data-title="${title}"]`).last();
 
@@ -85,26 +84,29 @@ describe('the account screens in the browser', () => {
     await typeInto(page, 'txtTel', kNumber);
     await typeInto(page, 'txtPassword', 'browser2025');
     await typeInto(page, 'txtCodeIamge', captcha);
-    await keyboardDown(page);
-    await view(page, 'registerNext').click();
+    // Each send button is tapped with the keyboard still up, as typed.
+    await tapAtCentre(page, view(page, 'registerNext'), '下一步');
 
     const code = await nextCode();
     await view(page, 'txtCode').waitFor();
     await settled(page);
     await typeInto(page, 'txtCode', code);
-    await keyboardDown(page);
-    await view(page, 'registAction').click();
+    await tapAtCentre(page, view(page, 'registAction'), '注册');
     await alertWith(page, '注册成功').waitFor();
     await shot(page, 'registered');
-    await alertWith(page, '注册成功').locator('.k-Button[data-title="确定"]').click();
+    await closeAlert(page, '注册成功', '确定');
 
-    // The sign-in screen holds the new number and no password.
+    // The sign-in screen holds the new number and no password: 登录 tapped so says so, in an
+    // alert above the keyboard that a tap closes.
     await page.waitForFunction((n) => [...document.querySelectorAll('[data-identifier="usernameField"]')]
       .some((f) => f.dataset.text === n), kNumber);
     await settled(page);
-    await fillSignIn(page, kNumber, 'browser2025');
-    await keyboardDown(page);
-    await view(page, 'loginButton').click();
+    await typeInto(page, 'usernameField', kNumber);
+    await tapAtCentre(page, view(page, 'loginButton'), '登录');
+    await shot(page, 'no-password');
+    await closeAlert(page, '密码不能为空', 'OK');
+    await typeInto(page, 'pwdField', 'browser2025');
+    await tapAtCentre(page, view(page, 'loginButton'), '登录');
     await view(page, 'usernameField').waitFor({ state: 'detached' });
     // A first sign-in builds the main screen again, which offers the personal data.
     // (The label's text breaks where it wraps.)
@@ -174,26 +176,23 @@ describe('the account screens in the browser', () => {
     await captchaShown(page);
     await typeInto(page, 'txtAccountName', kNumber);
     await typeInto(page, 'txtSMS', captcha);
-    await keyboardDown(page);
     await shot(page, 'recover');
-    await view(page, 'btnFindpwd').click();
+    await tapAtCentre(page, view(page, 'btnFindpwd'), '找回密码');
 
     const code = await nextCode();
     await view(page, 'motifyPassword').waitFor();
     await settled(page);
     await typeInto(page, 'txtSMS', code);
     await typeInto(page, 'txtPassword', 'renewed2026');
-    await keyboardDown(page);
-    await view(page, 'motifyPassword').click();
+    await tapAtCentre(page, view(page, 'motifyPassword'), '重置密码');
     await alertWith(page, '密码重置成功，请重新登录').waitFor();
     await shot(page, 'recovered');
-    await alertWith(page, '密码重置成功，请重新登录').locator('.k-Button[data-title="确定"]').click();
+    await closeAlert(page, '密码重置成功，请重新登录', '确定');
 
     await view(page, 'loginButton').waitFor();
     await settled(page);
     await fillSignIn(page, kNumber, 'renewed2026');
-    await keyboardDown(page);
-    await view(page, 'loginButton').click();
+    await tapAtCentre(page, view(page, 'loginButton'), '登录');
     await view(page, 'usernameField').waitFor({ state: 'detached' });
     // Signed in, the user is back where the recovery began: no recovery screen is left over.
     await view(page, 'motifyPassword').waitFor({ state: 'detached' });

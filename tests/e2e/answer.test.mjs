@@ -12,7 +12,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, artifactPath, closeApp, closeNotice, openApp, questionFrame, settled, skipWithout, until,
+  applied, artifactPath, cardJump, closeApp, closeNotice, openApp, questionFrame, settled, skipWithout, until,
 } from './harness.mjs';
 
 skipWithout({ programs: ['qbank-answer-host', 'sampledata', 'resources/jquery-3.6.1.min.js'] });
@@ -25,25 +25,6 @@ const button = (page, title) => page.locator(`.k-Button[data-title="${title}"]`)
 
 // The answer logs the reference server printed.
 const replyLogs = (app) => app.stdout().split('\n').filter((l) => l.startsWith('replylog ')).map((l) => JSON.parse(l.slice(9)));
-
-// The answer card from the options panel; a number turns the screen to its question (the wheel
-// brings later numbers into view first).
-async function cardJump(page, n, wheel = 0) {
-  await page.locator('.k-NavigationBar .k-Button:not(.back)').last().click();  // the options, right of 返回
-  await byId(page, 'btnCard').click();
-  await button(page, '1').waitFor();
-  await settled(page);
-  if (wheel) {
-    const card = await page.locator('.k-TableView').last().boundingBox();
-    await page.mouse.move(card.x + card.width / 2, card.y + card.height / 2);
-    await page.mouse.wheel(0, wheel);
-    await button(page, String(n)).waitFor();
-    await settled(page);
-    await applied(page);
-  }
-  await button(page, String(n)).click();
-  return questionFrame(page, n);
-}
 
 // A finger's sideways drag across the middle of the page.
 async function drag(page, dx) {

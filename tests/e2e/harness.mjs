@@ -502,23 +502,42 @@ export async function firstStartSignedIn(page, name, password) {
   await signInFromHome(page, name, password);
 }
 
-// Return puts the keyboard down and the form, raised above it, slides back: a finger taps where
-// the controls rest then (a tap while the page still shows the raised form lands where another
-// field has come to lie).
-export async function keyboardDown(page) {
-  await page.keyboard.press('Enter');
-  await page.locator('#keyboard').waitFor({ state: 'hidden' });
-  await settled(page);
-}
-
-// The sign-in from the home screen's grid, until its screen has gone.
+// The sign-in from the home screen's grid, 登录 tapped with the keyboard still up, as a user
+// does after typing the password; until its screen has gone.
 export async function signInFromHome(page, name, password) {
   await tapInGrid(page, 'home_登录');
   await view(page, 'usernameField').waitFor();
   await fillSignIn(page, name, password);
-  await keyboardDown(page);
-  await view(page, 'loginButton').click();
+  await tapAtCentre(page, view(page, 'loginButton'), '登录');
   await view(page, 'usernameField').waitFor({ state: 'detached' });
+}
+
+// Each element lies whole above the page's keyboard (which must be up) and on top where a finger
+// would touch it.
+export async function aboveKeyboard(page, ...locators) {
+  await page.locator('#keyboard').waitFor();
+  await settled(page);
+  await applied(page);
+  const keyboard = await page.locator('#keyboard').boundingBox();
+  for (const l of locators) {
+    const box = await l.boundingBox();
+    assert.ok(box, 'shown');
+    assert.ok(box.y + box.height <= keyboard.y + 0.5, `${box.y}+${box.height} reaches below the keyboard's top ${keyboard.y}`);
+    assert.equal(await coveredAtCentre(page, l), '', 'nothing lies over it');
+  }
+}
+
+// The alert whose message or title is text, closed by a tap at the centre of its button of that
+// title; while the keyboard is up the alert must lie whole above it.
+export async function closeAlert(page, text, buttonTitle) {
+  const alert = page.locator(`.k-AlertView:has([data-text="${text}"])`);
+  await alert.waitFor();
+  const ok = alert.locator(`.k-Button[data-title="${buttonTitle}"]`);
+  await settled(page);
+  await applied(page);
+  if (await page.locator('#keyboard').isVisible()) await aboveKeyboard(page, alert, ok);
+  await tapAtCentre(page, ok, `the alert's ${buttonTitle}`);
+  await alert.waitFor({ state: 'detached' });
 }
 
 // ---- The home screen and the answering screen.
@@ -593,6 +612,26 @@ export async function questionFrame(page, n, tries = 3) {
   // Its page was being replaced meanwhile (a new mode): wait for it again.
   if (tries > 0) return questionFrame(page, n, tries - 1);
   throw new Error(`question ${n} left the screen`);
+}
+
+// The answering screen's answer card from the options panel; a number turns the screen to its
+// question (the wheel brings later numbers into view first). Resolves with that question's frame.
+export async function cardJump(page, n, wheel = 0) {
+  const number = (k) => button(page, String(k)).first();
+  await page.locator('.k-NavigationBar .k-Button:not(.back)').last().click();  // the options, right of 返回
+  await view(page, 'btnCard').click();
+  await number(1).waitFor();
+  await settled(page);
+  if (wheel) {
+    const card = await page.locator('.k-TableView').last().boundingBox();
+    await page.mouse.move(card.x + card.width / 2, card.y + card.height / 2);
+    await page.mouse.wheel(0, wheel);
+    await number(n).waitFor();
+    await settled(page);
+    await applied(page);
+  }
+  await number(n).click();
+  return questionFrame(page, n);
 }
 
 // The style notice comes with a question of a style not seen yet, in the same tree that shows it;

@@ -8,8 +8,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  artifactPath, bin, button, closeAnnouncements, closeApp, closeNetworkAlerts, fillSignIn, keyboardDown, label, openApp,
-  openSideMenu, passIntroduction, serverArgs, skipWithout, startRefServer, tapInGrid, tempDir, view, waitForFile,
+  artifactPath, bin, button, closeAnnouncements, closeApp, closeNetworkAlerts, fillSignIn, label, openApp,
+  openSideMenu, passIntroduction, serverArgs, skipWithout, startRefServer, tapAtCentre, tapInGrid, tempDir, view, waitForFile,
 } from './harness.mjs';
 
 // The automatic sign-in reads the saved login from the desktop's Secret Service.
@@ -65,10 +65,9 @@ describe('the main road in the browser', () => {
     await view(page, 'usernameField').waitFor();
     await page.screenshot({ path: artifactPath('home-login.png') });
     await fillSignIn(page, 'demo', 'demo1234');
-    await keyboardDown(page);
     const dots = await view(page, 'pwdField').getAttribute('data-text');
     assert.ok(!dots || !dots.includes('demo1234'), 'the page gets dots, never the password');
-    await view(page, 'loginButton').click();
+    await tapAtCentre(page, view(page, 'loginButton'), '登录');
     await view(page, 'usernameField').waitFor({ state: 'detached' });
     await openSideMenu(page);
     await label(page, '演示用户').waitFor();

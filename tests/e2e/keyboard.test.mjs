@@ -1,15 +1,19 @@
-// Typing in Chromium as a desktop user does: alerts with a text field keep their field and buttons
-// above the keyboard and take Enter as their default button; a form keeps its field and button in
-// sight; keys typed faster than the app answers keep every character the field accepts; Tab walks
-// the fields; an alert raised over the photo chooser takes its own clicks.
+// Typing in Chromium as a desktop user does: alerts keep their field and buttons above the
+// keyboard and take Enter as their default button, and an alert raised by a form's send button
+// while the keyboard is up lies whole above it; a form keeps its field and send button in sight;
+// keys typed faster than the app answers keep every character the field accepts; Tab walks the
+// fields; the keyboard's area says what it is; arrow keys turn the questions whatever has the
+// focus in a page and never change an answer; an alert raised over the photo chooser takes its
+// own clicks.
 import assert from 'node:assert/strict';
 import { rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, describe, test } from 'node:test';
 
 import {
-  applied, artifactPath, closeApp, closeAppWithServer, closeNotice, firstStartAtHome, label, openApp,
-  goBack, openAppWithServer, openSideMenu, questionFrame, settled, skipWithout, tapInGrid, tempDir, typeInto, view,
+  aboveKeyboard, applied, artifactPath, cardJump, closeAlert, closeApp, closeAppWithServer, closeNotice, firstStartAtHome,
+  label, openApp, goBack, openAppWithServer, openSideMenu, questionFrame, settled, skipWithout, tapAtCentre,
+  tempDir, typeInto, view,
 } from './harness.mjs';
 
 skipWithout({
@@ -24,31 +28,14 @@ const shot = async (page, name) => {
   await page.screenshot({ path: artifactPath(`keyboard-${name}.png`) });
 };
 
-// Each element is whole above the page's keyboard and on top where a finger would touch it.
-async function aboveKeyboard(page, ...locators) {
-  await page.locator('#keyboard').waitFor();
-  await settled(page);
-  await applied(page);
-  const keyboard = await page.locator('#keyboard').boundingBox();
-  for (const l of locators) {
-    const box = await l.boundingBox();
-    assert.ok(box, 'shown');
-    assert.ok(box.y + box.height <= keyboard.y + 0.5, `${box.y}+${box.height} reaches below the keyboard's top ${keyboard.y}`);
-    const onTop = await l.evaluate((el) => {
-      const r = el.getBoundingClientRect();
-      const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
-      return !!hit && (el.contains(hit) || hit.contains(el));
-    });
-    assert.ok(onTop, 'nothing lies over it');
-  }
-}
-
 // Until the caret is in the field of the element matching selector.
 const caretIn = (page, selector) => page.waitForFunction((s) => document.activeElement?.closest(s), selector);
 
-// The keyboard's area says nothing.
-async function keyboardIsBlank(page) {
-  assert.equal((await page.locator('#keyboard').innerText()).trim(), '');
+// The keyboard's area says what it is and how it goes down.
+async function keyboardSaysWhatItIs(page) {
+  const hint = (await page.locator('#keyboard').innerText()).trim();
+  assert.match(hint, /键盘/);
+  assert.match(hint, /Esc/);
 }
 
 // An alert's field, its buttons above the keyboard; then text typed and Enter: the alert goes.
@@ -57,12 +44,31 @@ async function submitWithEnter(page, title, buttons, text, name) {
   await alert.waitFor();
   await caretIn(page, '.k-AlertView');
   await aboveKeyboard(page, alert.locator('input'), ...buttons.map((b) => alert.locator(`.k-Button[data-title="${b}"]`)));
-  await keyboardIsBlank(page);
+  await keyboardSaysWhatItIs(page);
   await shot(page, name);
   await page.keyboard.press('Control+A');
   await page.keyboard.type(text);
   await page.keyboard.press('Enter');
   await alert.waitFor({ state: 'detached' });
+}
+
+// The ticked option of a question's page (its input's id), or ''.
+const ticked = (f) => f.evaluate(() => [...document.querySelectorAll('input:checked')].map((i) => i.id).join(','));
+
+// With the style notice up over question n, key closes it and turns nothing; resolves with the frame.
+async function keyClosesNotice(page, key, n) {
+  await view(page, 'styleLayer').waitFor();
+  await page.keyboard.press(key);
+  await view(page, 'styleLayer').waitFor({ state: 'detached' });
+  await applied(page);
+  return questionFrame(page, n);
+}
+
+// A click on the page's option, which then has the focus.
+async function tick(page, f, id) {
+  await f.click(`#${id}`);
+  await applied(page);
+  assert.equal(await f.evaluate(() => document.activeElement?.id), id);
 }
 
 describe('typing in the browser', () => {
@@ -153,25 +159,85 @@ describe('typing in the browser', () => {
     await questionFrame(page, 2);
   });
 
-  test('signed in: the sign-in form, 昵称修改 and 修改邮箱 above the keyboard, an alert over the photo chooser', async () => {
+  test('in a test, arrow keys close the notice, and turn from a ticked option or check box without changing it', async () => {
+    host = await openApp('qbank-answer-host');
+    const { page } = host;
+    await button(page, '章节测试').click();
+    let f = await questionFrame(page, 1);
+    // The style notice: left closes it, turning nothing (a finger on 上一题 would meet the notice's
+    // layer); right does the same on the next notice, below.
+    f = await keyClosesNotice(page, 'ArrowLeft', 1);
+
+    // B ticked keeps the focus on its radio: right turns the page instead of ticking C, and down
+    // scrolls instead of ticking the next; back on question 1, B is the answer.
+    await tick(page, f, 'radio_B');
+    await page.keyboard.press('ArrowDown');
+    await applied(page);
+    assert.equal(await ticked(f), 'radio_B', 'down keeps the answer');
+    await page.keyboard.press('ArrowRight');
+    f = await questionFrame(page, 2);
+    await closeNotice(page);
+    await page.keyboard.press('ArrowLeft');
+    f = await questionFrame(page, 1);
+    assert.equal(await ticked(f), 'radio_B', 'the answer recorded is B');
+
+    // A page of check boxes, of a style not seen yet: right closes its notice and stays; left from
+    // a ticked box turns back; the box stays ticked.
+    await cardJump(page, 19, 300);
+    await shot(page, 'notice');
+    f = await keyClosesNotice(page, 'ArrowRight', 19);
+    await tick(page, f, 'checkbox_A');
+    await page.keyboard.press('ArrowLeft');
+    await questionFrame(page, 18);
+    await closeNotice(page);
+    await page.keyboard.press('ArrowRight');
+    f = await questionFrame(page, 19);
+    assert.equal(await ticked(f), 'checkbox_A');
+    await shot(page, 'check-box-kept');
+  });
+
+  test('feedback, the sign-in form, 昵称修改 and 修改邮箱 above the keyboard, their alerts closed by taps; an alert over the photo chooser', async () => {
     host = await openAppWithServer();
     const { page } = host;
     await firstStartAtHome(page);
 
+    // 意见反馈 as a guest, from the side menu: the entry and 发送 ride on the keyboard, 发送 is
+    // tapped with it up, and the reply's alert lies above it.
+    await openSideMenu(page);
+    await tapAtCentre(page, label(page, '意见反馈'), '意见反馈');
+    await view(page, 'fendbackTextView').waitFor();
+    await typeInto(page, 'fendbackTextView', '键盘上方的发送按钮');
+    await aboveKeyboard(page, view(page, 'fendbackTextView'), view(page, 'submitMessage'));
+    await shot(page, 'feedback');
+    await tapAtCentre(page, view(page, 'submitMessage'), '发送');
+    await page.locator('.k-AlertView:has([data-text="感谢您的反馈！"])').waitFor();
+    await shot(page, 'feedback-sent');
+    await closeAlert(page, '感谢您的反馈！', '关闭');
+    // Back to the side menu it came from, whose 登录 opens the sign-in.
+    await goBack(page);
+
     // The sign-in form rises for the keyboard: the field typed in and 登录 show, and 登录 signs
     // in with the keyboard still up.
-    await tapInGrid(page, 'home_登录');
+    await view(page, 'menuLoginButton').click();
     await view(page, 'usernameField').waitFor();
     await settled(page);
-    await keyboardIsBlank(page);
     await typeInto(page, 'usernameField', 'student1');
+    await keyboardSaysWhatItIs(page);
     await aboveKeyboard(page, view(page, 'usernameField'), view(page, 'loginButton'));
+    // No password yet, then a wrong one: each alert lies above the keyboard and a tap closes it.
+    await tapAtCentre(page, view(page, 'loginButton'), '登录');
+    await closeAlert(page, '密码不能为空', 'OK');
     await page.keyboard.press('Tab');
     await caretIn(page, '[data-identifier="pwdField"]');
-    await page.keyboard.type('Pass1234');
+    await page.keyboard.type('Wrong999');
+    await tapAtCentre(page, view(page, 'loginButton'), '登录');
+    await page.locator('.k-AlertView:has([data-text="用户名或密码错误"])').waitFor();
+    await shot(page, 'wrong-password');
+    await closeAlert(page, '用户名或密码错误', 'OK');
+    await typeInto(page, 'pwdField', 'Pass1234');
     await aboveKeyboard(page, view(page, 'pwdField'), view(page, 'loginButton'));
     await shot(page, 'sign-in');
-    await view(page, 'loginButton').click();
+    await tapAtCentre(page, view(page, 'loginButton'), '登录');
     await view(page, 'usernameField').waitFor({ state: 'detached' });
     await page.locator('.k-AlertView:has-text("首次登录") .k-Button[data-title="取消"]').click();
 

@@ -92,7 +92,6 @@ describe('chapter practice from the home screen, tapped by position', () => {
     await view(page, 'usernameField').waitFor();
     await typeAt(page, 'usernameField', 'demo');
     await typeAt(page, 'pwdField', 'demo1234');
-    await page.keyboard.press('Enter');  // the keyboard goes down
     await tapAtCentre(page, view(page, 'loginButton'), '登录');
     await view(page, 'usernameField').waitFor({ state: 'detached' });
     await shot(page, 'signed-in');

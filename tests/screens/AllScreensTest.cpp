@@ -1,7 +1,9 @@
 // Every registered screen, opened as a user first sees it ("demo" signed in, the sample bank
 // installed, lists filled from the reference server), at the phone's size and at the pad's: each enabled control on screen takes a tap at its centre; no
 // row, label or control lies under the status bar, the navigation bar or the tab bar; no short
-// text (a number, a word, a heading) is cut off; a screen under a navigation bar has a title.
+// text (a number, a word, a heading) is cut off; a screen under a navigation bar has a title; a
+// screen with fields, its first field tapped, shows that field and its send control above the
+// keyboard.
 //
 // Each screen is opened as its opener in the app opens it (openers(): what the opener hands over
 // and sets, whether it pushes the screen, lays it over the window or shows it otherwise; a screen
@@ -9,6 +11,7 @@
 // it. A screen that cannot be opened at all is printed with the reason and skipped.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <iostream>
@@ -325,6 +328,27 @@ Opener openerOf(const std::string& id) {
     return it == openers().end() ? Opener("pushed, nothing handed over") : it->second;
 }
 
+// Each screen with text fields names the control that sends what is typed (its identifier, else
+// its title); "" where the keyboard's own return or search key does (a search bar).
+const std::map<std::string, std::string> kSendControls = {
+    {"login", "loginButton"},
+    {"register2", "registerNext"},
+    {"register", "registAction"},
+    {"FindPassWord2ViewController", "btnFindpwd"},
+    {"FindPassWord3ViewController", "motifyPassword"},
+    {"findPassword", "findPasswordClick"},
+    {"password", "submitClickBtn"},
+    {"feedback", "submitMessage"},
+    {"errorFeedback", "submitClick"},
+    {"allNote", "添加笔记"},
+    {"updateNote", "保存"},
+    {"englishDictionary", "btn_findWord"},
+    {"findWordList", "btn_findWord"},
+    {"findTest", ""},
+    {"selectSeriesNav", ""},
+    {"selectSubject", ""},
+};
+
 // Findings that are so by design, by "screen size check: view", each with its reason. A listed
 // finding that no longer shows fails too, so the list cannot go stale.
 const std::set<std::string> kKnownFindings = {
@@ -456,6 +480,44 @@ std::vector<Finding> findingsOn(const ui::ViewController* titled, const ui::View
     return out;
 }
 
+// The fields a finger reaches on the screen now, top to bottom, then left to right.
+std::vector<ui::View::Ptr> fieldsOnScreen() {
+    auto fields = t::findAll([](const ui::View& v) { return v.isTextInput() && enabledChain(v) && t::whyNotTappable(v).empty(); });
+    auto at = [](const ui::View::Ptr& v) { return v->convertRectToView(v->bounds(), nullptr).origin; };
+    std::sort(fields.begin(), fields.end(), [&](const ui::View::Ptr& a, const ui::View::Ptr& b) {
+        auto pa = at(a), pb = at(b);
+        return std::abs(pa.y - pb.y) > 2 ? pa.y < pb.y : pa.x < pb.x;
+    });
+    return fields;
+}
+
+// A screen with fields, its first field tapped as a user starts typing: the field and the form's
+// send control show above the keyboard, each taking its tap.
+std::vector<Finding> keyboardFindingsOn(const std::string& id) {
+    std::vector<Finding> out;
+    auto fields = fieldsOnScreen();
+    if (fields.empty()) return out;
+    auto& first = *fields.front();
+    t::tap(first);
+    t::settle();
+    if (!first.isFirstResponder()) return out;  // it opens a chooser of its own, not the keyboard
+    if (auto why = t::whyNotTappable(first); !why.empty())
+        out.push_back({"the edited field under the keyboard: " + stable(first), why});
+    auto named = kSendControls.find(id);
+    if (named == kSendControls.end()) {
+        out.push_back({"no send control named", t::describe(first) + " takes the keyboard: name the control that sends the form"});
+    } else if (!named->second.empty()) {
+        auto send = t::findByIdentifier(named->second);
+        if (!send) send = t::findByText(named->second);
+        if (!send)
+            out.push_back({"no send control: " + named->second, "nothing on screen is '" + named->second + "'"});
+        else if (auto why = t::whyNotTappable(*send); !why.empty())
+            out.push_back({"the send control under the keyboard: " + stable(*send), why});
+    }
+    t::pressEscape();
+    return out;
+}
+
 TEST_P(AllScreensTest, EveryControlTakesItsTapAndNothingHidesUnderTheBars) {
     const auto& c = GetParam();
     const Opener opener = openerOf(c.id);
@@ -549,7 +611,9 @@ TEST_P(AllScreensTest, EveryControlTakesItsTapAndNothingHidesUnderTheBars) {
     for (const auto& k : kKnownFindings)
         if (k.rfind(prefix, 0) == 0) expected.insert(k.substr(prefix.size()));
     std::set<std::string> seen;
-    for (const auto& f : findingsOn(titled, overlay)) {
+    auto findings = findingsOn(titled, overlay);
+    for (auto& f : keyboardFindingsOn(c.id)) findings.push_back(f);
+    for (const auto& f : findings) {
         seen.insert(f.key);
         if (!expected.count(f.key))
             ADD_FAILURE() << c.id << " (opened by " << opener.by << "): " << f.key << "\n    " << f.detail;

@@ -68,8 +68,9 @@ function turnPage(rec, forward, at) {
   send({ type: 'drag', view: rec.id, phase: 'end', vx: forward ? 1 : -1, vy: 0 });
 }
 
-// The control a key taps (a page-turn button), where a finger could reach it: shown, enabled and
-// on top at its centre. Gives whether it was tapped.
+// The control a key taps (a page-turn button), as a finger on it would: shown and enabled, tapped
+// at its centre, where whatever of the app's lies over it (the style notice's layer, an alert's
+// shade) gets the tap instead. Gives whether the key was taken so.
 function tapKeyEquivalent(key) {
   const stack = page.tree ? [page.tree.root] : [];
   while (stack.length) {
@@ -81,7 +82,7 @@ function tapKeyEquivalent(key) {
     const r = rec.el.getBoundingClientRect();
     const x = r.left + r.width / 2, y = r.top + r.height / 2;
     const hit = document.elementFromPoint(x, y);
-    if (!hit || !rec.el.contains(hit)) continue;
+    if (!hit || !screenEl.contains(hit)) continue;
     const p = windowPoint({ clientX: x, clientY: y });
     page.tapSeq = send({ type: 'tap', x: p.x, y: p.y });
     return true;
@@ -89,14 +90,9 @@ function tapKeyEquivalent(key) {
   return false;
 }
 
-// The arrow keys do what the screen's page-turn buttons do; without such buttons they (and the
-// page keys) turn the pages of the pager on screen. Also for keys pressed in a web view's page.
-export function pageKey(e) {
-  if (e.altKey || e.ctrlKey || e.metaKey || e.shiftKey || e.defaultPrevented) return;
-  const forward = { ArrowRight: true, ArrowDown: true, PageDown: true, ArrowLeft: false, ArrowUp: false, PageUp: false }[e.key];
-  if (forward === undefined) return;
-  const t = e.target;
-  if (t && t.closest && t.closest('input, textarea, select, [contenteditable]')) return;
+// Left and right do what the screen's page-turn buttons do; without such buttons they (and the
+// other arrows and the page keys) turn the pages of the pager on screen.
+function turnByKey(e, forward) {
   if ((e.key === 'ArrowLeft' || e.key === 'ArrowRight') && tapKeyEquivalent(e.key)) {
     e.preventDefault();
     return;
@@ -105,6 +101,39 @@ export function pageKey(e) {
   if (!pager) return;
   e.preventDefault();
   turnPage(pager, forward);
+}
+
+const pageKeys = { ArrowRight: true, ArrowDown: true, PageDown: true, ArrowLeft: false, ArrowUp: false, PageUp: false };
+
+// The keys of the window, outside a web view's page: a field, slider or chooser keeps its own.
+export function pageKey(e) {
+  if (e.altKey || e.ctrlKey || e.metaKey || e.shiftKey || e.defaultPrevented) return;
+  const forward = pageKeys[e.key];
+  if (forward === undefined) return;
+  const t = e.target;
+  if (t && t.closest && t.closest('input, textarea, select, [contenteditable]')) return;
+  turnByKey(e, forward);
+}
+
+// What takes typing in a page: its arrow keys move the caret.
+const textBox = 'textarea, select, [contenteditable]:not([contenteditable="false"]), ' +
+  'input:not([type=radio]):not([type=checkbox]):not([type=button]):not([type=image]):not([type=submit]):not([type=reset])';
+
+// The keys inside a web view's page (a question): left and right turn pages whatever has the focus
+// there but a text box, and never move a choice (on a ticked option the browser would tick the
+// next one, which the page would take as the answer); up and down scroll the page, from an option
+// too.
+function frameKey(e, w) {
+  if (e.altKey || e.ctrlKey || e.metaKey || e.shiftKey || e.defaultPrevented) return;
+  const t = e.target;
+  if (t && t.closest && t.closest(textBox)) return;
+  if (e.key === 'ArrowLeft' || e.key === 'ArrowRight') {
+    e.preventDefault();
+    turnByKey(e, e.key === 'ArrowRight');
+  } else if ((e.key === 'ArrowUp' || e.key === 'ArrowDown') && t && t.matches && t.matches('input[type=radio]')) {
+    e.preventDefault();
+    w.scrollBy(0, e.key === 'ArrowDown' ? 40 : -40);
+  }
 }
 
 // A wheel's turn ends after a quiet moment; a page turned waits out the rest of the turn.
@@ -235,8 +264,8 @@ export function watchFrameGestures(rec, w) {
   d.addEventListener('pointermove', (e) => moveGesture(point(e)), true);
   d.addEventListener('pointerup', (e) => endGesture(point(e)), true);
   d.addEventListener('pointercancel', cancelGesture, true);
-  // Left and right turn pages from inside the page too; up and down scroll it.
-  d.addEventListener('keydown', (e) => { if (e.key === 'ArrowLeft' || e.key === 'ArrowRight') pageKey(e); });
+  // Before the page's own handlers and the browser's default (which moves a choice).
+  d.addEventListener('keydown', (e) => frameKey(e, w), true);
   // A finger has no drag and drop: a picture or text dragged would end the pointer's events.
   d.addEventListener('dragstart', (e) => e.preventDefault(), true);
   d.addEventListener('click', (e) => {

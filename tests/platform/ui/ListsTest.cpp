@@ -9,6 +9,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/HUD.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/WebView.h"
@@ -445,4 +446,64 @@ TEST_F(ListsTest, AnAlertWithAFieldShowsAboveTheKeyboardAndReturnPressesItsDefau
                                             "did " + std::to_string(c.pressed)}));
         EXPECT_EQ(alert->textFieldAtIndex(0)->text(), "12");
     }
+}
+
+// Whatever raises an alert while the keyboard is up for a field of the screen (a form's check on
+// its send button, a server's reply), the alert lies whole between the status bar and the
+// keyboard, every button tappable; a message too long for that room loses its tail lines. When
+// the keyboard goes down it sits in the middle again, and no text runs it off the screen.
+TEST_F(ListsTest, AnAlertRaisedWhileTheKeyboardIsUpLiesWhollyAboveIt) {
+    auto field = std::make_shared<ui::TextField>(ui::Rect{20, 100, 280, 36});
+    screen->view()->addSubview(field);
+    const std::string huge(20000, 'x');
+    struct Case {
+        std::string title, message;
+        std::optional<std::string> cancel;
+        std::vector<std::string> others;
+        std::string press;
+    };
+    const Case cases[] = {
+        {"", "密码不能为空", "OK", {}, "OK"},
+        {"意见反馈", "您好，反馈内容不能为空!", "确认", {}, "确认"},
+        {"意见反馈", "感谢您的意见", "关闭", {"浏览大家的意见"}, "浏览大家的意见"},
+        {"提示", huge, "OK", {}, "OK"},
+        {huge, huge, "取消", {"重试", "再来"}, "再来"},
+    };
+    auto inWindow = [](const ui::View& v) { return v.convertRectToView(v.bounds(), nullptr); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.substr(0, 40));
+        t::tap(*field);
+        ASSERT_TRUE(ui::Keyboard::isVisible());
+        const double keyboardTop = ui::Keyboard::frame().y();
+        int pressed = -1;
+        auto alert = std::make_shared<ui::AlertView>(c.title, c.message, nullptr, c.cancel, c.others);
+        alert->setHandler([&](ui::AlertView&, int i) { pressed = i; });
+        alert->show();
+        ASSERT_TRUE(field->isFirstResponder()) << "an alert without a field leaves the keyboard up";
+        EXPECT_GE(inWindow(*alert).y(), ui::Screen::kStatusBarHeight);
+        EXPECT_LE(inWindow(*alert).maxY(), keyboardTop);
+        for (auto& v : alert->subviews()) {
+            if (auto* b = dynamic_cast<ui::Button*>(v.get())) {
+                EXPECT_EQ(t::whyNotTappable(*b), "") << b->currentTitle();
+            }
+        }
+
+        // The keyboard going down takes the alert to the middle.
+        screen->view()->endEditing(true);
+        if (c.message != huge) {
+            EXPECT_NEAR(alert->frame().midY(), env.window().bounds().height() / 2, 3);
+        }
+        EXPECT_GE(inWindow(*alert).y(), ui::Screen::kStatusBarHeight);
+        EXPECT_LE(inWindow(*alert).maxY(), env.window().bounds().height());
+
+        t::pressAlertButton(c.press);
+        EXPECT_EQ(pressed, *alert->indexOfButtonWithTitle(c.press));
+        EXPECT_FALSE(t::visibleAlert());
+    }
+    auto cut = std::make_shared<ui::AlertView>("提示", huge, nullptr, "OK");
+    cut->show();
+    auto message = std::dynamic_pointer_cast<ui::Label>(t::findByIdentifier("alertMessage"));
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(t::isCutOff(*message)) << "the message shows what fits, its end cut";
+    t::pressAlertButton("OK");
 }

@@ -214,10 +214,13 @@ TEST(KeyboardRoomTest, AFormRisesToShowTheEditedFieldAndItsButton) {
         ui::TextField* field;
         bool buttonShows;
     };
-    // Top to bottom, as a finger reaches them: a field the form has lifted out of its frame takes
-    // no touches until the keyboard goes down.
+    // Top to bottom: a tap on the first, then Tab, as the field below may lie under the keyboard
+    // (a field the form has lifted out of its frame takes no touches until the keyboard goes down).
     for (const Case& c : {Case{top.get(), false}, Case{middle.get(), true}, Case{bottom.get(), true}}) {
-        t::tap(*c.field);
+        if (c.field == top.get())
+            t::tap(*c.field);
+        else
+            t::pressTab();
         ASSERT_TRUE(c.field->isFirstResponder());
         EXPECT_TRUE(shows(*c.field)) << inWindow(*c.field).y();
         EXPECT_EQ(shows(*submit), c.buttonShows) << inWindow(*submit).maxY();
@@ -233,4 +236,27 @@ TEST(KeyboardRoomTest, AFormRisesToShowTheEditedFieldAndItsButton) {
     screen->view()->endEditing(true);
     EXPECT_EQ(content->bounds().y(), 0);
     EXPECT_EQ(heard.back(), "hide");
+}
+
+// The keyboard lies over the window while it is up: a control under it takes no finger, and a
+// test that taps there fails naming the keyboard, as the page's keyboard panel takes the click.
+TEST(KeyboardRoomTest, WhatLiesUnderTheKeyboardTakesNoTap) {
+    t::Environment env;
+    auto screen = std::make_shared<ui::ViewController>();
+    env.show(screen);
+    auto field = std::make_shared<ui::TextField>(ui::Rect{20, 100, 280, 36});
+    auto send = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect{20, 400, 280, 40});
+    int sent = 0;
+    send->addTarget(ui::TouchUpInside, [&](ui::Control&) { ++sent; });
+    screen->view()->addSubview(field);
+    screen->view()->addSubview(send);
+    t::tap(*field);
+    ASSERT_TRUE(ui::Keyboard::isVisible());
+    EXPECT_NE(t::whyNotTappable(*send).find("under the keyboard"), std::string::npos) << t::whyNotTappable(*send);
+    EXPECT_THROW(t::tap(*send), t::Failure);
+    EXPECT_THROW(t::tapAt({160, 420}), t::Failure);
+    EXPECT_EQ(sent, 0);
+    screen->view()->endEditing(true);
+    t::tap(*send);
+    EXPECT_EQ(sent, 1);
 }
