@@ -30,10 +30,7 @@ WordArray WordSearch::find(std::string_view keyword) const {
         while (starts_[i + 1] <= at) ++i;
         size_t end = starts_[i + 1] - 1;  // the word's NUL
         // A keyword holding a NUL can run over into the next word: no match in this one then.
-        if (at + keyword.size() <= end) {
-            if (end - starts_[i] == keyword.size()) exact.push_back((*words_)[i]);
-            found.push_back((*words_)[i]);
-        }
+        if (at + keyword.size() <= end) (end - starts_[i] == keyword.size() ? exact : found).push_back((*words_)[i]);
         ++i;
     }
     if (exact.empty()) return found;

@@ -1,7 +1,8 @@
 #pragma once
 // The search of the dictionary: the headwords that hold the keyword as a literal, case-sensitive
-// piece of text, in list order. A headword equal to the keyword is also put at the front, so an
-// exact match is listed twice (several stand at the front in reverse list order).
+// piece of text, in list order, except that a headword equal to the keyword stands at the front
+// (several in reverse list order). Each word is listed once: a row's star is the only one of its
+// word on the list.
 //
 // The headwords of the list are copied once into one block of text, made when the list is
 // loaded: a search scans that block rather than walking the records, which lie far apart.

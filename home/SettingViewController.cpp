@@ -214,11 +214,14 @@ void SettingViewController::hSlidChange(ui::Slider& sender) {
 }
 
 void SettingViewController::initialSystemSetting() {
-    lblScreenLight_->setText("当前设置：屏幕不常亮");
+    lblScreenLight_->setText(screenLightText(false));
     switchScreenLight_->setOn(false);
-    lblFontSize_->setText("当前字体大小为：中号（默认)");
-    lblNightMode_->setText("当前设置：白天");
-    lab_browseTime_->setText("自动浏览时间:3秒");
+    lblFontSize_->setText(fontSizeText("中号"));
+    lblNightMode_->setText(nightModeText(false));
+    // Both forms' sliders and texts follow the stored interval, as they do when the screen loads.
+    timeSlid_->setValue(3);
+    hTimeSlid_->setValue(3);
+    showBrowseTime(3, true);
     switchNightMode_->setOn(false);
     defaults().setInteger(0, "isScreenAlwaysLight");
     defaults().setObject(os::Value("中号"), "fontSize");

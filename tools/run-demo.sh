@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What `./dev run` starts: makes the sample data and serves it with the reference server on
 # loopback, printing the server's addresses, and starts the app pointed at that server; the app
-# prints the address to open in a browser. Stopping this script stops what it started.
+# prints the address to open in a browser. The run lasts as long as the app; stopping this script
+# stops what it started.
 # QBANK_DEMO=1 starts the renderer's widget demo instead of the app.
 #   tools/run-demo.sh <bin folder> [app options]
 # QBANK_API_PORT and QBANK_UPDATE_PORT choose the server's ports, QBANK_UI_PORT the page's
@@ -48,6 +49,16 @@ else
   "$BIN/qbank" --ui-port "${QBANK_UI_PORT:-0}" --api-url "$API_URL" --update-url "$UPDATE_URL" \
     --site-url "$SITE_URL" --verify-url "$VERIFY_URL" "$@" &
 fi
-PIDS+=($!)
-# Whichever ends first ends the run.
+APP=$!
+PIDS+=("$APP")
+# The run ends with the app. A server that ends first (or crashes) leaves the app running, as a
+# server going away would on the phone: its requests fail until the run is stopped.
+set +e
 wait -n "${PIDS[@]}"
+status=$?
+if kill -0 "$APP" 2>/dev/null; then
+  echo "the reference server ended (status $status); the app goes on without it until this run is stopped" >&2
+  wait "$APP"
+  status=$?
+fi
+exit "$status"

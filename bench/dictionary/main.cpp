@@ -86,13 +86,15 @@ size_t bareRead(const fs::path& path) {
 }
 
 // The search's floor: the headwords are already in memory as one list of texts (the records'
-// order); a scan for the keyword collects the matching records, an exact match also at the front.
+// order); a scan for the keyword collects the matching records, an exact match at the front.
 WordArray scanHeadwords(const std::vector<std::string>& headwords, const WordArray& all, const std::string& keyword) {
     WordArray found, exact;
     for (size_t i = 0; i < headwords.size(); ++i) {
         if (headwords[i].find(keyword) == std::string::npos) continue;
-        if (headwords[i].size() == keyword.size()) exact.insert(exact.begin(), all[i]);
-        found.push_back(all[i]);
+        if (headwords[i].size() == keyword.size())
+            exact.insert(exact.begin(), all[i]);
+        else
+            found.push_back(all[i]);
     }
     if (exact.empty()) return found;
     exact.insert(exact.end(), found.begin(), found.end());

@@ -108,15 +108,15 @@ TEST_F(HomeSearchTest, SearchFromTheHome) {
         const char* toast = "";
     };
     const Case cases[] = {
-        {.keyword = "a", .results = {"a", "cat", "a", "bad", "apple", "a lot of"}},
+        {.keyword = "a", .results = {"a", "cat", "bad", "apple", "a lot of"}},
         {.keyword = "pp", .results = {"apple"}},
         {.keyword = "A", .results = {}, .toast = "没有查到相关单词"},
         {.keyword = " ", .results = {"a lot of", "in front of"}},
         {.keyword = "", .results = {}, .toast = "请输入关键字"},
         {.keyword = "zebra", .results = {}, .toast = "没有查到相关单词"},
         {.keyword = "<b>", .results = {"<b>bold</b>"}},
-        {.keyword = "a lot of", .results = {"a lot of", "a lot of"}},
-        {.keyword = huge, .results = {huge, huge}},
+        {.keyword = "a lot of", .results = {"a lot of"}},
+        {.keyword = huge, .results = {huge}},
         {.keyword = huge + "x", .results = {}, .toast = "没有查到相关单词"},
     };
     for (const auto& c : cases) {
@@ -152,14 +152,14 @@ TEST_F(HomeSearchTest, ResultRowsTheirHeightsAndTheRowToggle) {
     auto results = top<FindWordListViewController>();
     ASSERT_TRUE(results);
     auto& table = *results->wordListTableView();
-    EXPECT_EQ(rowWords(table), (std::vector<std::string>{"cat", "cat", "cattle", "scatter", "catch"}));
+    EXPECT_EQ(rowWords(table), (std::vector<std::string>{"cat", "cattle", "scatter", "catch"}));
 
     struct Case {
         int row;
         std::string subtitle;
     };
     const Case cases[] = {
-        {0, "解释：n. 猫\n例句：The cat sleeps.\n猫在睡觉。"}, {2, "解释：n. 牛"}, {3, "解释：v. 散开"}, {4, "解释：v. 抓住"}};
+        {0, "解释：n. 猫\n例句：The cat sleeps.\n猫在睡觉。"}, {1, "解释：n. 牛"}, {2, "解释：v. 散开"}, {3, "解释：v. 抓住"}};
     ui::Font font = ui::Font::systemFontOfSize(18);
     double width = WordRows::textWidth(table.bounds().width());
     for (const auto& c : cases) {
@@ -176,21 +176,54 @@ TEST_F(HomeSearchTest, ResultRowsTheirHeightsAndTheRowToggle) {
         EXPECT_DOUBLE_EQ(table.rectForRowAtIndexPath({0, c.row}).height(), want);
         EXPECT_LE(detail->frame().maxY(), cell->bounds().height()) << "the texts fit their row";
     }
-    EXPECT_GT(table.rectForRowAtIndexPath({0, 0}).height(), table.rectForRowAtIndexPath({0, 2}).height());
+    EXPECT_GT(table.rectForRowAtIndexPath({0, 0}).height(), table.rectForRowAtIndexPath({0, 1}).height());
 
     // The star of a row, then a tap on the row: added, then removed, both toasts and pictures.
-    auto star = WordRows::starOf(table, 2);
+    auto star = WordRows::starOf(table, 1);
     ASSERT_TRUE(star);
     EXPECT_EQ(picture(*star), WordBook::kStarOff);
     t::tap(*star);
     EXPECT_EQ(toast(), WordBook::kAdded);
     EXPECT_EQ(picture(*star), WordBook::kStarOn);
     EXPECT_EQ(WordBook::ids(), std::vector<std::string>{"2"});
-    t::chooseRow(table, 2);
+    t::chooseRow(table, 1);
     EXPECT_EQ(toast(), WordBook::kRemoved);
-    EXPECT_EQ(picture(*WordRows::starOf(table, 2)), WordBook::kStarOff);
+    EXPECT_EQ(picture(*WordRows::starOf(table, 1)), WordBook::kStarOff);
     EXPECT_TRUE(WordBook::ids().empty());
     EXPECT_FALSE(table.indexPathForSelectedRow()) << "deselected";
+}
+
+// A word equal to the keyword stands first and nowhere else: its one star adds it and takes it
+// out again, and every row's star shows whether its word is in the book.
+TEST_F(HomeSearchTest, EachWordIsListedOnceAndEveryStarShowsTheBook) {
+    writeWords(words({"comfortable", "able", "table", "able-bodied"}));
+    setBook({"3"});
+    openHome();
+    search("able");
+    auto results = top<FindWordListViewController>();
+    ASSERT_TRUE(results);
+    auto& table = *results->wordListTableView();
+    EXPECT_EQ(rowWords(table), (std::vector<std::string>{"able", "comfortable", "table", "able-bodied"}));
+    auto stars = [&] {
+        std::vector<std::string> out;
+        for (int r = 0; r < table.numberOfRowsInSection(0); ++r) {
+            auto star = std::dynamic_pointer_cast<ui::Button>(t::findByIdentifier("btn_rowStar", t::cellAt(table, r).get()));
+            out.push_back(star ? picture(*star) : "?");
+        }
+        return out;
+    };
+    const std::string on = WordBook::kStarOn, off = WordBook::kStarOff;
+    EXPECT_EQ(stars(), (std::vector<std::string>{off, off, on, off}));
+
+    t::tap(*WordRows::starOf(table, 0));
+    EXPECT_EQ(toast(), WordBook::kAdded);
+    EXPECT_EQ(WordBook::ids(), (std::vector<std::string>{"3", "2"}));
+    EXPECT_EQ(stars(), (std::vector<std::string>{on, off, on, off}));
+    t::wait(2);
+    t::chooseRow(table, 0);
+    EXPECT_EQ(toast(), WordBook::kRemoved);
+    EXPECT_EQ(WordBook::ids(), std::vector<std::string>{"3"});
+    EXPECT_EQ(stars(), (std::vector<std::string>{off, off, on, off}));
 }
 
 // A tap on the screen's empty places closes the search keyboard; a tap on a control does what
@@ -228,11 +261,11 @@ TEST_F(HomeSearchTest, SearchAgainOnTheResults) {
     auto& table = *results->wordListTableView();
 
     search("dog");
-    EXPECT_EQ(rowWords(table), (std::vector<std::string>{"dog", "dog", "hotdog"})) << "only the new keyword";
+    EXPECT_EQ(rowWords(table), (std::vector<std::string>{"dog", "hotdog"})) << "only the new keyword";
     t::wait(2);
     search("");
     EXPECT_EQ(toast(), "请输入关键字");
-    EXPECT_EQ(rowWords(table), (std::vector<std::string>{"dog", "dog", "hotdog"})) << "unchanged";
+    EXPECT_EQ(rowWords(table), (std::vector<std::string>{"dog", "hotdog"})) << "unchanged";
     t::wait(2);
     search("bird");
     EXPECT_EQ(toast(), "没有查到相关单词");

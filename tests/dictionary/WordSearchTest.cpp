@@ -1,5 +1,5 @@
 // The search over the headwords' block gives what a walk over the records gives (the texts, their
-// order, the exact matches at the front), for keywords a SQL search would treat as patterns or
+// order, the exact matches at the front and nowhere else), for keywords a SQL search would treat as patterns or
 // quotes, for NUL bytes in headwords and keywords, and for results as long as the list.
 #include <gtest/gtest.h>
 
@@ -15,8 +15,10 @@ WordArray walk(const WordArray& all, const std::string& keyword) {
     for (const auto& word : all) {
         const std::string& w = word->headword();
         if (w.find(keyword) == std::string::npos) continue;
-        if (w == keyword) front.insert(front.begin(), word);
-        found.push_back(word);
+        if (w == keyword)
+            front.insert(front.begin(), word);
+        else
+            found.push_back(word);
     }
     front.insert(front.end(), found.begin(), found.end());
     return front;
@@ -51,27 +53,27 @@ TEST(WordSearchTest, SameResultsAsTheWalk) {
         std::vector<std::string> ids;  // the records found, in order
     };
     const Case cases[] = {
-        {"a", {"21", "14", "2", "1", "2", "3", "5", "8", "11", "12", "14", "18", "19", "21"}},
+        {"a", {"21", "14", "2", "1", "3", "5", "8", "11", "12", "18", "19"}},
         {"A", {"4"}},
         {"pp", {"4", "5"}},
-        {"cat", {"1", "1"}},
+        {"cat", {"1"}},
         {"%", {"6", "7", "20"}},
-        {"_", {"9", "8", "9", "20"}},
+        {"_", {"9", "8", "20"}},
         {"'", {"10", "20"}},
         {"\"", {"11", "20"}},
-        {"%_'\"", {"20", "20"}},
+        {"%_'\"", {"20"}},
         {"\\", {"12"}},
         {"' OR '1'='1", {}},
         {"词", {"13"}},
-        {"词典", {"13", "13"}},
+        {"词典", {"13"}},
         {"\0"s, {"17"}},
         {"u\0l"s, {"17"}},
         {"a\0b"s, {}},  // runs from the word "a" into the next: no headword holds it
         {"b\0"s, {}},
-        {"", {"16", "15", "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9", "10",
-              "11", "12", "13", "14", "15", "16", "17", "18", "19", "20", "21"}},
+        {"", {"16", "15", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "17", "18", "19",
+              "20", "21"}},
         {"cattle", {}},
-        {"ba", {"19", "3", "12", "19"}},
+        {"ba", {"19", "3", "12"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("keyword \"" + c.keyword + "\"");

@@ -1,14 +1,15 @@
 // The dictionary in Chromium through the real app and page, against the reference server: a first
 // start that chooses 综合英语 and signs in as "demo" (no question bank: the dictionary needs none),
-// then 英语词典 from the home screen: a search and a star on a result (the word book's count
-// grows), the word book's card and its read button (the page's audio element gets the bytes of a
-// RIFF/WAVE sound), the letter picker and the list, the settings, and one step of the memory drill.
+// then 英语词典 from the home screen: a search (the exact match once, first) and a star on a
+// result (that star alone turns, the word book's count grows), the word book's card and its read
+// button (the page's audio element gets the bytes of a RIFF/WAVE sound), the letter picker and
+// the list, the settings, and one step of the memory drill.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  artifactPath, closeAppWithServer, firstStartSignedIn, openAppWithServer, settled, skipWithout, tapInGrid, typeInto,
-  view,
+  applied, artifactPath, closeAppWithServer, firstStartSignedIn, openAppWithServer, rowStar, settled, skipWithout,
+  tapInGrid, typeInto, view, wordRows,
 } from './harness.mjs';
 
 // Signing in keeps the login in the desktop's Secret Service.
@@ -36,20 +37,29 @@ describe('the dictionary in the browser', () => {
     await view(page, 'lab_wordsBook').and(page.locator('[data-text="0个"]')).waitFor();
     await settled(page);
     await page.screenshot({ path: artifactPath('dictionary-home.png') });
-    // A search; the exact match stands first and again in its place.
-    await typeInto(page, 'findTextField', 'apple');
+    // A search: the exact match stands first and nowhere else; its star alone turns.
+    await typeInto(page, 'findTextField', 'able');
     await view(page, 'btn_findWord').click();
     await view(page, 'wordListTableView').waitFor();
-    await page.waitForFunction(() => document.querySelectorAll('[data-identifier="lab_rowWord"][data-text="apple"]').length === 2);
-    await view(page, 'btn_rowStar').first().click();
+    await view(page, 'lab_rowWord').and(page.locator('[data-text="comfortable"]')).waitFor();
+    const before = await wordRows(page, 'wordListTableView');
+    assert.deepEqual(before.slice(0, 2).map((r) => r.word), ['able', 'comfortable']);
+    assert.equal(before.filter((r) => r.word === 'able').length, 1);
+    const off = before[0].star;
+    assert.ok(off && before.every((r) => r.star === off), 'no star is set yet');
+    await rowStar(page, 'wordListTableView', 'able').click();
     await page.locator('.k-HUD', { hasText: '成功添加到单词本' }).waitFor();
+    await applied(page);
+    const after = await wordRows(page, 'wordListTableView');
+    assert.notEqual(after[0].star, off, 'the star of able is set');
+    assert.ok(after.slice(1).every((r) => r.star === off), 'every other star as it was');
     await page.screenshot({ path: artifactPath('dictionary-results.png') });
     await back(page);
     await view(page, 'lab_wordsBook').and(page.locator('[data-text="1个"]')).waitFor();
 
     // The word book: its card, and the read button's sound in the page's audio element.
     await view(page, 'btn_wordsBook').click();
-    await view(page, 'lab_word').and(page.locator('[data-text="apple"]')).waitFor();
+    await view(page, 'lab_word').and(page.locator('[data-text="able"]')).waitFor();
     await view(page, 'btn_readWord').click();
     await page.waitForFunction(() => document.querySelector('audio[data-testid="audio"]')?.dataset.id);
     const head = await page.evaluate(async () => {

@@ -354,6 +354,25 @@ export const button = (page, title) => page.locator(`.k-Button[data-title="${tit
 // An alert showing text (its title or its message).
 export const alertWith = (page, text) => page.locator(`.k-AlertView:has([data-text="${text}"])`);
 
+// The dictionary's word rows of a table on screen, top to bottom: each row's headword and the
+// picture its star shows (a CSS background-image value).
+export const wordRows = (page, table) => view(page, table).locator('.k-TableViewCell').evaluateAll((cells) => cells
+  .map((cell) => {
+    const star = cell.querySelector('[data-identifier="btn_rowStar"]');
+    const pictures = star ? [star, ...star.querySelectorAll('*')].map((e) => getComputedStyle(e).backgroundImage) : [];
+    return {
+      word: cell.querySelector('[data-identifier="lab_rowWord"]')?.dataset.text,
+      star: pictures.find((p) => p && p !== 'none') || '',
+      top: cell.getBoundingClientRect().top,
+    };
+  })
+  .filter((r) => r.word !== undefined)
+  .sort((a, b) => a.top - b.top));
+// The star of the row of a word in a table of word rows.
+export const rowStar = (page, table, word) => view(page, table)
+  .locator('.k-TableViewCell', { has: page.locator(`[data-identifier="lab_rowWord"][data-text="${word}"]`) })
+  .locator('[data-identifier="btn_rowStar"]');
+
 // Until the app has applied everything the page sent and the page has drawn what came of it.
 export const applied = (page) => page.waitForFunction(() => Number(document.body.dataset.ack) >= Number(document.body.dataset.sent || 0));
 

@@ -185,6 +185,37 @@ TEST_F(SettingsTest, BrowseTimeReadsEitherFormAndSlidersSnapToWholeSeconds) {
     EXPECT_EQ(vc->lab_browseTime().text(), "自动浏览时间:5秒") << "the in-practice slider sets its own text only";
 }
 
+// Restoring the defaults puts every control of either form back where the stored values now are:
+// the font text in its default form, both sliders and both texts at 3 seconds, both switches off.
+TEST_F(SettingsTest, RestoreDefaultsPutsEveryControlBack) {
+    for (bool isTest : {false, true}) {
+        SCOPED_TRACE(isTest ? "in practice" : "from the menu");
+        defaults().setObject(Value("超大"), "fontSize");
+        defaults().setInteger(12, "browseTime");
+        auto vc = open(isTest);
+        ui::testing::toggle(vc->switchScreenLight());
+        ui::testing::toggle(vc->switchNightMode());
+        ui::testing::slide(isTest ? vc->hTimeSlid() : vc->timeSlid(), 20);
+        ASSERT_EQ(defaults().objectForKey("browseTime"), Value(20));
+
+        ui::testing::tap(isTest ? vc->hfLabel() : vc->lab_recover());
+        EXPECT_EQ(vc->lblFontSize().text(), "当前字体大小为：中号（默认）");
+        EXPECT_EQ(vc->timeSlid().value(), 3);
+        EXPECT_EQ(vc->hTimeSlid().value(), 3);
+        EXPECT_EQ(vc->lab_browseTime().text(), "自动浏览时间:3秒");
+        EXPECT_EQ(vc->lab_hbrowseTime().text(), "自动浏览时间:3秒");
+        EXPECT_FALSE(vc->switchScreenLight().isOn());
+        EXPECT_FALSE(vc->switchNightMode().isOn());
+        EXPECT_EQ(vc->lblScreenLight().text(), "当前设置：屏幕不常亮");
+        EXPECT_EQ(vc->lblNightMode().text(), "当前设置：白天");
+        defaults().reload();  // what was synchronised
+        EXPECT_EQ(defaults().objectForKey("fontSize"), Value("中号"));
+        EXPECT_EQ(defaults().objectForKey("browseTime"), Value(3));
+        EXPECT_EQ(defaults().objectForKey("isScreenAlwaysLight"), Value(0));
+        EXPECT_EQ(defaults().objectForKey("isNightMode"), Value(0));
+    }
+}
+
 TEST_F(SettingsTest, SwitchesWriteAtOnceAndTheDelegateHearsOnEveryDisappearance) {
     auto delegate = std::make_shared<RecordingDelegate>();
     auto vc = open(true, delegate);

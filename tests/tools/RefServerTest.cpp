@@ -471,6 +471,43 @@ TEST_F(RefServerTest, TheSiteServesPagesAndVideosWithRanges) {
     }
 }
 
+// The mobile site's chat page lists what its user sent, the opinions page what everybody sent,
+// each text escaped; a guest's goes in as "游客", an error report is the reporter's own.
+TEST_F(RefServerTest, TheMobileSitePagesListTheSuggestionsSent) {
+    auto signIn = post("User/login", R"({"Pwd":"demo1234","UserName":"demo"})");
+    std::string cookie = header(signIn.headers, "Set-Cookie");
+    cookie = cookie.substr(0, cookie.find(';'));
+    ASSERT_FALSE(cookie.empty());
+    auto send = [&](const std::string& content, const httplib::Headers& h) {
+        return post("user/UserSuggestion", Value::object({{"Content", content}, {"AppCName", "综合英语"}}).toJson(), h)
+            .json["Body"];
+    };
+    EXPECT_EQ(send("第一条 <b>意见</b> & 更多", {{"Cookie", cookie}}), Value(true));
+    EXPECT_EQ(send("游客的意见", {}), Value(true));
+    EXPECT_EQ(send("AllTestId:7/R/NBatchId:1/R/N错字", {{"Cookie", cookie}, {"Client-Type", "Entitled_Revised_Wrong"}}),
+              Value(true));
+
+    auto page = [&](const std::string& path) {
+        auto r = api->Get(path);
+        EXPECT_TRUE(r) << path;
+        if (!r) return std::string();
+        EXPECT_EQ(r->status, 200) << path;
+        EXPECT_EQ(r->get_header_value("Content-Type"), "text/html; charset=utf-8") << path;
+        return r->body;
+    };
+    const std::string chat = page("/site/mobile/feedback/iPhoneFeedbackChat.aspx?username=demo");
+    EXPECT_NE(chat.find("<p class=\"msg\">第一条 &lt;b&gt;意见&lt;/b&gt; &amp; 更多</p>"), std::string::npos) << chat;
+    EXPECT_NE(chat.find("<p class=\"msg\">AllTestId:7/R/NBatchId:1/R/N错字</p>"), std::string::npos) << chat;
+    EXPECT_EQ(chat.find("游客的意见"), std::string::npos) << "only the user's own";
+
+    const std::string all =
+        page("/site/mobile/MobileDevicesEntry.aspx?type=opinion&username=demo&softname=%E7%BB%BC%E5%90%88&terminal=iphone");
+    EXPECT_NE(all.find("<h3>综合 iphone</h3>"), std::string::npos) << all;
+    EXPECT_NE(all.find("<li>demo：第一条 &lt;b&gt;意见&lt;/b&gt; &amp; 更多</li><li>游客：游客的意见</li>"), std::string::npos)
+        << all;
+    EXPECT_EQ(all.find("<b>"), std::string::npos);
+}
+
 TEST_F(RefServerTest, PicturesAndHeadPhotos) {
     auto pic = api->Get("/tk_img/imgdir_quenlowcore/%E7%A4%BA%E6%84%8F%E5%9B%BE4.png");  // 示意图4.png
     ASSERT_TRUE(pic);

@@ -79,7 +79,7 @@ public:
 
     // The user's suggestions and reports as the list gives them: [SID, category, content, source].
     os::Value suggestionsOf(const std::string& name) const;
-    // Every suggestion (the mobile site's opinions page): {"UserName", "Content", "Time"}.
+    // Every suggestion (the mobile site's opinions page): {"UserName", "Content"}, a guest's as "游客".
     os::Value allSuggestions() const;
 
 private:
