@@ -3,7 +3,8 @@
 // tapped must be the one meant): 综合英语 chosen, its bank downloaded, "demo" signed in; 章节练习
 // down the chapter tree to a leaf, 下一题, an option, the page's own buttons at its end clear of the
 // floating ones, back by 返回, and the resume offer "是否要回到退出前的题目" taken back to that question;
-// then a mock exam from the home grid, which only the menu's mock exam offers to resume.
+// then a mock exam from the home grid, which only the menu's mock exam offers to resume; night mode
+// from the answering screen's settings.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { rmSync, statSync } from 'node:fs';
@@ -204,5 +205,34 @@ describe('chapter practice from the home screen, tapped by position', () => {
     await shot(page, 'mock-exam-offer');
     await tapAtCentre(page, button(page, '否'), '否');
     await view(page, 'btnNext').waitFor();
+  });
+
+  // 夜间模式 switched on in the answering screen's settings: the page drawn again is dark, its
+  // texts blue, as the browser computes them.
+  test('night mode from the answering screen darkens the question page', async () => {
+    for (let i = 0; i < 4 && !(await view(page, 'toChapterPratice').isVisible()); i++) await tapBack(page);
+    await tapAtCentre(page, view(page, 'toChapterPratice'), '章节练习');
+    for (const chapter of ['词汇与语法', '名词与冠词', '冠词用法']) {
+      await label(page, chapter).first().waitFor();
+      await tapAtCentre(page, label(page, chapter).first(), chapter);
+    }
+    let f = await questionFrame(page, 1);
+    await closeNotice(page);
+    const colours = (frame) => frame.evaluate(() => {
+      const title = document.getElementById('MainTitle_Area');
+      return { page: getComputedStyle(document.body).backgroundColor, text: getComputedStyle(title).color };
+    });
+    assert.equal((await colours(f)).page, 'rgb(255, 255, 255)', 'a day page is white');
+
+    await tapAtCentre(page, page.locator('.k-NavigationBar .k-Button:not(.back)').last(), 'the options');
+    await tapAtCentre(page, view(page, 'btnSetting'), '设置');
+    await view(page, 'switchNightMode').waitFor();
+    await tapAtCentre(page, view(page, 'switchNightMode'), '夜间模式');
+    await tapBack(page);
+    await page.waitForFunction(() => document.querySelector('[data-identifier="switchNightMode"]') === null);
+    f = await questionFrame(page, 1);
+    await closeNotice(page);
+    await shot(page, 'night');
+    assert.deepEqual(await colours(f), { page: 'rgb(26, 33, 49)', text: 'rgb(54, 107, 166)' });
   });
 });
