@@ -130,6 +130,16 @@ protected:
         app->userSession().set("userInfo", reply["Body"]);
     }
 
+    // The sample subject with its bank, the server started and a sample user signed in on it: the
+    // world in which the home screen opens the screens of later folders for real.
+    void sampleSubjectSignedIn(const std::string& name, const std::string& password) {
+        chooseSubject();
+        app->userSession().set("appInfo", os::Value::object({{"Name", "综合英语"}, {"EName", "quenlowcore"}}));
+        installSampleBank();
+        startServer();
+        signInOnServer(name, password);
+    }
+
     // A signed-in user as the sign-in leaves it, without the server.
     void signedIn(const std::string& name = "demo", std::int64_t loginCount = 3) {
         app->userSession().set(

@@ -19,11 +19,7 @@ protected:
     void SetUp() override {
         HomeFixture::SetUp();
         registerNoteScreens();  // in place of the stand-in
-        chooseSubject();
-        app->userSession().set("appInfo", Value::object({{"Name", "综合英语"}, {"EName", "quenlowcore"}}));
-        installSampleBank();
-        startServer();
-        signInOnServer("student1", "Pass1234");
+        sampleSubjectSignedIn("student1", "Pass1234");
     }
     static void storePhoto(const std::string& name, int width) {
         auto jpeg =

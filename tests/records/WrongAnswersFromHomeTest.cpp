@@ -7,8 +7,6 @@
 #include "records/study/StudyRecordScreens.h"
 #include "tests/home/HomeFixture.h"
 
-using os::Value;
-
 namespace {
 
 class WrongAnswersFromHomeTest : public HomeFixture {
@@ -16,11 +14,7 @@ protected:
     void SetUp() override {
         HomeFixture::SetUp();
         registerStudyRecordScreens();  // in place of the stand-ins
-        chooseSubject();
-        app->userSession().set("appInfo", Value::object({{"Name", "综合英语"}, {"EName", "quenlowcore"}}));
-        installSampleBank();
-        startServer();
-        signInOnServer("demo", "demo1234");  // the sample data's wrong answers are his
+        sampleSubjectSignedIn("demo", "demo1234");  // the sample data's wrong answers are his
     }
     // Button 7 of the grid; the list once the server has answered its request (the asked-th).
     std::shared_ptr<ErrorRedoViewController> openFromGrid(ui::ViewController& main, size_t asked = 1) {
