@@ -122,12 +122,12 @@ describe('hostile pages in the app\'s web views', () => {
     await view(page, 'txtTel').waitFor();
     await page.waitForFunction(() => (document.querySelector('[data-identifier="wbCodeImage"] iframe')?.src || '')
       .includes('CreateVerificationCode'));
-    const captcha = page.frames().find((f) => f.url().includes('CreateVerificationCode'));
-    await captcha.locator('#settings').waitFor();
+    const link = page.frameLocator('[data-identifier="wbCodeImage"] iframe').locator('#settings');
+    await link.waitFor();
     await settled(page);
     const before = await view(page, 'wbCodeImage').locator('iframe').getAttribute('src');
     // The link is clicked where it shows; the app is told of it (and refuses it).
-    await captcha.locator('#settings').click();
+    await link.click();
     await applied(page);
     await settled(page);
     await page.screenshot({ path: artifactPath('hostile-captcha-link.png') });
@@ -148,7 +148,9 @@ describe('hostile pages in the app\'s web views', () => {
     if (await view(page, 'informOverlay').count()) await closeAnnouncements(page);
     assert.ok(await noteKept(h.server.api), 'the note is there to begin with');
 
-    await openSideMenu(page);
+    // The sign-in came from the side menu, which shows again after it.
+    await settled(page);
+    if (!(await view(page, 'sidePanelCover').count())) await openSideMenu(page);
     await label(page, '意见反馈').click();
     await view(page, 'feedbackWebView').waitFor();
     await until('the conversation page to have tried everything', () => site.requests.some((r) => r.url === '/done'), 20000);
