@@ -82,6 +82,15 @@ protected:
         for (const auto& wv : views) out.push_back((*findNode((*tree)["root"], wv->viewId()))["src"].str());
         return out;
     }
+    // n connections to the server, each having sent text.
+    std::vector<std::unique_ptr<RawConnection>> connectSending(int n, const std::string& text) {
+        std::vector<std::unique_ptr<RawConnection>> out;
+        for (int i = 0; i < n; ++i) {
+            out.push_back(std::make_unique<RawConnection>(server->port()));
+            EXPECT_TRUE(out.back()->send(text)) << i;
+        }
+        return out;
+    }
     // "/sandbox/<key>" of an isolated page's address.
     static std::string rootOf(const std::string& src) { return src.substr(0, src.find('/', std::string("/sandbox/").size())); }
 };
@@ -355,11 +364,7 @@ TEST_F(PageServerGuardTest, HeldAndSlowConnectionsLeaveTheServerToThePage) {
     const std::string request = "GET /events?tab=held-tab-%d HTTP/1.1\r\nHost: " + own() + "\r\nCookie: " + cookie() +
                                 "\r\nSec-Fetch-Site: same-origin\r\nAccept: text/event-stream\r\n\r\n";
     // Twenty connections that never finish their headers.
-    std::vector<std::unique_ptr<RawConnection>> slow;
-    for (int i = 0; i < 20; ++i) {
-        slow.push_back(std::make_unique<RawConnection>(server->port()));
-        ASSERT_TRUE(slow.back()->send("GET / HTTP/1.1\r\nHost: " + own() + "\r\n"));
-    }
+    auto slow = connectSending(20, "GET / HTTP/1.1\r\nHost: " + own() + "\r\n");
     // Fifty event streams, each ending the one before.
     std::vector<std::unique_ptr<RawConnection>> held;
     for (int i = 0; i < 50; ++i) {
@@ -408,11 +413,7 @@ TEST_F(PageServerGuardTest, AThousandSlowConnectionsLeaveThePageAnswering) {
 
     // A thousand connections send a request's first line, then a byte of a header every 200 ms,
     // never ending it.
-    std::vector<std::unique_ptr<RawConnection>> slow;
-    for (int i = 0; i < 1000; ++i) {
-        slow.push_back(std::make_unique<RawConnection>(server->port()));
-        ASSERT_TRUE(slow.back()->send("GET /bundle/Info.plist HTTP/1.1\r\nHost: " + own() + "\r\nX-Slow: "));
-    }
+    auto slow = connectSending(1000, "GET /bundle/Info.plist HTTP/1.1\r\nHost: " + own() + "\r\nX-Slow: ");
     std::atomic<bool> done = false;
     std::thread trickle([&] {
         while (!done) {
@@ -572,14 +573,10 @@ TEST_F(PageServerGuardTest, SlowBodiesLeaveThePageAnswering) {
     ASSERT_TRUE(page.next("tree"));
     // Seventy posts with the page's cookie and origin, each promising a long body and sending its
     // first byte only: more than the server has threads.
-    std::vector<std::unique_ptr<RawConnection>> slow;
-    for (int i = 0; i < 70; ++i) {
-        slow.push_back(std::make_unique<RawConnection>(server->port()));
-        ASSERT_TRUE(slow.back()->send("POST /input HTTP/1.1\r\nHost: " + own() + "\r\nCookie: " + cookie() +
-                                      "\r\nOrigin: http://" + own() +
-                                      "\r\nSec-Fetch-Site: same-origin\r\nContent-Type: application/json\r\n"
-                                      "Content-Length: 100000\r\n\r\n{"));
-    }
+    auto slow = connectSending(70, "POST /input HTTP/1.1\r\nHost: " + own() + "\r\nCookie: " + cookie() +
+                                       "\r\nOrigin: http://" + own() +
+                                       "\r\nSec-Fetch-Site: same-origin\r\nContent-Type: application/json\r\n"
+                                       "Content-Length: 100000\r\n\r\n{");
     // The page's taps and files are answered ...
     ASSERT_EQ(page.inputStatus({os::Value::object({{"type", "tap"}, {"x", 60}, {"y", 180}})}), 204);
     EXPECT_TRUE(os::RunLoop::main().runUntil([&] { return taps == 1; }, 10));
