@@ -471,6 +471,28 @@ TEST_F(RefServerTest, TheSiteServesPagesAndVideosWithRanges) {
     }
 }
 
+// The mobile site's feedback chat and everyone's opinions: what users wrote, escaped.
+TEST_F(RefServerTest, TheFeedbackPagesShowWhatUsersWrote) {
+    auto login = post("User/login", R"({"Pwd":"Pass1234","UserName":"student1"})");
+    const std::string session = header(login.headers, "Set-Cookie").substr(0, header(login.headers, "Set-Cookie").find(';'));
+    post("user/UserSuggestion", R"({"Content":"<b>题目</b>太少","AppCName":"综合英语"})", {{"Cookie", session}});
+    struct Case {
+        const char* path;
+        std::string shows;
+    };
+    const Case cases[] = {
+        {"/site/mobile/feedback/iPhoneFeedbackChat.aspx?username=student1", "<p class=\"msg\">&lt;b&gt;题目&lt;/b&gt;太少</p>"},
+        {"/site/mobile/feedback/iPhoneFeedbackChat.aspx?username=demo", "您好，demo"},
+        {"/site/mobile/MobileDevicesEntry.aspx?softname=x&terminal=iphone", "<li>student1：&lt;b&gt;题目&lt;/b&gt;太少</li>"},
+    };
+    for (const auto& c : cases) {
+        auto r = api->Get(c.path);
+        ASSERT_TRUE(r) << c.path;
+        EXPECT_EQ(r->status, 200) << c.path;
+        EXPECT_NE(r->body.find(c.shows), std::string::npos) << r->body;
+    }
+}
+
 TEST_F(RefServerTest, PicturesAndHeadPhotos) {
     auto pic = api->Get("/tk_img/imgdir_quenlowcore/%E7%A4%BA%E6%84%8F%E5%9B%BE4.png");  // 示意图4.png
     ASSERT_TRUE(pic);

@@ -403,13 +403,16 @@ struct RefServer::Impl {
             segs[3] == "iPhoneFeedbackChat.aspx") {
             const std::string name = req.get_param_value("username");
             std::string list;
-            for (const auto& g : accounts->suggestionsOf(name).items())
+            // Held by name: a loop over a temporary's member would read it after it went.
+            const Value mine = accounts->suggestionsOf(name);
+            for (const auto& g : mine.items())
                 list += "<p class=\"msg\">" + os::escapeHtml(g.at(2).stringValue()) + "</p>";
             return page("意见反馈", "<p class=\"reply\">您好，" + os::escapeHtml(name) + "，请留下您的意见。</p>" + list);
         }
         if (segs.size() == 3 && segs[0] == "site" && segs[1] == "mobile" && segs[2] == "MobileDevicesEntry.aspx") {
             std::string list;
-            for (const auto& g : accounts->allSuggestions().items())
+            const Value all = accounts->allSuggestions();
+            for (const auto& g : all.items())
                 list += "<li>" + os::escapeHtml(g["UserName"].stringValue()) + "：" +
                         os::escapeHtml(g["Content"].stringValue()) + "</li>";
             return page("大家意见", "<h3>" + os::escapeHtml(req.get_param_value("softname")) + " " +
