@@ -47,8 +47,8 @@ void BrowserEngine::load(ui::WebView& wv, const ui::WebPage& page) {
         scope = SandboxScope{id, page.loadId, entry.origin, entry.origin ? std::nullopt : map_.folderOf(address)};
     }
     const std::string root = entry.sandboxKey.empty() ? "" : UrlMap::sandboxRoot(entry.sandboxKey);
-    const std::string source =
-        page.html.empty() ? map_.urlSource(page.url, root) : map_.htmlSource(page.baseURL, id, page.loadId, root);
+    const std::string source = page.html.empty() ? map_.urlSource(page.url, root)
+                                                 : map_.htmlSource(page.baseURL, id, page.loadId, root);
     const ui::WebPageForm form = entry.form;
     {
         std::lock_guard lock(mutex_);

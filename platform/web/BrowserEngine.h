@@ -108,8 +108,10 @@ private:
     // Shared with the server's threads.
     mutable std::mutex mutex_;
     std::map<std::uint64_t, PageEntry> pages_;
-    std::map<std::string, SandboxScope> scopes_;  // by key
-    std::map<std::pair<std::uint64_t, std::string>, std::shared_ptr<os::HttpClient>> clients_;  // by view and origin
+    // By key.
+    std::map<std::string, SandboxScope> scopes_;
+    // By web view and origin.
+    std::map<std::pair<std::uint64_t, std::string>, std::shared_ptr<os::HttpClient>> clients_;
 };
 
 }  // namespace web

@@ -110,7 +110,8 @@ std::pair<std::string_view, std::string_view> requestLine(std::string_view head)
     const size_t method = head.find(' ');
     if (method == std::string_view::npos) return {};
     const size_t target = head.find_first_of(" \r\n", method + 1);
-    std::string_view t = head.substr(method + 1, target == std::string_view::npos ? std::string_view::npos : target - method - 1);
+    std::string_view t = head.substr(method + 1,
+                                     target == std::string_view::npos ? std::string_view::npos : target - method - 1);
     return {head.substr(0, method), t.substr(0, t.find('?'))};
 }
 

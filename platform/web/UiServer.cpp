@@ -411,8 +411,8 @@ std::string UiServer::Impl::withBridge(std::string html, const std::string& host
     return html;
 }
 
-void UiServer::Impl::servePage(std::uint64_t view, std::uint64_t load, const std::string& sandboxKey,
-                               const SandboxScope* scope, const std::string& host, httplib::Response& res) {
+void UiServer::Impl::servePage(std::uint64_t view, std::uint64_t load, const std::string& sandboxKey, const SandboxScope* scope,
+                               const std::string& host, httplib::Response& res) {
     const bool isolated = scope != nullptr;
     auto page = engine->page(view, load);
     // An isolated page never loads in the UI's origin, nor below another page's key.
@@ -442,7 +442,8 @@ void UiServer::Impl::serveNet(const std::string& target, const SandboxScope* sco
     // Only the site a web view shows now, and for an isolated page only its own; fetched by that
     // web view's own client, which carries none of the app's cookies.
     std::optional<std::uint64_t> view;
-    if (origin) view = scope ? (scope->origin == origin ? std::optional(scope->viewId) : std::nullopt) : engine->viewShowing(*origin);
+    if (origin)
+        view = scope ? (scope->origin == origin ? std::optional(scope->viewId) : std::nullopt) : engine->viewShowing(*origin);
     auto client = view ? engine->siteClient(*view, *origin) : nullptr;
     if (!client) {
         res.status = 403;
@@ -777,7 +778,8 @@ void UiServer::Impl::applyEvent(const os::Value& e) {
             // As a phone's web view, a page from the network is refused a file address outright
             // (the app is not asked).
             const std::string url = map->appUrl(e["url"].str());
-            if (engine->mayNavigate(wv->viewId(), url)) wv->engineRequestsNavigation(url, navigationType(e["navigationType"].str()));
+            if (engine->mayNavigate(wv->viewId(), url))
+                wv->engineRequestsNavigation(url, navigationType(e["navigationType"].str()));
         }
     } else if (type == "media") {
         // The browser could not play a video; a report about an address it no longer plays is old.

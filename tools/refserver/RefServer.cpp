@@ -405,8 +405,7 @@ struct RefServer::Impl {
             std::string list;
             // Held by name: a loop over a temporary's member would read it after it went.
             const Value mine = accounts->suggestionsOf(name);
-            for (const auto& g : mine.items())
-                list += "<p class=\"msg\">" + os::escapeHtml(g.at(2).stringValue()) + "</p>";
+            for (const auto& g : mine.items()) list += "<p class=\"msg\">" + os::escapeHtml(g.at(2).stringValue()) + "</p>";
             return page("意见反馈", "<p class=\"reply\">您好，" + os::escapeHtml(name) + "，请留下您的意见。</p>" + list);
         }
         if (segs.size() == 3 && segs[0] == "site" && segs[1] == "mobile" && segs[2] == "MobileDevicesEntry.aspx") {

@@ -38,7 +38,8 @@ protected:
     void SetUp() override {
         svr.Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
         for (const char* echo : {"/echo", "/upload"})
-            svr.Post(echo, [](const httplib::Request& req, httplib::Response& res) { res.set_content(req.body, "text/plain"); });
+            svr.Post(echo,
+                     [](const httplib::Request& req, httplib::Response& res) { res.set_content(req.body, "text/plain"); });
         port = svr.bindTo("127.0.0.1", 0);
         ASSERT_GT(port, 0);
         listener = os::startListening(svr);

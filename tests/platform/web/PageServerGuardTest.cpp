@@ -477,7 +477,9 @@ TEST_F(PageServerGuardTest, ASandboxKeyOpensOnlyWhatItsOwnPageNeeds) {
     };
     const std::vector<Case> cases = {
         {.name = "its own page", .path = src[0], .status = 200},
-        {.name = "more of its own site", .path = remoteKey + chat.net() + "/api/1.0/json/exam/DeleteUserNote/614/x", .status = 200},
+        {.name = "more of its own site",
+         .path = remoteKey + chat.net() + "/api/1.0/json/exam/DeleteUserNote/614/x",
+         .status = 200},
         {.name = "another web view's site", .path = remoteKey + captcha.net() + "/captcha", .status = 403},
         {.name = "a site no web view shows", .path = remoteKey + "/net/http/127.0.0.1:1/x", .status = 403},
         {.name = "the settings", .path = remoteKey + "/home/Library/Preferences/qbank.plist", .status = 404},
@@ -486,7 +488,9 @@ TEST_F(PageServerGuardTest, ASandboxKeyOpensOnlyWhatItsOwnPageNeeds) {
         {.name = "the subject's pictures",
          .path = picturesKey + "/home/Library/Caches/imgcache/quenlowcore/p.png",
          .status = 200},
-        {.name = "the settings, by the pictures' key", .path = picturesKey + "/home/Library/Preferences/qbank.plist", .status = 404},
+        {.name = "the settings, by the pictures' key",
+         .path = picturesKey + "/home/Library/Preferences/qbank.plist",
+         .status = 404},
         {.name = "out of its folder by dots",
          .path = picturesKey + "/home/Library/Caches/imgcache/quenlowcore/../../../Preferences/qbank.plist",
          .status = 404},
