@@ -21,6 +21,7 @@
 #include "platform/os/Paths.h"
 #include "platform/os/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/web/UiServer.h"
 
@@ -74,16 +75,28 @@ int main(int argc, char** argv) {
     os::RunLoop::main();  // this thread is the main thread
     os::Application::keepFreedMemory();
     os::Paths::setHome(settings.home.value_or(os::Paths::home()));
+    // Two apps on one home would write the same settings, banks and records: the second goes
+    // before it touches anything there.
+    switch (os::Paths::claimHome()) {
+        case os::Paths::Claim::Claimed: break;
+        case os::Paths::Claim::Taken:
+            os::log::error("the app home " + os::Paths::home().string() +
+                           " is in use by another qbank that is running; close that one first, or give this one "
+                           "another home with --home");
+            return 1;
+        case os::Paths::Claim::Failed:
+            os::log::warning("the app home " + os::Paths::home().string() +
+                             " cannot be claimed for this run: another qbank started on it would not be refused");
+            break;
+    }
     if (os::Paths::isHomeWritable())
         os::log::setFileEnabled(true);
     else
         os::log::error("the app home " + os::Paths::home().string() +
                        " cannot be written: settings, downloads and question banks will not be kept");
-    // What a killed run left half done, before any screen can start an import or an update; the
-    // temporary files of ended writers can go while the app runs (live writers' files stay).
+    // What a killed run left half done, before any screen can start an import or an update.
     OfflineImport::recoverInterrupted(os::Paths::caches().string(), os::Paths::documents().string());
     PackageInstaller::removeLeftovers(os::Paths::caches().string());
-    std::thread([home = os::Paths::home()] { os::removeTempsOfEndedWriters(home); }).detach();
     if (settings.resources) os::Bundle::setResourcePath(*settings.resources);
     os::Device::setUserInterfaceIdiom(settings.idiom);
     if (settings.apiUrl) ServerApi::setApiBaseUrl(*settings.apiUrl);
@@ -93,11 +106,22 @@ int main(int argc, char** argv) {
 
     auto& app = ui::Application::sharedApplication();
     app.setUserInterfaceIdiom(idiom(os::Device::userInterfaceIdiom()));
+    // Every screen lays out for the device's own screen.
+    if (app.userInterfaceIdiom() == ui::UserInterfaceIdiom::Pad) ui::Screen::setBounds({{0, 0}, ui::Screen::kPadSize});
     registerAllScreens();
     // The browser page draws the window; without it the app runs headless.
     web::UiServer renderer(settings.ui);
     std::string error;
-    if (!renderer.start(&error)) os::log::warning("no browser page (" + error + "); running headless");
+    if (!renderer.start(&error)) {
+        // A port another program holds stays its own: this app would draw nowhere.
+        if (renderer.portTaken()) {
+            os::log::error("no page can be served: " + error + "; choose a free port with --ui-port (0: any)");
+            return 1;
+        }
+        os::log::warning("no browser page (" + error + "); running headless");
+    }
+    // The temporary files of ended writers can go while the app runs (live writers' files stay).
+    std::thread([home = os::Paths::home()] { os::removeTempsOfEndedWriters(home); }).detach();
     // What the first screen measures is kept for the next start, which then loads no text engine.
     ui::TextMeasure::keepStartMeasurements(os::Paths::caches() / "start-measures");
 

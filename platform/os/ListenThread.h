@@ -2,11 +2,25 @@
 // Runs a bound HTTP server (cpp-httplib's Server) on a thread of its own and returns once it
 // listens: the library's stop() does nothing before then, so a stop() that came too early
 // would leave the thread listening and its join hanging.
+#include <sys/socket.h>
+
 #include <atomic>
 #include <memory>
 #include <thread>
 
 namespace os {
+
+// Before its bind: the server's port is its alone. The library as Debian builds it asks for
+// SO_REUSEPORT, with which a second process binds the same port and the kernel then splits the
+// connections between the two; SO_REUSEADDR alone still lets a restart bind over connections of
+// the run before that are closing.
+template <class Server>
+void listenAlone(Server& server) {
+    server.set_socket_options([](int sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+}
 
 template <class Server>
 std::thread startListening(Server& server) {

@@ -1,8 +1,10 @@
 #include "platform/os/Paths.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 
@@ -36,6 +38,24 @@ bool Paths::isHomeWritable() {
     // The kernel's own answer (modes, a read-only mount, an immutable folder) for the user the
     // app runs as; a file made and removed to find out cost a journal write on every start.
     return ::faccessat(AT_FDCWD, preferences().c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+Paths::Claim Paths::claimHome() {
+    static int held = -1;
+    std::lock_guard lock(gMutex);
+    if (held >= 0) return Claim::Claimed;
+    const fs::path home = gHome.empty() ? defaultHome() : gHome;
+    // The folder itself, so that a home that cannot be written is claimed too; closed on exec, so
+    // that no program it starts keeps the claim after it ends.
+    const int fd = ::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Claim::Failed;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool taken = errno == EWOULDBLOCK;
+        ::close(fd);
+        return taken ? Claim::Taken : Claim::Failed;
+    }
+    held = fd;
+    return Claim::Claimed;
 }
 
 fs::path Paths::home() {

@@ -17,6 +17,16 @@ public:
     static std::filesystem::path caches();
     static std::filesystem::path preferences();
     static std::filesystem::path tmp();
+
+    // One running program to a home: the program claims the home before it touches it, and a
+    // second program given the same home finds it taken. The claim is an flock on the home folder,
+    // held until the process ends (the kernel lets it go however it ends, a kill too).
+    enum class Claim {
+        Claimed,  // this process holds the home now (a second call changes nothing)
+        Taken,    // another running process holds it
+        Failed,   // the home cannot be opened or locked (no such folder, no locks on its file system)
+    };
+    static Claim claimHome();
 };
 
 // A fresh folder under the system's temp folder, removed with all it holds when it goes.

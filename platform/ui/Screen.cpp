@@ -3,7 +3,7 @@
 namespace ui {
 
 namespace {
-Rect gBounds{0, 0, 320, 480};
+Rect gBounds{{0, 0}, Screen::kPhoneSize};
 double gScale = 2;
 }  // namespace
 

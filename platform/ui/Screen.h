@@ -1,5 +1,6 @@
 #pragma once
-// The device screen: 320 by 480 points at scale 2 unless a test or the app sets another.
+// The device screen: the phone's 320 by 480 points at scale 2 unless a test or the app sets
+// another (the app sets the pad's for the pad idiom).
 #include "platform/ui/Geometry.h"
 
 namespace ui {
@@ -11,6 +12,9 @@ public:
     static void setBounds(Rect bounds);
     static void setScale(double scale);
     static constexpr double kStatusBarHeight = 20;
+    // The devices' screens in points, portrait.
+    static constexpr Size kPhoneSize{320, 480};
+    static constexpr Size kPadSize{768, 1024};
 };
 
 }  // namespace ui

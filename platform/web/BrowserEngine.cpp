@@ -1,7 +1,11 @@
 #include "platform/web/BrowserEngine.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "platform/os/RunLoop.h"
 #include "platform/web/PagePolicy.h"
+#include "platform/web/RequestGate.h"
 
 namespace web {
 
@@ -32,24 +36,26 @@ void BrowserEngine::finishHeadless(ui::WebView& wv, std::uint64_t loadId, const 
 void BrowserEngine::load(ui::WebView& wv, const ui::WebPage& page) {
     const auto id = wv.viewId();
     PageEntry entry{page.loadId, page.html, page.baseURL, std::nullopt, page.form};
-    std::string source;
-    std::optional<std::string> origin;
     if (!page.html.empty()) entry.nonce = PagePolicy::nonceInPage(page.html);
     // Only HTML under its own page policy stays in the UI's origin.
     if (entry.form == ui::WebPageForm::AppBuilt && !entry.nonce) entry.form = ui::WebPageForm::Isolated;
-    const bool isolated = entry.form == ui::WebPageForm::Isolated;
-    if (!page.html.empty()) {
-        source = map_.htmlSource(page.baseURL, id, page.loadId, isolated);
-        origin = UrlMap::originOf(page.baseURL);
-    } else {
-        source = map_.urlSource(page.url, isolated);
-        origin = UrlMap::originOf(page.url);
+    const std::string& address = page.html.empty() ? page.url : page.baseURL;
+    entry.origin = UrlMap::originOf(address);
+    std::optional<SandboxScope> scope;
+    if (entry.form == ui::WebPageForm::Isolated) {
+        entry.sandboxKey = randomKey();
+        scope = SandboxScope{id, page.loadId, entry.origin, entry.origin ? std::nullopt : map_.folderOf(address)};
     }
+    const std::string root = entry.sandboxKey.empty() ? "" : UrlMap::sandboxRoot(entry.sandboxKey);
+    const std::string source = page.html.empty() ? map_.urlSource(page.url, root)
+                                                 : map_.htmlSource(page.baseURL, id, page.loadId, root);
     const ui::WebPageForm form = entry.form;
     {
         std::lock_guard lock(mutex_);
+        // The page it showed is gone, and what its key opened with it.
+        if (auto old = pages_.find(id); old != pages_.end()) scopes_.erase(old->second.sandboxKey);
+        if (scope) scopes_[entry.sandboxKey] = std::move(*scope);
         pages_[id] = std::move(entry);
-        if (origin) origins_.insert(*origin);
     }
     sources_[id] = {source, form};
     known_[id] = wv.weak_from_this();
@@ -114,7 +120,11 @@ void BrowserEngine::settleLoads() {
         }
         {
             std::lock_guard lock(mutex_);
-            pages_.erase(it->first);
+            if (auto page = pages_.find(it->first); page != pages_.end()) {
+                scopes_.erase(page->second.sandboxKey);
+                pages_.erase(page);
+            }
+            std::erase_if(clients_, [&](const auto& c) { return c.first.first == it->first; });
         }
         sources_.erase(it->first);
         it = known_.erase(it);
@@ -149,9 +159,35 @@ std::optional<PageEntry> BrowserEngine::page(std::uint64_t viewId, std::uint64_t
     return it->second;
 }
 
-bool BrowserEngine::isAllowedOrigin(const std::string& origin) const {
+bool BrowserEngine::mayNavigate(std::uint64_t viewId, const std::string& appUrl) const {
+    std::string scheme = appUrl.substr(0, 5);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (scheme != "file:") return true;
     std::lock_guard lock(mutex_);
-    return origins_.count(origin) != 0;
+    auto it = pages_.find(viewId);
+    return it == pages_.end() || !it->second.origin;
+}
+
+std::optional<SandboxScope> BrowserEngine::sandboxScope(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    auto it = scopes_.find(key);
+    if (it == scopes_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::uint64_t> BrowserEngine::viewShowing(const std::string& origin) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, page] : pages_)
+        if (page.form != ui::WebPageForm::Isolated && page.origin == origin) return id;
+    return std::nullopt;
+}
+
+std::shared_ptr<os::HttpClient> BrowserEngine::siteClient(std::uint64_t viewId, const std::string& origin) {
+    std::lock_guard lock(mutex_);
+    if (!pages_.count(viewId)) return nullptr;  // gone meanwhile
+    auto& client = clients_[{viewId, origin}];
+    if (!client) client = std::make_shared<os::HttpClient>();
+    return client;
 }
 
 }  // namespace web

@@ -1,19 +1,21 @@
 #pragma once
 // The web engine of the browser renderer: every web view is an iframe of the page. A load is
 // kept here for the server to hand out (the HTML at its base folder, an http(s) page fetched by
-// the server) and reported finished when the page says the iframe loaded. Script calls go to
-// the iframe and block the main thread until the answer (bounded). With no page connected, or
-// for a web view that is not on screen, it behaves as the headless engine.
+// the server) and reported finished when the page says the iframe loaded. An isolated load gets a
+// sandbox key of its own (what it opens: SandboxScope), and a web view's pages of a site are
+// fetched by a client of its own. Script calls go to the iframe and block the main thread until
+// the answer (bounded). With no page connected, or for a web view that is not on screen, it
+// behaves as the headless engine.
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/os/HttpClient.h"
 #include "platform/ui/WebView.h"
 #include "platform/web/Channel.h"
 #include "platform/web/UrlMap.h"
@@ -28,6 +30,20 @@ struct PageEntry {
     std::optional<std::string> nonce;  // of the page's own policy
     // As shown: a page is app-built only when its HTML carries a page policy.
     ui::WebPageForm form = ui::WebPageForm::Isolated;
+    // "scheme://host[:port]" of a page from the network (its address, or its HTML's base).
+    std::optional<std::string> origin;
+    std::string sandboxKey;  // of an isolated page
+};
+
+// What one isolated page may load below its own sandbox key besides the HTML it was given: the
+// addresses of its own site, fetched for it (a page from the network), or the files below its own
+// folder (a page of the bundle or the home). A key opens nothing of another page, and nothing
+// once its web view shows something else or goes.
+struct SandboxScope {
+    std::uint64_t viewId = 0;
+    std::uint64_t loadId = 0;
+    std::optional<std::string> origin;  // "scheme://host[:port]"
+    std::optional<std::string> folder;  // "/bundle/css/"
 };
 
 // The form as the tree names it ("form" of a web view): "app", "isolated" or "noscript".
@@ -58,10 +74,20 @@ public:
     // The web views that have loaded something and still live.
     std::vector<std::shared_ptr<ui::WebView>> liveWebViews() const;
 
+    // Main thread. Whether a web view's page may go to an address (the app's URL): a page from the
+    // network never opens a file (nor the app's files under the server's addresses).
+    bool mayNavigate(std::uint64_t viewId, const std::string& appUrl) const;
+
     // Any thread (the server). The HTML a web view holds for a load.
     std::optional<PageEntry> page(std::uint64_t viewId, std::uint64_t loadId) const;
-    // Whether the server may fetch pages of an origin ("http://host:port") for the page.
-    bool isAllowedOrigin(const std::string& origin) const;
+    // What the key of an isolated page opens; nothing for a key no page holds now.
+    std::optional<SandboxScope> sandboxScope(const std::string& key) const;
+    // A web view shown in the UI's origin (not isolated) whose page is of origin now: the one whose
+    // page's loads the server fetches from there.
+    std::optional<std::uint64_t> viewShowing(const std::string& origin) const;
+    // The client that fetches a web view's pages of one site: its own cookies (what that site
+    // set), never the app's session's; kept while the web view lives.
+    std::shared_ptr<os::HttpClient> siteClient(std::uint64_t viewId, const std::string& origin);
 
 private:
     void finishHeadless(ui::WebView& wv, std::uint64_t loadId, const std::string& error = "");
@@ -82,7 +108,10 @@ private:
     // Shared with the server's threads.
     mutable std::mutex mutex_;
     std::map<std::uint64_t, PageEntry> pages_;
-    std::set<std::string> origins_;
+    // By key.
+    std::map<std::string, SandboxScope> scopes_;
+    // By web view and origin.
+    std::map<std::pair<std::uint64_t, std::string>, std::shared_ptr<os::HttpClient>> clients_;
 };
 
 }  // namespace web

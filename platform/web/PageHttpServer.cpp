@@ -17,11 +17,14 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/os/ListenThread.h"
 
 namespace web {
 
@@ -102,6 +105,16 @@ size_t headEnd(const std::string& b) {
     return end;
 }
 
+// The method and path of a request's first line ("POST", "/pick/3"); empty when it has none.
+std::pair<std::string_view, std::string_view> requestLine(std::string_view head) {
+    const size_t method = head.find(' ');
+    if (method == std::string_view::npos) return {};
+    const size_t target = head.find_first_of(" \r\n", method + 1);
+    std::string_view t = head.substr(method + 1,
+                                     target == std::string_view::npos ? std::string_view::npos : target - method - 1);
+    return {head.substr(0, method), t.substr(0, t.find('?'))};
+}
+
 // The body length a head declares; 0 when it declares none or one the handler will refuse.
 std::uint64_t declaredLength(std::string_view head) {
     constexpr std::string_view kName = "content-length:";
@@ -160,7 +173,10 @@ public:
             at_ += n;
             return static_cast<ssize_t>(n);
         }
-        if (!wait(POLLIN, untilDeadline())) return -1;
+        if (!wait(POLLIN, untilDeadline())) {
+            expired_ = true;
+            return -1;
+        }
         return ::recv(fd_, ptr, size, MSG_DONTWAIT);
     }
     ssize_t write(const char* ptr, size_t size) override {
@@ -181,6 +197,8 @@ public:
 
     // What came after this request (a next one sent at once).
     std::string leftover() const { return buffer_.substr(at_); }
+    // Whether a read waited past the deadline: the request never came whole.
+    bool expired() const { return expired_; }
 
 private:
     std::chrono::milliseconds untilDeadline() const {
@@ -200,6 +218,7 @@ private:
     size_t at_ = 0;
     Clock::time_point readDeadline_;
     std::chrono::milliseconds writeWait_;
+    bool expired_ = false;
 };
 
 // Sockets the process may hold: raised to what the system allows (up to a bound), so that the
@@ -223,13 +242,23 @@ struct PageHttpServer::Impl {
         std::string buffer;
         Clock::time_point deadline;
         bool started = false;  // a byte of the request came
+        bool queued = false;   // its head came whole; its longer body waits for a reader
     };
     enum class Read { More, Ready, Gone, TooLong };
+    // A request handed to a thread, with the deadline of what it still reads.
+    struct Handed {
+        int fd;
+        std::string buffer;
+        Clock::time_point readDeadline;
+        bool reader;  // reads a longer body: one of the bounded readers
+    };
 
     PageHttpServer* server;
     PageHttpLimits limits;
     mutable std::mutex mutex;
     std::unordered_map<int, Waiting> waiting;
+    std::deque<int> queue;  // queued connections, first come first
+    size_t readers = 0;
     bool stopping = false;
     int epoll = -1;
     int wake = -1;
@@ -258,6 +287,48 @@ struct PageHttpServer::Impl {
         return Read::More;
     }
 
+    // Whether a whole head's body is still to come, longer than is held here.
+    bool bodyToCome(const std::string& buffer) const {
+        const size_t end = headEnd(buffer);
+        const std::uint64_t length = declaredLength(std::string_view(buffer).substr(0, end));
+        return length > limits.heldBodyBytes && buffer.size() < end + length;
+    }
+
+    // Under the lock, a request whose head came whole (out of the watch): handed on, or queued
+    // among the waiting while every reader of longer bodies is busy.
+    std::optional<Handed> ready(int fd, Waiting w) {
+        if (!bodyToCome(w.buffer)) return Handed{fd, std::move(w.buffer), w.deadline, false};
+        // An upload's body has its own, longer deadline; any other's is its request's.
+        auto [method, path] = requestLine(w.buffer);
+        if (limits.isUpload && limits.isUpload(method, path)) w.deadline = Clock::now() + limits.uploadDeadline;
+        if (readers < limits.bodyReaders) {
+            ++readers;
+            return Handed{fd, std::move(w.buffer), w.deadline, true};
+        }
+        w.queued = true;
+        queue.push_back(fd);
+        waiting.insert_or_assign(fd, std::move(w));
+        return std::nullopt;
+    }
+
+    // A reader is done: the request queued first takes its turn.
+    void readerDone() {
+        std::optional<Handed> next;
+        {
+            std::lock_guard lock(mutex);
+            --readers;
+            while (!next && !queue.empty() && !stopping) {
+                auto it = waiting.find(queue.front());
+                queue.pop_front();
+                if (it == waiting.end() || !it->second.queued) continue;  // dropped meanwhile
+                ++readers;
+                next = Handed{it->first, std::move(it->second.buffer), it->second.deadline, true};
+                waiting.erase(it);
+            }
+        }
+        if (next) dispatch(std::move(*next));
+    }
+
     // A connection joins those waiting, with what came of its next request already.
     void add(int fd, std::string buffer) {
         std::unique_lock lock(mutex);
@@ -266,16 +337,17 @@ struct PageHttpServer::Impl {
             closeSocket(fd);
             return;
         }
-        if (!buffer.empty() && judge(buffer) == Read::Ready) {
-            lock.unlock();
-            dispatch(fd, std::move(buffer));
-            return;
-        }
-        if (waiting.size() >= limits.maxWaiting) evictOne();
         Waiting w;
         w.started = !buffer.empty();
         w.deadline = Clock::now() + (w.started ? limits.requestDeadline : limits.idleWait);
         w.buffer = std::move(buffer);
+        if (w.started && judge(w.buffer) == Read::Ready) {
+            auto handed = ready(fd, std::move(w));
+            lock.unlock();
+            if (handed) dispatch(std::move(*handed));
+            return;
+        }
+        if (waiting.size() >= limits.maxWaiting) evictOne();
         waiting.emplace(fd, std::move(w));
         epoll_event ev{};
         ev.events = EPOLLIN | EPOLLRDHUP;
@@ -330,7 +402,7 @@ struct PageHttpServer::Impl {
         auto lastSweep = Clock::now();
         for (;;) {
             int n = ::epoll_wait(epoll, events.data(), static_cast<int>(events.size()), 100);
-            std::vector<std::pair<int, std::string>> ready;
+            std::vector<Handed> handed;
             {
                 std::lock_guard lock(mutex);
                 if (stopping) return;
@@ -344,7 +416,7 @@ struct PageHttpServer::Impl {
                         continue;
                     }
                     auto it = waiting.find(fd);
-                    if (it == waiting.end()) continue;
+                    if (it == waiting.end() || it->second.queued) continue;
                     switch (readInto(fd, it->second, now)) {
                         case Read::More: break;
                         case Read::Gone: drop(it); break;
@@ -355,11 +427,13 @@ struct PageHttpServer::Impl {
                             drop(it);
                             break;
                         }
-                        case Read::Ready:
+                        case Read::Ready: {
                             ::epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr);
-                            ready.emplace_back(fd, std::move(it->second.buffer));
+                            Waiting w = std::move(it->second);
                             waiting.erase(it);
+                            if (auto h = ready(fd, std::move(w))) handed.push_back(std::move(*h));
                             break;
+                        }
                     }
                 }
                 // Requests past their deadline and connections idle too long are closed.
@@ -372,21 +446,29 @@ struct PageHttpServer::Impl {
                     }
                 }
             }
-            for (auto& [fd, buffer] : ready) dispatch(fd, std::move(buffer));
+            for (auto& h : handed) dispatch(std::move(h));
         }
     }
 
-    void dispatch(int fd, std::string buffer) {
-        if (!pool.enqueue([this, fd, buffer = std::move(buffer)]() mutable { serve(fd, std::move(buffer)); })) closeSocket(fd);
+    void dispatch(Handed h) {
+        const int fd = h.fd;
+        const bool reader = h.reader;
+        if (!pool.enqueue([this, h = std::move(h)]() mutable { serve(std::move(h)); })) {
+            closeSocket(fd);
+            if (reader) readerDone();
+        }
     }
 
-    void serve(int fd, std::string buffer) {
-        HeldStream stream(fd, std::move(buffer), Clock::now() + limits.bodyDeadline, limits.writeWait);
+    void serve(Handed h) {
+        HeldStream stream(h.fd, std::move(h.buffer), h.readDeadline, limits.writeWait);
         bool closed = false;
-        if (server->handle(stream, closed) && !closed)
-            add(fd, stream.leftover());
+        // A request that did not come whole by its deadline ends its connection.
+        const bool kept = server->handle(stream, closed) && !closed && !stream.expired();
+        if (h.reader) readerDone();
+        if (kept)
+            add(h.fd, stream.leftover());
         else
-            closeSocket(fd);
+            closeSocket(h.fd);
     }
 
     void shutdown() {
@@ -416,6 +498,7 @@ PageHttpServer::PageHttpServer(PageHttpLimits limits) : impl_(std::make_shared<I
 PageHttpServer::~PageHttpServer() { shutdownConnections(); }
 
 int PageHttpServer::bindTo(const std::string& host, int port) {
+    os::listenAlone(*this);
     const int bound = port == 0 ? bind_to_any_port(host) : (bind_to_port(host, port) ? port : -1);
     if (bound > 0) ::listen(svr_sock_, SOMAXCONN);  // a listening socket takes a new queue length
     return bound;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <random>
 #include <string>
+
+#include "platform/os/Encoding.h"
 
 namespace web {
 
@@ -55,6 +58,13 @@ bool fromOwnOrigin(std::string_view origin, std::string_view fetchSite, std::str
 bool isTabName(std::string_view name) {
     return name.size() >= 8 && name.size() <= 64 &&
            std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '-'; });
+}
+
+std::string randomKey() {
+    std::random_device rd;
+    std::string bytes;
+    for (int i = 0; i < 16; ++i) bytes += static_cast<char>(rd() & 0xFF);
+    return os::hexString(bytes);
 }
 
 }  // namespace web

@@ -4,6 +4,7 @@
 // sent that cookie too, and a rebound DNS name can reach the port. So every request must name this
 // server as its host, and whatever changes the app's state must come from the page's own origin.
 // Pure functions, so tests and the fuzzer reach them without a server.
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,5 +23,8 @@ bool fromOwnOrigin(std::string_view origin, std::string_view fetchSite, std::str
 
 // A tab's name as the page makes it: 8 to 64 letters, digits and '-'.
 bool isTabName(std::string_view name);
+
+// A fresh secret of 32 hex digits from the system's random source: the page's token, a sandbox key.
+std::string randomKey();
 
 }  // namespace web

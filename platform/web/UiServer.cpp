@@ -17,7 +17,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <random>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -157,19 +156,18 @@ std::optional<std::string> framePageFor(const std::string& contentType, const st
     return std::nullopt;
 }
 
+// Whether a URL path lies below a server folder ("/bundle/css/"), segment by segment as decoded.
+bool isInsideUrlFolder(const std::string& folder, const std::string& path) {
+    auto outer = splitUrlPath(folder), inner = splitUrlPath(path);
+    return outer && inner && inner->size() > outer->size() && std::equal(outer->begin(), outer->end(), inner->begin());
+}
+
 // The length a request's body declares: digits only, one header.
 std::optional<std::uint64_t> contentLength(const httplib::Request& req) {
     if (req.get_header_value_count("Content-Length") != 1) return std::nullopt;
     const std::string v = req.get_header_value("Content-Length");
     if (v.empty() || v.size() > 18 || v.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
     return std::stoull(v);
-}
-
-std::string randomToken() {
-    std::random_device rd;
-    std::string bytes;
-    for (int i = 0; i < 16; ++i) bytes += static_cast<char>(rd() & 0xFF);
-    return os::hexString(bytes);
 }
 
 bool sameText(const std::string& a, const std::string& b) {
@@ -261,10 +259,18 @@ struct UiServer::Impl : std::enable_shared_from_this<UiServer::Impl> {
     std::string bridge;  // the isolated pages' bridge script, a function of the UI page's origin
     fs::path pageDir;
     // Connections wait for their requests without a thread; slow ones are dropped at a deadline.
-    PageHttpServer svr;
+    // Only a photo the user chose may take its time to come.
+    PageHttpServer svr{[] {
+        PageHttpLimits limits;
+        limits.isUpload = [](std::string_view method, std::string_view path) {
+            return method == "POST" && path.substr(0, 6) == "/pick/";
+        };
+        return limits;
+    }()};
     os::Listening<PageHttpServer> listening;  // started without waiting: the address goes out at once
     int port = -1;
     bool running = false;
+    bool portTaken = false;
 
     Channel channel;
     std::unique_ptr<UrlMap> map;
@@ -300,14 +306,17 @@ struct UiServer::Impl : std::enable_shared_from_this<UiServer::Impl> {
     void routes();
     void serveGet(const httplib::Request& req, httplib::Response& res);
     void serveEvents(const httplib::Request& req, httplib::Response& res);
-    // A web view's page and what it loads: below the sandbox root when isolated.
-    void serveWebContent(const httplib::Request& req, const std::string& target, bool isolated, httplib::Response& res);
-    void servePage(std::uint64_t view, std::uint64_t load, bool isolated, const std::string& host, httplib::Response& res);
+    // A web view's page and what it loads; an isolated page's below its sandbox key, no further
+    // than that key's scope.
+    void serveWebContent(const httplib::Request& req, const std::string& target, const std::string& sandboxKey,
+                         const SandboxScope* scope, httplib::Response& res);
+    void servePage(std::uint64_t view, std::uint64_t load, const std::string& sandboxKey, const SandboxScope* scope,
+                   const std::string& host, httplib::Response& res);
     void serveFile(const fs::path& root, const std::string& rel, httplib::Response& res);
     // A file of the bundle or the home: HTML read whole (an isolated page gets its bridge), any
     // other file streamed, answering Range (a video seeks).
     void serveFolderFile(const fs::path& root, const std::string& rel, const httplib::Request& req, httplib::Response& res);
-    void serveNet(const std::string& target, httplib::Response& res);
+    void serveNet(const std::string& target, const SandboxScope* scope, httplib::Response& res);
     void pick(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader);
     std::string withBridge(std::string html, const std::string& host) const;
     std::optional<std::string> fontBytes(const Assets::FontRef& font);
@@ -348,8 +357,9 @@ httplib::Server::HandlerResponse UiServer::Impl::admit(const httplib::Request& r
     const std::string host = req.get_header_value("Host");
     if (!isOwnHost(host, port)) return refuse(403, "Forbidden: not this server's address.\n");
     const std::string path = req.target.substr(0, req.target.find('?'));
-    if (map->belowSandbox(path)) {
-        // What isolated pages load: read only, the key in the path standing for the cookie.
+    if (UrlMap::splitSandbox(path)) {
+        // What isolated pages load: read only, the key in the path standing for the cookie (each
+        // key opens only what its own page needs: serveWebContent).
         if (req.method != "GET") return refuse(405, "Only GET here.\n");
         return httplib::Server::HandlerResponse::Unhandled;
     }
@@ -401,11 +411,13 @@ std::string UiServer::Impl::withBridge(std::string html, const std::string& host
     return html;
 }
 
-void UiServer::Impl::servePage(std::uint64_t view, std::uint64_t load, bool isolated, const std::string& host,
-                               httplib::Response& res) {
+void UiServer::Impl::servePage(std::uint64_t view, std::uint64_t load, const std::string& sandboxKey, const SandboxScope* scope,
+                               const std::string& host, httplib::Response& res) {
+    const bool isolated = scope != nullptr;
     auto page = engine->page(view, load);
-    // An isolated page never loads in the UI's origin, nor another page in the sandbox.
-    if (!page || isolated != (page->form == ui::WebPageForm::Isolated)) {
+    // An isolated page never loads in the UI's origin, nor below another page's key.
+    if (!page || isolated != (page->form == ui::WebPageForm::Isolated) ||
+        (scope && (scope->viewId != view || scope->loadId != load))) {
         res.status = 404;
         res.set_content("This page is gone.\n", "text/plain");
         return;
@@ -418,18 +430,24 @@ void UiServer::Impl::servePage(std::uint64_t view, std::uint64_t load, bool isol
     // The pictures its policy allows, named as this server's addresses.
     if (auto policy = page->form == ui::WebPageForm::AppBuilt ? PagePolicy::policyInPage(html) : std::nullopt)
         html.replace(policy->first, policy->second,
-                     map->rewriteFileUrls(html.substr(policy->first, policy->second), false, "http://" + host));
-    html = map->rewriteFileUrls(std::move(html), isolated);
+                     map->rewriteFileUrls(html.substr(policy->first, policy->second), {}, "http://" + host));
+    html = map->rewriteFileUrls(std::move(html), isolated ? UrlMap::sandboxRoot(sandboxKey) : "");
     if (isolated) html = withBridge(std::move(html), host);
     res.set_content(std::move(html), "text/html; charset=utf-8");
 }
 
-void UiServer::Impl::serveNet(const std::string& target, httplib::Response& res) {
+void UiServer::Impl::serveNet(const std::string& target, const SandboxScope* scope, httplib::Response& res) {
     std::string url = map->appUrl(target);
     auto origin = UrlMap::originOf(url);
-    if (!origin || !engine->isAllowedOrigin(*origin)) {
+    // Only the site a web view shows now, and for an isolated page only its own; fetched by that
+    // web view's own client, which carries none of the app's cookies.
+    std::optional<std::uint64_t> view;
+    if (origin)
+        view = scope ? (scope->origin == origin ? std::optional(scope->viewId) : std::nullopt) : engine->viewShowing(*origin);
+    auto client = view ? engine->siteClient(*view, *origin) : nullptr;
+    if (!client) {
         res.status = 403;
-        res.set_content("The app did not open this site.\n", "text/plain");
+        res.set_content("The app did not open this site here.\n", "text/plain");
         return;
     }
     // What a page shows comes from the site the app asked for: each redirect is judged before it
@@ -438,7 +456,7 @@ void UiServer::Impl::serveNet(const std::string& target, httplib::Response& res)
     for (int hops = 0;; ++hops) {
         auto request = os::HttpRequest::get(url).setTimeout(30).setMaxBodyBytes(kMaxNetPageBytes);
         request.followRedirects = false;
-        reply = os::HttpClient::shared().perform(request);
+        reply = client->perform(request);
         if (!reply.ok() || reply.redirectUrl.empty()) break;
         if (hops == 10 || UrlMap::originOf(reply.redirectUrl) != origin) {
             reply.error = os::HttpError::BadUrl;
@@ -544,7 +562,15 @@ void UiServer::Impl::serveGet(const httplib::Request& req, httplib::Response& re
     std::string path = target.substr(0, target.find('?'));
     auto startsWith = [&](const char* p) { return path.rfind(p, 0) == 0; };
 
-    if (map->belowSandbox(path)) return serveWebContent(req, target.substr(map->sandboxRoot().size()), true, res);
+    if (auto below = UrlMap::splitSandbox(path)) {
+        auto scope = engine->sandboxScope(below->key);
+        if (!scope) {
+            res.status = 404;
+            res.set_content("This page is gone.\n", "text/plain");
+            return;
+        }
+        return serveWebContent(req, target.substr(UrlMap::sandboxRoot(below->key).size()), below->key, &*scope, res);
+    }
     if (path == "/") {
         if (req.has_param("token")) {
             // The token moves from the address into a cookie of this origin and port.
@@ -597,12 +623,13 @@ void UiServer::Impl::serveGet(const httplib::Request& req, httplib::Response& re
         res.set_content(std::move(*body), "font/ttf");
         return;
     }
-    serveWebContent(req, target, false, res);
+    serveWebContent(req, target, {}, nullptr, res);
 }
 
-void UiServer::Impl::serveWebContent(const httplib::Request& req, const std::string& target, bool isolated,
-                                     httplib::Response& res) {
+void UiServer::Impl::serveWebContent(const httplib::Request& req, const std::string& target, const std::string& sandboxKey,
+                                     const SandboxScope* scope, httplib::Response& res) {
     // The web views' pages: their HTML at their base folder, the folders' files, fetched sites.
+    const bool isolated = scope != nullptr;
     std::string path = target.substr(0, target.find('?'));
     auto startsWith = [&](const char* p) { return path.rfind(p, 0) == 0; };
     std::optional<std::pair<std::uint64_t, std::uint64_t>> page;
@@ -610,8 +637,15 @@ void UiServer::Impl::serveWebContent(const httplib::Request& req, const std::str
     const std::string host = req.get_header_value("Host");
     res.set_header("X-Frame-Options", "SAMEORIGIN");
     if (page && (startsWith("/bundle/") || startsWith("/home/") || startsWith("/net/")))
-        return servePage(page->first, page->second, isolated, host, res);
+        return servePage(page->first, page->second, sandboxKey, scope, host, res);
     res.set_header("Content-Security-Policy", isolated ? kIsolatedPolicy : kContentPolicy);
+    // An isolated page's key opens the files of its own folder, none of the app's others.
+    const bool fileOpen = !scope || (scope->folder && isInsideUrlFolder(*scope->folder, path));
+    if ((startsWith("/bundle/") || startsWith("/home/")) && !fileOpen) {
+        res.status = 404;
+        res.set_content("Not found\n", "text/plain");
+        return;
+    }
     if (startsWith("/bundle/")) {
         serveFolderFile(map->bundle(), path.substr(8), req, res);
         // The app's own files, unchanged while it runs (its pages' style, scripts and pictures):
@@ -623,7 +657,7 @@ void UiServer::Impl::serveWebContent(const httplib::Request& req, const std::str
     } else if (startsWith("/home/"))
         serveFolderFile(map->home(), path.substr(6), req, res);
     else if (startsWith("/net/"))
-        serveNet(target, res);
+        serveNet(target, scope, res);
     else {
         res.status = 404;
         res.set_content("Not found\n", "text/plain");
@@ -740,8 +774,13 @@ void UiServer::Impl::applyEvent(const os::Value& e) {
         auto wv = std::dynamic_pointer_cast<ui::WebView>(writer.view(static_cast<std::uint64_t>(e["view"].intValue())));
         if (wv && type == "loaded")
             engine->pageLoaded(*wv, static_cast<std::uint64_t>(e["loadId"].intValue()), e["error"].stringValue());
-        if (wv && type == "navigate")
-            wv->engineRequestsNavigation(map->appUrl(e["url"].str()), navigationType(e["navigationType"].str()));
+        if (wv && type == "navigate") {
+            // As a phone's web view, a page from the network is refused a file address outright
+            // (the app is not asked).
+            const std::string url = map->appUrl(e["url"].str());
+            if (engine->mayNavigate(wv->viewId(), url))
+                wv->engineRequestsNavigation(url, navigationType(e["navigationType"].str()));
+        }
     } else if (type == "media") {
         // The browser could not play a video; a report about an address it no longer plays is old.
         auto mv = std::dynamic_pointer_cast<ui::MovieView>(writer.view(static_cast<std::uint64_t>(e["view"].intValue())));
@@ -838,7 +877,7 @@ bool UiServer::start(std::string* error) {
         return false;
     };
     if (d.opt.port < 0 || d.opt.port > 65535) return fail("bad UI port");
-    d.token = d.opt.token.empty() ? randomToken() : d.opt.token;
+    d.token = d.opt.token.empty() ? randomKey() : d.opt.token;
     d.pageDir = d.opt.pageDir;
     if (d.pageDir.empty()) {
         d.pageDir = programDir() / "web";
@@ -851,7 +890,7 @@ bool UiServer::start(std::string* error) {
     size_t code = bridge->find("\n(");
     d.bridge = code == std::string::npos ? std::move(*bridge) : bridge->substr(code + 1);
     while (!d.bridge.empty() && std::isspace(static_cast<unsigned char>(d.bridge.back()))) d.bridge.pop_back();
-    d.map = std::make_unique<UrlMap>(os::Bundle::resourcePath(), os::Paths::home(), randomToken());
+    d.map = std::make_unique<UrlMap>(os::Bundle::resourcePath(), os::Paths::home());
     d.engine = std::make_shared<BrowserEngine>(d.channel, *d.map);
     d.engine->scriptTimeout = d.opt.scriptTimeout;
     d.engine->isDrawn = [&d](std::uint64_t id) { return d.writer.contains(id); };
@@ -864,7 +903,11 @@ bool UiServer::start(std::string* error) {
     d.routes();
 
     d.port = d.svr.bindTo(d.opt.host, d.opt.port);
-    if (d.port <= 0) return fail("cannot listen on " + d.opt.host + ":" + std::to_string(d.opt.port));
+    if (d.port <= 0) {
+        d.portTaken = true;
+        return fail("cannot listen on " + d.opt.host + ":" + std::to_string(d.opt.port) +
+                    ": the port is in use (by another qbank?) or not open to this user");
+    }
     d.cookieName = "qbank_token_" + std::to_string(d.port);
     d.listening.start(d.svr);
     d.running = true;
@@ -909,6 +952,7 @@ void UiServer::stop() {
 }
 
 int UiServer::port() const { return impl_->port; }
+bool UiServer::portTaken() const { return impl_->portTaken; }
 const std::string& UiServer::token() const { return impl_->token; }
 std::string UiServer::address() const {
     return "http://" + impl_->opt.host + ":" + std::to_string(impl_->port) + "/?token=" + impl_->token;

@@ -14,8 +14,9 @@
 // Served: the page (/, /app/), its events (/events), input (/input, /script), the pictures and
 // fonts on screen (/img/, /fonts/), the bundle (/bundle/), the app home read-only (/home/), the
 // sounds the app plays (/audio/<id>, PageAudio) and http(s) pages the app's web views load (/net/,
-// only origins the app itself loaded); isolated web views' pages load the same below
-// /sandbox/<key>/, read only and without the cookie.
+// only the sites web views show now, each fetched by its web view's own client); an isolated web
+// view's page loads below /sandbox/<key>/, read only and without the cookie, a key of its own
+// that opens only its own site or its own folder.
 // With no page connected the app runs exactly as headless.
 #include <cstdint>
 #include <filesystem>
@@ -41,12 +42,14 @@ public:
     UiServer& operator=(const UiServer&) = delete;
 
     // Main thread, with the bundle and the app home configured. False (with error) when the port
-    // cannot be bound or the page's files are missing.
+    // cannot be bound (portTaken() then holds: another program listens there, which keeps it) or
+    // the page's files are missing.
     bool start(std::string* error = nullptr);
     // Main thread. Leaves the engine, loop and application as they were before start.
     void stop();
 
     int port() const;
+    bool portTaken() const;
     const std::string& token() const;
     std::string address() const;  // "http://127.0.0.1:<port>/?token=<token>"
     bool hasPage() const;         // a page is connected

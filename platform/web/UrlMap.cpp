@@ -54,10 +54,8 @@ void replaceAll(std::string& s, const std::string& from, const std::string& to) 
 
 }  // namespace
 
-UrlMap::UrlMap(fs::path bundle, fs::path home, std::string sandboxKey)
-    : bundle_(std::move(bundle).lexically_normal()),
-      home_(std::move(home).lexically_normal()),
-      sandboxRoot_("/sandbox/" + (sandboxKey.empty() ? std::string("-") : sandboxKey)) {
+UrlMap::UrlMap(fs::path bundle, fs::path home)
+    : bundle_(std::move(bundle).lexically_normal()), home_(std::move(home).lexically_normal()) {
     // Without a trailing separator, so that a path and its folder compare alike.
     if (bundle_.has_filename() == false && bundle_.has_parent_path()) bundle_ = bundle_.parent_path();
     if (home_.has_filename() == false && home_.has_parent_path()) home_ = home_.parent_path();
@@ -103,17 +101,31 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> UrlMap::pageOfQuery(const
     return std::pair{std::stoull(value.substr(0, dot)), std::stoull(value.substr(dot + 1))};
 }
 
-std::optional<std::string> UrlMap::belowSandbox(std::string_view path) const {
-    if (path.substr(0, sandboxRoot_.size()) != sandboxRoot_ || path.size() == sandboxRoot_.size() ||
-        path[sandboxRoot_.size()] != '/')
-        return std::nullopt;
-    return std::string(path.substr(sandboxRoot_.size()));
+std::string UrlMap::sandboxRoot(std::string_view key) { return "/sandbox/" + std::string(key); }
+
+std::optional<UrlMap::SandboxPath> UrlMap::splitSandbox(std::string_view path) {
+    constexpr std::string_view kPrefix = "/sandbox/";
+    if (path.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
+    const size_t end = path.find('/', kPrefix.size());
+    if (end == std::string_view::npos || end == kPrefix.size()) return std::nullopt;
+    const std::string_view key = path.substr(kPrefix.size(), end - kPrefix.size());
+    if (!std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isalnum(c); })) return std::nullopt;
+    return SandboxPath{std::string(key), std::string(path.substr(end))};
 }
 
-std::string UrlMap::htmlSource(const std::string& baseURL, std::uint64_t viewId, std::uint64_t loadId, bool isolated) const {
+std::optional<std::string> UrlMap::folderOf(const std::string& url) const {
+    std::string rest;
+    auto file = url.empty() ? std::nullopt : filePathOf(url, rest);
+    if (!file) return std::nullopt;
+    std::error_code ec;
+    bool dir = !file->has_filename() || fs::is_directory(*file, ec);
+    return serverPathOf(dir ? *file : file->parent_path(), true);
+}
+
+std::string UrlMap::htmlSource(const std::string& baseURL, std::uint64_t viewId, std::uint64_t loadId,
+                               std::string_view sandboxRoot) const {
     std::string query = "?qbpage=" + std::to_string(viewId) + "." + std::to_string(loadId);
     std::string folder = "/bundle/";
-    std::string rest;
     if (auto origin = originOf(baseURL)) {
         std::string path = baseURL.substr(origin->size());
         path = path.substr(0, path.find_first_of("?#"));
@@ -121,18 +133,15 @@ std::string UrlMap::htmlSource(const std::string& baseURL, std::uint64_t viewId,
         if (path.empty()) path = "/";
         std::string scheme = origin->substr(0, origin->find(':'));
         folder = "/net/" + scheme + "/" + origin->substr(scheme.size() + 3) + path;
-    } else if (auto file = filePathOf(baseURL, rest)) {
-        std::error_code ec;
-        bool dir = baseURL.back() == '/' || fs::is_directory(*file, ec);
-        fs::path d = dir ? *file : file->parent_path();
-        if (auto p = serverPathOf(d, true)) folder = *p;
+    } else if (auto own = folderOf(baseURL)) {
+        folder = *own;
     }
-    return (isolated ? sandboxRoot_ : "") + folder + query;
+    return std::string(sandboxRoot) + folder + query;
 }
 
-std::string UrlMap::urlSource(const std::string& url, bool isolated) const {
+std::string UrlMap::urlSource(const std::string& url, std::string_view sandboxRoot) const {
     if (url == "about:blank") return url;
-    std::string prefix = isolated ? sandboxRoot_ : "";
+    std::string prefix(sandboxRoot);
     if (auto origin = originOf(url)) {
         std::string scheme = origin->substr(0, origin->find(':'));
         std::string rest = url.substr(origin->size());
@@ -154,9 +163,9 @@ std::string UrlMap::mediaSource(const std::string& url) const {
 }
 
 std::string UrlMap::appUrl(const std::string& ownUrl) const {
-    // An isolated page's addresses stand below the sandbox root.
-    auto below = belowSandbox(ownUrl.substr(0, ownUrl.find_first_of("?#")));
-    const std::string pageUrl = below ? ownUrl.substr(sandboxRoot_.size()) : ownUrl;
+    // An isolated page's addresses stand below its sandbox root.
+    auto below = splitSandbox(std::string_view(ownUrl).substr(0, ownUrl.find_first_of("?#")));
+    const std::string pageUrl = below ? ownUrl.substr(sandboxRoot(below->key).size()) : ownUrl;
     auto cut = pageUrl.find_first_of("?#");
     std::string path = pageUrl.substr(0, cut);
     std::string rest = cut == std::string::npos ? "" : pageUrl.substr(cut);
@@ -189,8 +198,8 @@ std::string UrlMap::appUrl(const std::string& ownUrl) const {
     return pageUrl;
 }
 
-std::string UrlMap::rewriteFileUrls(std::string html, bool isolated, std::string_view origin) const {
-    std::string start = std::string(origin) + (isolated ? sandboxRoot_ : "");
+std::string UrlMap::rewriteFileUrls(std::string html, std::string_view sandboxRoot, std::string_view origin) const {
+    std::string start = std::string(origin) + std::string(sandboxRoot);
     for (auto [root, folder] : {std::pair{&home_, std::string("/home/")}, std::pair{&bundle_, std::string("/bundle/")}}) {
         if (root->empty()) continue;
         std::string prefix = start + folder;

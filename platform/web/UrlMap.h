@@ -8,7 +8,7 @@
 //   the HTML a web view holds   <its base folder as above>/?qbpage=<view>.<load>
 // so relative resources of a page resolve where its base URL says. Pages shown isolated (in a
 // sandboxed frame of an opaque origin, which is sent no cookie) load all this below
-// /sandbox/<key>/, the key standing in for the cookie, for reading only.
+// /sandbox/<key>/, a key of their load's own standing in for the cookie, for reading only.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -19,12 +19,17 @@ namespace web {
 
 class UrlMap {
 public:
-    UrlMap(std::filesystem::path bundle, std::filesystem::path home, std::string sandboxKey = "");
+    UrlMap(std::filesystem::path bundle, std::filesystem::path home);
 
-    // Where the page loads the HTML a web view was given.
-    std::string htmlSource(const std::string& baseURL, std::uint64_t viewId, std::uint64_t loadId, bool isolated = false) const;
+    // Where the page loads the HTML a web view was given; an isolated page's below its sandbox
+    // root ("/sandbox/<key>").
+    std::string htmlSource(const std::string& baseURL, std::uint64_t viewId, std::uint64_t loadId,
+                           std::string_view sandboxRoot = {}) const;
     // Where the page loads a URL a web view was given; empty when the page cannot show it.
-    std::string urlSource(const std::string& url, bool isolated = false) const;
+    std::string urlSource(const std::string& url, std::string_view sandboxRoot = {}) const;
+    // The server folder ("/bundle/css/", "/home/x/") of a file URL of the bundle or the home: the
+    // folder it names, or the one its file lies in; nothing for other URLs.
+    std::optional<std::string> folderOf(const std::string& url) const;
     // Where the page plays a video: http(s) addresses as they are (from their server), file URLs of
     // the bundle and the home as the server's paths; empty for anything else.
     std::string mediaSource(const std::string& url) const;
@@ -32,12 +37,16 @@ public:
     std::string appUrl(const std::string& pageUrl) const;
     // File URLs of the bundle and the home written in a page, as the page can load them; with an
     // origin ("http://host:port") as whole addresses (a policy names sources so).
-    std::string rewriteFileUrls(std::string html, bool isolated = false, std::string_view origin = {}) const;
+    std::string rewriteFileUrls(std::string html, std::string_view sandboxRoot = {}, std::string_view origin = {}) const;
 
-    // "/sandbox/<key>", the root of what isolated pages load.
-    const std::string& sandboxRoot() const { return sandboxRoot_; }
-    // The rest of a path below the sandbox root ("/bundle/…"), or nothing.
-    std::optional<std::string> belowSandbox(std::string_view path) const;
+    // "/sandbox/<key>", the root of what one isolated page loads.
+    static std::string sandboxRoot(std::string_view key);
+    // The key (letters and digits) and the rest ("/bundle/…") of a path below a sandbox root, or nothing.
+    struct SandboxPath {
+        std::string key;
+        std::string rest;
+    };
+    static std::optional<SandboxPath> splitSandbox(std::string_view path);
 
     // "scheme://host[:port]" of an http(s) URL, lower case; nothing for other URLs.
     static std::optional<std::string> originOf(const std::string& url);
@@ -51,7 +60,6 @@ private:
     // The server path of a file path below the bundle or the home; nothing elsewhere.
     std::optional<std::string> serverPathOf(const std::filesystem::path& file, bool directory) const;
     std::filesystem::path bundle_, home_;
-    std::string sandboxRoot_;
 };
 
 }  // namespace web

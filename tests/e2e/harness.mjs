@@ -84,6 +84,11 @@ export function startApp(program, args = [], { timeoutMs = 20000, home: keptHome
           if (!keptHome) rmSync(home, { recursive: true, force: true });
           return status;
         },
+        // Ends the program as kill -9 does, leaving its home in place; resolves with its exit status.
+        async killHard() {
+          if (child.exitCode === null) child.kill('SIGKILL');
+          return exited;
+        },
       });
     });
     child.on('error', reject);
@@ -144,6 +149,51 @@ export function startRefServer({ timeoutMs = 20000, args = [] } = {}) {
     exited.then((s) => {
       clearTimeout(timer);
       reject(new Error(`the reference server ended early (${JSON.stringify(s)}):\n${stderr}`));
+    });
+  });
+}
+
+// Runs a built program with exactly these arguments until it ends by itself; resolves with its
+// exit status and all it printed. One still running after timeoutMs is killed (timedOut).
+export function runToEnd(program, args, { timeoutMs = 20000 } = {}) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(path.join(bin, program), args, {
+      stdio: ['ignore', 'pipe', 'pipe'],
+      env: { ...process.env, ASAN_OPTIONS: 'detect_leaks=0' },
+    });
+    let output = '';
+    let timedOut = false;
+    child.stdout.on('data', (d) => { output += d; });
+    child.stderr.on('data', (d) => { output += d; });
+    const timer = setTimeout(() => {
+      timedOut = true;
+      child.kill('SIGKILL');
+    }, timeoutMs);
+    child.on('error', reject);
+    child.on('exit', (code, signal) => {
+      clearTimeout(timer);
+      resolve({ code, signal, output, timedOut });
+    });
+  });
+}
+
+// A site on a free loopback port, standing for a server the app is pointed at (a hostile one
+// too): handle(req, res) answers each request, and each request is kept in requests
+// ({ method, url, headers }) in the order it came.
+export function startLocalSite(handle) {
+  const requests = [];
+  const server = http.createServer((req, res) => {
+    requests.push({ method: req.method, url: req.url, headers: req.headers });
+    handle(req, res);
+  });
+  return new Promise((resolve, reject) => {
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      resolve({
+        port, origin: `http://127.0.0.1:${port}`, requests,
+        stop: () => new Promise((r) => { server.closeAllConnections(); server.close(() => r()); }),
+      });
     });
   });
 }
@@ -234,11 +284,12 @@ export async function closeApp(h) {
 }
 
 // The reference server and the app against it with its page open (as openApp; the server is
-// server). Ended by closeAppWithServer.
-export async function openAppWithServer(options = {}) {
+// server; args: more of the app's options, after the server's, which they may override).
+// Ended by closeAppWithServer.
+export async function openAppWithServer({ args = [], ...options } = {}) {
   const server = await startRefServer();
   try {
-    return { server, ...(await openApp('qbank', serverArgs(server), options)) };
+    return { server, ...(await openApp('qbank', [...serverArgs(server), ...args], options)) };
   } catch (e) {
     await server.stop();
     throw e;

@@ -58,17 +58,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(file->filename() != "secret");
     }
 
-    // Addresses: the sandbox root stands for nothing else, and an isolated page's addresses map
+    // Addresses: a sandbox root stands for nothing else, and an isolated page's addresses map
     // to the app as the page's own do.
-    web::UrlMap map(dir / "served", dir / "home", "k3y");
-    if (auto below = map.belowSandbox(text)) {
-        require(startsWith(*below, "/"));
+    web::UrlMap map(dir / "served", dir / "home");
+    if (auto below = web::UrlMap::splitSandbox(text)) {
+        require(startsWith(below->rest, "/") && !below->key.empty() && below->key.find('/') == std::string::npos);
+        require(web::UrlMap::sandboxRoot(below->key) + below->rest == text);
         // (The root is taken off once: a root twice over is no address of the server's.)
-        if (!map.belowSandbox(*below)) require(map.appUrl(text) == map.appUrl(*below));
+        if (!web::UrlMap::splitSandbox(below->rest)) require(map.appUrl(text) == map.appUrl(below->rest));
     }
     (void)map.appUrl(text);
     (void)map.urlSource(text);
-    (void)map.rewriteFileUrls(text, true);
+    (void)map.folderOf(text);
+    (void)map.rewriteFileUrls(text, "/sandbox/k3y");
     if (auto origin = web::UrlMap::originOf(text)) require(startsWith(*origin, "http://") || startsWith(*origin, "https://"));
     if (web::UrlMap::pageOfQuery(text))
         require(std::count(text.begin(), text.end(), '.') == 1 &&

@@ -632,3 +632,18 @@ TEST(RefServerLifeTest, StopRightAfterStartReturns) {
         server.stop();
     }
 }
+
+TEST(RefServerLifeTest, PortsInUseAreRefusedAndTheFirstServerKeepsThem) {
+    refserver::RefServer first({kData});
+    std::string err;
+    ASSERT_TRUE(first.start(&err)) << err;
+    refserver::Options same{kData};
+    same.apiPort = first.apiPort();
+    same.updatePort = first.updatePort();
+    same.verifyPort = first.verifyPort();
+    refserver::RefServer second(same);
+    EXPECT_FALSE(second.start(&err));
+    httplib::Client api("127.0.0.1", first.apiPort());
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(api.Get((std::string(kPrefix) + "sys/Quote").c_str())->status, 200) << i;
+    first.stop();
+}

@@ -966,6 +966,7 @@ bool RefServer::start(std::string* error) {
     d.verify.set_keep_alive_max_count(1);
 
     auto bind = [&](httplib::Server& svr, int port) {
+        os::listenAlone(svr);  // a second server on a port in use fails, as the real ones would
         if (port == 0) return svr.bind_to_any_port(d.opt.host);
         return svr.bind_to_port(d.opt.host, port) ? port : -1;
     };

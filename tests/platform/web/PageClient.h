@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -189,6 +190,12 @@ public:
             if (n < 0) return {out, errno == ECONNRESET};
             out.append(buffer, static_cast<size_t>(n));
         }
+    }
+
+    // Whether the server has answered or closed by now, without waiting.
+    bool heard() const {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
     }
 
     // One answer (its head, and a body of the length it declares), or nothing when the server

@@ -1,6 +1,7 @@
 // The page server's connections over real sockets, with short limits: a request must come whole
-// by its deadline however it trickles in, a connection waits for its next request without a
-// thread, and when every place is taken the idle ones go first, then the slowest.
+// by its deadline however it trickles in (an upload's body alone may take longer), only so many
+// longer bodies hold threads at once, a connection waits for its next request without a thread,
+// and when every place is taken the idle ones go first, then the slowest.
 #include "platform/web/PageHttpServer.h"
 
 #include <atomic>
@@ -20,11 +21,14 @@ protected:
     static web::PageHttpLimits limits() {
         web::PageHttpLimits l;
         l.requestDeadline = 3s;
+        l.uploadDeadline = 60s;
         l.idleWait = 20s;
         l.maxWaiting = 8;
-        l.threads = 2;
+        l.threads = 3;
+        l.bodyReaders = 2;
         l.maxHeadBytes = 4096;
         l.heldBodyBytes = 1024;
+        l.isUpload = [](std::string_view method, std::string_view path) { return method == "POST" && path == "/upload"; };
         return l;
     }
     web::PageHttpServer svr{limits()};
@@ -33,7 +37,9 @@ protected:
 
     void SetUp() override {
         svr.Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
-        svr.Post("/echo", [](const httplib::Request& req, httplib::Response& res) { res.set_content(req.body, "text/plain"); });
+        for (const char* echo : {"/echo", "/upload"})
+            svr.Post(echo,
+                     [](const httplib::Request& req, httplib::Response& res) { res.set_content(req.body, "text/plain"); });
         port = svr.bindTo("127.0.0.1", 0);
         ASSERT_GT(port, 0);
         listener = os::startListening(svr);
@@ -45,6 +51,14 @@ protected:
     }
 
     static std::string get() { return "GET /hello HTTP/1.1\r\nHost: x\r\n\r\n"; }
+    // A post's head promising a body longer than the server holds for it.
+    static std::string longPost(const char* path) {
+        return std::string("POST ") + path + " HTTP/1.1\r\nHost: x\r\nContent-Length: 2000\r\n\r\n";
+    }
+    static bool echoes(const std::optional<std::string>& answer, const std::string& body) {
+        return answer && answer->rfind("HTTP/1.1 200", 0) == 0 && answer->size() >= body.size() &&
+               answer->substr(answer->size() - body.size()) == body;
+    }
     static bool saysHello(const std::optional<std::string>& answer) {
         return answer && answer->rfind("HTTP/1.1 200", 0) == 0 && answer->size() >= 5 &&
                answer->substr(answer->size() - 5) == "hello";
@@ -140,4 +154,39 @@ TEST_F(PageHttpServerTest, WhenEveryPlaceIsTakenTheIdleGoFirstThenTheSlowest) {
     EXPECT_TRUE(closed);
     EXPECT_TRUE(slow[1]->send("\r\n"));
     EXPECT_TRUE(saysHello(slow[1]->readAnswer())) << "the others are still served";
+}
+
+TEST_F(PageHttpServerTest, OnlyAnUploadsBodyMayComeAfterTheRequestDeadline) {
+    // An upload and another post, each sending half its body and then nothing for a while.
+    const std::string half(1000, 'a');
+    RawConnection upload(port), other(port);
+    ASSERT_TRUE(upload.send(longPost("/upload") + half));
+    ASSERT_TRUE(other.send(longPost("/echo") + half));
+    // The other is dropped at the request's deadline; the upload still waits for the rest then.
+    auto [nothing, closed] = other.readToEnd();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(nothing.find("200"), std::string::npos) << nothing;
+    EXPECT_FALSE(upload.heard());
+    ASSERT_TRUE(upload.send(half));
+    EXPECT_TRUE(echoes(upload.readAnswer(), half + half));
+}
+
+TEST_F(PageHttpServerTest, LongerBodiesWaitTheirTurnHoldingNoThread) {
+    // Three posts whose bodies come slowly: two threads read theirs, the third waits its turn.
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < 3; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(port));
+        ASSERT_TRUE(slow.back()->send(longPost("/echo") + "b"));
+    }
+    // A request meanwhile is answered, by the thread the bodies leave, with all three still awaited.
+    RawConnection quick(port);
+    ASSERT_TRUE(quick.send(get()));
+    EXPECT_TRUE(saysHello(quick.readAnswer()));
+    for (auto& c : slow) EXPECT_FALSE(c->heard());
+    // The first body comes whole: its reader is free, and the one waiting reads its own.
+    const std::string rest(1999, 'b');
+    ASSERT_TRUE(slow[0]->send(rest));
+    EXPECT_TRUE(echoes(slow[0]->readAnswer(), "b" + rest));
+    ASSERT_TRUE(slow[2]->send(rest));
+    EXPECT_TRUE(echoes(slow[2]->readAnswer(), "b" + rest));
 }

@@ -8,6 +8,10 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/os/AtomicFile.h"
+#include "platform/os/HttpClient.h"
+#include "platform/os/ListenThread.h"
+#include "platform/os/Paths.h"
 #include "platform/ui/Button.h"
 #include "platform/web/PagePolicy.h"
 #include "tests/platform/web/PageClient.h"
@@ -15,6 +19,43 @@
 using namespace webtest;
 
 namespace {
+
+// A site on loopback that notes the cookies each request brought. Its "/login" gives the app its
+// session (as the API server does); every other page sets a cookie of the site's own.
+class Site {
+public:
+    Site() {
+        svr_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard lock(mutex_);
+                cookies_.push_back(req.get_header_value("Cookie"));
+            }
+            res.set_header("Set-Cookie", req.path == "/login" ? "QBSESSIONID=app-session; Path=/" : "site=own; Path=/");
+            res.set_content("<p>" + req.path + "</p>", "text/html");
+        });
+        port_ = svr_.bind_to_any_port("127.0.0.1");
+        thread_ = os::startListening(svr_);
+    }
+    ~Site() {
+        svr_.stop();
+        thread_.join();
+    }
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // Its addresses as the page server fetches them.
+    std::string net() const { return "/net/http/127.0.0.1:" + std::to_string(port_); }
+    // The Cookie header of each request, in order.
+    std::vector<std::string> cookies() {
+        std::lock_guard lock(mutex_);
+        return cookies_;
+    }
+
+private:
+    httplib::Server svr_;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<std::string> cookies_;
+};
 
 class PageServerGuardTest : public UiServerTest {
 protected:
@@ -27,6 +68,31 @@ protected:
         vc->view()->addSubview(button);
     }
     int taps = 0;
+
+    // The page's address of each web view's load, once a tree shows them all.
+    std::vector<std::string> sources(PageClient& page, const std::vector<std::shared_ptr<ui::WebView>>& views) {
+        std::vector<std::string> out;
+        auto tree = page.next("tree", [&](const os::Value& t) {
+            return std::all_of(views.begin(), views.end(), [&](const auto& wv) {
+                auto* n = findNode(t["root"], wv->viewId());
+                return n && static_cast<std::uint64_t>((*n)["loadId"].intValue()) == wv->page().loadId;
+            });
+        });
+        if (!tree) return out;
+        for (const auto& wv : views) out.push_back((*findNode((*tree)["root"], wv->viewId()))["src"].str());
+        return out;
+    }
+    // n connections to the server, each having sent text.
+    std::vector<std::unique_ptr<RawConnection>> connectSending(int n, const std::string& text) {
+        std::vector<std::unique_ptr<RawConnection>> out;
+        for (int i = 0; i < n; ++i) {
+            out.push_back(std::make_unique<RawConnection>(server->port()));
+            EXPECT_TRUE(out.back()->send(text)) << i;
+        }
+        return out;
+    }
+    // "/sandbox/<key>" of an isolated page's address.
+    static std::string rootOf(const std::string& src) { return src.substr(0, src.find('/', std::string("/sandbox/").size())); }
 };
 
 }  // namespace
@@ -298,11 +364,7 @@ TEST_F(PageServerGuardTest, HeldAndSlowConnectionsLeaveTheServerToThePage) {
     const std::string request = "GET /events?tab=held-tab-%d HTTP/1.1\r\nHost: " + own() + "\r\nCookie: " + cookie() +
                                 "\r\nSec-Fetch-Site: same-origin\r\nAccept: text/event-stream\r\n\r\n";
     // Twenty connections that never finish their headers.
-    std::vector<std::unique_ptr<RawConnection>> slow;
-    for (int i = 0; i < 20; ++i) {
-        slow.push_back(std::make_unique<RawConnection>(server->port()));
-        ASSERT_TRUE(slow.back()->send("GET / HTTP/1.1\r\nHost: " + own() + "\r\n"));
-    }
+    auto slow = connectSending(20, "GET / HTTP/1.1\r\nHost: " + own() + "\r\n");
     // Fifty event streams, each ending the one before.
     std::vector<std::unique_ptr<RawConnection>> held;
     for (int i = 0; i < 50; ++i) {
@@ -351,11 +413,7 @@ TEST_F(PageServerGuardTest, AThousandSlowConnectionsLeaveThePageAnswering) {
 
     // A thousand connections send a request's first line, then a byte of a header every 200 ms,
     // never ending it.
-    std::vector<std::unique_ptr<RawConnection>> slow;
-    for (int i = 0; i < 1000; ++i) {
-        slow.push_back(std::make_unique<RawConnection>(server->port()));
-        ASSERT_TRUE(slow.back()->send("GET /bundle/Info.plist HTTP/1.1\r\nHost: " + own() + "\r\nX-Slow: "));
-    }
+    auto slow = connectSending(1000, "GET /bundle/Info.plist HTTP/1.1\r\nHost: " + own() + "\r\nX-Slow: ");
     std::atomic<bool> done = false;
     std::thread trickle([&] {
         while (!done) {
@@ -384,4 +442,151 @@ TEST_F(PageServerGuardTest, AThousandSlowConnectionsLeaveThePageAnswering) {
     done = true;
     trickle.join();
     EXPECT_TRUE(server->hasPage());
+}
+
+TEST_F(PageServerGuardTest, ASandboxKeyOpensOnlyWhatItsOwnPageNeeds) {
+    Site chat, captcha;
+    // The app is signed in: its own client holds the API session's cookie, for 127.0.0.1 whatever
+    // the port (cookies ignore ports).
+    ASSERT_TRUE(os::HttpClient::shared().perform(os::HttpRequest::get(chat.origin() + "/login")).ok());
+    ASSERT_FALSE(os::HttpClient::shared().cookies().headerFor(captcha.origin() + "/").empty());
+    const auto home = os::Paths::home();
+    std::filesystem::create_directories(home / "Library/Caches/imgcache/quenlowcore");
+    ASSERT_TRUE(os::writeFileAtomically(home / "Library/Preferences/qbank.plist", "<plist>settings</plist>"));
+    ASSERT_TRUE(os::writeFileAtomically(home / "Library/Caches/imgcache/quenlowcore/p.png", "PNG"));
+
+    PageClient page(server->port(), server->token());
+    ASSERT_TRUE(page.next("tree"));
+    // Two remote pages, a page over the subject's pictures (isolated), and a site page shown as
+    // content in the page's own origin.
+    auto remote = addWebView(), other = addWebView(), pictures = addWebView(), content = addWebView();
+    remote->loadRequest({chat.origin() + "/chat"});
+    other->loadRequest({captcha.origin() + "/captcha"});
+    pictures->loadHTMLString("<img src='p.png'>", "file://" + (home / "Library/Caches/imgcache/quenlowcore").string() + "/");
+    content->loadRequest({captcha.origin() + "/news"}, ui::WebPageForm::NoScript);
+    const auto src = sources(page, {remote, other, pictures, content});
+    ASSERT_EQ(src.size(), 4u);
+    const std::string remoteKey = rootOf(src[0]), otherKey = rootOf(src[1]), picturesKey = rootOf(src[2]);
+    EXPECT_NE(remoteKey, otherKey);
+
+    struct Case {
+        const char* name;
+        std::string path;
+        int status;
+        bool cookie = false;  // with the page's cookie (a page in the UI's origin), else none
+    };
+    const std::vector<Case> cases = {
+        {.name = "its own page", .path = src[0], .status = 200},
+        {.name = "more of its own site",
+         .path = remoteKey + chat.net() + "/api/1.0/json/exam/DeleteUserNote/614/x",
+         .status = 200},
+        {.name = "another web view's site", .path = remoteKey + captcha.net() + "/captcha", .status = 403},
+        {.name = "a site no web view shows", .path = remoteKey + "/net/http/127.0.0.1:1/x", .status = 403},
+        {.name = "the settings", .path = remoteKey + "/home/Library/Preferences/qbank.plist", .status = 404},
+        {.name = "the bundle", .path = remoteKey + "/bundle/Info.plist", .status = 404},
+        {.name = "the pictures' own page", .path = src[2], .status = 200},
+        {.name = "the subject's pictures",
+         .path = picturesKey + "/home/Library/Caches/imgcache/quenlowcore/p.png",
+         .status = 200},
+        {.name = "the settings, by the pictures' key",
+         .path = picturesKey + "/home/Library/Preferences/qbank.plist",
+         .status = 404},
+        {.name = "out of its folder by dots",
+         .path = picturesKey + "/home/Library/Caches/imgcache/quenlowcore/../../../Preferences/qbank.plist",
+         .status = 404},
+        {.name = "a site, by the pictures' key", .path = picturesKey + chat.net() + "/chat", .status = 403},
+        {.name = "another page's HTML below its key", .path = remoteKey + src[2].substr(picturesKey.size()), .status = 404},
+        {.name = "a key no page holds", .path = "/sandbox/0123456789abcdef" + chat.net() + "/chat", .status = 404},
+        {.name = "a site page shown as content", .path = src[3], .status = 200, .cookie = true},
+        {.name = "a site shown only isolated, with the cookie", .path = chat.net() + "/chat", .status = 403, .cookie = true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        httplib::Client client("127.0.0.1", server->port());
+        auto r = c.cookie ? page.get(c.path) : client.Get(c.path.c_str());
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, c.status) << r->body;
+    }
+    // No request a page made through the server carried the app's session; a site's own cookie
+    // came back to that site only.
+    const auto chatCookies = chat.cookies(), captchaCookies = captcha.cookies();
+    ASSERT_EQ(chatCookies.size(), 3u);  // the app's sign-in, then the remote page's two
+    EXPECT_EQ(chatCookies[0], "");
+    EXPECT_EQ(chatCookies[1], "");
+    EXPECT_EQ(chatCookies[2], "site=own");
+    for (const auto& cookie : captchaCookies) EXPECT_EQ(cookie.find("QBSESSIONID"), std::string::npos) << cookie;
+
+    // A page replaced takes what its key opened with it; a site no longer shown is not fetched.
+    remote->loadRequest({chat.origin() + "/next"});
+    content->loadRequest({bundleUrl() + "AboutSoft.html"}, ui::WebPageForm::NoScript);
+    ASSERT_EQ(sources(page, {remote, content}).size(), 2u);
+    httplib::Client client("127.0.0.1", server->port());
+    EXPECT_EQ(client.Get(src[0].c_str())->status, 404);
+    EXPECT_EQ(page.get(src[3])->status, 403);
+    os::HttpClient::shared().clearCookies();
+}
+
+TEST_F(PageServerGuardTest, APageFromTheNetworkNeverOpensAFile) {
+    Site site;
+    PageClient page(server->port(), server->token());
+    ASSERT_TRUE(page.next("tree"));
+    auto remote = addWebView(), help = addWebView();
+    remote->loadRequest({site.origin() + "/captcha"});
+    help->loadRequest({bundleUrl() + "AboutSoft.html"}, ui::WebPageForm::NoScript);
+    const auto src = sources(page, {remote, help});
+    ASSERT_EQ(src.size(), 2u);
+    const std::string settings = "/home/Library/Preferences/qbank.plist";
+    struct Case {
+        const char* name;
+        std::shared_ptr<ui::WebView> from;
+        std::string url;      // as the page names it
+        std::string asked{};  // what the delegate is asked; "" when refused outright
+    };
+    const std::vector<Case> cases = {
+        {.name = "a file link", .from = remote, .url = "file://" + os::Paths::home().string() + settings},
+        {.name = "a file by the server's address below its key", .from = remote, .url = rootOf(src[0]) + settings},
+        {.name = "a file by the server's address", .from = remote, .url = settings},
+        {.name = "the bundle's page", .from = remote, .url = "/bundle/AboutSoft.html"},
+        {.name = "its site's next page", .from = remote, .url = site.origin() + "/next", .asked = site.origin() + "/next"},
+        {.name = "a help page's link to the next",
+         .from = help,
+         .url = "/bundle/other.html",
+         .asked = bundleUrl() + "other.html"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = webLog->asked.size();
+        const std::string loaded = c.from->page().url;
+        // A link to the app's own scheme after it: once the delegate is asked that, the page's
+        // navigation before it has been dealt with.
+        const std::string marker = "qbprotocol://marker/" + std::to_string(++n);
+        const auto view = static_cast<long long>(c.from->viewId());
+        ASSERT_TRUE(page.input({os::Value::object({{"type", "navigate"}, {"view", view}, {"url", c.url}}),
+                                os::Value::object({{"type", "navigate"}, {"view", view}, {"url", marker}})}));
+        ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return !webLog->asked.empty() && webLog->asked.back() == marker; }, 10));
+        std::vector<std::string> asked(webLog->asked.begin() + static_cast<long>(before), webLog->asked.end() - 1);
+        EXPECT_EQ(asked, c.asked.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.asked});
+        EXPECT_EQ(c.from->page().url, c.asked.empty() ? loaded : c.asked);
+    }
+}
+
+TEST_F(PageServerGuardTest, SlowBodiesLeaveThePageAnswering) {
+    addCountingButton();
+    PageClient page(server->port(), server->token(), "the-page-tab");
+    ASSERT_TRUE(page.next("tree"));
+    // Seventy posts with the page's cookie and origin, each promising a long body and sending its
+    // first byte only: more than the server has threads.
+    auto slow = connectSending(70, "POST /input HTTP/1.1\r\nHost: " + own() + "\r\nCookie: " + cookie() +
+                                       "\r\nOrigin: http://" + own() +
+                                       "\r\nSec-Fetch-Site: same-origin\r\nContent-Type: application/json\r\n"
+                                       "Content-Length: 100000\r\n\r\n{");
+    // The page's taps and files are answered ...
+    ASSERT_EQ(page.inputStatus({os::Value::object({{"type", "tap"}, {"x", 60}, {"y", 180}})}), 204);
+    EXPECT_TRUE(os::RunLoop::main().runUntil([&] { return taps == 1; }, 10));
+    auto r = page.get("/bundle/Info.plist");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    // ... while the slow bodies are all still awaited: none had to end to make room.
+    for (size_t i = 0; i < slow.size(); ++i) EXPECT_FALSE(slow[i]->heard()) << i;
 }

@@ -73,7 +73,7 @@ TEST(UrlMap, AppAndPageAddressesMapBothWays) {
     os::TempHome home;
     fs::path bundle = home.path() / "bundle dir";
     fs::create_directories(bundle / "css");
-    web::UrlMap map(bundle, home.path() / "home", "k3y");
+    web::UrlMap map(bundle, home.path() / "home");
     std::string b = "file://" + bundle.string();
     std::string bEnc = "file://" + home.path().string() + "/bundle%20dir";
     std::string h = "file://" + (home.path() / "home").string();
@@ -117,14 +117,24 @@ TEST(UrlMap, AppAndPageAddressesMapBothWays) {
               "<img src='/home/Library/Caches/a.png'><link href=\"/bundle/css/main.css\"><img src='/bundle/x.png'>"
               "<img src='file:///etc/x.png'>");
 
-    // An isolated page loads everything below the sandbox root; its addresses map back alike.
-    EXPECT_EQ(map.htmlSource(b + "/css/page.html", 7, 4, true), "/sandbox/k3y/bundle/css/?qbpage=7.4");
-    EXPECT_EQ(map.urlSource("https://mail.example.com/", true), "/sandbox/k3y/net/https/mail.example.com/");
-    EXPECT_EQ(map.rewriteFileUrls("<img src='" + b + "/x.png'>", true), "<img src='/sandbox/k3y/bundle/x.png'>");
+    // An isolated page loads everything below its sandbox root; its addresses map back alike.
+    const std::string root = web::UrlMap::sandboxRoot("k3y");
+    EXPECT_EQ(map.htmlSource(b + "/css/page.html", 7, 4, root), "/sandbox/k3y/bundle/css/?qbpage=7.4");
+    EXPECT_EQ(map.urlSource("https://mail.example.com/", root), "/sandbox/k3y/net/https/mail.example.com/");
+    EXPECT_EQ(map.rewriteFileUrls("<img src='" + b + "/x.png'>", root), "<img src='/sandbox/k3y/bundle/x.png'>");
     for (const auto& c : both) EXPECT_EQ(map.appUrl("/sandbox/k3y" + c.page), c.app) << c.page;
-    EXPECT_EQ(map.belowSandbox("/sandbox/k3y/home/a.png"), "/home/a.png");
-    for (const char* other : {"/sandbox/k3", "/sandbox/k3yy/home/a.png", "/sandbox/k3y", "/home/a.png", "/sandbox/"})
-        EXPECT_FALSE(map.belowSandbox(other)) << other;
+    auto below = web::UrlMap::splitSandbox("/sandbox/k3y/home/a.png");
+    ASSERT_TRUE(below);
+    EXPECT_EQ(below->key, "k3y");
+    EXPECT_EQ(below->rest, "/home/a.png");
+    for (const char* other : {"/sandbox/k3y", "/sandbox//home/a.png", "/home/a.png", "/sandbox/", "/sandboxed/k3y/a"})
+        EXPECT_FALSE(web::UrlMap::splitSandbox(other)) << other;
+
+    // A page's own folder: the one its address names or its file lies in; none outside the folders.
+    EXPECT_EQ(map.folderOf(b + "/css/page.html"), "/bundle/css/");
+    EXPECT_EQ(map.folderOf(b + "/css"), "/bundle/css/");
+    EXPECT_EQ(map.folderOf(h + "/Library/Caches/imgcache/x/"), "/home/Library/Caches/imgcache/x/");
+    for (const char* none : {"", "file:///etc/passwd", "https://mail.example.com/a/"}) EXPECT_FALSE(map.folderOf(none)) << none;
 }
 
 // Which requests the page server takes, before any server is involved.

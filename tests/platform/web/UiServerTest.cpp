@@ -237,6 +237,20 @@ TEST_F(UiServerTest, WebViewsLoadInThePageWhichAnswersScriptsAndNavigations) {
     EXPECT_FALSE(server->hasPage());
 }
 
+TEST_F(UiServerTest, ASecondServerOnThePortIsRefusedAndTheFirstKeepsIt) {
+    web::UiServerOptions opt;
+    opt.port = server->port();
+    opt.printAddress = false;
+    web::UiServer second(opt);
+    std::string error;
+    EXPECT_FALSE(second.start(&error));
+    EXPECT_TRUE(second.portTaken());
+    EXPECT_NE(error.find("in use"), std::string::npos) << error;
+    // Every connection still comes to the first, with its token.
+    PageClient page(server->port(), server->token());
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(page.get("/bundle/Info.plist")->status, 200) << i;
+}
+
 TEST_F(UiServerTest, AnIdleStreamSleepsAndNoticesThePageGoing) {
     // Nothing is written to a stream while nothing changes: the page's end of the socket going is
     // what wakes the server.
