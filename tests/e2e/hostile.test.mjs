@@ -8,7 +8,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   applied, artifactPath, closeAnnouncements, closeAppWithServer, closeNetworkAlerts, fillSignIn, firstStartAtHome,
-  goBack, keyboardDown, label, openAppWithServer, openSideMenu, settled, skipWithout, startLocalSite, until, view,
+  goBack, label, openAppWithServer, openSideMenu, settled, skipWithout, startLocalSite, until, view,
 } from './harness.mjs';
 
 // The sign-in keeps the login in the desktop's Secret Service.
@@ -141,7 +141,6 @@ describe('hostile pages in the app\'s web views', () => {
     await view(page, 'usernameField').waitFor();
     await settled(page);
     await fillSignIn(page, 'demo', 'demo1234');
-    await keyboardDown(page);
     await view(page, 'loginButton').click();
     await view(page, 'usernameField').waitFor({ state: 'detached' });
     await closeNetworkAlerts(page);

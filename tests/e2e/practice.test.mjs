@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import http from 'node:http';
 import { after, before, describe, test } from 'node:test';
 
-import { artifactPath, closeApp, openApp, skipWithout } from './harness.mjs';
+import { artifactPath, closeApp, openApp, settled, skipWithout } from './harness.mjs';
 
 skipWithout({ programs: ['qbank-practice-host', 'sampledata', 'resources/jquery-3.6.1.min.js'] });
 
@@ -181,6 +181,7 @@ describe('practice mode', () => {
     assert.ok(fitted.scrollWidth <= fitted.frameWidth);
     // A double click on its right part: its own size, scrolled to that part; another fits it again.
     // (Clicks by position: the page a zoom loads in the frame is read from outside only.)
+    await settled(page);  // the browser has slid in: its frame stands where a finger finds it
     const frameBox = await page.locator('iframe[data-frame="noscript"]').boundingBox();
     const k = frameBox.width / fitted.frameWidth;
     const x = (fx) => frameBox.x + (fitted.left + fitted.width * fx) * k, y = frameBox.y + ((fitted.top + fitted.bottom) / 2) * k;
