@@ -216,6 +216,54 @@ TEST_F(SessionTest, EachLogoutEndsTheSessionAndOnlyTheSideMenusStopsTheNextAutom
     }
 }
 
+// Whoever signed in or out, and whichever screens the user went through on the way, the side menu
+// shows the session as it is when it opens.
+TEST_F(SessionTest, TheSideMenusHeaderShowsASignInThatFollowsTheHomeScreensLogout) {
+    saveLogin();
+    rebuild();
+    ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
+    auto openMenu = [&] {
+        ui::testing::tap(*home()->navigationItem().leftBarButtonItem());
+        ui::testing::settle();
+    };
+    auto closeMenu = [] {
+        ui::testing::tapAt({300, 300});
+        ui::testing::settle();
+    };
+    // The personal centre from the header, and back.
+    openMenu();
+    ui::testing::tap(*ui::testing::findByIdentifier("menuCenterButton"));
+    ui::testing::settle();
+    ui::testing::tap(*ui::testing::topViewController()->navigationItem().leftBarButtonItem());
+    ui::testing::settle();
+    closeMenu();
+    // The home screen's 注销, then its 登录 and a sign-in.
+    auto& grid = *home()->theScroller();
+    grid.setContentOffset({0, grid.contentSize().height - grid.bounds().height()});
+    ui::testing::tap(*ui::testing::findByIdentifier("home_注销"));
+    ui::testing::pressAlertButton("确定");
+    ui::testing::settle();
+    ASSERT_FALSE(AccountSession::isLoggedIn());
+    ui::testing::tap(*ui::testing::findByIdentifier("home_登录"));
+    auto login = waitForTop<LoginViewController>();
+    ASSERT_TRUE(login);
+    ui::testing::clearAndType(*login->usernameField(), "demo");
+    ui::testing::clearAndType(*login->pwdField(), "demo1234");
+    server->clearRecords();
+    ui::testing::tap(*ui::testing::findByIdentifier("loginButton"));
+    ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
+    ui::testing::settle();
+    ASSERT_TRUE(AccountSession::isLoggedIn());
+
+    openMenu();
+    EXPECT_FALSE(menu()->hasLoggedonView().isHidden()) << "the signed-in header";
+    EXPECT_TRUE(menu()->notLoggedinView().isHidden());
+    auto nick = std::dynamic_pointer_cast<ui::Label>(menu()->hasLoggedonView().viewWithTag(EvenMoreViewController::kNickNameTag));
+    ASSERT_TRUE(nick);
+    EXPECT_EQ(nick->text(), "演示用户");
+    closeMenu();
+}
+
 TEST_F(SessionTest, TheTenHourTickPostsNameAndPassword) {
     saveLogin();
     rebuild();
