@@ -36,25 +36,27 @@ bool AccountSession::isUserRecord(const os::Value& body) {
     return body.isObject() && body["UserName"].isString() && !body["UserName"].str().empty();
 }
 
-void AccountSession::begin(const os::Value& body, const std::string& password) {
+void AccountSession::begin(const os::Value& body, const std::string& password, const os::Value& details) {
     auto delegate = app();
     os::Value info = body;
     info.set("Pwd", password);
+    for (const char* key : {"NickName", "Address", "Birthday", "Sex", "Tel", "Email"}) {
+        if (details.contains(key))
+            info.set(key, details[key]);
+        else
+            info.erase(key);
+    }
     delegate->userSession().set("userInfo", info);
     delegate->fireAutoLoginTimer();
     delegate->userSession().set("isUserLogout", false);
     if (info["LoginCount"].intValue() == 1) delegate->setIsfirstLogin(true);
 }
 
-void AccountSession::mergePersonalDetails(const os::Value& details) {
-    updateUserInfo([&](os::Value& info) {
-        for (const char* key : {"NickName", "Address", "Birthday", "Sex", "Tel", "Email"}) {
-            if (details.contains(key))
-                info.set(key, details[key]);
-            else
-                info.erase(key);
-        }
-    });
+void AccountSession::abandonSignIn() {
+    if (isLoggedIn())
+        logout(false);
+    else
+        os::HttpClient::shared().clearCookies();
 }
 
 void AccountSession::updateUserInfo(const std::function<void(os::Value&)>& change) {

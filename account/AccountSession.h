@@ -26,12 +26,14 @@ public:
     // A sign-in reply's "Body" a session can start from: an object with a non-empty "UserName".
     static bool isUserRecord(const os::Value& body);
 
-    // The start of a session from a sign-in reply's "Body": "userInfo" (the body with "Pwd"),
-    // the re-login timer, "isUserLogout" NO, and the first-login flag when "LoginCount" is 1.
-    static void begin(const os::Value& body, const std::string& password);
-    // The personal details' "NickName", "Address", "Birthday", "Sex", "Tel" and "Email" into
-    // "userInfo" (a key missing there is removed). Nothing when nobody is signed in.
-    static void mergePersonalDetails(const os::Value& details);
+    // The start of a session once a sign-in has everything it needs: "userInfo" (the sign-in
+    // reply's "Body" with "Pwd" and the personal details' "NickName", "Address", "Birthday",
+    // "Sex", "Tel" and "Email", a key missing there left out), the re-login timer,
+    // "isUserLogout" NO, and the first-login flag when "LoginCount" is 1.
+    static void begin(const os::Value& body, const std::string& password, const os::Value& details);
+    // A sign-in the server accepted that did not complete: its session cookie goes, and so does a
+    // session it replaced on the server (the header shows nobody). Nothing of it was started.
+    static void abandonSignIn();
     // "userInfo" changed by change. Nothing when nobody is signed in.
     static void updateUserInfo(const std::function<void(os::Value&)>& change);
     // The keychain item "UserNamePwdService" and the defaults "isKeepPassword" and "isAutoLogon"

@@ -171,16 +171,20 @@ void LoginViewController::loginAction() {
 
 void LoginViewController::didLogin(bool ok, const os::Value& json) {
     if (!ok || !AccountSession::isUserRecord(json["Body"])) {
+        // A cookie the refused reply may have set makes no session of it.
+        if (!AccountSession::isLoggedIn()) os::HttpClient::shared().clearCookies();
         std::string message = json.isNone() || !json["Message"].isString() || json["Message"].str().empty()
                                   ? "请求失败！"
                                   : json["Message"].str();
         return kit::alert(os::Bundle::localizedString("alertTitle"), message, {"OK"});
     }
-    loginSucceeded(json["Body"]);
+    loginAccepted(json["Body"]);
 }
 
-void LoginViewController::loginSucceeded(const os::Value& body) {
-    AccountSession::begin(body, pwdFieldText_);
+void LoginViewController::loginAccepted(const os::Value& body) {
+    // The session begins only once the details and the application information are in: until
+    // then nothing shows the account as signed in, and a failure leaves nothing behind.
+    acceptedUser_ = body;
     // The head photo and the personal details are fetched on a worker while the overlay covers
     // the window; what follows runs on the main thread, in order.
     auto self = this->self<LoginViewController>();
@@ -200,10 +204,7 @@ void LoginViewController::loginSucceeded(const os::Value& body) {
         os::Value details = center->getPersonalDetails();
         os::dispatch::mainAsync([self, hud, details] {
             if (hud) hud->hide(true);
-            // A logout while the worker ran ended this sign-in.
-            if (!AccountSession::isLoggedIn()) return;
             self->didGetPersonalDetails(details);
-            AccountSession::saveCredentials(self->usernameFieldText_, self->pwdFieldText_);
         });
     });
 }
@@ -224,21 +225,35 @@ void LoginViewController::downloadImage(const std::string& name, const os::Value
 
 void LoginViewController::didGetPersonalDetails(const os::Value& reply) {
     if (reply.isNone() || !reply["Body"].isObject()) {
-        QBNetworkHelper::hudPrompt("登录失败");
-        return;
+        dropAcceptedSignIn();
+        return QBNetworkHelper::hudPrompt("登录失败");
     }
-    AccountSession::mergePersonalDetails(reply["Body"]);
-    if (!userBll_) userBll_ = std::make_shared<User>();
+    acceptedDetails_ = reply["Body"];
+    userBll_ = std::make_shared<User>();
     userBll_->setDelegate(self<UserDelegate>());
-    userBll_->appInfo(QBHelper::getSubjectEName());
+    userBll_->appInfo(QBHelper::getSubjectEName(), true);
+}
+
+void LoginViewController::dropAcceptedSignIn() {
+    acceptedUser_ = os::Value();
+    acceptedDetails_ = os::Value();
+    AccountSession::abandonSignIn();
 }
 
 void LoginViewController::didAppInfo(bool ok, const os::Value& json) {
-    if (json.isNone())
-        return kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("requestFaile"), {"OK"});
-    if (!ok) return;
+    if (acceptedUser_.isNone()) return;
+    if (!ok) {
+        dropAcceptedSignIn();
+        if (json.isNone())
+            return kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("requestFaile"), {"OK"});
+        return QBNetworkHelper::hudPrompt("登录失败");
+    }
     auto keep = shared_from_this();  // rebuilding the root may release this screen
     auto app = QBHelper::getAppdelegate();
+    AccountSession::begin(acceptedUser_, pwdFieldText_, acceptedDetails_);
+    acceptedUser_ = os::Value();
+    acceptedDetails_ = os::Value();
+    AccountSession::saveCredentials(usernameFieldText_, pwdFieldText_);
     app->userSession().set("appInfo", json["Body"]);
     // A sign-in screen pushed after a password recovery lies above the one the user opened:
     // that one's delegate (the side menu) waits for this sign-in too.

@@ -52,10 +52,12 @@ TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
     struct Case {
         const char* name;
         Opener opener;
+        const char* lastRequest = "user/SoftInfo/quenlowcore";  // the sign-in's last step
         const char* user = "demo";
         const char* password = "demo1234";
         const char* faultPath = "";
         ReplyFault fault = ReplyFault::None;
+        const char* rawLogin = nullptr;  // the login's reply as it stands
         // What follows.
         bool signedIn = true;
         bool appInfo = true;  // "appInfo" stored and the delegate told
@@ -75,31 +77,61 @@ TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
         {.name = "pushed", .opener = Opener::Pushed, .leaves = true},
         {.name = "presented", .opener = Opener::Modal, .leaves = true},
         {.name = "never shown", .opener = Opener::Hidden},
+        // A sign-in the server accepted that fails on the way leaves no session behind.
         {.name = "details failing",
          .opener = Opener::Pushed,
+         .lastRequest = "user/GetPersonalDetails",
          .faultPath = "user/GetPersonalDetails",
          .fault = ReplyFault::NullBody,
+         .signedIn = false,
          .appInfo = false,
-         .toast = "登录失败"},
+         .toast = "登录失败",
+         .saved = false},
         {.name = "details of the wrong shape",
          .opener = Opener::Pushed,
+         .lastRequest = "user/GetPersonalDetails",
          .faultPath = "user/GetPersonalDetails",
          .fault = ReplyFault::WrongShape,
+         .signedIn = false,
          .appInfo = false,
-         .toast = "登录失败"},
+         .toast = "登录失败",
+         .saved = false},
+        {.name = "a user record of the wrong types, without a session",
+         .opener = Opener::Modal,
+         .lastRequest = "user/GetPersonalDetails",
+         .rawLogin = R"({"Body":{"UserName":"demo","ID":1003,"LoginCount":3,"NickName":5},"Message":"登录成功"})",
+         .signedIn = false,
+         .appInfo = false,
+         .toast = "登录失败",
+         .saved = false},
+        {.name = "never shown, details failing",
+         .opener = Opener::Hidden,
+         .lastRequest = "user/GetPersonalDetails",
+         .faultPath = "user/GetPersonalDetails",
+         .fault = ReplyFault::NoReply,
+         .signedIn = false,
+         .appInfo = false,
+         .toast = "登录失败",
+         .saved = false},
         {.name = "no application information",
          .opener = Opener::Pushed,
          .faultPath = "user/SoftInfo",
          .fault = ReplyFault::NullBody,
-         .appInfo = false},
+         .signedIn = false,
+         .appInfo = false,
+         .toast = "登录失败",
+         .saved = false},
         {.name = "application information without a reply",
          .opener = Opener::Pushed,
          .faultPath = "user/SoftInfo",
          .fault = ReplyFault::NoReply,
+         .signedIn = false,
          .appInfo = false,
-         .alert = "请求失败，请稍后再试！"},
+         .alert = "请求失败，请稍后再试！",
+         .saved = false},
         {.name = "refused",
          .opener = Opener::Pushed,
+         .lastRequest = "User/login",
          .password = "wrong",
          .signedIn = false,
          .appInfo = false,
@@ -107,6 +139,7 @@ TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
          .saved = false},
         {.name = "no reply",
          .opener = Opener::Pushed,
+         .lastRequest = "User/login",
          .faultPath = "User/login",
          .fault = ReplyFault::NoReply,
          .signedIn = false,
@@ -115,6 +148,7 @@ TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
          .saved = false},
         {.name = "a user record of the wrong shape",
          .opener = Opener::Pushed,
+         .lastRequest = "User/login",
          .faultPath = "User/login",
          .fault = ReplyFault::WrongShape,
          .signedIn = false,
@@ -127,6 +161,8 @@ TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
         server->stop();
         startServer();
         if (c.fault != ReplyFault::None) server->setReplyFault(c.faultPath, c.fault);
+        if (c.rawLogin) server->setRawReply("User/login", c.rawLogin);
+        os::HttpClient::shared().clearCookies();
         app->userSession().erase("userInfo");
         app->userSession().erase("appInfo");
         app->setIsfirstLogin(false);
@@ -145,17 +181,12 @@ TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
         } else {
             signIn(*vc, c.user, c.password);
         }
-        ASSERT_TRUE(answered("User/login"));
-        if (c.signedIn) {
-            ASSERT_TRUE(answered("user/GetPersonalDetails"));
-        }
-        bool asksAppInfo = c.appInfo || c.fault == ReplyFault::NullBody || c.fault == ReplyFault::NoReply;
-        if (asksAppInfo && c.signedIn && std::string(c.faultPath) != "user/GetPersonalDetails") {
-            ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
-        }
+        ASSERT_TRUE(answered(c.lastRequest));
 
         EXPECT_EQ(AccountSession::isLoggedIn(), c.signedIn);
         EXPECT_EQ(AppDelegate::hasAutoLoginTimer(), c.signedIn);
+        EXPECT_EQ(os::HttpClient::shared().cookies().cookies().empty(), !c.signedIn) << "the login's session cookie";
+        EXPECT_EQ(app->isfirstLogin(), c.signedIn && std::string(c.user) == "student1");
         if (c.signedIn) {
             Value info = AccountSession::userInfo();
             EXPECT_EQ(info["UserName"].str(), c.user);
@@ -182,9 +213,6 @@ TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
         }
         defaults().removeObjectForKey("isAutoLogon");
         defaults().removeObjectForKey("isKeepPassword");
-        if (std::string(c.user) == "student1") {
-            EXPECT_TRUE(app->isfirstLogin());
-        }
     }
 }
 

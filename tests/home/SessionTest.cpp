@@ -264,6 +264,48 @@ TEST_F(SessionTest, TheSideMenusHeaderShowsASignInThatFollowsTheHomeScreensLogou
     closeMenu();
 }
 
+// A sign-in from the side menu that the server accepts but that fails on the way: the menu still
+// shows nobody, and nothing signs in by itself later.
+TEST_F(SessionTest, ASignInThatFailsOnTheWayLeavesTheMenuSignedOut) {
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+    };
+    const Case cases[] = {
+        {"a user record of the wrong types and no session cookie",
+         [this] {
+             server->setRawReply("User/login",
+                                 R"({"Body":{"UserName":"demo","ID":1003,"LoginCount":3,"NickName":5},"Message":"登录成功"})");
+         }},
+        {"the personal details failing",
+         [this] { server->setReplyFault("user/GetPersonalDetails", refserver::ReplyFault::NullBody); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        showMain();
+        ui::testing::tap(*home()->navigationItem().leftBarButtonItem());
+        ui::testing::settle();
+        ui::testing::tap(*ui::testing::findByIdentifier("menuLoginButton"));
+        auto login = waitForTop<LoginViewController>();
+        ASSERT_TRUE(login);
+        c.fault();
+        server->clearRecords();
+        ui::testing::clearAndType(*login->usernameField(), "demo");
+        ui::testing::clearAndType(*login->pwdField(), "demo1234");
+        ui::testing::tap(*ui::testing::findByIdentifier("loginButton"));
+        ASSERT_TRUE(answered("user/GetPersonalDetails"));
+        EXPECT_EQ(toast(), "登录失败");
+        EXPECT_FALSE(AccountSession::isLoggedIn());
+        EXPECT_FALSE(AppDelegate::hasAutoLoginTimer());
+        EXPECT_TRUE(os::HttpClient::shared().cookies().cookies().empty());
+        ui::testing::tap(*login->navigationItem().leftBarButtonItem());
+        ui::testing::settle();
+        EXPECT_FALSE(menu()->notLoggedinView().isHidden()) << "the logged-out header";
+        EXPECT_TRUE(menu()->hasLoggedonView().isHidden());
+        ui::testing::wait(2);  // the toast goes
+    }
+}
+
 TEST_F(SessionTest, TheTenHourTickPostsNameAndPassword) {
     saveLogin();
     rebuild();
