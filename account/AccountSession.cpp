@@ -66,12 +66,17 @@ void AccountSession::updateUserInfo(const std::function<void(os::Value&)>& chang
     app()->userSession().set("userInfo", info);
 }
 
-void AccountSession::saveCredentials(const std::string& account, const std::string& password) {
-    os::Keychain::write(AppDelegate::kKeychainService, account, password);
+void AccountSession::saveCredentials(const std::string& account, const std::string& password, bool keepPassword,
+                                     bool autoLogon) {
+    os::Keychain::write(AppDelegate::kKeychainService, account, keepPassword ? password : std::string());
     auto& defaults = os::UserDefaults::standardUserDefaults();
-    defaults.setInteger(1, "isKeepPassword");
-    defaults.setInteger(1, "isAutoLogon");
+    defaults.setInteger(keepPassword ? 1 : 0, "isKeepPassword");
+    defaults.setInteger(autoLogon ? 1 : 0, "isAutoLogon");
     defaults.synchronize();
+}
+
+void AccountSession::replaceSavedPassword(const std::string& password) {
+    if (auto saved = savedCredentials()) os::Keychain::write(AppDelegate::kKeychainService, saved->account, password);
 }
 
 std::optional<os::Keychain::Item> AccountSession::savedCredentials() {
@@ -84,7 +89,12 @@ void AccountSession::logout(bool explicitLogout) {
     auto delegate = app();
     delegate->stopAutoLoginTimer();
     delegate->userSession().erase("userInfo");
-    if (explicitLogout) delegate->userSession().set("isUserLogout", true);
+    if (explicitLogout) {
+        delegate->userSession().set("isUserLogout", true);
+        auto& defaults = os::UserDefaults::standardUserDefaults();
+        defaults.setInteger(0, "isAutoLogon");
+        defaults.synchronize();
+    }
     os::HttpClient::shared().clearCookies();
     if (auto menu = std::dynamic_pointer_cast<EvenMoreMenu>(delegate->evenMoreVC())) menu->showLoggedOutHeader();
 }

@@ -36,16 +36,21 @@ public:
     static void abandonSignIn();
     // "userInfo" changed by change. Nothing when nobody is signed in.
     static void updateUserInfo(const std::function<void(os::Value&)>& change);
-    // The keychain item "UserNamePwdService" and the defaults "isKeepPassword" and "isAutoLogon"
-    // (1), written after every successful sign-in. Without a keyring nothing is saved.
-    static void saveCredentials(const std::string& account, const std::string& password);
+    // After a sign-in from the form, as its switches say: the keychain item "UserNamePwdService"
+    // holds the account, and the password only with keepPassword; the defaults "isKeepPassword"
+    // and "isAutoLogon" are the switches (1 or 0). Without a keyring no login is saved.
+    static void saveCredentials(const std::string& account, const std::string& password, bool keepPassword,
+                                bool autoLogon);
     // The saved account and password, when both are non-empty.
     static std::optional<os::Keychain::Item> savedCredentials();
+    // A changed password takes the saved one's place, where one is saved.
+    static void replaceSavedPassword(const std::string& password);
 
     // The one logout: stops the re-login timer, removes "userInfo", clears the HTTP client's
     // cookies and shows the side menu's logged-out header. explicitLogout (the side menu's
     // logout, and so the forced one and the personal centre's) also sets "isUserLogout", so the
-    // next home screen does not sign in automatically. The saved credentials stay.
+    // next home screen does not sign in automatically, and turns "isAutoLogon" off, so no later
+    // start does either until a sign-in turns it on again. The saved account and password stay.
     static void logout(bool explicitLogout);
 
     // An account name ("UserName", "Email" or as typed) names a head-photo file only when it is

@@ -14,6 +14,7 @@
 #include "platform/os/Bundle.h"
 #include "platform/os/Dispatch.h"
 #include "platform/os/HttpClient.h"
+#include "platform/os/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -32,6 +33,15 @@ std::string withoutBlanks(std::string s) {
 std::shared_ptr<ui::Button> makeButton(ui::Rect frame, const std::string& title) {
     auto b = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, frame);
     b->setTitle(title);
+    return b;
+}
+
+// A switch: a check box beside the title, ticked while the button is selected.
+std::shared_ptr<ui::Button> makeSwitch(ui::Rect frame, const std::string& title, const std::string& id) {
+    auto b = makeButton(frame, title);
+    b->setIdentifier(id);
+    b->setImage(ui::Image::imageNamed("login_switch_off"));
+    b->setImage(ui::Image::imageNamed("login_switch_on"), ui::StateSelected);
     return b;
 }
 
@@ -59,9 +69,9 @@ void LoginViewController::makeViews() {
     pwdField_ = field(204, "密码", "pwdField");
     pwdField_->setSecureTextEntry(true);
 
-    btnSavePwd_ = makeButton(ui::Rect(20, 250, 130, 30), "记住密码");
+    btnSavePwd_ = makeSwitch(ui::Rect(20, 250, 130, 30), "记住密码", "btnSavePwd");
     btnSavePwd_->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { savePwdClick(); });
-    btnAutoLogin_ = makeButton(ui::Rect(170, 250, 130, 30), "自动登录");
+    btnAutoLogin_ = makeSwitch(ui::Rect(170, 250, 130, 30), "自动登录", "btnAutoLogin");
     btnAutoLogin_->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { autoLoginClick(); });
     auto login = makeButton(ui::Rect(20, 295, 280, 40), "登录");
     login->setIdentifier("loginButton");
@@ -91,11 +101,16 @@ void LoginViewController::viewDidLoad() {
             if (auto self = owner.lock()) self->closeLoginViewController();
         }));
     makeViews();
-    // 2. The saved account and password.
+    // 2. The saved account and password, and the switches as the last sign-in left them.
     if (auto item = os::Keychain::read(AppDelegate::kKeychainService)) {
         usernameField_->setText(item->account);
         pwdField_->setText(item->secret);
     }
+    auto& defaults = os::UserDefaults::standardUserDefaults();
+    isAutoLogin_ = defaults.boolForKey("isAutoLogon");
+    isSavaPwd_ = isAutoLogin_ || defaults.boolForKey("isKeepPassword");
+    btnSavePwd_->setSelected(isSavaPwd_);
+    btnAutoLogin_->setSelected(isAutoLogin_);
     // 4. The photo of the name now in the field.
     setImage(false);
 }
@@ -253,7 +268,9 @@ void LoginViewController::didAppInfo(bool ok, const os::Value& json) {
     AccountSession::begin(acceptedUser_, pwdFieldText_, acceptedDetails_);
     acceptedUser_ = os::Value();
     acceptedDetails_ = os::Value();
-    AccountSession::saveCredentials(usernameFieldText_, pwdFieldText_);
+    // A form saves what its switches say; the automatic sign-in (no form) used the saved login
+    // and leaves it as it was.
+    if (usernameField_) AccountSession::saveCredentials(usernameFieldText_, pwdFieldText_, isSavaPwd_, isAutoLogin_);
     app->userSession().set("appInfo", json["Body"]);
     // A sign-in screen pushed after a password recovery lies above the one the user opened:
     // that one's delegate (the side menu) waits for this sign-in too.

@@ -209,7 +209,7 @@ void PasswordSettingViewController::didResetPassWord(bool ok, const os::Value& j
     // The session and the saved sign-in hold the new password, so that the re-login timer and a
     // later change use it.
     setUserInfo("Pwd", sentPassword_);
-    if (auto saved = AccountSession::savedCredentials()) AccountSession::saveCredentials(saved->account, sentPassword_);
+    AccountSession::replaceSavedPassword(sentPassword_);
     kit::alert(os::Bundle::localizedString("alertTitle"), "密码修改成功，请重新登录", {"OK"});
     ScreenRegistry::push(*this, ScreenRegistry::instantiate("login"));
 }

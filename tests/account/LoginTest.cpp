@@ -76,7 +76,7 @@ TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
         {.name = "from the forced-logout root", .opener = Opener::StolenRoot, .rebuilt = true},
         {.name = "pushed", .opener = Opener::Pushed, .leaves = true},
         {.name = "presented", .opener = Opener::Modal, .leaves = true},
-        {.name = "never shown", .opener = Opener::Hidden},
+        {.name = "never shown (it leaves the saved login as it was)", .opener = Opener::Hidden, .saved = false},
         // A sign-in the server accepted that fails on the way leaves no session behind.
         {.name = "details failing",
          .opener = Opener::Pushed,
@@ -179,6 +179,8 @@ TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
             vc->setPwdFieldText(c.password);
             vc->loginAction();
         } else {
+            // With 自动登录 (and so 记住密码) on: what a completed sign-in saves.
+            ui::testing::tap(*vc->btnAutoLogin());
             signIn(*vc, c.user, c.password);
         }
         ASSERT_TRUE(answered(c.lastRequest));
@@ -213,6 +215,63 @@ TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
         }
         defaults().removeObjectForKey("isAutoLogon");
         defaults().removeObjectForKey("isKeepPassword");
+    }
+}
+
+// 记住密码 and 自动登录 show their state as they are tapped, and a sign-in saves what they say;
+// the next form shows what was saved.
+TEST_F(LoginTest, TheSwitchesShowTheirStateAndDecideWhatTheSignInSaves) {
+    if (!keychainAvailable()) GTEST_SKIP() << "no D-Bus session: run through ./dev test";
+    struct Case {
+        const char* name;
+        std::vector<const char*> taps;
+        bool keep, autoLogon;  // the switches shown, and so saved
+    };
+    const Case cases[] = {
+        {"neither", {}, false, false},
+        {"记住密码", {"btnSavePwd"}, true, false},
+        {"自动登录 turns 记住密码 on", {"btnAutoLogin"}, true, true},
+        {"记住密码 off turns 自动登录 off", {"btnAutoLogin", "btnSavePwd"}, false, false},
+        {"自动登录 off leaves 记住密码", {"btnAutoLogin", "btnAutoLogin"}, true, false},
+    };
+    auto shownOn = [](const std::shared_ptr<ui::Button>& b) {
+        bool ticked = b->currentImage() && b->currentImage()->name() == "login_switch_on";
+        EXPECT_EQ(ticked, b->isSelected()) << b->currentTitle();
+        return ticked;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountSession::logout(false);
+        clearSavedLogin();
+        defaults().removeObjectForKey("isAutoLogon");
+        defaults().removeObjectForKey("isKeepPassword");
+        server->clearRecords();
+
+        auto vc = open(Opener::Pushed);
+        EXPECT_FALSE(shownOn(vc->btnSavePwd()));
+        EXPECT_FALSE(shownOn(vc->btnAutoLogin()));
+        for (const char* id : c.taps) {
+            auto control = ui::testing::findByIdentifier(id);
+            ASSERT_TRUE(control) << id;
+            ui::testing::tap(*control);
+        }
+        EXPECT_EQ(shownOn(vc->btnSavePwd()), c.keep);
+        EXPECT_EQ(shownOn(vc->btnAutoLogin()), c.autoLogon);
+        signIn(*vc, "demo", "demo1234");
+        ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
+        ASSERT_TRUE(AccountSession::isLoggedIn());
+        EXPECT_EQ(savedAccount(), c.keep ? "demo/demo1234" : "demo/");
+        EXPECT_EQ(defaults().objectForKey("isKeepPassword").intValue(), c.keep ? 1 : 0);
+        EXPECT_EQ(defaults().objectForKey("isAutoLogon").intValue(), c.autoLogon ? 1 : 0);
+        EXPECT_EQ(AccountSession::savedCredentials().has_value(), c.keep);
+
+        // The next sign-in form.
+        AccountSession::logout(false);
+        auto next = open(Opener::Pushed);
+        EXPECT_EQ(next->usernameField()->text(), "demo");
+        EXPECT_EQ(next->pwdField()->text(), c.keep ? "demo1234" : "");
+        EXPECT_EQ(shownOn(next->btnSavePwd()), c.keep);
+        EXPECT_EQ(shownOn(next->btnAutoLogin()), c.autoLogon);
     }
 }
 
@@ -417,6 +476,11 @@ TEST_F(LoginTest, OneLogoutForEveryWayOutOfTheAccount) {
         auto menu = std::make_shared<MenuStandIn>();
         app->setEvenMoreVC(menu);
         app->userSession().erase("isUserLogout");
+        // The automatic sign-in's: a saved login with 自动登录 on.
+        if (keychainAvailable()) {
+            ASSERT_TRUE(os::Keychain::write(AppDelegate::kKeychainService, "demo", "demo1234"));
+        }
+        defaults().setInteger(1, "isAutoLogon");
         auto vc = open(Opener::Hidden);
         vc->setUsernameFieldText("demo");
         vc->setPwdFieldText("demo1234");
@@ -437,6 +501,7 @@ TEST_F(LoginTest, OneLogoutForEveryWayOutOfTheAccount) {
         if (keychainAvailable()) {
             EXPECT_EQ(savedAccount(), "demo/demo1234") << "the saved login stays";
         }
+        EXPECT_EQ(defaults().boolForKey("isAutoLogon"), !c.explicitLogout) << "no later start signs in by itself";
     }
 }
 

@@ -259,7 +259,7 @@ TEST_F(SignedInTest, ThePrimaryIdentitySwapsTheRowsAndTheEmailChanges) {
 TEST_F(SignedInTest, ThePasswordChecksThenTheChangeThenASignInWithIt) {
     signInAs("demo", "demo1234");
     if (keychainAvailable()) {
-        AccountSession::saveCredentials("demo@example.com", "demo1234");
+        AccountSession::saveCredentials("demo@example.com", "demo1234", true, true);
     }
     auto vc = push<PasswordSettingViewController>("password");
     struct Case {

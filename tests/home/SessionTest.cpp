@@ -306,6 +306,91 @@ TEST_F(SessionTest, ASignInThatFailsOnTheWayLeavesTheMenuSignedOut) {
     }
 }
 
+// What the next start of the app does follows the sign-in form's switches, and a 退出登录 from the
+// personal centre holds until the user signs in again.
+TEST_F(SessionTest, TheNextStartSignsInOnlyAsTheSwitchesSaidAndNotAfterASignOut) {
+    ScreenRegistry::registerScreen(MyCenterViewController::kIdentifier, [] { return std::make_shared<MyCenterViewController>(); });
+    // A new process: the session, the timer and the cookies are gone; the saved login and the
+    // settings stay. Its main screen signs in by itself when it should.
+    auto nextStart = [this] {
+        app->stopAutoLoginTimer();
+        os::HttpClient::shared().clearCookies();
+        app = std::make_shared<AppDelegate>();
+        ui::Application::sharedApplication().setDelegate(app);
+        app->setWindow(env.windowPtr());
+        app->setIsReachable(1);
+        app->userSession().set("appInfo", Value::object({{"Name", "综合英语"}, {"EName", "quenlowcore"}}));
+        server->clearRecords();
+        rebuild();
+    };
+    auto signInFromHome = [this](std::vector<const char*> switches) {
+        auto& grid = *home()->theScroller();
+        grid.setContentOffset({0, grid.contentSize().height - grid.bounds().height()});
+        ui::testing::tap(*ui::testing::findByIdentifier("home_登录"));
+        auto login = waitForTop<LoginViewController>();
+        ASSERT_TRUE(login);
+        for (const char* id : switches) {
+            auto control = ui::testing::findByIdentifier(id);
+            ASSERT_TRUE(control) << id;
+            ui::testing::tap(*control);
+        }
+        ui::testing::clearAndType(*login->usernameField(), "demo");
+        ui::testing::clearAndType(*login->pwdField(), "demo1234");
+        server->clearRecords();
+        ui::testing::tap(*ui::testing::findByIdentifier("loginButton"));
+        ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
+        ui::testing::settle();
+        ASSERT_TRUE(AccountSession::isLoggedIn());
+    };
+    auto signOutInTheCentre = [this] {
+        ui::testing::tap(*home()->navigationItem().leftBarButtonItem());
+        ui::testing::settle();
+        ui::testing::tap(*ui::testing::findByIdentifier("menuCenterButton"));
+        ui::testing::settle();
+        ui::testing::tap("退出登录");
+        ui::testing::pressActionSheetButton("确定");
+        ui::testing::settle();
+        ASSERT_FALSE(AccountSession::isLoggedIn());
+    };
+    struct Case {
+        const char* name;
+        std::vector<const char*> switches;
+        bool signOut;
+        bool nextStartSignsIn;
+    };
+    const Case cases[] = {
+        {"neither switch", {}, false, false},
+        {"记住密码 alone", {"btnSavePwd"}, false, false},
+        {"自动登录", {"btnAutoLogin"}, false, true},
+        {"自动登录, then 退出登录", {"btnAutoLogin"}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        os::Keychain::reset(AppDelegate::kKeychainService);
+        defaults().removeObjectForKey("isAutoLogon");
+        defaults().removeObjectForKey("isKeepPassword");
+        nextStart();
+        ASSERT_FALSE(AccountSession::isLoggedIn());
+        signInFromHome(c.switches);
+        if (c.signOut) signOutInTheCentre();
+
+        nextStart();
+        if (c.nextStartSignsIn) {
+            ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
+        }
+        EXPECT_EQ(AccountSession::isLoggedIn(), c.nextStartSignsIn);
+        EXPECT_EQ(logins(), c.nextStartSignsIn ? 1u : 0u);
+        // Nor the start after it; a sign-in with 自动登录 on brings it back.
+        if (!c.signOut) continue;
+        nextStart();
+        EXPECT_EQ(logins(), 0u);
+        signInFromHome({"btnAutoLogin"});
+        nextStart();
+        EXPECT_TRUE(answered("user/SoftInfo/quenlowcore"));
+        EXPECT_TRUE(AccountSession::isLoggedIn());
+    }
+}
+
 TEST_F(SessionTest, TheTenHourTickPostsNameAndPassword) {
     saveLogin();
     rebuild();
