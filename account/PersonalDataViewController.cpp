@@ -1,5 +1,7 @@
 #include "account/PersonalDataViewController.h"
 
+#include <algorithm>
+
 #include "account/AccountForm.h"
 #include "account/AccountSession.h"
 #include "core/net/ServerApi.h"
@@ -117,7 +119,15 @@ void MyCenterViewController::clickedButtonAtIndex(ui::ActionSheet& sheet, int in
         menu->userLogout();
     else
         AccountSession::logout(true);
-    ScreenRegistry::push(*this, ScreenRegistry::instantiate("login"));
+    // The sign-in screen takes the centre's place (and that of anything above it): nothing of the
+    // signed-out account stays to be gone back to.
+    auto login = ScreenRegistry::instantiate("login");
+    auto* nav = navigationController();
+    if (!nav || !login) return;
+    auto stack = nav->viewControllers();
+    stack.erase(std::find(stack.begin(), stack.end(), keep), stack.end());
+    stack.push_back(login);
+    nav->setViewControllers(std::move(stack), true);
 }
 
 // ---- The region picker

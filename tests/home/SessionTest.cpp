@@ -165,12 +165,10 @@ TEST_F(SessionTest, EachLogoutEndsTheSessionAndOnlyTheSideMenusStopsTheNextAutom
              ui::testing::tap("退出登录");
              ui::testing::pressActionSheetButton("确定");
              ui::testing::settle();
-             // The centre leaves the sign-in screen on top: back from it, out of the centre, and
-             // the menu closed by a tap beside it.
-             for (int i = 0; i < 2; ++i) {
-                 ui::testing::tap(*ui::testing::topViewController()->navigationItem().leftBarButtonItem());
-                 ui::testing::settle();
-             }
+             // The sign-in screen takes the centre's place: back from it, and the menu closed by
+             // a tap beside it.
+             ui::testing::tap(*ui::testing::topViewController()->navigationItem().leftBarButtonItem());
+             ui::testing::settle();
              ui::testing::tapAt({300, 300});
              ui::testing::settle();
          },
@@ -389,6 +387,40 @@ TEST_F(SessionTest, TheNextStartSignsInOnlyAsTheSwitchesSaidAndNotAfterASignOut)
         EXPECT_TRUE(answered("user/SoftInfo/quenlowcore"));
         EXPECT_TRUE(AccountSession::isLoggedIn());
     }
+}
+
+// 退出登录 in the personal centre leaves the sign-in screen in the centre's place: 返回 there goes
+// back to the side menu, and no screen of the signed-out account is left to show.
+TEST_F(SessionTest, SigningOutInThePersonalCentreLeavesNoScreenOfTheAccount) {
+    ScreenRegistry::registerScreen(MyCenterViewController::kIdentifier, [] { return std::make_shared<MyCenterViewController>(); });
+    saveLogin();
+    rebuild();
+    ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
+    ui::testing::tap(*home()->navigationItem().leftBarButtonItem());
+    ui::testing::settle();
+    ui::testing::tap(*ui::testing::findByIdentifier("menuCenterButton"));
+    ui::testing::settle();
+    auto centre = std::dynamic_pointer_cast<MyCenterViewController>(ui::testing::topViewController());
+    ASSERT_TRUE(centre);
+    std::weak_ptr<MyCenterViewController> weakCentre = centre;
+    centre.reset();
+    ui::testing::tap("退出登录");
+    ui::testing::pressActionSheetButton("确定");
+    ui::testing::settle();
+    ASSERT_FALSE(AccountSession::isLoggedIn());
+    auto login = std::dynamic_pointer_cast<LoginViewController>(ui::testing::topViewController());
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->navigationController()->viewControllers().size(), 1u) << "the sign-in screen alone";
+
+    ui::testing::tap(*login->navigationItem().leftBarButtonItem());
+    ui::testing::settle();
+    EXPECT_EQ(ui::testing::topViewController(), menu());
+    EXPECT_FALSE(app->sidePanelVC()->presentedViewController());
+    EXPECT_TRUE(weakCentre.expired()) << "the centre is gone";
+    EXPECT_FALSE(menu()->notLoggedinView().isHidden()) << "the logged-out header";
+    auto texts = ui::testing::visibleTexts();
+    for (const char* shown : {"演示用户", "个人中心", "退出登录"})
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), shown), 0) << shown;
 }
 
 TEST_F(SessionTest, TheTenHourTickPostsNameAndPassword) {
