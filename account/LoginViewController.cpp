@@ -115,6 +115,14 @@ void LoginViewController::viewDidLoad() {
     setImage(false);
 }
 
+void LoginViewController::showAccount(const std::string& name) {
+    view();  // filled from the saved login first
+    usernameField_->setText(name);
+    pwdField_->setText("");
+    usernameFieldText_ = name;
+    setImage(true);
+}
+
 void LoginViewController::setImage(bool fromText) {
     if (!userImage_) return;
     userImage_->setImage(AccountSession::headPhoto(fromText ? usernameFieldText_ : usernameField_->text()));

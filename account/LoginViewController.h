@@ -44,6 +44,10 @@ public:
     const std::string& pwdFieldText() const { return pwdFieldText_; }
     void setPwdFieldText(std::string text) { pwdFieldText_ = std::move(text); }
 
+    // The form shows name, no password and name's head photo (a registration hands over its
+    // new number). Loads the view.
+    void showAccount(const std::string& name);
+
     // The form (null until the view has loaded).
     const std::shared_ptr<ui::TextField>& usernameField() const { return usernameField_; }
     const std::shared_ptr<ui::TextField>& pwdField() const { return pwdField_; }
