@@ -218,6 +218,45 @@ TEST_F(SignedInTest, EachCentreRowOpensItsScreen) {
 
 // ---- Security settings and the password
 
+// Each row as the user reads it: the caption on its left, then the value.
+std::string rowOf(const ui::Label& value) {
+    for (const auto& v : value.superview()->subviews()) {
+        auto* caption = dynamic_cast<const ui::Label*>(v.get());
+        if (caption && caption != &value && caption->frame().y() == value.frame().y() && caption->frame().x() < value.frame().x())
+            return caption->text() + " " + value.text();
+    }
+    return value.text();
+}
+
+TEST_F(SignedInTest, EachRowOfTheSecuritySettingsHasItsOwnCaption) {
+    struct Case {
+        const char* account;
+        const char* password;
+        bool isTel;
+        const char* first;
+        const char* second;
+        const char* changeField;  // what the change of address offers to edit
+    };
+    const Case cases[] = {
+        {"13912345678", "Study2014", true, "邮      箱: 安全邮箱未绑定", "手机号码: 13912345678", ""},
+        {"demo", "demo1234", false, "手机号码: 13700000003", "安全邮箱: demo@example.com", "demo@example.com"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.account);
+        nav->popToRootViewControllerAnimated(false);
+        signInAs(c.account, c.password);
+        auto vc = push<SecuritySetupViewController>("safeSetup");
+        ASSERT_TRUE(answered("user/GetPrimary"));
+        EXPECT_EQ(vc->isTel(), c.isTel);
+        EXPECT_EQ(rowOf(*vc->lab_phone()), c.first);
+        EXPECT_EQ(rowOf(*vc->labemail()), c.second);
+        ui::testing::tap("修改安全邮箱");
+        ASSERT_TRUE(ui::testing::visibleAlert());
+        EXPECT_EQ(ui::testing::visibleAlert()->textFieldAtIndex(0)->text(), c.changeField);
+        closeAlerts();
+    }
+}
+
 TEST_F(SignedInTest, ThePrimaryIdentitySwapsTheRowsAndTheEmailChanges) {
     signInAs("13912345678", "Study2014");
     auto vc = push<SecuritySetupViewController>("safeSetup");
@@ -239,7 +278,6 @@ TEST_F(SignedInTest, ThePrimaryIdentitySwapsTheRowsAndTheEmailChanges) {
     EXPECT_NE(probe.titleLabel().textColor(), change->titleLabel().textColor()) << "a disabled button looks it";
     ui::testing::tap("修改安全邮箱");
     ASSERT_TRUE(ui::testing::visibleAlert()) << "the change button opens the change";
-    EXPECT_EQ(ui::testing::visibleAlert()->textFieldAtIndex(0)->text(), "安全邮箱未绑定");
     ui::testing::visibleAlert()->textFieldAtIndex(0)->setText("not-an-address");
     ui::testing::pressAlertButton("修改");
     EXPECT_EQ(nextAlert(), "请输入正确的安全邮箱地址");
