@@ -3,6 +3,7 @@
 // session, the ten-hour re-login timer, "isUserLogout", the first-login flag, the saved
 // credentials), the one logout every way out of an account goes through, and the head-photo
 // files named after accounts. Main thread only, except headPhotoPath.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -52,6 +53,10 @@ public:
     // next home screen does not sign in automatically, and turns "isAutoLogon" off, so no later
     // start does either until a sign-in turns it on again. The saved account and password stay.
     static void logout(bool explicitLogout);
+
+    // The longest head photo read from the server: a photo is a small JPEG, and a longer reply
+    // is no photo.
+    static constexpr std::uint64_t kMaxHeadPhotoBytes = std::uint64_t{4} << 20;
 
     // An account name ("UserName", "Email" or as typed) names a head-photo file only when it is
     // plain: not empty, no "/", not "." or "..", no NUL.

@@ -236,7 +236,9 @@ void LoginViewController::downloadImage(const std::string& name, const os::Value
     auto path = AccountSession::headPhotoPath(name);
     std::error_code ec;
     if (!path || std::filesystem::exists(*path, ec) || id.isNoneOrNull()) return;
-    auto request = os::HttpRequest::get(ServerApi::apiRootUrl() + "Img_UID/" + os::percentEncode(id.stringValue()) + ".jpg");
+    auto request = os::HttpRequest::get(ServerApi::apiRootUrl() + "Img_UID/" + os::percentEncode(id.stringValue()) + ".jpg")
+                       .setTimeout(30)
+                       .setMaxBodyBytes(AccountSession::kMaxHeadPhotoBytes);
     auto reply = os::HttpClient::shared().perform(std::move(request));
     if (!reply.ok() || reply.status != 200) return;
     auto image = ui::Image::imageWithData(os::Data(reply.body.begin(), reply.body.end()));

@@ -34,12 +34,12 @@ ui::Image::Ptr headPhotoImage() { return AccountSession::headPhoto(AccountSessio
 
 std::string accountCaption(const os::Value& info) {
     std::string email = info["Email"].stringValue();
-    return "Velmora通行证:\n" + (QBValidateHelper::isValidateEmail(email) ? email : info["UserName"].stringValue());
+    return "Velmora通行证:\n" + (QBValidateHelper::isValidateEmail(email) ? email : kit::shownText(info["UserName"].stringValue()));
 }
 
 std::string nickNameOf(const os::Value& info) {
     std::string nick = info["NickName"].isString() ? info["NickName"].str() : std::string();
-    return nick.empty() ? "orvan" : nick;
+    return nick.empty() ? "orvan" : kit::shownText(nick);
 }
 
 // ---- The personal centre
@@ -180,7 +180,7 @@ void PersonalDataViewController::viewDidLoad() {
     lab_nicheng_->setText(nickNameOf(info));
     isfemale_ = info["Sex"].boolValue();
     lab_sex_->setText(isfemale_ ? "男" : "女");
-    lab_region_->setText(info["Address"].stringValue());
+    lab_region_->setText(kit::shownText(info["Address"].stringValue()));
     v.addSubview(AccountSession::defaultHeadView(ui::Rect(20, 47, 80, 80)));
     userImageView_ = v.add<ui::ImageView>(ui::Rect(20, 47, 80, 80));
     userImageView_->setTag(kPhotoTag);
@@ -209,7 +209,8 @@ void PersonalDataViewController::setImage() {
     std::string url = ServerApi::apiRootUrl() + "Img_UID/" + os::percentEncode(id.stringValue()) + ".jpg";
     auto weak = weakSelf<PersonalDataViewController>();
     os::dispatch::globalAsync([weak, url] {
-        auto reply = os::HttpClient::shared().perform(os::HttpRequest::get(url).setTimeout(30));
+        auto reply = os::HttpClient::shared().perform(
+            os::HttpRequest::get(url).setTimeout(30).setMaxBodyBytes(AccountSession::kMaxHeadPhotoBytes));
         if (!reply.ok() || reply.status != 200) return;
         auto image = ui::Image::imageWithData(os::Data(reply.body.begin(), reply.body.end()));
         if (!image) return;
@@ -365,7 +366,7 @@ void PersonalDataViewController::didSetPersonalDetails(bool ok, const os::Value&
         const os::Value info = AccountSession::userInfo();
         lab_nicheng_->setText(nickNameOf(info));
         lab_sex_->setText(isfemale_ ? "男" : "女");
-        lab_region_->setText(info["Address"].stringValue());
+        lab_region_->setText(kit::shownText(info["Address"].stringValue()));
     } else {
         kit::alert(os::Bundle::localizedString("alertTitle"), kit::failureText(json), {"OK"});
         // A refused sex stays out of the next save.

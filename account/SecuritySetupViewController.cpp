@@ -78,9 +78,9 @@ void SecuritySetupViewController::didGetPrimary(bool, const os::Value& json) {
     isTel_ = true;
     lab_tel_->setText("邮      箱:");
     lab_email_->setText("手机号码:");
-    labemail_->setText(info["Tel"].stringValue());
+    labemail_->setText(kit::shownText(info["Tel"].stringValue()));
     std::string email = info["Email"].stringValue();
-    lab_phone_->setText(email.empty() ? kNoEmail : email);
+    lab_phone_->setText(email.empty() ? kNoEmail : kit::shownText(email));
 }
 
 std::string SecuritySetupViewController::boundEmail() {

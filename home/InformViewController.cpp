@@ -2,6 +2,7 @@
 
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
+#include "core/session/ScreenKit.h"
 
 os::Value InformViewController::announcements(const os::Value& body) {
     os::Value out = os::Value::array();
@@ -63,10 +64,10 @@ void InformViewController::viewDidLoad() {
 void InformViewController::loadInformView() {
     if (ifmCount_ >= informArr_.size()) return;
     const os::Value& item = informArr_.at(ifmCount_);
-    lab_title_->setText(item.at(0).str());
+    lab_title_->setText(kit::shownText(item.at(0).str()));
     lab_title_->setFont(ui::Font::fontWithName("Helvetica-Bold", 16));
     lab_title_->setTextColor(ui::Color::rgb255(0, 140, 215));
-    inform_textView_->setText(item.at(1).str());
+    inform_textView_->setText(kit::shownText(item.at(1).str()));
     if (++ifmCount_ == informArr_.size()) btn_confirm_->setHidden(true);
 }
 

@@ -118,7 +118,7 @@ void MainNoteViewController::makeTemplate() {
 }
 
 ui::View::Ptr MainNoteViewController::rowView(const Note& note, int index) {
-    QBHelper::setLabel(*noteLabel_, note.noteStr.value_or(""), 14, 235);
+    QBHelper::setLabel(*noteLabel_, kit::shownText(note.noteStr.value_or("")), 14, 235);
     noteLabel_->setFrame({10, 14, noteLabel_->frame().width(), noteLabel_->frame().height()});
     noteLabel_->setTextColor(ui::Color::blackColor());
     testView_->setFrame({0, 0, 255, noteLabel_->frame().maxY() + 20});

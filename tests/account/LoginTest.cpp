@@ -1,9 +1,14 @@
+#include <httplib.h>
+
 #include <filesystem>
 #include <fstream>
 
+#include "core/net/ServerApi.h"
 #include "core/session/QBNavViewController.h"
+#include "core/session/ScreenKit.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/Crypto.h"
+#include "platform/os/ListenThread.h"
 #include "tests/account/AccountFixture.h"
 
 using os::Value;
@@ -275,6 +280,36 @@ TEST_F(LoginTest, TheSwitchesShowTheirStateAndDecideWhatTheSignInSaves) {
     }
 }
 
+// A refusal whose message is huge: a reply longer than any of ours is no reply at all, and a long
+// message that does come is shown cut; markup is shown as text.
+TEST_F(LoginTest, AHugeRefusalIsShownShort) {
+    auto refusal = [](const std::string& message) {
+        return Value::object({{"Body", Value::null()}, {"Message", message}}).toJson();
+    };
+    const std::string longMessage(200000, 'M');
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::string alert;
+    };
+    const Case cases[] = {
+        {"a 20 MiB message", refusal(std::string(20u << 20, 'M')), "请求失败！"},
+        {"200,000 characters", refusal(longMessage), std::string(kit::kMaxMessageLength, 'M') + "…"},
+        {"markup", refusal("<b onclick=\"x()\">用户名</b>或密码错误"), "<b onclick=\"x()\">用户名</b>或密码错误"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto vc = open(Opener::Pushed);
+        server->clearRecords();
+        server->setRawReply("User/login", c.reply);
+        signIn(*vc, "demo", "demo1234");
+        ASSERT_TRUE(answered("User/login"));
+        EXPECT_EQ(alertMessages(), std::vector<std::string>{c.alert});
+        EXPECT_FALSE(AccountSession::isLoggedIn());
+        closeAlerts();
+    }
+}
+
 TEST_F(LoginTest, SignInStepsMergeTheDetailsAndAskForTheSignedInApplicationInformation) {
     auto vc = open(Opener::Pushed);
     signIn(*vc, "demo", "demo1234");
@@ -402,6 +437,25 @@ TEST_F(LoginTest, HeadPhotosAreStoredOnlyUnderPlainNames) {
     std::ifstream in(head / "kept.jpg");
     std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(kept, "mine");
+
+    // A server whose "photo" is a picture followed by megabytes: no photo is kept of it.
+    auto jpeg = ui::Image::fromPixels(4, 4, std::vector<std::uint8_t>(64, 90))->jpegData(0.9);
+    ASSERT_TRUE(jpeg);
+    httplib::Server photos;
+    for (const auto& [path, padding] : {std::pair{"/Img_UID/1.jpg", size_t(0)}, std::pair{"/Img_UID/2.jpg", size_t(5) << 20}})
+        photos.Get(path, [&jpeg, padding](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(jpeg->begin(), jpeg->end()) + std::string(padding, '\0'), "image/jpeg");
+        });
+    const int port = photos.bind_to_any_port("127.0.0.1");
+    auto listening = os::startListening(photos);
+    ServerApi::setApiBaseUrl("http://127.0.0.1:" + std::to_string(port) + "/api/");
+    LoginViewController::downloadImage("small", Value(1));
+    LoginViewController::downloadImage("padded", Value(2));
+    photos.stop();
+    listening.join();
+    ServerApi::setApiBaseUrl(server->apiBaseUrl());
+    EXPECT_TRUE(std::filesystem::exists(head / "small.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(head / "padded.jpg"));
 }
 
 // A sign-in screen that a recovery pushed above the one the user opened (with the recovery's

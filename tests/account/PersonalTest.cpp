@@ -12,6 +12,7 @@
 #include "account/FeedbackViewController.h"
 #include "account/PersonalDataViewController.h"
 #include "account/SecuritySetupViewController.h"
+#include "core/session/ScreenKit.h"
 #include "home/content/ExamWebSiteViewController.h"
 #include "home/content/SMSNotifierViewController.h"
 #include "platform/os/Dispatch.h"
@@ -41,6 +42,33 @@ TEST_F(SignedInTest, TheNicknameRules) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(PersonalDataViewController::nickNameFault(c.text), c.fault);
     }
+}
+
+// Personal details a hostile server sent: each screen of the account shows them cut, and an
+// "Email" of a megabyte is no address (checking it does not run out of stack).
+TEST_F(SignedInTest, HugeDetailsAreShownCutOnEveryScreenOfTheAccount) {
+    const std::string huge(200000, 'W');  // four of them stay within the transport's bound
+    const std::string cut = kit::shownText(huge);
+    server->setRawReply("user/GetPersonalDetails",
+                        Value::object({{"Body", Value::object({{"NickName", huge},
+                                                               {"Address", huge},
+                                                               {"Sex", "1"},
+                                                               {"Tel", huge},
+                                                               {"Email", huge + "@example.com"}})}})
+                            .toJson());
+    signInAs("13912345678", "Study2014");
+    ASSERT_EQ(AccountSession::userInfo()["NickName"].str().size(), huge.size());
+
+    auto centre = push<MyCenterViewController>("myCenter");
+    EXPECT_TRUE(centre->userName_Lab()->text() == cut);
+    EXPECT_EQ(centre->account_Lab()->text(), "Velmora通行证:\n13912345678");
+    auto data = push<PersonalDataViewController>("personalData");
+    EXPECT_TRUE(data->lab_nicheng()->text() == cut);
+    EXPECT_TRUE(data->lab_region()->text() == cut);
+    auto security = push<SecuritySetupViewController>("safeSetup");
+    ASSERT_TRUE(answered("user/GetPrimary"));
+    EXPECT_TRUE(security->labemail()->text() == cut) << "the phone's row";
+    EXPECT_TRUE(security->lab_phone()->text() == kit::shownText(huge + "@example.com")) << "the e-mail's row";
 }
 
 TEST_F(SignedInTest, EachFieldIsSavedAloneAndARefusalLeavesNothingBehind) {
