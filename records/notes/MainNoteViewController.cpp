@@ -54,7 +54,7 @@ void MainNoteViewController::viewDidLoad() {
     headImageView_->setFrame({15, 10, 60, 60});
     headImageView_->setCornerRadius(6);
     logoView_->addSubview(headImageView_);
-    nameLable_ = std::make_shared<ui::Label>(ui::Rect{90, 28, 220, 24}, nick.empty() ? name : nick);
+    nameLable_ = std::make_shared<ui::Label>(ui::Rect{90, 28, 220, 24}, kit::shownText(nick.empty() ? name : nick));
     nameLable_->setTextColor(ui::Color::whiteColor());
     nameLable_->setFont(ui::Font::boldSystemFontOfSize(17));
     logoView_->addSubview(nameLable_);
