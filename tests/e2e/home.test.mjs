@@ -9,7 +9,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   artifactPath, bin, button, closeAnnouncements, closeApp, closeNetworkAlerts, fillSignIn, keyboardDown, label, openApp,
-  openSideMenu, passIntroduction, serverArgs, skipWithout, startRefServer, tapInGrid, tempDir, view, waitForFile,
+  openSideMenu, passIntroduction, serverArgs, skipWithout, startRefServer, tapInGrid, tempDir, tickAutoLogin, view, waitForFile,
 } from './harness.mjs';
 
 // The automatic sign-in reads the saved login from the desktop's Secret Service.
@@ -68,6 +68,7 @@ describe('the main road in the browser', () => {
     await keyboardDown(page);
     const dots = await view(page, 'pwdField').getAttribute('data-text');
     assert.ok(!dots || !dots.includes('demo1234'), 'the page gets dots, never the password');
+    await tickAutoLogin(page);  // the restart below signs in by itself
     await view(page, 'loginButton').click();
     await view(page, 'usernameField').waitFor({ state: 'detached' });
     await openSideMenu(page);
