@@ -36,6 +36,53 @@ protected:
         defaults().setInteger(1, "isAutoLogon");
     }
     size_t logins() const { return requestsTo("User/login").size(); }
+
+    // The side menu opened by the home screen's ≡, and closed by a tap beside it.
+    void openMenu() {
+        ui::testing::tap(*home()->navigationItem().leftBarButtonItem());
+        ui::testing::settle();
+    }
+    static void closeMenu() {
+        ui::testing::tapAt({300, 300});
+        ui::testing::settle();
+    }
+    // The personal centre from the menu's header.
+    void openCentre() {
+        openMenu();
+        ui::testing::tap(*ui::testing::findByIdentifier("menuCenterButton"));
+        ui::testing::settle();
+    }
+    // The centre's 退出登录, confirmed.
+    static void signOutInTheCentre() {
+        ui::testing::tap("退出登录");
+        ui::testing::pressActionSheetButton("确定");
+        ui::testing::settle();
+    }
+    // On the sign-in screen on top: the switches tapped (their identifiers), the account typed,
+    // 登录 pressed.
+    static void signIn(LoginViewController& login, const std::vector<const char*>& switches = {}) {
+        for (const char* id : switches) {
+            auto control = ui::testing::findByIdentifier(id);
+            ASSERT_TRUE(control) << id;
+            ui::testing::tap(*control);
+        }
+        ui::testing::clearAndType(*login.usernameField(), "demo");
+        ui::testing::clearAndType(*login.pwdField(), "demo1234");
+        ui::testing::tap(*ui::testing::findByIdentifier("loginButton"));
+    }
+    // The home screen's 登录 and a sign-in as "demo" that completes.
+    void signInFromHome(const std::vector<const char*>& switches = {}) {
+        auto& grid = *home()->theScroller();
+        grid.setContentOffset({0, grid.contentSize().height - grid.bounds().height()});
+        ui::testing::tap(*ui::testing::findByIdentifier("home_登录"));
+        auto login = waitForTop<LoginViewController>();
+        ASSERT_TRUE(login);
+        server->clearRecords();
+        signIn(*login, switches);
+        ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
+        ui::testing::settle();
+        ASSERT_TRUE(AccountSession::isLoggedIn());
+    }
     template <class T>
     std::shared_ptr<T> waitForTop() {
         std::shared_ptr<T> top;
@@ -158,19 +205,12 @@ TEST_F(SessionTest, EachLogoutEndsTheSessionAndOnlyTheSideMenusStopsTheNextAutom
          [this] {
              ScreenRegistry::registerScreen(MyCenterViewController::kIdentifier,
                                             [] { return std::make_shared<MyCenterViewController>(); });
-             ui::testing::tap(*home()->navigationItem().leftBarButtonItem());
-             ui::testing::settle();
-             ui::testing::tap(*ui::testing::findByIdentifier("menuCenterButton"));
-             ui::testing::settle();
-             ui::testing::tap("退出登录");
-             ui::testing::pressActionSheetButton("确定");
-             ui::testing::settle();
-             // The sign-in screen takes the centre's place: back from it, and the menu closed by
-             // a tap beside it.
+             openCentre();
+             signOutInTheCentre();
+             // The sign-in screen takes the centre's place: back from it, and the menu closed.
              ui::testing::tap(*ui::testing::topViewController()->navigationItem().leftBarButtonItem());
              ui::testing::settle();
-             ui::testing::tapAt({300, 300});
-             ui::testing::settle();
+             closeMenu();
          },
          true, false},
     };
@@ -220,18 +260,8 @@ TEST_F(SessionTest, TheSideMenusHeaderShowsASignInThatFollowsTheHomeScreensLogou
     saveLogin();
     rebuild();
     ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
-    auto openMenu = [&] {
-        ui::testing::tap(*home()->navigationItem().leftBarButtonItem());
-        ui::testing::settle();
-    };
-    auto closeMenu = [] {
-        ui::testing::tapAt({300, 300});
-        ui::testing::settle();
-    };
     // The personal centre from the header, and back.
-    openMenu();
-    ui::testing::tap(*ui::testing::findByIdentifier("menuCenterButton"));
-    ui::testing::settle();
+    openCentre();
     ui::testing::tap(*ui::testing::topViewController()->navigationItem().leftBarButtonItem());
     ui::testing::settle();
     closeMenu();
@@ -242,16 +272,7 @@ TEST_F(SessionTest, TheSideMenusHeaderShowsASignInThatFollowsTheHomeScreensLogou
     ui::testing::pressAlertButton("确定");
     ui::testing::settle();
     ASSERT_FALSE(AccountSession::isLoggedIn());
-    ui::testing::tap(*ui::testing::findByIdentifier("home_登录"));
-    auto login = waitForTop<LoginViewController>();
-    ASSERT_TRUE(login);
-    ui::testing::clearAndType(*login->usernameField(), "demo");
-    ui::testing::clearAndType(*login->pwdField(), "demo1234");
-    server->clearRecords();
-    ui::testing::tap(*ui::testing::findByIdentifier("loginButton"));
-    ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
-    ui::testing::settle();
-    ASSERT_TRUE(AccountSession::isLoggedIn());
+    signInFromHome();
 
     openMenu();
     EXPECT_FALSE(menu()->hasLoggedonView().isHidden()) << "the signed-in header";
@@ -281,16 +302,13 @@ TEST_F(SessionTest, ASignInThatFailsOnTheWayLeavesTheMenuSignedOut) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         showMain();
-        ui::testing::tap(*home()->navigationItem().leftBarButtonItem());
-        ui::testing::settle();
+        openMenu();
         ui::testing::tap(*ui::testing::findByIdentifier("menuLoginButton"));
         auto login = waitForTop<LoginViewController>();
         ASSERT_TRUE(login);
         c.fault();
         server->clearRecords();
-        ui::testing::clearAndType(*login->usernameField(), "demo");
-        ui::testing::clearAndType(*login->pwdField(), "demo1234");
-        ui::testing::tap(*ui::testing::findByIdentifier("loginButton"));
+        signIn(*login);
         ASSERT_TRUE(answered("user/GetPersonalDetails"));
         EXPECT_EQ(toast(), "登录失败");
         EXPECT_FALSE(AccountSession::isLoggedIn());
@@ -321,33 +339,9 @@ TEST_F(SessionTest, TheNextStartSignsInOnlyAsTheSwitchesSaidAndNotAfterASignOut)
         server->clearRecords();
         rebuild();
     };
-    auto signInFromHome = [this](std::vector<const char*> switches) {
-        auto& grid = *home()->theScroller();
-        grid.setContentOffset({0, grid.contentSize().height - grid.bounds().height()});
-        ui::testing::tap(*ui::testing::findByIdentifier("home_登录"));
-        auto login = waitForTop<LoginViewController>();
-        ASSERT_TRUE(login);
-        for (const char* id : switches) {
-            auto control = ui::testing::findByIdentifier(id);
-            ASSERT_TRUE(control) << id;
-            ui::testing::tap(*control);
-        }
-        ui::testing::clearAndType(*login->usernameField(), "demo");
-        ui::testing::clearAndType(*login->pwdField(), "demo1234");
-        server->clearRecords();
-        ui::testing::tap(*ui::testing::findByIdentifier("loginButton"));
-        ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
-        ui::testing::settle();
-        ASSERT_TRUE(AccountSession::isLoggedIn());
-    };
-    auto signOutInTheCentre = [this] {
-        ui::testing::tap(*home()->navigationItem().leftBarButtonItem());
-        ui::testing::settle();
-        ui::testing::tap(*ui::testing::findByIdentifier("menuCenterButton"));
-        ui::testing::settle();
-        ui::testing::tap("退出登录");
-        ui::testing::pressActionSheetButton("确定");
-        ui::testing::settle();
+    auto signOut = [this] {
+        openCentre();
+        signOutInTheCentre();
         ASSERT_FALSE(AccountSession::isLoggedIn());
     };
     struct Case {
@@ -370,7 +364,7 @@ TEST_F(SessionTest, TheNextStartSignsInOnlyAsTheSwitchesSaidAndNotAfterASignOut)
         nextStart();
         ASSERT_FALSE(AccountSession::isLoggedIn());
         signInFromHome(c.switches);
-        if (c.signOut) signOutInTheCentre();
+        if (c.signOut) signOut();
 
         nextStart();
         if (c.nextStartSignsIn) {
@@ -396,17 +390,12 @@ TEST_F(SessionTest, SigningOutInThePersonalCentreLeavesNoScreenOfTheAccount) {
     saveLogin();
     rebuild();
     ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
-    ui::testing::tap(*home()->navigationItem().leftBarButtonItem());
-    ui::testing::settle();
-    ui::testing::tap(*ui::testing::findByIdentifier("menuCenterButton"));
-    ui::testing::settle();
+    openCentre();
     auto centre = std::dynamic_pointer_cast<MyCenterViewController>(ui::testing::topViewController());
     ASSERT_TRUE(centre);
     std::weak_ptr<MyCenterViewController> weakCentre = centre;
     centre.reset();
-    ui::testing::tap("退出登录");
-    ui::testing::pressActionSheetButton("确定");
-    ui::testing::settle();
+    signOutInTheCentre();
     ASSERT_FALSE(AccountSession::isLoggedIn());
     auto login = std::dynamic_pointer_cast<LoginViewController>(ui::testing::topViewController());
     ASSERT_TRUE(login);
@@ -503,8 +492,7 @@ TEST_F(SessionTest, ARecoveryAndASignInEndWhereTheUserStarted) {
     const Case cases[] = {
         {"the side menu's header",
          [this] {
-             ui::testing::tap(*home()->navigationItem().leftBarButtonItem());
-             ui::testing::settle();
+             openMenu();
              ui::testing::tap(*ui::testing::findByIdentifier("menuLoginButton"));
          },
          ui::SidePanelController::State::LeftVisible},
@@ -538,10 +526,7 @@ TEST_F(SessionTest, ARecoveryAndASignInEndWhereTheUserStarted) {
                                                                              : ui::ViewController::Ptr(home());
         EXPECT_EQ(ui::testing::topViewController(), where);
         EXPECT_EQ(home()->navigationController()->topViewController(), home());
-        if (side->state() == ui::SidePanelController::State::CenterVisible) {
-            ui::testing::tap(*home()->navigationItem().leftBarButtonItem());
-            ui::testing::settle();
-        }
+        if (side->state() == ui::SidePanelController::State::CenterVisible) openMenu();
         EXPECT_FALSE(menu()->hasLoggedonView().isHidden()) << "the menu shows the signed-in user";
         EXPECT_TRUE(menu()->notLoggedinView().isHidden());
     }
