@@ -40,8 +40,7 @@ public:
     // After a sign-in from the form, as its switches say: the keychain item "UserNamePwdService"
     // holds the account, and the password only with keepPassword; the defaults "isKeepPassword"
     // and "isAutoLogon" are the switches (1 or 0). Without a keyring no login is saved.
-    static void saveCredentials(const std::string& account, const std::string& password, bool keepPassword,
-                                bool autoLogon);
+    static void saveCredentials(const std::string& account, const std::string& password, bool keepPassword, bool autoLogon);
     // The saved account and password, when both are non-empty.
     static std::optional<os::Keychain::Item> savedCredentials();
     // A changed password takes the saved one's place, where one is saved.

@@ -34,7 +34,8 @@ ui::Image::Ptr headPhotoImage() { return AccountSession::headPhoto(AccountSessio
 
 std::string accountCaption(const os::Value& info) {
     std::string email = info["Email"].stringValue();
-    return "Velmora通行证:\n" + (QBValidateHelper::isValidateEmail(email) ? email : kit::shownText(info["UserName"].stringValue()));
+    return "Velmora通行证:\n" +
+           (QBValidateHelper::isValidateEmail(email) ? email : kit::shownText(info["UserName"].stringValue()));
 }
 
 std::string nickNameOf(const os::Value& info) {

@@ -49,13 +49,13 @@ TEST_F(SignedInTest, TheNicknameRules) {
 TEST_F(SignedInTest, HugeDetailsAreShownCutOnEveryScreenOfTheAccount) {
     const std::string huge(200000, 'W');  // four of them stay within the transport's bound
     const std::string cut = kit::shownText(huge);
-    server->setRawReply("user/GetPersonalDetails",
-                        Value::object({{"Body", Value::object({{"NickName", huge},
-                                                               {"Address", huge},
-                                                               {"Sex", "1"},
-                                                               {"Tel", huge},
-                                                               {"Email", huge + "@example.com"}})}})
-                            .toJson());
+    server->setRawReply(
+        "user/GetPersonalDetails",
+        Value::object(
+            {{"Body",
+              Value::object(
+                  {{"NickName", huge}, {"Address", huge}, {"Sex", "1"}, {"Tel", huge}, {"Email", huge + "@example.com"}})}})
+            .toJson());
     signInAs("13912345678", "Study2014");
     ASSERT_EQ(AccountSession::userInfo()["NickName"].str().size(), huge.size());
 
@@ -250,7 +250,8 @@ TEST_F(SignedInTest, EachCentreRowOpensItsScreen) {
 std::string rowOf(const ui::Label& value) {
     for (const auto& v : value.superview()->subviews()) {
         auto* caption = dynamic_cast<const ui::Label*>(v.get());
-        if (caption && caption != &value && caption->frame().y() == value.frame().y() && caption->frame().x() < value.frame().x())
+        if (caption && caption != &value && caption->frame().y() == value.frame().y() &&
+            caption->frame().x() < value.frame().x())
             return caption->text() + " " + value.text();
     }
     return value.text();

@@ -277,7 +277,8 @@ TEST_F(SessionTest, TheSideMenusHeaderShowsASignInThatFollowsTheHomeScreensLogou
     openMenu();
     EXPECT_FALSE(menu()->hasLoggedonView().isHidden()) << "the signed-in header";
     EXPECT_TRUE(menu()->notLoggedinView().isHidden());
-    auto nick = std::dynamic_pointer_cast<ui::Label>(menu()->hasLoggedonView().viewWithTag(EvenMoreViewController::kNickNameTag));
+    auto nick = std::dynamic_pointer_cast<ui::Label>(
+        menu()->hasLoggedonView().viewWithTag(EvenMoreViewController::kNickNameTag));
     ASSERT_TRUE(nick);
     EXPECT_EQ(nick->text(), "演示用户");
     closeMenu();
@@ -325,7 +326,8 @@ TEST_F(SessionTest, ASignInThatFailsOnTheWayLeavesTheMenuSignedOut) {
 // What the next start of the app does follows the sign-in form's switches, and a 退出登录 from the
 // personal centre holds until the user signs in again.
 TEST_F(SessionTest, TheNextStartSignsInOnlyAsTheSwitchesSaidAndNotAfterASignOut) {
-    ScreenRegistry::registerScreen(MyCenterViewController::kIdentifier, [] { return std::make_shared<MyCenterViewController>(); });
+    ScreenRegistry::registerScreen(MyCenterViewController::kIdentifier,
+                                   [] { return std::make_shared<MyCenterViewController>(); });
     // A new process: the session, the timer and the cookies are gone; the saved login and the
     // settings stay. Its main screen signs in by itself when it should.
     auto nextStart = [this] {
@@ -386,7 +388,8 @@ TEST_F(SessionTest, TheNextStartSignsInOnlyAsTheSwitchesSaidAndNotAfterASignOut)
 // 退出登录 in the personal centre leaves the sign-in screen in the centre's place: 返回 there goes
 // back to the side menu, and no screen of the signed-out account is left to show.
 TEST_F(SessionTest, SigningOutInThePersonalCentreLeavesNoScreenOfTheAccount) {
-    ScreenRegistry::registerScreen(MyCenterViewController::kIdentifier, [] { return std::make_shared<MyCenterViewController>(); });
+    ScreenRegistry::registerScreen(MyCenterViewController::kIdentifier,
+                                   [] { return std::make_shared<MyCenterViewController>(); });
     saveLogin();
     rebuild();
     ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));

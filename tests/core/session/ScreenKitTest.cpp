@@ -92,7 +92,7 @@ TEST_F(ScreenKitTest, FailureTextTellsNoReplyFromTheServersMessage) {
 }
 
 TEST_F(ScreenKitTest, ServerTextIsShownCutToItsBoundWholeCharactersKept) {
-    const std::string han = "长";         // three bytes
+    const std::string han = "长";            // three bytes
     const std::string emoji = "\U0001F600";  // four
     auto times = [](const std::string& s, size_t n) {
         std::string out;
@@ -111,8 +111,8 @@ TEST_F(ScreenKitTest, ServerTextIsShownCutToItsBoundWholeCharactersKept) {
         {"one character more", times(han, 6), 5, times(han, 5) + "…"},
         {"four-byte characters", times(emoji, 4), 3, times(emoji, 3) + "…"},
         {"ASCII", std::string(10, 'a'), 4, "aaaa…"},
-        {"bytes that are no UTF-8 count one each", "\xff\xfe\x80\x80" "abc", 3, "\xff\xfe\x80…"},
-        {"a lead byte without its followers", "\xe9" "ab", 2, "\xe9" "a…"},
+        {"bytes that are no UTF-8 count one each", std::string("\xff\xfe\x80\x80") + "abc", 3, "\xff\xfe\x80…"},
+        {"a lead byte without its followers", std::string("\xe9") + "ab", 2, std::string("\xe9") + "a…"},
         {"markup is text, cut like any", "<b>" + times(han, 4) + "</b>", 4, "<b>长…"},
         {"a hostile 20 MiB message", std::string(20u << 20, 'W'), kit::kMaxMessageLength,
          std::string(kit::kMaxMessageLength, 'W') + "…"},
@@ -121,8 +121,7 @@ TEST_F(ScreenKitTest, ServerTextIsShownCutToItsBoundWholeCharactersKept) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(kit::shownText(c.text, c.limit), c.shown);
     }
-    EXPECT_EQ(kit::shownText(std::string(kit::kMaxShownTextLength + 1, 'x')),
-              std::string(kit::kMaxShownTextLength, 'x') + "…");
+    EXPECT_EQ(kit::shownText(std::string(kit::kMaxShownTextLength + 1, 'x')), std::string(kit::kMaxShownTextLength, 'x') + "…");
 
     // Alerts and toasts cut what they are given.
     const std::string huge = times(han, 200000);
