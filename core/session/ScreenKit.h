@@ -59,8 +59,10 @@ struct AlertStyle {
 // draws it) lay out and send megabytes. Alerts and toasts do so themselves.
 // The most characters an alert's title or message, or a toast, shows: a message is a sentence.
 constexpr size_t kMaxMessageLength = 300;
-// The most characters any other view shows of one server text (a name, an announcement, a note).
-constexpr size_t kMaxShownTextLength = 4000;
+// The most characters any other view shows of one server text (a name, an announcement, a note):
+// a note of twenty thousand characters is shown whole, and laying out this many takes a few
+// milliseconds.
+constexpr size_t kMaxShownTextLength = 50000;
 // text when it has at most limit characters; else its first limit characters and "…". Counted
 // in code points, never cutting one (a byte that is not UTF-8 counts as one).
 std::string shownText(std::string_view text, size_t limit = kMaxShownTextLength);
