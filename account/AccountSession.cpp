@@ -36,25 +36,27 @@ bool AccountSession::isUserRecord(const os::Value& body) {
     return body.isObject() && body["UserName"].isString() && !body["UserName"].str().empty();
 }
 
-void AccountSession::begin(const os::Value& body, const std::string& password) {
+void AccountSession::begin(const os::Value& body, const std::string& password, const os::Value& details) {
     auto delegate = app();
     os::Value info = body;
     info.set("Pwd", password);
+    for (const char* key : {"NickName", "Address", "Birthday", "Sex", "Tel", "Email"}) {
+        if (details.contains(key))
+            info.set(key, details[key]);
+        else
+            info.erase(key);
+    }
     delegate->userSession().set("userInfo", info);
     delegate->fireAutoLoginTimer();
     delegate->userSession().set("isUserLogout", false);
     if (info["LoginCount"].intValue() == 1) delegate->setIsfirstLogin(true);
 }
 
-void AccountSession::mergePersonalDetails(const os::Value& details) {
-    updateUserInfo([&](os::Value& info) {
-        for (const char* key : {"NickName", "Address", "Birthday", "Sex", "Tel", "Email"}) {
-            if (details.contains(key))
-                info.set(key, details[key]);
-            else
-                info.erase(key);
-        }
-    });
+void AccountSession::abandonSignIn() {
+    if (isLoggedIn())
+        logout(false);
+    else
+        os::HttpClient::shared().clearCookies();
 }
 
 void AccountSession::updateUserInfo(const std::function<void(os::Value&)>& change) {
@@ -64,12 +66,17 @@ void AccountSession::updateUserInfo(const std::function<void(os::Value&)>& chang
     app()->userSession().set("userInfo", info);
 }
 
-void AccountSession::saveCredentials(const std::string& account, const std::string& password) {
-    os::Keychain::write(AppDelegate::kKeychainService, account, password);
+void AccountSession::saveCredentials(const std::string& account, const std::string& password, bool keepPassword,
+                                     bool autoLogon) {
+    os::Keychain::write(AppDelegate::kKeychainService, account, keepPassword ? password : std::string());
     auto& defaults = os::UserDefaults::standardUserDefaults();
-    defaults.setInteger(1, "isKeepPassword");
-    defaults.setInteger(1, "isAutoLogon");
+    defaults.setInteger(keepPassword ? 1 : 0, "isKeepPassword");
+    defaults.setInteger(autoLogon ? 1 : 0, "isAutoLogon");
     defaults.synchronize();
+}
+
+void AccountSession::replaceSavedPassword(const std::string& password) {
+    if (auto saved = savedCredentials()) os::Keychain::write(AppDelegate::kKeychainService, saved->account, password);
 }
 
 std::optional<os::Keychain::Item> AccountSession::savedCredentials() {
@@ -82,7 +89,12 @@ void AccountSession::logout(bool explicitLogout) {
     auto delegate = app();
     delegate->stopAutoLoginTimer();
     delegate->userSession().erase("userInfo");
-    if (explicitLogout) delegate->userSession().set("isUserLogout", true);
+    if (explicitLogout) {
+        delegate->userSession().set("isUserLogout", true);
+        auto& defaults = os::UserDefaults::standardUserDefaults();
+        defaults.setInteger(0, "isAutoLogon");
+        defaults.synchronize();
+    }
     os::HttpClient::shared().clearCookies();
     if (auto menu = std::dynamic_pointer_cast<EvenMoreMenu>(delegate->evenMoreVC())) menu->showLoggedOutHeader();
 }

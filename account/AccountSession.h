@@ -3,6 +3,7 @@
 // session, the ten-hour re-login timer, "isUserLogout", the first-login flag, the saved
 // credentials), the one logout every way out of an account goes through, and the head-photo
 // files named after accounts. Main thread only, except headPhotoPath.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,25 +27,35 @@ public:
     // A sign-in reply's "Body" a session can start from: an object with a non-empty "UserName".
     static bool isUserRecord(const os::Value& body);
 
-    // The start of a session from a sign-in reply's "Body": "userInfo" (the body with "Pwd"),
-    // the re-login timer, "isUserLogout" NO, and the first-login flag when "LoginCount" is 1.
-    static void begin(const os::Value& body, const std::string& password);
-    // The personal details' "NickName", "Address", "Birthday", "Sex", "Tel" and "Email" into
-    // "userInfo" (a key missing there is removed). Nothing when nobody is signed in.
-    static void mergePersonalDetails(const os::Value& details);
+    // The start of a session once a sign-in has everything it needs: "userInfo" (the sign-in
+    // reply's "Body" with "Pwd" and the personal details' "NickName", "Address", "Birthday",
+    // "Sex", "Tel" and "Email", a key missing there left out), the re-login timer,
+    // "isUserLogout" NO, and the first-login flag when "LoginCount" is 1.
+    static void begin(const os::Value& body, const std::string& password, const os::Value& details);
+    // A sign-in the server accepted that did not complete: its session cookie goes, and so does a
+    // session it replaced on the server (the header shows nobody). Nothing of it was started.
+    static void abandonSignIn();
     // "userInfo" changed by change. Nothing when nobody is signed in.
     static void updateUserInfo(const std::function<void(os::Value&)>& change);
-    // The keychain item "UserNamePwdService" and the defaults "isKeepPassword" and "isAutoLogon"
-    // (1), written after every successful sign-in. Without a keyring nothing is saved.
-    static void saveCredentials(const std::string& account, const std::string& password);
+    // After a sign-in from the form, as its switches say: the keychain item "UserNamePwdService"
+    // holds the account, and the password only with keepPassword; the defaults "isKeepPassword"
+    // and "isAutoLogon" are the switches (1 or 0). Without a keyring no login is saved.
+    static void saveCredentials(const std::string& account, const std::string& password, bool keepPassword, bool autoLogon);
     // The saved account and password, when both are non-empty.
     static std::optional<os::Keychain::Item> savedCredentials();
+    // A changed password takes the saved one's place, where one is saved.
+    static void replaceSavedPassword(const std::string& password);
 
     // The one logout: stops the re-login timer, removes "userInfo", clears the HTTP client's
     // cookies and shows the side menu's logged-out header. explicitLogout (the side menu's
     // logout, and so the forced one and the personal centre's) also sets "isUserLogout", so the
-    // next home screen does not sign in automatically. The saved credentials stay.
+    // next home screen does not sign in automatically, and turns "isAutoLogon" off, so no later
+    // start does either until a sign-in turns it on again. The saved account and password stay.
     static void logout(bool explicitLogout);
+
+    // The longest head photo read from the server: a photo is a small JPEG, and a longer reply
+    // is no photo.
+    static constexpr std::uint64_t kMaxHeadPhotoBytes = std::uint64_t{4} << 20;
 
     // An account name ("UserName", "Email" or as typed) names a head-photo file only when it is
     // plain: not empty, no "/", not "." or "..", no NUL.

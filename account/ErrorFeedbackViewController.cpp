@@ -187,9 +187,10 @@ std::shared_ptr<ui::TableViewCell> FeedbackRecordViewController::cellForRowAtInd
     auto cell = tv.dequeueReusableCellWithIdentifier("feedbackRecord");
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Subtitle, "feedbackRecord");
     const os::Value& r = errfeedbackArr_.at(static_cast<size_t>(ip.row));
-    cell->textLabel().setText(std::to_string(ip.row + 1) + "." + r.at(1).stringValue() + shownContent(r.at(2).stringValue()));
+    cell->textLabel().setText(std::to_string(ip.row + 1) + "." +
+                              kit::shownText(r.at(1).stringValue() + shownContent(r.at(2).stringValue())));
     cell->textLabel().setFont(ui::Font::systemFontOfSize(15));
-    cell->detailTextLabel().setText("出自" + r.at(3).stringValue());
+    cell->detailTextLabel().setText("出自" + kit::shownText(r.at(3).stringValue()));
     auto del = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect(270, 0, 40, 40));
     del->setBackgroundImage(ui::Image::imageNamed("feedback_delect"));
     del->setTitle("删除");

@@ -14,6 +14,7 @@
 #include "platform/os/Bundle.h"
 #include "platform/os/Dispatch.h"
 #include "platform/os/HttpClient.h"
+#include "platform/os/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -32,6 +33,15 @@ std::string withoutBlanks(std::string s) {
 std::shared_ptr<ui::Button> makeButton(ui::Rect frame, const std::string& title) {
     auto b = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, frame);
     b->setTitle(title);
+    return b;
+}
+
+// A switch: a check box beside the title, ticked while the button is selected.
+std::shared_ptr<ui::Button> makeSwitch(ui::Rect frame, const std::string& title, const std::string& id) {
+    auto b = makeButton(frame, title);
+    b->setIdentifier(id);
+    b->setImage(ui::Image::imageNamed("login_switch_off"));
+    b->setImage(ui::Image::imageNamed("login_switch_on"), ui::StateSelected);
     return b;
 }
 
@@ -59,9 +69,9 @@ void LoginViewController::makeViews() {
     pwdField_ = field(204, "密码", "pwdField");
     pwdField_->setSecureTextEntry(true);
 
-    btnSavePwd_ = makeButton(ui::Rect(20, 250, 130, 30), "记住密码");
+    btnSavePwd_ = makeSwitch(ui::Rect(20, 250, 130, 30), "记住密码", "btnSavePwd");
     btnSavePwd_->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { savePwdClick(); });
-    btnAutoLogin_ = makeButton(ui::Rect(170, 250, 130, 30), "自动登录");
+    btnAutoLogin_ = makeSwitch(ui::Rect(170, 250, 130, 30), "自动登录", "btnAutoLogin");
     btnAutoLogin_->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { autoLoginClick(); });
     auto login = makeButton(ui::Rect(20, 295, 280, 40), "登录");
     login->setIdentifier("loginButton");
@@ -91,13 +101,26 @@ void LoginViewController::viewDidLoad() {
             if (auto self = owner.lock()) self->closeLoginViewController();
         }));
     makeViews();
-    // 2. The saved account and password.
+    // 2. The saved account and password, and the switches as the last sign-in left them.
     if (auto item = os::Keychain::read(AppDelegate::kKeychainService)) {
         usernameField_->setText(item->account);
         pwdField_->setText(item->secret);
     }
+    auto& defaults = os::UserDefaults::standardUserDefaults();
+    isAutoLogin_ = defaults.boolForKey("isAutoLogon");
+    isSavaPwd_ = isAutoLogin_ || defaults.boolForKey("isKeepPassword");
+    btnSavePwd_->setSelected(isSavaPwd_);
+    btnAutoLogin_->setSelected(isAutoLogin_);
     // 4. The photo of the name now in the field.
     setImage(false);
+}
+
+void LoginViewController::showAccount(const std::string& name) {
+    view();  // filled from the saved login first
+    usernameField_->setText(name);
+    pwdField_->setText("");
+    usernameFieldText_ = name;
+    setImage(true);
 }
 
 void LoginViewController::setImage(bool fromText) {
@@ -171,16 +194,20 @@ void LoginViewController::loginAction() {
 
 void LoginViewController::didLogin(bool ok, const os::Value& json) {
     if (!ok || !AccountSession::isUserRecord(json["Body"])) {
+        // A cookie the refused reply may have set makes no session of it.
+        if (!AccountSession::isLoggedIn()) os::HttpClient::shared().clearCookies();
         std::string message = json.isNone() || !json["Message"].isString() || json["Message"].str().empty()
                                   ? "请求失败！"
                                   : json["Message"].str();
         return kit::alert(os::Bundle::localizedString("alertTitle"), message, {"OK"});
     }
-    loginSucceeded(json["Body"]);
+    loginAccepted(json["Body"]);
 }
 
-void LoginViewController::loginSucceeded(const os::Value& body) {
-    AccountSession::begin(body, pwdFieldText_);
+void LoginViewController::loginAccepted(const os::Value& body) {
+    // The session begins only once the details and the application information are in: until
+    // then nothing shows the account as signed in, and a failure leaves nothing behind.
+    acceptedUser_ = body;
     // The head photo and the personal details are fetched on a worker while the overlay covers
     // the window; what follows runs on the main thread, in order.
     auto self = this->self<LoginViewController>();
@@ -200,10 +227,7 @@ void LoginViewController::loginSucceeded(const os::Value& body) {
         os::Value details = center->getPersonalDetails();
         os::dispatch::mainAsync([self, hud, details] {
             if (hud) hud->hide(true);
-            // A logout while the worker ran ended this sign-in.
-            if (!AccountSession::isLoggedIn()) return;
             self->didGetPersonalDetails(details);
-            AccountSession::saveCredentials(self->usernameFieldText_, self->pwdFieldText_);
         });
     });
 }
@@ -212,7 +236,9 @@ void LoginViewController::downloadImage(const std::string& name, const os::Value
     auto path = AccountSession::headPhotoPath(name);
     std::error_code ec;
     if (!path || std::filesystem::exists(*path, ec) || id.isNoneOrNull()) return;
-    auto request = os::HttpRequest::get(ServerApi::apiRootUrl() + "Img_UID/" + os::percentEncode(id.stringValue()) + ".jpg");
+    auto request = os::HttpRequest::get(ServerApi::apiRootUrl() + "Img_UID/" + os::percentEncode(id.stringValue()) + ".jpg")
+                       .setTimeout(30)
+                       .setMaxBodyBytes(AccountSession::kMaxHeadPhotoBytes);
     auto reply = os::HttpClient::shared().perform(std::move(request));
     if (!reply.ok() || reply.status != 200) return;
     auto image = ui::Image::imageWithData(os::Data(reply.body.begin(), reply.body.end()));
@@ -224,21 +250,37 @@ void LoginViewController::downloadImage(const std::string& name, const os::Value
 
 void LoginViewController::didGetPersonalDetails(const os::Value& reply) {
     if (reply.isNone() || !reply["Body"].isObject()) {
-        QBNetworkHelper::hudPrompt("登录失败");
-        return;
+        dropAcceptedSignIn();
+        return QBNetworkHelper::hudPrompt("登录失败");
     }
-    AccountSession::mergePersonalDetails(reply["Body"]);
-    if (!userBll_) userBll_ = std::make_shared<User>();
+    acceptedDetails_ = reply["Body"];
+    userBll_ = std::make_shared<User>();
     userBll_->setDelegate(self<UserDelegate>());
-    userBll_->appInfo(QBHelper::getSubjectEName());
+    userBll_->appInfo(QBHelper::getSubjectEName(), true);
+}
+
+void LoginViewController::dropAcceptedSignIn() {
+    acceptedUser_ = os::Value();
+    acceptedDetails_ = os::Value();
+    AccountSession::abandonSignIn();
 }
 
 void LoginViewController::didAppInfo(bool ok, const os::Value& json) {
-    if (json.isNone())
-        return kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("requestFaile"), {"OK"});
-    if (!ok) return;
+    if (acceptedUser_.isNone()) return;
+    if (!ok) {
+        dropAcceptedSignIn();
+        if (json.isNone())
+            return kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("requestFaile"), {"OK"});
+        return QBNetworkHelper::hudPrompt("登录失败");
+    }
     auto keep = shared_from_this();  // rebuilding the root may release this screen
     auto app = QBHelper::getAppdelegate();
+    AccountSession::begin(acceptedUser_, pwdFieldText_, acceptedDetails_);
+    acceptedUser_ = os::Value();
+    acceptedDetails_ = os::Value();
+    // A form saves what its switches say; the automatic sign-in (no form) used the saved login
+    // and leaves it as it was.
+    if (usernameField_) AccountSession::saveCredentials(usernameFieldText_, pwdFieldText_, isSavaPwd_, isAutoLogin_);
     app->userSession().set("appInfo", json["Body"]);
     // A sign-in screen pushed after a password recovery lies above the one the user opened:
     // that one's delegate (the side menu) waits for this sign-in too.

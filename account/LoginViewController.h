@@ -1,10 +1,10 @@
 #pragma once
-// The sign-in screen "login", the only way into an account. It posts the login, and on success
-// starts the account session (AccountSession), stores the head photo and merges the personal
-// details (both on a worker under the progress overlay), asks for the subject's application
-// information, saves the credentials and tells its delegate. Then it rebuilds the main screen
-// (the account's first sign-in, or a stolen screen), pops itself (pushed) or is dismissed
-// (presented).
+// The sign-in screen "login", the only way into an account. It posts the login; once the server
+// accepts it, it stores the head photo and fetches the personal details (both on a worker under
+// the progress overlay) and asks for the subject's application information. With all of them in
+// it starts the account session (AccountSession), saves the credentials and tells its delegate,
+// then rebuilds the main screen (the account's first sign-in, or a stolen screen), pops itself
+// (pushed) or is dismissed (presented). A sign-in that fails on the way leaves no session.
 //
 // Opened pushed, presented (the side menu makes itself the delegate), as the window's root after
 // a forced logout (setIsStolen), or never shown at all: the home screen's automatic sign-in sets
@@ -43,6 +43,10 @@ public:
     void setUsernameFieldText(std::string text) { usernameFieldText_ = std::move(text); }
     const std::string& pwdFieldText() const { return pwdFieldText_; }
     void setPwdFieldText(std::string text) { pwdFieldText_ = std::move(text); }
+
+    // The form shows name, no password and name's head photo (a registration hands over its
+    // new number). Loads the view.
+    void showAccount(const std::string& name);
 
     // The form (null until the view has loaded).
     const std::shared_ptr<ui::TextField>& usernameField() const { return usernameField_; }
@@ -92,12 +96,18 @@ private:
     std::vector<std::shared_ptr<LoginViewController>> signInRoad();
     // After a sign-in: leaves with every screen from the first sign-in screen up.
     void leaveRoad(const std::vector<std::shared_ptr<LoginViewController>>& road);
-    void loginSucceeded(const os::Value& body);
+    // The server accepted the sign-in: the head photo and the personal details, then the
+    // application information; the session begins when all are in.
+    void loginAccepted(const os::Value& body);
+    // A sign-in the server accepted that did not complete: nothing of it stays.
+    void dropAcceptedSignIn();
 
     // The clients of the request under way.
     std::shared_ptr<User> userBll_;
     std::shared_ptr<Center> centerBll_;
     std::weak_ptr<LoginDelegate> delegate_;
+    // The accepted sign-in's user record and personal details, until its session begins.
+    os::Value acceptedUser_, acceptedDetails_;
     std::string usernameFieldText_, pwdFieldText_;
     bool isSavaPwd_ = false, isAutoLogin_ = false, isStolen_ = false;
     std::shared_ptr<ui::TextField> usernameField_, pwdField_;

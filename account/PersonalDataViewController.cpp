@@ -1,5 +1,7 @@
 #include "account/PersonalDataViewController.h"
 
+#include <algorithm>
+
 #include "account/AccountForm.h"
 #include "account/AccountSession.h"
 #include "core/net/ServerApi.h"
@@ -32,12 +34,13 @@ ui::Image::Ptr headPhotoImage() { return AccountSession::headPhoto(AccountSessio
 
 std::string accountCaption(const os::Value& info) {
     std::string email = info["Email"].stringValue();
-    return "Velmora通行证:\n" + (QBValidateHelper::isValidateEmail(email) ? email : info["UserName"].stringValue());
+    return "Velmora通行证:\n" +
+           (QBValidateHelper::isValidateEmail(email) ? email : kit::shownText(info["UserName"].stringValue()));
 }
 
 std::string nickNameOf(const os::Value& info) {
     std::string nick = info["NickName"].isString() ? info["NickName"].str() : std::string();
-    return nick.empty() ? "orvan" : nick;
+    return nick.empty() ? "orvan" : kit::shownText(nick);
 }
 
 // ---- The personal centre
@@ -117,7 +120,15 @@ void MyCenterViewController::clickedButtonAtIndex(ui::ActionSheet& sheet, int in
         menu->userLogout();
     else
         AccountSession::logout(true);
-    ScreenRegistry::push(*this, ScreenRegistry::instantiate("login"));
+    // The sign-in screen takes the centre's place (and that of anything above it): nothing of the
+    // signed-out account stays to be gone back to.
+    auto login = ScreenRegistry::instantiate("login");
+    auto* nav = navigationController();
+    if (!nav || !login) return;
+    auto stack = nav->viewControllers();
+    stack.erase(std::find(stack.begin(), stack.end(), keep), stack.end());
+    stack.push_back(login);
+    nav->setViewControllers(std::move(stack), true);
 }
 
 // ---- The region picker
@@ -170,7 +181,7 @@ void PersonalDataViewController::viewDidLoad() {
     lab_nicheng_->setText(nickNameOf(info));
     isfemale_ = info["Sex"].boolValue();
     lab_sex_->setText(isfemale_ ? "男" : "女");
-    lab_region_->setText(info["Address"].stringValue());
+    lab_region_->setText(kit::shownText(info["Address"].stringValue()));
     v.addSubview(AccountSession::defaultHeadView(ui::Rect(20, 47, 80, 80)));
     userImageView_ = v.add<ui::ImageView>(ui::Rect(20, 47, 80, 80));
     userImageView_->setTag(kPhotoTag);
@@ -199,7 +210,8 @@ void PersonalDataViewController::setImage() {
     std::string url = ServerApi::apiRootUrl() + "Img_UID/" + os::percentEncode(id.stringValue()) + ".jpg";
     auto weak = weakSelf<PersonalDataViewController>();
     os::dispatch::globalAsync([weak, url] {
-        auto reply = os::HttpClient::shared().perform(os::HttpRequest::get(url).setTimeout(30));
+        auto reply = os::HttpClient::shared().perform(
+            os::HttpRequest::get(url).setTimeout(30).setMaxBodyBytes(AccountSession::kMaxHeadPhotoBytes));
         if (!reply.ok() || reply.status != 200) return;
         auto image = ui::Image::imageWithData(os::Data(reply.body.begin(), reply.body.end()));
         if (!image) return;
@@ -355,7 +367,7 @@ void PersonalDataViewController::didSetPersonalDetails(bool ok, const os::Value&
         const os::Value info = AccountSession::userInfo();
         lab_nicheng_->setText(nickNameOf(info));
         lab_sex_->setText(isfemale_ ? "男" : "女");
-        lab_region_->setText(info["Address"].stringValue());
+        lab_region_->setText(kit::shownText(info["Address"].stringValue()));
     } else {
         kit::alert(os::Bundle::localizedString("alertTitle"), kit::failureText(json), {"OK"});
         // A refused sex stays out of the next save.

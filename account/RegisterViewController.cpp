@@ -1,5 +1,6 @@
 #include "account/RegisterViewController.h"
 
+#include "account/LoginViewController.h"
 #include "core/session/QBAppStatistics.h"
 #include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
@@ -8,25 +9,6 @@
 #include "platform/ui/NavigationController.h"
 
 using namespace accountform;
-
-namespace {
-
-ui::View* withIdentifier(ui::View& root, const std::string& identifier) {
-    if (root.identifier() == identifier) return &root;
-    for (auto& v : root.subviews())
-        if (auto* found = withIdentifier(*v, identifier)) return found;
-    return nullptr;
-}
-
-// The sign-in form, filled from the saved sign-in when it loads, then shows the new number and
-// no password.
-void showAccountName(ui::ViewController& login, const std::string& name) {
-    auto& root = *login.view();
-    if (auto* field = dynamic_cast<ui::TextField*>(withIdentifier(root, "usernameField"))) field->setText(name);
-    if (auto* field = dynamic_cast<ui::TextField*>(withIdentifier(root, "pwdField"))) field->setText("");
-}
-
-}  // namespace
 
 void RegisterViewController::viewDidLoad() {
     setTitle("输入手机验证码");
@@ -128,7 +110,8 @@ void RegisterViewController::didRegist(bool ok, const os::Value& json) {
                        if (!self) return;
                        auto login = ScreenRegistry::instantiate("login");
                        if (!login) return;
-                       showAccountName(*login, self->registerUser->TEL);
+                       if (auto form = std::dynamic_pointer_cast<LoginViewController>(login))
+                           form->showAccount(self->registerUser->TEL);
                        if (auto* nav = self->navigationController()) nav->pushViewController(login, false);
                    }));
         return;

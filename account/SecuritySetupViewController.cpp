@@ -51,7 +51,7 @@ void SecuritySetupViewController::viewDidLoad() {
     // the change has its own button below.
     btnEmail_ = v.add<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(10, 68, 300, 44));
     btnEmail_->setIdentifier("btnEmail");
-    caption(v, ui::Rect(20, 70, 90, 40), "安全邮箱:");
+    lab_email_ = caption(v, ui::Rect(20, 70, 90, 40), "安全邮箱:");
     labemail_ = valueLabel(v, ui::Rect(110, 70, 150, 40), "labemail");
     button(v, ui::Rect(20, 120, 280, 40), "修改安全邮箱", "modifyEmail", owner, [this] { modifyEmail(); });
     button(v, ui::Rect(20, 170, 280, 40), "修改密码", "pwdSettingClick", owner, [this] { pwdSettingClick(); });
@@ -66,7 +66,7 @@ void SecuritySetupViewController::setInformation() {
     std::string tel = info["Tel"].stringValue(), email = info["Email"].stringValue();
     lbphone_ = QBValidateHelper::isMobileNumber(tel) ? tel : "未绑定";
     lab_phone_->setText(lbphone_);
-    labemail_->setText(QBValidateHelper::isValidateEmail(email) ? email : "安全邮箱未绑定");
+    labemail_->setText(QBValidateHelper::isValidateEmail(email) ? email : kNoEmail);
 }
 
 void SecuritySetupViewController::didGetPrimary(bool, const os::Value& json) {
@@ -78,9 +78,15 @@ void SecuritySetupViewController::didGetPrimary(bool, const os::Value& json) {
     if (kit::replyText(json) != "tel") return;
     isTel_ = true;
     lab_tel_->setText("邮      箱:");
-    labemail_->setText(info["Tel"].stringValue());
+    lab_email_->setText("手机号码:");
+    labemail_->setText(kit::shownText(info["Tel"].stringValue()));
     std::string email = info["Email"].stringValue();
-    lab_phone_->setText(email.empty() ? "安全邮箱未绑定" : email);
+    lab_phone_->setText(email.empty() ? kNoEmail : kit::shownText(email));
+}
+
+std::string SecuritySetupViewController::boundEmail() {
+    const std::string& shown = emailRow().text();
+    return shown == kNoEmail ? std::string() : shown;
 }
 
 void SecuritySetupViewController::modifyEmail() {
@@ -90,12 +96,12 @@ void SecuritySetupViewController::modifyEmail() {
                                  [weak](ui::AlertView& alert) {
                                      if (auto self = weak.lock()) self->changeEmail(alert);
                                  })},
-               kit::AlertStyle::textInput(emailRow().text()));
+               kit::AlertStyle::textInput(boundEmail()));
 }
 
 void SecuritySetupViewController::changeEmail(ui::AlertView& alert) {
     std::string address = alert.textFieldAtIndex(0)->text();
-    if (address == emailRow().text()) return;
+    if (address == boundEmail()) return;
     if (!QBValidateHelper::isValidateEmail(address))
         return kit::alert(os::Bundle::localizedString("alertTitle"), "请输入正确的安全邮箱地址", {"OK"});
     strEmail_ = address;
@@ -212,7 +218,7 @@ void PasswordSettingViewController::didResetPassWord(bool ok, const os::Value& j
     // The session and the saved sign-in hold the new password, so that the re-login timer and a
     // later change use it.
     setUserInfo("Pwd", sentPassword_);
-    if (auto saved = AccountSession::savedCredentials()) AccountSession::saveCredentials(saved->account, sentPassword_);
+    AccountSession::replaceSavedPassword(sentPassword_);
     kit::alert(os::Bundle::localizedString("alertTitle"), "密码修改成功，请重新登录", {"OK"});
     ScreenRegistry::push(*this, ScreenRegistry::instantiate("login"));
 }

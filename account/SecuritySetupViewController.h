@@ -38,9 +38,13 @@ private:
     void setInformation();
     // The label that shows the e-mail: the first row once the phone is the primary identity.
     ui::Label& emailRow() { return isTel_ ? *lab_phone_ : *labemail_; }
+    // The address that row shows; "" while it shows none is bound.
+    std::string boundEmail();
 
+    static constexpr const char* kNoEmail = "安全邮箱未绑定";
     bool isTel_ = false;
-    std::shared_ptr<ui::Label> lab_tel_, lab_phone_, labemail_;
+    // The captions of the two rows, and their values.
+    std::shared_ptr<ui::Label> lab_tel_, lab_email_, lab_phone_, labemail_;
     std::shared_ptr<ui::Button> btnEmail_;
     std::shared_ptr<ui::ImageView> imageV1_;
     std::shared_ptr<User> userBll_;

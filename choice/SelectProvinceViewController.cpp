@@ -29,7 +29,7 @@ std::shared_ptr<ui::TableViewCell> SelectProvinceViewController::cellForRowAtInd
     auto cell = tv.dequeueReusableCellWithIdentifier(kCell);
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kCell);
     const ProvinceEntry& entry = provinces_.at(static_cast<size_t>(ip.row));
-    cell->textLabel().setText(entry.Province());
+    cell->textLabel().setText(kit::shownText(entry.Province()));
     cell->setAccessoryType(ui::TableViewCell::AccessoryType::DisclosureIndicator);
     cell->imageView().setImage(choice::categoryIcon(entry.seriesType()));
     return cell;

@@ -140,7 +140,7 @@ std::shared_ptr<ui::TableViewCell> SelectSeriesViewController::cellForRowAtIndex
     auto cell = tv.dequeueReusableCellWithIdentifier(kCell);
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kCell);
     QuoteName& record = series_.at(static_cast<size_t>(ip.row));
-    cell->textLabel().setText(record.Key());
+    cell->textLabel().setText(kit::shownText(record.Key()));
     cell->textLabel().setNumberOfLines(0);
     cell->setAccessoryType(ui::TableViewCell::AccessoryType::DisclosureIndicator);
     cell->imageView().setImage(choice::categoryIcon(4));

@@ -110,9 +110,9 @@ std::shared_ptr<ui::TableViewCell> SelectSubjectViewController::cellForRowAtInde
     auto cell = tv.dequeueReusableCellWithIdentifier(kCell);
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Subtitle, kCell);
     const QuoteProduct& record = array_.at(static_cast<size_t>(ip.row));
-    cell->textLabel().setText(record.Key());
+    cell->textLabel().setText(kit::shownText(record.Key()));
     cell->textLabel().setNumberOfLines(0);
-    cell->detailTextLabel().setText("注册量:" + record.Count());
+    cell->detailTextLabel().setText("注册量:" + kit::shownText(record.Count()));
     cell->setAccessoryType(ui::TableViewCell::AccessoryType::DisclosureIndicator);
     cell->imageView().setImage(choice::categoryIcon(seriesType_));
     return cell;

@@ -1,6 +1,7 @@
 #include "home/EvenMoreViewController.h"
 
 #include "account/AccountSession.h"
+#include "account/PersonalDataViewController.h"
 #include "bank/QBHelperUpdate.h"
 #include "choice/SelectSubjectViewController.h"
 #include "core/session/AppDelegate.h"
@@ -107,8 +108,12 @@ void EvenMoreViewController::viewDidLoad() {
 }
 
 void EvenMoreViewController::viewWillAppear(bool) {
-    showUser();
-    if (AccountSession::isLoggedIn() && !isIntoCenter_) didLoginSuccess();
+    // The header shows the session as it is: a sign-in or logout on another screen (the home
+    // screen's, a sign-in the menu did not open) told the menu nothing.
+    if (AccountSession::isLoggedIn())
+        didLoginSuccess();
+    else
+        showLoggedOutHeader();
     evenMoreArray_ = loadArrayData();
     evenMoreTableView_->reloadData();
 }
@@ -117,8 +122,7 @@ void EvenMoreViewController::showUser() {
     if (!isViewLoaded()) return;
     bool loggedIn = AccountSession::isLoggedIn();
     os::Value info = AccountSession::userInfo();
-    std::string nick = info["NickName"].stringValue();
-    nickNameLabel_->setText(loggedIn && nick.empty() ? kDefaultNickName : nick);
+    nickNameLabel_->setText(loggedIn ? nickNameOf(info) : "");
     // The photo saved under the account name, else the one under the e-mail address.
     ui::Image::Ptr photo;
     for (const char* key : {"UserName", "Email"}) {
@@ -302,6 +306,7 @@ void EvenMoreViewController::didLoginSuccess() {
 }
 
 void EvenMoreViewController::showLoggedOutHeader() {
+    isIntoCenter_ = false;
     if (!isViewLoaded()) return;
     notLoggedinView_->setHidden(false);
     hasLoggedonView_->setHidden(true);

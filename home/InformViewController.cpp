@@ -4,6 +4,7 @@
 
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
+#include "core/session/ScreenKit.h"
 
 os::Value InformViewController::announcements(const os::Value& body) {
     os::Value out = os::Value::array();
@@ -66,10 +67,10 @@ void InformViewController::viewDidLoad() {
 void InformViewController::loadInformView() {
     if (ifmCount_ >= informArr_.size()) return;
     const os::Value& item = informArr_.at(ifmCount_);
-    lab_title_->setText(item.at(0).str());
+    lab_title_->setText(kit::shownText(item.at(0).str()));
     lab_title_->setFont(ui::Font::fontWithName("Helvetica-Bold", 16));
     lab_title_->setTextColor(ui::Color::rgb255(0, 140, 215));
-    inform_textView_->setText(item.at(1).str());
+    inform_textView_->setText(kit::shownText(item.at(1).str()));
     // As tall as its lines (inset 8 above and below), the scroller's height at least.
     const double width = textScroller_->bounds().width();
     const double height = std::max(textScroller_->bounds().height(), inform_textView_->layout().size.height + 16);

@@ -34,9 +34,11 @@ public:
     using FinishedBlock = std::function<void(AbstractService& service, const os::Value& reply)>;
 
     // Seconds for the whole reply of a request, and the longest reply kept (a longer one counts
-    // as a failed transfer).
+    // as a failed transfer). Every reply here is JSON whose longest kind (a page of notes, the
+    // announcements) runs to tens of kilobytes; packages, pictures and pages are fetched
+    // elsewhere, with bounds of their own.
     static constexpr double kTimeout = 180;
-    static constexpr std::uint64_t kMaxReplyBytes = std::uint64_t{32} << 20;
+    static constexpr std::uint64_t kMaxReplyBytes = std::uint64_t{1} << 20;
     static constexpr const char* kUserAgent = "iphone";
     static constexpr const char* kClientType = "iphone";
 

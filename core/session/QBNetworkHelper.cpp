@@ -61,7 +61,7 @@ void QBNetworkHelper::setMinNavigationTitle() {
     label->setTextAlignment(ui::TextAlignment::Center);
     label->setTextColor(ui::Color::whiteColor());
     label->setNumberOfLines(0);
-    label->setText(name + "v" + titleVersion(os::Bundle::shortVersion()));
+    label->setText(kit::shownText(name) + "v" + titleVersion(os::Bundle::shortVersion()));
     if (!item) return;
     item->setTitleView(label);
     item->setBackBarButtonItem(std::make_shared<ui::BarButtonItem>("首页", ui::BarButtonItem::Style::Plain));

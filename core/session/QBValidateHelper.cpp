@@ -10,6 +10,8 @@ bool QBValidateHelper::isMobileNumber(std::string_view text) {
         std::regex(R"(^1(3[0-2]|5[256]|8[56])\d{8}$)"),
         std::regex(R"(^1((33|53|8[09])[0-9]|349)\d{7}$)"),
     };
+    // Every pattern is eleven characters long; anything else is refused before a regex sees it.
+    if (text.size() != 11) return false;
     std::string s(text);
     for (const auto& re : kPatterns)
         if (std::regex_match(s, re)) return true;
@@ -18,6 +20,9 @@ bool QBValidateHelper::isMobileNumber(std::string_view text) {
 
 bool QBValidateHelper::isValidateEmail(std::string_view text) {
     static const std::regex kEmail(R"([A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,4})");
+    // No address is longer than 254 characters; std::regex runs out of stack on a long text (a
+    // server's "Email" can be any text).
+    if (text.size() > kMaxEmailLength) return false;
     return std::regex_match(std::string(text), kEmail);
 }
 

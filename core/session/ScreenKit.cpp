@@ -7,6 +7,21 @@
 
 namespace kit {
 
+std::string shownText(std::string_view text, size_t limit) {
+    if (text.size() <= limit) return std::string(text);
+    size_t count = 0;
+    for (size_t i = 0; i < text.size(); ++count) {
+        if (count == limit) return std::string(text.substr(0, i)) + "…";
+        // A lead byte and the continuation bytes it announces are one character; a stray byte is one.
+        auto lead = static_cast<unsigned char>(text[i]);
+        size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 1;
+        size_t end = i + 1;
+        while (end < text.size() && end < i + length && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+        i = end;
+    }
+    return std::string(text);
+}
+
 void alert(const std::string& title, const std::string& message, std::optional<AlertButton> cancel,
            std::vector<AlertButton> others, const AlertStyle& style) {
     std::optional<std::string> cancelTitle;
@@ -21,7 +36,8 @@ void alert(const std::string& title, const std::string& message, std::optional<A
         actions.push_back(std::move(b.action));
     }
     // The completion gets the index alone; the alert reaches it weakly (it holds the completion).
-    auto a = std::make_shared<UIAlertViewBlock>(title, message, nullptr, cancelTitle, otherTitles);
+    auto a = std::make_shared<UIAlertViewBlock>(shownText(title, kMaxMessageLength), shownText(message, kMaxMessageLength),
+                                                nullptr, cancelTitle, otherTitles);
     std::weak_ptr<UIAlertViewBlock> weak = a;
     a->setCompletion([weak, actions = std::move(actions)](bool, int index) {
         auto shown = weak.lock();
@@ -31,7 +47,7 @@ void alert(const std::string& title, const std::string& message, std::optional<A
     a->messageAlignment = style.messageAlignment;
     if (style.input != ui::AlertView::Style::Default) {
         a->setAlertViewStyle(style.input);
-        if (auto field = a->textFieldAtIndex(0)) field->setText(style.fieldText);
+        if (auto field = a->textFieldAtIndex(0)) field->setText(shownText(style.fieldText));
     }
     a->show();
 }
@@ -40,7 +56,7 @@ std::shared_ptr<ui::HUD> toast(ui::View& view, const std::string& text, double y
     auto hud = std::make_shared<ui::HUD>(view);
     view.addSubview(hud);
     hud->mode = ui::HUD::Mode::Text;
-    hud->labelText = text;
+    hud->labelText = shownText(text, kMaxMessageLength);
     hud->margin = 10;
     hud->yOffset = yOffset;
     hud->removeFromSuperViewOnHide = true;

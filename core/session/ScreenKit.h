@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -53,13 +54,27 @@ struct AlertStyle {
     }
 };
 
-// Shows an alert. The cancel button, when there is one, has index 0 and the
+// ---- Text from a server as a screen shows it. A reply may hold any amount of text; every view
+// that shows some takes it through shownText, so that no reply makes a screen (and the page that
+// draws it) lay out and send megabytes. Alerts and toasts do so themselves.
+// The most characters an alert's title or message, or a toast, shows: a message is a sentence.
+constexpr size_t kMaxMessageLength = 300;
+// The most characters any other view shows of one server text (a name, an announcement, a note):
+// a note of twenty thousand characters is shown whole, and laying out this many takes a few
+// milliseconds.
+constexpr size_t kMaxShownTextLength = 50000;
+// text when it has at most limit characters; else its first limit characters and "…". Counted
+// in code points, never cutting one (a byte that is not UTF-8 counts as one).
+std::string shownText(std::string_view text, size_t limit = kMaxShownTextLength);
+
+// Shows an alert; its title and message are shown cut to kMaxMessageLength characters and its
+// field's text to kMaxShownTextLength. The cancel button, when there is one, has index 0 and the
 // others follow. Each button's action runs after the dismissal, on the next loop turn.
 void alert(const std::string& title, const std::string& message, std::optional<AlertButton> cancel,
            std::vector<AlertButton> others = {}, const AlertStyle& style = {});
 
 // A text toast on view for seconds (touches pass through), yOffset points below the middle; it
-// leaves view once hidden.
+// leaves view once hidden. The text is shown cut to kMaxMessageLength characters.
 std::shared_ptr<ui::HUD> toast(ui::View& view, const std::string& text, double yOffset = 150, double seconds = 1.0);
 
 // A text member of a reply ("Message" unless the service names another); "" when it is missing or

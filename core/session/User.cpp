@@ -11,11 +11,14 @@ void User::login(const std::string& json) {
 }
 
 void User::appInfo(const std::string& name) {
+    auto app = QBHelper::getAppdelegate();
+    appInfo(name, app && app->userSession().contains("userInfo"));
+}
+
+void User::appInfo(const std::string& name, bool signedIn) {
     auto service = std::make_shared<AbstractService>();
     service->setFinishedBlock(report(&UserDelegate::didAppInfo, ServerReply::bodyNotNull));
-    auto app = QBHelper::getAppdelegate();
-    bool loggedIn = app && app->userSession().contains("userInfo");
-    service->doGetRequest(ServerApi::apiUrl(loggedIn ? "1.0/json/user/SoftInfo/%@" : "1.0/json/user/AppInfo/%@", {name}), true);
+    service->doGetRequest(ServerApi::apiUrl(signedIn ? "1.0/json/user/SoftInfo/%@" : "1.0/json/user/AppInfo/%@", {name}), true);
 }
 
 void User::regist(const std::string& json) {

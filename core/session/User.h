@@ -37,6 +37,9 @@ public:
     // GET "1.0/json/user/AppInfo/<name>", or ".../SoftInfo/<name>" while a user is logged in, with
     // the overlay; didAppInfo: YES unless "Body" is JSON null.
     void appInfo(const std::string& name);
+    // The same in the form signedIn names (a sign-in asks in the signed-in form before its
+    // session begins).
+    void appInfo(const std::string& name, bool signedIn);
 
     // The other account operations. Each value goes as one path segment or query value; success
     // is "Body" true unless said otherwise. The bodies are passed as the callers wrote them.

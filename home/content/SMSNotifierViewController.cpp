@@ -63,9 +63,10 @@ void SMSNotifierViewController::buildCards() {
         text->setFont(ui::Font::fontWithName("Helvetica", 15));
         text->setNumberOfLines(0);
         text->setBackgroundColor(ui::Color::clearColor());
-        ui::Size size = ui::TextMeasure::sizeWithFont(item.at(1).str(), text->font(), {kCardWidth, 2000});
+        const std::string shown = kit::shownText(item.at(1).str());
+        ui::Size size = ui::TextMeasure::sizeWithFont(shown, text->font(), {kCardWidth, 2000});
         text->setFrame(ui::Rect(0, 90, size.width, size.height));
-        text->setText(item.at(1).str());
+        text->setText(shown);
         text->setIdentifier("cardText");
 
         const double height = size.height + 100;
@@ -79,11 +80,11 @@ void SMSNotifierViewController::buildCards() {
         number->setFont(ui::Font::systemFontOfSize(15));
         number->setIdentifier("cardNumber");
         card->addSubview(tagged(number));
-        auto time = std::make_shared<ui::Label>(ui::Rect(150, 20, 150, 30), item.at(2).str());
+        auto time = std::make_shared<ui::Label>(ui::Rect(150, 20, 150, 30), kit::shownText(item.at(2).str()));
         time->setFont(ui::Font::systemFontOfSize(15));
         time->setIdentifier("cardTime");
         card->addSubview(tagged(time));
-        auto title = std::make_shared<ui::Label>(ui::Rect(0, 55, kCardWidth, 30), item.at(0).str());
+        auto title = std::make_shared<ui::Label>(ui::Rect(0, 55, kCardWidth, 30), kit::shownText(item.at(0).str()));
         title->setFont(ui::Font::fontWithName("Helvetica-Bold", 17));
         title->setIdentifier("cardTitle");
         card->addSubview(tagged(title));

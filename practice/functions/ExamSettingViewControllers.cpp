@@ -108,7 +108,7 @@ std::shared_ptr<ui::TableViewCell> ExamSetting1ViewController::cellForRowAtIndex
     auto cell = tv.dequeueReusableCellWithIdentifier(kCell);
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kCell);
     const Value& row = sbjArr_.at(static_cast<size_t>(ip.row));
-    cell->textLabel().setText(row["subjectName"].stringValue());
+    cell->textLabel().setText(kit::shownText(row["subjectName"].stringValue()));
     cell->textLabel().setNumberOfLines(0);
     cell->setAccessoryType(row["isChecked"].boolValue() ? ui::TableViewCell::AccessoryType::Checkmark
                                                         : ui::TableViewCell::AccessoryType::None);
@@ -232,7 +232,7 @@ std::shared_ptr<ui::TableViewCell> ExamSetting2ViewController::cellForRowAtIndex
     }
     size_t row = static_cast<size_t>(ip.row);
     if (auto label = std::dynamic_pointer_cast<ui::Label>(cell->contentView().viewWithTag(kStyleLabelTag)))
-        label->setText(styleList_.at(row)["Style1"].stringValue());
+        label->setText(kit::shownText(styleList_.at(row)["Style1"].stringValue()));
     if (auto field = std::dynamic_pointer_cast<ui::TextField>(cell->contentView().viewWithTag(kCountFieldTag))) {
         // The count belongs to the style, not to the cell, which is reused as rows scroll.
         field->setText(row < counts_.size() ? counts_[row] : "");

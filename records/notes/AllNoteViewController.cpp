@@ -62,10 +62,10 @@ void AllNoteViewController::makeTemplate() {
 
 ui::View::Ptr AllNoteViewController::rowView(const Note& note, size_t index) {
     // Texts from the server are label text: drawn as they stand, never read as markup.
-    QBHelper::setLabel(*testLabel_, note.noteStr.value_or(""), 17, 300);
+    QBHelper::setLabel(*testLabel_, kit::shownText(note.noteStr.value_or("")), 17, 300);
     testLabel_->setTextColor(ui::Color::blackColor());
     testView_->setFrame({0, 26, 320, testLabel_->frame().maxY() + 4});
-    nameLabel_->setText(note.userName.value_or(""));
+    nameLabel_->setText(kit::shownText(note.userName.value_or("")));
     auto time = NoteRows::timeOf(note.noteTime, "日");
     timeLabel_->setText(time.relative ? *time.relative : time.month + time.day);
     contentView_->setFrame({0, 5, 320, testView_->frame().maxY()});

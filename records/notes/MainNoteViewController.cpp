@@ -54,7 +54,7 @@ void MainNoteViewController::viewDidLoad() {
     headImageView_->setFrame({15, 10, 60, 60});
     headImageView_->setCornerRadius(6);
     logoView_->addSubview(headImageView_);
-    nameLable_ = std::make_shared<ui::Label>(ui::Rect{90, 28, 220, 24}, nick.empty() ? name : nick);
+    nameLable_ = std::make_shared<ui::Label>(ui::Rect{90, 28, 220, 24}, kit::shownText(nick.empty() ? name : nick));
     nameLable_->setTextColor(ui::Color::whiteColor());
     nameLable_->setFont(ui::Font::boldSystemFontOfSize(17));
     logoView_->addSubview(nameLable_);
@@ -118,7 +118,7 @@ void MainNoteViewController::makeTemplate() {
 }
 
 ui::View::Ptr MainNoteViewController::rowView(const Note& note, int index) {
-    QBHelper::setLabel(*noteLabel_, note.noteStr.value_or(""), 14, 235);
+    QBHelper::setLabel(*noteLabel_, kit::shownText(note.noteStr.value_or("")), 14, 235);
     noteLabel_->setFrame({10, 14, noteLabel_->frame().width(), noteLabel_->frame().height()});
     noteLabel_->setTextColor(ui::Color::blackColor());
     testView_->setFrame({0, 0, 255, noteLabel_->frame().maxY() + 20});

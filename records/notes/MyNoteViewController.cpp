@@ -109,7 +109,7 @@ void MyNoteViewController::buildContent() {
         contentView_->setHidden(false);
         addNoteView_->setHidden(true);
         timeLabel_->setText(currentNote_.noteTime.value_or(""));
-        noteLabel_->setText(currentNote_.noteStr.value_or(""));
+        noteLabel_->setText(kit::shownText(currentNote_.noteStr.value_or("")));
         layoutNote();
     }
     askScreenToReload();

@@ -61,7 +61,7 @@ std::shared_ptr<ui::TableViewCell> ErrorRedoViewController::cellForRowAtIndexPat
     auto cell = tv.dequeueReusableCellWithIdentifier(kCell);
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Subtitle, kCell);
     const Value& row = redoArray.at(static_cast<size_t>(ip.row));
-    cell->textLabel().setText(row["Title"].stringValue());
+    cell->textLabel().setText(kit::shownText(row["Title"].stringValue()));
     cell->detailTextLabel().setText(recordrows::countText(row["TestsCount"]));
     cell->setAccessoryType(ui::TableViewCell::AccessoryType::DisclosureIndicator);
     return cell;

@@ -59,7 +59,7 @@ std::shared_ptr<ui::TableViewCell> MyFavoriteViewController::cellForRowAtIndexPa
     auto cell = tv.dequeueReusableCellWithIdentifier(kCell);
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Subtitle, kCell);
     const Value& row = favArray_.at(static_cast<size_t>(ip.row));
-    cell->textLabel().setText(row["Subject1"].stringValue());
+    cell->textLabel().setText(kit::shownText(row["Subject1"].stringValue()));
     cell->detailTextLabel().setText(recordrows::countText(row["TestNum"]));
     cell->setAccessoryType(ui::TableViewCell::AccessoryType::DisclosureIndicator);
     return cell;

@@ -127,7 +127,7 @@ std::shared_ptr<ui::TableViewCell> StatisticsViewController::cellForRowAtIndexPa
         tv.dequeueReusableCellWithIdentifier(StatisticsTableCell::kIdentifier));
     if (!cell) cell = std::make_shared<StatisticsTableCell>();
     const Value& row = statisticsArray_.at(static_cast<size_t>(ip.row));
-    cell->labChapter->setText(row["Name"].stringValue());
+    cell->labChapter->setText(kit::shownText(row["Name"].stringValue()));
     cell->labFinished->setText(row["PastPercentage"].stringValue());
     cell->labRightPercentage->setText(row["RightPercentage"].stringValue());
     return cell;

@@ -1,10 +1,15 @@
+#include <httplib.h>
+
 #include <filesystem>
 #include <fstream>
 
+#include "core/net/ServerApi.h"
 #include "core/session/QBNavViewController.h"
+#include "core/session/ScreenKit.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/Crypto.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/os/ListenThread.h"
 #include "tests/account/AccountFixture.h"
 
 using os::Value;
@@ -53,10 +58,12 @@ TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
     struct Case {
         const char* name;
         Opener opener;
+        const char* lastRequest = "user/SoftInfo/quenlowcore";  // the sign-in's last step
         const char* user = "demo";
         const char* password = "demo1234";
         const char* faultPath = "";
         ReplyFault fault = ReplyFault::None;
+        const char* rawLogin = nullptr;  // the login's reply as it stands
         // What follows.
         bool signedIn = true;
         bool appInfo = true;  // "appInfo" stored and the delegate told
@@ -75,32 +82,62 @@ TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
         {.name = "from the forced-logout root", .opener = Opener::StolenRoot, .rebuilt = true},
         {.name = "pushed", .opener = Opener::Pushed, .leaves = true},
         {.name = "presented", .opener = Opener::Modal, .leaves = true},
-        {.name = "never shown", .opener = Opener::Hidden},
+        {.name = "never shown (it leaves the saved login as it was)", .opener = Opener::Hidden, .saved = false},
+        // A sign-in the server accepted that fails on the way leaves no session behind.
         {.name = "details failing",
          .opener = Opener::Pushed,
+         .lastRequest = "user/GetPersonalDetails",
          .faultPath = "user/GetPersonalDetails",
          .fault = ReplyFault::NullBody,
+         .signedIn = false,
          .appInfo = false,
-         .toast = "登录失败"},
+         .toast = "登录失败",
+         .saved = false},
         {.name = "details of the wrong shape",
          .opener = Opener::Pushed,
+         .lastRequest = "user/GetPersonalDetails",
          .faultPath = "user/GetPersonalDetails",
          .fault = ReplyFault::WrongShape,
+         .signedIn = false,
          .appInfo = false,
-         .toast = "登录失败"},
+         .toast = "登录失败",
+         .saved = false},
+        {.name = "a user record of the wrong types, without a session",
+         .opener = Opener::Modal,
+         .lastRequest = "user/GetPersonalDetails",
+         .rawLogin = R"({"Body":{"UserName":"demo","ID":1003,"LoginCount":3,"NickName":5},"Message":"登录成功"})",
+         .signedIn = false,
+         .appInfo = false,
+         .toast = "登录失败",
+         .saved = false},
+        {.name = "never shown, details failing",
+         .opener = Opener::Hidden,
+         .lastRequest = "user/GetPersonalDetails",
+         .faultPath = "user/GetPersonalDetails",
+         .fault = ReplyFault::NoReply,
+         .signedIn = false,
+         .appInfo = false,
+         .toast = "登录失败",
+         .saved = false},
         {.name = "no application information",
          .opener = Opener::Pushed,
          .faultPath = "user/SoftInfo",
          .fault = ReplyFault::NullBody,
-         .appInfo = false},
+         .signedIn = false,
+         .appInfo = false,
+         .toast = "登录失败",
+         .saved = false},
         {.name = "application information without a reply",
          .opener = Opener::Pushed,
          .faultPath = "user/SoftInfo",
          .fault = ReplyFault::NoReply,
+         .signedIn = false,
          .appInfo = false,
-         .alert = "请求失败，请稍后再试！"},
+         .alert = "请求失败，请稍后再试！",
+         .saved = false},
         {.name = "refused",
          .opener = Opener::Pushed,
+         .lastRequest = "User/login",
          .password = "wrong",
          .signedIn = false,
          .appInfo = false,
@@ -108,6 +145,7 @@ TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
          .saved = false},
         {.name = "no reply",
          .opener = Opener::Pushed,
+         .lastRequest = "User/login",
          .faultPath = "User/login",
          .fault = ReplyFault::NoReply,
          .signedIn = false,
@@ -116,6 +154,7 @@ TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
          .saved = false},
         {.name = "a user record of the wrong shape",
          .opener = Opener::Pushed,
+         .lastRequest = "User/login",
          .faultPath = "User/login",
          .fault = ReplyFault::WrongShape,
          .signedIn = false,
@@ -128,6 +167,8 @@ TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
         server->stop();
         startServer();
         if (c.fault != ReplyFault::None) server->setReplyFault(c.faultPath, c.fault);
+        if (c.rawLogin) server->setRawReply("User/login", c.rawLogin);
+        os::HttpClient::shared().clearCookies();
         app->userSession().erase("userInfo");
         app->userSession().erase("appInfo");
         app->setIsfirstLogin(false);
@@ -144,19 +185,16 @@ TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
             vc->setPwdFieldText(c.password);
             vc->loginAction();
         } else {
+            // With 自动登录 (and so 记住密码) on: what a completed sign-in saves.
+            ui::testing::tap(*vc->btnAutoLogin());
             signIn(*vc, c.user, c.password);
         }
-        ASSERT_TRUE(answered("User/login"));
-        if (c.signedIn) {
-            ASSERT_TRUE(answered("user/GetPersonalDetails"));
-        }
-        bool asksAppInfo = c.appInfo || c.fault == ReplyFault::NullBody || c.fault == ReplyFault::NoReply;
-        if (asksAppInfo && c.signedIn && std::string(c.faultPath) != "user/GetPersonalDetails") {
-            ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
-        }
+        ASSERT_TRUE(answered(c.lastRequest));
 
         EXPECT_EQ(AccountSession::isLoggedIn(), c.signedIn);
         EXPECT_EQ(AppDelegate::hasAutoLoginTimer(), c.signedIn);
+        EXPECT_EQ(os::HttpClient::shared().cookies().cookies().empty(), !c.signedIn) << "the login's session cookie";
+        EXPECT_EQ(app->isfirstLogin(), c.signedIn && std::string(c.user) == "student1");
         if (c.signedIn) {
             Value info = AccountSession::userInfo();
             EXPECT_EQ(info["UserName"].str(), c.user);
@@ -183,9 +221,93 @@ TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
         }
         defaults().removeObjectForKey("isAutoLogon");
         defaults().removeObjectForKey("isKeepPassword");
-        if (std::string(c.user) == "student1") {
-            EXPECT_TRUE(app->isfirstLogin());
+    }
+}
+
+// 记住密码 and 自动登录 show their state as they are tapped, and a sign-in saves what they say;
+// the next form shows what was saved.
+TEST_F(LoginTest, TheSwitchesShowTheirStateAndDecideWhatTheSignInSaves) {
+    if (!keychainAvailable()) GTEST_SKIP() << "no D-Bus session: run through ./dev test";
+    struct Case {
+        const char* name;
+        std::vector<const char*> taps;
+        bool keep, autoLogon;  // the switches shown, and so saved
+    };
+    const Case cases[] = {
+        {"neither", {}, false, false},
+        {"记住密码", {"btnSavePwd"}, true, false},
+        {"自动登录 turns 记住密码 on", {"btnAutoLogin"}, true, true},
+        {"记住密码 off turns 自动登录 off", {"btnAutoLogin", "btnSavePwd"}, false, false},
+        {"自动登录 off leaves 记住密码", {"btnAutoLogin", "btnAutoLogin"}, true, false},
+    };
+    auto shownOn = [](const std::shared_ptr<ui::Button>& b) {
+        bool ticked = b->currentImage() && b->currentImage()->name() == "login_switch_on";
+        EXPECT_EQ(ticked, b->isSelected()) << b->currentTitle();
+        return ticked;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountSession::logout(false);
+        clearSavedLogin();
+        defaults().removeObjectForKey("isAutoLogon");
+        defaults().removeObjectForKey("isKeepPassword");
+        server->clearRecords();
+
+        auto vc = open(Opener::Pushed);
+        EXPECT_FALSE(shownOn(vc->btnSavePwd()));
+        EXPECT_FALSE(shownOn(vc->btnAutoLogin()));
+        for (const char* id : c.taps) {
+            auto control = ui::testing::findByIdentifier(id);
+            ASSERT_TRUE(control) << id;
+            ui::testing::tap(*control);
         }
+        EXPECT_EQ(shownOn(vc->btnSavePwd()), c.keep);
+        EXPECT_EQ(shownOn(vc->btnAutoLogin()), c.autoLogon);
+        signIn(*vc, "demo", "demo1234");
+        ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
+        ASSERT_TRUE(AccountSession::isLoggedIn());
+        EXPECT_EQ(savedAccount(), c.keep ? "demo/demo1234" : "demo/");
+        EXPECT_EQ(defaults().objectForKey("isKeepPassword").intValue(), c.keep ? 1 : 0);
+        EXPECT_EQ(defaults().objectForKey("isAutoLogon").intValue(), c.autoLogon ? 1 : 0);
+        EXPECT_EQ(AccountSession::savedCredentials().has_value(), c.keep);
+
+        // The next sign-in form.
+        AccountSession::logout(false);
+        auto next = open(Opener::Pushed);
+        EXPECT_EQ(next->usernameField()->text(), "demo");
+        EXPECT_EQ(next->pwdField()->text(), c.keep ? "demo1234" : "");
+        EXPECT_EQ(shownOn(next->btnSavePwd()), c.keep);
+        EXPECT_EQ(shownOn(next->btnAutoLogin()), c.autoLogon);
+    }
+}
+
+// A refusal whose message is huge: a reply longer than any of ours is no reply at all, and a long
+// message that does come is shown cut; markup is shown as text.
+TEST_F(LoginTest, AHugeRefusalIsShownShort) {
+    auto refusal = [](const std::string& message) {
+        return Value::object({{"Body", Value::null()}, {"Message", message}}).toJson();
+    };
+    const std::string longMessage(200000, 'M');
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::string alert;
+    };
+    const Case cases[] = {
+        {"a 20 MiB message", refusal(std::string(20u << 20, 'M')), "请求失败！"},
+        {"200,000 characters", refusal(longMessage), std::string(kit::kMaxMessageLength, 'M') + "…"},
+        {"markup", refusal("<b onclick=\"x()\">用户名</b>或密码错误"), "<b onclick=\"x()\">用户名</b>或密码错误"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto vc = open(Opener::Pushed);
+        server->clearRecords();
+        server->setRawReply("User/login", c.reply);
+        signIn(*vc, "demo", "demo1234");
+        ASSERT_TRUE(answered("User/login"));
+        EXPECT_EQ(alertMessages(), std::vector<std::string>{c.alert});
+        EXPECT_FALSE(AccountSession::isLoggedIn());
+        closeAlerts();
     }
 }
 
@@ -322,6 +444,25 @@ TEST_F(LoginTest, HeadPhotosAreStoredOnlyUnderPlainNames) {
     std::ifstream in(head / "kept.jpg");
     std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(kept, "mine");
+
+    // A server whose "photo" is a picture followed by megabytes: no photo is kept of it.
+    auto jpeg = ui::Image::fromPixels(4, 4, std::vector<std::uint8_t>(64, 90))->jpegData(0.9);
+    ASSERT_TRUE(jpeg);
+    httplib::Server photos;
+    for (const auto& [path, padding] : {std::pair{"/Img_UID/1.jpg", size_t(0)}, std::pair{"/Img_UID/2.jpg", size_t(5) << 20}})
+        photos.Get(path, [&jpeg, padding](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(jpeg->begin(), jpeg->end()) + std::string(padding, '\0'), "image/jpeg");
+        });
+    const int port = photos.bind_to_any_port("127.0.0.1");
+    auto listening = os::startListening(photos);
+    ServerApi::setApiBaseUrl("http://127.0.0.1:" + std::to_string(port) + "/api/");
+    LoginViewController::downloadImage("small", Value(1));
+    LoginViewController::downloadImage("padded", Value(2));
+    photos.stop();
+    listening.join();
+    ServerApi::setApiBaseUrl(server->apiBaseUrl());
+    EXPECT_TRUE(std::filesystem::exists(head / "small.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(head / "padded.jpg"));
 }
 
 // A sign-in screen that a recovery pushed above the one the user opened (with the recovery's
@@ -396,6 +537,11 @@ TEST_F(LoginTest, OneLogoutForEveryWayOutOfTheAccount) {
         auto menu = std::make_shared<MenuStandIn>();
         app->setEvenMoreVC(menu);
         app->userSession().erase("isUserLogout");
+        // The automatic sign-in's: a saved login with 自动登录 on.
+        if (keychainAvailable()) {
+            ASSERT_TRUE(os::Keychain::write(AppDelegate::kKeychainService, "demo", "demo1234"));
+        }
+        defaults().setInteger(1, "isAutoLogon");
         auto vc = open(Opener::Hidden);
         vc->setUsernameFieldText("demo");
         vc->setPwdFieldText("demo1234");
@@ -416,6 +562,7 @@ TEST_F(LoginTest, OneLogoutForEveryWayOutOfTheAccount) {
         if (keychainAvailable()) {
             EXPECT_EQ(savedAccount(), "demo/demo1234") << "the saved login stays";
         }
+        EXPECT_EQ(defaults().boolForKey("isAutoLogon"), !c.explicitLogout) << "no later start signs in by itself";
     }
 }
 

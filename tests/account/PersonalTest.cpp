@@ -12,6 +12,7 @@
 #include "account/FeedbackViewController.h"
 #include "account/PersonalDataViewController.h"
 #include "account/SecuritySetupViewController.h"
+#include "core/session/ScreenKit.h"
 #include "home/content/ExamWebSiteViewController.h"
 #include "home/content/SMSNotifierViewController.h"
 #include "platform/os/Dispatch.h"
@@ -42,6 +43,33 @@ TEST_F(SignedInTest, TheNicknameRules) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(PersonalDataViewController::nickNameFault(c.text), c.fault);
     }
+}
+
+// Personal details a hostile server sent: each screen of the account shows them cut, and an
+// "Email" of a megabyte is no address (checking it does not run out of stack).
+TEST_F(SignedInTest, HugeDetailsAreShownCutOnEveryScreenOfTheAccount) {
+    const std::string huge(200000, 'W');  // four of them stay within the transport's bound
+    const std::string cut = kit::shownText(huge);
+    server->setRawReply(
+        "user/GetPersonalDetails",
+        Value::object(
+            {{"Body",
+              Value::object(
+                  {{"NickName", huge}, {"Address", huge}, {"Sex", "1"}, {"Tel", huge}, {"Email", huge + "@example.com"}})}})
+            .toJson());
+    signInAs("13912345678", "Study2014");
+    ASSERT_EQ(AccountSession::userInfo()["NickName"].str().size(), huge.size());
+
+    auto centre = push<MyCenterViewController>("myCenter");
+    EXPECT_TRUE(centre->userName_Lab()->text() == cut);
+    EXPECT_EQ(centre->account_Lab()->text(), "Velmora通行证:\n13912345678");
+    auto data = push<PersonalDataViewController>("personalData");
+    EXPECT_TRUE(data->lab_nicheng()->text() == cut);
+    EXPECT_TRUE(data->lab_region()->text() == cut);
+    auto security = push<SecuritySetupViewController>("safeSetup");
+    ASSERT_TRUE(answered("user/GetPrimary"));
+    EXPECT_TRUE(security->labemail()->text() == cut) << "the phone's row";
+    EXPECT_TRUE(security->lab_phone()->text() == kit::shownText(huge + "@example.com")) << "the e-mail's row";
 }
 
 TEST_F(SignedInTest, EachFieldIsSavedAloneAndARefusalLeavesNothingBehind) {
@@ -219,6 +247,46 @@ TEST_F(SignedInTest, EachCentreRowOpensItsScreen) {
 
 // ---- Security settings and the password
 
+// Each row as the user reads it: the caption on its left, then the value.
+std::string rowOf(const ui::Label& value) {
+    for (const auto& v : value.superview()->subviews()) {
+        auto* caption = dynamic_cast<const ui::Label*>(v.get());
+        if (caption && caption != &value && caption->frame().y() == value.frame().y() &&
+            caption->frame().x() < value.frame().x())
+            return caption->text() + " " + value.text();
+    }
+    return value.text();
+}
+
+TEST_F(SignedInTest, EachRowOfTheSecuritySettingsHasItsOwnCaption) {
+    struct Case {
+        const char* account;
+        const char* password;
+        bool isTel;
+        const char* first;
+        const char* second;
+        const char* changeField;  // what the change of address offers to edit
+    };
+    const Case cases[] = {
+        {"13912345678", "Study2014", true, "邮      箱: 安全邮箱未绑定", "手机号码: 13912345678", ""},
+        {"demo", "demo1234", false, "手机号码: 13700000003", "安全邮箱: demo@example.com", "demo@example.com"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.account);
+        nav->popToRootViewControllerAnimated(false);
+        signInAs(c.account, c.password);
+        auto vc = push<SecuritySetupViewController>("safeSetup");
+        ASSERT_TRUE(answered("user/GetPrimary"));
+        EXPECT_EQ(vc->isTel(), c.isTel);
+        EXPECT_EQ(rowOf(*vc->lab_phone()), c.first);
+        EXPECT_EQ(rowOf(*vc->labemail()), c.second);
+        ui::testing::tap("修改安全邮箱");
+        ASSERT_TRUE(ui::testing::visibleAlert());
+        EXPECT_EQ(ui::testing::visibleAlert()->textFieldAtIndex(0)->text(), c.changeField);
+        closeAlerts();
+    }
+}
+
 TEST_F(SignedInTest, ThePrimaryIdentitySwapsTheRowsAndTheEmailChanges) {
     signInAs("13912345678", "Study2014");
     auto vc = push<SecuritySetupViewController>("safeSetup");
@@ -240,7 +308,6 @@ TEST_F(SignedInTest, ThePrimaryIdentitySwapsTheRowsAndTheEmailChanges) {
     EXPECT_NE(probe.titleLabel().textColor(), change->titleLabel().textColor()) << "a disabled button looks it";
     ui::testing::tap("修改安全邮箱");
     ASSERT_TRUE(ui::testing::visibleAlert()) << "the change button opens the change";
-    EXPECT_EQ(ui::testing::visibleAlert()->textFieldAtIndex(0)->text(), "安全邮箱未绑定");
     ui::testing::visibleAlert()->textFieldAtIndex(0)->setText("not-an-address");
     ui::testing::pressAlertButton("修改");
     EXPECT_EQ(nextAlert(), "请输入正确的安全邮箱地址");
@@ -260,7 +327,7 @@ TEST_F(SignedInTest, ThePrimaryIdentitySwapsTheRowsAndTheEmailChanges) {
 TEST_F(SignedInTest, ThePasswordChecksThenTheChangeThenASignInWithIt) {
     signInAs("demo", "demo1234");
     if (keychainAvailable()) {
-        AccountSession::saveCredentials("demo@example.com", "demo1234");
+        AccountSession::saveCredentials("demo@example.com", "demo1234", true, true);
     }
     auto vc = push<PasswordSettingViewController>("password");
     struct Case {

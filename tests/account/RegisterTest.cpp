@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "account/FindPassWord2ViewController.h"
+#include "account/LoginViewController.h"
 #include "account/RegisterViewController.h"
 #include "account/RegisterViewController2.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/os/AtomicFile.h"
 #include "tests/account/AccountFormFixture.h"
 
 namespace {
@@ -48,6 +50,15 @@ protected:
 };
 
 TEST_F(RegisterTest, ANewNumberRegistersWithTheServersCodesAndSignsIn) {
+    // The sign-in screen it ends on is the real one, over a saved login of another account with
+    // a head photo.
+    ScreenRegistry::add<LoginViewController>();
+    auto photo = ui::Image::fromPixels(4, 4, std::vector<std::uint8_t>(64, 90))->jpegData(0.9);
+    ASSERT_TRUE(photo);
+    ASSERT_TRUE(os::writeFileAtomically(*AccountSession::headPhotoPath("demo"), std::string(photo->begin(), photo->end())));
+    if (keychainAvailable()) {
+        ASSERT_TRUE(os::Keychain::write(AppDelegate::kKeychainService, "demo", "demo1234"));
+    }
     auto step1 = open<RegisterViewController2>("register2");
     EXPECT_EQ(step1->title(), "免费注册");
     EXPECT_EQ(step1->wbCodeImage()->scrollView().contentOffset(), (ui::Point{110, -4}));
@@ -77,11 +88,13 @@ TEST_F(RegisterTest, ANewNumberRegistersWithTheServersCodesAndSignsIn) {
     EXPECT_EQ((*body)["LoginCheckCode"].str(), *code);
     for (const char* k : {"Address", "Birthday", "NickName", "Sex", "UserName"}) EXPECT_EQ((*body)[k].str(), "") << k;
     pressAlert("确定");
-    auto login = std::dynamic_pointer_cast<LoginStandIn>(nav->topViewController());
+    auto login = std::dynamic_pointer_cast<LoginViewController>(nav->topViewController());
     ASSERT_TRUE(login);
-    EXPECT_EQ(login->field("usernameField"), "13600000001");
-    EXPECT_EQ(login->field("pwdField"), "");
+    EXPECT_EQ(login->usernameField()->text(), "13600000001");
+    EXPECT_EQ(login->pwdField()->text(), "");
+    EXPECT_FALSE(login->userImage()->image()) << "no photo of the account saved before";
     EXPECT_TRUE(canSignIn("13600000001", "abc12345"));
+    clearSavedLogin();
     // The code was used up.
     EXPECT_FALSE(server->smsCode("13600000001"));
 }

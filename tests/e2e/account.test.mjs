@@ -1,8 +1,8 @@
 // The account screens in Chromium through the real app against the reference server, from the
 // home screen's side menu: a registration with the captcha and the SMS code the server printed,
 // the sign-in with the new account, the personal centre's head photo chosen in the browser's file
-// chooser, cropped, shown and served, the logout, then a password recovery by SMS code and the
-// sign-in with the new password.
+// chooser, cropped, shown and served, the security settings, the logout and the sign-in form's
+// switches, then a password recovery by SMS code and the sign-in with the new password.
 import assert from 'node:assert/strict';
 
 import http from 'node:http';
@@ -10,8 +10,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  artifactPath, bin, closeAlert, closeAnnouncements, closeAppWithServer, closeNetworkAlerts, fillSignIn, label, openAppWithServer,
-  openSideMenu, passIntroduction, settled, skipWithout, tapAtCentre, typeInto, view,
+  applied, artifactPath, bin, closeAlert, closeAnnouncements, closeAppWithServer, closeNetworkAlerts, fillSignIn, label,
+  openAppWithServer, openSideMenu, passIntroduction, settled, skipWithout, switchTicked, tapAtCentre, tickAutoLogin, typeInto, view,
 } from './harness.mjs';
 
 // A sign-in saves the login in the desktop's Secret Service.
@@ -158,7 +158,26 @@ describe('the account screens in the browser', () => {
     await settled(page);
     await shot(page, 'photo');
 
-    // Back in the centre the new photo shows; its logout ends the session.
+    // Back in the centre the new photo shows. The security settings: the address row (none bound)
+    // and the number's row, each under its own caption; the change of address starts empty.
+    await barButton(page, '个人中心').click();
+    await label(page, '安全设置').click();
+    await view(page, 'lab_phone').waitFor();
+    await label(page, '手机号码:').waitFor();
+    await label(page, '邮      箱:').waitFor();
+    assert.equal(await view(page, 'lab_phone').getAttribute('data-text'), '安全邮箱未绑定');
+    assert.equal(await view(page, 'labemail').getAttribute('data-text'), kNumber);
+    await settled(page);
+    await shot(page, 'security');
+    await button(page, '修改安全邮箱').click();
+    const field = page.locator('.k-AlertView .k-TextField');
+    await field.waitFor();
+    assert.ok(!(await field.getAttribute('data-text')), 'an empty field, not the words 安全邮箱未绑定');
+    await page.locator('.k-AlertView .k-Button[data-title="取消"]').click();
+    await page.locator('.k-AlertView').waitFor({ state: 'detached' });
+
+    // The centre's logout ends the session; the sign-in screen takes the centre's place, its
+    // switches show what they are, and 返回 there leads out to the menu, signed out.
     await barButton(page, '个人中心').click();
     await view(page, 'cancelAction').waitFor();
     await settled(page);
@@ -166,10 +185,27 @@ describe('the account screens in the browser', () => {
     await page.locator('.k-ActionSheet .k-Button[data-title="确定"]').click();
     await view(page, 'usernameField').waitFor();
     await settled(page);
+    assert.ok(!(await switchTicked(page, 'btnSavePwd')) && !(await switchTicked(page, 'btnAutoLogin')));
+    await tickAutoLogin(page);
+    assert.ok(await switchTicked(page, 'btnSavePwd'), '自动登录 ticks 记住密码 too');
     await shot(page, 'logged-out');
+    await view(page, 'btnSavePwd').click();
+    await applied(page);
+    assert.ok(!(await switchTicked(page, 'btnSavePwd')) && !(await switchTicked(page, 'btnAutoLogin')),
+      '记住密码 off takes 自动登录 off');
+    await barButton(page, '返回').click();
+    await view(page, 'usernameField').waitFor({ state: 'detached' });
+    await view(page, 'menuLoginButton').waitFor();
+    assert.equal(await view(page, 'myCenterTable').count(), 0, 'no screen of the account is left');
+    assert.ok(await view(page, 'notLoggedinView').isVisible());
+    await settled(page);
+    await shot(page, 'logged-out-menu');
   });
 
   test('password recovery by SMS code, then sign-in with the new password', async () => {
+    await view(page, 'menuLoginButton').click();
+    await view(page, 'usernameField').waitFor();
+    await settled(page);
     await button(page, '找回密码').click();
     await view(page, 'txtAccountName').waitFor();
     const captcha = await nextCaptcha();
@@ -194,10 +230,12 @@ describe('the account screens in the browser', () => {
     await fillSignIn(page, kNumber, 'renewed2026');
     await tapAtCentre(page, view(page, 'loginButton'), '登录');
     await view(page, 'usernameField').waitFor({ state: 'detached' });
-    // Signed in, the user is back where the recovery began: no recovery screen is left over.
+    // Signed in, the user is back where the recovery began, the menu showing the account: no
+    // recovery screen is left over.
     await view(page, 'motifyPassword').waitFor({ state: 'detached' });
     await view(page, 'txtAccountName').waitFor({ state: 'detached' });
-    await view(page, 'myCenterTable').waitFor();
+    await view(page, 'menuCenterButton').waitFor();
+    assert.ok(await view(page, 'hasLoggedonView').isVisible());
     await settled(page);
     await shot(page, 'signed-in-again');
     assert.deepEqual(h.errors, []);

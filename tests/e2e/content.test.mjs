@@ -92,7 +92,7 @@ describe('the content screens in the browser', () => {
     await closeNetworkAlerts(page);
     await closeAnnouncements(page);
     if (!started) {
-      await signInFromHome(page, 'demo', 'demo1234');
+      await signInFromHome(page, 'demo', 'demo1234', { autoLogin: true });
       started = true;
     }
     await openSideMenu(page);

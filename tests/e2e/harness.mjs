@@ -3,7 +3,8 @@
 // that fails leaves what was running then in artifacts/<file>/<test>/ (see keepFailure).
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
-import { copyFileSync, existsSync, mkdtempSync, mkdirSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { copyFileSync, existsSync, mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -525,6 +526,27 @@ export async function fillSignIn(page, name, password) {
   await typeInto(page, 'pwdField', password);
 }
 
+// The address under which the page gets a picture of the bundle (a file below resources/): the
+// app names each picture by the digest of its bytes.
+export function pictureUrl(file) {
+  const digest = createHash('sha256').update(readFileSync(path.join(bin, 'resources', file))).digest('hex');
+  return `/img/${digest.slice(0, 32)}`;
+}
+
+// Whether a switch of the sign-in form ('btnSavePwd', 'btnAutoLogin') shows its box ticked in the
+// page: the picture of a ticked box.
+const tickedIn = ([identifier, url]) => [...document.querySelectorAll(`[data-identifier="${identifier}"] *`)]
+  .some((e) => e.style.backgroundImage.includes(url));
+const ticked = (identifier) => [identifier, pictureUrl('images/login_switch_on@2x.png')];
+export const switchTicked = (page, identifier) => page.evaluate(tickedIn, ticked(identifier));
+
+// Ticks the sign-in form's 自动登录 (记住密码 comes with it), until the page shows it ticked: the
+// next start signs in by itself.
+export async function tickAutoLogin(page) {
+  await view(page, 'btnAutoLogin').click();
+  await page.waitForFunction(tickedIn, ticked('btnAutoLogin'));
+}
+
 // Reveals the side menu with the navigation bar's menu button.
 export async function openSideMenu(page) {
   await page.locator('.k-NavigationBar .k-Button').first().click();
@@ -573,10 +595,12 @@ export async function firstStartSignedIn(page, name, password) {
 }
 
 // The sign-in from the home screen's grid, 登录 tapped with the keyboard still up, as a user
-// does after typing the password; until its screen has gone.
-export async function signInFromHome(page, name, password) {
+// does after typing the password; until its screen has gone. With autoLogin, 自动登录 is ticked
+// first, so that a restart signs in by itself.
+export async function signInFromHome(page, name, password, { autoLogin = false } = {}) {
   await tapInGrid(page, 'home_登录');
   await view(page, 'usernameField').waitFor();
+  if (autoLogin) await tickAutoLogin(page);
   await fillSignIn(page, name, password);
   await tapAtCentre(page, view(page, 'loginButton'), '登录');
   await view(page, 'usernameField').waitFor({ state: 'detached' });

@@ -8,8 +8,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  artifactPath, bin, button, closeAnnouncements, closeApp, closeNetworkAlerts, fillSignIn, label, openApp,
-  openSideMenu, passIntroduction, serverArgs, skipWithout, startRefServer, tapAtCentre, tapInGrid, tempDir, view, waitForFile,
+  artifactPath, bin, button, closeAnnouncements, closeApp, closeNetworkAlerts, fillSignIn, label, openApp, openSideMenu,
+  passIntroduction, serverArgs, skipWithout, startRefServer, tapAtCentre, tapInGrid, tempDir, tickAutoLogin, view, waitForFile,
 } from './harness.mjs';
 
 // The automatic sign-in reads the saved login from the desktop's Secret Service.
@@ -67,6 +67,7 @@ describe('the main road in the browser', () => {
     await fillSignIn(page, 'demo', 'demo1234');
     const dots = await view(page, 'pwdField').getAttribute('data-text');
     assert.ok(!dots || !dots.includes('demo1234'), 'the page gets dots, never the password');
+    await tickAutoLogin(page);  // the restart below signs in by itself
     await tapAtCentre(page, view(page, 'loginButton'), '登录');
     await view(page, 'usernameField').waitFor({ state: 'detached' });
     await openSideMenu(page);

@@ -157,7 +157,7 @@ describe('study records in the browser', () => {
       await view(page, 'btn_chapter_practice').click();
       await button(page, '下载').first().click();
       await button(page, '停止下载').first().waitFor({ state: 'detached', timeout: 60000 });
-      await signInFromHome(page, 'demo', 'demo1234');
+      await signInFromHome(page, 'demo', 'demo1234', { autoLogin: true });
       prepared = true;
       return;
     }

@@ -8,7 +8,9 @@
 #include <fstream>
 #include <map>
 
+#include "core/net/AbstractService.h"
 #include "core/net/ServerApi.h"
+#include "core/session/ScreenKit.h"
 #include "core/subject/SubjectHolder.h"
 #include "home/content/ContentScreens.h"
 #include "home/content/ExamGuideContentViewController.h"
@@ -175,7 +177,8 @@ TEST_F(ContentTest, TheAnnouncementListNumbersItsCardsAndDeletesOnTheScreenOnly)
 
 TEST_F(ContentTest, TheAnnouncementListTakesEveryBadReply) {
     const std::string hostile = "<img src=x onerror=\"alert(1)\"><script>alert(2)</script>";
-    const std::string huge(1 << 20, 'W');
+    // Within the transport's bound, past what a screen shows.
+    const std::string huge(AbstractService::kMaxReplyBytes / 2, 'W');
     struct Case {
         const char* name;
         std::optional<std::string> raw;  // none: the server is gone
@@ -195,10 +198,13 @@ TEST_F(ContentTest, TheAnnouncementListTakesEveryBadReply) {
                     .toJson(),
          .picture = false,
          .texts = {hostile}},
-        {.name = "a 1 MB text",
+        {.name = "a half-megabyte text, shown cut",
          .raw = Value::object({{"Body", Value::array({Value::array({"长", huge, "2014"})})}}).toJson(),
          .picture = false,
-         .texts = {huge}},
+         .texts = {kit::shownText(huge)}},
+        {.name = "a reply past the transport's bound",
+         .raw = Value::object({{"Body", Value::array({Value::array({"长", huge + huge, "2014"})})}}).toJson(),
+         .picture = true},
     };
     size_t asked = 0;
     for (const auto& c : cases) {

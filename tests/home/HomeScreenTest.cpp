@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/session/ScreenKit.h"
 #include "home/InformViewController.h"
 #include "home/content/ContentScreens.h"
 #include "home/SettingViewController.h"
@@ -509,7 +510,7 @@ TEST_F(HomeScreenTest, TheSideMenuRowsHeaderAndBadge) {
         Value nickName;
         std::string shown;
     };
-    const Case cases[] = {{"markup and a huge text", Value(hostile), hostile},
+    const Case cases[] = {{"markup and a huge text, shown cut", Value(hostile), kit::shownText(hostile)},
                           {"an object", Value::object({{"NickName", "x"}}), EvenMoreViewController::kDefaultNickName},
                           {"a list", Value::array({"x"}), EvenMoreViewController::kDefaultNickName}};
     for (const auto& c : cases) {

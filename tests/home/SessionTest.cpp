@@ -36,6 +36,53 @@ protected:
         defaults().setInteger(1, "isAutoLogon");
     }
     size_t logins() const { return requestsTo("User/login").size(); }
+
+    // The side menu opened by the home screen's ≡, and closed by a tap beside it.
+    void openMenu() {
+        ui::testing::tap(*home()->navigationItem().leftBarButtonItem());
+        ui::testing::settle();
+    }
+    static void closeMenu() {
+        ui::testing::tapAt({300, 300});
+        ui::testing::settle();
+    }
+    // The personal centre from the menu's header.
+    void openCentre() {
+        openMenu();
+        ui::testing::tap(*ui::testing::findByIdentifier("menuCenterButton"));
+        ui::testing::settle();
+    }
+    // The centre's 退出登录, confirmed.
+    static void signOutInTheCentre() {
+        ui::testing::tap("退出登录");
+        ui::testing::pressActionSheetButton("确定");
+        ui::testing::settle();
+    }
+    // On the sign-in screen on top: the switches tapped (their identifiers), the account typed,
+    // 登录 pressed.
+    static void signIn(LoginViewController& login, const std::vector<const char*>& switches = {}) {
+        for (const char* id : switches) {
+            auto control = ui::testing::findByIdentifier(id);
+            ASSERT_TRUE(control) << id;
+            ui::testing::tap(*control);
+        }
+        ui::testing::clearAndType(*login.usernameField(), "demo");
+        ui::testing::clearAndType(*login.pwdField(), "demo1234");
+        ui::testing::tap(*ui::testing::findByIdentifier("loginButton"));
+    }
+    // The home screen's 登录 and a sign-in as "demo" that completes.
+    void signInFromHome(const std::vector<const char*>& switches = {}) {
+        auto& grid = *home()->theScroller();
+        grid.setContentOffset({0, grid.contentSize().height - grid.bounds().height()});
+        ui::testing::tap(*ui::testing::findByIdentifier("home_登录"));
+        auto login = waitForTop<LoginViewController>();
+        ASSERT_TRUE(login);
+        server->clearRecords();
+        signIn(*login, switches);
+        ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
+        ui::testing::settle();
+        ASSERT_TRUE(AccountSession::isLoggedIn());
+    }
     template <class T>
     std::shared_ptr<T> waitForTop() {
         std::shared_ptr<T> top;
@@ -158,21 +205,12 @@ TEST_F(SessionTest, EachLogoutEndsTheSessionAndOnlyTheSideMenusStopsTheNextAutom
          [this] {
              ScreenRegistry::registerScreen(MyCenterViewController::kIdentifier,
                                             [] { return std::make_shared<MyCenterViewController>(); });
-             ui::testing::tap(*home()->navigationItem().leftBarButtonItem());
+             openCentre();
+             signOutInTheCentre();
+             // The sign-in screen takes the centre's place: back from it, and the menu closed.
+             ui::testing::tap(*ui::testing::topViewController()->navigationItem().leftBarButtonItem());
              ui::testing::settle();
-             ui::testing::tap(*ui::testing::findByIdentifier("menuCenterButton"));
-             ui::testing::settle();
-             ui::testing::tap("退出登录");
-             ui::testing::pressActionSheetButton("确定");
-             ui::testing::settle();
-             // The centre leaves the sign-in screen on top: back from it, out of the centre, and
-             // the menu closed by a tap beside it.
-             for (int i = 0; i < 2; ++i) {
-                 ui::testing::tap(*ui::testing::topViewController()->navigationItem().leftBarButtonItem());
-                 ui::testing::settle();
-             }
-             ui::testing::tapAt({300, 300});
-             ui::testing::settle();
+             closeMenu();
          },
          true, false},
     };
@@ -214,6 +252,167 @@ TEST_F(SessionTest, EachLogoutEndsTheSessionAndOnlyTheSideMenusStopsTheNextAutom
         EXPECT_EQ(AccountSession::isLoggedIn(), c.nextSignsIn);
         EXPECT_EQ(logins(), c.nextSignsIn ? 1u : 0u);
     }
+}
+
+// Whoever signed in or out, and whichever screens the user went through on the way, the side menu
+// shows the session as it is when it opens.
+TEST_F(SessionTest, TheSideMenusHeaderShowsASignInThatFollowsTheHomeScreensLogout) {
+    saveLogin();
+    rebuild();
+    ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
+    // The personal centre from the header, and back.
+    openCentre();
+    ui::testing::tap(*ui::testing::topViewController()->navigationItem().leftBarButtonItem());
+    ui::testing::settle();
+    closeMenu();
+    // The home screen's 注销, then its 登录 and a sign-in.
+    auto& grid = *home()->theScroller();
+    grid.setContentOffset({0, grid.contentSize().height - grid.bounds().height()});
+    ui::testing::tap(*ui::testing::findByIdentifier("home_注销"));
+    ui::testing::pressAlertButton("确定");
+    ui::testing::settle();
+    ASSERT_FALSE(AccountSession::isLoggedIn());
+    signInFromHome();
+
+    openMenu();
+    EXPECT_FALSE(menu()->hasLoggedonView().isHidden()) << "the signed-in header";
+    EXPECT_TRUE(menu()->notLoggedinView().isHidden());
+    auto nick = std::dynamic_pointer_cast<ui::Label>(
+        menu()->hasLoggedonView().viewWithTag(EvenMoreViewController::kNickNameTag));
+    ASSERT_TRUE(nick);
+    EXPECT_EQ(nick->text(), "演示用户");
+    closeMenu();
+}
+
+// A sign-in from the side menu that the server accepts but that fails on the way: the menu still
+// shows nobody, and nothing signs in by itself later.
+TEST_F(SessionTest, ASignInThatFailsOnTheWayLeavesTheMenuSignedOut) {
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+    };
+    const Case cases[] = {
+        {"a user record of the wrong types and no session cookie",
+         [this] {
+             server->setRawReply("User/login",
+                                 R"({"Body":{"UserName":"demo","ID":1003,"LoginCount":3,"NickName":5},"Message":"登录成功"})");
+         }},
+        {"the personal details failing",
+         [this] { server->setReplyFault("user/GetPersonalDetails", refserver::ReplyFault::NullBody); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        showMain();
+        openMenu();
+        ui::testing::tap(*ui::testing::findByIdentifier("menuLoginButton"));
+        auto login = waitForTop<LoginViewController>();
+        ASSERT_TRUE(login);
+        c.fault();
+        server->clearRecords();
+        signIn(*login);
+        ASSERT_TRUE(answered("user/GetPersonalDetails"));
+        EXPECT_EQ(toast(), "登录失败");
+        EXPECT_FALSE(AccountSession::isLoggedIn());
+        EXPECT_FALSE(AppDelegate::hasAutoLoginTimer());
+        EXPECT_TRUE(os::HttpClient::shared().cookies().cookies().empty());
+        ui::testing::tap(*login->navigationItem().leftBarButtonItem());
+        ui::testing::settle();
+        EXPECT_FALSE(menu()->notLoggedinView().isHidden()) << "the logged-out header";
+        EXPECT_TRUE(menu()->hasLoggedonView().isHidden());
+        ui::testing::wait(2);  // the toast goes
+    }
+}
+
+// What the next start of the app does follows the sign-in form's switches, and a 退出登录 from the
+// personal centre holds until the user signs in again.
+TEST_F(SessionTest, TheNextStartSignsInOnlyAsTheSwitchesSaidAndNotAfterASignOut) {
+    ScreenRegistry::registerScreen(MyCenterViewController::kIdentifier,
+                                   [] { return std::make_shared<MyCenterViewController>(); });
+    // A new process: the session, the timer and the cookies are gone; the saved login and the
+    // settings stay. Its main screen signs in by itself when it should.
+    auto nextStart = [this] {
+        app->stopAutoLoginTimer();
+        os::HttpClient::shared().clearCookies();
+        app = std::make_shared<AppDelegate>();
+        ui::Application::sharedApplication().setDelegate(app);
+        app->setWindow(env.windowPtr());
+        app->setIsReachable(1);
+        app->userSession().set("appInfo", Value::object({{"Name", "综合英语"}, {"EName", "quenlowcore"}}));
+        server->clearRecords();
+        rebuild();
+    };
+    auto signOut = [this] {
+        openCentre();
+        signOutInTheCentre();
+        ASSERT_FALSE(AccountSession::isLoggedIn());
+    };
+    struct Case {
+        const char* name;
+        std::vector<const char*> switches;
+        bool signOut;
+        bool nextStartSignsIn;
+    };
+    const Case cases[] = {
+        {"neither switch", {}, false, false},
+        {"记住密码 alone", {"btnSavePwd"}, false, false},
+        {"自动登录", {"btnAutoLogin"}, false, true},
+        {"自动登录, then 退出登录", {"btnAutoLogin"}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        os::Keychain::reset(AppDelegate::kKeychainService);
+        defaults().removeObjectForKey("isAutoLogon");
+        defaults().removeObjectForKey("isKeepPassword");
+        nextStart();
+        ASSERT_FALSE(AccountSession::isLoggedIn());
+        signInFromHome(c.switches);
+        if (c.signOut) signOut();
+
+        nextStart();
+        if (c.nextStartSignsIn) {
+            ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
+        }
+        EXPECT_EQ(AccountSession::isLoggedIn(), c.nextStartSignsIn);
+        EXPECT_EQ(logins(), c.nextStartSignsIn ? 1u : 0u);
+        // Nor the start after it; a sign-in with 自动登录 on brings it back.
+        if (!c.signOut) continue;
+        nextStart();
+        EXPECT_EQ(logins(), 0u);
+        signInFromHome({"btnAutoLogin"});
+        nextStart();
+        EXPECT_TRUE(answered("user/SoftInfo/quenlowcore"));
+        EXPECT_TRUE(AccountSession::isLoggedIn());
+    }
+}
+
+// 退出登录 in the personal centre leaves the sign-in screen in the centre's place: 返回 there goes
+// back to the side menu, and no screen of the signed-out account is left to show.
+TEST_F(SessionTest, SigningOutInThePersonalCentreLeavesNoScreenOfTheAccount) {
+    ScreenRegistry::registerScreen(MyCenterViewController::kIdentifier,
+                                   [] { return std::make_shared<MyCenterViewController>(); });
+    saveLogin();
+    rebuild();
+    ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
+    openCentre();
+    auto centre = std::dynamic_pointer_cast<MyCenterViewController>(ui::testing::topViewController());
+    ASSERT_TRUE(centre);
+    std::weak_ptr<MyCenterViewController> weakCentre = centre;
+    centre.reset();
+    signOutInTheCentre();
+    ASSERT_FALSE(AccountSession::isLoggedIn());
+    auto login = std::dynamic_pointer_cast<LoginViewController>(ui::testing::topViewController());
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->navigationController()->viewControllers().size(), 1u) << "the sign-in screen alone";
+
+    ui::testing::tap(*login->navigationItem().leftBarButtonItem());
+    ui::testing::settle();
+    EXPECT_EQ(ui::testing::topViewController(), menu());
+    EXPECT_FALSE(app->sidePanelVC()->presentedViewController());
+    EXPECT_TRUE(weakCentre.expired()) << "the centre is gone";
+    EXPECT_FALSE(menu()->notLoggedinView().isHidden()) << "the logged-out header";
+    auto texts = ui::testing::visibleTexts();
+    for (const char* shown : {"演示用户", "个人中心", "退出登录"})
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), shown), 0) << shown;
 }
 
 TEST_F(SessionTest, TheTenHourTickPostsNameAndPassword) {
@@ -296,8 +495,7 @@ TEST_F(SessionTest, ARecoveryAndASignInEndWhereTheUserStarted) {
     const Case cases[] = {
         {"the side menu's header",
          [this] {
-             ui::testing::tap(*home()->navigationItem().leftBarButtonItem());
-             ui::testing::settle();
+             openMenu();
              ui::testing::tap(*ui::testing::findByIdentifier("menuLoginButton"));
          },
          ui::SidePanelController::State::LeftVisible},
@@ -331,10 +529,7 @@ TEST_F(SessionTest, ARecoveryAndASignInEndWhereTheUserStarted) {
                                                                              : ui::ViewController::Ptr(home());
         EXPECT_EQ(ui::testing::topViewController(), where);
         EXPECT_EQ(home()->navigationController()->topViewController(), home());
-        if (side->state() == ui::SidePanelController::State::CenterVisible) {
-            ui::testing::tap(*home()->navigationItem().leftBarButtonItem());
-            ui::testing::settle();
-        }
+        if (side->state() == ui::SidePanelController::State::CenterVisible) openMenu();
         EXPECT_FALSE(menu()->hasLoggedonView().isHidden()) << "the menu shows the signed-in user";
         EXPECT_TRUE(menu()->notLoggedinView().isHidden());
     }

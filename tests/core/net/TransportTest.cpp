@@ -169,6 +169,12 @@ TEST_F(TransportTest, CookiesGoOutThroughTheJarByDomain) {
     EXPECT_EQ(cookieOfNextRequest(false, false), "");
 }
 
+// A reply of exactly size bytes with a "Body" of text.
+std::string replyOfSize(std::uint64_t size) {
+    const std::string head = R"({"Body":")", tail = R"(","Message":""})";
+    return head + std::string(size - head.size() - tail.size(), 'x') + tail;
+}
+
 TEST_F(TransportTest, RepliesAsTheCallerGetsThem) {
     CannedServer canned;
     ServerApi::setApiBaseUrl(canned.base());
@@ -188,6 +194,9 @@ TEST_F(TransportTest, RepliesAsTheCallerGetsThem) {
         {"empty reply", 200, "", false, false},
         {"not JSON", 200, "<html>busy</html>", false, false},
         {"JSON that is not an object", 200, "[1,2]", false, false},
+        {"a reply as long as the bound", 200, replyOfSize(AbstractService::kMaxReplyBytes), true, true},
+        {"a longer one is no reply", 200, replyOfSize(AbstractService::kMaxReplyBytes + 1), false, false},
+        {"a hostile 20 MiB reply", 200, replyOfSize(std::uint64_t{20} << 20), false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,6 +216,9 @@ TEST_F(TransportTest, RepliesAsTheCallerGetsThem) {
         }
         ui::testing::settle();
         EXPECT_EQ(overlays->open, 0);
+        // A synchronous request gets the same.
+        EXPECT_EQ(!std::make_shared<AbstractService>()->doGetSynchronousRequest(canned.base() + "1.0/json/sys/Quote").isNone(),
+                  c.hasReply);
     }
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
 }

@@ -89,6 +89,13 @@ TEST(QBValidateHelperTest, WholeTextMustMatch) {
         {name, "（）", false},
     };
     for (const auto& c : cases) EXPECT_EQ(c.check(c.text), c.ok) << c.text;
+    // A server's "Email" of any length is checked without running out of stack; no address is
+    // longer than 254 characters.
+    for (size_t n : {size_t(242), size_t(243), size_t(100000), size_t(1) << 20}) {
+        std::string address = std::string(n, 'a') + "@example.com";
+        EXPECT_EQ(email(address), address.size() <= 254) << n;
+    }
+    EXPECT_FALSE(mobile(std::string(1 << 20, '1')));
 }
 
 TEST_F(HelpersTest, ToastReplacesTheLastOneAndDismissesTheKeyboard) {

@@ -91,6 +91,53 @@ TEST_F(ScreenKitTest, FailureTextTellsNoReplyFromTheServersMessage) {
     EXPECT_EQ(kit::replyText(Value::object({{"msg", "已发送"}}), "msg"), "已发送");
 }
 
+TEST_F(ScreenKitTest, ServerTextIsShownCutToItsBoundWholeCharactersKept) {
+    const std::string han = "长";            // three bytes
+    const std::string emoji = "\U0001F600";  // four
+    auto times = [](const std::string& s, size_t n) {
+        std::string out;
+        for (size_t i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t limit;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"short", "用户名或密码错误", 300, "用户名或密码错误"},
+        {"as long as the bound", times(han, 5), 5, times(han, 5)},
+        {"one character more", times(han, 6), 5, times(han, 5) + "…"},
+        {"four-byte characters", times(emoji, 4), 3, times(emoji, 3) + "…"},
+        {"ASCII", std::string(10, 'a'), 4, "aaaa…"},
+        {"bytes that are no UTF-8 count one each", std::string("\xff\xfe\x80\x80") + "abc", 3, "\xff\xfe\x80…"},
+        {"a lead byte without its followers", std::string("\xe9") + "ab", 2, std::string("\xe9") + "a…"},
+        {"markup is text, cut like any", "<b>" + times(han, 4) + "</b>", 4, "<b>长…"},
+        {"a hostile 20 MiB message", std::string(20u << 20, 'W'), kit::kMaxMessageLength,
+         std::string(kit::kMaxMessageLength, 'W') + "…"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(kit::shownText(c.text, c.limit), c.shown);
+    }
+    EXPECT_EQ(kit::shownText(std::string(kit::kMaxShownTextLength + 1, 'x')), std::string(kit::kMaxShownTextLength, 'x') + "…");
+
+    // Alerts and toasts cut what they are given.
+    const std::string huge = times(han, 200000);
+    const std::string cut = times(han, kit::kMaxMessageLength) + "…";
+    kit::alert(huge, huge, {"OK"}, {}, kit::AlertStyle::textInput(huge));
+    auto shown = ui::testing::visibleAlert();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->title(), cut);
+    EXPECT_EQ(shown->message(), cut);
+    EXPECT_EQ(shown->textFieldAtIndex(0)->text(), times(han, kit::kMaxShownTextLength) + "…");
+    ui::testing::pressAlertButton("OK");
+    auto host = std::make_shared<ui::View>(ui::Rect(0, 0, 320, 480));
+    env.window().addSubview(host);
+    EXPECT_EQ(kit::toast(*host, huge)->labelText, cut);
+}
+
 TEST_F(ScreenKitTest, NetworkCheckAlertsWhenOfflineAndCountsNoDelegateAsOffline) {
     app->setIsReachable(1);
     EXPECT_TRUE(kit::reachableOrAlert());

@@ -42,6 +42,7 @@ std::vector<std::pair<Picture, Picture>> pairs() {
     add({{"more_up@2x", 30, 30}, {"more_up_new@2x", 30, 30}});
     add(twoForms("btn_favdict", "_up.png", "_down.png", 25, 25));
     add(twoForms("word_choose", "_up.png", "_down.png", 25, 25));
+    add(twoForms("login_switch", "_off", "_on", 20, 20));
     // The question page's (its HTML sets their size: the files are at twice it, scale 1).
     add({{"ic_t_fav_false.png", 40, 40}, {"ic_t_fav_true.png", 40, 40}});
     add({{"ic_t_analysis.png", 40, 40}, {"ic_t_analysis_s.png", 40, 40}});
