@@ -554,6 +554,14 @@ void UiServer::Impl::serveGet(const httplib::Request& req, httplib::Response& re
         }
         res.set_header("Content-Security-Policy", kPagePolicy);
         serveFile(pageDir, "device.html", res);
+        // The font every screen's text is drawn in comes with the page's scripts instead of after
+        // the first tree.
+        if (res.status < 400) {
+            const ui::Font text = ui::Font::systemFontOfSize(17);
+            assets.addFont(text);
+            res.set_header("Link", "</fonts/" + percentEncodeSegment(text.fileInfo().path.filename().string()) +
+                                       ">; rel=preload; as=font; crossorigin");
+        }
         return;
     }
     if (path == "/events") return serveEvents(req, res);
