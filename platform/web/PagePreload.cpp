@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -84,22 +83,6 @@ std::optional<Tag> readTag(std::string_view html, size_t& at) {
     return tag;
 }
 
-// The policy's own escape of an address (PagePolicy::allowPicture): what a header could not hold
-// comes out as %XX too.
-std::string escaped(std::string_view url) {
-    std::string out;
-    for (unsigned char c : url) {
-        if (c <= ' ' || c >= 0x7f || std::strchr(";,'\"<>&\\", c)) {
-            char e[4];
-            std::snprintf(e, sizeof e, "%%%02X", c);
-            out += e;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 // The server path an address in the page stands for, when it is a file of the bundle or the home.
 std::optional<std::string> ownPath(std::string value, std::string_view origin, std::string_view folder) {
     while (!value.empty() && space(value.front())) value.erase(value.begin());
@@ -116,7 +99,8 @@ std::optional<std::string> ownPath(std::string value, std::string_view origin, s
         path = std::string(folder) + value;
     if (path.find_first_of("?#\\") != std::string::npos || !splitUrlPath(path)) return std::nullopt;
     if (path.rfind("/bundle/", 0) != 0 && path.rfind("/home/", 0) != 0) return std::nullopt;
-    return escaped(path);
+    // Escaped as the policy lists pictures: what a header could not hold comes out as %XX too.
+    return PagePolicy::escapedSource(path);
 }
 
 // The sources of one directive of a policy text.

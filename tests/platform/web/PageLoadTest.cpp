@@ -23,7 +23,9 @@ std::vector<std::string> attributeValues(const std::string& html, const std::str
         const std::string element = html.substr(at, html.find('>', at) - at);
         if (element.find(having) == std::string::npos) continue;
         const size_t v = element.find(attribute + "=\"");
-        if (v != std::string::npos) out.push_back(element.substr(v + attribute.size() + 2, element.find('"', v + attribute.size() + 2) - v - attribute.size() - 2));
+        if (v != std::string::npos)
+            out.push_back(element.substr(v + attribute.size() + 2,
+                                         element.find('"', v + attribute.size() + 2) - v - attribute.size() - 2));
     }
     return out;
 }
@@ -101,7 +103,9 @@ TEST_F(UiServerTest, AQuestionPageNamesWhatItLoadsFirst) {
                              "<script src=\"jquery-3.6.1.min.js\" nonce=\"n0nce\"></script>"
                              "<script src=\"other.js\"></script></head><body>"
                              "<input type=\"image\" id=\"fav\" src=\"fav.png\">"
-                             "<img src=\"right.png\"><img src='" + pictures + "q1.png'><img src=\"wrong.png\">"
+                             "<img src=\"right.png\"><img src='" +
+                             pictures +
+                             "q1.png'><img src=\"wrong.png\">"
                              "<img src=\"http://tracker.example/p.png\"></body></html>";
     wv->loadHTMLString(html, bundleUrl(), ui::WebPageForm::AppBuilt);
     auto tree = page.next("tree", [&](const os::Value& t) { return findNode(t["root"], wv->viewId()); });
@@ -140,11 +144,15 @@ TEST(PagePreload, OnlyWhatThePolicyAllowsFromTheServersOwnFolders) {
         std::string header;
     };
     const Case cases[] = {
-        {.name = "a listed picture, relative", .body = "<img src=\"right.png\">", .header = "</bundle/right.png>; rel=preload; as=image"},
+        {.name = "a listed picture, relative",
+         .body = "<img src=\"right.png\">",
+         .header = "</bundle/right.png>; rel=preload; as=image"},
         {.name = "by the server's whole address, upper-case tag, unquoted",
          .body = "<IMG SRC=" + own + "/bundle/right.png>",
          .header = "</bundle/right.png>; rel=preload; as=image"},
-        {.name = "below a listed folder", .body = "<img src='/home/pictures/x/q.png'>", .header = "</home/pictures/x/q.png>; rel=preload; as=image"},
+        {.name = "below a listed folder",
+         .body = "<img src='/home/pictures/x/q.png'>",
+         .header = "</home/pictures/x/q.png>; rel=preload; as=image"},
         {.name = "a picture the policy does not list", .body = "<img src=\"wrong.png\">", .header = ""},
         {.name = "another host", .body = "<img src=\"http://evil.example/bundle/right.png\">", .header = ""},
         {.name = "another host, scheme-relative", .body = "<img src=\"//evil.example/bundle/right.png\">", .header = ""},
@@ -156,14 +164,23 @@ TEST(PagePreload, OnlyWhatThePolicyAllowsFromTheServersOwnFolders) {
         {.name = "a character reference", .body = "<img src=\"/home/pictures/q&#46;png\">", .header = ""},
         {.name = "a script without the nonce", .body = "<script src=\"/bundle/x.js\"></script>", .header = ""},
         {.name = "a script with another nonce", .body = "<script src=\"/bundle/x.js\" nonce=\"n0nc\"></script>", .header = ""},
-        {.name = "a style sheet with the nonce", .body = "<link rel=\"Stylesheet\" nonce=\"n0nce\" href=\"/bundle/s.css\">",
+        {.name = "a style sheet with the nonce",
+         .body = "<link rel=\"Stylesheet\" nonce=\"n0nce\" href=\"/bundle/s.css\">",
          .header = "</bundle/s.css>; rel=preload; as=style"},
-        {.name = "an alternate style sheet", .body = "<link rel=\"alternate stylesheet\" nonce=\"n0nce\" href=\"/bundle/s.css\">", .header = ""},
-        {.name = "a style sheet from the web", .body = "<link rel=\"stylesheet\" nonce=\"n0nce\" href=\"/net/http/h/s.css\">", .header = ""},
-        {.name = "a name that would end the address", .body = "<img src=\"a,b.png\">", .header = "</bundle/a%2Cb.png>; rel=preload; as=image"},
-        {.name = "a name that would end the header", .body = "<img src=\"/home/pictures/a>b;c\r\nX: y.png\">",
+        {.name = "an alternate style sheet",
+         .body = "<link rel=\"alternate stylesheet\" nonce=\"n0nce\" href=\"/bundle/s.css\">",
+         .header = ""},
+        {.name = "a style sheet from the web",
+         .body = "<link rel=\"stylesheet\" nonce=\"n0nce\" href=\"/net/http/h/s.css\">",
+         .header = ""},
+        {.name = "a name that would end the address",
+         .body = "<img src=\"a,b.png\">",
+         .header = "</bundle/a%2Cb.png>; rel=preload; as=image"},
+        {.name = "a name that would end the header",
+         .body = "<img src=\"/home/pictures/a>b;c\r\nX: y.png\">",
          .header = "</home/pictures/a%3Eb%3Bc%0D%0AX:%20y.png>; rel=preload; as=image"},
-        {.name = "named twice", .body = "<img src=\"right.png\"><input type=image src=\"/bundle/right.png\">",
+        {.name = "named twice",
+         .body = "<img src=\"right.png\"><input type=image src=\"/bundle/right.png\">",
          .header = "</bundle/right.png>; rel=preload; as=image"},
         {.name = "a text input", .body = "<input type=\"text\" src=\"right.png\">", .header = ""},
     };
