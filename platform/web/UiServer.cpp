@@ -303,8 +303,7 @@ struct UiServer::Impl : std::enable_shared_from_this<UiServer::Impl> {
     void serveEvents(const httplib::Request& req, httplib::Response& res);
     // A web view's page and what it loads: below the sandbox root when isolated.
     void serveWebContent(const httplib::Request& req, const std::string& target, bool isolated, httplib::Response& res);
-    void servePage(std::uint64_t view, std::uint64_t load, bool isolated, const std::string& host, const std::string& folder,
-                   httplib::Response& res);
+    void servePage(std::uint64_t view, std::uint64_t load, bool isolated, const std::string& host, httplib::Response& res);
     void serveFile(const fs::path& root, const std::string& rel, httplib::Response& res);
     // A file of the bundle or the home: HTML read whole (an isolated page gets its bridge), any
     // other file streamed, answering Range (a video seeks).
@@ -404,7 +403,7 @@ std::string UiServer::Impl::withBridge(std::string html, const std::string& host
 }
 
 void UiServer::Impl::servePage(std::uint64_t view, std::uint64_t load, bool isolated, const std::string& host,
-                               const std::string& folder, httplib::Response& res) {
+                               httplib::Response& res) {
     auto page = engine->page(view, load);
     // An isolated page never loads in the UI's origin, nor another page in the sandbox.
     if (!page || isolated != (page->form == ui::WebPageForm::Isolated)) {
@@ -424,8 +423,11 @@ void UiServer::Impl::servePage(std::uint64_t view, std::uint64_t load, bool isol
     html = map->rewriteFileUrls(std::move(html), isolated);
     if (isolated) html = withBridge(std::move(html), host);
     // Its style, scripts and pictures are asked for with the page, not once its scripts have run.
-    if (page->form == ui::WebPageForm::AppBuilt)
-        if (auto links = preloadHeader(html, "http://" + host, folder); !links.empty()) res.set_header("Link", links);
+    if (page->form == ui::WebPageForm::AppBuilt) {
+        const std::string address = map->htmlSource(page->baseURL, view, load);
+        if (auto links = preloadHeader(html, "http://" + host, address.substr(0, address.find('?'))); !links.empty())
+            res.set_header("Link", links);
+    }
     res.set_content(std::move(html), "text/html; charset=utf-8");
 }
 
@@ -623,7 +625,7 @@ void UiServer::Impl::serveWebContent(const httplib::Request& req, const std::str
     const std::string host = req.get_header_value("Host");
     res.set_header("X-Frame-Options", "SAMEORIGIN");
     if (page && (startsWith("/bundle/") || startsWith("/home/") || startsWith("/net/")))
-        return servePage(page->first, page->second, isolated, host, path, res);
+        return servePage(page->first, page->second, isolated, host, res);
     res.set_header("Content-Security-Policy", isolated ? kIsolatedPolicy : kContentPolicy);
     if (startsWith("/bundle/")) {
         serveFolderFile(map->bundle(), path.substr(8), req, res);
