@@ -1,14 +1,23 @@
-// What a user feels in Chromium: the app over the sample bank against the reference server, and
-// for each action the time from the finger's release to the first change on screen and to the
-// screen standing still in its new state (median and spread over the runs), beside the floor of
-// the same run: the page's round trip for a tap that shows one view (the answering screen's
+// What a user feels in Chromium: the app over the sample bank against the reference server.
+// First, start to the first screen: from starting the app (the browser already open, its tab
+// opened at the printed address) until the page shows the first screen with every picture and
+// font it names, for a later start (a home that kept its subject) and for the first start in a new
+// home, beside the floor of the same run: the same first screen's markup and styles as one static
+// HTML file (with the same font files and pictures) served by a bare loopback server with caching
+// off (bench_page_floor), timed from starting that server, in the same browser; sides alternate.
+// Then, for each action, the time from the finger's release to the first change on screen and to
+// the screen standing still in its new state (median and spread over the runs), beside the floor
+// of the same run: the page's round trip for a tap that shows one view (the answering screen's
 // options panel), the least a tap can cost. Run by hand on a release build, not as a test:
 //   ./dev run   (once, for build/release), then
 //   dbus-run-session -- sh -c 'printf x | gnome-keyring-daemon --unlock --components=secrets >/dev/null; node bench/web/page-latency.mjs'
 // (signing in keeps the login in the desktop's Secret Service). QBANK_BIN picks another build's
-// bin folder; QBANK_BENCH_RUNS the runs of each action (default 7).
+// bin folder; QBANK_BENCH_RUNS the runs of each action and the rounds of each start (default 7).
+import { spawn } from 'node:child_process';
+import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { loadavg, cpus } from 'node:os';
 import path from 'node:path';
+import { performance } from 'node:perf_hooks';
 import { fileURLToPath } from 'node:url';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -24,7 +33,154 @@ if (!process.env.DBUS_SESSION_BUS_ADDRESS) {
   console.error('no D-Bus session: run it as the comment at the top of this file says');
   process.exit(2);
 }
-h.skipWithout({ programs: ['qbank', 'qbank-refserver', 'sampledata'] });
+h.skipWithout({ programs: ['qbank', 'qbank-refserver', 'sampledata', 'bench_page_floor'] });
+
+// ---- Start to the first screen.
+const now = () => performance.timeOrigin + performance.now();
+
+// In each page: a log of its frames, each with whether the first tree is drawn and whether no
+// font is loading, from which the bench reads the frame in which the first screen stood drawn;
+// and a copy of the first tree's markup as drawn, before a later tree changes it.
+function watchFirstScreen() {
+  if (window !== window.top) return;
+  const log = (window.__frames = []);
+  const frame = (t) => {
+    log.push([performance.timeOrigin + t, document.body?.dataset.ready === '1', document.fonts.status === 'loaded']);
+    if (log.length < 3000) requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+  const drawn = new MutationObserver(() => {
+    if (document.body?.dataset.ready !== '1') return;
+    drawn.disconnect();
+    window.__firstTree = { copy: document.documentElement.cloneNode(true), families: [...document.fonts].map((f) => f.family) };
+  });
+  drawn.observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-ready'] });
+}
+
+// When the page showed its first screen with everything in it (paths: the pictures and font files
+// it names): the first frame with the tree drawn, no font loading, and all of them fetched.
+async function firstScreenDrawn(page, paths) {
+  const fetched = (ps) => document.body?.dataset.ready === '1' && document.fonts.status === 'loaded' &&
+    ps.every((p) => performance.getEntriesByName(location.origin + p).some((e) => e.responseEnd > 0));
+  await page.waitForFunction(fetched, paths, { timeout: 30000, polling: 'raf' });
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  return page.evaluate((ps) => {
+    const last = Math.max(0, ...ps.map((p) => Math.max(...performance.getEntriesByName(location.origin + p).map((e) => e.responseEnd))));
+    const f = window.__frames.find(([t, ready, fonts]) => ready && fonts && t >= performance.timeOrigin + last);
+    return f ? f[0] : NaN;
+  }, paths);
+}
+
+// The first tree as one static file, once the page has drawn it whole: its markup as drawn, the
+// page's style sheet, a font face for each font file the page loaded for it (named as text.js
+// names its faces), and the pictures and font files it names that the browser fetched (a hidden
+// view's picture never is).
+async function staticCopy(page) {
+  await page.waitForFunction(() => window.__firstTree && document.fonts.status === 'loaded');
+  await h.settled(page);
+  // Until ten frames pass without another file fetched.
+  await page.evaluate(() => new Promise((resolve) => {
+    let count = -1, still = 0;
+    const step = () => {
+      const n = performance.getEntriesByType('resource').length;
+      still = n === count ? still + 1 : 0;
+      count = n;
+      if (still >= 10) resolve();
+      else requestAnimationFrame(step);
+    };
+    step();
+  }));
+  return page.evaluate(async () => {
+    const { copy, families } = window.__firstTree;
+    const fetched = new Set(performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname));
+    const fonts = [...fetched].filter((p) => p.startsWith('/fonts/'))
+      .map((p) => ({ path: p, family: 'qb-' + decodeURIComponent(p.slice(7)).replace(/[^A-Za-z0-9]/g, '-') }))
+      .filter((f) => families.some((name) => name.replace(/"/g, '') === f.family));
+    const pictures = new Set();
+    for (const el of copy.querySelectorAll('[style*="url("]')) {
+      for (const m of el.getAttribute('style').matchAll(/url\(["']?([^"')]+)/g)) pictures.add(new URL(m[1], location.href).pathname);
+    }
+    for (const el of copy.querySelectorAll('script, link[rel="stylesheet"], link[rel="modulepreload"], iframe')) el.remove();
+    const style = document.createElement('style');
+    style.textContent = fonts.map((f) => `@font-face { font-family: "${f.family}"; src: url(${f.path}); }\n`).join('') +
+      await (await fetch('/app/device.css')).text();
+    copy.querySelector('head').append(style);
+    return {
+      html: '<!DOCTYPE html>\n' + copy.outerHTML,
+      paths: [...pictures].filter((p) => fetched.has(p)).concat(fonts.map((f) => f.path)),
+      views: copy.querySelectorAll('[data-id]').length,
+    };
+  });
+}
+
+// Starts the floor's server on the folder; resolves with its address and a stop.
+function startFloor(folder) {
+  const child = spawn(path.join(h.bin, 'bench_page_floor'), [folder], { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = out.match(/qbank: open (http:\/\/\S+)/);
+      if (m) resolve({ url: m[1], stop: () => new Promise((r) => { child.on('exit', r); child.kill('SIGTERM'); }) });
+    });
+    child.on('error', reject);
+    child.on('exit', (code) => reject(new Error(`bench_page_floor ended (${code})`)));
+  });
+}
+
+// One start of either side in the tab: ms from starting the process to its first screen drawn.
+async function timedStart(tab, start, paths) {
+  await tab.goto('about:blank');
+  const t0 = now();
+  const side = await start();
+  try {
+    await tab.goto(side.url, { waitUntil: 'commit' });
+    return (await firstScreenDrawn(tab, paths)) - t0;
+  } finally {
+    await side.stop();
+  }
+}
+
+// Rounds of app and floor, alternating which goes first; the first app start (not counted) gives
+// the floor its copy of the first screen. home(): the app home of a start (null: a new one).
+async function startRounds(browser, server, home, rounds) {
+  const tab = await browser.context.newPage();
+  await tab.addInitScript(watchFirstScreen);
+  const startApp = () => h.startApp('qbank', h.serverArgs(server), { home: home() });
+  const folder = h.tempDir('qbank-bench-floor-');
+  try {
+    const app = await startApp();
+    let copy;
+    try {
+      await tab.goto(app.url);
+      copy = await staticCopy(tab);
+      for (const p of copy.paths) {
+        mkdirSync(path.join(folder, path.dirname(p)), { recursive: true });
+        writeFileSync(path.join(folder, p), await (await tab.request.get(app.origin + p)).body());
+      }
+      writeFileSync(path.join(folder, 'index.html'), copy.html);
+    } finally {
+      await app.stop();
+    }
+    const ours = [], floor = [];
+    for (let i = 0; i < rounds; i++) {
+      const sides = [['ours', startApp], ['floor', () => startFloor(folder)]];
+      if (i % 2) sides.reverse();
+      for (const [name, start] of sides) {
+        const ms = await timedStart(tab, start, copy.paths);
+        // Both drew the same first tree (the floor's is its whole file).
+        const views = await tab.evaluate((whole) => (whole ? document : window.__firstTree.copy).querySelectorAll('[data-id]').length,
+          name === 'floor');
+        if (views !== copy.views) throw new Error(`${name}: a first tree of ${views} views, not ${copy.views}`);
+        (name === 'ours' ? ours : floor).push(ms);
+      }
+    }
+    return { ours, floor, files: copy.paths.length };
+  } finally {
+    await tab.close();
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
 
 // ---- In the page: what the finger did, what changed, when it stood still.
 function install() {
@@ -121,12 +277,40 @@ const samples = {};
 const add = (action, m) => (samples[action] ||= []).push(m);
 
 const server = await h.startRefServer();
+const browser = await h.launchChromium();
+const starts = {};
+let exitCode = 0;
+try {
+  // A later start: a home whose first start kept its subject (and has the sample bank).
+  const kept = h.tempDir('qbank-bench-kept-');
+  h.installBank(kept);
+  const first = await h.startApp('qbank', h.serverArgs(server), { home: kept });
+  const p0 = await browser.context.newPage();
+  try {
+    await p0.goto(first.url);
+    await h.passIntroduction(p0);
+    await h.label(p0, '综合英语').waitFor();
+    await h.closeNetworkAlerts(p0);
+    await h.view(p0, 'saveSwitch').click();
+    await h.settled(p0);
+    await h.label(p0, '综合英语').click();
+    await h.view(p0, 'theScroller').waitFor();
+  } finally {
+    await p0.close();
+    await first.stop();
+  }
+  starts['a later start'] = await startRounds(browser, server, () => kept, runs);
+  starts['the first start in a new home'] = await startRounds(browser, server, () => null, runs);
+  rmSync(kept, { recursive: true, force: true });
+} catch (e) {
+  console.error(e);
+  exitCode = 1;
+}
+
 const home = h.tempDir('qbank-bench-home-');
 h.installBank(home);
 const app = await h.startApp('qbank', h.serverArgs(server), { home });
-const browser = await h.launchChromium();
 const page = await browser.context.newPage();
-let exitCode = 0;
 try {
   await page.goto(app.url);
   await page.waitForSelector('body[data-ready="1"]');
@@ -250,6 +434,17 @@ const floor = samples['floor: a tap that shows one view'];
 const floorFirst = floor ? median(floor.map((m) => m.first)) : NaN;
 const floorSettled = floor ? median(floor.map((m) => m.settled)) : NaN;
 const [l1, l5, l15] = loadavg();
+console.log(`start to the first screen, ${runs} rounds each, sides alternating, ${cpus().length} cores, load average ${l1.toFixed(2)} ${l5.toFixed(2)} ${l15.toFixed(2)}`);
+console.log('start                              ours (spread)            floor (spread)           ratio (rounds)      target');
+// Targets: a later start within 1.5 times the floor, the first start in a new home within 2 times.
+const startTargets = { 'a later start': 1.5, 'the first start in a new home': 2 };
+for (const [name, r] of Object.entries(starts)) {
+  if (!r || !r.ours) continue;
+  const ratios = r.ours.map((v, i) => v / r.floor[i]);
+  const q = median(ratios), t = startTargets[name];
+  console.log(`${name.padEnd(34)} ${ms(median(r.ours))} (${spread(r.ours).padEnd(9)})  ${ms(median(r.floor))} (${spread(r.floor).padEnd(9)})  ` +
+    `${q.toFixed(2)} (${Math.min(...ratios).toFixed(2)}–${Math.max(...ratios).toFixed(2)})  ≤ ${t} × floor: ${q <= t ? 'met' : 'missed'} (${r.files} pictures and fonts)`);
+}
 console.log(`page latency, ${runs} runs each, ${cpus().length} cores, load average ${l1.toFixed(2)} ${l5.toFixed(2)} ${l15.toFixed(2)}`);
 console.log('action                            first change (spread)  ÷ floor   settled (spread)  ÷ floor   targets');
 // Targets on an idle machine: the first change within 50 ms for every action; the turn settled

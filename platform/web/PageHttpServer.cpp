@@ -516,6 +516,10 @@ bool PageHttpServer::process_and_close_socket(socket_t sock) {
     return true;
 }
 
-bool PageHttpServer::handle(httplib::Stream& stream, bool& closed) { return process_request(stream, false, closed, nullptr); }
+bool PageHttpServer::handle(httplib::Stream& stream, bool& closed) {
+    // Answers go out uncompressed: on loopback the library's brotli costs far more than the bytes it
+    // saves (38 ms for a 29 KB script under load, against 2 ms sent as it is).
+    return process_request(stream, false, closed, [](httplib::Request& req) { req.headers.erase("Accept-Encoding"); });
+}
 
 }  // namespace web

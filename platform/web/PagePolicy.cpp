@@ -47,10 +47,9 @@ std::string PagePolicy::hashSource(std::string_view text) {
 
 void PagePolicy::allowInlineHandler(std::string_view handlerSource) { hashes_.insert(hashSource(handlerSource)); }
 
-void PagePolicy::allowPicture(std::string_view fileUrl) {
-    // Anything that could end a source, a directive or the attribute is written as an escape.
+std::string PagePolicy::escapedSource(std::string_view url) {
     std::string source;
-    for (unsigned char c : fileUrl) {
+    for (unsigned char c : url) {
         if (c <= ' ' || c >= 0x7f || std::strchr(";,'\"<>&\\", c)) {
             char escaped[4];
             std::snprintf(escaped, sizeof escaped, "%%%02X", c);
@@ -59,7 +58,11 @@ void PagePolicy::allowPicture(std::string_view fileUrl) {
             source += static_cast<char>(c);
         }
     }
-    if (!source.empty()) pictures_.insert(std::move(source));
+    return source;
+}
+
+void PagePolicy::allowPicture(std::string_view fileUrl) {
+    if (auto source = escapedSource(fileUrl); !source.empty()) pictures_.insert(std::move(source));
 }
 
 std::string PagePolicy::policy() const {

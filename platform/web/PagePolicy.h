@@ -48,6 +48,9 @@ public:
     static std::optional<std::pair<size_t, size_t>> policyInPage(std::string_view html);
     // 'sha256-<base64>' of a text, as the policy lists hashes.
     static std::string hashSource(std::string_view text);
+    // An address as the policy lists it: what could end a source, a directive or the attribute
+    // written as %XX.
+    static std::string escapedSource(std::string_view url);
 
 private:
     std::string nonce_;

@@ -42,6 +42,7 @@
 #include "platform/web/PageAudio.h"
 #include "platform/web/PageHttpServer.h"
 #include "platform/web/PagePolicy.h"
+#include "platform/web/PagePreload.h"
 #include "platform/web/RequestGate.h"
 #include "platform/web/SafePath.h"
 #include "platform/web/TreeWriter.h"
@@ -433,6 +434,12 @@ void UiServer::Impl::servePage(std::uint64_t view, std::uint64_t load, const std
                      map->rewriteFileUrls(html.substr(policy->first, policy->second), {}, "http://" + host));
     html = map->rewriteFileUrls(std::move(html), isolated ? UrlMap::sandboxRoot(sandboxKey) : "");
     if (isolated) html = withBridge(std::move(html), host);
+    // Its style, scripts and pictures are asked for with the page, not once its scripts have run.
+    if (page->form == ui::WebPageForm::AppBuilt) {
+        const std::string address = map->htmlSource(page->baseURL, view, load);
+        if (auto links = preloadHeader(html, "http://" + host, address.substr(0, address.find('?'))); !links.empty())
+            res.set_header("Link", links);
+    }
     res.set_content(std::move(html), "text/html; charset=utf-8");
 }
 
@@ -580,6 +587,14 @@ void UiServer::Impl::serveGet(const httplib::Request& req, httplib::Response& re
         }
         res.set_header("Content-Security-Policy", kPagePolicy);
         serveFile(pageDir, "device.html", res);
+        // The font every screen's text is drawn in comes with the page's scripts instead of after
+        // the first tree.
+        if (res.status < 400) {
+            const ui::Font text = ui::Font::systemFontOfSize(17);
+            assets.addFont(text);
+            res.set_header("Link", "</fonts/" + percentEncodeSegment(text.fileInfo().path.filename().string()) +
+                                       ">; rel=preload; as=font; crossorigin");
+        }
         return;
     }
     if (path == "/events") return serveEvents(req, res);

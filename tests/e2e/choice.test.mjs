@@ -7,8 +7,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  artifactPath, closeAppWithServer, closeNetworkAlerts, label, openAppWithServer, pageShown, skipWithout, swipeLeft,
-  view,
+  artifactPath, closeAppWithServer, closeNetworkAlerts, label, launchChromium, openAppWithServer, pageShown, passIntroduction,
+  rawGet, serverArgs, skipWithout, startApp, startRefServer, swipeLeft, view,
 } from './harness.mjs';
 
 skipWithout({ programs: ['qbank', 'qbank-refserver', 'sampledata'] });
@@ -94,5 +94,58 @@ describe('the first start in the browser', () => {
     await page.screenshot({ path: artifactPath('choice-main.png') });
     const settings = readFileSync(path.join(h.app.home, 'Library/Preferences/qbank.plist'));
     assert.ok(settings.includes('quenloworal'), 'the subject is remembered in the settings');
+  });
+});
+
+// The page's start: the browser asks for every script the first screen needs at once (the page
+// names them all), and the first screen is drawn without the view kinds it does not show; those
+// come when a screen shows one.
+describe('the page\'s start', () => {
+  let server, app, browser;
+  before(async () => {
+    server = await startRefServer();
+    app = await startApp('qbank', serverArgs(server));
+    browser = await launchChromium();
+  });
+  after(async () => {
+    if (browser) await browser.close();
+    if (app) await app.stop();
+    if (server) await server.stop();
+  });
+
+  test('the first screen draws with the scripts the page names; other view kinds come when a screen shows one', async () => {
+    // The scripts the page names, as the browser reads them.
+    const entry = await rawGet(app.port, `/?token=${app.token}`);
+    const cookie = entry.headers['set-cookie'][0].split(';')[0];
+    const html = (await rawGet(app.port, '/', { Cookie: cookie, 'Sec-Fetch-Site': 'same-origin' })).body;
+    const named = new Set([...html.matchAll(/<(?:script type="module" src|link rel="modulepreload" href)="([^"]+)"/g)].map((m) => m[1]));
+    assert.ok(named.has('/app/main.js'), html);
+
+    // Every other script of the page is held back until the first screen stands drawn.
+    const page = await browser.context.newPage();
+    const held = [];
+    let holding = true;
+    await page.route((url) => url.pathname.startsWith('/app/') && url.pathname.endsWith('.js'), (route) => {
+      if (!holding || named.has(new URL(route.request().url()).pathname)) return route.continue();
+      held.push(route);
+    });
+    await page.goto(app.url, { waitUntil: 'commit' });
+    await page.waitForSelector('body[data-ready="1"]', { timeout: 10000 });
+    await view(page, 'introPages').waitFor();
+    await page.waitForFunction(() => [...document.querySelectorAll('[data-identifier="introduce1"] .bgimg, [data-identifier="introduce1"]')]
+      .some((el) => getComputedStyle(el).backgroundImage.startsWith('url(')));
+    await page.screenshot({ path: artifactPath('choice-first-screen-alone.png') });
+
+    // Let go, a screen with a switch (a kind no first screen shows) draws it.
+    holding = false;
+    for (const route of held.splice(0)) await route.continue();
+    await passIntroduction(page);
+    await label(page, '综合英语').waitFor();
+    await closeNetworkAlerts(page);
+    const sw = view(page, 'saveSwitch');
+    await sw.click();
+    await page.waitForFunction(() => document.querySelector('[data-identifier="saveSwitch"]').dataset.on === '1');
+    assert.ok(await sw.locator('.switch .knob').count(), 'drawn as a switch');
+    await page.close();
   });
 });

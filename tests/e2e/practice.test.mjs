@@ -255,6 +255,19 @@ describe('test mode', () => {
   before(async () => { h = await openHost(['--mode', '1']); });
   after(async () => closeApp(h));
 
+  // Its policy stops the browser's look-ahead at the meta tag: the page's answer names its
+  // pictures, so they come with it, not once jQuery and the page's script have run.
+  test('a page asks for its pictures as its HTML arrives', async () => {
+    const f = await questionFrame(h.page, 1);
+    const times = await f.evaluate(() => {
+      const first = (url, key) => Math.min(...performance.getEntriesByName(url).map((e) => e[key]));
+      const marks = [...document.querySelectorAll('img[name^="right_"], img[name^="wrong_"]')].map((i) => i.src);
+      return { script: first(document.querySelector('script[src]').src, 'responseEnd'), marks: marks.map((u) => [u, first(u, 'startTime')]) };
+    });
+    assert.ok(times.marks.length >= 2, JSON.stringify(times));
+    for (const [url, asked] of times.marks) assert.ok(asked <= times.script, `${url} asked for at ${asked}, jQuery came at ${times.script}`);
+  });
+
   test('answers are kept unmarked, shown again on a reload, and the last page submits', async () => {
     const { page } = h;
     let f = await questionFrame(page, 1);

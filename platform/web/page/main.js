@@ -3,13 +3,13 @@
 // page only places them. The parts: tree.js and views/ draw, transitions.js moves screens that
 // come and go, text.js, frames.js and gestures.js take input, input.js sends it, audio.js plays.
 import { audio } from './audio.js';
-import { evaluate } from './frames.js';
 import { watchScreen } from './gestures.js';
-import { tab } from './input.js';
+import { answerScript, tab } from './input.js';
 import { page } from './state.js';
 import { syncFocus } from './text.js';
 import { prepareTransitions, runTransitions } from './transitions.js';
-import { dropUnseen, placeChildren, renderChildren, renderNode } from './tree.js';
+import { dropUnseen, kindsOf, placeChildren, renderChildren, renderNode } from './tree.js';
+import { kinds, loadAllKinds, loadKinds } from './views/index.js';
 
 const screenEl = document.getElementById('screen');
 const deviceEl = document.getElementById('device');
@@ -137,17 +137,51 @@ function connected() {
   stopped = false;
 }
 
+// The app's events take their turns in the order they came: a tree that names a view kind not
+// loaded yet holds the events after it (script calls into its pages among them) until it is drawn.
+let turn = null;
+function inTurn(handle) {
+  const settle = (p) => {
+    const t = p.catch((err) => console.error('qbank:', err)).finally(() => { if (turn === t) turn = null; });
+    turn = t;
+  };
+  return (e) => {
+    if (turn) return settle(turn.then(() => handle(e)));
+    const waits = handle(e);
+    if (waits) settle(waits);
+  };
+}
+
+function draw(msg) {
+  render(msg);
+  if (document.body.dataset.ready === '1') return;
+  document.body.dataset.ready = '1';
+  // The kinds the first screen did not need, while the page has nothing else to do.
+  requestIdleCallback(() => loadAllKinds(), { timeout: 2000 });
+}
+
+const drawInTurn = inTurn((e) => {
+  const msg = JSON.parse(e.data);
+  const loading = loadKinds(kindsOf([msg.root, ...(msg.kept || [])]));
+  if (!loading) return draw(msg);
+  return loading.then(() => draw(msg));
+});
+
 const events = new EventSource(`/events?tab=${tab}`);
 events.addEventListener('open', connected);
 events.addEventListener('tree', (e) => {
   connected();
   notice('');
-  render(JSON.parse(e.data));
-  document.body.dataset.ready = '1';
+  drawInTurn(e);
 });
-events.addEventListener('eval', (e) => evaluate(JSON.parse(e.data)));
-events.addEventListener('audio', (e) => audio(JSON.parse(e.data)));
-events.addEventListener('openURL', (e) => {
+events.addEventListener('eval', inTurn((e) => {
+  const msg = JSON.parse(e.data);
+  // A call into a page the page has not drawn answers at once, as frames.js answers it.
+  if (kinds.WebView) kinds.WebView.evaluate(msg);
+  else answerScript(msg.id, '');
+}));
+events.addEventListener('audio', inTurn((e) => audio(JSON.parse(e.data))));
+events.addEventListener('openURL', inTurn((e) => {
   const { url } = JSON.parse(e.data);
   // "noopener" would make window.open answer null even when the tab opens: the new tab's way
   // back to this page is cut at once instead, and only a refused tab gets the notice. (No
@@ -158,13 +192,13 @@ events.addEventListener('openURL', (e) => {
   } else {
     notice(texts.opens, url);
   }
-});
-events.addEventListener('bye', () => {
+}));
+events.addEventListener('bye', inTurn(() => {
   events.close();
   clearTimeout(stoppedTimer);
   notice(texts.otherTab);
   document.body.dataset.notice = 'otherTab';
-});
+}));
 events.addEventListener('error', () => {
   if (events.readyState === EventSource.CLOSED) {
     // Refused for good (a server that no longer knows this page's token).

@@ -112,6 +112,18 @@ export function placeChildren(container, wanted) {
   }
 }
 
+// The kinds of the nodes given and their subviews.
+export function kindsOf(nodes) {
+  const out = new Set();
+  const stack = [...nodes];
+  while (stack.length) {
+    const n = stack.pop();
+    out.add(n.kind);
+    if (n.children) stack.push(...n.children);
+  }
+  return out;
+}
+
 // Forgets the views the last tree no longer has.
 export function dropUnseen(seen) {
   for (const [id, rec] of page.records) {
