@@ -48,9 +48,10 @@ public:
 
     // The one logout: stops the re-login timer, removes "userInfo", clears the HTTP client's
     // cookies and shows the side menu's logged-out header. explicitLogout (the side menu's
-    // logout, and so the forced one and the personal centre's) also sets "isUserLogout", so the
-    // next home screen does not sign in automatically, and turns "isAutoLogon" off, so no later
-    // start does either until a sign-in turns it on again. The saved account and password stay.
+    // logout, and so the forced one and the personal centre's; the home screen's 注销) also sets
+    // "isUserLogout", so the next home screen does not sign in automatically, and turns
+    // "isAutoLogon" off, so no later start does either until a sign-in turns it on again. The
+    // saved account and password stay.
     static void logout(bool explicitLogout);
 
     // The longest head photo read from the server: a photo is a small JPEG, and a longer reply

@@ -339,7 +339,8 @@ void MainInterfaceViewController1::registClick(ui::Button& sender) {
                })});
 }
 
-void MainInterfaceViewController1::Canceled() { AccountSession::logout(false); }
+// The user's own logout: no later home screen or start signs the account in again.
+void MainInterfaceViewController1::Canceled() { AccountSession::logout(true); }
 
 void MainInterfaceViewController1::ExamInfoClick() {
     QBAppStatistics::logEvent("ExamWebSite");

@@ -183,7 +183,7 @@ TEST_F(SessionTest, TheHomeScreenSignsInAutomaticallyOnlyWhenEverythingAgrees) {
     }
 }
 
-TEST_F(SessionTest, EachLogoutEndsTheSessionAndOnlyTheSideMenusStopsTheNextAutomaticSignIn) {
+TEST_F(SessionTest, EachLogoutEndsTheSessionAndStopsTheNextAutomaticSignIn) {
     struct Case {
         const char* name;
         std::function<void()> logout;
@@ -200,7 +200,7 @@ TEST_F(SessionTest, EachLogoutEndsTheSessionAndOnlyTheSideMenusStopsTheNextAutom
              ui::testing::pressAlertButton("确定");
              ui::testing::settle();
          },
-         false, true},
+         true, false},
         {"the personal centre's (through the side menu)",
          [this] {
              ScreenRegistry::registerScreen(MyCenterViewController::kIdentifier,
@@ -244,7 +244,8 @@ TEST_F(SessionTest, EachLogoutEndsTheSessionAndOnlyTheSideMenusStopsTheNextAutom
         EXPECT_TRUE(requestsDone());
         EXPECT_EQ(logins(), 0u);
 
-        // The next main screen (another subject, say) signs in again only after the home's logout.
+        // The next main screen (another subject, say) does not sign in again, nor does the next start.
+        EXPECT_FALSE(defaults().boolForKey("isAutoLogon"));
         rebuild();
         if (c.nextSignsIn) {
             ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
