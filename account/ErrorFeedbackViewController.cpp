@@ -193,6 +193,7 @@ std::shared_ptr<ui::TableViewCell> FeedbackRecordViewController::cellForRowAtInd
     auto del = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect(270, 0, 40, 40));
     del->setBackgroundImage(ui::Image::imageNamed("feedback_delect"));
     del->setTitle("删除");
+    del->setTitleColor(ui::Color::rgb255(198, 40, 40));  // the picture is pale red: a dark red title reads on it
     del->setTag(ip.row);
     del->setIdentifier("delete" + std::to_string(ip.row));
     auto weak = weakSelf<FeedbackRecordViewController>();

@@ -58,7 +58,7 @@ std::optional<MainInterfaceViewController1::Function> MainInterfaceViewControlle
     using M = StudyFunction;
     switch (tag) {
         case 1: return Function{M::None, "ChapterCategory", true, true, "simulateExam"};
-        case 2: return Function{M::None, "SimulationExam", true, true, "examSetting1"};
+        case 2: return Function{M::MockExam, "SimulationExam", true, true, "examSetting1"};
         case 3: return Function{M::None, "ExamGuide", true, false, "examGuideList"};
         case 4: return Function{M::None, "RandomExam", true, true, ""};
         case 5: return Function{M::QuickPractice, "ChapterQuickExercises", true, true, "fastLearnList"};

@@ -293,7 +293,7 @@ void ExammingViewController::loadContentView(int index, const std::shared_ptr<ui
     // Only the latest load of a web view counts: a replaced one neither loads nor completes.
     auto done = [weak, slot, load] {
         auto self = weak.lock();
-        if (self && self->loads_[slot] == load) self->loadFinish();
+        if (self && self->loads_[slot] == load) self->loadFinish(slot);
     };
     const auto& q = pager_->testArray[static_cast<size_t>(index)];
     auto page = TestHtmlVCFactory::createTestHtmlVC(q ? q->type.value_or("") : "", self<ExammingScreen>(), wv);
@@ -308,11 +308,16 @@ void ExammingViewController::loadContentView(int index, const std::shared_ptr<ui
     os::dispatch::mainAsync(done);
 }
 
-void ExammingViewController::loadFinish() {
+void ExammingViewController::loadFinish(int slot) {
     if (loadNumber_ > 0) --loadNumber_;
+    // The page on screen (view 1 while the pages are built) ends the building: the neighbours
+    // may come later (in reading mode they wait 2 s), under no overlay.
+    if (isFirstHud_ && slot == 0) firstPageShown();
     if (loadNumber_ > 0) return;
     if (scrollSlide_ == 0) setTouches(true);
-    if (!isFirstHud_) return;
+}
+
+void ExammingViewController::firstPageShown() {
     myScrollView_->setContentSize({kPageWidth * count(), myScrollView_->bounds().height()});
     showStyle_Explain(indexOfCurrentTest());
     // The middle view: the one whose x lies between the other two.

@@ -138,7 +138,9 @@ private:
     void loadMainView(ExamMode mode);
     void initialize(int index);
     void resetScrollView(int index);
-    void loadFinish();
+    // A page's load has ended (slot: its web view, 0 to 2).
+    void loadFinish(int slot);
+    void firstPageShown();
     // ---- Paging.
     void animationFinish();
     void scrollLoad();

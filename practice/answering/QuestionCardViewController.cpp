@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/session/ScreenKit.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -30,28 +31,30 @@ void QuestionCardViewController::loadView() {
     root->setIdentifier("questionCard");
     double w = root->bounds().width(), h = root->bounds().height();
     auto weak = weakSelf<QuestionCardViewController>();
+    // The title bar lies right under the status bar, as every screen's does; the filters below it.
+    const double filterY = kit::kBarsHeight + 6, listY = filterY + 34;
 
     // Made in the order they lie, the table lowest.
-    contentTableVC_ = root->add<ui::TableView>(ui::Rect{0, 144, w, h - 144});
+    contentTableVC_ = root->add<ui::TableView>(ui::Rect{0, listY, w, h - listY});
     contentTableVC_->setIdentifier("cardTable");
     contentTableVC_->separatorStyle = ui::TableView::SeparatorStyle::None;
     contentTableVC_->allowsSelection = false;
 
     trainSegmented_ = root->add<ui::SegmentedControl>(std::vector<std::string>{"全部", "答错", "未答"});
-    trainSegmented_->setFrame({10, 110, w - 20, 30});
+    trainSegmented_->setFrame({10, filterY, w - 20, 30});
     trainSegmented_->setIdentifier("trainSegmented");
     trainSegmented_->addTarget(weak, ui::ValueChanged, [weak](ui::Control&) {
         if (auto self = weak.lock()) self->segSwitch();
     });
     testSegmented_ = root->add<ui::SegmentedControl>(std::vector<std::string>{"全部", "未答"});
-    testSegmented_->setFrame({10, 110, w - 20, 30});
+    testSegmented_->setFrame({10, filterY, w - 20, 30});
     testSegmented_->setIdentifier("testSegmented");
     testSegmented_->addTarget(weak, ui::ValueChanged, [weak](ui::Control&) {
         if (auto self = weak.lock()) self->segSwitch2();
     });
     for (const auto& s : {trainSegmented_, testSegmented_}) s->setSelectedSegmentIndex(0);
 
-    hintView_ = root->add<ui::View>(ui::Rect{0, 144, w, 24});
+    hintView_ = root->add<ui::View>(ui::Rect{0, listY, w, 24});
     hintView_->setIdentifier("hintView");
     const std::pair<const char*, const char*> hints[] = {
         {"testcard_green_btn", "答对"}, {"testcard_red_btn", "答错"}, {"testcard_white_btn", "未答"}};
@@ -64,7 +67,7 @@ void QuestionCardViewController::loadView() {
         x += 96;
     }
 
-    navBar_ = root->add<ui::NavigationBar>(ui::Rect{0, 0, w, 64});
+    navBar_ = root->add<ui::NavigationBar>(barFrame(w));
     navigationItem().setTitle("答题卡");
     navigationItem().setLeftBarButtonItem(
         std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Bordered, [weak](ui::BarButtonItem&) {
@@ -109,9 +112,13 @@ void QuestionCardViewController::viewDidLoad() {
     showQuestions("");
 }
 
+ui::Rect QuestionCardViewController::barFrame(double width) {
+    return {0, ui::Screen::kStatusBarHeight, width, kit::kBarsHeight - ui::Screen::kStatusBarHeight};
+}
+
 void QuestionCardViewController::viewWillAppear(bool) {
     navBar_->setBarStyle(ui::BarStyle::Black);
-    navBar_->setFrame({0, 40, 320, 64});
+    navBar_->setFrame(barFrame(view()->bounds().width()));
 }
 
 void QuestionCardViewController::showQuestions(const std::string& filter) {

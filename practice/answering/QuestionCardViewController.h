@@ -57,6 +57,8 @@ public:
 private:
     using Groups = std::map<std::string, std::vector<Questions::Ptr>>;
     void showQuestions(const std::string& filter);
+    // The title bar's place: right under the status bar, one bar high.
+    static ui::Rect barFrame(double width);
     static std::vector<std::string> getArrSection(const std::vector<Questions::Ptr>& list);
     static void configQuestion(const Questions::Ptr& q, Groups& dict);
     // The picture of a question's button in a mode.

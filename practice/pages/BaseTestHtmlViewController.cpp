@@ -13,6 +13,7 @@
 #include "platform/os/AtomicFile.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/Dispatch.h"
+#include "platform/os/Encoding.h"
 #include "platform/os/HttpClient.h"
 #include "platform/os/Timer.h"
 #include "platform/os/UserDefaults.h"
@@ -359,6 +360,9 @@ void BaseTestHtmlViewController::openPicture(const std::string& name) {
     if (!browser) return;
     auto it = imgDic_.find(name);
     browser->webhtml = "<img src='" + escapeHtml(it == imgDic_.end() ? "" : it->second) + "' />";
+    // The file behind the address (the map holds only this app's own file addresses).
+    if (it != imgDic_.end() && it->second.rfind("file://", 0) == 0)
+        if (auto path = os::percentDecode(std::string_view(it->second).substr(7))) browser->picture = *path;
     screen->presentViewController(browser, true);
 }
 

@@ -1,14 +1,20 @@
 #pragma once
 // The picture browser ("imageBrowser", always from the phone storyboard): one wide question
-// picture in a web view over the whole screen, presented modally by the answering screen; a
-// single tap anywhere closes it. The tap recognises together with the web view's own and lets
-// the page have its touches.
+// picture in a web view over the whole screen, presented modally by the answering screen. The
+// picture first fits the screen; a double tap shows it at its own size around the point tapped,
+// where it scrolls both ways, and another fits it again; a single tap anywhere closes the browser
+// (once a second tap can no longer follow). The tap recognises together with the web view's own
+// and lets the page have its touches.
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ViewController.h"
 
+namespace os {
+class Timer;
+}
 namespace ui {
 class WebView;
 }
@@ -16,11 +22,19 @@ class WebView;
 class ImageBrowserViewController : public ui::ViewController, public ui::GestureRecognizerDelegate {
 public:
     static constexpr const char* kIdentifier = "imageBrowser";
+    // How long a tap waits for a second one before it closes the browser.
+    static constexpr double kDoubleTapSeconds = 0.3;
 
     // Set by the opener.
-    std::string webhtml;  // the page shown
+    std::string webhtml;            // the picture's element
+    std::filesystem::path picture;  // its file, whose size places a zoom; empty: zooms from the top left
+
+    ~ImageBrowserViewController() override;
 
     const std::shared_ptr<ui::WebView>& imgWebView() const { return imgWebView_; }
+    bool isZoomed() const { return zoomed_; }
+    // The page shown: webhtml on a dark ground, fitted to the screen or at the picture's own size.
+    static std::string pageHtml(const std::string& webhtml, bool zoomed);
 
     void loadView() override;
     void viewDidLoad() override;
@@ -29,5 +43,10 @@ public:
     }
 
 private:
+    void tapped(ui::Point at);
+    void setZoomed(bool zoomed, ui::Point at);
+
     std::shared_ptr<ui::WebView> imgWebView_;
+    std::shared_ptr<os::Timer> pendingTap_;
+    bool zoomed_ = false;
 };

@@ -1,7 +1,10 @@
 #include "records/study/ErrorRedoViewController.h"
 
+#include "core/session/QBHelper.h"
+#include "core/session/QBNetworkHelper.h"
 #include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
+#include "platform/os/Bundle.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableViewCell.h"
@@ -13,6 +16,12 @@ using os::Value;
 void ErrorRedoViewController::viewDidLoad() {
     auto v = view();
     navigationItem().setBackBarButtonItem(std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Plain));
+    // Opened by the home screen: the first of the hub's orders, asked for here.
+    bool ask = redoCategory.empty();
+    if (ask) {
+        redoCategory = recordrows::kBySubject;
+        softName = QBHelper::getSubjectEName();
+    }
     setTitle(redoCategory);
     redoTableView_ = v->add<ui::TableView>(kit::contentFrame(*v));
     redoTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
@@ -22,9 +31,27 @@ void ErrorRedoViewController::viewDidLoad() {
     hideLabel_ = v->add<ui::Label>(ui::Rect(20, 120, v->bounds().width() - 40, 40), "暂无错题");
     hideLabel_->setIdentifier("hideLabel");
     hideLabel_->setTextAlignment(ui::TextAlignment::Center);
+    if (!ask) return showRows();
+    // Neither rows nor "none" until the reply says which.
+    redoTableView_->setHidden(true);
+    hideLabel_->setHidden(true);
+    wrongRedoBll_ = std::make_shared<WrongRedo>();
+    wrongRedoBll_->setDelegate(self<WrongRedoDelegate>());
+    wrongRedoBll_->subjectInfoList(softName);
+}
+
+void ErrorRedoViewController::showRows() {
     bool any = redoArray.isArray() && !redoArray.empty();
+    redoTableView_->reloadData();
     redoTableView_->setHidden(!any);
     hideLabel_->setHidden(any);
+}
+
+void ErrorRedoViewController::didSubjectInfoList(bool ok, const Value& json) {
+    // Without a reply nothing is known of the wrong answers: "暂无错题" would say there are none.
+    if (json.isNone()) return QBNetworkHelper::hudPrompt(os::Bundle::localizedString("requestFaile"));
+    redoArray = recordrows::categoriesOfSubjects(ok, json);
+    showRows();
 }
 
 int ErrorRedoViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(redoArray.size()); }

@@ -1,17 +1,22 @@
 #pragma once
 // "errorRedoList": the categories of one order of wrong answers (question subjects, time bands or
 // error-count bands), as the hub built them; a category opens its questions ("errorRedoDetail"),
-// one without wrong answers says so in a short overlay. It makes no request of its own.
+// one without wrong answers says so in a short overlay. Opened with no order (the home screen's
+// grid hands over nothing), it asks for the wrong answers by question subject itself.
 #include <memory>
 #include <string>
 
+#include "core/net/WrongRedo.h"
 #include "platform/os/Value.h"
 #include "platform/ui/HUD.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
-class ErrorRedoViewController : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
+class ErrorRedoViewController : public ui::ViewController,
+                                public ui::TableViewDataSource,
+                                public ui::TableViewDelegate,
+                                public WrongRedoDelegate {
 public:
     static constexpr const char* kIdentifier = "errorRedoList";
     static constexpr double kOverlaySeconds = 1.3;
@@ -32,7 +37,12 @@ public:
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
     void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
 
+    void didSubjectInfoList(bool ok, const os::Value& json) override;
+
 private:
+    void showRows();
+
+    std::shared_ptr<WrongRedo> wrongRedoBll_;
     std::shared_ptr<ui::TableView> redoTableView_;
     std::shared_ptr<ui::Label> hideLabel_;
     std::shared_ptr<ui::HUD> hudView_;

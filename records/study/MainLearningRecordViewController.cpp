@@ -177,10 +177,7 @@ void MainLearningRecordViewController::didSubjectInfoList(bool ok, const Value& 
         QBNetworkHelper::hudPrompt(os::Bundle::localizedString("requestFaile"));
         return;
     }
-    Value rows = Value::array();
-    if (ok && json["Body"].isArray())
-        for (const auto& item : json["Body"].items()) rows.push_back(recordrows::categoryOfSubject(item));
-    openCategories(rows);
+    openCategories(recordrows::categoriesOfSubjects(ok, json));
 }
 
 void MainLearningRecordViewController::didGetListToTime(bool ok, const Value& json) { openBands(ok, json); }

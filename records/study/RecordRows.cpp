@@ -58,6 +58,13 @@ Value categoryOfSubject(const Value& item) {
     return Value::object({{"ID", item["Sbjid"]}, {"Title", item["Subject1"]}, {"TestsCount", item["TestNum"]}});
 }
 
+Value categoriesOfSubjects(bool ok, const Value& reply) {
+    Value rows = Value::array();
+    if (ok && reply["Body"].isArray())
+        for (const auto& item : reply["Body"].items()) rows.push_back(categoryOfSubject(item));
+    return rows;
+}
+
 Value categoryOfBand(const Value& item) {
     return Value::object({{"ID", bandCode(item["Key"].stringValue())}, {"Title", item["Key"]}, {"TestsCount", item["Value"]}});
 }

@@ -39,6 +39,8 @@ int bandCode(const std::string& key);
 // ({"Sbjid", "Subject1", "TestNum"}) or of the band counts ({"Key", "Value"}).
 os::Value categoryOfSubject(const os::Value& item);
 os::Value categoryOfBand(const os::Value& item);
+// The rows of a by-subject counts reply: one per item of its "Body" when ok, else none.
+os::Value categoriesOfSubjects(bool ok, const os::Value& reply);
 // A FavouriteSubjectRow {"Sbjid", "TestNum", "Subject1"} copied from a favourite-counts item.
 os::Value favouriteSubject(const os::Value& item);
 

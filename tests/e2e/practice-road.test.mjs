@@ -2,7 +2,9 @@
 // server, every tap made by position as a finger makes it (the element at the centre of what is
 // tapped must be the one meant): 综合英语 chosen, its bank downloaded, "demo" signed in; 章节练习
 // down the chapter tree to a leaf, 下一题, an option, the page's own buttons at its end clear of the
-// floating ones, back by 返回, and the resume offer "是否要回到退出前的题目" taken back to that question.
+// floating ones, back by 返回, and the resume offer "是否要回到退出前的题目" taken back to that question;
+// then a mock exam from the home grid, which only the menu's mock exam offers to resume; night mode
+// from the answering screen's settings.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { rmSync, statSync } from 'node:fs';
@@ -11,7 +13,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   applied, button, closeAppWithServer, closeNetworkAlerts, closeNotice, coveredAtCentre, label, openAppWithServer,
-  passIntroduction, questionFrame, settled, skipWithout, snapshot, tapAtCentre, tapBack, tapInGrid, tempDir, view,
+  passIntroduction, questionFrame, settled, skipWithout, snapshot, tapAtCentre, tapBack, tapInGrid, tempDir, until, view,
   waitForFile,
 } from './harness.mjs';
 
@@ -163,5 +165,73 @@ describe('chapter practice from the home screen, tapped by position', () => {
     await f.waitForFunction(() => document.body.textContent.includes('您的选择 :A'));
     await shot(page, 'resumed');
     assert.ok(statSync(resumeFile).mtimeMs >= saved);
+  });
+
+  // A mock exam begun from the home screen keeps its own study function: the chapter practice
+  // does not offer it, the menu's mock exam does.
+  test('a mock exam from the home grid, answered and left, is offered by the mock exam only', async () => {
+    for (let i = 0; i < 4 && !(await view(page, 'btn_simulation_test').isVisible()); i++) await tapBack(page);
+    await tapInGrid(page, 'btn_simulation_test');
+    await view(page, 'btnNext').waitFor();
+    await label(page, '(词汇与语法)名词与冠词').waitFor();
+    await tapAtCentre(page, view(page, 'btnNext'), '下一步');
+    await view(page, 'count0').waitFor();
+    await tapAtCentre(page, view(page, 'count0').locator('input'), 'the first count');
+    await page.keyboard.type('2');
+    await page.keyboard.press('Enter');
+    await page.locator('#keyboard').waitFor({ state: 'hidden' });
+    await tapAtCentre(page, view(page, 'btnStart'), '开始考试');
+    const f = await questionFrame(page, 1);
+    await closeNotice(page);
+    const before = statSync(resumeFile).mtimeMs;
+    await tapAtCentre(page, f.locator('#radio_A'), 'option A');
+    await until('the resume point rewritten', () => statSync(resumeFile).mtimeMs > before);
+    await shot(page, 'mock-exam');
+
+    // Home, 章节练习, the menu's 章节练习: straight to the chapters.
+    for (let i = 0; i < 4 && !(await view(page, 'btn_chapter_practice').isVisible()); i++) await tapBack(page);
+    await tapInGrid(page, 'btn_chapter_practice');
+    await tapAtCentre(page, view(page, 'toChapterPratice'), '章节练习');
+    const offer = label(page, '是否要回到退出前的题目');
+    await label(page, '词汇与语法').first().or(offer).waitFor();
+    assert.equal(await offer.count(), 0, 'no offer of the mock exam');
+    await shot(page, 'chapters-without-offer');
+
+    // The menu's 模拟考试 offers it.
+    await tapBack(page);
+    await tapAtCentre(page, view(page, 'toExamSetting1'), '模拟考试');
+    await offer.waitFor();
+    await shot(page, 'mock-exam-offer');
+    await tapAtCentre(page, button(page, '否'), '否');
+    await view(page, 'btnNext').waitFor();
+  });
+
+  // 夜间模式 switched on in the answering screen's settings: the page drawn again is dark, its
+  // texts blue, as the browser computes them.
+  test('night mode from the answering screen darkens the question page', async () => {
+    for (let i = 0; i < 4 && !(await view(page, 'toChapterPratice').isVisible()); i++) await tapBack(page);
+    await tapAtCentre(page, view(page, 'toChapterPratice'), '章节练习');
+    for (const chapter of ['词汇与语法', '名词与冠词', '冠词用法']) {
+      await label(page, chapter).first().waitFor();
+      await tapAtCentre(page, label(page, chapter).first(), chapter);
+    }
+    let f = await questionFrame(page, 1);
+    await closeNotice(page);
+    const colours = (frame) => frame.evaluate(() => {
+      const title = document.getElementById('MainTitle_Area');
+      return { page: getComputedStyle(document.body).backgroundColor, text: getComputedStyle(title).color };
+    });
+    assert.equal((await colours(f)).page, 'rgb(255, 255, 255)', 'a day page is white');
+
+    await tapAtCentre(page, page.locator('.k-NavigationBar .k-Button:not(.back)').last(), 'the options');
+    await tapAtCentre(page, view(page, 'btnSetting'), '设置');
+    await view(page, 'switchNightMode').waitFor();
+    await tapAtCentre(page, view(page, 'switchNightMode'), '夜间模式');
+    await tapBack(page);
+    await page.waitForFunction(() => document.querySelector('[data-identifier="switchNightMode"]') === null);
+    f = await questionFrame(page, 1);
+    await closeNotice(page);
+    await shot(page, 'night');
+    assert.deepEqual(await colours(f), { page: 'rgb(26, 33, 49)', text: 'rgb(54, 107, 166)' });
   });
 });

@@ -98,6 +98,31 @@ async function browserFrame(page) {
   throw new Error('no picture browser');
 }
 
+// In the page (whole in itself): where the picture browser's picture stands in its frame (frame
+// pixels), its own width, and how far its page is scrolled and could be, read from outside the
+// frame (its page runs no script); null until the picture is loaded and, when want is "fitted" or
+// "zoomed", shown so.
+function browserPictureIn(want) {
+  for (const f of document.querySelectorAll('iframe')) {
+    let d, w;
+    try {
+      d = f.contentDocument;
+      w = f.contentWindow;
+    } catch { continue; }
+    if (!d || d.getElementById('zoom') || d.images.length !== 1 || !d.images[0].complete) continue;
+    const img = d.images[0], r = img.getBoundingClientRect();
+    const p = { left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width, natural: img.naturalWidth,
+      frameWidth: w.innerWidth,
+      scrollX: w.scrollX, scrollWidth: d.scrollingElement.scrollWidth };
+    if (!p.natural) continue;
+    if (want === 'fitted' && !(p.width < p.natural)) continue;
+    if (want === 'zoomed' && !(p.width === p.natural && p.scrollX > 0)) continue;
+    return p;
+  }
+  return null;
+}
+const browserPicture = async (page, want = '') => (await page.waitForFunction(browserPictureIn, want)).jsonValue();
+
 // Whether a picture browser's page is on screen.
 const browserShown = (page) => page.evaluate(() => [...document.querySelectorAll('iframe')].some((f) => {
   try {
@@ -147,9 +172,27 @@ describe('practice mode', () => {
     // A wide picture opens in the browser; a tap closes it. Then a right answer: not logged.
     f = await go(page, '下一题', 2);
     await f.click('img[width="280"]');
-    const pictureFrame = await browserFrame(page);
+    await browserFrame(page);
     await shot(page, 'practice-2-picture');
-    await pictureFrame.click('img');
+    // It fits the screen: all of it shows, smaller than its own size, nothing to scroll.
+    const fitted = await browserPicture(page, 'fitted');
+    assert.ok(fitted.width < fitted.natural, `shown ${fitted.width} of its ${fitted.natural}`);
+    assert.ok(fitted.left >= 0 && fitted.right <= fitted.frameWidth, `it lies from ${fitted.left} to ${fitted.right}`);
+    assert.ok(fitted.scrollWidth <= fitted.frameWidth);
+    // A double click on its right part: its own size, scrolled to that part; another fits it again.
+    // (Clicks by position: the page a zoom loads in the frame is read from outside only.)
+    const frameBox = await page.locator('iframe[data-frame="noscript"]').boundingBox();
+    const k = frameBox.width / fitted.frameWidth;
+    const x = (fx) => frameBox.x + (fitted.left + fitted.width * fx) * k, y = frameBox.y + ((fitted.top + fitted.bottom) / 2) * k;
+    await page.mouse.dblclick(x(0.9), y);
+    const zoomed = await browserPicture(page, 'zoomed');
+    assert.equal(zoomed.width, zoomed.natural, 'its own size');
+    assert.ok(zoomed.scrollWidth > zoomed.frameWidth && zoomed.scrollX > 0, `scrolled to ${zoomed.scrollX} of ${zoomed.scrollWidth}`);
+    await shot(page, 'practice-2-picture-zoomed');
+    await page.mouse.dblclick(x(0.5), y);
+    const again = await browserPicture(page, 'fitted');
+    assert.ok(again.width < again.natural, 'fitted again');
+    await page.mouse.click(x(0.5), y);
     await page.waitForFunction(() => true);
     for (let i = 0; i < 50 && await browserShown(page); i++) await page.waitForTimeout(100);
     assert.equal(await browserShown(page), false, 'a tap closes the browser');

@@ -2,13 +2,17 @@
 // The world of the home screens: the core's test world, online, with the home and account
 // screens registered, stand-ins for the screens of other subsystems the home screen opens, and
 // helpers to build the main screen, read tables and wait for the reference server's answers.
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "account/AccountScreens.h"
 #include "account/AccountSession.h"
+#include "core/net/AbstractService.h"
+#include "core/net/ServerApi.h"
 #include "core/session/QBAppStatistics.h"
+#include "core/session/QBHelper.h"
 #include "core/session/ScreenRegistry.h"
 #include "home/EvenMoreViewController.h"
 #include "home/HomeScreens.h"
@@ -109,6 +113,31 @@ protected:
         for (const auto& r : os::Analytics::records())
             if (r.kind == "event") out.push_back(r.label.empty() ? r.name : r.name + "/" + r.label);
         return out;
+    }
+
+    // The sample bank as the chosen subject's ("quenlowcore").
+    static void installSampleBank() {
+        std::filesystem::create_directories(QBHelper::dbSavePath());
+        std::filesystem::copy_file(std::filesystem::path(QBANK_SAMPLEDATA_DIR) / "banks/quenlowcore.db",
+                                   std::filesystem::path(QBHelper::dbSavePath()) / "quenlowcore.db",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    // A sample user signed in against the started server: its session cookie and "userInfo".
+    void signInOnServer(const std::string& name, const std::string& password) {
+        auto reply = std::make_shared<AbstractService>()->doPostSynchronousRequest(
+            ServerApi::apiUrl("1.0/json/User/login"), os::Value::object({{"UserName", name}, {"Pwd", password}}).toJson());
+        ASSERT_TRUE(reply["Body"].isObject()) << reply.toJson();
+        app->userSession().set("userInfo", reply["Body"]);
+    }
+
+    // The sample subject with its bank, the server started and a sample user signed in on it: the
+    // world in which the home screen opens the screens of later folders for real.
+    void sampleSubjectSignedIn(const std::string& name, const std::string& password) {
+        chooseSubject();
+        app->userSession().set("appInfo", os::Value::object({{"Name", "综合英语"}, {"EName", "quenlowcore"}}));
+        installSampleBank();
+        startServer();
+        signInOnServer(name, password);
     }
 
     // A signed-in user as the sign-in leaves it, without the server.

@@ -28,11 +28,6 @@ protected:
         chooseSubject();
         app->userSession().set("appInfo", Value::object({{"Name", "综合英语"}, {"EName", "quenlowcore"}}));
     }
-    void withBank() {
-        fs::create_directories(QBHelper::dbSavePath());
-        fs::copy_file(fs::path(QBANK_SAMPLEDATA_DIR) / "banks/quenlowcore.db",
-                      fs::path(QBHelper::dbSavePath()) / "quenlowcore.db", fs::copy_options::overwrite_existing);
-    }
     std::string topIdentifier() const {
         auto vc = topOf(*home());
         return vc && vc != home() ? vc->storyboardIdentifier() : "";
@@ -59,7 +54,7 @@ TEST_F(HomeScreenTest, GatesDecideWhatATagOpens) {
         {.tag = 1, .bank = true, .loggedIn = true, .events = {"ChapterCategory"}, .screen = "simulateExam"},
         {.tag = 1, .bank = true, .loggedIn = false, .events = {"ChapterCategory"}, .prompt = true},
         {.tag = 1, .bank = false, .loggedIn = true, .downloadOffer = true},
-        {.tag = 2, .bank = true, .loggedIn = true, .events = {"SimulationExam"}, .screen = "examSetting1"},
+        {.tag = 2, .bank = true, .loggedIn = true, .module = 2, .events = {"SimulationExam"}, .screen = "examSetting1"},
         {.tag = 3, .bank = true, .loggedIn = false, .events = {"ExamGuide"}, .screen = "examGuideList"},
         {.tag = 3, .bank = false, .loggedIn = false, .downloadOffer = true},
         {.tag = 5, .bank = true, .loggedIn = false, .module = 10, .events = {"ChapterQuickExercises"}, .prompt = true},
@@ -97,7 +92,7 @@ TEST_F(HomeScreenTest, GatesDecideWhatATagOpens) {
     for (const auto& c : cases) {
         SCOPED_TRACE("tag " + std::to_string(c.tag) + (c.bank ? " bank" : " no bank") + (c.loggedIn ? " signed in" : ""));
         fs::remove_all(QBHelper::dbSavePath());
-        if (c.bank) withBank();
+        if (c.bank) installSampleBank();
         app->userSession().erase("userInfo");
         if (c.loggedIn) signedIn();
         app->setCurrentModule(StudyFunction::None);
@@ -130,7 +125,7 @@ TEST_F(HomeScreenTest, GatesDecideWhatATagOpens) {
     }
 
     // The login prompt's "登录" presents the sign-in screen in a navigation controller with "返回".
-    withBank();
+    installSampleBank();
     app->userSession().erase("userInfo");
     auto h = showMain();
     dismissAlerts();
@@ -314,7 +309,7 @@ TEST_F(HomeScreenTest, ALongAnnouncementScrollsInsideItsBox) {
 
 TEST_F(HomeScreenTest, FirstLoginPromptAndRandomPractice) {
     startServer();
-    withBank();
+    installSampleBank();
     signedIn("student1", 1);
     app->setIsfirstLogin(true);
     auto h = showMain();

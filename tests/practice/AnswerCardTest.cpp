@@ -1,5 +1,8 @@
 // The answer card over the answering screen: its lists, filters, colours and geometry, and the
 // jump to a question.
+#include "core/session/ScreenKit.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
 #include "tests/practice/ExammingFixture.h"
 
 namespace practicetest {
@@ -42,6 +45,24 @@ protected:
     }
 };
 
+// The card's own title bar stands where every screen's does: right under the status bar, with the
+// filters just below it; no strip of the card's white shows above or below the bar.
+TEST_F(AnswerCardTest, TheTitleBarLiesRightUnderTheStatusBar) {
+    auto c = card(0, {0, 0}, "AA");
+    ASSERT_TRUE(c);
+    auto barAt = [&](double y) {
+        for (ui::View* v = env.window().hitTest({160, y}); v; v = v->superview())
+            if (dynamic_cast<ui::NavigationBar*>(v)) return true;
+        return false;
+    };
+    EXPECT_FALSE(barAt(ui::Screen::kStatusBarHeight - 1));
+    for (double y = ui::Screen::kStatusBarHeight; y < kit::kBarsHeight; y += 4) EXPECT_TRUE(barAt(y)) << y;
+    EXPECT_FALSE(barAt(kit::kBarsHeight));
+    double gap = c->trainSegmented()->frame().y() - kit::kBarsHeight;
+    EXPECT_GE(gap, 0);
+    EXPECT_LE(gap, 8);
+}
+
 TEST_F(AnswerCardTest, FiltersAndColoursByModeAndState) {
     using Row = std::vector<std::pair<std::string, std::string>>;
     const std::vector<int> states = {2, 3, 0, 1, 2, 3};
@@ -56,7 +77,7 @@ TEST_F(AnswerCardTest, FiltersAndColoursByModeAndState) {
     EXPECT_EQ(c->trainSegmented()->titleForSegmentAtIndex(2), "未答(1)");
     EXPECT_TRUE(ui::testing::isVisible(*c->hintView()));
     EXPECT_FALSE(ui::testing::isVisible(*c->testSegmented()));
-    EXPECT_EQ(c->contentTableVC()->frame().y(), 171);
+    EXPECT_EQ(c->contentTableVC()->frame().y(), 131);
     // The question on screen is black, the others light grey.
     auto cell = ui::testing::cellAt(*c->contentTableVC(), 0, 0);
     auto second = std::dynamic_pointer_cast<ui::Button>(cell->contentView().subviews()[1]);
@@ -94,7 +115,7 @@ TEST_F(AnswerCardTest, FiltersAndColoursByModeAndState) {
     EXPECT_EQ(c->testSegmented()->titleForSegmentAtIndex(1), "未答(1)");
     EXPECT_FALSE(ui::testing::isVisible(*c->hintView()));
     EXPECT_FALSE(ui::testing::isVisible(*c->trainSegmented()));
-    EXPECT_EQ(c->contentTableVC()->frame().y(), 144);
+    EXPECT_EQ(c->contentTableVC()->frame().y(), 104);
     ui::testing::tapBack();
     ui::testing::settle();
 

@@ -324,7 +324,7 @@ TEST_F(BridgeTest, ReadingModeDelaysTheOtherPagesOfTheFirstLoading) {
     EXPECT_FALSE(done[2]);
 }
 
-TEST_F(BridgeTest, ThePictureBrowserOpensAndCloses) {
+TEST_F(BridgeTest, ThePictureBrowserFitsZoomsAndCloses) {
     std::ofstream(pictureFolder() / "wide.png", std::ios::binary) << bankmaker::makePng(480, 40, 1);
     // A pad still gets the phone's browser.
     ui::Application::sharedApplication().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);
@@ -334,30 +334,68 @@ TEST_F(BridgeTest, ThePictureBrowserOpensAndCloses) {
     page({.title = "[wide.png]"}, 0);
     std::string url = BaseTestHtmlViewController::createWebPath((pictureFolder() / "wide.png").string());
     EXPECT_EQ(screen->pages[0]->imgDic(), (std::map<std::string, std::string>{{"wide.png", url}}));
+    auto open = [&](const std::string& name) {
+        EXPECT_FALSE(navigate("qbprotocol://imageclick/" + name));
+        ui::testing::settle();
+        return std::dynamic_pointer_cast<ImageBrowserViewController>(screen->presentedViewController());
+    };
 
-    EXPECT_FALSE(navigate("qbprotocol://imageclick/wide.png"));
-    ui::testing::settle();
-    auto browser = std::dynamic_pointer_cast<ImageBrowserViewController>(screen->presentedViewController());
+    auto browser = open("wide.png");
     ASSERT_TRUE(browser);
     EXPECT_EQ(browser->webhtml, "<img src='" + url + "' />");
-    EXPECT_EQ(browser->imgWebView()->page().html, browser->webhtml);
-    EXPECT_EQ(browser->imgWebView()->page().form, ui::WebPageForm::NoScript);
-    EXPECT_FALSE(browser->imgWebView()->scrollView().bounces);
+    EXPECT_EQ(browser->picture, pictureFolder() / "wide.png");
+    auto& wv = *browser->imgWebView();
+    EXPECT_EQ(wv.page().html, ImageBrowserViewController::pageHtml(browser->webhtml, false));
+    EXPECT_TRUE(has(wv.page().html, browser->webhtml));
+    EXPECT_EQ(wv.page().form, ui::WebPageForm::NoScript);
+    EXPECT_FALSE(wv.scrollView().bounces);
     auto& taps = browser->view()->gestureRecognizers();
     ASSERT_EQ(taps.size(), 1u);
     EXPECT_FALSE(taps[0]->cancelsTouchesInView());
     ui::TapGestureRecognizer other;
     EXPECT_TRUE(taps[0]->delegate()->shouldRecognizeSimultaneouslyWithGestureRecognizer(*taps[0], other));
-    ui::testing::tap(*browser->imgWebView());
+
+    // A double tap on the right of the fitted picture: its own size, scrolled to that part; the
+    // fitted picture (320 by 27 in the middle of the screen) shows the point at x 450 of 480.
+    struct Case {
+        ui::Point at;
+        bool zoomed;
+        ui::Point offset;
+    };
+    const Case cases[] = {
+        {.at = {300, 240}, .zoomed = true, .offset = {160, 0}},  // as far right as the picture goes
+        {.at = {300, 240}, .zoomed = false, .offset = {0, 0}},
+        {.at = {160, 240}, .zoomed = true, .offset = {80, 0}},  // its middle in the middle
+        {.at = {160, 30}, .zoomed = false, .offset = {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y));
+        ui::testing::tapAt(c.at);
+        ui::testing::tapAt(c.at);
+        ui::testing::wait(ImageBrowserViewController::kDoubleTapSeconds + 0.1);
+        ASSERT_EQ(screen->presentedViewController(), browser) << "a double tap does not close it";
+        EXPECT_EQ(browser->isZoomed(), c.zoomed);
+        EXPECT_EQ(wv.page().html, ImageBrowserViewController::pageHtml(browser->webhtml, c.zoomed));
+        EXPECT_EQ(wv.scrollView().contentOffset(), c.offset);
+    }
+
+    // A single tap closes it, once a second tap can no longer come.
+    ui::testing::tap(wv);
+    ui::testing::settle();
+    EXPECT_EQ(screen->presentedViewController(), browser);
+    ui::testing::wait(ImageBrowserViewController::kDoubleTapSeconds);
     ui::testing::settle();
     EXPECT_FALSE(screen->presentedViewController());
 
-    // A name without a picture opens an empty browser.
-    EXPECT_FALSE(navigate("qbprotocol://imageclick/%E5%9B%BE.png"));
-    ui::testing::settle();
-    browser = std::dynamic_pointer_cast<ImageBrowserViewController>(screen->presentedViewController());
+    // A name without a picture opens an empty browser, which zooms from its top left.
+    browser = open("%E5%9B%BE.png");
     ASSERT_TRUE(browser);
     EXPECT_EQ(browser->webhtml, "<img src='' />");
+    EXPECT_TRUE(browser->picture.empty());
+    ui::testing::tapAt({300, 240});
+    ui::testing::tapAt({300, 240});
+    EXPECT_TRUE(browser->isZoomed());
+    EXPECT_EQ(browser->imgWebView()->scrollView().contentOffset(), (ui::Point{0, 0}));
     EXPECT_TRUE(screen->calls.empty());
 }
 

@@ -178,6 +178,28 @@ TEST_F(ExammingTest, ABadStartOpensAtTheFirstQuestionAndAnEmptyRunLoadsNothing) 
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
 }
 
+// Reading mode holds the neighbours' last steps back 2 s on the first build: the page on screen is
+// there to read before that, under no progress overlay, with its moves shown.
+TEST_F(ExammingTest, ReadingModeShowsThePageOnScreenWithoutWaitingForItsNeighbours) {
+    auto vc = ScreenRegistry::instantiateAs<ExammingViewController>("examming");
+    auto pager = std::make_shared<TestPager>(run(3));
+    pager->currentTest = pager->testArray[1];
+    vc->setUp({.testPager = pager, .originalMode = ExamMode::Reading});
+    nav->pushViewController(vc, false);
+    ASSERT_TRUE(waitFor([&] { return !vc->isFirstHud(); })) << "the page on screen still waits for its neighbours";
+    auto onScreen = vc->basetestVC()[0];
+    ASSERT_TRUE(onScreen && onScreen->currentTest());
+    EXPECT_EQ(onScreen->currentTest()->AllTestID.value_or(""), "2");
+    EXPECT_FALSE(vc->myWebView1()->isLoading());
+    EXPECT_FALSE(overlayShown());
+    EXPECT_TRUE(ui::testing::isVisible(*vc->nextButton()));
+    EXPECT_EQ(vc->myScrollView()->contentOffset().x, 320);
+    // The neighbours finish after their wait (or at once, had they loaded after the page on screen).
+    ui::testing::wait(2.0);
+    EXPECT_TRUE(waitFor([&] { return vc->loadNumber() == 0; }));
+    EXPECT_TRUE(vc->view()->isUserInteractionEnabled());
+}
+
 TEST_F(ExammingTest, AQuestionWithoutPagesShowsANoticeAndTheScreenDoesNotStayLocked) {
     auto questions = run(3);
     questions[1]->type = "ZZTEST";

@@ -3,8 +3,6 @@
 #include <filesystem>
 
 #include "account/AccountSession.h"
-#include "core/net/AbstractService.h"
-#include "core/net/ServerApi.h"
 #include "platform/os/AtomicFile.h"
 #include "platform/ui/ImageView.h"
 #include "records/notes/MainNoteViewController.h"
@@ -21,16 +19,7 @@ protected:
     void SetUp() override {
         HomeFixture::SetUp();
         registerNoteScreens();  // in place of the stand-in
-        chooseSubject();
-        app->userSession().set("appInfo", Value::object({{"Name", "综合英语"}, {"EName", "quenlowcore"}}));
-        fs::create_directories(QBHelper::dbSavePath());
-        fs::copy_file(fs::path(QBANK_SAMPLEDATA_DIR) / "banks/quenlowcore.db",
-                      fs::path(QBHelper::dbSavePath()) / "quenlowcore.db", fs::copy_options::overwrite_existing);
-        startServer();
-        auto reply = std::make_shared<AbstractService>()->doPostSynchronousRequest(
-            ServerApi::apiUrl("1.0/json/User/login"), Value::object({{"UserName", "student1"}, {"Pwd", "Pass1234"}}).toJson());
-        ASSERT_TRUE(reply["Body"].isObject()) << reply.toJson();
-        app->userSession().set("userInfo", reply["Body"]);
+        sampleSubjectSignedIn("student1", "Pass1234");
     }
     static void storePhoto(const std::string& name, int width) {
         auto jpeg =
