@@ -12,7 +12,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, button, closeAppWithServer, closeNetworkAlerts, closeNotice, coveredAtCentre, label, openAppWithServer,
+  applied, button, closeAppWithServer, closeNetworkAlerts, closeNotice, contrastRatio, coveredAtCentre, label, openAppWithServer,
   passIntroduction, questionFrame, settled, skipWithout, snapshot, tapAtCentre, tapBack, tapInGrid, tempDir, until, view,
   waitForFile,
 } from './harness.mjs';
@@ -233,5 +233,22 @@ describe('chapter practice from the home screen, tapped by position', () => {
     await closeNotice(page);
     await shot(page, 'night');
     assert.deepEqual(await colours(f), { page: 'rgb(26, 33, 49)', text: 'rgb(54, 107, 166)' });
+
+    // A wrong option answered: the right and the wrong mark both read clearly on the dark page.
+    const wrong = await f.evaluate(() => [...document.querySelectorAll('input[name="radiogroup"]')]
+      .map((i) => i.value).find((v) => !document.querySelector('#HiddenAnswer_Area input[name="test_answer"]').value.includes(v)));
+    await tapAtCentre(page, f.locator(`#radio_${wrong}`), `option ${wrong}`);
+    await f.waitForFunction(() => document.body.textContent.includes('答错了'));
+    await shot(page, 'night-marked');
+    const marked = await f.evaluate(() => [...document.querySelectorAll('input[name="radiogroup"]')].flatMap((i) => {
+      const shown = (prefix) => [...document.getElementsByName(prefix + i.value)].some((m) => m.style.display !== 'none');
+      const mark = shown('wrong_') ? 'wrong' : shown('right_') ? 'right' : '';
+      return mark ? [{ mark, color: getComputedStyle(i.labels[0]).color }] : [];
+    }));
+    assert.deepEqual(marked.map((m) => m.mark).sort(), ['right', 'wrong']);
+    for (const m of marked) {
+      const ratio = contrastRatio(m.color, 'rgb(26, 33, 49)');
+      assert.ok(ratio >= 4.5, `the ${m.mark} mark ${m.color} on the night page: contrast ${ratio.toFixed(2)}`);
+    }
   });
 });
