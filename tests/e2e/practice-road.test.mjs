@@ -3,8 +3,9 @@
 // tapped must be the one meant): 综合英语 chosen, its bank downloaded, "demo" signed in; 章节练习
 // down the chapter tree to a leaf, 下一题, an option, the page's own buttons at its end clear of the
 // floating ones, back by 返回, and the resume offer "是否要回到退出前的题目" taken back to that question;
-// then a mock exam from the home grid, which only the menu's mock exam offers to resume; night mode
-// from the answering screen's settings.
+// a chapter's count against the run the server builds of it; then a mock exam from the home grid,
+// which only the menu's mock exam offers to resume; night mode from the answering screen's
+// settings, its marks readable on the dark page.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { rmSync, statSync } from 'node:fs';
@@ -165,6 +166,32 @@ describe('chapter practice from the home screen, tapped by position', () => {
     await f.waitForFunction(() => document.body.textContent.includes('您的选择 :A'));
     await shot(page, 'resumed');
     assert.ok(statSync(resumeFile).mtimeMs >= saved);
+  });
+
+  // The first download brought the bank as the centre has it now: a chapter counts the questions
+  // the server's run of it holds.
+  test('after the first download a chapter counts the questions of its run', async () => {
+    for (let i = 0; i < 4 && !(await view(page, 'toChapterPratice').isVisible()); i++) await tapBack(page);
+    await tapAtCentre(page, view(page, 'toChapterPratice'), '章节练习');
+    const offer = label(page, '是否要回到退出前的题目');
+    await label(page, '词汇与语法').first().or(offer).waitFor();
+    if (await offer.count()) await tapAtCentre(page, button(page, '否'), '否');
+    for (const chapter of ['词汇与语法', '动词时态']) {
+      await label(page, chapter).first().waitFor();
+      await tapAtCentre(page, label(page, chapter).first(), chapter);
+    }
+    const row = page.locator('.k-TableViewCell', { has: label(page, '一般现在时') });
+    await row.waitFor();
+    const count = await row.locator('.k-Label[data-text^="共"]').getAttribute('data-text');
+    await shot(page, 'chapter-count');
+    await tapAtCentre(page, label(page, '一般现在时'), '一般现在时');
+    const f = await questionFrame(page, 1);
+    await closeNotice(page);
+    const title = await f.evaluate(() => document.getElementById('MainTitle_Area').textContent.trim());
+    assert.equal(count, `共${title.match(/^1\/(\d+)/)[1]}题`, `the list said ${count}, the run begins "${title}"`);
+    assert.equal(count, '共4题');
+    // Back through the chapters to the menu.
+    for (let i = 0; i < 5 && !(await view(page, 'toChapterPratice').isVisible()); i++) await tapBack(page);
   });
 
   // A mock exam begun from the home screen keeps its own study function: the chapter practice
