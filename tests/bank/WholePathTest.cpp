@@ -1,7 +1,12 @@
 // From no bank to a patched bank whose questions read back deciphered.
 #include "tests/bank/BankFixture.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "core/store/TestDAO.h"
+#include "core/subject/SubjectHolder.h"
+#include "platform/os/CrashPoint.h"
 
 namespace banktest {
 namespace {
@@ -91,6 +96,45 @@ TEST_F(WholePathTest, APatchFailingAfterTheFirstDownloadKeepsTheFullBankAndIsOff
     EXPECT_EQ(bankBatch(), 4);
     EXPECT_EQ(questions("13")[13]["Title"].str(), "____ your parents live in the city?");
     EXPECT_EQ(session()["jsonObject"]["update_list"].size(), 0u);
+}
+
+TEST_F(WholePathTest, AFirstDownloadKilledAfterItsFullBankLeavesItAndOffersTheRest) {
+    startServer();
+    // The packages of a first download, downloaded; the installation killed once the full bank
+    // has replaced the (missing) bank.
+    const Value offer = offerFromScratch();
+    ASSERT_EQ(offer.size(), 4u);
+    const Subject subject = SubjectHolder::current();
+    fs::create_directories(subject.downloadFolder);
+    for (const auto& item : offer.items()) {
+        auto file = PackageInstaller::packageFileName(item, kSubject);
+        ASSERT_TRUE(file);
+        fs::copy_file(samplePackage(*file), fs::path(subject.downloadFolder) / *file);
+    }
+    pid_t child = ::fork();
+    if (child == 0) {
+        os::crashpoint::setForTesting("bank.replaced");
+        PackageInstaller(subject).install(QBHelperUpdate::packagesToHandOver(offer, false, false, false));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), os::crashpoint::kExitStatus) << "killed after the full bank";
+
+    // The next start: the full bank stands whole; the start-up check offers the rest as an update.
+    PackageInstaller::removeLeftovers(caches());
+    EXPECT_EQ(bankBatch(), 1);
+    EXPECT_EQ(questions("13")[13]["Title"].str(), "____ your mother work in a hospital?");
+    QBHelperUpdate::examineExam();
+    ASSERT_TRUE(waitFor([&] { return session()["jsonObject"]["update_list"].size() == 3; }));
+    startDownload(false, true, QBHelperUpdate::isHavefileName(), false, false, true);
+    ASSERT_TRUE(waitForAlert());
+    ui::testing::pressAlertButton("立即更新");
+    ASSERT_TRUE(waitForCompletions(1));
+    EXPECT_TRUE(outcome->result);
+    EXPECT_EQ(bankBatch(), 4);
+    EXPECT_EQ(requestsTo("/packages/").size(), 0u) << "the packages downloaded before are installed";
 }
 
 }  // namespace
