@@ -100,10 +100,17 @@ QBHelperUpdate::Dialog QBHelperUpdate::chooseDialog(bool U, bool H, bool E, bool
 
 os::Value QBHelperUpdate::packagesToHandOver(const os::Value& list, bool H, bool E, bool F) {
     if (!(!H && (list.size() == 1 || (!E && !F)))) return list;
-    os::Value full = os::Value::array();
-    for (const auto& item : list.items())
-        if (item["packe_type"].intValue() == 6) full.push_back(item);
-    return full;
+    // No bank yet: the newest full bank and the bank's packages the centre lists after it, in its
+    // order (each patch applies to what the one before left), so the user starts on the current
+    // bank. What comes before it is in the full bank already; application packages are not the
+    // bank. Without a full bank there is nothing the patches could apply to.
+    size_t full = list.size();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list.at(i)["packe_type"].intValue() == 6) full = i;
+    os::Value bank = os::Value::array();
+    for (size_t i = full; i < list.size(); ++i)
+        if (list.at(i)["packe_type"].intValue() != 4) bank.push_back(list.at(i));
+    return bank;
 }
 
 void QBHelperUpdate::updateAlert(CancelBlock, CompleteBlock completeBlock, StopBlock stopBlock, const DownSession& session) {

@@ -53,7 +53,9 @@ public:
     // offered while the subject has no bank, which the user is told.
     enum class Dialog { None, UpToDate, NoBank, Download, Update };
     static Dialog chooseDialog(bool U, bool H, bool E, bool F, size_t n);
-    // The packages handed to the update screen once the user accepts.
+    // The packages handed to the update screen once the user accepts: without a bank (and with
+    // one package, or offered by the download dialog) the newest full bank and the bank's packages
+    // listed after it; otherwise the whole list.
     static os::Value packagesToHandOver(const os::Value& list, bool H, bool E, bool F);
 
     // Synchronous query on the calling thread, from the bank's highest batch or -1 without a

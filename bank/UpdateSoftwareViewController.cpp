@@ -103,7 +103,9 @@ void UpdateSoftwareViewController::viewDidLoad() {
     size_t n = updateUrlArray.size();
     for (const auto& item : updateUrlArray.items())
         isHaveUpdateLibraryVersion_ = !(item["packe_type"].intValue() == 4 && n == 1);
-    if (n == 1 && updateUrlArray.at(0)["packe_type"].intValue() == 6) titleLabel_->setText("题库下载");
+    // A list led by a full bank brings the whole bank (with the patches after it, on a first
+    // download).
+    if (n >= 1 && updateUrlArray.at(0)["packe_type"].intValue() == 6) titleLabel_->setText("题库下载");
     if (!isHaveUpdateLibraryVersion_) {
         lblCurrentBytes_->setHidden(true);
         lblDownloadSpeed_->setHidden(true);

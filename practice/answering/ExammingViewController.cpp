@@ -947,8 +947,13 @@ bool ExammingViewController::replyIsEmpty() const {
 void ExammingViewController::saveToLearningRecord() {
     auto user = userName();
     if (!user || !replyIsEmpty()) return;
+    Value record = createDicLearningRecord();
+    // The study function the run was made under: a restore takes it up again, so the run's resume
+    // point is offered where the run belongs.
+    auto app = appDelegate();
+    record.set("CurrentModule", code(app ? app->currentModule() : StudyFunction::None));
     learning::saveToLearningRecordList(learning::userFile(QBHelper::learningRecordSavePath(), *user),
-                                       SubjectHolder::current().value, createDicLearningRecord());
+                                       SubjectHolder::current().value, record);
 }
 
 void ExammingViewController::saveToLastLearningRecord() {

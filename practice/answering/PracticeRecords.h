@@ -38,6 +38,8 @@ os::Value readList(const std::filesystem::path& file);
 
 // Puts record at the front of the subject's entry (replacing the record of the same chapter name
 // and current question, keeping five), the entry at the front of the list, and writes the list.
+// The answering screen's records carry beside "ReplyRecord" and "TestsJSON" the study function
+// they were saved under, "CurrentModule" (as the resume point's), which a restore takes up.
 bool saveToLearningRecordList(const std::filesystem::path& file, const std::string& subject, const os::Value& record);
 
 // The resume point: one entry {"SoftEName", "LearningRecordArr" (the record itself),

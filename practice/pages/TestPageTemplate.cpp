@@ -21,8 +21,9 @@ function rightAnswer() {
 }
 function options(kind) { return $('input[name="' + kind + 'group"]'); }
 function marks(prefix, option) { return $(document.getElementsByName(prefix + option.value)); }
-function markRight(option) { $(option.labels).css('color', '#060'); marks('right_', option).show(); }
-function markWrong(option) { $(option.labels).css('color', '#f00'); marks('wrong_', option).show(); }
+// The marks' colours are the style sheet's, so that the night style can give its own.
+function markRight(option) { $(option.labels).addClass('RightMark'); marks('right_', option).show(); }
+function markWrong(option) { $(option.labels).addClass('WrongMark'); marks('wrong_', option).show(); }
 function checkedValues() {
   var values = '';
   options('checkbox').each(function () { if (this.checked) values += this.value; });
@@ -55,9 +56,8 @@ function markCheckboxes() {
   options('checkbox').prop('disabled', true);
 }
 function unmark(kind) {
-  var color = $('#Reply_Area').css('color');
   options(kind).each(function () {
-    $(this.labels).css('color', color);
+    $(this.labels).removeClass('RightMark WrongMark');
     marks('right_', this).hide();
     marks('wrong_', this).hide();
   });

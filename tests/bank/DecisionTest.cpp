@@ -81,28 +81,41 @@ TEST_F(DecisionTest, DialogFollowsFlagsAndListSize) {
     }
 }
 
-TEST_F(DecisionTest, AcceptingHandsOverFullBanksOrTheWholeList) {
-    Value list = samplePackages();  // types 6, 1, 3, 8
+TEST_F(DecisionTest, AcceptingHandsOverTheBankFromItsFullPackageOrTheWholeList) {
+    Value sample = samplePackages();  // types 6, 1, 3, 8
+    // A list of the sample's packages by type; 4 is an application package, 2 a type nobody installs.
+    auto listOf = [&](std::initializer_list<int> types) {
+        Value list = Value::array();
+        for (int t : types) {
+            Value item = sample.at(t == 6 ? 0 : t == 1 ? 1 : t == 3 ? 2 : 3);
+            item.set("packe_type", t);
+            list.push_back(item);
+        }
+        return list;
+    };
     struct Case {
+        const char* entry;
         bool H, E, F;
-        size_t n;
-        std::vector<int> types;
+        std::initializer_list<int> offered, handed;
     };
     const Case cases[] = {
-        {false, false, false, 4, {6}},          // home screen, several packages
-        {false, true, false, 1, {6}},           // side menu, one package
-        {false, true, false, 4, {6, 1, 3, 8}},  // side menu without a bank, several: all
-        {false, false, true, 4, {6, 1, 3, 8}},  // exam menu on first opening: all
-        {true, true, false, 4, {6, 1, 3, 8}},   // a bank exists: all
-        {false, false, false, 1, {6}},
+        // Without a bank the full bank comes with what followed it, so the bank is current at once.
+        {"home screen, no bank", false, false, false, {6, 1, 3, 8}, {6, 1, 3, 8}},
+        {"home screen, one package", false, false, false, {6}, {6}},
+        {"side menu, one package", false, true, false, {6}, {6}},
+        {"older packages before the newest full bank", false, false, false, {1, 6, 3, 6, 1, 8}, {6, 1, 8}},
+        {"application packages are not the bank", false, false, false, {6, 4, 1, 2}, {6, 1, 2}},
+        {"no full bank: nothing to patch", false, false, false, {1, 3}, {}},
+        // The update dialog, and a bank that exists: everything offered.
+        {"side menu without a bank, several", false, true, false, {6, 1, 3, 8}, {6, 1, 3, 8}},
+        {"exam menu on first opening", false, false, true, {6, 1, 4, 8}, {6, 1, 4, 8}},
+        {"a bank exists", true, true, false, {1, 3, 8}, {1, 3, 8}},
     };
     for (const auto& c : cases) {
-        Value offered = Value::array();
-        for (size_t i = 0; i < c.n; ++i) offered.push_back(list.at(i));
-        Value chosen = QBHelperUpdate::packagesToHandOver(offered, c.H, c.E, c.F);
+        Value chosen = QBHelperUpdate::packagesToHandOver(listOf(c.offered), c.H, c.E, c.F);
         std::vector<int> types;
         for (const auto& item : chosen.items()) types.push_back(static_cast<int>(item["packe_type"].intValue()));
-        EXPECT_EQ(types, c.types) << "H" << c.H << " E" << c.E << " F" << c.F << " n" << c.n;
+        EXPECT_EQ(types, std::vector<int>(c.handed)) << c.entry;
     }
 }
 

@@ -39,8 +39,9 @@ TEST_F(UpdateScreenTest, EmptyListEndsAtOnce) {
 
 TEST_F(UpdateScreenTest, PresentationFollowsTheList) {
     startServer();
-    server->setDownloadFault(refserver::DownloadFault::Stall, 2);
-    Value full = itemsOfType(offerFromScratch(), {6});
+    server->setDownloadFault(refserver::DownloadFault::Stall, 10);
+    Value offer = offerFromScratch();
+    Value full = itemsOfType(offer, {6});
     Value app = full.at(0);
     app.set("packe_type", 4);
     struct Case {
@@ -50,6 +51,8 @@ TEST_F(UpdateScreenTest, PresentationFollowsTheList) {
     };
     const Case cases[] = {
         {full, "题库下载", "停止下载", true},
+        {offer, "题库下载", "停止下载", true},  // the full bank and the packages after it
+        {itemsOfType(offer, {1, 3}), "题库更新", "停止下载", true},
         {Value::array({app}), "正在安装，请稍等", "停止安装", false},
     };
     for (const auto& c : cases) {
@@ -67,7 +70,7 @@ TEST_F(UpdateScreenTest, PresentationFollowsTheList) {
         ui::testing::tap(*screen->down_btn());
         EXPECT_FALSE(updateScreenShown());
     }
-    EXPECT_EQ(outcome->stops, 2);
+    EXPECT_EQ(outcome->stops, static_cast<int>(std::size(cases)));
     EXPECT_EQ(outcome->completions, 0);
 }
 
@@ -162,7 +165,10 @@ TEST_F(UpdateScreenTest, AFailedDownloadSaysSoAndGoesOnWhereItBrokeOff) {
 }
 
 TEST_F(UpdateScreenTest, StoppedAfterAFailureTheNextOfferContinues) {
-    startServer();
+    // A centre with the full bank alone, whose download is the one that breaks off.
+    fs::path data = copySampleData();
+    setPackages(data, Value::array({samplePackages().at(0)}));
+    startServerOn(data);
     server->setDownloadFault(refserver::DownloadFault::Drop, 1);
     const auto size = fs::file_size(samplePackage(kSubject + "_1_full.zip"));
     startDownload(false, false, false, false, false);

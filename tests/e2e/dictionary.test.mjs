@@ -1,7 +1,8 @@
 // The dictionary in Chromium through the real app and page, against the reference server: a first
 // start that chooses 综合英语 and signs in as "demo" (no question bank: the dictionary needs none),
 // then 英语词典 from the home screen: a search (the exact match once, first) and a star on a
-// result (that star alone turns, the word book's count grows), the word book's card and its read
+// result (that star alone turns, the word book's count grows), the wheel over a toast scrolling the
+// results under it, the word book's card and its read
 // button (the page's audio element gets the bytes of a RIFF/WAVE sound), the letter picker and
 // the list, the settings, and one step of the memory drill.
 import assert from 'node:assert/strict';
@@ -54,6 +55,32 @@ describe('the dictionary in the browser', () => {
     assert.notEqual(after[0].star, off, 'the star of able is set');
     assert.ok(after.slice(1).every((r) => r.star === off), 'every other star as it was');
     await page.screenshot({ path: artifactPath('dictionary-results.png') });
+
+    // The wheel over a toast scrolls the results under it, as a touch there would reach them.
+    // 查找 with an empty field shows one and leaves the results; a toast gone before the wheel
+    // turned proves nothing, so that try is made again.
+    await typeInto(page, 'findTextField', '');
+    await page.keyboard.press('Backspace');
+    let scrolled = false;
+    for (let tries = 0; tries < 5 && !scrolled; tries++) {
+      await applied(page);
+      await view(page, 'btn_findWord').click();
+      const toast = page.locator('.k-HUD', { hasText: '请输入关键字' });
+      await toast.waitFor();
+      const box = await toast.locator('.hudbox').boundingBox();
+      const tops = (await wordRows(page, 'wordListTableView')).map((r) => r.top);
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      await page.mouse.wheel(0, 150);
+      if (!(await toast.count())) continue;
+      await page.screenshot({ path: artifactPath('dictionary-wheel-over-toast.png') });
+      await page.waitForFunction((before) => {
+        const now = [...document.querySelectorAll('[data-identifier="wordListTableView"] .k-TableViewCell')]
+          .map((c) => c.getBoundingClientRect().top).sort((a, b) => a - b);
+        return now.length && now[0] < Math.min(...before) - 50;
+      }, tops, { timeout: 5000 });
+      scrolled = true;
+    }
+    assert.ok(scrolled, 'the toast was gone each time before the wheel turned');
     await back(page);
     await view(page, 'lab_wordsBook').and(page.locator('[data-text="1个"]')).waitFor();
 

@@ -382,6 +382,20 @@ export async function snapshot(page, name) {
   await page.screenshot({ path: artifactPath(`${name}.png`) });
 }
 
+// The contrast of two colours as the browser computes them ("rgb(r, g, b)"), by WCAG 2's formula:
+// 4.5 or more is readable text.
+export function contrastRatio(a, b) {
+  const luminance = (css) => {
+    const [r, g, bl] = css.match(/[\d.]+/g).slice(0, 3).map((v) => {
+      const c = Number(v) / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+  };
+  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
 // Until a condition outside the page holds (the program's output, its files); resolves with its value.
 export async function until(what, condition, timeoutMs = 15000) {
   const end = Date.now() + timeoutMs;

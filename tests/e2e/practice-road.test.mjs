@@ -3,8 +3,9 @@
 // tapped must be the one meant): 综合英语 chosen, its bank downloaded, "demo" signed in; 章节练习
 // down the chapter tree to a leaf, 下一题, an option, the page's own buttons at its end clear of the
 // floating ones, back by 返回, and the resume offer "是否要回到退出前的题目" taken back to that question;
-// then a mock exam from the home grid, which only the menu's mock exam offers to resume; night mode
-// from the answering screen's settings.
+// a chapter's count against the run the server builds of it; then a mock exam from the home grid,
+// which only the menu's mock exam offers to resume; night mode from the answering screen's
+// settings, its marks readable on the dark page.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { rmSync, statSync } from 'node:fs';
@@ -12,7 +13,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, button, closeAppWithServer, closeNetworkAlerts, closeNotice, coveredAtCentre, label, openAppWithServer,
+  applied, button, closeAppWithServer, closeNetworkAlerts, closeNotice, contrastRatio, coveredAtCentre, label, openAppWithServer,
   passIntroduction, questionFrame, settled, skipWithout, snapshot, tapAtCentre, tapBack, tapInGrid, tempDir, until, view,
   waitForFile,
 } from './harness.mjs';
@@ -167,6 +168,32 @@ describe('chapter practice from the home screen, tapped by position', () => {
     assert.ok(statSync(resumeFile).mtimeMs >= saved);
   });
 
+  // The first download brought the bank as the centre has it now: a chapter counts the questions
+  // the server's run of it holds.
+  test('after the first download a chapter counts the questions of its run', async () => {
+    for (let i = 0; i < 4 && !(await view(page, 'toChapterPratice').isVisible()); i++) await tapBack(page);
+    await tapAtCentre(page, view(page, 'toChapterPratice'), '章节练习');
+    const offer = label(page, '是否要回到退出前的题目');
+    await label(page, '词汇与语法').first().or(offer).waitFor();
+    if (await offer.count()) await tapAtCentre(page, button(page, '否'), '否');
+    for (const chapter of ['词汇与语法', '动词时态']) {
+      await label(page, chapter).first().waitFor();
+      await tapAtCentre(page, label(page, chapter).first(), chapter);
+    }
+    const row = page.locator('.k-TableViewCell', { has: label(page, '一般现在时') });
+    await row.waitFor();
+    const count = await row.locator('.k-Label[data-text^="共"]').getAttribute('data-text');
+    await shot(page, 'chapter-count');
+    await tapAtCentre(page, label(page, '一般现在时'), '一般现在时');
+    const f = await questionFrame(page, 1);
+    await closeNotice(page);
+    const title = await f.evaluate(() => document.getElementById('MainTitle_Area').textContent.trim());
+    assert.equal(count, `共${title.match(/^1\/(\d+)/)[1]}题`, `the list said ${count}, the run begins "${title}"`);
+    assert.equal(count, '共4题');
+    // Back through the chapters to the menu.
+    for (let i = 0; i < 5 && !(await view(page, 'toChapterPratice').isVisible()); i++) await tapBack(page);
+  });
+
   // A mock exam begun from the home screen keeps its own study function: the chapter practice
   // does not offer it, the menu's mock exam does.
   test('a mock exam from the home grid, answered and left, is offered by the mock exam only', async () => {
@@ -233,5 +260,22 @@ describe('chapter practice from the home screen, tapped by position', () => {
     await closeNotice(page);
     await shot(page, 'night');
     assert.deepEqual(await colours(f), { page: 'rgb(26, 33, 49)', text: 'rgb(54, 107, 166)' });
+
+    // A wrong option answered: the right and the wrong mark both read clearly on the dark page.
+    const wrong = await f.evaluate(() => [...document.querySelectorAll('input[name="radiogroup"]')]
+      .map((i) => i.value).find((v) => !document.querySelector('#HiddenAnswer_Area input[name="test_answer"]').value.includes(v)));
+    await tapAtCentre(page, f.locator(`#radio_${wrong}`), `option ${wrong}`);
+    await f.waitForFunction(() => document.body.textContent.includes('答错了'));
+    await shot(page, 'night-marked');
+    const marked = await f.evaluate(() => [...document.querySelectorAll('input[name="radiogroup"]')].flatMap((i) => {
+      const shown = (prefix) => [...document.getElementsByName(prefix + i.value)].some((m) => m.style.display !== 'none');
+      const mark = shown('wrong_') ? 'wrong' : shown('right_') ? 'right' : '';
+      return mark ? [{ mark, color: getComputedStyle(i.labels[0]).color }] : [];
+    }));
+    assert.deepEqual(marked.map((m) => m.mark).sort(), ['right', 'wrong']);
+    for (const m of marked) {
+      const ratio = contrastRatio(m.color, 'rgb(26, 33, 49)');
+      assert.ok(ratio >= 4.5, `the ${m.mark} mark ${m.color} on the night page: contrast ${ratio.toFixed(2)}`);
+    }
   });
 });

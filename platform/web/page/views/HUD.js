@@ -1,6 +1,9 @@
 // The progress overlay and toast: a dark box with a spinner or a progress ring and its texts.
 import { applyFont, drawLines } from '../text.js';
 
+// The app's text mode: a toast, which lets touches through to what lies under it.
+const kTextMode = 2;
+
 export function create(rec, n, part) {
   rec.parts.box = part('hudbox');
 }
@@ -9,6 +12,9 @@ export function update(rec, n) {
   const [bx, by, bw, bh] = n.box;
   const box = rec.parts.box;
   rec.el.classList.toggle('dim', !!n.dimBackground);
+  // The page finds what a wheel or a drag moves from the element under the pointer: a toast must
+  // not be that element, as the app's hit test passes it by. The progress overlay takes them all.
+  rec.el.style.pointerEvents = n.mode === kTextMode ? 'none' : '';
   box.style.left = bx + 'px';
   box.style.top = by + 'px';
   box.style.width = bw + 'px';
