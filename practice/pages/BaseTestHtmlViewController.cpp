@@ -148,10 +148,10 @@ std::string BaseTestHtmlViewController::loadStyleAreaHtml(PageBuild& b) const {
     std::snprintf(size, sizeof size, "%0.0f", b.in.fontSize);
     const std::string open = "<style type=\"text/css\" " + b.policy.nonceAttribute() + ">";
     std::string out = open + kAreas + " { font-size: " + size + "px; }</style>";
-    // The marks in lighter shades, readable on the dark page (contrast above 4.5).
+    // The text and the marks in light shades, readable on the dark page (contrast above 4.5).
     if (b.in.nightMode)
         out += open + kAreas +
-               " { color: #366ba6; } .TestBody { background-color: #1a2131; } .RightMark { color: #5cd65c; } .WrongMark { color: "
+               ", .TestStyleExplain { color: #7aa5d6; } .TestBody { background-color: #1a2131; } .RightMark { color: #5cd65c; } .WrongMark { color: "
                "#ff6b6b; }</style>";
     return out;
 }

@@ -245,8 +245,9 @@ describe('chapter practice from the home screen, tapped by position', () => {
     let f = await questionFrame(page, 1);
     await closeNotice(page);
     const colours = (frame) => frame.evaluate(() => {
-      const title = document.getElementById('MainTitle_Area');
-      return { page: getComputedStyle(document.body).backgroundColor, text: getComputedStyle(title).color };
+      const title = document.getElementById('MainTitle_Area'), style = document.querySelector('.TestStyleExplain');
+      return { page: getComputedStyle(document.body).backgroundColor, text: getComputedStyle(title).color,
+        style: style && getComputedStyle(style).color };
     });
     assert.equal((await colours(f)).page, 'rgb(255, 255, 255)', 'a day page is white');
 
@@ -259,7 +260,13 @@ describe('chapter practice from the home screen, tapped by position', () => {
     f = await questionFrame(page, 1);
     await closeNotice(page);
     await shot(page, 'night');
-    assert.deepEqual(await colours(f), { page: 'rgb(26, 33, 49)', text: 'rgb(54, 107, 166)' });
+    const night = await colours(f);
+    assert.equal(night.page, 'rgb(26, 33, 49)');
+    assert.ok(night.style, 'the first question of its style names the style');
+    for (const colour of [night.text, night.style]) {
+      const ratio = contrastRatio(colour, night.page);
+      assert.ok(ratio >= 4.5, `the text ${colour} on the night page: contrast ${ratio.toFixed(2)}`);
+    }
 
     // A wrong option answered: the right and the wrong mark both read clearly on the dark page.
     const wrong = await f.evaluate(() => [...document.querySelectorAll('input[name="radiogroup"]')]

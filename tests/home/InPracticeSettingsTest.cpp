@@ -79,7 +79,7 @@ TEST_F(InPracticeSettingsTest, FontSizeAndNightColoursShowInTheRebuiltPage) {
         SCOPED_TRACE(page->currentTest()->AllTestID.value_or(""));
         const std::string& html = wv->page().html;
         EXPECT_TRUE(has(html, "#Explain_Area { font-size: 28px; }"));
-        EXPECT_TRUE(has(html, "{ color: #366ba6; } .TestBody { background-color: #1a2131; }"));
+        EXPECT_TRUE(has(html, ".TestStyleExplain { color: #7aa5d6; } .TestBody { background-color: #1a2131; }"));
         EXPECT_EQ(wv->scrollView().backgroundColor(), ui::Color::rgb255(26, 33, 49));
     }
     EXPECT_TRUE(ui::Application::sharedApplication().isIdleTimerDisabled());

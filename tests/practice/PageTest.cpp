@@ -202,7 +202,7 @@ TEST_F(PageTest, NightModeAndFontSize) {
         load(0);
         std::string html = htmlOf();
         EXPECT_TRUE(has(html, "#Explain_Area { font-size: 20px; }"));
-        EXPECT_EQ(has(html, "{ color: #366ba6; } .TestBody { background-color: #1a2131; }"), night);
+        EXPECT_EQ(has(html, ".TestStyleExplain { color: #7aa5d6; } .TestBody { background-color: #1a2131; }"), night);
         EXPECT_EQ(count(html, "<style type=\"text/css\" nonce=\""), night ? 2u : 1u);
         auto expected = night ? ui::Color::rgb255(26, 33, 49) : ui::Color::whiteColor();
         for (auto& wv : screen->webViews) EXPECT_EQ(wv->scrollView().backgroundColor(), expected);
