@@ -35,7 +35,7 @@ void BrowserEngine::finishHeadless(ui::WebView& wv, std::uint64_t loadId, const 
 
 void BrowserEngine::load(ui::WebView& wv, const ui::WebPage& page) {
     const auto id = wv.viewId();
-    PageEntry entry{page.loadId, page.html, page.baseURL, std::nullopt, page.form};
+    PageEntry entry{page.loadId, page.html, page.baseURL, std::nullopt, page.form, std::nullopt, {}};
     if (!page.html.empty()) entry.nonce = PagePolicy::nonceInPage(page.html);
     // Only HTML under its own page policy stays in the UI's origin.
     if (entry.form == ui::WebPageForm::AppBuilt && !entry.nonce) entry.form = ui::WebPageForm::Isolated;
