@@ -751,6 +751,27 @@ export async function frameInPlace(page) {
   return frame.asElement().contentFrame();
 }
 
+// ---- Where views lie on the device's screen.
+
+// The frame of target (a locator or an element handle, in the page or in a frame of it) in the
+// device's points: the device is scaled as a whole to the window, a frame's content with it.
+export async function deviceFrame(page, target) {
+  const handle = target.elementHandle ? await target.first().elementHandle() : target;
+  const box = await handle.boundingBox();
+  const device = await page.evaluate(() => {
+    const d = document.getElementById('device');
+    const r = d.getBoundingClientRect();
+    return { left: r.left, top: r.top, scale: r.width / d.offsetWidth };
+  });
+  return { x: (box.x - device.left) / device.scale, y: (box.y - device.top) / device.scale,
+    width: box.width / device.scale, height: box.height / device.scale };
+}
+
+// Whether a frame (in device points) runs across the whole width of a screen width points wide,
+// and whether it stands in its middle (to slack points).
+export const acrossScreen = (frame, width) => Math.abs(frame.x) < 0.5 && Math.abs(frame.width - width) < 0.5;
+export const inMiddle = (frame, width, slack = 1) => Math.abs(frame.x + frame.width / 2 - width / 2) < slack;
+
 // ---- Taps by position.
 
 // In the page: no progress overlay (no HUD but the style notice's) lies on the window.
