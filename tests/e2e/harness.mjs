@@ -582,6 +582,17 @@ export async function firstStartWithSubject(page, subject) {
   await closeNetworkAlerts(page);
 }
 
+// The question bank as a user first gets it: the grid's first button offers its download, taken,
+// until the bank lies in the app's home and the download's box has gone.
+export async function downloadBankFromGrid(page, home) {
+  await tapInGrid(page, 'btn_chapter_practice');
+  await button(page, '下载').waitFor();
+  await tapAtCentre(page, button(page, '下载'), '下载');
+  await waitForFile(path.join(home, 'Library/Caches/db/quenlowcore.db'), true, 60000);
+  await button(page, '停止下载').waitFor({ state: 'detached', timeout: 60000 });
+  await closeNetworkAlerts(page);
+}
+
 // The same with 综合英语, its announcements closed.
 export async function firstStartAtHome(page) {
   await firstStartWithSubject(page, '综合英语');

@@ -4,13 +4,12 @@
 // exam menu and the answering screen, each measured by where its views lie on the screen.
 import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
-import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  aboveKeyboard, acrossScreen, applied, artifactPath, button, closeAnnouncements, closeAppWithServer, closeNetworkAlerts,
-  closeNotice, deviceFrame, goBack, inMiddle, label, openAppWithServer, openSideMenu, pageShown, questionFrame, settled,
-  skipWithout, snapshot, swipeLeft, tapAtCentre, tapBack, tapInGrid, tempDir, typeInto, view, waitForFile,
+  aboveKeyboard, acrossScreen, applied, artifactPath, closeAnnouncements, closeAppWithServer, closeNetworkAlerts, closeNotice,
+  deviceFrame, downloadBankFromGrid, goBack, inMiddle, label, openAppWithServer, openSideMenu, pageShown, questionFrame,
+  settled, skipWithout, snapshot, swipeLeft, tapAtCentre, tapBack, tapInGrid, tempDir, typeInto, view,
 } from './harness.mjs';
 
 // Signing in saves the login in the desktop's Secret Service.
@@ -116,12 +115,7 @@ describe('the app as a pad', () => {
     await view(page, 'evenMoreTable').waitFor({ state: 'hidden' });
 
     // The bank, offered by the grid's first button, downloaded in a box in the middle.
-    await tapInGrid(page, 'btn_chapter_practice');
-    await button(page, '下载').waitFor();
-    await tapAtCentre(page, button(page, '下载'), '下载');
-    await waitForFile(path.join(home, 'Library/Caches/db/quenlowcore.db'), true, 60000);
-    await button(page, '停止下载').waitFor({ state: 'detached', timeout: 60000 });
-    await closeNetworkAlerts(page);
+    await downloadBankFromGrid(page, home);
 
     // The sign-in form in the middle of the screen, sent with the keyboard up.
     await tapInGrid(page, 'home_登录');
