@@ -95,11 +95,16 @@ TEST_F(NavigationTest, MissingScreenIsAnAlertAndAStandIn) {
     ui::testing::pressAlertButton("确定");
     ui::testing::pump();
 
-    // Without a first screen the start shows the stand-in, never an empty window; on the pad its
-    // words run across the screen.
-    env.useScreen(ui::Screen::kPadSize);
+    // Without a first screen the start shows the stand-in, never an empty window.
     env.show(ScreenRegistry::instantiateInitial());
     EXPECT_TRUE(ScreenRegistry::isStandIn(env.window().rootViewController()));
+    EXPECT_TRUE(ui::testing::findByIdentifier("missingScreen"));
+}
+
+TEST_F(NavigationTest, OnThePadTheStandInsWordsRunAcrossTheScreen) {
+    env.useScreen(ui::Screen::kPadSize);
+    env.show(ScreenRegistry::instantiateInitial());
+    ui::testing::pressAlertButton("确定");
     auto words = ui::testing::findByIdentifier("missingScreen");
     ASSERT_TRUE(words);
     EXPECT_EQ(words->frame(), ui::Rect(20, 180, 728, 80));
