@@ -4,6 +4,7 @@
 #include "core/session/ScreenKit.h"
 #include "platform/os/Bundle.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Layout.h"
 
 namespace accountform {
 
@@ -22,6 +23,8 @@ ui::View& content(ui::ViewController& vc) {
     box->addGestureRecognizer(tap);
     return *box;
 }
+
+ui::View& form(ui::ViewController& vc) { return *ui::addCentredColumn(content(vc)); }
 
 std::shared_ptr<ui::TextField> field(ui::View& parent, ui::Rect frame, const std::string& placeholder,
                                      const std::string& identifier, const std::shared_ptr<ui::TextFieldDelegate>& delegate) {

@@ -20,6 +20,9 @@ namespace accountform {
 
 // The screen's content below the navigation bar, in a view of its own on the forms' grey.
 ui::View& content(ui::ViewController& vc);
+// A column of the phone's width in the middle of that content, for a form laid out for the phone
+// (on the phone the column is the whole content).
+ui::View& form(ui::ViewController& vc);
 // A rounded text field with its clear button while editing, placed in parent.
 std::shared_ptr<ui::TextField> field(ui::View& parent, ui::Rect frame, const std::string& placeholder,
                                      const std::string& identifier, const std::shared_ptr<ui::TextFieldDelegate>& delegate);

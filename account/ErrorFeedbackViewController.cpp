@@ -17,7 +17,7 @@ using namespace accountform;
 
 void ErrorFeedbackViewController::viewDidLoad() {
     setTitle("错题反馈");
-    auto& v = content(*this);
+    auto& v = form(*this);
     std::weak_ptr<const void> owner = weak_from_this();
     caption(v, ui::Rect(20, 12, 280, 24), "请选择错误类型");
     auto category = [&](double x, double y, const std::string& title, const std::string& id, int tag) {

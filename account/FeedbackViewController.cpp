@@ -65,14 +65,11 @@ std::string FeedbackViewController::guestPage(const os::Value& history, const st
            "<meta name=\"viewport\" content=\"width=device-width\"><meta name=\"format-detection\" content=\"telephone=no\">"
            "<style " +
            policy.nonceAttribute() +
-           ">body{width:320px;margin:0 auto;font:12px Arial}"
+           ">body{margin:0;font:12px Arial}"
            ".msg,.reply{font-size:15px;margin-bottom:12px}.msg{color:#727272;margin:0 10px 25px 0}"
            ".reply{float:right;color:#fff;background:#4a90d9;border-radius:8px;margin:0 0 25px 10px}"
            ".mm{padding:6px 8px;word-break:break-all}.msg .mm{background:#eee;border-radius:8px}"
            ".when{float:right;font-size:12px;color:#a9a9a9}.clear{clear:both}</style>"
-           "<script " +
-           policy.nonceAttribute() +
-           ">if(screen.width>800)document.addEventListener('DOMContentLoaded',function(){document.body.style.width='100%'});</script>"
            "</head><body><form id=\"form1\"><div id=\"main\"><div id=\"chatbox\"><br/>" +
            bubble("reply", greeting) + "<div class=\"clear\"></div><div id=\"Feedback_Msg\">" + entries +
            "</div><div class=\"clear\"></div></div></div></form></body></html>";
@@ -81,22 +78,23 @@ std::string FeedbackViewController::guestPage(const os::Value& history, const st
 void FeedbackViewController::viewDidLoad() {
     setTitle("意见反馈");  // the name of the menu row that opens it
     auto& v = content(*this);
-    const double h = v.bounds().size.height;
-    feedbackWebView_ = v.add<ui::WebView>(ui::Rect(0, 0, 320, h - 60));
+    const double w = v.bounds().size.width, h = v.bounds().size.height;
+    feedbackWebView_ = v.add<ui::WebView>(ui::Rect(0, 0, w, h - 60));
     feedbackWebView_->setIdentifier("feedbackWebView");
     feedbackWebView_->scalesPageToFit = true;
     feedbackWebView_->setDelegate(self<ui::WebViewDelegate>());
-    sendView_ = v.add<ui::View>(ui::Rect(0, h - 60, 320, 60));
+    sendView_ = v.add<ui::View>(ui::Rect(0, h - 60, w, 60));
     sendView_->setClipsToBounds(true);
     sendView_->setBackgroundColor(ui::Color::white(0.9));
-    fendbackTextView_ = sendView_->add<ui::TextView>(ui::Rect(8, 8, 236, 44));
+    // The text takes what the send button leaves of the bar.
+    fendbackTextView_ = sendView_->add<ui::TextView>(ui::Rect(8, 8, w - 84, 44));
     fendbackTextView_->setIdentifier("fendbackTextView");
     fendbackTextView_->setCornerRadius(6);
     fendbackTextView_->setClipsToBounds(true);
     std::weak_ptr<const void> owner = weak_from_this();
-    button(*sendView_, ui::Rect(252, 12, 60, 36), "发送", "submitMessage", owner, [this] { submitMessage(); });
+    button(*sendView_, ui::Rect(w - 68, 12, 60, 36), "发送", "submitMessage", owner, [this] { submitMessage(); });
     activityIndicatorView_ = v.add<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::White);
-    activityIndicatorView_->setFrame(ui::Rect(160 - 16, h / 2 - 16, 32, 32));
+    activityIndicatorView_->setFrame(ui::Rect(w / 2 - 16, h / 2 - 16, 32, 32));
     softName_ = QBHelper::getQBAppName()["Value"].stringValue();
     feedback_Height_ = feedbackWebView_->frame().size.height;
     auto weak = weakSelf<FeedbackViewController>();

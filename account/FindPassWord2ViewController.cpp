@@ -34,7 +34,7 @@ void pushLoginScreen(ui::ViewController& opener, bool animated) {
 
 void FindPassWord2ViewController::viewDidLoad() {
     setTitle("找回密码");
-    auto& v = content(*this);
+    auto& v = form(*this);
     auto fields = self<ui::TextFieldDelegate>();
     std::weak_ptr<const void> owner = weak_from_this();
     caption(v, ui::Rect(20, 20, 280, 20), "请输入注册时的手机号码或邮箱地址");
@@ -177,7 +177,7 @@ void FindPassWord2ViewController::didVerifyCode(bool ok, const os::Value& json) 
 
 void FindPassWord3ViewController::viewDidLoad() {
     setTitle("重置密码");
-    auto& v = content(*this);
+    auto& v = form(*this);
     auto fields = self<ui::TextFieldDelegate>();
     std::weak_ptr<const void> owner = weak_from_this();
     auto weak = weakSelf<FindPassWord3ViewController>();
@@ -264,7 +264,7 @@ void FindPassWord3ViewController::backToLogin() { pushLoginScreen(*this); }
 
 void FindPasswordViewController::viewDidLoad() {
     setTitle("找回密码");
-    auto& v = content(*this);
+    auto& v = form(*this);
     std::weak_ptr<const void> owner = weak_from_this();
     caption(v, ui::Rect(20, 20, 280, 20), "请输入注册时的邮箱地址");
     emailField_ = field(v, ui::Rect(20, 44, 280, 36), "邮箱地址", "emailField", self<ui::TextFieldDelegate>());

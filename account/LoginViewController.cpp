@@ -20,6 +20,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/HUD.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Layout.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
@@ -51,13 +52,15 @@ void LoginViewController::makeViews() {
     auto v = view();
     v->setBackgroundColor(ui::Color::rgb255(240, 240, 240));
     auto owner = weakSelf<LoginViewController>();
+    // The form keeps the phone's width, in the middle of a wider screen.
+    auto form = ui::addCentredColumn(*v);
 
-    v->addSubview(AccountSession::defaultHeadView(ui::Rect(128, 80, 64, 64)));
-    userImage_ = v->add<ui::ImageView>(ui::Rect(128, 80, 64, 64));
+    form->addSubview(AccountSession::defaultHeadView(ui::Rect(128, 80, 64, 64)));
+    userImage_ = form->add<ui::ImageView>(ui::Rect(128, 80, 64, 64));
     userImage_->setIdentifier("userImage");
 
     auto field = [&](double y, const std::string& placeholder, const std::string& id) {
-        auto f = v->add<ui::TextField>(ui::Rect(20, y, 280, 36));
+        auto f = form->add<ui::TextField>(ui::Rect(20, y, 280, 36));
         f->setPlaceholder(placeholder);
         f->setBorderStyle(ui::TextField::BorderStyle::RoundedRect);
         f->clearButtonMode = ui::TextField::ViewMode::WhileEditing;
@@ -80,7 +83,7 @@ void LoginViewController::makeViews() {
     regist->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { registClick(); });
     auto find = makeButton(ui::Rect(170, 345, 130, 30), "找回密码");
     find->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { findPasswordClick(); });
-    for (const auto& b : {btnSavePwd_, btnAutoLogin_, login, regist, find}) v->addSubview(b);
+    for (const auto& b : {btnSavePwd_, btnAutoLogin_, login, regist, find}) form->addSubview(b);
     // Below the navigation bar, the form rises for the keyboard as far as it needs to show its
     // buttons down to 注册 and 找回密码.
     ui::keepAboveKeyboard(v, regist, 64);

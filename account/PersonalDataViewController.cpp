@@ -49,19 +49,21 @@ void MyCenterViewController::viewDidLoad() {
     setTitle("个人中心");
     array_ = loadArrayData();
     auto& v = content(*this);
+    // The list and the button run across the screen, the texts as far as it goes.
+    const double w = v.bounds().width();
     v.addSubview(AccountSession::defaultHeadView(ui::Rect(20, 20, 70, 70)));
     imageView_ = v.add<ui::ImageView>(ui::Rect(20, 20, 70, 70));
     imageView_->setIdentifier("imageView");
-    userName_Lab_ = valueLabel(v, ui::Rect(104, 22, 200, 24), "userName_Lab");
-    account_Lab_ = valueLabel(v, ui::Rect(104, 48, 200, 40), "account_Lab");
+    userName_Lab_ = valueLabel(v, ui::Rect(104, 22, w - 120, 24), "userName_Lab");
+    account_Lab_ = valueLabel(v, ui::Rect(104, 48, w - 120, 40), "account_Lab");
     account_Lab_->setNumberOfLines(0);
     account_Lab_->setText(accountCaption(AccountSession::userInfo()));
-    tableView_ = v.add<ui::TableView>(ui::Rect(0, 110, 320, 150));
+    tableView_ = v.add<ui::TableView>(ui::Rect(0, 110, w, 150));
     tableView_->setIdentifier("myCenterTable");
     tableView_->setDataSource(self<ui::TableViewDataSource>());
     tableView_->setDelegate(self<ui::TableViewDelegate>());
     std::weak_ptr<const void> owner = weak_from_this();
-    button(v, ui::Rect(20, 290, 280, 40), "退出登录", "cancelAction", owner, [this] { cancelAction(); });
+    button(v, ui::Rect(20, 290, w - 40, 40), "退出登录", "cancelAction", owner, [this] { cancelAction(); });
 }
 
 void MyCenterViewController::viewWillAppear(bool animated) {
@@ -158,7 +160,7 @@ void RegionView::cancelPicker(int tag) {
 
 void PersonalDataViewController::viewDidLoad() {
     setTitle("个人资料");
-    auto& v = content(*this);
+    auto& v = form(*this);
     std::weak_ptr<const void> owner = weak_from_this();
     const os::Value info = AccountSession::userInfo();
     tableView_ = v.add<ui::TableView>(ui::Rect(0, 0, 320, 480));
@@ -200,7 +202,12 @@ void PersonalDataViewController::toggleFullScreen() {
     // Full screen covers the screen (the default head stays small behind it).
     userImageView_->setBackgroundColor(isFullScreen_ ? ui::Color::white(0.85) : ui::Color::clearColor());
     ui::View::animate(
-        1.0, [this] { userImageView_->setFrame(isFullScreen_ ? ui::Rect(0, 0, 320, 480) : ui::Rect(20, 47, 80, 80)); });
+        1.0, [this] { userImageView_->setFrame(isFullScreen_ ? fullScreenFrame() : ui::Rect(20, 47, 80, 80)); });
+}
+
+ui::Rect PersonalDataViewController::fullScreenFrame() {
+    const ui::Size screen = view()->bounds().size;
+    return {-userImageView_->superview()->frame().x(), 0, screen.width, screen.height};
 }
 
 void PersonalDataViewController::setImage() {
@@ -293,7 +300,8 @@ void PersonalDataViewController::loadRegionView() {
     cities_.clear();
     for (const auto& c : provinces_.at(0)["cities"].items()) cities_.push_back(c.stringValue());
     city_ = cities_.empty() ? "" : cities_[0];
-    regionView_ = view()->add<RegionView>(ui::Rect(0, view()->bounds().size.height - 256, 320, 256));
+    const ui::Size screen = view()->bounds().size;
+    regionView_ = view()->add<RegionView>(ui::Rect(0, screen.height - 256, screen.width, 256));
     regionView_->setIdentifier("RegionView");
     regionView_->pickerView()->setDataSource(self<ui::PickerViewDataSource>());
     regionView_->pickerView()->setDelegate(self<ui::PickerViewDelegate>());

@@ -129,6 +129,8 @@ public:
     static std::string nickNameFault(const std::string& text);
 
 private:
+    // The photo shown full screen: the screen's size, from the form's left edge.
+    ui::Rect fullScreenFrame();
     void submitUpdate();
     void setImage();
     void loadRegionView();

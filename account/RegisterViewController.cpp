@@ -13,7 +13,7 @@ using namespace accountform;
 void RegisterViewController::viewDidLoad() {
     setTitle("输入手机验证码");
     navigationItem().setBackBarButtonItem(std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Plain));
-    auto& v = content(*this);
+    auto& v = form(*this);
     auto fields = self<ui::TextFieldDelegate>();
     std::weak_ptr<const void> owner = weak_from_this();
     caption(v, ui::Rect(20, 20, 80, 36), "手机号码");

@@ -12,7 +12,7 @@ using namespace accountform;
 void RegisterViewController2::viewDidLoad() {
     setTitle("免费注册");
     navigationItem().setBackBarButtonItem(std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Plain));
-    auto& v = content(*this);
+    auto& v = form(*this);
     auto fields = self<ui::TextFieldDelegate>();
     std::weak_ptr<const void> owner = weak_from_this();
     // Rows close enough that the first field and 下一步 both show above the keyboard.

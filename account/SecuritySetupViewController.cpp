@@ -41,7 +41,7 @@ std::string originOf(const std::string& url) {
 
 void SecuritySetupViewController::viewDidLoad() {
     setTitle("安全设置");
-    auto& v = content(*this);
+    auto& v = form(*this);
     std::weak_ptr<const void> owner = weak_from_this();
     lab_tel_ = caption(v, ui::Rect(20, 20, 90, 40), "手机号码:");
     lab_phone_ = valueLabel(v, ui::Rect(110, 20, 150, 40), "lab_phone");
@@ -125,7 +125,7 @@ void SecuritySetupViewController::pwdSettingClick() {
 
 void PasswordSettingViewController::viewDidLoad() {
     setTitle("修改密码");
-    auto& v = content(*this);
+    auto& v = form(*this);
     auto fields = self<ui::TextFieldDelegate>();
     std::weak_ptr<const void> owner = weak_from_this();
     // Rows close enough that the first field and 提交 both show above the keyboard.
@@ -227,7 +227,7 @@ void PasswordSettingViewController::didResetPassWord(bool ok, const os::Value& j
 
 void EmailVerifyViewController::viewDidLoad() {
     setTitle("验证");
-    auto& v = content(*this);
+    auto& v = form(*this);
     std::weak_ptr<const void> owner = weak_from_this();
     imageView_ = v.add<ui::ImageView>(ui::Rect(20, 20, 40, 40));
     imageView_->setImage(ui::Image::imageNamed("center_message"));
@@ -299,11 +299,11 @@ void EmailWebViewController::webViewDidStartLoad(ui::WebView&) {
         if (isActivityIndicator_) return;
         isActivityIndicator_ = true;
     }
-    auto overlay = view()->add<ui::View>(ui::Rect(0, 0, 320, view()->bounds().size.height));
+    auto overlay = view()->add<ui::View>(ui::Rect(0, 0, view()->bounds().size.width, view()->bounds().size.height));
     overlay->setBackgroundColor(ui::Color(0, 0, 0, 0.5));
     overlay->setTag(kOverlayTag);
     auto spinner = overlay->add<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::White);
-    spinner->setFrame(ui::Rect(160 - 16, overlay->frame().size.height / 2 - 16, 32, 32));
+    spinner->setFrame(ui::Rect(overlay->frame().size.width / 2 - 16, overlay->frame().size.height / 2 - 16, 32, 32));
     spinner->startAnimating();
 }
 

@@ -18,12 +18,12 @@ void DataManagementViewController::viewDidLoad() {
     root->setIdentifier("dataManagement");
 
     // The panel at the bottom of the window: the toolbar above the picker.
-    double height = 44 + 162;
-    deleteView_ = root->add<ui::View>(ui::Rect(0, root->bounds().size.height - height, 320, height));
+    double width = root->bounds().size.width, height = 44 + 162;
+    deleteView_ = root->add<ui::View>(ui::Rect(0, root->bounds().size.height - height, width, height));
     deleteView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
     deleteView_->setBackgroundColor(ui::Color::whiteColor());
 
-    myPickerView_ = deleteView_->add<ui::PickerView>(ui::Rect(0, 44, 320, 162));
+    myPickerView_ = deleteView_->add<ui::PickerView>(ui::Rect(0, 44, width, 162));
     myPickerView_->showsSelectionIndicator = true;
     myPickerView_->setAutoresizingMask(ui::FlexibleWidth);
     myPickerView_->setBackgroundColor(ui::Color::clearColor());
@@ -31,7 +31,7 @@ void DataManagementViewController::viewDidLoad() {
     myPickerView_->setDelegate(self<ui::PickerViewDelegate>());
     myPickerView_->reloadAllComponents();
 
-    if (!toolBar_) toolBar_ = std::make_shared<ui::Toolbar>(ui::Rect(0, myPickerView_->frame().origin.y - 44, 320, 44));
+    if (!toolBar_) toolBar_ = std::make_shared<ui::Toolbar>(ui::Rect(0, myPickerView_->frame().origin.y - 44, width, 44));
     toolBar_->setBarStyle(ui::BarStyle::BlackTranslucent);
     auto weak = weakSelf<DataManagementViewController>();
     auto cancel = std::make_shared<ui::BarButtonItem>("取消", ui::BarButtonItem::Style::Bordered, [weak](ui::BarButtonItem&) {

@@ -15,6 +15,7 @@
 #include "platform/os/Log.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Layout.h"
 #include "platform/ui/Screen.h"
 
 namespace {
@@ -77,7 +78,9 @@ void UpdateSoftwareViewController::viewDidLoad() {
     root->setBackgroundColor(ui::Color(0, 0, 0, 0.5));
     root->setIdentifier("updateSoftware");
 
-    contentView_ = root->add<ui::View>(ui::Rect(20, 130, 280, 210));
+    // The box stands in the middle of the screen, a little above it.
+    const ui::Size screen = root->bounds().size;
+    contentView_ = root->add<ui::View>(ui::Rect(ui::centredX(screen.width, 280), (screen.height - 210) / 2 - 5, 280, 210));
     contentView_->setCornerRadius(15);
     contentView_->setClipsToBounds(true);
     auto gradient = contentView_->add<ui::ImageView>(gradientImage());

@@ -98,7 +98,7 @@ void SelectSeriesViewController::introEnded() {
 
 void SelectSeriesViewController::setRefreshTool() {
     if (!btnRefresh_) {
-        btnRefresh_ = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect(0, 0, 320, 44));
+        btnRefresh_ = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect(0, 0, tableView_->bounds().width(), 44));
         btnRefresh_->setTitle(kRefreshTitle);
         btnRefresh_->setBackgroundColor(ui::Color::white(1 / 3.0));
         btnRefresh_->setIdentifier("btnRefresh");

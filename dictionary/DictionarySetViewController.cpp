@@ -4,6 +4,7 @@
 
 #include "core/session/QBAppStatistics.h"
 #include "dictionary/DictionaryViews.h"
+#include "platform/ui/Layout.h"
 #include "platform/os/UserDefaults.h"
 
 namespace {
@@ -21,8 +22,10 @@ void DictionarySetViewController::viewDidLoad() {
     auto v = view();
     v->setBackgroundColor(ui::Color::rgb255(238, 241, 244));
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    // The settings keep the phone's width, in the middle of a wider screen.
+    auto column = ui::addCentredColumn(*v);
 
-    v->addSubview(dictionary::makeLabel("字体大小", {12, 78, 296, 24}, "lab_fontSize", 16));
+    column->addSubview(dictionary::makeLabel("字体大小", {12, 78, 296, 24}, "lab_fontSize", 16));
     const char* titles[] = {"小", "中", "大"};
     std::shared_ptr<ui::Button>* buttons[] = {&btn_small_, &btn_centre_, &btn_big_};
     const char* identifiers[] = {"btn_small", "btn_centre", "btn_big"};
@@ -35,19 +38,19 @@ void DictionarySetViewController::viewDidLoad() {
         b->setIdentifier(identifiers[i]);
         b->setTag(i + 1);
         b->addTarget(weak, ui::TouchUpInside, [this](ui::Control& c) { fontSetAction(static_cast<ui::Button&>(c)); });
-        v->addSubview(b);
+        column->addSubview(b);
         *buttons[i] = b;
     }
 
     lab_browseTime_ = dictionary::makeLabel("", {12, 170, 296, 24}, "lab_browseTime", 16);
-    v->addSubview(lab_browseTime_);
+    column->addSubview(lab_browseTime_);
     timeSlid_ = std::make_shared<ui::Slider>(ui::Rect{12, 200, 296, 34});
     timeSlid_->setIdentifier("timeSlid");
     timeSlid_->setMinimumValue(1);
     timeSlid_->setMaximumValue(30);
     timeSlid_->setContinuous(true);
     timeSlid_->addTarget(weak, ui::ValueChanged, [this](ui::Control&) { slidChange(); });
-    v->addSubview(timeSlid_);
+    column->addSubview(timeSlid_);
 
     auto size = defaults().stringForKey("DicFontSize");
     if (!size) {

@@ -15,6 +15,7 @@
 #include "dictionary/WordSearch.h"
 #include "platform/os/Bundle.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Layout.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -35,6 +36,8 @@ void EnglishDictionaryViewController::makeViews() {
     });
     tap->setCancelsTouchesInView(false);
     v->addGestureRecognizer(tap);
+    // The search and the tiles keep the phone's width, in the middle of a wider screen.
+    auto column = ui::addCentredColumn(*v);
 
     findTextField_ = std::make_shared<ui::TextField>(ui::Rect{10, 76, 226, 34});
     findTextField_->setBorderStyle(ui::TextField::BorderStyle::RoundedRect);
@@ -42,10 +45,10 @@ void EnglishDictionaryViewController::makeViews() {
     findTextField_->setPlaceholder("输入要查的单词");
     findTextField_->setIdentifier("findTextField");
     findTextField_->returnKeyType = ui::ReturnKeyType::Done;
-    v->addSubview(findTextField_);
+    column->addSubview(findTextField_);
     btn_findWord_ = dictionary::makeButton("查找", {242, 76, 68, 34}, "btn_findWord");
     btn_findWord_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { findWordAction(); });
-    v->addSubview(btn_findWord_);
+    column->addSubview(btn_findWord_);
 
     struct Tile {
         std::shared_ptr<ui::Button>* button;
@@ -74,14 +77,14 @@ void EnglishDictionaryViewController::makeViews() {
             b->addSubview(l);
             *t.count = l;
         }
-        v->addSubview(b);
+        column->addSubview(b);
         *t.button = b;
         y += 58;
     }
     btn_set_ = dictionary::makeButton("词典设置", {10, y, 300, 40}, "btn_softwareSet");
     btn_set_->setBackgroundColor(ui::Color::rgb255(120, 130, 140));
     btn_set_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { btn_softwareSet(); });
-    v->addSubview(btn_set_);
+    column->addSubview(btn_set_);
 }
 
 void EnglishDictionaryViewController::viewDidLoad() {

@@ -22,7 +22,9 @@ void FindWordListViewController::viewDidLoad() {
         QBHelper::FontSize(), [this]() -> const WordArray& { return findWordArr_; }, weak,
         [this](ui::Button& star) { rowStar(star); });
 
-    findTextField_ = std::make_shared<ui::TextField>(ui::Rect{10, 72, 226, 32});
+    // The field takes the width the button leaves, as a search bar does.
+    const double w = v->bounds().width();
+    findTextField_ = std::make_shared<ui::TextField>(ui::Rect{10, 72, w - 94, 32});
     findTextField_->setBorderStyle(ui::TextField::BorderStyle::RoundedRect);
     findTextField_->setBackgroundColor(ui::Color::whiteColor());
     findTextField_->setPlaceholder("输入要查的单词");
@@ -30,12 +32,12 @@ void FindWordListViewController::viewDidLoad() {
     findTextField_->setDelegate(self<ui::TextFieldDelegate>());
     findTextField_->setText(findWord_);
     v->addSubview(findTextField_);
-    btn_findWord_ = dictionary::makeButton("查找", {242, 72, 68, 32}, "btn_findWord");
+    btn_findWord_ = dictionary::makeButton("查找", {w - 78, 72, 68, 32}, "btn_findWord");
     btn_findWord_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { findWordAction(); });
     v->addSubview(btn_findWord_);
 
     double top = 112;
-    wordListTableView_ = std::make_shared<ui::TableView>(ui::Rect{0, top, v->bounds().width(), v->bounds().height() - top});
+    wordListTableView_ = std::make_shared<ui::TableView>(ui::Rect{0, top, w, v->bounds().height() - top});
     wordListTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     wordListTableView_->setIdentifier("wordListTableView");
     wordListTableView_->setDataSource(rows_);

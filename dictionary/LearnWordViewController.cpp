@@ -60,7 +60,9 @@ void LearnWordViewController::makeViews() {
     auto v = view();
     v->setBackgroundColor(ui::Color::rgb255(238, 241, 244));
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    double w = v->bounds().width();
+    // The card takes the screen's room; the slider and the moves stay at its foot, the mode
+    // buttons at the bar's right end.
+    double w = v->bounds().width(), h = v->bounds().height();
 
     auto bar = std::make_shared<ui::View>(kit::contentStrip(*v, 40));
     bar->setBackgroundColor(kBar);
@@ -77,11 +79,11 @@ void LearnWordViewController::makeViews() {
     btn_option_->setCornerRadius(4);
     btn_option_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { optionAction(); });
     bar->addSubview(btn_option_);
-    btn_cardMode_ = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect{224, 5, 46, 30});
+    btn_cardMode_ = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect{w - 96, 5, 46, 30});
     btn_cardMode_->setTitle("卡片");
     btn_cardMode_->setIdentifier("btn_cardMode");
     btn_cardMode_->setTag(1);
-    btn_ListMode_ = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect{270, 5, 46, 30});
+    btn_ListMode_ = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect{w - 50, 5, 46, 30});
     btn_ListMode_->setTitle("列表");
     btn_ListMode_->setIdentifier("btn_ListMode");
     btn_ListMode_->setTag(2);
@@ -90,18 +92,18 @@ void LearnWordViewController::makeViews() {
         bar->addSubview(b);
     }
 
-    wordLearnView_ = std::make_shared<WordCard>(ui::Rect{10, 112, WordCard::kWidth, 250});
+    wordLearnView_ = std::make_shared<WordCard>(ui::Rect{10, 112, w - 20, h - 230});
     wordLearnView_->setCornerRadius(8);
     v->addSubview(wordLearnView_);
 
-    lab_number_ = dictionary::makeLabel("", {10, 370, 62, 26}, "lab_number", 14);
+    lab_number_ = dictionary::makeLabel("", {10, h - 110, 62, 26}, "lab_number", 14);
     v->addSubview(lab_number_);
-    wordSlider_ = std::make_shared<ui::Slider>(ui::Rect{72, 370, 238, 26});
+    wordSlider_ = std::make_shared<ui::Slider>(ui::Rect{72, h - 110, w - 82, 26});
     wordSlider_->setIdentifier("wordSlider");
     v->addSubview(wordSlider_);
 
     auto moveButton = [&](const char* title, double x, const char* identifier) {
-        auto b = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect{x, 404, 94, 36});
+        auto b = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect{x, h - 76, 94, 36});
         b->setTitle(title);
         b->setTitleColor(ui::Color::blackColor());
         b->setTitleColor(ui::Color::grayColor(), ui::StateDisabled);
@@ -113,15 +115,15 @@ void LearnWordViewController::makeViews() {
     };
     btn_last_ = moveButton("上一个", 10, "btn_last");
     btn_last_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { lastAction(); });
-    btn_next_ = moveButton("下一个", 216, "btn_next");
+    btn_next_ = moveButton("下一个", w - 104, "btn_next");
     btn_next_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { nextAction(); });
     btn_last_->keyEquivalent = "ArrowLeft";
     btn_next_->keyEquivalent = "ArrowRight";
-    btn_browse_ = dictionary::makeButton("自动浏览", {113, 404, 94, 36}, "btn_browse");
+    btn_browse_ = dictionary::makeButton("自动浏览", {(w - 94) / 2, h - 76, 94, 36}, "btn_browse");
     btn_browse_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { browseAction(); });
     v->addSubview(btn_browse_);
     // Wider than 自动浏览 and in a smaller type, so the countdown's number fits.
-    btn_stopTimer_ = dictionary::makeButton("", {108, 404, 104, 36}, "btn_stopTimer");
+    btn_stopTimer_ = dictionary::makeButton("", {(w - 104) / 2, h - 76, 104, 36}, "btn_stopTimer");
     btn_stopTimer_->titleLabel().setFont(ui::Font::boldSystemFontOfSize(13));
     btn_stopTimer_->setBackgroundColor(ui::Color::rgb255(230, 126, 34));
     btn_stopTimer_->setHidden(true);
@@ -129,7 +131,7 @@ void LearnWordViewController::makeViews() {
     v->addSubview(btn_stopTimer_);
 
     // The list lies over the card and the moves.
-    wordTableView_ = std::make_shared<ui::TableView>(ui::Rect{0, 104, w, v->bounds().height() - 104});
+    wordTableView_ = std::make_shared<ui::TableView>(ui::Rect{0, 104, w, h - 104});
     wordTableView_->setIdentifier("wordTableView");
     v->addSubview(wordTableView_);
 

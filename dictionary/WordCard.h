@@ -1,7 +1,8 @@
 #pragma once
 // The card of one word on the learning screen and in the drill: the star, the headword, the
 // phonetics in a phonetic-symbol font with the read button right after them, and below, in a
-// scroll view, the explanation and the example, all centred in 300 points.
+// scroll view, the explanation and the example, all centred in the card's width (300 points on
+// the phone).
 #include <memory>
 
 #include "dictionary/Edictionary.h"
@@ -11,8 +12,6 @@
 
 class WordCard : public ui::View {
 public:
-    static constexpr double kWidth = 300;
-
     explicit WordCard(ui::Rect frame);
 
     // Fills the card with word; the star shows isFavorite; texts at fontSize points.

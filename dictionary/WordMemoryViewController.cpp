@@ -30,14 +30,18 @@ void WordMemoryViewController::makeViews() {
     auto v = view();
     v->setBackgroundColor(ui::Color::rgb255(238, 241, 244));
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    // The scopes in two columns across the screen, the card taking the room down to the button
+    // at the foot.
+    const double w = v->bounds().width(), h = v->bounds().height();
 
     v->addSubview(dictionary::makeLabel("记忆范围：", {12, 70, 80, 26}, "lab_scope", 15));
-    lab_option_ = dictionary::makeLabel("", {92, 70, 200, 26}, "lab_option", 15);
+    lab_option_ = dictionary::makeLabel("", {92, 70, w - 120, 26}, "lab_option", 15);
     lab_option_->setTextColor(dictionary::accentColor());
     v->addSubview(lab_option_);
     for (int i = 0; i < 4; ++i) {
-        double x = 10 + (i % 2) * 152, y = 100 + (i / 2) * 34;
-        auto b = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect{x, y, 148, 30});
+        const double bw = (w - 24) / 2;
+        double x = 10 + (i % 2) * (bw + 4), y = 100 + (i / 2) * 34;
+        auto b = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect{x, y, bw, 30});
         b->setTitle(std::string(" ") + kScopes[i].title);
         b->setTitleColor(ui::Color::blackColor());
         b->titleLabel().setFont(ui::Font::systemFontOfSize(15));
@@ -48,7 +52,7 @@ void WordMemoryViewController::makeViews() {
         scopeButtons_.push_back(b);
     }
 
-    card_ = std::make_shared<WordCard>(ui::Rect{10, 176, WordCard::kWidth, 218});
+    card_ = std::make_shared<WordCard>(ui::Rect{10, 176, w - 20, h - 262});
     card_->setCornerRadius(8);
     v->addSubview(card_);
     lab_shield_ = dictionary::makeLabel("点击“查看解释”显示释义", {}, "lab_shield", 15, ui::TextAlignment::Center);
@@ -61,24 +65,25 @@ void WordMemoryViewController::makeViews() {
     hintView_->setBackgroundColor(ui::Color::whiteColor());
     hintView_->setCornerRadius(8);
     hintView_->setIdentifier("hintView");
-    auto hint = dictionary::makeLabel("先看单词回想它的意思，\n再点“查看解释”对照。", {10, 40, 280, 60}, "lab_hint", 16,
+    const double hintWidth = hintView_->bounds().width() - 20;
+    auto hint = dictionary::makeLabel("先看单词回想它的意思，\n再点“查看解释”对照。", {10, 40, hintWidth, 60}, "lab_hint", 16,
                                       ui::TextAlignment::Center);
     hint->setNumberOfLines(0);
     hintView_->addSubview(hint);
-    lab_haveWord_ = dictionary::makeLabel("点击下方“开始”进入记忆", {10, 130, 280, 30}, "lab_haveWord", 15,
+    lab_haveWord_ = dictionary::makeLabel("点击下方“开始”进入记忆", {10, 130, hintWidth, 30}, "lab_haveWord", 15,
                                           ui::TextAlignment::Center);
     lab_haveWord_->setTextColor(dictionary::accentColor());
     hintView_->addSubview(lab_haveWord_);
-    lab_unWord_ = dictionary::makeLabel("当前范围没有单词", {10, 130, 280, 30}, "lab_unWord", 15, ui::TextAlignment::Center);
+    lab_unWord_ = dictionary::makeLabel("当前范围没有单词", {10, 130, hintWidth, 30}, "lab_unWord", 15, ui::TextAlignment::Center);
     lab_unWord_->setTextColor(ui::Color::rgb255(200, 60, 50));
     lab_unWord_->setHidden(true);
     hintView_->addSubview(lab_unWord_);
     v->addSubview(hintView_);
 
-    btn_beginNext_ = dictionary::makeButton("开始", {10, 404, 300, 40}, "btn_beginNext", 1);
+    btn_beginNext_ = dictionary::makeButton("开始", {10, h - 76, w - 20, 40}, "btn_beginNext", 1);
     btn_beginNext_->addTarget(weak, ui::TouchUpInside, [this](ui::Control& c) { beginLearn(static_cast<ui::Button&>(c)); });
     v->addSubview(btn_beginNext_);
-    btn_explain_ = dictionary::makeButton("查看解释", {10, 404, 300, 40}, "btn_explain", 2);
+    btn_explain_ = dictionary::makeButton("查看解释", {10, h - 76, w - 20, 40}, "btn_explain", 2);
     btn_explain_->setBackgroundColor(ui::Color::rgb255(230, 126, 34));
     btn_explain_->setHidden(true);
     btn_explain_->addTarget(weak, ui::TouchUpInside, [this](ui::Control& c) { beginLearn(static_cast<ui::Button&>(c)); });

@@ -5,6 +5,7 @@
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
 #include "core/session/ScreenKit.h"
+#include "platform/ui/Layout.h"
 
 os::Value InformViewController::announcements(const os::Value& body) {
     os::Value out = os::Value::array();
@@ -22,7 +23,9 @@ void InformViewController::viewDidLoad() {
     v->setBackgroundColor(ui::Color::white(0, 0.5));
     v->setIdentifier("informOverlay");
 
-    informView_ = std::make_shared<ui::View>(ui::Rect(20, 70, 280, 340));
+    // The box stands in the middle of the screen.
+    const ui::Size screen = v->bounds().size;
+    informView_ = std::make_shared<ui::View>(ui::Rect(ui::centredX(screen.width, 280), (screen.height - 340) / 2, 280, 340));
     informView_->setBackgroundColor(ui::Color::whiteColor());
     informView_->setCornerRadius(10);
     v->addSubview(informView_);

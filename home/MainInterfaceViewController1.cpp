@@ -1,5 +1,7 @@
 #include "home/MainInterfaceViewController1.h"
 
+#include <algorithm>
+
 #include "account/AccountSession.h"
 #include "bank/QBHelperUpdate.h"
 #include "core/session/AppDelegate.h"
@@ -17,6 +19,7 @@
 #include "platform/os/UserDefaults.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layout.h"
 #include "practice/functions/ChaptListViewController.h"
 #include "practice/answering/ExammingHandOver.h"
 #include "practice/functions/TestBuilder.h"
@@ -27,6 +30,8 @@ namespace {
 std::shared_ptr<AppDelegate> app() { return QBHelper::getAppdelegate(); }
 
 constexpr double kCellWidth = 100, kCellHeight = 84, kGridLeft = 10, kGridTop = 10;
+// Three columns on the phone; a wider screen takes as many as fit, up to six (three rows).
+constexpr int kFewestColumns = 3, kMostColumns = 6;
 
 }  // namespace
 
@@ -93,10 +98,16 @@ void MainInterfaceViewController1::makeViews() {
     theScroller_->setIdentifier("theScroller");
     std::weak_ptr<ui::ViewController> owner = weak_from_this();
 
+    // The grid stands in the middle of the screen's width.
+    const double width = theScroller_->bounds().width();
+    const size_t columns = static_cast<size_t>(
+        std::clamp(static_cast<int>((width - 2 * kGridLeft) / kCellWidth), kFewestColumns, kMostColumns));
+    const double left = ui::centredX(width, static_cast<double>(columns) * kCellWidth);
+    const size_t rows = (gridButtons().size() + columns - 1) / columns;
     size_t i = 0;
     for (const auto& g : gridButtons()) {
-        ui::Rect frame(kGridLeft + static_cast<double>(i % 3) * kCellWidth, kGridTop + static_cast<double>(i / 3) * kCellHeight,
-                       kCellWidth - 6, kCellHeight - 6);
+        ui::Rect frame(left + static_cast<double>(i % columns) * kCellWidth,
+                       kGridTop + static_cast<double>(i / columns) * kCellHeight, kCellWidth - 6, kCellHeight - 6);
         auto b = theScroller_->add<ui::Button>(ui::Button::Type::Custom, frame);
         b->setTag(g.tag);
         b->setIdentifier(g.outlet);
@@ -124,7 +135,7 @@ void MainInterfaceViewController1::makeViews() {
                               {"注册", &MainInterfaceViewController1::registClick},
                               {"注销", &MainInterfaceViewController1::registClick},
                               {"退出", nullptr}};
-    double x = 10, y = kGridTop + 6 * kCellHeight + 6;
+    double x = left, y = kGridTop + static_cast<double>(rows) * kCellHeight + 6;
     for (const auto& a : actions) {
         auto b = theScroller_->add<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(x, y, 70, 34));
         b->setTitle(a.title);
@@ -138,6 +149,7 @@ void MainInterfaceViewController1::makeViews() {
         });
         x += 76;
     }
+    theScroller_->setContentSize({width, y + 80});
 }
 
 void MainInterfaceViewController1::viewDidLoad() {
@@ -152,7 +164,6 @@ void MainInterfaceViewController1::viewDidLoad() {
         QBNetworkHelper::getAppInfo(QBHelper::getSubjectEName());
     // 4. The grid.
     makeViews();
-    theScroller_->setContentSize({320, 600});
     for (const auto& g : gridButtons()) {
         auto b = button(g.tag);
         b->setExclusiveTouch(true);

@@ -61,6 +61,8 @@ std::optional<int> SettingViewController::browseTime() {
     return static_cast<int>(v.intValue());
 }
 
+// The rows are made the phone's width; the table gives them its own, and what lies at their
+// right end (the switches) or runs across them (the sliders) follows.
 void SettingViewController::makeCells() {
     auto cell = [this](Row row, const std::string& title, bool withTitle = true) {
         auto c = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, "settingCell");
@@ -80,6 +82,7 @@ void SettingViewController::makeCells() {
     lblScreenLight_ = detailLabel();
     switchScreenLight_ = std::make_shared<ui::Switch>(ui::Rect(226, 8, 79, 27));
     switchScreenLight_->setIdentifier("switchScreenLight");
+    switchScreenLight_->setAutoresizingMask(ui::FlexibleLeftMargin);
     switchScreenLight_->addTarget(owner, ui::ValueChanged,
                                   [this](ui::Control& c) { enableScreenLight(static_cast<ui::Switch&>(c)); });
     light->contentView().addSubview(lblScreenLight_);
@@ -90,6 +93,7 @@ void SettingViewController::makeCells() {
     lblNightMode_ = detailLabel();
     switchNightMode_ = std::make_shared<ui::Switch>(ui::Rect(226, 8, 79, 27));
     switchNightMode_->setIdentifier("switchNightMode");
+    switchNightMode_->setAutoresizingMask(ui::FlexibleLeftMargin);
     switchNightMode_->addTarget(owner, ui::ValueChanged,
                                 [this](ui::Control& c) { enableNightMode(static_cast<ui::Switch&>(c)); });
     night->contentView().addSubview(lblNightMode_);
@@ -98,6 +102,7 @@ void SettingViewController::makeCells() {
 
     auto update = cell(Row::UpdateDB, "", false);
     chongzuoView_ = std::make_shared<ui::View>(ui::Rect(0, 0, 300, 44));
+    chongzuoView_->setAutoresizingMask(ui::FlexibleWidth);
     chongzuoView_->addSubview(makeLabel(ui::Rect(15, 3, 210, 20), "题库更新", 16, true));
     chongzuoView_->addSubview(detailLabel("检查并下载最新的题库"));
     update->contentView().addSubview(chongzuoView_);
@@ -119,12 +124,17 @@ void SettingViewController::makeCells() {
     lab_browseTime_ = makeLabel(ui::Rect(15, 5, 290, 20), "", 15);
     timeSlid_ = makeSlider(ui::Rect(15, 30, 290, 30));
     timeSlid_->setIdentifier("timeSlid");
+    for (auto* v : {static_cast<ui::View*>(lab_browseTime_.get()), static_cast<ui::View*>(timeSlid_.get())})
+        v->setAutoresizingMask(ui::FlexibleWidth);
     browse->contentView().addSubview(lab_browseTime_);
     browse->contentView().addSubview(timeSlid_);
     browView_ = std::make_shared<ui::View>(ui::Rect(0, 5, 320, 60));
     lab_hbrowseTime_ = makeLabel(ui::Rect(15, 0, 290, 20), "", 15);
     hTimeSlid_ = makeSlider(ui::Rect(15, 25, 290, 30));
     hTimeSlid_->setIdentifier("hTimeSlid");
+    for (auto* v : {static_cast<ui::View*>(browView_.get()), static_cast<ui::View*>(lab_hbrowseTime_.get()),
+                    static_cast<ui::View*>(hTimeSlid_.get())})
+        v->setAutoresizingMask(ui::FlexibleWidth);
     browView_->addSubview(lab_hbrowseTime_);
     browView_->addSubview(hTimeSlid_);
     browse->contentView().addSubview(browView_);

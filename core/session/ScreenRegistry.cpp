@@ -18,7 +18,7 @@ public:
     void viewDidLoad() override {
         auto v = view();
         v->setBackgroundColor(ui::Color::whiteColor());
-        auto label = std::make_shared<ui::Label>(ui::Rect(20, 180, 280, 80),
+        auto label = std::make_shared<ui::Label>(ui::Rect(20, 180, v->bounds().width() - 40, 80),
                                                  ScreenRegistry::storyboardName() + "\n界面 \"" + identifier_ + "\" 尚未提供");
         label->setNumberOfLines(0);
         label->setTextAlignment(ui::TextAlignment::Center);

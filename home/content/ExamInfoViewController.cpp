@@ -5,13 +5,14 @@
 #include "home/content/ExamWebSiteViewController.h"
 #include "platform/os/Encoding.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Layout.h"
 
 void ExamInfoViewController::viewDidLoad() {
     auto v = view();
     v->setBackgroundColor(ui::Color::rgb255(240, 240, 240));
     std::weak_ptr<ViewController> owner = weak_from_this();
     auto button = [&](double y, const char* title, const char* identifier, void (ExamInfoViewController::*action)()) {
-        auto b = v->add<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(40, y, 240, 50));
+        auto b = v->add<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(ui::centredX(v->bounds().width(), 240), y, 240, 50));
         b->setTitle(title);
         b->setIdentifier(identifier);
         b->addTarget(owner, ui::TouchUpInside, [this, action](ui::Control&) { (this->*action)(); });

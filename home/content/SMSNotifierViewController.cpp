@@ -10,7 +10,8 @@
 #include "platform/ui/TextLayout.h"
 
 namespace {
-constexpr double kCardX = 20, kCardY = 10, kCardWidth = 280;
+// The cards run across the list, kCardX from either side.
+constexpr double kCardX = 20, kCardY = 10;
 }
 
 std::string SMSNotifierViewController::announcementVersion() { return os::Bundle::buildVersion().substr(0, 3); }
@@ -51,6 +52,7 @@ void SMSNotifierViewController::showNoInform() {
 
 void SMSNotifierViewController::buildCards() {
     msgArr_.clear();
+    const double cardWidth = tableView_->bounds().width() - 2 * kCardX;
     const auto& items = serviceAmtArr_.items();
     for (size_t i = 0; i < items.size(); ++i) {
         const int tag = static_cast<int>(i);
@@ -59,38 +61,38 @@ void SMSNotifierViewController::buildCards() {
             v->setTag(tag);
             return v;
         };
-        auto text = std::make_shared<ui::Label>(ui::Rect(0, 90, kCardWidth, 0));
+        auto text = std::make_shared<ui::Label>(ui::Rect(0, 90, cardWidth, 0));
         text->setFont(ui::Font::fontWithName("Helvetica", 15));
         text->setNumberOfLines(0);
         text->setBackgroundColor(ui::Color::clearColor());
         const std::string shown = kit::shownText(item.at(1).str());
-        ui::Size size = ui::TextMeasure::sizeWithFont(shown, text->font(), {kCardWidth, 2000});
+        ui::Size size = ui::TextMeasure::sizeWithFont(shown, text->font(), {cardWidth, 2000});
         text->setFrame(ui::Rect(0, 90, size.width, size.height));
         text->setText(shown);
         text->setIdentifier("cardText");
 
         const double height = size.height + 100;
-        auto card = tagged(std::make_shared<ui::View>(ui::Rect(kCardX, kCardY, kCardWidth, height)));
+        auto card = tagged(std::make_shared<ui::View>(ui::Rect(kCardX, kCardY, cardWidth, height)));
         card->setIdentifier("card");
         card->addSubview(tagged(std::make_shared<ui::ImageView>(ui::Image::imageNamed("center_topbluegrey"))));
-        card->subviews().back()->setFrame(ui::Rect(0, 0, kCardWidth, 15));
+        card->subviews().back()->setFrame(ui::Rect(0, 0, cardWidth, 15));
         card->addSubview(tagged(std::make_shared<ui::ImageView>(ui::Image::imageNamed("center_message"))));
         card->subviews().back()->setFrame(ui::Rect(0, 22, 35, 28));
         auto number = std::make_shared<ui::Label>(ui::Rect(35, 20, 100, 30), "信息通知" + std::to_string(i + 1));
         number->setFont(ui::Font::systemFontOfSize(15));
         number->setIdentifier("cardNumber");
         card->addSubview(tagged(number));
-        auto time = std::make_shared<ui::Label>(ui::Rect(150, 20, 150, 30), kit::shownText(item.at(2).str()));
+        auto time = std::make_shared<ui::Label>(ui::Rect(cardWidth - 130, 20, 150, 30), kit::shownText(item.at(2).str()));
         time->setFont(ui::Font::systemFontOfSize(15));
         time->setIdentifier("cardTime");
         card->addSubview(tagged(time));
-        auto title = std::make_shared<ui::Label>(ui::Rect(0, 55, kCardWidth, 30), kit::shownText(item.at(0).str()));
+        auto title = std::make_shared<ui::Label>(ui::Rect(0, 55, cardWidth, 30), kit::shownText(item.at(0).str()));
         title->setFont(ui::Font::fontWithName("Helvetica-Bold", 17));
         title->setIdentifier("cardTitle");
         card->addSubview(tagged(title));
         card->addSubview(tagged(text));
         auto remove = std::make_shared<ui::ImageView>(ui::Image::imageNamed("center_delect"));
-        remove->setFrame(ui::Rect(250, height - 20, 30, 30));
+        remove->setFrame(ui::Rect(cardWidth - 30, height - 20, 30, 30));
         remove->setUserInteractionEnabled(true);
         remove->setIdentifier("center_delect");
         std::weak_ptr<ViewController> owner = weak_from_this();

@@ -350,14 +350,16 @@ void ActionSheet::rebuild() {
 
 void ActionSheet::layoutSubviews() {
     if (subviews().empty()) return;
+    // Across the foot of the screen, the title and the buttons 20 points in from either side.
+    Rect screen = Window::keyWindow() ? Window::keyWindow()->bounds() : Rect{0, 0, 320, 480};
+    const double width = screen.width() - 40;
     double y = 8;
-    subviews()[0]->setFrame({20, y, 280, title_.empty() ? 0.0 : 20.0});
+    subviews()[0]->setFrame({20, y, width, title_.empty() ? 0.0 : 20.0});
     y += title_.empty() ? 0 : 28;
     for (size_t i = 1; i < subviews().size(); ++i) {
-        subviews()[i]->setFrame({20, y, 280, 44});
+        subviews()[i]->setFrame({20, y, width, 44});
         y += 52;
     }
-    Rect screen = Window::keyWindow() ? Window::keyWindow()->bounds() : Rect{0, 0, 320, 480};
     setFrame({0, screen.height() - y, screen.width(), y});
 }
 

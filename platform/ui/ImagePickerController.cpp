@@ -9,6 +9,7 @@
 #include "platform/os/Dispatch.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layout.h"
 
 namespace ui {
 
@@ -202,11 +203,14 @@ public:
     std::shared_ptr<ImagePickerButton> button;
     void viewDidLoad() override {
         view()->setBackgroundColor(Color::whiteColor());
-        auto hint = std::make_shared<Label>(Rect{20, 150, 280, 60}, "从照片中选择一张作为头像");
+        // In the middle of the screen's width.
+        const double w = view()->bounds().width();
+        auto hint = std::make_shared<Label>(Rect{centredX(w, 280), 150, 280, 60}, "从照片中选择一张作为头像");
         hint->setTextAlignment(TextAlignment::Center);
         hint->setNumberOfLines(0);
         hint->setTextColor(Color::rgb255(90, 90, 90));
         view()->addSubview(hint);
+        button->setFrame({centredX(w, 200), 230, 200, 44});
         view()->addSubview(button);
     }
     void viewWillAppear(bool) override { onAppearing(true); }
@@ -219,7 +223,7 @@ public:
     std::vector<View::Ptr> parts;
     void viewDidLoad() override {
         view()->setBackgroundColor(Color::blackColor());
-        auto title = std::make_shared<Label>(Rect{0, 22, 320, 26}, "移动和缩放");
+        auto title = std::make_shared<Label>(Rect{0, 22, view()->bounds().width(), 26}, "移动和缩放");
         title->setTextAlignment(TextAlignment::Center);
         title->setTextColor(Color::whiteColor());
         title->setBackgroundColor(Color::clearColor());
@@ -346,10 +350,16 @@ void ImagePickerController::showFile(std::shared_ptr<const os::Data> bytes, Imag
     }
     editing_ = true;
     auto edit = std::make_shared<EditScreen>();
-    auto bar = std::make_shared<View>(Rect{0, 432, 320, 48});
+    // The picture takes the screen above the zoom and the bar at its foot.
+    const Size screen = view()->bounds().size;
+    cropView_->setFrame({0, 50, screen.width, screen.height - 140});
+    slider_->setFrame({40, screen.height - 82, screen.width - 80, 23});
+    backButton_->setFrame({10, screen.height - 40, 80, 32});
+    useButton_->setFrame({screen.width - 90, screen.height - 40, 80, 32});
+    auto bar = std::make_shared<View>(Rect{0, screen.height - 48, screen.width, 48});
     bar->setBackgroundColor(Color::rgb255(20, 20, 20));
-    auto minus = std::make_shared<Label>(Rect{14, 398, 20, 23}, "－");
-    auto plus = std::make_shared<Label>(Rect{286, 398, 20, 23}, "＋");
+    auto minus = std::make_shared<Label>(Rect{14, screen.height - 82, 20, 23}, "－");
+    auto plus = std::make_shared<Label>(Rect{screen.width - 34, screen.height - 82, 20, 23}, "＋");
     for (auto& l : {minus, plus}) {
         l->setTextColor(Color::whiteColor());
         l->setBackgroundColor(Color::clearColor());

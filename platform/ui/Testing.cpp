@@ -115,7 +115,7 @@ Environment::Environment() {
     Storyboard::resetAll();
     Application::sharedApplication().reset();
     WebEngine::setShared(nullptr);
-    Screen::setBounds({0, 0, 320, 480});
+    Screen::setBounds({{0, 0}, Screen::kPhoneSize});
     Screen::setScale(2);
     home_ = std::make_unique<os::TempHome>();
     window_ = std::make_shared<Window>();
@@ -133,6 +133,11 @@ Environment::~Environment() {
     Storyboard::resetAll();
     Application::sharedApplication().reset();
     Image::clearCache();
+}
+
+void Environment::useScreen(Size size) {
+    Screen::setBounds({{0, 0}, size});
+    window_->setFrame(Screen::bounds());
 }
 
 void Environment::show(const ViewController::Ptr& vc) {

@@ -50,6 +50,9 @@ public:
     const std::shared_ptr<Window>& windowPtr() const { return window_; }
     // Makes vc the window's root (it appears) and settles its transitions.
     void show(const ViewController::Ptr& vc);
+    // The screen and the window size points from now on (the pad's: Screen::kPadSize); the next
+    // Environment starts on the phone's again. Screens and bars made before keep their size.
+    void useScreen(Size size);
 
 private:
     std::unique_ptr<os::TempHome> home_;

@@ -143,7 +143,7 @@ void ExammingViewController::loadView() {
     root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     root->setBackgroundColor(ui::Color::whiteColor());
     root->setIdentifier("examming");
-    double h = root->bounds().height();
+    double w = root->bounds().width(), h = root->bounds().height();
     auto weak = weakSelf<ExammingViewController>();
     auto button = [&](ui::View& parent, const std::string& title, ui::Rect frame, const char* identifier, auto action) {
         auto b = parent.add<ui::Button>(ui::Button::Type::Custom, frame);
@@ -164,11 +164,11 @@ void ExammingViewController::loadView() {
 
     previousButton_ = button(*root, "上一题", {8, h - 44, 64, 36}, "previousButton",
                              [](ExammingViewController& s, ui::Control&) { s.previousClick(); });
-    nextButton_ = button(*root, "下一题", {248, h - 44, 64, 36}, "nextButton",
+    nextButton_ = button(*root, "下一题", {w - 72, h - 44, 64, 36}, "nextButton",
                          [](ExammingViewController& s, ui::Control&) { s.nextClick(); });
     previousButton_->keyEquivalent = "ArrowLeft";
     nextButton_->keyEquivalent = "ArrowRight";
-    btnExplain_ = button(*root, "", {140, h - 48, 40, 40}, "btnExplain",
+    btnExplain_ = button(*root, "", {w / 2 - 20, h - 48, 40, 40}, "btnExplain",
                          [](ExammingViewController& s, ui::Control& c) { s.markClick(&c); });
     btnExplain_->setBackgroundColor(ui::Color::clearColor());
     btnMark_ = button(*root, "标记", {0, 0, 0, 0}, "btnMark", [](ExammingViewController&, ui::Control&) {});
@@ -183,7 +183,7 @@ void ExammingViewController::loadView() {
         auto self = weak.lock();
         if (self && g.view() == self->bg_moreView_.get()) self->hideView();
     }));
-    optionsView_ = bg_moreView_->add<ui::View>(ui::Rect{204, kit::kBarsHeight, 112, 92});
+    optionsView_ = bg_moreView_->add<ui::View>(ui::Rect{w - 116, kit::kBarsHeight, 112, 92});
     optionsView_->setIdentifier("optionsView");
     optionsView_->setBackgroundColor(ui::Color(0.15, 0.15, 0.15, 0.92));
     optionsView_->setCornerRadius(6);
@@ -229,10 +229,12 @@ void ExammingViewController::initScrollView() {
 
 // ---- Building and loading pages
 
+double ExammingViewController::pageWidth() const { return myScrollView_->bounds().width(); }
+
 void ExammingViewController::placeWebViews(int i) {
     double h = myScrollView_->bounds().height();
-    const double xs[3] = {kPageWidth * i, kPageWidth * (i - 1), kPageWidth * (i + 1)};
-    for (int v = 0; v < 3; ++v) webViews_[v]->setFrame({xs[v], 0, kPageWidth, h});
+    const double xs[3] = {pageWidth() * i, pageWidth() * (i - 1), pageWidth() * (i + 1)};
+    for (int v = 0; v < 3; ++v) webViews_[v]->setFrame({xs[v], 0, pageWidth(), h});
 }
 
 void ExammingViewController::initialize(int i) {
@@ -248,7 +250,7 @@ void ExammingViewController::initialize(int i) {
     }
     placeWebViews(i);
     setNavigationBarHidden();
-    myScrollView_->setContentOffset({kPageWidth * i, 0});
+    myScrollView_->setContentOffset({pageWidth() * i, 0});
     loadAround(i);
 }
 
@@ -259,7 +261,7 @@ void ExammingViewController::resetScrollView(int i) {
     isFirstHud_ = true;
     loadNumber_ = 0;
     placeWebViews(i);
-    myScrollView_->setContentOffset({kPageWidth * i, 0});
+    myScrollView_->setContentOffset({pageWidth() * i, 0});
     setNavigationBarHidden();
     loadAround(i);
 }
@@ -318,7 +320,7 @@ void ExammingViewController::loadFinish(int slot) {
 }
 
 void ExammingViewController::firstPageShown() {
-    myScrollView_->setContentSize({kPageWidth * count(), myScrollView_->bounds().height()});
+    myScrollView_->setContentSize({pageWidth() * count(), myScrollView_->bounds().height()});
     showStyle_Explain(indexOfCurrentTest());
     // The middle view: the one whose x lies between the other two.
     for (int v = 0; v < 3; ++v) {
@@ -407,7 +409,7 @@ void ExammingViewController::slide(bool forward) {
         leftSlide(i - 1);
     // The scroll view runs the ticks on the loop's clock and the page draws them as one slide.
     auto weak = weakSelf<ExammingViewController>();
-    double target = forward ? currentX_ + kPageWidth : currentX_ - kPageWidth;
+    double target = forward ? currentX_ + pageWidth() : currentX_ - pageWidth();
     myScrollView_->slideContentOffset({target, 0}, kSlideStep, kSlideInterval, [weak](double slid) {
         if (auto self = weak.lock()) self->slideTick(slid);
     });
@@ -415,7 +417,7 @@ void ExammingViewController::slide(bool forward) {
 
 void ExammingViewController::slideTick(double slid) {
     scrollSlide_ = static_cast<int>(slid);
-    if (scrollSlide_ >= static_cast<int>(kPageWidth)) animationFinish();
+    if (scrollSlide_ >= static_cast<int>(pageWidth())) animationFinish();
 }
 
 std::shared_ptr<ui::WebView> ExammingViewController::viewAtX(double x) const {
@@ -430,7 +432,7 @@ void ExammingViewController::rightSlide(int n) {
     auto current = viewAtX(currentX_);
     if (!current) return;
     int left[3] = {1, 2, 0};  // left neighbour of view 1, 2, 3 (slots)
-    setWebViewContent(n + 1, webViews_[left[current->tag() - 1]], 2 * kPageWidth);
+    setWebViewContent(n + 1, webViews_[left[current->tag() - 1]], 2 * pageWidth());
 }
 
 void ExammingViewController::leftSlide(int n) {
@@ -438,7 +440,7 @@ void ExammingViewController::leftSlide(int n) {
     auto current = viewAtX(currentX_);
     if (!current) return;
     int right[3] = {2, 0, 1};  // right neighbour of view 1, 2, 3 (slots)
-    setWebViewContent(n - 1, webViews_[right[current->tag() - 1]], -2 * kPageWidth);
+    setWebViewContent(n - 1, webViews_[right[current->tag() - 1]], -2 * pageWidth());
 }
 
 void ExammingViewController::scrollViewWillBeginDragging(ui::ScrollView& sv) {
@@ -453,14 +455,14 @@ void ExammingViewController::scrollViewWillBeginDragging(ui::ScrollView& sv) {
 void ExammingViewController::scrollViewDidScroll(ui::ScrollView& sv) {
     if (&sv != myScrollView_.get()) return pageScrolled(sv);
     double moved = sv.contentOffset().x - currentX_;
-    if (std::abs(moved) > kSwipeLimit && !isFirstHud_ && !isIntoNote_) {
+    if (std::abs(moved) > pageWidth() - kSwipeShort && !isFirstHud_ && !isIntoNote_) {
         // Marked first: turning scrolling off ends the drag at once, and its end reads the mark.
         isDidScroll_ = true;
         view()->setUserInteractionEnabled(false);
         sv.setScrollEnabled(false);
-    } else if (sv.isDragging() && std::abs(moved) >= kPageWidth) {
+    } else if (sv.isDragging() && std::abs(moved) >= pageWidth()) {
         // Without the limit a drag still moves one question at most, and completes as one move.
-        sv.setContentOffset({currentX_ + (moved > 0 ? kPageWidth : -kPageWidth), sv.contentOffset().y});
+        sv.setContentOffset({currentX_ + (moved > 0 ? pageWidth() : -pageWidth()), sv.contentOffset().y});
         isDidScroll_ = true;
     }
 }
@@ -483,16 +485,16 @@ void ExammingViewController::scrollViewDidEndDecelerating(ui::ScrollView& sv) {
 void ExammingViewController::scrollLoad() {
     isDidScroll_ = false;
     scrollX_ = static_cast<int>(myScrollView_->contentOffset().x);
-    if (scrollX_ > currentX_ && currentX_ + kPageWidth != kPageWidth * count())
-        rightSlide(currentX_ / static_cast<int>(kPageWidth) + 1);
+    if (scrollX_ > currentX_ && currentX_ + pageWidth() != pageWidth() * count())
+        rightSlide(currentX_ / static_cast<int>(pageWidth()) + 1);
     else if (scrollX_ < currentX_ && currentX_ != 0)
-        leftSlide(currentX_ / static_cast<int>(kPageWidth) - 1);
+        leftSlide(currentX_ / static_cast<int>(pageWidth()) - 1);
     animationFinish();
 }
 
 void ExammingViewController::animationFinish() {
     setNavigationBarHidden();
-    int k = static_cast<int>(myScrollView_->contentOffset().x / kPageWidth);
+    int k = static_cast<int>(myScrollView_->contentOffset().x / pageWidth());
     if (count() > 0) {
         k = std::clamp(k, 0, count() - 1);
         pager_->currentTest = pager_->testArray[static_cast<size_t>(k)];
@@ -859,7 +861,7 @@ std::shared_ptr<ui::WebView> ExammingViewController::viewShowing(const Questions
     auto& list = pager_->testArray;
     auto it = std::find(list.begin(), list.end(), q);
     if (it == list.end()) return nullptr;
-    return viewAtX(kPageWidth * static_cast<double>(it - list.begin()));
+    return viewAtX(pageWidth() * static_cast<double>(it - list.begin()));
 }
 
 // ---- Notes and error report

@@ -1,6 +1,6 @@
 #pragma once
 // The answering screen "examming": one question at a time as a page, in a scroll view paging by
-// 320 points that holds only three web views (the current question's and its neighbours'),
+// its own width (320 points on the phone) that holds only three web views (the current question's and its neighbours'),
 // recycled as the user moves on by buttons (a timed slide) or by swipes. It runs in an ExamMode
 // (practice, test or reading); it submits a run and shows the result, logs judged answers to the
 // server, toggles favourites, opens the notes and the error report, and keeps the signed-in
@@ -40,9 +40,8 @@ class ExammingViewController : public ExammingScreen,
                                public TestResultViewDelegate {
 public:
     static constexpr const char* kIdentifier = "examming";
-    static constexpr double kPageWidth = BaseTestHtmlViewController::kPageWidth;
-    // A drag stops this far from where it began and completes as one move.
-    static constexpr double kSwipeLimit = 310;
+    // A drag stops this far short of a whole page from where it began and completes as one move.
+    static constexpr double kSwipeShort = 10;
     // A button move: ticks of this many points, this often.
     static constexpr double kSlideStep = 2;
     static constexpr double kSlideInterval = 0.001;
@@ -183,6 +182,8 @@ private:
     std::optional<std::string> userName() const;
     // The room the floating buttons take at the bottom of the pages.
     double bottomRoom();
+    // The width of a page: the scroll view's, which is the screen's.
+    double pageWidth() const;
 
     // The opener's inputs.
     std::shared_ptr<TestPager> pager_;

@@ -224,6 +224,7 @@ std::shared_ptr<ui::TableViewCell> ExamSetting2ViewController::cellForRowAtIndex
         cell->contentView().addSubview(label);
         auto field = std::make_shared<ui::TextField>(ui::Rect(220, 7, 80, 30));
         field->setTag(kCountFieldTag);
+        field->setAutoresizingMask(ui::FlexibleLeftMargin);  // at the row's right end, however wide
         field->setBorderStyle(ui::TextField::BorderStyle::RoundedRect);
         field->keyboardType = ui::KeyboardType::NumberPad;
         field->setPlaceholder("0");

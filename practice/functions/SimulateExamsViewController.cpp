@@ -9,6 +9,7 @@
 #include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "platform/os/Bundle.h"
+#include "platform/ui/Layout.h"
 #include "platform/ui/NavigationController.h"
 #include "practice/functions/ChaptListViewController.h"
 #include "practice/functions/ExamSettingViewControllers.h"
@@ -22,7 +23,8 @@ void SimulateExamsViewController::viewDidLoad() {
     v->setBackgroundColor(ui::Color::whiteColor());
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     auto entry = [&](const char* title, const char* id, double y, void (SimulateExamsViewController::*action)()) {
-        auto b = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(40, y, 240, 50));
+        auto b = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect,
+                                                ui::Rect(ui::centredX(v->bounds().width(), 240), y, 240, 50));
         b->setTitle(title);
         b->setIdentifier(id);
         b->addTarget(weak, ui::TouchUpInside, [this, action](ui::Control&) { (this->*action)(); });
@@ -122,5 +124,5 @@ void SimulateExamsViewController::downLibrary() {
 
 void ExamInterfaceViewController::viewDidLoad() {
     if (auto nav = navigationController()) nav->setNavigationBarHidden(true, false);
-    if (auto v = view()->viewWithTag(12)) v->setFrame({0, 0, 320, 44});
+    if (auto v = view()->viewWithTag(12)) v->setFrame({0, 0, view()->bounds().width(), 44});
 }

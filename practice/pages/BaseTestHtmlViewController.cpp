@@ -19,6 +19,7 @@
 #include "platform/os/UserDefaults.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Storyboard.h"
 #include "practice/answering/ExammingScreen.h"
 #include "practice/pages/ImageBrowserViewController.h"
@@ -75,6 +76,8 @@ BaseTestHtmlViewController::PageInput BaseTestHtmlViewController::snapshot() con
     Subject subject = SubjectHolder::current();
     if (subject.chosen()) in.pictureFolder = QBHelper::createDirectory(subject.pictureFolder);
     in.pictureBaseUrl = ServerApi::apiRootUrl() + "tk_img/imgdir_" + os::percentEncode(subject.value) + "/";
+    auto wv = myWebView_.lock();
+    in.pageWidth = wv && wv->frame().width() > 0 ? wv->frame().width() : ui::Screen::bounds().width();
     return in;
 }
 
@@ -85,7 +88,9 @@ Questions::Ptr BaseTestHtmlViewController::questionAtPosition() const {
 
 void BaseTestHtmlViewController::AsynloadWebViewHtml(std::function<void()> done) {
     onComplete_ = std::move(done);
-    if (auto wv = myWebView_.lock()) position_ = static_cast<int>(wv->frame().x() / kPageWidth);
+    // The web views lie a page wide each side by side: x over the width is the question's index.
+    if (auto wv = myWebView_.lock(); wv && wv->frame().width() > 0)
+        position_ = static_cast<int>(wv->frame().x() / wv->frame().width());
     auto build = std::make_shared<PageBuild>();
     build->in = snapshot();
     std::shared_ptr<BaseTestHtmlViewController> self = shared_from_this();
@@ -289,9 +294,11 @@ std::optional<std::string> BaseTestHtmlViewController::pictureHtml(const std::st
     }
     std::string url = createWebPath(file);
     auto image = ui::Image::imageWithContentsOfFile(file);
-    if (image && image->size().width > kPageWidth) {
+    // Wider than the page: shown 20 points short of it on either side, and a tap shows it whole.
+    if (image && image->size().width > b.in.pageWidth) {
         b.imgDic.try_emplace(name, url);
-        return "<img name='" + escapeHtml(name) + "' src='" + escapeHtml(url) + "' width='280'  onclick='imageclick(this)'/>";
+        return "<img name='" + escapeHtml(name) + "' src='" + escapeHtml(url) + "' width='" +
+               std::to_string(static_cast<int>(b.in.pageWidth) - 40) + "'  onclick='imageclick(this)'/>";
     }
     return "<img src='" + escapeHtml(url) + "'></img>";
 }

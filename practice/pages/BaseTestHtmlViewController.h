@@ -28,10 +28,6 @@ class Timer;
 class BaseTestHtmlViewController : public ui::WebViewDelegate, public std::enable_shared_from_this<BaseTestHtmlViewController> {
 public:
     using Ptr = std::shared_ptr<BaseTestHtmlViewController>;
-    // The page width of the answering screen's scroll view: a web view's x origin over it is the
-    // index of its page's question.
-    static constexpr double kPageWidth = 320;
-
     BaseTestHtmlViewController() = default;
     ~BaseTestHtmlViewController() override = default;
 
@@ -56,6 +52,7 @@ public:
         bool nightMode = false;
         std::optional<std::string> pictureFolder;  // the subject's; nothing without a subject
         std::string pictureBaseUrl;                // ".../tk_img/imgdir_<Value>/"
+        double pageWidth = 0;                      // the web view's: a wider picture is scaled to fit
     };
     struct PageBuild {
         PageInput in;

@@ -41,20 +41,22 @@ void AllNoteViewController::viewDidLoad() {
     viewArr_.clear();
 }
 
+// A row runs across the list: the name at the left, the time at the right end.
 void AllNoteViewController::makeTemplate() {
-    contentView_ = std::make_shared<ui::View>(ui::Rect{0, 5, 320, 60});
-    otherView_ = std::make_shared<ui::View>(ui::Rect{0, 0, 320, 26});
+    const double w = myTabelView_->bounds().width();
+    contentView_ = std::make_shared<ui::View>(ui::Rect{0, 5, w, 60});
+    otherView_ = std::make_shared<ui::View>(ui::Rect{0, 0, w, 26});
     nameLabel_ = std::make_shared<ui::Label>(ui::Rect{10, 4, 160, 20});
     nameLabel_->setFont(ui::Font::fontWithName("Helvetica", 14));
     nameLabel_->setTextColor(ui::Color::rgb255(54, 107, 166));
-    timeLabel_ = std::make_shared<ui::Label>(ui::Rect{170, 4, 140, 20});
+    timeLabel_ = std::make_shared<ui::Label>(ui::Rect{w - 150, 4, 140, 20});
     timeLabel_->setFont(ui::Font::fontWithName("Helvetica", 12));
     timeLabel_->setTextColor(ui::Color::grayColor());
     timeLabel_->setTextAlignment(ui::TextAlignment::Right);
     otherView_->addSubview(nameLabel_);
     otherView_->addSubview(timeLabel_);
-    testView_ = std::make_shared<ui::View>(ui::Rect{0, 26, 320, 30});
-    testLabel_ = std::make_shared<ui::Label>(ui::Rect{10, 4, 300, 20});
+    testView_ = std::make_shared<ui::View>(ui::Rect{0, 26, w, 30});
+    testLabel_ = std::make_shared<ui::Label>(ui::Rect{10, 4, w - 20, 20});
     testView_->addSubview(testLabel_);
     contentView_->addSubview(otherView_);
     contentView_->addSubview(testView_);
@@ -62,16 +64,17 @@ void AllNoteViewController::makeTemplate() {
 
 ui::View::Ptr AllNoteViewController::rowView(const Note& note, size_t index) {
     // Texts from the server are label text: drawn as they stand, never read as markup.
-    QBHelper::setLabel(*testLabel_, kit::shownText(note.noteStr.value_or("")), 17, 300);
+    const double w = contentView_->bounds().width();
+    QBHelper::setLabel(*testLabel_, kit::shownText(note.noteStr.value_or("")), 17, w - 20);
     testLabel_->setTextColor(ui::Color::blackColor());
-    testView_->setFrame({0, 26, 320, testLabel_->frame().maxY() + 4});
+    testView_->setFrame({0, 26, w, testLabel_->frame().maxY() + 4});
     nameLabel_->setText(kit::shownText(note.userName.value_or("")));
     auto time = NoteRows::timeOf(note.noteTime, "日");
     timeLabel_->setText(time.relative ? *time.relative : time.month + time.day);
-    contentView_->setFrame({0, 5, 320, testView_->frame().maxY()});
+    contentView_->setFrame({0, 5, w, testView_->frame().maxY()});
     auto row = contentView_->copyView();
     if (index >= 1) {
-        auto line = std::make_shared<ui::View>(ui::Rect{0, 0, 320, 1});
+        auto line = std::make_shared<ui::View>(ui::Rect{0, 0, w, 1});
         line->setTag(kSeparatorTag);
         line->setBackgroundColor(ui::Color::rgb255(224, 224, 224));
         row->addSubview(line);
@@ -86,7 +89,7 @@ void AllNoteViewController::rebuildRows() {
     for (size_t i = 0; i < noteArray_.size(); ++i) viewArr_.push_back(rowView(noteArray_[i], i));
     if (noteArray_.empty()) {
         double ownHeight = own ? own->frame().maxY() : 0;
-        viewArr_.push_back(NoteRows::noNotesView(myTabelView_->frame().height() - ownHeight));
+        viewArr_.push_back(NoteRows::noNotesView(myTabelView_->frame().width(), myTabelView_->frame().height() - ownHeight));
     }
 }
 
@@ -104,14 +107,14 @@ void AllNoteViewController::buildList() {
         myNoteVC_->setAllNoteVC(self<AllNoteViewController>());
         myNoteVC_->setIsOne(true);
         auto own = myNoteVC_->view();
-        own->setFrame({0, 5, 320, myNoteVC_->rowHeight()});
+        own->setFrame({0, 5, myTabelView_->bounds().width(), myNoteVC_->rowHeight()});
         viewArr_.push_back(own);
     }
     if (!json_.isNone()) noteArray_ = NoteBuilder::getNoteArr(json_, 1, NoteSession::userID());
     rebuildRows();
     if (json_.isNone() && firstPageFailed_) QBNetworkHelper::hudPrompt(os::Bundle::localizedString("requestFaile"));
     if (!loadMoreFooterView_) {
-        loadMoreFooterView_ = std::make_shared<LoadMoreFooterView>(ui::Rect{0, 0, 320, 40});
+        loadMoreFooterView_ = std::make_shared<LoadMoreFooterView>(ui::Rect{0, 0, myTabelView_->bounds().width(), 40});
         loadMoreFooterView_->setDelegate(self<LoadMoreFooterViewDelegate>());
         myTabelView_->setTableFooterView(loadMoreFooterView_);
     }
@@ -129,7 +132,7 @@ void AllNoteViewController::reloadTable() {
 void AllNoteViewController::ownRowChanged() {
     if (!myNoteVC_) return;
     auto own = myNoteVC_->view();
-    own->setFrame({0, 5, 320, myNoteVC_->rowHeight() + 10});
+    own->setFrame({0, 5, myTabelView_->bounds().width(), myNoteVC_->rowHeight() + 10});
     if (viewArr_.empty())
         viewArr_.push_back(own);
     else

@@ -76,8 +76,11 @@ void MainNoteViewController::viewWillAppear(bool) {
     if (isBack_) buildList();
 }
 
+// A row runs across the list: the date at the left, the note taking the rest, its options at its
+// right end.
 void MainNoteViewController::makeTemplate() {
-    contentView_ = std::make_shared<ui::View>(ui::Rect{0, 5, 320, 100});
+    const double w = myTableView_->bounds().width(), noteWidth = w - 65;
+    contentView_ = std::make_shared<ui::View>(ui::Rect{0, 5, w, 100});
     timeView_ = std::make_shared<ui::View>(ui::Rect{5, 0, 50, 50});
     monthLabel_ = std::make_shared<ui::Label>(ui::Rect{0, 0, 50, 20});
     monthLabel_->setFont(ui::Font::fontWithName("Helvetica", 12));
@@ -93,20 +96,20 @@ void MainNoteViewController::makeTemplate() {
     contentView_->addSubview(timeView_);
     contentView_->addSubview(todayLabel_);
 
-    noteView_ = std::make_shared<ui::View>(ui::Rect{60, 0, 255, 100});
-    testView_ = std::make_shared<ui::View>(ui::Rect{0, 0, 255, 60});
+    noteView_ = std::make_shared<ui::View>(ui::Rect{60, 0, noteWidth, 100});
+    testView_ = std::make_shared<ui::View>(ui::Rect{0, 0, noteWidth, 60});
     testView_->setBackgroundColor(ui::Color::rgb255(226, 226, 226));
     testView_->setTag(kTextTag);
-    xianBtn_ = std::make_shared<ui::View>(ui::Rect{0, 0, 255, 4});
+    xianBtn_ = std::make_shared<ui::View>(ui::Rect{0, 0, noteWidth, 4});
     xianBtn_->setBackgroundColor(ui::Color::rgb255(54, 107, 166));
     xianBtn_->setUserInteractionEnabled(false);
-    noteLabel_ = std::make_shared<ui::Label>(ui::Rect{10, 14, 235, 20});
+    noteLabel_ = std::make_shared<ui::Label>(ui::Rect{10, 14, noteWidth - 20, 20});
     testView_->addSubview(xianBtn_);
     testView_->addSubview(noteLabel_);
-    showOptionView_ = std::make_shared<ui::View>(ui::Rect{0, 65, 255, 30});
+    showOptionView_ = std::make_shared<ui::View>(ui::Rect{0, 65, noteWidth, 30});
     showOptionView_->setBackgroundColor(kStrip);
-    showOptionView_->addSubview(stripButton("选项", {195, 0, 60, 30}, kOptionButtonTag));
-    optionsView_ = std::make_shared<ui::View>(ui::Rect{75, 0, 120, 30});
+    showOptionView_->addSubview(stripButton("选项", {noteWidth - 60, 0, 60, 30}, kOptionButtonTag));
+    optionsView_ = std::make_shared<ui::View>(ui::Rect{noteWidth - 180, 0, 120, 30});
     optionsView_->setBackgroundColor(kStrip);
     optionsView_->setTag(kOptionsTag);
     optionsView_->addSubview(stripButton("编辑", {0, 0, 60, 30}, kEditTag));
@@ -118,20 +121,21 @@ void MainNoteViewController::makeTemplate() {
 }
 
 ui::View::Ptr MainNoteViewController::rowView(const Note& note, int index) {
-    QBHelper::setLabel(*noteLabel_, kit::shownText(note.noteStr.value_or("")), 14, 235);
+    const double w = contentView_->bounds().width(), noteWidth = w - 65;
+    QBHelper::setLabel(*noteLabel_, kit::shownText(note.noteStr.value_or("")), 14, noteWidth - 20);
     noteLabel_->setFrame({10, 14, noteLabel_->frame().width(), noteLabel_->frame().height()});
     noteLabel_->setTextColor(ui::Color::blackColor());
-    testView_->setFrame({0, 0, 255, noteLabel_->frame().maxY() + 20});
-    showOptionView_->setFrame({0, testView_->frame().maxY() + 5, 255, 30});
+    testView_->setFrame({0, 0, noteWidth, noteLabel_->frame().maxY() + 20});
+    showOptionView_->setFrame({0, testView_->frame().maxY() + 5, noteWidth, 30});
     optionsView_->setHidden(true);
-    noteView_->setFrame({60, 0, 255, showOptionView_->frame().maxY()});
+    noteView_->setFrame({60, 0, noteWidth, showOptionView_->frame().maxY()});
     auto time = NoteRows::timeOf(note.noteTime, "");
     todayLabel_->setHidden(!time.relative);
     timeView_->setHidden(static_cast<bool>(time.relative));
     todayLabel_->setText(time.relative.value_or(""));
     monthLabel_->setText(time.month);
     dayLabel_->setText(time.day);
-    contentView_->setFrame({0, 5, 320, noteView_->frame().maxY() + 5});
+    contentView_->setFrame({0, 5, w, noteView_->frame().maxY() + 5});
 
     auto row = contentView_->copyView();
     std::weak_ptr<ViewController> owner = weak_from_this();
@@ -151,16 +155,17 @@ ui::View::Ptr MainNoteViewController::rowView(const Note& note, int index) {
 
 void MainNoteViewController::rebuildRows() {
     viewArr_.clear();
-    viewArr_.push_back(std::make_shared<ui::View>(ui::Rect{0, 0, 320, 0}));
+    viewArr_.push_back(std::make_shared<ui::View>(ui::Rect{0, 0, myTableView_->bounds().width(), 0}));
     for (size_t i = 0; i < noteArray_->size(); ++i) viewArr_.push_back(rowView((*noteArray_)[i], static_cast<int>(i)));
-    if (noteArray_->empty()) viewArr_.push_back(NoteRows::noNotesView(myTableView_->frame().height()));
+    if (noteArray_->empty())
+        viewArr_.push_back(NoteRows::noNotesView(myTableView_->frame().width(), myTableView_->frame().height()));
 }
 
 void MainNoteViewController::buildList() {
     myTableView_->setDataSource(self<ui::TableViewDataSource>());
     myTableView_->setDelegate(self<ui::TableViewDelegate>());
     if (!loadMoreFooterView_) {
-        loadMoreFooterView_ = std::make_shared<LoadMoreFooterView>(ui::Rect{0, 0, 320, 40});
+        loadMoreFooterView_ = std::make_shared<LoadMoreFooterView>(ui::Rect{0, 0, myTableView_->bounds().width(), 40});
         loadMoreFooterView_->setDelegate(self<LoadMoreFooterViewDelegate>());
         myTableView_->setTableFooterView(loadMoreFooterView_);
     }

@@ -31,14 +31,15 @@ std::shared_ptr<ui::Button> stripButton(const std::string& title, ui::Rect frame
 
 void MyNoteViewController::viewDidLoad() {
     auto v = view();
-    // A row of the list: its height is the row's, not the cell's.
+    // A row of the list, as wide as the screen: its height is the row's, not the cell's.
     v->setAutoresizingMask(ui::AutoresizingNone);
-    v->setFrame({0, 0, 320, 200});
+    const double w = v->bounds().width();
+    v->setFrame({0, 0, w, 200});
     v->setBackgroundColor(ui::Color::whiteColor());
     std::weak_ptr<ViewController> owner = weak_from_this();
     currentNote_ = Note();
 
-    titleView_ = std::make_shared<ui::View>(ui::Rect{0, 0, 320, 30});
+    titleView_ = std::make_shared<ui::View>(ui::Rect{0, 0, w, 30});
     titleView_->setBackgroundColor(kStrip);
     auto title = std::make_shared<ui::Label>(ui::Rect{10, 5, 200, 20}, "我的笔记");
     title->setTextColor(ui::Color::whiteColor());
@@ -46,23 +47,23 @@ void MyNoteViewController::viewDidLoad() {
     titleView_->addSubview(title);
     v->addSubview(titleView_);
 
-    contentView_ = std::make_shared<ui::View>(ui::Rect{0, 30, 320, 150});
-    noteView_ = std::make_shared<ui::View>(ui::Rect{5, 5, 310, 100});
+    contentView_ = std::make_shared<ui::View>(ui::Rect{0, 30, w, 150});
+    noteView_ = std::make_shared<ui::View>(ui::Rect{5, 5, w - 10, 100});
     noteView_->setBackgroundColor(ui::Color::rgb255(240, 240, 240));
-    timeLabel_ = std::make_shared<ui::Label>(ui::Rect{10, 4, 290, 16});
+    timeLabel_ = std::make_shared<ui::Label>(ui::Rect{10, 4, w - 30, 16});
     timeLabel_->setFont(ui::Font::fontWithName("Helvetica", 12));
     timeLabel_->setTextColor(ui::Color::grayColor());
     timeLabel_->setTextAlignment(ui::TextAlignment::Right);
-    noteLabel_ = std::make_shared<ui::Label>(ui::Rect{10, 20, 290, 20});
+    noteLabel_ = std::make_shared<ui::Label>(ui::Rect{10, 20, w - 30, 20});
     noteView_->addSubview(timeLabel_);
     noteView_->addSubview(noteLabel_);
     contentView_->addSubview(noteView_);
-    showOptionView_ = std::make_shared<ui::View>(ui::Rect{0, 110, 320, 30});
+    showOptionView_ = std::make_shared<ui::View>(ui::Rect{0, 110, w, 30});
     showOptionView_->setBackgroundColor(kStrip);
-    showOptionBtn_ = stripButton("选项", {260, 0, 60, 30});
+    showOptionBtn_ = stripButton("选项", {w - 60, 0, 60, 30});
     showOptionBtn_->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { showOption(true); });
     showOptionView_->addSubview(showOptionBtn_);
-    optionsView_ = std::make_shared<ui::View>(ui::Rect{140, 0, 120, 30});
+    optionsView_ = std::make_shared<ui::View>(ui::Rect{w - 180, 0, 120, 30});
     optionsView_->setBackgroundColor(kStrip);
     auto edit = stripButton("编辑", {0, 0, 60, 30});
     edit->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { updateNote(); });
@@ -74,8 +75,8 @@ void MyNoteViewController::viewDidLoad() {
     contentView_->addSubview(showOptionView_);
     v->addSubview(contentView_);
 
-    addNoteView_ = std::make_shared<ui::View>(ui::Rect{0, 30, 320, 135});
-    noteTextView_ = std::make_shared<ui::TextView>(ui::Rect{10, 10, 300, 80});
+    addNoteView_ = std::make_shared<ui::View>(ui::Rect{0, 30, w, 135});
+    noteTextView_ = std::make_shared<ui::TextView>(ui::Rect{10, 10, w - 20, 80});
     noteTextView_->setIdentifier("addNoteText");
     noteTextView_->setFont(ui::Font::fontWithName("Helvetica", 14));
     noteTextView_->setCornerRadius(6);
@@ -85,13 +86,13 @@ void MyNoteViewController::viewDidLoad() {
     noteTextView_->setTextColor(ui::Color::grayColor());
     noteTextView_->setDelegate(self<ui::TextViewDelegate>());
     addNoteView_->addSubview(noteTextView_);
-    auto add = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect{210, 98, 100, 30});
+    auto add = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect{w - 110, 98, 100, 30});
     add->setTitle("添加笔记");
     add->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { addNote(); });
     addNoteView_->addSubview(add);
     v->addSubview(addNoteView_);
 
-    logoView_ = std::make_shared<ui::View>(ui::Rect{0, 180, 320, 2});
+    logoView_ = std::make_shared<ui::View>(ui::Rect{0, 180, w, 2});
     logoView_->setBackgroundColor(kStrip);
     v->addSubview(logoView_);
     buildContent();
@@ -116,14 +117,15 @@ void MyNoteViewController::buildContent() {
 }
 
 void MyNoteViewController::layoutNote() {
-    QBHelper::setLabel(*noteLabel_, noteLabel_->text(), 14, 290);
+    const double w = view()->bounds().width();
+    QBHelper::setLabel(*noteLabel_, noteLabel_->text(), 14, w - 30);
     noteLabel_->setTextColor(ui::Color::blackColor());
     double area = std::max(100.0, noteLabel_->frame().maxY() + 10);
-    noteView_->setFrame({5, 5, 310, area});
-    showOptionView_->setFrame({0, noteView_->frame().maxY() + 5, 320, 30});
+    noteView_->setFrame({5, 5, w - 10, area});
+    showOptionView_->setFrame({0, noteView_->frame().maxY() + 5, w, 30});
     optionsView_->setHidden(true);
-    contentView_->setFrame({0, 30, 320, showOptionView_->frame().maxY()});
-    logoView_->setFrame({0, contentView_->frame().maxY() + 5, 320, 2});
+    contentView_->setFrame({0, 30, w, showOptionView_->frame().maxY()});
+    logoView_->setFrame({0, contentView_->frame().maxY() + 5, w, 2});
 }
 
 void MyNoteViewController::showAddForm() {
@@ -131,8 +133,9 @@ void MyNoteViewController::showAddForm() {
     titleView_->setHidden(true);
     contentView_->setHidden(true);
     addNoteView_->setHidden(false);
-    addNoteView_->setFrame({0, 0, 320, 135});
-    logoView_->setFrame({0, addNoteView_->frame().maxY(), 320, 2});
+    const double w = view()->bounds().width();
+    addNoteView_->setFrame({0, 0, w, 135});
+    logoView_->setFrame({0, addNoteView_->frame().maxY(), w, 2});
 }
 
 double MyNoteViewController::rowHeight() const { return logoView_ ? logoView_->frame().maxY() : 0; }

@@ -104,14 +104,16 @@ void fetchEndedLater(std::weak_ptr<LoadMoreFooterView> footer, std::weak_ptr<ui:
     });
 }
 
-ui::View::Ptr noNotesView(double height) {
-    auto v = std::make_shared<ui::View>(ui::Rect{0, 0, 320, std::max(0.0, height)});
+ui::View::Ptr noNotesView(double width, double height) {
+    auto v = std::make_shared<ui::View>(ui::Rect{0, 0, width, std::max(0.0, height)});
     v->setIdentifier("noNotes");
+    // In the middle of the list.
+    const ui::Rect box{(width - 300) / 2, 50, 300, 48};
     auto picture = std::make_shared<ui::ImageView>(ui::Image::imageNamed("ic_Notenot_bg"));
-    picture->setFrame({10, 50, 300, 48});
+    picture->setFrame(box);
     v->addSubview(picture);
     // The picture's words, for a bundle without the picture.
-    auto words = std::make_shared<ui::Label>(ui::Rect{10, 50, 300, 48}, "还没有笔记");
+    auto words = std::make_shared<ui::Label>(box, "还没有笔记");
     words->setTextAlignment(ui::TextAlignment::Center);
     words->setTextColor(ui::Color::grayColor());
     v->addSubview(words);

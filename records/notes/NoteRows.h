@@ -50,8 +50,8 @@ void fetchEnded(LoadMoreFooterView* footer, ui::TableView& table);
 // The footer after a release that fetched nothing: back to normal on the next loop turn.
 void fetchEndedLater(std::weak_ptr<LoadMoreFooterView> footer, std::weak_ptr<ui::TableView> table);
 
-// The row shown when there are no notes: as wide as the screen, height high.
-ui::View::Ptr noNotesView(double height);
+// The row shown when there are no notes: width wide (the list's), height high.
+ui::View::Ptr noNotesView(double width, double height);
 
 // A list that pages: each page reply comes with the page it asked for and whether it was a
 // load-more. The list's own fields may name another page by the time it comes: a row's options and

@@ -6,6 +6,7 @@
 #include "core/session/ScreenRegistry.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layout.h"
 #include "platform/ui/Screen.h"
 #include "records/notes/NoteSession.h"
 
@@ -15,7 +16,7 @@ const ui::Color kOrange = ui::Color::rgb255(255, 140, 0);
 
 void UpdateNoteViewController::viewDidLoad() {
     auto v = view();
-    v->setFrame({0, 0, 320, ui::Screen::bounds().height()});
+    v->setFrame(ui::Screen::bounds());
     v->setBackgroundColor(ui::Color::white(0, 0.5));
     auto owner = weakSelf<UpdateNoteViewController>();
     // A tap beside the panel closes the keyboard: the dimmed backdrop's recogniser (a button
@@ -28,7 +29,7 @@ void UpdateNoteViewController::viewDidLoad() {
     v->addSubview(background);
 
     // High enough that 取消 and 保存 stay above the keyboard the text view raises.
-    auto panel = std::make_shared<ui::View>(ui::Rect{10, 30, 300, 230});
+    auto panel = std::make_shared<ui::View>(ui::Rect{ui::centredX(v->bounds().width(), 300), 30, 300, 230});
     panel->setBackgroundColor(ui::Color::whiteColor());
     panel->setCornerRadius(6);
     v->addSubview(panel);

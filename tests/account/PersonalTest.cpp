@@ -16,8 +16,11 @@
 #include "home/content/ExamWebSiteViewController.h"
 #include "home/content/SMSNotifierViewController.h"
 #include "platform/os/Dispatch.h"
+#include "platform/os/RunLoop.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/WebView.h"
 #include "tests/account/AccountFormFixture.h"
 
 using os::Value;
@@ -152,6 +155,59 @@ void cropped() {
     os::dispatch::waitForGlobalIdle();
     ui::testing::pump();
     ui::testing::settle();
+}
+
+// The account's screens on the pad's screen.
+class PadSignedInTest : public SignedInTest {
+protected:
+    void SetUp() override {
+        env.useScreen(ui::Screen::kPadSize);
+        SignedInTest::SetUp();
+    }
+    static ui::Rect inWindow(const ui::View& v) { return v.convertRectToView(v.bounds(), nullptr); }
+};
+
+// The personal data's form stands in the middle of the screen, its photo shown full screen covers
+// the screen's width, the region picker runs across its foot; the web mail's loading cover runs
+// across the screen.
+TEST_F(PadSignedInTest, TheFormStandsInTheMiddleAndWhatRunsAcrossTheScreenDoes) {
+    signInAs("demo", "demo1234");
+    auto vc = push<PersonalDataViewController>("personalData");
+    EXPECT_EQ(inWindow(*vc->btn_niCheng()).maxX(), 224 + 300) << "the phone's form, in the middle";
+    EXPECT_EQ(inWindow(*vc->userImageView()).minX(), 224 + 20);
+    ui::testing::tap(*vc->userImageView());
+    ui::testing::wait(1.0);
+    EXPECT_EQ(inWindow(*vc->userImageView()).minX(), 0);
+    EXPECT_EQ(inWindow(*vc->userImageView()).width(), 768);
+    ui::testing::tap(*vc->userImageView());
+    ui::testing::wait(1.0);
+    EXPECT_EQ(inWindow(*vc->userImageView()), (ui::Rect{224 + 20, 64 + 47, 80, 80}));
+
+    ui::testing::tap(*vc->btn_region());
+    ASSERT_TRUE(vc->regionView());
+    EXPECT_EQ(inWindow(*vc->regionView()), (ui::Rect{0, 1024 - 256, 768, 256}));
+    EXPECT_EQ(inWindow(*ui::testing::findByIdentifier("barbtn_done")).maxX(), 760);
+    ui::testing::tap(*ui::testing::findByIdentifier("barbtn_cancel"));
+
+    // The web mail's cover while its page loads runs across the screen, its spinner in the middle.
+    struct StillLoading : ui::HeadlessWebEngine {
+        void load(ui::WebView& wv, const ui::WebPage& page) override {
+            std::weak_ptr<ui::View> weak = wv.weak_from_this();
+            os::RunLoop::main().post([weak, id = page.loadId] {
+                if (auto v = std::static_pointer_cast<ui::WebView>(weak.lock())) v->engineDidStart(id);
+            });
+        }
+    };
+    ui::WebEngine::setShared(std::make_shared<StillLoading>());
+    auto mail = ScreenRegistry::instantiateAs<EmailWebViewController>("emailWeb");
+    mail->emailUrl = server->apiRoot() + "/webmail/demo%40example.com";
+    nav->pushViewController(mail, false);
+    ui::testing::pump();
+    auto cover = mail->view()->viewWithTag(EmailWebViewController::kOverlayTag);
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->frame().width(), 768);
+    ASSERT_EQ(cover->subviews().size(), 1u);
+    EXPECT_EQ(cover->subviews()[0]->frame().midX(), 384);
 }
 
 TEST_F(SignedInTest, ANewPhotoIsCroppedStoredAndUploadedAndABadOneChangesNothing) {

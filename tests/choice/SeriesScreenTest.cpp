@@ -17,7 +17,7 @@ namespace {
 class SeriesScreenTest : public ChoiceFixture {
 protected:
     // Drags the introduction one page on (or back).
-    static void page(ui::ScrollView& intro, int pages) { ui::testing::drag(intro, {320.0 * pages, 0}); }
+    static void page(ui::ScrollView& intro, int pages) { ui::testing::drag(intro, {intro.bounds().width() * pages, 0}); }
 
     std::shared_ptr<SelectSeriesViewController> launchAfterIntro() {
         defaults().setBool(true, "isFirstOpen");
@@ -124,6 +124,21 @@ TEST_F(SeriesScreenTest, OnThePadTheIntroductionEndsAtItsEmptyPage) {
     EXPECT_FALSE(ui::testing::findByIdentifier("introPages"));
     EXPECT_TRUE(defaults().boolForKey("isFirstOpen"));
     EXPECT_TRUE(vc->tableView()->isScrollEnabled());
+}
+
+// Offline on the pad, the introduction passed: the refresh button runs across the list.
+TEST_F(SeriesScreenTest, OnThePadTheRefreshButtonRunsAcrossTheList) {
+    env.useScreen(ui::Screen::kPadSize);
+    serverGone();
+    os::Reachability::setTestStatus(os::Reachability::NotReachable);
+    auto vc = launch();
+    ASSERT_TRUE(vc);
+    ui::testing::pressAlertButton("取消");
+    ui::testing::pump();
+    page(*std::dynamic_pointer_cast<ui::ScrollView>(ui::testing::findByIdentifier("introPages")), 3);
+    ASSERT_TRUE(vc->btnRefresh());
+    EXPECT_EQ(vc->btnRefresh()->frame(), ui::Rect(0, 0, 768, 44));
+    EXPECT_EQ(vc->tableView()->frame().width(), 768);
 }
 
 TEST_F(SeriesScreenTest, ASeriesWithoutRegionsGoesStraightToItsSubjects) {

@@ -596,6 +596,17 @@ export async function firstStartWithSubject(page, subject) {
   await closeNetworkAlerts(page);
 }
 
+// The question bank as a user first gets it: the grid's first button offers its download, taken,
+// until the bank lies in the app's home and the download's box has gone.
+export async function downloadBankFromGrid(page, home) {
+  await tapInGrid(page, 'btn_chapter_practice');
+  await button(page, '下载').waitFor();
+  await tapAtCentre(page, button(page, '下载'), '下载');
+  await waitForFile(path.join(home, 'Library/Caches/db/quenlowcore.db'), true, 60000);
+  await button(page, '停止下载').waitFor({ state: 'detached', timeout: 60000 });
+  await closeNetworkAlerts(page);
+}
+
 // The same with 综合英语, its announcements closed.
 export async function firstStartAtHome(page) {
   await firstStartWithSubject(page, '综合英语');
@@ -764,6 +775,27 @@ export async function frameInPlace(page) {
   const frame = await page.waitForFunction(pageInPlace, '', { timeout: 20000 });
   return frame.asElement().contentFrame();
 }
+
+// ---- Where views lie on the device's screen.
+
+// The frame of target (a locator or an element handle, in the page or in a frame of it) in the
+// device's points: the device is scaled as a whole to the window, a frame's content with it.
+export async function deviceFrame(page, target) {
+  const handle = target.elementHandle ? await target.first().elementHandle() : target;
+  const box = await handle.boundingBox();
+  const device = await page.evaluate(() => {
+    const d = document.getElementById('device');
+    const r = d.getBoundingClientRect();
+    return { left: r.left, top: r.top, scale: r.width / d.offsetWidth };
+  });
+  return { x: (box.x - device.left) / device.scale, y: (box.y - device.top) / device.scale,
+    width: box.width / device.scale, height: box.height / device.scale };
+}
+
+// Whether a frame (in device points) runs across the whole width of a screen width points wide,
+// and whether it stands in its middle (to slack points).
+export const acrossScreen = (frame, width) => Math.abs(frame.x) < 0.5 && Math.abs(frame.width - width) < 0.5;
+export const inMiddle = (frame, width, slack = 1) => Math.abs(frame.x + frame.width / 2 - width / 2) < slack;
 
 // ---- Taps by position.
 

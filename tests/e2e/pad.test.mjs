@@ -1,57 +1,65 @@
 // The app started as a pad (--idiom pad) in Chromium: it runs at the pad's screen, 768 by 1024
-// points, and its first screens lay out for it; the page shows the device at that size.
+// points, and its screens lay out for it; the page shows the device at that size. A user's walk
+// through the first screens, the home grid, feedback, the download of the bank, the sign-in, the
+// exam menu and the answering screen, each measured by where its views lie on the screen.
 import assert from 'node:assert/strict';
+import { rmSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, artifactPath, closeAnnouncements, closeAppWithServer, closeNetworkAlerts, label, openAppWithServer,
-  pageShown, settled, skipWithout, swipeLeft, view,
+  aboveKeyboard, acrossScreen, applied, artifactPath, closeAnnouncements, closeAppWithServer, closeNetworkAlerts, closeNotice,
+  deviceFrame, downloadBankFromGrid, goBack, inMiddle, label, openAppWithServer, openSideMenu, pageShown, questionFrame,
+  settled, skipWithout, snapshot, swipeLeft, tapAtCentre, tapBack, tapInGrid, tempDir, typeInto, view,
 } from './harness.mjs';
 
-skipWithout({ programs: ['qbank', 'qbank-refserver', 'sampledata'] });
+// Signing in saves the login in the desktop's Secret Service.
+skipWithout({ programs: ['qbank', 'qbank-refserver', 'sampledata'], keyring: true });
 
-// A view's frame in the device's points (the device is scaled as a whole to the window).
-function frameOf(page, locator) {
-  return locator.first().evaluate((el) => {
-    const device = document.getElementById('device').getBoundingClientRect();
-    const box = el.getBoundingClientRect();
-    const scale = device.width / document.getElementById('device').offsetWidth;
-    return { x: (box.left - device.left) / scale, y: (box.top - device.top) / scale, width: box.width / scale, height: box.height / scale };
-  });
-}
+const kWidth = 768;
+const shot = (page, name) => snapshot(page, `pad-${name}`);
 
-// Whether a frame spans the pad's width (to half a point).
-function spansWidth(frame) {
-  return Math.abs(frame.x) < 0.5 && Math.abs(frame.width - 768) < 0.5;
+// The frame that holds the frames of every locator's first match.
+async function around(page, locators) {
+  const frames = await Promise.all(locators.map((l) => deviceFrame(page, l)));
+  const x = Math.min(...frames.map((f) => f.x)), right = Math.max(...frames.map((f) => f.x + f.width));
+  const y = Math.min(...frames.map((f) => f.y)), bottom = Math.max(...frames.map((f) => f.y + f.height));
+  return { x, y, width: right - x, height: bottom - y };
 }
 
 describe('the app as a pad', () => {
+  const home = tempDir('qbank-e2e-pad-');
   let h;
   let page;
 
   before(async () => {
-    h = await openAppWithServer({ args: ['--idiom', 'pad'] });
+    h = await openAppWithServer({ args: ['--idiom', 'pad'], home });
     ({ page } = h);
     // A window the pad's screen fits into at about two thirds of its size.
     await page.setViewportSize({ width: 600, height: 760 });
   });
 
-  after(() => closeAppWithServer(h));
+  after(async () => {
+    try {
+      await closeAppWithServer(h);
+    } finally {
+      rmSync(home, { recursive: true, force: true });
+    }
+  });
 
   test('its first screens lay out on the pad\'s screen', async () => {
     const device = await page.evaluate(() => {
       const d = document.getElementById('device');
       return { width: d.offsetWidth, height: d.offsetHeight };
     });
-    assert.deepEqual(device, { width: 768, height: 1024 });
+    assert.deepEqual(device, { width: kWidth, height: 1024 });
 
     // The introduction: each page the width of the screen, turned by a swipe.
     const intro = view(page, 'introPages');
     await intro.waitFor();
     await closeNetworkAlerts(page);
-    assert.ok(spansWidth(await frameOf(page, intro)), JSON.stringify(await frameOf(page, intro)));
+    assert.ok(acrossScreen(await deviceFrame(page, intro), kWidth), JSON.stringify(await deviceFrame(page, intro)));
     await pageShown(page, 'introduce1');
-    assert.equal(Math.round((await frameOf(page, view(page, 'introduce1'))).width), 768);
+    assert.equal(Math.round((await deviceFrame(page, view(page, 'introduce1'))).width), kWidth);
     await page.screenshot({ path: artifactPath('pad-introduction.png') });
     for (const next of ['introduce2', 'introduce3']) {
       await swipeLeft(page, intro);
@@ -64,19 +72,90 @@ describe('the app as a pad', () => {
     await label(page, '综合英语').waitFor();
     await closeNetworkAlerts(page);
     await settled(page);
-    assert.ok(spansWidth(await frameOf(page, view(page, 'subjectTable'))));
-    assert.ok(spansWidth(await frameOf(page, page.locator('.k-NavigationBar'))));
+    assert.ok(acrossScreen(await deviceFrame(page, view(page, 'subjectTable')), kWidth));
+    assert.ok(acrossScreen(await deviceFrame(page, page.locator('.k-NavigationBar')), kWidth));
     await page.screenshot({ path: artifactPath('pad-subjects.png') });
 
-    // The home screen's grid fills the screen's width.
+    // The home screen's grid fills the screen's width, its buttons in the middle of it.
     await label(page, '综合英语').click();
     await applied(page);
     await view(page, 'theScroller').waitFor();
     await closeNetworkAlerts(page);
     await closeAnnouncements(page);
     await settled(page);
-    const grid = await frameOf(page, view(page, 'theScroller'));
-    assert.ok(spansWidth(grid), JSON.stringify(grid));
+    const grid = await deviceFrame(page, view(page, 'theScroller'));
+    assert.ok(acrossScreen(grid, kWidth), JSON.stringify(grid));
+    // (The grid's cells keep the phone's 6 points between buttons, after the last one too.)
+    const buttons = await around(page, ['btn_chapter_practice', 'btn_examYaTi', 'home_退出'].map((id) => view(page, id)));
+    assert.ok(inMiddle(buttons, kWidth, 4) && buttons.width > kWidth / 2, `the grid's buttons lie at ${JSON.stringify(buttons)}`);
     await page.screenshot({ path: artifactPath('pad-home.png') });
+  });
+
+  test('the screens a user walks through run across the pad\'s screen or stand in its middle', async () => {
+    // Feedback as a guest, from the side menu: the conversation and its send bar run across the
+    // screen, the entry rides on the keyboard with 发送 at the bar's right end.
+    await openSideMenu(page);
+    await tapAtCentre(page, label(page, '意见反馈'), '意见反馈');
+    await view(page, 'fendbackTextView').waitFor();
+    await settled(page);
+    const conversation = view(page, 'feedbackWebView');
+    assert.ok(acrossScreen(await deviceFrame(page, conversation), kWidth));
+    const chat = await (await conversation.locator('iframe').elementHandle()).contentFrame();
+    await chat.locator('.reply').first().waitFor();
+    const body = await chat.evaluate(() => ({ body: document.body.getBoundingClientRect().width, window: window.innerWidth }));
+    assert.equal(body.body, body.window, 'the conversation runs across its page');
+    await typeInto(page, 'fendbackTextView', '平板上的意见');
+    await aboveKeyboard(page, view(page, 'fendbackTextView'), view(page, 'submitMessage'));
+    const bar = await around(page, [view(page, 'fendbackTextView'), view(page, 'submitMessage')]);
+    assert.ok(bar.x < 10 && bar.x + bar.width > kWidth - 10, `the send bar's entry and button lie at ${JSON.stringify(bar)}`);
+    await shot(page, 'feedback');
+    await page.keyboard.press('Escape');
+    await goBack(page);
+    await goBack(page);
+    await view(page, 'evenMoreTable').waitFor({ state: 'hidden' });
+
+    // The bank, offered by the grid's first button, downloaded in a box in the middle.
+    await downloadBankFromGrid(page, home);
+
+    // The sign-in form in the middle of the screen, sent with the keyboard up.
+    await tapInGrid(page, 'home_登录');
+    await view(page, 'usernameField').waitFor();
+    await settled(page);
+    for (const id of ['usernameField', 'pwdField', 'loginButton']) assert.ok(inMiddle(await deviceFrame(page, view(page, id)), kWidth), id);
+    await typeInto(page, 'usernameField', 'demo');
+    await typeInto(page, 'pwdField', 'demo1234');
+    await aboveKeyboard(page, view(page, 'pwdField'), view(page, 'loginButton'));
+    await shot(page, 'sign-in');
+    await tapAtCentre(page, view(page, 'loginButton'), '登录');
+    await view(page, 'usernameField').waitFor({ state: 'detached' });
+
+    // The exam menu's entries in the middle.
+    await tapInGrid(page, 'btn_chapter_practice');
+    await view(page, 'toChapterPratice').waitFor();
+    await settled(page);
+    for (const id of ['toChapterPratice', 'toChapter', 'toExamSetting1', 'toFastLearning'])
+      assert.ok(inMiddle(await deviceFrame(page, view(page, id)), kWidth), id);
+    await shot(page, 'menu');
+
+    // Down the chapters to a leaf: the answering screen's page runs across the screen, 下一题 at
+    // its right end turns one whole page.
+    await tapAtCentre(page, view(page, 'toChapterPratice'), '章节练习');
+    for (const chapter of ['词汇与语法', '名词与冠词', '冠词用法']) {
+      await label(page, chapter).first().waitFor();
+      await settled(page);
+      assert.ok(acrossScreen(await deviceFrame(page, page.locator('.k-TableViewCell:visible').first()), kWidth), chapter);
+      await tapAtCentre(page, label(page, chapter).first(), chapter);
+    }
+    let f = await questionFrame(page, 1);
+    await closeNotice(page, true);
+    assert.ok(acrossScreen(await deviceFrame(page, await f.frameElement()), kWidth), 'the first page');
+    const next = await deviceFrame(page, view(page, 'nextButton'));
+    assert.ok(Math.abs(next.x + next.width - (kWidth - 8)) < 1, `下一题 lies at ${JSON.stringify(next)}`);
+    await shot(page, 'question-1');
+    await tapAtCentre(page, view(page, 'nextButton'), '下一题');
+    f = await questionFrame(page, 2);
+    assert.ok(acrossScreen(await deviceFrame(page, await f.frameElement()), kWidth), 'the second page');
+    await shot(page, 'question-2');
+    await tapBack(page);
   });
 });

@@ -13,9 +13,9 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, button, closeAppWithServer, closeNetworkAlerts, closeNotice, contrastRatio, coveredAtCentre, label, openAppWithServer,
-  passIntroduction, questionFrame, settled, skipWithout, snapshot, tapAtCentre, tapBack, tapInGrid, tempDir, until, view,
-  waitForFile,
+  applied, button, closeAppWithServer, closeNetworkAlerts, closeNotice, contrastRatio, coveredAtCentre, downloadBankFromGrid,
+  label, openAppWithServer, passIntroduction, questionFrame, settled, skipWithout, snapshot, tapAtCentre, tapBack, tapInGrid,
+  tempDir, until, view, waitForFile,
 } from './harness.mjs';
 
 // Signing in saves the login in the desktop's Secret Service.
@@ -83,12 +83,7 @@ describe('chapter practice from the home screen, tapped by position', () => {
     await view(page, 'informOverlay').waitFor({ state: 'detached' });
 
     // The bank first: the grid offers its download.
-    await tapInGrid(page, 'btn_chapter_practice');
-    await button(page, '下载').waitFor();
-    await tapAtCentre(page, button(page, '下载'), '下载');
-    await waitForFile(path.join(home, 'Library/Caches/db/quenlowcore.db'), true, 60000);
-    await button(page, '停止下载').waitFor({ state: 'detached', timeout: 60000 });
-    await closeNetworkAlerts(page);
+    await downloadBankFromGrid(page, home);
 
     // Signed in from the grid's button.
     await tapInGrid(page, 'home_登录');

@@ -3,6 +3,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
 #include "practice/functions/ChaptListViewController.h"
 #include "practice/functions/ExamSettingViewControllers.h"
@@ -265,6 +266,19 @@ TEST_F(ChapterListTest, MockExamChecksSubjectsTakesCountsAndStartsInTestMode) {
     nav->popViewControllerAnimated(false);
     t::settle();
     EXPECT_EQ(step2->counts()[0], "07");
+}
+
+// On the pad the count typed for each style lies at its row's right end.
+TEST_F(ChapterListTest, OnThePadTheMockExamsCountsLieAtTheRowsRightEnd) {
+    env.useScreen(ui::Screen::kPadSize);
+    startServer();
+    auto step2 = open<ExamSetting2ViewController>("examSetting2", [](ExamSetting2ViewController& vc) {
+        vc.sbjArr = {Value::object({{"subjectId", 101}, {"subjectName", "x"}, {"isChecked", 1}})};
+    });
+    ASSERT_TRUE(waitFor([&] { return !step2->styleList().empty(); }));
+    auto field = t::cellAt(*step2->mytableview(), 0)->contentView().viewWithTag(ExamSetting2ViewController::kCountFieldTag);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->convertRectToView(field->bounds(), nullptr).maxX(), 748);
 }
 
 TEST_F(ChapterListTest, MockExamFailures) {

@@ -1,5 +1,6 @@
 // The answering screen's pages: where the three web views stand and what they hold after button
 // moves and drags, the end-of-run toasts, modes and redo, and the navigation bar.
+#include "platform/ui/Screen.h"
 #include "tests/practice/ExammingFixture.h"
 
 namespace practicetest {
@@ -126,6 +127,47 @@ TEST_F(ExammingTest, PagingMovesTheCurrentQuestionAndRecyclesTheFarView) {
         EXPECT_EQ(toast(), c.toast);
         nav->popViewControllerAnimated(false);
         ui::testing::wait(1.5);
+    }
+}
+
+// The answering screen on the pad's screen.
+class PadExammingTest : public ExammingTest {
+protected:
+    void SetUp() override {
+        env.useScreen(ui::Screen::kPadSize);
+        ExammingTest::SetUp();
+    }
+};
+
+// Each page is the screen's width: the views stand a screen apart, 下一题 (at the screen's right
+// end) turns one whole page, and a drag turns one once it comes within 10 points of a page.
+TEST_F(PadExammingTest, EachPageIsTheScreensWidthAndAMoveTurnsAWholeOne) {
+    auto vc = open(run(5), 0, 1);
+    for (const auto& wv : {vc->myWebView1(), vc->myWebView2(), vc->myWebView3()})
+        EXPECT_EQ(wv->frame().size, (ui::Size{768, vc->myScrollView()->bounds().height()}));
+    EXPECT_EQ(xs(), (std::vector<double>{768, 0, 1536}));
+    EXPECT_EQ(vc->myScrollView()->contentOffset().x, 768);
+    EXPECT_EQ(vc->myScrollView()->contentSize().width, 5 * 768);
+    EXPECT_EQ(vc->nextButton()->convertRectToView(vc->nextButton()->bounds(), nullptr).maxX(), 760);
+
+    press(true);
+    EXPECT_EQ(currentIndex(), 2);
+    EXPECT_EQ(vc->myScrollView()->contentOffset().x, 1536);
+    EXPECT_EQ(xs(), (std::vector<double>{768, 2304, 1536}));
+    EXPECT_EQ((std::vector<std::string>{questionIn(1), questionIn(2), questionIn(3)}),
+              (std::vector<std::string>{"2", "4", "3"}));
+
+    const struct {
+        const char* name;
+        double drag;
+        int current;
+    } drags[] = {{"a phone's page springs back", 311, 2}, {"past 758 points one page", 759, 3}};
+    for (const auto& d : drags) {
+        SCOPED_TRACE(d.name);
+        ui::testing::drag(*vc->myScrollView(), {d.drag, 0});
+        pagesLoaded();
+        EXPECT_EQ(currentIndex(), d.current);
+        EXPECT_EQ(vc->myScrollView()->contentOffset().x, 768.0 * d.current);
     }
 }
 

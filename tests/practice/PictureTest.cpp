@@ -113,6 +113,17 @@ TEST_F(PictureTest, TheTokenRule) {
     EXPECT_EQ(server->requests().back().target, "/tk_img/imgdir_quenlowcore/missing.png");
 }
 
+// A page as wide as the pad's screen shows a picture as it is up to the page's width; a wider one
+// is scaled to 20 points short of the page on either side, and a tap shows it whole.
+TEST_F(PictureTest, OnThePadOnlyAPictureWiderThanThePageIsScaled) {
+    putCached("w500.png", 500);
+    putCached("w800.png", 800);
+    screen->pageArea = {0, 0, 768, 1024};
+    EXPECT_EQ(titleAfterRule("[w500.png]"), "<img src='" + fileUrl("w500.png") + "'></img>");
+    EXPECT_EQ(titleAfterRule("[w800.png]"),
+              "<img name='w800.png' src='" + fileUrl("w800.png") + "' width='728'  onclick='imageclick(this)'/>");
+}
+
 TEST_F(PictureTest, AHugeTextOfManyTokensTakesOnePass) {
     for (int i = 0; i < 10; ++i) putCached("p" + std::to_string(i) + ".png", i == 0 ? 400 : 40);
     std::string title;

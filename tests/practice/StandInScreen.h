@@ -69,8 +69,9 @@ public:
     BaseTestHtmlViewController::Ptr loadPage(int slot, size_t index, std::function<void()> done = {}) {
         view();
         auto& wv = webViews[slot];
-        wv->setFrame({320.0 * static_cast<double>(index), 0, 320, pageArea.height()});
-        scroll->setContentSize({320.0 * static_cast<double>(pager->testArray.size()), pageArea.height()});
+        const double w = pageArea.width();
+        wv->setFrame({w * static_cast<double>(index), 0, w, pageArea.height()});
+        scroll->setContentSize({w * static_cast<double>(pager->testArray.size()), pageArea.height()});
         pager->currentLoadTest = pager->testArray.at(index);
         auto self = std::static_pointer_cast<ExammingScreen>(shared_from_this());
         pages[slot] = TestHtmlVCFactory::createTestHtmlVC(pager->currentLoadTest->type.value_or(""), self, wv);

@@ -3,7 +3,8 @@
 // row, label or control lies under the status bar, the navigation bar or the tab bar; no short
 // text (a number, a word, a heading) is cut off; a screen under a navigation bar has a title; a
 // screen with fields, its first field tapped, shows that field and its send control above the
-// keyboard.
+// keyboard. At the pad's size a screen also lays out for the width, not as the phone's screen at
+// its left (widthFindingsOn).
 //
 // Each screen is opened as its opener in the app opens it (openers(): what the opener hands over
 // and sets, whether it pushes the screen, lays it over the window or shows it otherwise; a screen
@@ -55,11 +56,16 @@
 #include "platform/os/Device.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/HUD.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/Toolbar.h"
+#include "platform/ui/WebView.h"
 #include "practice/answering/ExammingViewController.h"
 #include "tests/practice/ExammingFixture.h"
 
@@ -361,8 +367,7 @@ class AllScreensTest : public ExammingTest, public ::testing::WithParamInterface
 protected:
     void SetUp() override {
         if (GetParam().size == Size::Pad) {
-            ui::Screen::setBounds({0, 0, 768, 1024});
-            env.window().setFrame(ui::Screen::bounds());
+            env.useScreen(ui::Screen::kPadSize);
             os::Device::setUserInterfaceIdiom(os::Device::Idiom::Pad);
         }
         ExammingTest::SetUp();
@@ -477,6 +482,106 @@ std::vector<Finding> findingsOn(const ui::ViewController* titled, const ui::View
         if (item.title().empty() && !item.titleView() && titled->title().empty())
             out.push_back({"no title", "the screen under a navigation bar has no title"});
     }
+    return out;
+}
+
+// What a screen shows: controls, texts, rows, pages and pictures (bars and overlays aside).
+bool isContent(const ui::View& v) {
+    if (insideKind(v, isBar) || insideKind(v, isOverlay)) return false;
+    if (auto* l = dynamic_cast<const ui::Label*>(&v)) return !l->text().empty();
+    if (auto* i = dynamic_cast<const ui::ImageView*>(&v)) return i->image() != nullptr;
+    return dynamic_cast<const ui::Control*>(&v) || dynamic_cast<const ui::TableViewCell*>(&v) ||
+           dynamic_cast<const ui::WebView*>(&v) || dynamic_cast<const ui::TextView*>(&v);
+}
+
+// Views that run across the screen that shows them: lists, pages and bars.
+bool spansItsScreen(const ui::View& v) {
+    return dynamic_cast<const ui::TableView*>(&v) || dynamic_cast<const ui::WebView*>(&v) ||
+           dynamic_cast<const ui::SearchBar*>(&v) || isBar(v);
+}
+
+// The checks at a width wider than the phone's, over the area a screen covers (window points)
+// and what it shows there.
+struct WidthCheck {
+    const ui::View& screen;
+    ui::Rect area;
+    std::vector<ui::View::Ptr> content;
+
+    std::vector<ui::View::Ptr> all(const std::function<bool(const ui::View&)>& pred) const {
+        return t::findAll(pred, const_cast<ui::View*>(&screen));
+    }
+    bool spansArea(const ui::Rect& r) const { return r.minX() <= area.minX() + 0.5 && r.maxX() >= area.maxX() - 0.5; }
+    std::string runs(const ui::Rect& r) const {
+        std::ostringstream d;
+        d << "runs from x " << r.minX() << " to " << r.maxX() << " of " << area.minX() << " to " << area.maxX();
+        return d.str();
+    }
+
+    // What it shows does not stay in the phone's width at the left, and stands in the middle.
+    void placed(std::vector<Finding>& out) const {
+        double left = area.maxX(), right = area.minX();
+        for (auto& v : content)
+            if (auto r = visibleRect(*v)) left = std::min(left, r->minX()), right = std::max(right, r->maxX());
+        if (left >= right) return;
+        std::string where = "what it shows " + runs({left, 0, right - left, 1});
+        if (right <= area.minX() + ui::Screen::kPhoneSize.width + 0.5)
+            out.push_back({"in the phone's width at the left", where});
+        else if (std::abs((left + right) / 2 - area.midX()) > area.width() / 8)
+            out.push_back({"off the middle", where});
+    }
+
+    // No control, picture or box ends where the phone's screen ended with nothing to its right, in
+    // a frame as wide as the screen (a column of the phone's width in the middle is laid out so on
+    // purpose). A text is left out: a label sized to its text ends wherever its text does.
+    void rightEdges(std::vector<Finding>& out) const {
+        for (auto& v : all([](const ui::View& v) { return !dynamic_cast<const ui::Label*>(&v); })) {
+            if (v.get() == &screen || insideKind(*v, isBar) || insideKind(*v, isOverlay)) continue;
+            auto r = visibleRect(*v);
+            double edge = r ? r->maxX() - area.minX() : 0;
+            if (edge < ui::Screen::kPhoneSize.width - 40 || edge > ui::Screen::kPhoneSize.width + 0.5) continue;
+            bool inWideFrame = true;
+            for (const ui::View* a = v->superview(); a && a != &screen; a = a->superview()) {
+                auto ra = visibleRect(*a);
+                inWideFrame = inWideFrame && ra && spansArea(*ra);
+            }
+            bool rightOfIt = std::any_of(content.begin(), content.end(), [&](const ui::View::Ptr& u) {
+                auto ru = visibleRect(*u);
+                return ru && !u->isDescendantOfView(v.get()) && !v->isDescendantOfView(u.get()) &&
+                       ru->minX() >= r->maxX() - 1 && ru->minY() < r->maxY() && ru->maxY() > r->minY();
+            });
+            if (inWideFrame && !rightOfIt)
+                out.push_back({"at the phone's right edge: " + stable(*v), t::describe(*v) + " " + runs(*r) + ", nothing to its right"});
+        }
+    }
+
+    // Lists, pages and bars run across it, or stand centred in a box of their own.
+    void spans(std::vector<Finding>& out) const {
+        for (auto& v : all(spansItsScreen)) {
+            if (insideKind(*v, isOverlay) || (!isBar(*v) && insideKind(*v, isBar))) continue;
+            auto r = visibleRect(*v);
+            if (!r || v->frame().width() <= ui::Screen::kPhoneSize.width / 2) continue;
+            if (!spansArea(*r) && std::abs(r->midX() - area.midX()) > 0.5)
+                out.push_back({"narrower than its screen: " + stable(*v), t::describe(*v) + " " + runs(*r)});
+        }
+    }
+};
+
+// At a width wider than the phone's a screen lays out for it: it covers the width (a panel beside
+// another screen, the side menu, is as wide as it is), and the checks above hold.
+std::vector<Finding> widthFindingsOn(const ui::View& screen, bool panel) {
+    std::vector<Finding> out;
+    auto area = visibleRect(screen);
+    if (!area) return out;
+    if (!panel && area->width() < ui::Screen::bounds().width() - 0.5) {
+        std::ostringstream d;
+        d << t::describe(screen) << " runs from x " << area->minX() << " to " << area->maxX();
+        out.push_back({"narrower than the screen", d.str()});
+    }
+    if (area->width() <= ui::Screen::kPhoneSize.width) return out;
+    WidthCheck check{screen, *area, t::findAll(isContent, const_cast<ui::View*>(&screen))};
+    check.placed(out);
+    check.rightEdges(out);
+    check.spans(out);
     return out;
 }
 
@@ -612,6 +717,8 @@ TEST_P(AllScreensTest, EveryControlTakesItsTapAndNothingHidesUnderTheBars) {
         if (k.rfind(prefix, 0) == 0) expected.insert(k.substr(prefix.size()));
     std::set<std::string> seen;
     auto findings = findingsOn(titled, overlay);
+    if (c.size == Size::Pad)
+        for (auto& f : widthFindingsOn(*vc->view(), opener.shown == Shown::LeftPanel)) findings.push_back(f);
     for (auto& f : keyboardFindingsOn(c.id)) findings.push_back(f);
     for (const auto& f : findings) {
         seen.insert(f.key);

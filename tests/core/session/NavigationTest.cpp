@@ -4,6 +4,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/SidePanelController.h"
 #include "platform/ui/TabBarItem.h"
 #include "tests/core/session/CoreFixture.h"
@@ -98,6 +99,15 @@ TEST_F(NavigationTest, MissingScreenIsAnAlertAndAStandIn) {
     env.show(ScreenRegistry::instantiateInitial());
     EXPECT_TRUE(ScreenRegistry::isStandIn(env.window().rootViewController()));
     EXPECT_TRUE(ui::testing::findByIdentifier("missingScreen"));
+}
+
+TEST_F(NavigationTest, OnThePadTheStandInsWordsRunAcrossTheScreen) {
+    env.useScreen(ui::Screen::kPadSize);
+    env.show(ScreenRegistry::instantiateInitial());
+    ui::testing::pressAlertButton("确定");
+    auto words = ui::testing::findByIdentifier("missingScreen");
+    ASSERT_TRUE(words);
+    EXPECT_EQ(words->frame(), ui::Rect(20, 180, 728, 80));
 }
 
 TEST_F(NavigationTest, PushModalOverlayAndRoot) {

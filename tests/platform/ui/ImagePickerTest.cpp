@@ -5,6 +5,7 @@
 #include "platform/os/Dispatch.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImagePickerController.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Testing.h"
 
 namespace t = ui::testing;
@@ -297,6 +298,28 @@ TEST_F(ImagePickerTest, APictureIsMovedZoomedAndCropped) {
     EXPECT_FALSE(picker->presentingViewController());
     // Once the picker has gone its chooser takes nothing.
     EXPECT_FALSE(t::pickImage(jpeg(10, 10)));
+}
+
+// On the pad's screen the chooser stands in the middle, and the picture takes the screen's width
+// above the zoom and the bar, 选取 at the bar's right end.
+TEST_F(ImagePickerTest, OnThePadThePickerLaysOutForItsScreen) {
+    env.useScreen(ui::Screen::kPadSize);
+    present();
+    auto inWindow = [](const ui::View& v) { return v.convertRectToView(v.bounds(), nullptr); };
+    EXPECT_EQ(inWindow(*picker->chooserButton()).midX(), 384);
+    EXPECT_EQ(inWindow(*t::findByText("从照片中选择一张作为头像")).midX(), 384);
+    ASSERT_TRUE(t::pickImage(jpeg(1600, 1200)));
+    ASSERT_TRUE(picker->isEditing());
+    auto crop = picker->cropView();
+    EXPECT_EQ(inWindow(*crop), (ui::Rect{0, 50, 768, 884}));
+    EXPECT_EQ(crop->cropRect(), (ui::Rect{200, 0, 1200, 1200})) << "the frame fills with the photo's middle";
+    EXPECT_EQ(inWindow(*picker->zoomSlider()), (ui::Rect{40, 942, 688, 23}));
+    EXPECT_EQ(inWindow(*t::findByText("选取")).maxX(), 758);
+    EXPECT_EQ(inWindow(*t::findByText("移动和缩放")).width(), 768);
+    t::tap("选取");
+    finishWork();
+    ASSERT_EQ(log->picked.size(), 1u);
+    EXPECT_EQ(log->picked[0].cropRect, (ui::Rect{200, 0, 1200, 1200}));
 }
 
 TEST_F(ImagePickerTest, ACropIsAtMost640PixelsAndTurnedUpright) {
