@@ -166,9 +166,11 @@ std::shared_ptr<SimulationExam> ExamSetting2ViewController::simulationExamBll() 
 }
 
 void ExamSetting2ViewController::viewDidLoad() {
-    mytableview_ = makeStepViews(*this, "styleTable", "上一步", "btnPrevious", &ExamSetting2ViewController::previous,
-                                 "开始考试", "btnStart", &ExamSetting2ViewController::startExam)
-                       .table;
+    auto views = makeStepViews(*this, "styleTable", "上一步", "btnPrevious", &ExamSetting2ViewController::previous,
+                               "开始考试", "btnStart", &ExamSetting2ViewController::startExam);
+    mytableview_ = views.table;
+    btnPrevious_ = views.left;
+    btnStart_ = views.right;
 
     simulationExamBll()->getSbjsStyle(QBHelper::getSubjectEName(), mockexam::joined(mockexam::checkedIds(sbjArr)));
 
@@ -278,15 +280,27 @@ void ExamSetting2ViewController::scrollToEditedRow() {
     if (r.origin.y != 0) mytableview_->setContentOffset({0, r.origin.y - r.height()}, true);
 }
 
+void ExamSetting2ViewController::standAbove(double keyboardTop) {
+    auto v = view();
+    const double buttonsY = std::min(keyboardTop, v->bounds().height()) - 45;
+    for (const auto& b : {btnPrevious_, btnStart_})
+        b->setFrame({b->frame().x(), buttonsY, b->frame().width(), b->frame().height()});
+    const ui::Rect table = mytableview_->frame();
+    mytableview_->setFrame({table.x(), table.y(), table.width(), std::max(0.0, buttonsY - 5 - table.y())});
+}
+
 void ExamSetting2ViewController::keyboardChanged(const ui::KeyboardChange& change) {
     if (change.showing && !change.finished) {
         auto nav = navigationController();
         if (!nav || nav->topViewController().get() != this) return;
         keyboardSize_ = change.end.size;
+        // 开始考试 stays in reach while a count is typed: the foot rises with the keyboard.
+        standAbove(view()->convertRectFromView(change.end, nullptr).y());
         scrollToEditedRow();
     } else if (change.showing) {
         mytableview_->setContentSize({tableViewContentSize_.width, tableViewContentSize_.height + keyboardSize_.height});
     } else if (!change.finished) {
+        standAbove(view()->bounds().height());
         mytableview_->setContentOffset({0, 0}, true);
     } else {
         mytableview_->setContentSize(tableViewContentSize_);

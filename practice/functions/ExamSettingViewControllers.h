@@ -85,6 +85,8 @@ private:
     std::shared_ptr<SimulationExam> simulationExamBll();
     void keyboardChanged(const ui::KeyboardChange& change);
     void scrollToEditedRow();
+    // The table and its two buttons end above keyboardTop (the view's foot when it is down).
+    void standAbove(double keyboardTop);
     std::optional<size_t> rowOf(const ui::TextField& tf) const;
     void examArrived(const os::Value& reply, const std::optional<TestBuilder::QuestionList>& tests);
 
@@ -92,6 +94,7 @@ private:
     std::vector<std::string> counts_;
     std::shared_ptr<SimulationExam> simulationExamBll_;
     std::shared_ptr<ui::TableView> mytableview_;
+    std::shared_ptr<ui::Button> btnPrevious_, btnStart_;
     ui::Size tableViewContentSize_;
     ui::Size keyboardSize_;
     std::optional<size_t> firstResponder_;

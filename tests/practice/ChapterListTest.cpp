@@ -202,10 +202,10 @@ TEST_F(ChapterListTest, MockExamChecksSubjectsTakesCountsAndStartsInTestMode) {
     for (int i = 0; i < static_cast<int>(names.size()); ++i) t::chooseRow(table, i);
     EXPECT_EQ(step1->didDeselect(), static_cast<int>(names.size()));
     EXPECT_EQ(step1->btnSelect()->titleForState(ui::StateNormal), "全选");
-    step1->nextSetting();
+    t::tapIdentifier("btnNext");
     EXPECT_EQ(alertText(), "提示|您还没有选择科目，请您至少选择一项科目");
     pressAlert("确定");
-    step1->cancelCheckAll();
+    t::tapIdentifier("btnSelect");
     EXPECT_EQ(step1->didDeselect(), 0);
     EXPECT_EQ(t::cellAt(table, 0)->accessoryType(), ui::TableViewCell::AccessoryType::Checkmark);
 
@@ -219,7 +219,7 @@ TEST_F(ChapterListTest, MockExamChecksSubjectsTakesCountsAndStartsInTestMode) {
     std::string ids;
     for (const auto& id : checked) ids += (ids.empty() ? "" : ",") + id;
 
-    step1->nextSetting();
+    t::tapIdentifier("btnNext");
     auto step2 = waitForTop<ExamSetting2ViewController>();
     ASSERT_TRUE(step2);
     ASSERT_TRUE(waitFor([&] { return !step2->styleList().empty(); }));
@@ -227,7 +227,7 @@ TEST_F(ChapterListTest, MockExamChecksSubjectsTakesCountsAndStartsInTestMode) {
     ASSERT_EQ(styles.size(), 1u);
     EXPECT_EQ(styles[0].segments.back(), ids) << "only the checked subjects, in row order, as one segment";
 
-    step2->startExam();
+    t::tapIdentifier("btnStart");
     EXPECT_EQ(alertText(), "提示|请您设置答题数量，填写完毕后进入考试！");
     pressAlert("确定");
     EXPECT_TRUE(requestsTo("/VirtualExam").empty());
@@ -243,7 +243,9 @@ TEST_F(ChapterListTest, MockExamChecksSubjectsTakesCountsAndStartsInTestMode) {
     auto field1 = std::dynamic_pointer_cast<ui::TextField>(t::cellAt(styleTable, 1)->contentView().viewWithTag(12));
     t::type(*field1, "2");
     t::wait(0.3);
-    step2->startExam();
+    // 开始考试 tapped with the keyboard still up, where the user sees it above the keyboard.
+    ASSERT_TRUE(ui::Keyboard::isVisible());
+    t::tapIdentifier("btnStart");
     auto answering = waitForTop<ExammingViewController>();
     ASSERT_TRUE(answering);
     auto posted = requestsTo("/VirtualExam");
