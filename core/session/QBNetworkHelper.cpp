@@ -18,11 +18,7 @@ std::shared_ptr<QBNetworkHelper> QBNetworkHelper::shared() {
 }
 
 void QBNetworkHelper::hudPrompt(const std::string& text) {
-    auto window = appWindow();
-    if (!window) return;
-    window->endEditing(true);
-    if (auto old = window->viewWithTag(kToastTag); old && old != window) old->removeFromSuperview();
-    kit::toast(*window, text)->setTag(kToastTag);
+    kit::toast(text);
 }
 
 void QBNetworkHelper::getAppInfo(const std::string& subjectEName) {

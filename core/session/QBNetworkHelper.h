@@ -4,11 +4,12 @@
 #include <memory>
 #include <string>
 
+#include "core/session/ScreenKit.h"
 #include "core/session/User.h"
 
 class QBNetworkHelper : public UserDelegate {
 public:
-    static constexpr int kToastTag = 10086;
+    static constexpr int kToastTag = kit::kToastTag;
 
     // Ends editing, replaces a toast still shown, and shows text for 1.0 s.
     static void hudPrompt(const std::string& text);

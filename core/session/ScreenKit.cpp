@@ -4,6 +4,7 @@
 #include "core/session/QBHelper.h"
 #include "core/session/UIAlertViewBlock.h"
 #include "platform/os/Bundle.h"
+#include "platform/ui/Window.h"
 
 namespace kit {
 
@@ -63,6 +64,34 @@ std::shared_ptr<ui::HUD> toast(ui::View& view, const std::string& text, double y
     hud->show(true);
     hud->hide(true, seconds);
     return hud;
+}
+
+namespace {
+std::shared_ptr<ui::Window> appWindow() {
+    auto app = QBHelper::getAppdelegate();
+    return app ? app->window() : nullptr;
+}
+}  // namespace
+
+void toast(const std::string& text) {
+    auto window = appWindow();
+    if (!window) return;
+    window->endEditing(true);
+    if (auto old = window->viewWithTag(kToastTag); old && old != window) old->removeFromSuperview();
+    toast(*window, text)->setTag(kToastTag);
+}
+
+std::shared_ptr<ui::HUD> progress(ui::View& view, const std::string& text) {
+    auto hud = view.add<ui::HUD>(view);
+    hud->labelText = text.empty() ? os::Bundle::localizedString("alertMessage") : shownText(text, kMaxMessageLength);
+    hud->removeFromSuperViewOnHide = true;
+    hud->show(true);
+    return hud;
+}
+
+std::shared_ptr<ui::HUD> progress(const std::string& text) {
+    auto window = appWindow();
+    return window ? progress(*window, text) : nullptr;
 }
 
 std::string replyText(const os::Value& reply, const char* key) {

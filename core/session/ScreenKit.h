@@ -77,6 +77,17 @@ void alert(const std::string& title, const std::string& message, std::optional<A
 // leaves view once hidden. The text is shown cut to kMaxMessageLength characters.
 std::shared_ptr<ui::HUD> toast(ui::View& view, const std::string& text, double yOffset = 150, double seconds = 1.0);
 
+// A toast on the application's window, where screens show them: the keyboard goes down first and
+// a toast still shown there (tagged kToastTag) is replaced. Nothing without a window.
+constexpr int kToastTag = 10086;
+void toast(const std::string& text);
+
+// The overlay that says a screen is busy: a spinner over view with text (the localized
+// "alertMessage" when empty), blocking touches until its hide(true), after which it leaves view.
+std::shared_ptr<ui::HUD> progress(ui::View& view, const std::string& text = {});
+// The same over the application's window; nullptr without one.
+std::shared_ptr<ui::HUD> progress(const std::string& text = {});
+
 // A text member of a reply ("Message" unless the service names another); "" when it is missing or
 // not a text.
 std::string replyText(const os::Value& reply, const char* key = "Message");
