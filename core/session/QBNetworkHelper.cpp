@@ -6,12 +6,6 @@
 #include "platform/os/Bundle.h"
 #include "platform/ui/Label.h"
 
-namespace {
-
-std::shared_ptr<ui::Window> appWindow() { return QBHelper::getAppdelegate()->window(); }
-
-}  // namespace
-
 std::shared_ptr<QBNetworkHelper> QBNetworkHelper::shared() {
     static auto helper = std::make_shared<QBNetworkHelper>();
     return helper;
