@@ -1,6 +1,5 @@
 #include "core/session/AppDelegate.h"
 
-#include <cmath>
 #include <utility>
 
 #include "core/session/ScreenKit.h"
@@ -11,7 +10,6 @@
 #include "core/session/ScreenRegistry.h"
 #include "core/session/SessionHooks.h"
 #include "core/subject/SubjectHolder.h"
-#include "platform/os/Application.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/Dispatch.h"
 #include "platform/os/Keychain.h"
@@ -28,13 +26,6 @@ std::shared_ptr<os::Timer>& autoLoginTimer() {
 }
 
 }  // namespace
-
-AffineTransform AffineTransform::rotation(double angle) {
-    double c = std::cos(angle), s = std::sin(angle);
-    return {c, s, -s, c, 0, 0};
-}
-
-AffineTransform AffineTransform::scaled(double sx, double sy) const { return {a * sx, b * sx, c * sy, d * sy, tx, ty}; }
 
 void UserSession::set(const std::string& key, os::Value v) {
     values_.set(key, std::move(v));
@@ -200,36 +191,12 @@ void AppDelegate::timing() {
     client->login(body.toJson());
 }
 
-void AppDelegate::exitSoft() {
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
-    ui::View::beginAnimations("exitApplication");
-    ui::View::setAnimationDuration(0.3);
-    ui::View::setAnimationDidStop([weak](const std::string& id, bool finished) {
-        if (auto self = weak.lock()) self->animationFinished(id, finished);
-    });
-    windowTransform_ = transformForOrientation().scaled(0.001, 0.0011);
-    ui::View::commitAnimations();
-}
-
-AffineTransform AppDelegate::transformForOrientation() const {
-    switch (ui::Application::sharedApplication().statusBarOrientation()) {
-        case ui::InterfaceOrientation::PortraitUpsideDown: return AffineTransform::rotation(-M_PI);
-        case ui::InterfaceOrientation::LandscapeRight: return AffineTransform::rotation(M_PI / 2);
-        case ui::InterfaceOrientation::LandscapeLeft: return AffineTransform::rotation(3 * M_PI / 2);
-        default: return AffineTransform::identity();
-    }
-}
-
-void AppDelegate::animationFinished(const std::string& animationId, bool) {
-    if (animationId == "exitApplication") os::Application::exit(0);
-}
-
 ui::NavigationItem* AppDelegate::mainNavigationItem() const {
     auto owner = mainNavigationOwner_.lock();
     return owner ? &owner->navigationItem() : nullptr;
 }
 
-void AppDelegate::setMainNavigationItem(ui::ViewController& owner) { mainNavigationOwner_ = owner.weak_from_this(); }
+void AppDelegate::setMainNavigationItem(ui::ViewController& owner) { mainNavigationOwner_ = owner.weakSelf<ui::ViewController>(); }
 
 void AppDelegate::sessionChanged(const std::string& key) {
     if (key == "saveAppName") SubjectHolder::setSessionSubject(userSession_["saveAppName"]);

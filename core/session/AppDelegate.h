@@ -1,7 +1,7 @@
 #pragma once
 // The application delegate: the start-up sequence, the session every subsystem reads through
 // QBHelper::getAppdelegate(), the reachability watch with the network alert, the ten-hour
-// automatic re-login timer and the animated exit. Main thread only.
+// automatic re-login timer. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,15 +52,6 @@ struct DownSession {
     bool boolForKey(const std::string& key) const { return values[key].boolValue(); }
 };
 
-// A window transform (the phone's affine transform: x' = a x + c y + tx, y' = b x + d y + ty).
-struct AffineTransform {
-    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-    static AffineTransform identity() { return {}; }
-    static AffineTransform rotation(double angle);
-    AffineTransform scaled(double sx, double sy) const;
-    bool operator==(const AffineTransform&) const = default;
-};
-
 class AppDelegate : public ui::ApplicationDelegate, public std::enable_shared_from_this<AppDelegate> {
 public:
     static constexpr double kAutoLoginInterval = 36000;
@@ -86,11 +77,6 @@ public:
     void stopAutoLoginTimer();
     void timing();
     static bool hasAutoLoginTimer();
-
-    // Exit.
-    void exitSoft();
-    AffineTransform transformForOrientation() const;
-    void animationFinished(const std::string& animationId, bool finished);
 
     // Properties.
     // The application window; the key window until launch has taken one.
@@ -125,8 +111,6 @@ public:
     void setMainInterfaceVC(ui::ViewController::Ptr vc) { mainInterfaceVC_ = std::move(vc); }
     int SqlErrorNumber() const { return sqlErrorNumber_; }
     void setSqlErrorNumber(int n) { sqlErrorNumber_ = n; }
-    // The window's transform (set by the exit animation).
-    const AffineTransform& windowTransform() const { return windowTransform_; }
 
 private:
     void seedDefaultSettings();
@@ -150,5 +134,4 @@ private:
     ui::ViewController::Ptr evenMoreVC_;
     ui::ViewController::Ptr mainInterfaceVC_;
     int sqlErrorNumber_ = 0;
-    AffineTransform windowTransform_;
 };

@@ -18,16 +18,6 @@ State& state() {
     static State s;
     return s;
 }
-
-struct Block {
-    std::string id;
-    double duration = 0.2, delay = 0;
-    std::function<void(const std::string&, bool)> didStop = {};
-};
-std::vector<Block>& blocks() {
-    static std::vector<Block> b;
-    return b;
-}
 }  // namespace
 
 void after(double seconds, std::function<void()> fn) {
@@ -57,7 +47,6 @@ double lastEnd() {
 
 void reset() {
     state().ends.clear();
-    blocks().clear();
 }
 
 }  // namespace ui::animation
@@ -69,29 +58,6 @@ void View::animate(double duration, const std::function<void()>& animations, std
     if (animations) animations();
     animation::after(duration + delay, [completion = std::move(completion)] {
         if (completion) completion(true);
-    });
-}
-
-void View::beginAnimations(const std::string& animationId) { animation::blocks().push_back({animationId}); }
-
-void View::setAnimationDuration(double seconds) {
-    if (!animation::blocks().empty()) animation::blocks().back().duration = seconds;
-}
-
-void View::setAnimationDelay(double seconds) {
-    if (!animation::blocks().empty()) animation::blocks().back().delay = seconds;
-}
-
-void View::setAnimationDidStop(std::function<void(const std::string&, bool)> fn) {
-    if (!animation::blocks().empty()) animation::blocks().back().didStop = std::move(fn);
-}
-
-void View::commitAnimations() {
-    if (animation::blocks().empty()) return;
-    auto b = std::move(animation::blocks().back());
-    animation::blocks().pop_back();
-    animation::after(b.duration + b.delay, [b] {
-        if (b.didStop) b.didStop(b.id, true);
     });
 }
 

@@ -48,7 +48,6 @@ std::shared_ptr<Window> Application::keyWindow() const { return Window::keyWindo
 void Application::reset() {
     idiom_ = UserInterfaceIdiom::Phone;
     statusBarStyle_ = StatusBarStyle::Default;
-    orientation_ = InterfaceOrientation::Portrait;
     statusBarHidden_ = idleTimerDisabled_ = activity_ = false;
     openURLHandler_ = nullptr;
     opened_.clear();

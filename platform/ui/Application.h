@@ -37,8 +37,6 @@ public:
 
     StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
     void setStatusBarStyle(StatusBarStyle s, bool animated = false) { statusBarStyle_ = s; }
-    InterfaceOrientation statusBarOrientation() const { return orientation_; }
-    void setStatusBarOrientation(InterfaceOrientation o, bool animated = false) { orientation_ = o; }
     bool isStatusBarHidden() const { return statusBarHidden_; }
     void setStatusBarHidden(bool hidden, bool animated = false) { statusBarHidden_ = hidden; }
     // The screen stays lit while set.
@@ -72,7 +70,6 @@ private:
     Application() = default;
     UserInterfaceIdiom idiom_ = UserInterfaceIdiom::Phone;
     StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
-    InterfaceOrientation orientation_ = InterfaceOrientation::Portrait;
     bool statusBarHidden_ = false, idleTimerDisabled_ = false, activity_ = false;
     std::function<bool(const std::string&)> openURLHandler_;
     std::vector<std::string> opened_;

@@ -177,11 +177,6 @@ public:
     // Animations: the end state at once, the completion after the duration on the run loop.
     static void animate(double duration, const std::function<void()>& animations,
                         std::function<void(bool finished)> completion = {}, double delay = 0);
-    static void beginAnimations(const std::string& animationId = "");
-    static void setAnimationDuration(double seconds);
-    static void setAnimationDelay(double seconds);
-    static void setAnimationDidStop(std::function<void(const std::string& animationId, bool finished)> fn);
-    static void commitAnimations();
 
     // A deep copy of the view and its subviews (the phone's archive-and-unarchive copy):
     // properties and targets are copied, not the superview, controller or recognisers.

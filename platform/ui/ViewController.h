@@ -88,8 +88,6 @@ public:
     virtual bool shouldAutorotate() { return true; }
     virtual unsigned supportedInterfaceOrientations() { return MaskPortrait; }
 
-    bool hidesBottomBarWhenPushed = false;
-
     // What every controller does as it is shown and hidden, whatever its class (the app's page
     // views): runs right after each controller's own viewWillAppear (appearing) and
     // viewWillDisappear (not appearing). One hook per process; main thread.

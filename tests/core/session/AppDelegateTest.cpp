@@ -212,38 +212,4 @@ TEST_F(AppDelegateTest, OneReLoginTimerTicksTenHoursAfterTheLastLogin) {
     app->stopAutoLoginTimer();  // nothing to stop
 }
 
-TEST_F(AppDelegateTest, ExitEndsTheProcessOnlyAfterItsOwnAnimation) {
-    os::Application::setRecordMode(true);
-    os::Application::clearRecords();
-    app->animationFinished("otherAnimation", true);
-    EXPECT_FALSE(os::Application::exitStatus());
-
-    ui::Application::sharedApplication().setStatusBarOrientation(ui::InterfaceOrientation::Portrait);
-    app->exitSoft();
-    EXPECT_EQ(app->windowTransform(), AffineTransform::identity().scaled(0.001, 0.0011));
-    EXPECT_FALSE(os::Application::exitStatus());
-    ui::testing::wait(0.3);
-    EXPECT_EQ(os::Application::exitStatus(), 0);
-    os::Application::setRecordMode(false);
-}
-
-TEST_F(AppDelegateTest, TransformForOrientation) {
-    struct Case {
-        ui::InterfaceOrientation orientation;
-        double angle;
-    };
-    const Case cases[] = {{ui::InterfaceOrientation::Portrait, 0},
-                          {ui::InterfaceOrientation::PortraitUpsideDown, -M_PI},
-                          {ui::InterfaceOrientation::LandscapeRight, M_PI / 2},
-                          {ui::InterfaceOrientation::LandscapeLeft, 3 * M_PI / 2}};
-    for (const auto& c : cases) {
-        ui::Application::sharedApplication().setStatusBarOrientation(c.orientation);
-        auto t = app->transformForOrientation();
-        EXPECT_NEAR(t.a, std::cos(c.angle), 1e-12);
-        EXPECT_NEAR(t.b, std::sin(c.angle), 1e-12);
-        EXPECT_NEAR(t.c, -std::sin(c.angle), 1e-12);
-        EXPECT_NEAR(t.d, std::cos(c.angle), 1e-12);
-    }
-}
-
 }  // namespace

@@ -1,12 +1,10 @@
 #include "core/session/QBNavViewController.h"
 #include "core/session/ScreenRegistry.h"
-#include "core/session/TabBarViewController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/SidePanelController.h"
-#include "platform/ui/TabBarItem.h"
 #include "tests/core/session/CoreFixture.h"
 
 namespace {
@@ -176,7 +174,7 @@ TEST_F(NavigationTest, PushModalOverlayAndRoot) {
     EXPECT_EQ(rootNav->topViewController(), root);
 }
 
-TEST_F(NavigationTest, PortraitOnlyContainers) {
+TEST_F(NavigationTest, PortraitOnlyNavigation) {
     QBNavViewController nav;
     for (auto o : {ui::InterfaceOrientation::PortraitUpsideDown, ui::InterfaceOrientation::LandscapeLeft,
                    ui::InterfaceOrientation::LandscapeRight})
@@ -184,19 +182,6 @@ TEST_F(NavigationTest, PortraitOnlyContainers) {
     EXPECT_TRUE(nav.shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation::Portrait));
     EXPECT_FALSE(nav.shouldAutorotate());
     EXPECT_EQ(nav.supportedInterfaceOrientations(), ui::MaskPortrait);
-
-    auto tabs = std::make_shared<TabBarViewController>();
-    std::vector<ui::ViewController::Ptr> screens;
-    for (int tag : {0, 3, 7}) {
-        auto s = std::make_shared<ui::ViewController>();
-        s->tabBarItem().tag = tag;
-        screens.push_back(s);
-    }
-    tabs->setViewControllers(screens);
-    tabs->view();
-    for (auto& s : screens) EXPECT_EQ(s->tabBarItem().imageInsets, (ui::EdgeInsets{6, 0, -6, 0}));
-    EXPECT_TRUE(tabs->shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation::Portrait));
-    EXPECT_FALSE(tabs->shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation::LandscapeLeft));
 }
 
 }  // namespace
