@@ -192,8 +192,8 @@ void FeedbackViewController::allIdea() {
 void FeedbackViewController::webViewDidStartLoad(ui::WebView&) {
     endLoading();
     auto hud = view()->add<ui::HUD>(*view());
-    hud->labelText = os::Bundle::localizedString("alertMessage");
-    hud->removeFromSuperViewOnHide = true;
+    hud->setLabelText(os::Bundle::localizedString("alertMessage"));
+    hud->setRemoveFromSuperViewOnHide(true);
     hud->show(true);
     hudView_ = hud;
     activityIndicatorView_->startAnimating();

@@ -217,8 +217,8 @@ void LoginViewController::loginAccepted(const os::Value& body) {
     std::shared_ptr<ui::HUD> hud;
     if (auto window = QBHelper::getAppdelegate()->window()) {
         hud = window->add<ui::HUD>(*window);
-        hud->labelText = os::Bundle::localizedString("alertMessage");
-        hud->removeFromSuperViewOnHide = true;
+        hud->setLabelText(os::Bundle::localizedString("alertMessage"));
+        hud->setRemoveFromSuperViewOnHide(true);
         hud->show(true);
     }
     centerBll_ = std::make_shared<Center>();

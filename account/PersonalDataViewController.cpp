@@ -285,8 +285,8 @@ void PersonalDataViewController::clickedButtonAtIndex(ui::ActionSheet& sheet, in
         if (isfemale_ != (lab_sex_->text() == "男")) submitUpdate();
     } else if (sheet.tag() == 255 && title == "从相册选择") {
         auto picker = std::make_shared<ui::ImagePickerController>();
-        picker->sourceType = ui::ImagePickerControllerSourceType::SavedPhotosAlbum;
-        picker->allowsEditing = true;
+        picker->setSourceType(ui::ImagePickerControllerSourceType::SavedPhotosAlbum);
+        picker->setAllowsEditing(true);
         picker->setDelegate(self<ui::ImagePickerControllerDelegate>());
         presentViewController(picker, true);
     }

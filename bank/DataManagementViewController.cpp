@@ -77,7 +77,7 @@ void DataManagementViewController::okClick() {
 
 void DataManagementViewController::deleteSelected(const std::string& row) {
     hudView_ = view()->add<ui::HUD>(*view());
-    hudView_->labelText = os::Bundle::localizedString("alertMessage");
+    hudView_->setLabelText(os::Bundle::localizedString("alertMessage"));
     hudView_->show(true);
     bool ok = row == kClearRecords ? clearAnswerRecords() : clearQuestionBank();
     hudView_->removeFromSuperview();

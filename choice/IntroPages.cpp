@@ -17,9 +17,9 @@ std::shared_ptr<IntroPages> IntroPages::show(ui::Rect bounds, std::function<void
     // empty last page out of the finger's reach, and the introduction would never end.
     const double w = bounds.width();
     sv->setContentSize({w * kPages, bounds.height()});
-    sv->pagingEnabled = true;
+    sv->setPagingEnabled(true);
     sv->showsHorizontalScrollIndicator = false;
-    sv->bounces = false;
+    sv->setBounces(false);
     sv->setDelegate(intro);
     for (int i = 0; i < kPages - 1; ++i) {
         auto page = std::make_shared<ui::ImageView>(ui::Rect(w * i, 0, w, bounds.height()));

@@ -97,7 +97,7 @@ void EnglishDictionaryViewController::viewDidLoad() {
     if (!window) return;
     hudView_ = std::make_shared<ui::HUD>(*window);
     window->addSubview(hudView_);
-    hudView_->labelText = os::Bundle::localizedString("alertMessage");
+    hudView_->setLabelText(os::Bundle::localizedString("alertMessage"));
     hudView_->show(true);
 }
 

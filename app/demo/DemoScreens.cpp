@@ -67,7 +67,7 @@ public:
         view()->setBackgroundColor(ui::Color::rgb255(235, 240, 248));
         view()->addSubview(label({20, 60, 280, 30}, "Presented", "presentedTitle", 20));
         auto close = button({20, 110, 280, 40}, "Close");
-        close->addTarget(weak_from_this(), ui::TouchUpInside, [this](ui::Control&) { dismissViewControllerAnimated(true); });
+        close->addTarget(weakSelf<ModalScreen>(), ui::TouchUpInside, [this](ui::Control&) { dismissViewControllerAnimated(true); });
         view()->addSubview(close);
     }
 };
@@ -79,54 +79,52 @@ public:
     void viewDidLoad() override {
         setTitle("Form");
         auto v = view();
+        auto weak = weakSelf<FormScreen>();
         navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
             "Modal", ui::BarButtonItem::Style::Bordered,
             [this](ui::BarButtonItem&) { presentViewController(std::make_shared<ModalScreen>(), true); }));
-        name_ = std::make_shared<ui::TextField>(ui::Rect{20, kTop + 16, 280, 31});
+        name_ = v->add<ui::TextField>(ui::Rect{20, kTop + 16, 280, 31});
         name_->setBorderStyle(ui::TextField::BorderStyle::RoundedRect);
         name_->setPlaceholder("Name");
         name_->setIdentifier("name");
-        name_->addTarget(weak_from_this(), ui::EditingChanged, [this](ui::Control&) { greet(); });
+        name_->addTarget(weak, ui::EditingChanged, [this](ui::Control&) { greet(); });
         // The return key puts the keyboard away, as forms on the phone do.
-        name_->addTarget(weak_from_this(), ui::EditingDidEndOnExit, [this](ui::Control&) { name_->resignFirstResponder(); });
-        v->addSubview(name_);
-        auto password = std::make_shared<ui::TextField>(ui::Rect{20, kTop + 56, 280, 31});
+        name_->addTarget(weak, ui::EditingDidEndOnExit, [this](ui::Control&) { name_->resignFirstResponder(); });
+        auto password = v->add<ui::TextField>(ui::Rect{20, kTop + 56, 280, 31});
         password->setBorderStyle(ui::TextField::BorderStyle::RoundedRect);
         password->setPlaceholder("Password");
         password->setSecureTextEntry(true);
         password->setIdentifier("password");
-        v->addSubview(password);
         greeting_ = label({20, kTop + 94, 280, 22}, "Hello", "greeting");
         v->addSubview(greeting_);
-        auto notes = std::make_shared<ui::TextView>(ui::Rect{20, kTop + 122, 280, 70});
+        auto notes = v->add<ui::TextView>(ui::Rect{20, kTop + 122, 280, 70});
         notes->setBorderWidth(1);
         notes->setBorderColor(ui::Color::lightGrayColor());
         notes->setCornerRadius(6);
         notes->setText("Notes: 一二三");
         notes->setIdentifier("notes");
-        v->addSubview(notes);
 
         auto alert = button({20, kTop + 204, 135, 40}, "Show alert");
-        alert->addTarget(weak_from_this(), ui::TouchUpInside, [this](ui::Control&) {
+        alert->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) {
             auto a = std::make_shared<ui::AlertView>("Greeting", greeting_->text(), self<ui::AlertViewDelegate>(), "Cancel",
                                                      std::vector<std::string>{"OK"});
             a->show();
         });
         v->addSubview(alert);
         auto sheet = button({165, kTop + 204, 135, 40}, "Actions");
-        sheet->addTarget(weak_from_this(), ui::TouchUpInside, [this](ui::Control&) {
+        sheet->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) {
             auto s = std::make_shared<ui::ActionSheet>("Choose", self<ui::ActionSheetDelegate>(), "Cancel", "Delete",
                                                        std::vector<std::string>{"Share"});
             s->showInView(*view());
         });
         v->addSubview(sheet);
         auto toast = button({20, kTop + 254, 280, 40}, "Toast");
-        toast->addTarget(weak_from_this(), ui::TouchUpInside, [this](ui::Control&) {
+        toast->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) {
             auto hud = ui::HUD::showHUDAddedTo(*view(), true);
-            hud->mode = ui::HUD::Mode::Text;
-            hud->labelText = "Saved";
-            hud->detailsLabelText = "A toast goes by itself after a moment.";
-            hud->removeFromSuperViewOnHide = true;
+            hud->setLook({.mode = ui::HUD::Mode::Text,
+                          .labelText = "Saved",
+                          .detailsLabelText = "A toast goes by itself after a moment."});
+            hud->setRemoveFromSuperViewOnHide(true);
             hud->hide(true, 1.5);
         });
         v->addSubview(toast);
@@ -155,24 +153,21 @@ public:
         setTitle("Web page");
         auto v = view();
         // Two pages side by side in a paging scroll view, as question pages are.
-        auto pager = std::make_shared<ui::ScrollView>(ui::Rect{0, kTop, 320, 300});
-        pager->pagingEnabled = true;
+        auto pager = v->add<ui::ScrollView>(ui::Rect{0, kTop, 320, 300});
+        pager->setPagingEnabled(true);
         pager->setContentSize({640, 300});
         pager->setIdentifier("pager");
         pager->setDelegate(self<ui::ScrollViewDelegate>());
-        v->addSubview(pager);
-        web_ = std::make_shared<ui::WebView>(ui::Rect{0, 0, 320, 300});
+        web_ = pager->add<ui::WebView>(ui::Rect{0, 0, 320, 300});
         web_->setIdentifier("page");
         web_->setDelegate(self<ui::WebViewDelegate>());
-        pager->addSubview(web_);
-        auto second = std::make_shared<ui::WebView>(ui::Rect{320, 0, 320, 300});
+        auto second = pager->add<ui::WebView>(ui::Rect{320, 0, 320, 300});
         second->setIdentifier("secondPage");
-        pager->addSubview(second);
         urls_ = label({10, kTop + 306, 220, 60}, "", "urls", 12);
         v->addSubview(urls_);
         // Another screen over this one: the pages live on meanwhile.
         auto notes = button({240, kTop + 310, 70, 30}, "Notes");
-        notes->addTarget(weak_from_this(), ui::TouchUpInside, [this](ui::Control&) {
+        notes->addTarget(weakSelf<WebScreen>(), ui::TouchUpInside, [this](ui::Control&) {
             navigationController()->pushViewController(std::make_shared<FormScreen>(), true);
         });
         v->addSubview(notes);
@@ -228,62 +223,54 @@ public:
     void viewDidLoad() override {
         setTitle("Controls");
         auto v = view();
-        auto scroll = std::make_shared<ui::ScrollView>(ui::Rect{0, kTop, 320, 416});
+        auto weak = weakSelf<ControlsScreen>();
+        auto scroll = v->add<ui::ScrollView>(ui::Rect{0, kTop, 320, 480 - kTop});
         scroll->setContentSize({320, 760});
         scroll->setIdentifier("controlsScroll");
-        v->addSubview(scroll);
 
         state_ = label({20, 10, 280, 22}, "Switch off", "state");
         scroll->addSubview(state_);
-        auto sw = std::make_shared<ui::Switch>(ui::Rect{221, 40, 0, 0});
+        auto sw = scroll->add<ui::Switch>(ui::Rect{221, 40, 0, 0});
         sw->setIdentifier("switch");
-        sw->addTarget(weak_from_this(), ui::ValueChanged, [this](ui::Control& c) {
+        sw->addTarget(weak, ui::ValueChanged, [this](ui::Control& c) {
             state_->setText(static_cast<ui::Switch&>(c).isOn() ? "Switch on" : "Switch off");
         });
-        scroll->addSubview(sw);
-        auto slider = std::make_shared<ui::Slider>(ui::Rect{20, 80, 280, 23});
+        auto slider = scroll->add<ui::Slider>(ui::Rect{20, 80, 280, 23});
         slider->setMaximumValue(10);
         slider->setIdentifier("slider");
-        slider->addTarget(weak_from_this(), ui::ValueChanged, [this](ui::Control& c) {
+        slider->addTarget(weak, ui::ValueChanged, [this](ui::Control& c) {
             state_->setText("Slider " + std::to_string(static_cast<int>(static_cast<ui::Slider&>(c).value() + 0.5)));
         });
-        scroll->addSubview(slider);
-        auto segments = std::make_shared<ui::SegmentedControl>(std::vector<std::string>{"One", "Two", "Three"});
+        auto segments = scroll->add<ui::SegmentedControl>(std::vector<std::string>{"One", "Two", "Three"});
         segments->setFrame({20, 116, 280, 30});
         segments->setSelectedSegmentIndex(0);
         segments->setIdentifier("segments");
-        segments->addTarget(weak_from_this(), ui::ValueChanged, [this](ui::Control& c) {
+        segments->addTarget(weak, ui::ValueChanged, [this](ui::Control& c) {
             auto& s = static_cast<ui::SegmentedControl&>(c);
             state_->setText("Segment " + s.titleForSegmentAtIndex(static_cast<size_t>(s.selectedSegmentIndex())));
         });
-        scroll->addSubview(segments);
-        auto progress = std::make_shared<ui::ProgressView>(ui::Rect{20, 160, 280, 11});
+        auto progress = scroll->add<ui::ProgressView>(ui::Rect{20, 160, 280, 11});
         progress->setProgress(0.6);
-        scroll->addSubview(progress);
-        auto spinner = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::Gray);
+        auto spinner = scroll->add<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::Gray);
         spinner->setFrame({150, 180, 20, 20});
         spinner->startAnimating();
-        scroll->addSubview(spinner);
-        auto image = std::make_shared<ui::ImageView>(badge(120, 60));
+        auto image = scroll->add<ui::ImageView>(badge(120, 60));
         image->setFrame({100, 210, 120, 60});
         image->setCornerRadius(8);
         image->setClipsToBounds(true);
-        scroll->addSubview(image);
-        auto picker = std::make_shared<ui::PickerView>(ui::Rect{0, 290, 320, 216});
+        auto picker = scroll->add<ui::PickerView>(ui::Rect{0, 290, 320, 216});
         picker->setDataSource(self<ui::PickerViewDataSource>());
         picker->setDelegate(self<ui::PickerViewDelegate>());
         picker->setIdentifier("picker");
-        scroll->addSubview(picker);
-        auto date = std::make_shared<ui::DatePicker>();
+        auto date = scroll->add<ui::DatePicker>();
         date->setFrame({20, 520, 280, 40});
         date->datePickerMode = ui::DatePicker::Mode::Date;
         date->setDate(os::Date{1700000000});
         date->setIdentifier("date");
-        date->addTarget(weak_from_this(), ui::ValueChanged, [this](ui::Control& c) {
+        date->addTarget(weak, ui::ValueChanged, [this](ui::Control& c) {
             state_->setText("Date " +
                             std::to_string(static_cast<long long>(static_cast<ui::DatePicker&>(c).date().secondsSince1970)));
         });
-        scroll->addSubview(date);
         scroll->addSubview(label({20, 700, 280, 22}, "End of the controls", "end"));
     }
 
@@ -309,24 +296,22 @@ public:
     void viewDidLoad() override {
         setTitle("Demo");
         auto v = view();
-        auto icon = std::make_shared<ui::ImageView>(badge(44, 44));
+        auto icon = v->add<ui::ImageView>(badge(44, 44));
         icon->setFrame({20, kTop + 14, 44, 44});
         icon->setCornerRadius(10);
         icon->setClipsToBounds(true);
-        v->addSubview(icon);
         v->addSubview(
             label({74, kTop + 10, 230, 52}, "qbank renderer demo: every widget kind, drawn in the browser.", "intro", 14));
         auto form = button({20, kTop + 70, 280, 40}, "Open form");
         form->setIdentifier("openForm");
-        form->addTarget(weak_from_this(), ui::TouchUpInside, [this](ui::Control&) {
+        form->addTarget(weakSelf<HomeScreen>(), ui::TouchUpInside, [this](ui::Control&) {
             navigationController()->pushViewController(std::make_shared<FormScreen>(), true);
         });
         v->addSubview(form);
-        table_ = std::make_shared<ui::TableView>(ui::Rect{0, kTop + 120, 320, 480 - kTop - 120});
+        table_ = v->add<ui::TableView>(ui::Rect{0, kTop + 120, 320, 480 - kTop - 120});
         table_->setIdentifier("menu");
         table_->setDataSource(self<ui::TableViewDataSource>());
         table_->setDelegate(self<ui::TableViewDelegate>());
-        v->addSubview(table_);
     }
     void viewWillAppear(bool) override {
         if (auto ip = table_->indexPathForSelectedRow()) table_->deselectRowAtIndexPath(*ip, false);

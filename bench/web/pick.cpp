@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs; ++run) {
         if (run % 2) measureFloor();  // each side goes first in every other round
         auto picker = std::make_shared<ui::ImagePickerController>();
-        picker->allowsEditing = true;
+        picker->setAllowsEditing(true);
         root->presentViewController(picker, false);
         os::RunLoop::main().runUntil(
             [&] {

@@ -45,7 +45,7 @@ void alert(const std::string& title, const std::string& message, std::optional<A
         if (!shown || index < 0 || static_cast<size_t>(index) >= actions.size()) return;
         if (const auto& action = actions[static_cast<size_t>(index)]) action(*shown);
     });
-    a->messageAlignment = style.messageAlignment;
+    a->setMessageAlignment(style.messageAlignment);
     if (style.input != ui::AlertView::Style::Default) {
         a->setAlertViewStyle(style.input);
         if (auto field = a->textFieldAtIndex(0)) field->setText(shownText(style.fieldText));
@@ -54,13 +54,9 @@ void alert(const std::string& title, const std::string& message, std::optional<A
 }
 
 std::shared_ptr<ui::HUD> toast(ui::View& view, const std::string& text, double yOffset, double seconds) {
-    auto hud = std::make_shared<ui::HUD>(view);
-    view.addSubview(hud);
-    hud->mode = ui::HUD::Mode::Text;
-    hud->labelText = shownText(text, kMaxMessageLength);
-    hud->margin = 10;
-    hud->yOffset = yOffset;
-    hud->removeFromSuperViewOnHide = true;
+    auto hud = view.add<ui::HUD>(view);
+    hud->setLook({.mode = ui::HUD::Mode::Text, .labelText = shownText(text, kMaxMessageLength), .margin = 10, .yOffset = yOffset});
+    hud->setRemoveFromSuperViewOnHide(true);
     hud->show(true);
     hud->hide(true, seconds);
     return hud;
@@ -83,8 +79,8 @@ void toast(const std::string& text) {
 
 std::shared_ptr<ui::HUD> progress(ui::View& view, const std::string& text) {
     auto hud = view.add<ui::HUD>(view);
-    hud->labelText = text.empty() ? os::Bundle::localizedString("alertMessage") : shownText(text, kMaxMessageLength);
-    hud->removeFromSuperViewOnHide = true;
+    hud->setLabelText(text.empty() ? os::Bundle::localizedString("alertMessage") : shownText(text, kMaxMessageLength));
+    hud->setRemoveFromSuperViewOnHide(true);
     hud->show(true);
     return hud;
 }

@@ -9,7 +9,6 @@
 #include "core/session/ScreenRegistry.h"
 #include "core/session/SessionScreens.h"
 #include "core/store/BaseDAO.h"
-#include "platform/os/Bundle.h"
 #include "platform/ui/HUD.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SidePanelController.h"
@@ -25,7 +24,7 @@ void forcedLogout() {
                    auto app = QBHelper::getAppdelegate();
                    if (!app) return;
                    if (auto menu = std::dynamic_pointer_cast<EvenMoreMenu>(app->evenMoreVC())) menu->userLogout();
-                   auto login = ScreenRegistry::instantiate("login");
+                   auto login = ScreenRegistry::instantiate(LoginScreen::kIdentifier);
                    if (auto screen = std::dynamic_pointer_cast<LoginScreen>(login)) screen->setIsStolen(true);
                    if (auto window = app->window())
                        window->setRootViewController(std::make_shared<ui::NavigationController>(login));
@@ -35,7 +34,8 @@ void forcedLogout() {
 class WindowHud : public ProgressOverlay {
 public:
     explicit WindowHud(std::shared_ptr<ui::HUD> hud) : hud_(std::move(hud)) {}
-    void close() override { hud_->removeFromSuperview(); }
+    // Gone at once: the reply's screen follows straight away.
+    void close() override { hud_->hide(false); }
 
 private:
     std::shared_ptr<ui::HUD> hud_;
@@ -44,11 +44,7 @@ private:
 std::shared_ptr<ProgressOverlay> showProgress() {
     auto window = ui::Window::keyWindow();
     if (!window) return nullptr;
-    auto hud = std::make_shared<ui::HUD>(*window);
-    window->addSubview(hud);
-    hud->labelText = os::Bundle::localizedString("alertMessage");
-    hud->show(true);
-    return std::make_shared<WindowHud>(std::move(hud));
+    return std::make_shared<WindowHud>(kit::progress(*window));
 }
 
 bool isContainer(const ui::ViewController& vc) {

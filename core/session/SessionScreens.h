@@ -15,6 +15,7 @@
 // Implemented by the side menu (EvenMoreViewController).
 class EvenMoreMenu {
 public:
+    static constexpr const char* kIdentifier = "evenmore";
     virtual ~EvenMoreMenu() = default;
     // Ends the login: the session's user goes, the HTTP session is cleared, the menu logs out,
     // and the next home screen does not log in automatically.
@@ -39,9 +40,10 @@ public:
     virtual void setSUrl(const std::string& url) = 0;
 };
 
-// Implemented by the login screen (LoginViewController, identifier "login").
+// Implemented by the login screen (LoginViewController).
 class LoginScreen {
 public:
+    static constexpr const char* kIdentifier = "login";
     virtual ~LoginScreen() = default;
     // A stolen login screen is the window's root and rebuilds the main screen when it closes.
     virtual void setIsStolen(bool stolen) = 0;
@@ -60,12 +62,13 @@ struct PracticeResumeDict {
     os::Value JsonObject;
 };
 
-// Implemented by the home screen (MainInterfaceViewController1, identifier "sidebar"), found
+// Implemented by the home screen (MainInterfaceViewController1, kIdentifier), found
 // through AppDelegate::mainInterfaceVC(). The exam menu calls the three resume operations each
 // time it appears and opens the answering screen itself; the login screen sets isUnLogon on the
 // home screen it builds when it closes as the window's root.
 class HomeScreen {
 public:
+    static constexpr const char* kIdentifier = "sidebar";
     virtual ~HomeScreen() = default;
     // Reads the logged-in user's resume point (nothing when nobody is logged in, the file is
     // missing or of the wrong shape); the two operations below work on what was read last.

@@ -68,7 +68,7 @@ AlertView::AlertView(std::string title, std::string message, std::shared_ptr<Ale
 
 AlertView::AlertView(const AlertView& o)
     : View(o),
-      messageAlignment(o.messageAlignment),
+      messageAlignment_(o.messageAlignment_),
       title_(o.title_),
       message_(o.message_),
       buttons_(o.buttons_),
@@ -83,6 +83,10 @@ void AlertView::setTitle(std::string t) {
 }
 void AlertView::setMessage(std::string m) {
     message_ = std::move(m);
+    rebuild();
+}
+void AlertView::setMessageAlignment(TextAlignment a) {
+    messageAlignment_ = a;
     rebuild();
 }
 
@@ -147,22 +151,20 @@ void AlertView::returnKeyInField(int index) {
 
 void AlertView::rebuild() {
     for (auto& s : std::vector<View::Ptr>(subviews())) s->removeFromSuperview();
-    auto title = std::make_shared<Label>();
+    auto title = add<Label>();
     title->setText(title_);
     title->setFont(Font::boldSystemFontOfSize(17));
     title->setTextColor(Color::whiteColor());
     title->setTextAlignment(TextAlignment::Center);
     title->setNumberOfLines(0);
     title->setIdentifier("alertTitle");
-    addSubview(title);
-    auto msg = std::make_shared<Label>();
+    auto msg = add<Label>();
     msg->setText(message_);
     msg->setFont(Font::systemFontOfSize(16));
     msg->setTextColor(Color::whiteColor());
-    msg->setTextAlignment(messageAlignment);
+    msg->setTextAlignment(messageAlignment_);
     msg->setNumberOfLines(0);
     msg->setIdentifier("alertMessage");
-    addSubview(msg);
     for (auto& f : fields_) addSubview(f);
     for (int i = 0; i < numberOfButtons(); ++i) {
         std::weak_ptr<View> weak = weak_from_this();
@@ -330,12 +332,11 @@ std::optional<int> ActionSheet::indexOfButtonWithTitle(const std::string& title)
 
 void ActionSheet::rebuild() {
     for (auto& s : std::vector<View::Ptr>(subviews())) s->removeFromSuperview();
-    auto title = std::make_shared<Label>();
+    auto title = add<Label>();
     title->setText(title_);
     title->setFont(Font::systemFontOfSize(13));
     title->setTextColor(Color::white(0.8));
     title->setTextAlignment(TextAlignment::Center);
-    addSubview(title);
     for (int i = 0; i < numberOfButtons(); ++i) {
         std::weak_ptr<View> weak = weak_from_this();
         auto b = makeButton(buttons_[i], [weak, i] {

@@ -45,7 +45,8 @@ public:
     const std::string& message() const { return message_; }
     void setMessage(std::string m);
     // Where the message lines up (the phone centres it; some screens set it left).
-    TextAlignment messageAlignment = TextAlignment::Center;
+    TextAlignment messageAlignment() const { return messageAlignment_; }
+    void setMessageAlignment(TextAlignment a);
 
     int addButtonWithTitle(const std::string& title);
     int numberOfButtons() const { return static_cast<int>(buttons_.size()); }
@@ -86,6 +87,7 @@ private:
     void dismiss(int index, bool clicked);
     void focusFirstField();
     void returnKeyInField(int index);
+    TextAlignment messageAlignment_ = TextAlignment::Center;
     std::string title_, message_;
     std::vector<std::string> buttons_;
     int cancelIndex_ = -1;

@@ -12,10 +12,25 @@ HUD::HUD(View& view) : View(view.bounds()) {
 }
 
 std::shared_ptr<HUD> HUD::showHUDAddedTo(View& view, bool animated) {
-    auto hud = std::make_shared<HUD>(view);
-    view.addSubview(hud);
+    auto hud = view.add<HUD>(view);
     hud->show(animated);
     return hud;
+}
+
+void HUD::setLook(Look look) {
+    look_ = std::move(look);
+    setNeedsLayout();
+    changed();
+}
+
+void HUD::setLabelText(std::string text) {
+    look_.labelText = std::move(text);
+    changed();
+}
+
+void HUD::setProgress(double progress) {
+    progress_ = progress;
+    changed();
 }
 
 void HUD::show(bool) {
@@ -54,30 +69,31 @@ void HUD::hide(bool animated, double afterDelay) {
 void HUD::finish() {
     auto keep = sharedSelf();
     setHidden(true);
-    if (removeFromSuperViewOnHide) removeFromSuperview();
+    if (removeFromSuperViewOnHide_) removeFromSuperview();
     if (auto d = delegate_.lock()) d->hudWasHidden(*this);
-    if (completionBlock) {
-        auto c = completionBlock;
+    if (completionBlock_) {
+        auto c = completionBlock_;
         c();
     }
 }
 
 Rect HUD::boxFrame() const {
-    double maxW = bounds().width() - 4 * margin;
-    Size label = labelText.empty() ? Size{} : TextMeasure::sizeWithFont(labelText, labelFont);
-    auto details = detailsLabelText.empty() ? TextLayout{}
-                                            : TextMeasure::layout(detailsLabelText, detailsLabelFont, maxW,
-                                                                  TextMeasure::kUnlimited, detailsLabelLines);
-    double indicator = mode == Mode::Indeterminate || mode == Mode::Determinate ? 37 : 0;
-    double w = std::max({label.width, details.size.width, indicator}) + 2 * margin;
-    double h = indicator + label.height + details.size.height + 2 * margin + (indicator && label.height ? 4 : 0);
+    const Look& l = look_;
+    double maxW = bounds().width() - 4 * l.margin;
+    Size label = l.labelText.empty() ? Size{} : TextMeasure::sizeWithFont(l.labelText, l.labelFont);
+    auto details = l.detailsLabelText.empty() ? TextLayout{}
+                                              : TextMeasure::layout(l.detailsLabelText, l.detailsLabelFont, maxW,
+                                                                    TextMeasure::kUnlimited, l.detailsLabelLines);
+    double indicator = l.mode == Mode::Indeterminate || l.mode == Mode::Determinate ? 37 : 0;
+    double w = std::max({label.width, details.size.width, indicator}) + 2 * l.margin;
+    double h = indicator + label.height + details.size.height + 2 * l.margin + (indicator && label.height ? 4 : 0);
     Rect b = bounds();
-    return {(b.width() - w) / 2 + xOffset, (b.height() - h) / 2 + yOffset, w, h};
+    return {(b.width() - w) / 2 + l.xOffset, (b.height() - h) / 2 + l.yOffset, w, h};
 }
 
 View* HUD::hitTest(Point p) {
     // A toast lets touches through; the progress overlay takes all of them.
-    if (mode == Mode::Text) return nullptr;
+    if (look_.mode == Mode::Text) return nullptr;
     return View::hitTest(p);
 }
 
@@ -85,21 +101,22 @@ void HUD::layoutSubviews() {}
 
 void HUD::describe(os::Value& out) const {
     View::describe(out);
-    out.set("mode", static_cast<int>(mode));
+    const Look& l = look_;
+    out.set("mode", static_cast<int>(l.mode));
     out.set("box", describeRect(boxFrame()));
-    out.set("margin", margin);  // the box was measured with it: the texts sit inside it
-    out.set("labelText", labelText);
-    out.set("detailsLabelText", detailsLabelText);
-    out.set("labelFont", describeFont(labelFont));
-    out.set("detailsLabelFont", describeFont(detailsLabelFont));
-    out.set("detailsLabelAlignment", static_cast<int>(detailsLabelAlignment));
-    if (!detailsLabelText.empty()) {
-        double maxW = bounds().width() - 4 * margin;
-        out.set("detailsLines", describeLayout(TextMeasure::layout(detailsLabelText, detailsLabelFont, maxW,
-                                                                   TextMeasure::kUnlimited, detailsLabelLines)));
+    out.set("margin", l.margin);  // the box was measured with it: the texts sit inside it
+    out.set("labelText", l.labelText);
+    out.set("detailsLabelText", l.detailsLabelText);
+    out.set("labelFont", describeFont(l.labelFont));
+    out.set("detailsLabelFont", describeFont(l.detailsLabelFont));
+    out.set("detailsLabelAlignment", static_cast<int>(l.detailsLabelAlignment));
+    if (!l.detailsLabelText.empty()) {
+        double maxW = bounds().width() - 4 * l.margin;
+        out.set("detailsLines", describeLayout(TextMeasure::layout(l.detailsLabelText, l.detailsLabelFont, maxW,
+                                                                   TextMeasure::kUnlimited, l.detailsLabelLines)));
     }
-    out.set("dimBackground", dimBackground);
-    out.set("progress", progress);
+    out.set("dimBackground", l.dimBackground);
+    out.set("progress", progress_);
 }
 
 }  // namespace ui

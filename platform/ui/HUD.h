@@ -26,21 +26,28 @@ public:
     enum class Mode { Indeterminate, Determinate, Text, CustomView };
     static constexpr double kAnimation = 0.3;
 
+    // What the overlay shows and where, set in one call: `hud->setLook({.mode = Mode::Text, .labelText = "…"})`.
+    struct Look {
+        Mode mode = Mode::Indeterminate;
+        std::string labelText = {}, detailsLabelText = {};
+        Font labelFont = Font::boldSystemFontOfSize(16);
+        Font detailsLabelFont = Font::boldSystemFontOfSize(12);
+        TextAlignment labelAlignment = TextAlignment::Center, detailsLabelAlignment = TextAlignment::Center;
+        int detailsLabelLines = 0;
+        double margin = 20, xOffset = 0, yOffset = 0;
+        bool dimBackground = false;
+    };
+
     explicit HUD(View& view);
     static std::shared_ptr<HUD> showHUDAddedTo(View& view, bool animated);
 
-    Mode mode = Mode::Indeterminate;
-    std::string labelText, detailsLabelText;
-    Font labelFont = Font::boldSystemFontOfSize(16);
-    Font detailsLabelFont = Font::boldSystemFontOfSize(12);
-    TextAlignment labelAlignment = TextAlignment::Center, detailsLabelAlignment = TextAlignment::Center;
-    int detailsLabelLines = 0;
-    double margin = 20, xOffset = 0, yOffset = 0;
-    double progress = 0;
-    bool removeFromSuperViewOnHide = false;
-    bool dimBackground = false;
-    View::Ptr customView;
-    std::function<void()> completionBlock;
+    const Look& look() const { return look_; }
+    void setLook(Look look);
+    void setLabelText(std::string text);
+    void setProgress(double progress);
+    void setRemoveFromSuperViewOnHide(bool on) { removeFromSuperViewOnHide_ = on; }
+    // Runs once the overlay is hidden, after the delegate.
+    void setCompletionBlock(std::function<void()> block) { completionBlock_ = std::move(block); }
     void setDelegate(const std::shared_ptr<HUDDelegate>& d) { delegate_ = d; }
 
     void show(bool animated);
@@ -56,6 +63,10 @@ public:
 
 private:
     void finish();
+    Look look_;
+    double progress_ = 0;
+    bool removeFromSuperViewOnHide_ = false;
+    std::function<void()> completionBlock_;
     bool showing_ = false;
     std::uint64_t generation_ = 0;
     std::weak_ptr<HUDDelegate> delegate_;

@@ -78,7 +78,7 @@ void ImagePickerButton::describe(os::Value& out) const {
 // ---- The crop view
 
 ImageCropView::ImageCropView(Rect frame) : ScrollView(frame), imageView_(std::make_shared<ImageView>()) {
-    bounces = false;
+    setBounces(false);
     setClipsToBounds(true);
     showsHorizontalScrollIndicator = showsVerticalScrollIndicator = false;
     setBackgroundColor(Color::blackColor());
@@ -199,37 +199,44 @@ namespace {
 // The first screen: the chooser's button under the navigation bar's "取消".
 class ChooserScreen : public ViewController {
 public:
-    std::function<void(bool)> onAppearing;
-    std::shared_ptr<ImagePickerButton> button;
+    void setButton(std::shared_ptr<ImagePickerButton> button) { button_ = std::move(button); }
+    // Hears the screen appear (true) and go (false).
+    void setOnAppearing(std::function<void(bool)> fn) { onAppearing_ = std::move(fn); }
     void viewDidLoad() override {
         view()->setBackgroundColor(Color::whiteColor());
         // In the middle of the screen's width.
         const double w = view()->bounds().width();
-        auto hint = std::make_shared<Label>(Rect{centredX(w, 280), 150, 280, 60}, "从照片中选择一张作为头像");
+        auto hint = view()->add<Label>(Rect{centredX(w, 280), 150, 280, 60}, "从照片中选择一张作为头像");
         hint->setTextAlignment(TextAlignment::Center);
         hint->setNumberOfLines(0);
         hint->setTextColor(Color::rgb255(90, 90, 90));
-        view()->addSubview(hint);
-        button->setFrame({centredX(w, 200), 230, 200, 44});
-        view()->addSubview(button);
+        button_->setFrame({centredX(w, 200), 230, 200, 44});
+        view()->addSubview(button_);
     }
-    void viewWillAppear(bool) override { onAppearing(true); }
-    void viewWillDisappear(bool) override { onAppearing(false); }
+    void viewWillAppear(bool) override { onAppearing_(true); }
+    void viewWillDisappear(bool) override { onAppearing_(false); }
+
+private:
+    std::function<void(bool)> onAppearing_;
+    std::shared_ptr<ImagePickerButton> button_;
 };
 
 // The editing screen: the picture under its frame, the zoom, "取消" (back) and "选取".
 class EditScreen : public ViewController {
 public:
-    std::vector<View::Ptr> parts;
+    // The views it shows over its title, bottom first.
+    void setParts(std::vector<View::Ptr> parts) { parts_ = std::move(parts); }
     void viewDidLoad() override {
         view()->setBackgroundColor(Color::blackColor());
-        auto title = std::make_shared<Label>(Rect{0, 22, view()->bounds().width(), 26}, "移动和缩放");
+        auto title = view()->add<Label>(Rect{0, 22, view()->bounds().width(), 26}, "移动和缩放");
         title->setTextAlignment(TextAlignment::Center);
         title->setTextColor(Color::whiteColor());
         title->setBackgroundColor(Color::clearColor());
-        view()->addSubview(title);
-        for (auto& p : parts) view()->addSubview(p);
+        for (auto& p : parts_) view()->addSubview(p);
     }
+
+private:
+    std::vector<View::Ptr> parts_;
 };
 
 }  // namespace
@@ -267,11 +274,11 @@ void ImagePickerController::viewDidLoad() {
     chooser_->picker_ = weak;
 
     auto chooser = std::make_shared<ChooserScreen>();
-    chooser->button = chooser_;
+    chooser->setButton(chooser_);
     chooser->setTitle("照片");
-    chooser->onAppearing = [weak](bool on) {
+    chooser->setOnAppearing([weak](bool on) {
         if (auto p = weak.lock()) p->setWaiting(on);
-    };
+    });
     chooser->navigationItem().setRightBarButtonItem(
         std::make_shared<BarButtonItem>("取消", BarButtonItem::Style::Bordered, [weak](BarButtonItem&) {
             if (auto p = weak.lock()) p->cancelPicking();
@@ -344,7 +351,7 @@ void ImagePickerController::showUnreadable() {
 
 void ImagePickerController::showFile(std::shared_ptr<const os::Data> bytes, Image::Ptr preview) {
     file_ = std::move(bytes);
-    if (!allowsEditing) {
+    if (!allowsEditing_) {
         finish({Image::imageWithData(*file_), nullptr, {0, 0, pictureSize_.width, pictureSize_.height}});
         return;
     }
@@ -367,7 +374,7 @@ void ImagePickerController::showFile(std::shared_ptr<const os::Data> bytes, Imag
     slider_->setValue(1);
     useButton_->setEnabled(true);
     backButton_->setEnabled(true);
-    edit->parts = {cropView_, minus, slider_, plus, bar, backButton_, useButton_};
+    edit->setParts({cropView_, minus, slider_, plus, bar, backButton_, useButton_});
     setNavigationBarHidden(true);
     pushViewController(edit, true);
     cropView_->setPicture(std::move(preview), pictureSize_);

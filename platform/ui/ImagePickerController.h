@@ -105,8 +105,10 @@ public:
 
     // No camera here: only the library and the saved photos.
     static bool isSourceTypeAvailable(ImagePickerControllerSourceType type);
-    ImagePickerControllerSourceType sourceType = ImagePickerControllerSourceType::PhotoLibrary;
-    bool allowsEditing = false;
+    void setSourceType(ImagePickerControllerSourceType type) { sourceType_ = type; }
+    // Whether a chosen picture goes through the move-and-scale screen first.
+    bool allowsEditing() const { return allowsEditing_; }
+    void setAllowsEditing(bool on) { allowsEditing_ = on; }
     std::shared_ptr<ImagePickerControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<ImagePickerControllerDelegate>& d) { delegate_ = d; }
 
@@ -143,6 +145,8 @@ private:
     void setWaiting(bool on);
     void finish(ImagePickerMediaInfo info);
 
+    ImagePickerControllerSourceType sourceType_ = ImagePickerControllerSourceType::PhotoLibrary;
+    bool allowsEditing_ = false;
     std::weak_ptr<ImagePickerControllerDelegate> delegate_;
     std::shared_ptr<Ticket> ticket_;
     std::shared_ptr<ImagePickerButton> chooser_;

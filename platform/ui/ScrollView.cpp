@@ -161,7 +161,7 @@ bool ScrollView::moveBy(Point delta) {
     bool vertical = alwaysBounceVertical || contentSize_.height + inset_.top + inset_.bottom > bounds().height();
     if (!horizontal) p.x = contentOffset().x;
     if (!vertical) p.y = contentOffset().y;
-    applyOffset(clampOffset(p, bounces));
+    applyOffset(clampOffset(p, bounces_));
     return dragging_;
 }
 
@@ -190,11 +190,11 @@ void ScrollView::endDragNow(Point velocity, bool cancelled) {
     auto keep = sharedSelf();
     dragging_ = false;
     Point here = contentOffset();
-    Point target = pagingEnabled ? pageTarget(here, velocity)
+    Point target = pagingEnabled_ ? pageTarget(here, velocity)
                                  : clampOffset({here.x + velocity.x * 0.1, here.y + velocity.y * 0.1}, false);
     if (cancelled) {
         // Scrolling was turned off: a paging view rests on its page at once.
-        if (pagingEnabled) applyOffset(target);
+        if (pagingEnabled_) applyOffset(target);
         if (auto d = delegate()) d->scrollViewDidEndDragging(*this, false);
         return;
     }
@@ -229,7 +229,7 @@ void ScrollView::describe(os::Value& out) const {
     out.set("contentSize", os::Value::array({contentSize_.width, contentSize_.height}));
     out.set("contentOffset", os::Value::array({contentOffset().x, contentOffset().y}));
     out.set("contentInset", os::Value::array({inset_.top, inset_.left, inset_.bottom, inset_.right}));
-    if (pagingEnabled) out.set("paging", true);
+    if (pagingEnabled_) out.set("paging", true);
     // A slide or a deceleration under way: the renderer runs it as one animation on its own
     // clock and rests where it ends, while the app keeps the offset the timing gives meanwhile.
     auto animation = [&](Point from, Point to, double duration, double began, const char* curve) {

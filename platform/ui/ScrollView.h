@@ -52,8 +52,12 @@ public:
     void setContentInset(EdgeInsets i);
     void scrollRectToVisible(Rect r, bool animated);
 
-    bool pagingEnabled = false;
-    bool bounces = true;
+    // Whether a drag comes to rest on a whole page.
+    bool isPagingEnabled() const { return pagingEnabled_; }
+    void setPagingEnabled(bool on) { pagingEnabled_ = on; }
+    // Whether a drag may pull the content past its edges.
+    bool bounces() const { return bounces_; }
+    void setBounces(bool on) { bounces_ = on; }
     bool alwaysBounceVertical = false, alwaysBounceHorizontal = false;
     bool showsHorizontalScrollIndicator = true, showsVerticalScrollIndicator = true;
     bool scrollsToTop = true;
@@ -100,6 +104,8 @@ private:
     Size contentSize_;
     EdgeInsets inset_;
     bool scrollEnabled_ = true;
+    bool pagingEnabled_ = false;
+    bool bounces_ = true;
     bool dragging_ = false, decelerating_ = false;
     Point decelerationTarget_, decelerationStart_;
     double decelerationBegan_ = 0;

@@ -130,8 +130,8 @@ void TreeWriter::writeView(ui::View& view, os::Value& node) {
     } else if (auto* t = dynamic_cast<ui::TextView*>(&view)) {
         addFont(t->font());
     } else if (auto* h = dynamic_cast<ui::HUD*>(&view)) {
-        addFont(h->labelFont);
-        addFont(h->detailsLabelFont);
+        addFont(h->look().labelFont);
+        addFont(h->look().detailsLabelFont);
     } else if (auto* c = dynamic_cast<ui::TableViewCell*>(&view)) {
         node.set("selectionStyle", static_cast<int>(c->selectionStyle));
     } else if (auto* mv = dynamic_cast<ui::MovieView*>(&view)) {

@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "core/session/AppDelegate.h"
-#include "core/session/Dialog.h"
 #include "core/session/QBAppStatistics.h"
 #include "core/session/QBHelper.h"
 #include "core/session/QBNetworkHelper.h"
@@ -211,9 +210,9 @@ void ExammingViewController::initScrollView() {
     isFirstHud_ = true;
     view()->setUserInteractionEnabled(true);
     for (const auto& b : {previousButton_, nextButton_, btnExplain_, btnMark_}) b->setExclusiveTouch(true);
-    myScrollView_->pagingEnabled = true;
+    myScrollView_->setPagingEnabled(true);
     myScrollView_->showsHorizontalScrollIndicator = false;
-    myScrollView_->bounces = false;
+    myScrollView_->setBounces(false);
     myScrollView_->alwaysBounceVertical = false;
     myScrollView_->decelerationRate = 1.0;
     myScrollView_->setDelegate(self<ui::ScrollViewDelegate>());
@@ -276,7 +275,10 @@ void ExammingViewController::loadAround(int i) {
 void ExammingViewController::setWebViewContent(int index, const std::shared_ptr<ui::WebView>& wv, double move) {
     pager_->currentLoadTest = pager_->testArray[static_cast<size_t>(index)];
     if (wv == webViews_[0] && isFirstHud_)
-        if (auto* window = keyWindow()) Dialog::Instance()->showProgress(*window);
+        if (auto* window = keyWindow()) {
+            if (firstLoadHud_) firstLoadHud_->hide(true);
+            firstLoadHud_ = kit::progress(*window);
+        }
     wv->stopLoading();
     // A page already shown is emptied first, so that the stale page never shows.
     if (wv->page().loadId != 0) wv->stringByEvaluatingJavaScriptFromString("document.body.innerHTML='';");
@@ -331,7 +333,7 @@ void ExammingViewController::firstPageShown() {
         }
     }
     myScrollView_->setContentInset({});
-    Dialog::Instance()->hideProgress();
+    if (firstLoadHud_) firstLoadHud_->hide(true);
     previousButton_->setHidden(false);
     nextButton_->setHidden(false);
     isFirstHud_ = false;
@@ -641,23 +643,23 @@ void ExammingViewController::styleHudPrompt(const std::string& title, const std:
         if (auto self = weak.lock()) self->hideStyleHud();
     }));
     styleHud_ = std::make_shared<ui::HUD>(*window);
-    styleHud_->mode = ui::HUD::Mode::Text;
-    styleHud_->labelAlignment = ui::TextAlignment::Left;
-    styleHud_->detailsLabelAlignment = ui::TextAlignment::Left;
-    styleHud_->detailsLabelLines = 0;
-    styleHud_->detailsLabelText = title + "\n\n" + details;
-    styleHud_->detailsLabelFont = ui::Font::systemFontOfSize(20);
-    styleHud_->margin = 15;
-    styleHud_->yOffset = 0;
-    styleHud_->removeFromSuperViewOnHide = true;
+    styleHud_->setLook({.mode = ui::HUD::Mode::Text,
+                        .detailsLabelText = title + "\n\n" + details,
+                        .detailsLabelFont = ui::Font::systemFontOfSize(20),
+                        .labelAlignment = ui::TextAlignment::Left,
+                        .detailsLabelAlignment = ui::TextAlignment::Left,
+                        .detailsLabelLines = 0,
+                        .margin = 15,
+                        .yOffset = 0});
+    styleHud_->setRemoveFromSuperViewOnHide(true);
     std::weak_ptr<ui::HUD> weakHud = styleHud_;
-    styleHud_->completionBlock = [weak, weakHud] {
+    styleHud_->setCompletionBlock([weak, weakHud] {
         auto self = weak.lock();
         if (!self || self->styleHud_ != weakHud.lock()) return;
         if (self->styleLayer_) self->styleLayer_->removeFromSuperview();
         self->styleLayer_ = nullptr;
         self->styleHud_ = nullptr;
-    };
+    });
     window->addSubview(styleHud_);
     styleHud_->show(true);
     styleHud_->hide(true, kStyleToastSeconds);

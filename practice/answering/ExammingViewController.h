@@ -201,6 +201,7 @@ private:
     ExamMode currentMode_ = ExamMode::Practice;
     bool isShowExplain_ = false;
     bool isFirstHud_ = false;
+    std::shared_ptr<ui::HUD> firstLoadHud_;  // over the window until the first page is shown
     int loadNumber_ = 0;   // pages still loading
     int noteReplies_ = 0;  // of the two notes requests, the replies in (apart from the pages' count)
     int currentX_ = 0, scrollX_ = 0, scrollSlide_ = 0;

@@ -57,7 +57,7 @@ void BaseTestHtmlViewController::initWithExammingViewController(const std::share
     myWebView_ = webView;
     if (webView) {
         webView->setDelegate(shared_from_this());
-        webView->scrollView().bounces = false;
+        webView->scrollView().setBounces(false);
     }
     imgDic_.clear();
 }

@@ -35,7 +35,7 @@ void ImageBrowserViewController::loadView() {
 }
 
 void ImageBrowserViewController::viewDidLoad() {
-    imgWebView_->scrollView().bounces = false;
+    imgWebView_->scrollView().setBounces(false);
     // One picture: nothing in it needs script.
     imgWebView_->loadHTMLString(pageHtml(webhtml, false), "", ui::WebPageForm::NoScript);
     auto weak = weakSelf<ImageBrowserViewController>();

@@ -98,7 +98,7 @@ void StatisticsViewController::viewDidLoad() {
     StatisticsTableView_ = v->add<ui::TableView>(kit::contentFrame(*v).inset({kHeadings, 0, 0, 0}));
     StatisticsTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     StatisticsTableView_->setIdentifier("StatisticsTableView");
-    StatisticsTableView_->bounces = false;
+    StatisticsTableView_->setBounces(false);
     StatisticsTableView_->setHidden(true);
     StatisticsTableView_->setDataSource(self<ui::TableViewDataSource>());
     StatisticsTableView_->setDelegate(self<ui::TableViewDelegate>());

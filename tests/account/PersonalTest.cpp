@@ -224,7 +224,7 @@ TEST_F(SignedInTest, ANewPhotoIsCroppedStoredAndUploadedAndABadOneChangesNothing
     ui::testing::settle();
     auto picker = std::dynamic_pointer_cast<ui::ImagePickerController>(vc->presentedViewController());
     ASSERT_TRUE(picker);
-    EXPECT_TRUE(picker->allowsEditing);
+    EXPECT_TRUE(picker->allowsEditing());
 
     // Not a picture: the alert, the picker stays, nothing stored or sent.
     ASSERT_TRUE(ui::testing::pickImage({'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'}));

@@ -65,7 +65,7 @@ TEST_F(DataManagementTest, EachRowDeletesWhatItNames) {
         alert = ui::testing::visibleAlert();
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->message(), os::Bundle::localizedString("clearSuccess"));
-        EXPECT_EQ(alert->messageAlignment, ui::TextAlignment::Left);
+        EXPECT_EQ(alert->messageAlignment(), ui::TextAlignment::Left);
         for (const auto& p : c.gone) EXPECT_FALSE(fs::exists(p)) << p;
         for (const auto& p : c.kept) EXPECT_TRUE(fs::exists(p)) << p;
         EXPECT_TRUE(shown()) << "open until the result is dismissed";

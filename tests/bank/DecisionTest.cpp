@@ -176,7 +176,7 @@ TEST_F(DecisionTest, QueryBodyAndReplyHandling) {
     EXPECT_FALSE(ui::testing::visibleAlert());
     auto toast = std::dynamic_pointer_cast<ui::HUD>(env.window().viewWithTag(QBNetworkHelper::kToastTag));
     ASSERT_TRUE(toast);
-    EXPECT_EQ(toast->labelText, "没有该科目的更新");
+    EXPECT_EQ(toast->look().labelText, "没有该科目的更新");
 
     // No reply: the plain alert, the stored reply kept.
     Value kept = session()["jsonObject"];

@@ -55,7 +55,7 @@ TEST_F(SeriesScreenTest, FirstStartShowsTheIntroductionThenTheEditionSubjects) {
     ASSERT_TRUE(intro);
     EXPECT_EQ(intro->superview(), &env.window()) << "above everything in the window";
     EXPECT_EQ(intro->contentSize().width, 4 * 320);
-    EXPECT_TRUE(intro->pagingEnabled);
+    EXPECT_TRUE(intro->isPagingEnabled());
     for (const char* id : {"introduce1", "introduce2", "introduce3"}) {
         auto picture = std::dynamic_pointer_cast<ui::ImageView>(ui::testing::findByIdentifier(id));
         ASSERT_TRUE(picture) << id;

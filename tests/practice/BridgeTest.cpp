@@ -348,7 +348,7 @@ TEST_F(BridgeTest, ThePictureBrowserFitsZoomsAndCloses) {
     EXPECT_EQ(wv.page().html, ImageBrowserViewController::pageHtml(browser->webhtml, false));
     EXPECT_TRUE(has(wv.page().html, browser->webhtml));
     EXPECT_EQ(wv.page().form, ui::WebPageForm::NoScript);
-    EXPECT_FALSE(wv.scrollView().bounces);
+    EXPECT_FALSE(wv.scrollView().bounces());
     auto& taps = browser->view()->gestureRecognizers();
     ASSERT_EQ(taps.size(), 1u);
     EXPECT_FALSE(taps[0]->cancelsTouchesInView());

@@ -389,14 +389,14 @@ TEST_F(ExammingTest, EachStyleIsToastedOnceWithTheRangeOfItsQuestions) {
     keepStyleToast = true;
     auto vc = open(questions);
     ASSERT_TRUE(vc->styleHud());
-    EXPECT_EQ(vc->styleHud()->detailsLabelText, "(1-2)题\n\nA");
+    EXPECT_EQ(vc->styleHud()->look().detailsLabelText, "(1-2)题\n\nA");
     ui::testing::tapAt({160, 100});
     EXPECT_FALSE(vc->styleHud()) << "a tap on the layer closes it";
     press(true);
     EXPECT_FALSE(vc->styleHud()) << "the same style is not toasted again";
     press(true);
     ASSERT_TRUE(vc->styleHud());
-    EXPECT_EQ(vc->styleHud()->detailsLabelText, "(3-6)题\n\nB");
+    EXPECT_EQ(vc->styleHud()->look().detailsLabelText, "(3-6)题\n\nB");
     ui::testing::wait(5.5);
     EXPECT_FALSE(vc->styleHud()) << "it hides itself after 5 s";
     ui::testing::tap(*vc->navigationItem().rightBarButtonItem());  // the options panel
@@ -406,7 +406,7 @@ TEST_F(ExammingTest, EachStyleIsToastedOnceWithTheRangeOfItsQuestions) {
     ui::testing::settle();
     pagesLoaded();
     ASSERT_TRUE(vc->styleHud());
-    EXPECT_EQ(vc->styleHud()->detailsLabelText, "(7)题\n\nC");
+    EXPECT_EQ(vc->styleHud()->look().detailsLabelText, "(7)题\n\nC");
     ui::testing::tapAt({160, 100});
     tapRedo();
     pagesLoaded();

@@ -266,7 +266,7 @@ TEST_F(PageTest, OnlyTheSevenTypesHavePages) {
         auto page = load(0);
         ASSERT_TRUE(page);
         EXPECT_EQ(screen->webViews[0]->delegate(), page);
-        EXPECT_FALSE(screen->webViews[0]->scrollView().bounces);
+        EXPECT_FALSE(screen->webViews[0]->scrollView().bounces());
         bool text = type == "JDTEST" || type == "TKTEST";
         EXPECT_EQ(has(htmlOf(), "<textarea id=\"textarea_reply\""), text);
         EXPECT_EQ(has(htmlOf(), "type=\"checkbox\""), type == "XTEST");

@@ -54,7 +54,7 @@ public:
     void loadView() override {
         auto root = std::make_shared<ui::View>(ui::Rect{0, 0, 320, 480});
         scroll = std::make_shared<ui::ScrollView>(pageArea);
-        scroll->pagingEnabled = true;
+        scroll->setPagingEnabled(true);
         root->addSubview(scroll);
         for (int i = 0; i < 3; ++i) {
             webViews[i] = std::make_shared<ui::WebView>(ui::Rect{320.0 * i, 0, 320, pageArea.height()});

@@ -105,7 +105,7 @@ TEST_F(HubTest, WrongAnswerOrdersOpenTheirCategoriesWithBandCodes) {
     // A band without wrong answers says so and opens nothing.
     ui::testing::chooseRow(*byTime->redoTableView(), 2);
     ASSERT_TRUE(byTime->hudView());
-    EXPECT_EQ(byTime->hudView()->labelText, "一周内错题数为0");
+    EXPECT_EQ(byTime->hudView()->look().labelText, "一周内错题数为0");
     EXPECT_EQ(nav->topViewController(), byTime);
     auto detail = open<ErrorRedoDetailViewController>(*byTime->redoTableView(), 3);
     ASSERT_TRUE(detail);

@@ -52,7 +52,7 @@ protected:
     static bool overlayShown() {
         return !ui::testing::findAll([](const ui::View& v) {
                     auto* hud = dynamic_cast<const ui::HUD*>(&v);
-                    return hud && hud->isShowing() && hud->mode != ui::HUD::Mode::Text;
+                    return hud && hud->isShowing() && hud->look().mode != ui::HUD::Mode::Text;
                 }).empty();
     }
 

@@ -1,6 +1,6 @@
-#include "core/session/Dialog.h"
 #include "core/session/QBNetworkHelper.h"
 #include "core/session/QBValidateHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/UIAlertViewBlock.h"
 #include "platform/os/Bundle.h"
 #include "platform/ui/HUD.h"
@@ -104,41 +104,21 @@ TEST_F(HelpersTest, ToastReplacesTheLastOneAndDismissesTheKeyboard) {
     ui::testing::type(*field, "abc");
     ASSERT_TRUE(field->isFirstResponder());
 
-    QBNetworkHelper::hudPrompt("第一条");
+    kit::toast("第一条");
     EXPECT_FALSE(field->isFirstResponder());
     ui::testing::wait(0.5);
-    QBNetworkHelper::hudPrompt("第二条");
+    kit::toast("第二条");
     auto shown = huds(env.window());
     ASSERT_EQ(shown.size(), 1u) << "the first toast went at once";
-    EXPECT_EQ(shown[0]->labelText, "第二条");
-    EXPECT_EQ(shown[0]->tag(), QBNetworkHelper::kToastTag);
-    EXPECT_EQ(shown[0]->mode, ui::HUD::Mode::Text);
-    EXPECT_EQ(shown[0]->margin, 10);
-    EXPECT_EQ(shown[0]->yOffset, 150);
+    EXPECT_EQ(shown[0]->look().labelText, "第二条");
+    EXPECT_EQ(shown[0]->tag(), kit::kToastTag);
+    EXPECT_EQ(shown[0]->look().mode, ui::HUD::Mode::Text);
+    EXPECT_EQ(shown[0]->look().margin, 10);
+    EXPECT_EQ(shown[0]->look().yOffset, 150);
     ui::testing::wait(0.9);
     EXPECT_TRUE(shown[0]->isShowing()) << "the second keeps its full second";
     ui::testing::wait(0.1 + ui::HUD::kAnimation + 0.01);
     EXPECT_TRUE(huds(env.window()).empty());
-}
-
-TEST_F(HelpersTest, ProgressDialogHoldsOneOverlay) {
-    auto host = std::make_shared<ui::View>(ui::Rect(0, 0, 320, 480));
-    env.window().addSubview(host);
-    auto dialog = Dialog::Instance();
-    EXPECT_EQ(Dialog::Instance(), dialog);
-    dialog->showProgress(*host);
-    auto first = dialog->hud();
-    dialog->showProgress(*host);
-    auto second = dialog->hud();
-    ASSERT_NE(first, second);
-    EXPECT_EQ(huds(*host).size(), 2u) << "the first is still fading out";
-    ui::testing::settle();
-    EXPECT_EQ(huds(*host), (std::vector<std::shared_ptr<ui::HUD>>{second}));
-    dialog->hideProgress();
-    ui::testing::settle();
-    EXPECT_TRUE(huds(*host).empty());
-    EXPECT_EQ(dialog->hud(), nullptr);
-    dialog->hideProgress();  // nothing held
 }
 
 TEST(QBNetworkHelperTitle, VersionKeepsOnlyItsFirstDot) {

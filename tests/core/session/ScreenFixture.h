@@ -78,9 +78,9 @@ protected:
     static std::string toast() {
         auto all = ui::testing::findAll([](const ui::View& v) {
             auto* hud = dynamic_cast<const ui::HUD*>(&v);
-            return hud && hud->isShowing() && hud->mode == ui::HUD::Mode::Text;
+            return hud && hud->isShowing() && hud->look().mode == ui::HUD::Mode::Text;
         });
-        return all.empty() ? "" : std::static_pointer_cast<ui::HUD>(all.front())->labelText;
+        return all.empty() ? "" : std::static_pointer_cast<ui::HUD>(all.front())->look().labelText;
     }
     // Until the server has had count requests to suffix and the app has taken the replies in: none
     // still on its way, no overlay left.

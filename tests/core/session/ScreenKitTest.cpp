@@ -65,7 +65,7 @@ TEST_F(ScreenKitTest, AlertStyleGivesTheFieldItsTextAndTheActionWhatWasTyped) {
 
     kit::alert("结果", "一行\n两行", {"确定"}, {}, kit::AlertStyle::leftAligned());
     ASSERT_TRUE(ui::testing::visibleAlert());
-    EXPECT_EQ(ui::testing::visibleAlert()->messageAlignment, ui::TextAlignment::Left);
+    EXPECT_EQ(ui::testing::visibleAlert()->messageAlignment(), ui::TextAlignment::Left);
 }
 
 TEST_F(ScreenKitTest, FailureTextTellsNoReplyFromTheServersMessage) {
@@ -135,7 +135,7 @@ TEST_F(ScreenKitTest, ServerTextIsShownCutToItsBoundWholeCharactersKept) {
     ui::testing::pressAlertButton("OK");
     auto host = std::make_shared<ui::View>(ui::Rect(0, 0, 320, 480));
     env.window().addSubview(host);
-    EXPECT_EQ(kit::toast(*host, huge)->labelText, cut);
+    EXPECT_EQ(kit::toast(*host, huge)->look().labelText, cut);
 }
 
 TEST_F(ScreenKitTest, NetworkCheckAlertsWhenOfflineAndCountsNoDelegateAsOffline) {
@@ -167,13 +167,41 @@ TEST_F(ScreenKitTest, ContentLiesBelowTheBarsAndTheToastGoesByItself) {
     env.window().addSubview(host);
     auto toast = kit::toast(*host, "已保存", 40, 1.3);
     EXPECT_EQ(toast->superview(), host.get());
-    EXPECT_EQ(toast->mode, ui::HUD::Mode::Text);
-    EXPECT_EQ(toast->labelText, "已保存");
-    EXPECT_EQ(toast->yOffset, 40);
+    EXPECT_EQ(toast->look().mode, ui::HUD::Mode::Text);
+    EXPECT_EQ(toast->look().labelText, "已保存");
+    EXPECT_EQ(toast->look().yOffset, 40);
     ui::testing::wait(1.2);
     EXPECT_TRUE(toast->isShowing());
     ui::testing::wait(0.1 + ui::HUD::kAnimation + 0.01);
     EXPECT_EQ(toast->superview(), nullptr);
+}
+
+TEST_F(ScreenKitTest, ProgressTakesEveryTouchUntilHiddenThenLeaves) {
+    auto host = std::make_shared<ui::View>(ui::Rect(0, 0, 320, 480));
+    env.window().addSubview(host);
+    struct Case {
+        std::string text, shown;
+    };
+    const Case cases[] = {{"", os::Bundle::localizedString("alertMessage")}, {"正在提交", "正在提交"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        auto hud = kit::progress(*host, c.text);
+        EXPECT_EQ(hud->superview(), host.get());
+        EXPECT_EQ(hud->look().mode, ui::HUD::Mode::Indeterminate);
+        EXPECT_EQ(hud->look().labelText, c.shown);
+        EXPECT_EQ(ui::testing::viewAt({20, 460}), hud.get()) << "the spinner blocks the screen under it";
+        hud->hide(true);
+        EXPECT_EQ(hud->superview(), host.get()) << "it fades out first";
+        ui::testing::settle();
+        EXPECT_EQ(hud->superview(), nullptr);
+    }
+
+    auto onWindow = kit::progress();
+    ASSERT_TRUE(onWindow);
+    EXPECT_EQ(onWindow->superview(), &env.window());
+    onWindow->hide(false);
+    ui::Application::sharedApplication().setDelegate(nullptr);
+    EXPECT_EQ(kit::progress(), nullptr) << "no window without a delegate";
 }
 
 }  // namespace

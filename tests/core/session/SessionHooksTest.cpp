@@ -97,8 +97,8 @@ TEST_F(SessionHooksTest, TheProgressOverlayCoversTheKeyWindowWhileTheRequestRuns
     auto hud = std::dynamic_pointer_cast<ui::HUD>(huds[0]);
     EXPECT_EQ(hud->superview(), &env.window());
     EXPECT_TRUE(hud->isShowing());
-    EXPECT_EQ(hud->mode, ui::HUD::Mode::Indeterminate);
-    EXPECT_EQ(hud->labelText, os::Bundle::localizedString("alertMessage"));
+    EXPECT_EQ(hud->look().mode, ui::HUD::Mode::Indeterminate);
+    EXPECT_EQ(hud->look().labelText, os::Bundle::localizedString("alertMessage"));
     EXPECT_EQ(quiet->calls, 0);
 
     ASSERT_TRUE(releaseHeldReplies());

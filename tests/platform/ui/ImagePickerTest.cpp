@@ -96,8 +96,8 @@ protected:
 
     void present(bool editing = true) {
         picker = std::make_shared<ui::ImagePickerController>();
-        picker->sourceType = ui::ImagePickerControllerSourceType::SavedPhotosAlbum;
-        picker->allowsEditing = editing;
+        picker->setSourceType(ui::ImagePickerControllerSourceType::SavedPhotosAlbum);
+        picker->setAllowsEditing(editing);
         picker->setDelegate(log);
         opener->presentViewController(picker, true);
         t::settle();

@@ -278,8 +278,8 @@ TEST_F(ListsTest, ASwipedRowShowsItsDeleteButton) {
 TEST_F(ListsTest, PagingDragSnapsAndReportsInOrder) {
     auto sv = std::make_shared<ui::ScrollView>(ui::Rect{0, 0, 320, 400});
     sv->setContentSize({320 * 5, 400});
-    sv->pagingEnabled = true;
-    sv->bounces = false;
+    sv->setPagingEnabled(true);
+    sv->setBounces(false);
     auto pager = std::make_shared<Pager>();
     sv->setDelegate(pager);
     screen->view()->addSubview(sv);
@@ -320,10 +320,9 @@ TEST_F(ListsTest, ToastHidesAfterItsDelayAndAReplacedOneGoesAtOnce) {
     auto& window = env.window();
     int hidden = 0;
     auto toast = ui::HUD::showHUDAddedTo(window, true);
-    toast->mode = ui::HUD::Mode::Text;
-    toast->labelText = "已注销";
-    toast->removeFromSuperViewOnHide = true;
-    toast->completionBlock = [&] { ++hidden; };
+    toast->setLook({.mode = ui::HUD::Mode::Text, .labelText = "已注销"});
+    toast->setRemoveFromSuperViewOnHide(true);
+    toast->setCompletionBlock([&] { ++hidden; });
     toast->hide(true, 1.0);
     t::wait(0.9);
     EXPECT_TRUE(toast->superview());
@@ -339,7 +338,7 @@ TEST_F(ListsTest, ToastHidesAfterItsDelayAndAReplacedOneGoesAtOnce) {
     EXPECT_THROW(t::tap(*button), t::Failure);
     overlay->hide(false);
     auto text = ui::HUD::showHUDAddedTo(window, false);
-    text->mode = ui::HUD::Mode::Text;
+    text->setLook({.mode = ui::HUD::Mode::Text});
     EXPECT_NO_THROW(t::tap(*button));
 }
 

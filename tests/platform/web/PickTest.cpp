@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         UiServerTest::SetUp();
         picker = std::make_shared<ui::ImagePickerController>();
-        picker->allowsEditing = true;
+        picker->setAllowsEditing(true);
         vc->presentViewController(picker, false);
         t::settle();
     }

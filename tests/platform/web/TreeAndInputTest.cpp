@@ -341,7 +341,7 @@ TEST_F(Screen, AGlideAndASlideReachThePageAsOneAnimation) {
     };
     auto scrolls = std::make_shared<Scrolls>();
     auto pager = std::make_shared<ui::ScrollView>(ui::Rect{0, 0, 320, 100});
-    pager->pagingEnabled = true;
+    pager->setPagingEnabled(true);
     pager->setContentSize({960, 100});
     pager->setDelegate(scrolls);
     vc->view()->addSubview(pager);
