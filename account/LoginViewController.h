@@ -30,7 +30,7 @@ public:
 
 class LoginViewController : public ui::ViewController, public ui::TextFieldDelegate, public UserDelegate, public LoginScreen {
 public:
-    static constexpr const char* kIdentifier = "login";
+    static constexpr const char* kIdentifier = LoginScreen::kIdentifier;
 
     std::shared_ptr<LoginDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<LoginDelegate>& d) { delegate_ = d; }

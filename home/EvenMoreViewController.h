@@ -22,7 +22,7 @@ class EvenMoreViewController : public ui::ViewController,
                                public EvenMoreMenu,
                                public LoginDelegate {
 public:
-    static constexpr const char* kIdentifier = "evenmore";
+    static constexpr const char* kIdentifier = EvenMoreMenu::kIdentifier;
     static constexpr int kNickNameTag = 10001;
     static constexpr int kBadgeTag = 1001;
     static constexpr const char* kDefaultNickName = "orvan";

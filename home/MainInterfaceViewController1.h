@@ -33,7 +33,7 @@ class MainInterfaceViewController1 : public ui::ViewController,
                                      public SystemDelegate,
                                      public LoginDelegate {
 public:
-    static constexpr const char* kIdentifier = "sidebar";
+    static constexpr const char* kIdentifier = HomeScreen::kIdentifier;
 
     // The grid: each button's outlet name, tag (0 for the exam-information button, which sends
     // ExamInfoClick), caption and pictures.

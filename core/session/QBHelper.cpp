@@ -219,10 +219,10 @@ void QBHelper::showMainVC(bool unLogon) {
     auto board = ScreenRegistry::storyboard();
     auto container = std::make_shared<ui::SidePanelController>();
     app->setSidePanelVC(container);
-    auto home = ScreenRegistry::instantiate("sidebar", board);
+    auto home = ScreenRegistry::instantiate(HomeScreen::kIdentifier, board);
     if (auto screen = std::dynamic_pointer_cast<HomeScreen>(home); screen && unLogon) screen->setIsUnLogon(true);
     app->setMainInterfaceVC(home);
-    auto menu = ScreenRegistry::instantiate("evenmore", board);
+    auto menu = ScreenRegistry::instantiate(EvenMoreMenu::kIdentifier, board);
     app->setEvenMoreVC(menu);
     container->setCenterPanel(std::make_shared<ui::NavigationController>(home));
     container->setLeftPanel(menu);

@@ -18,14 +18,12 @@ public:
     void viewDidLoad() override {
         auto v = view();
         v->setBackgroundColor(ui::Color::whiteColor());
-        auto label = std::make_shared<ui::Label>(ui::Rect(20, 180, v->bounds().width() - 40, 80),
-                                                 ScreenRegistry::storyboardName() + "\n界面 \"" + identifier_ + "\" 尚未提供");
+        auto label = v->add<ui::Label>(ui::Rect(20, 180, v->bounds().width() - 40, 80),
+                                       ScreenRegistry::storyboardName() + "\n界面 \"" + identifier_ + "\" 尚未提供");
         label->setNumberOfLines(0);
         label->setTextAlignment(ui::TextAlignment::Center);
         label->setIdentifier("missingScreen");
-        v->addSubview(label);
     }
-    const std::string& identifier() const { return identifier_; }
 
 private:
     std::string identifier_;

@@ -5,12 +5,11 @@ namespace ui {
 Button::Button(Type type) : Button(type, Rect{}) {}
 
 Button::Button(Type type, Rect frame) : Control(frame), type_(type) {
-    titleLabel_ = std::make_shared<Label>();
+    // The picture under the title.
+    imageView_ = add<ImageView>();
+    titleLabel_ = add<Label>();
     titleLabel_->setTextAlignment(TextAlignment::Center);
     titleLabel_->setFont(type == Type::RoundedRect ? Font::boldSystemFontOfSize(15) : Font::boldSystemFontOfSize(15));
-    imageView_ = std::make_shared<ImageView>();
-    addSubview(imageView_);
-    addSubview(titleLabel_);
     titleColors_[StateNormal] = type == Type::Custom ? Color::whiteColor() : Color::rgb255(50, 79, 133);
     if (type == Type::RoundedRect) {
         // Out of use, the phone's rounded buttons grey their title (the page greys the face).

@@ -34,36 +34,32 @@ void MoviePlayerViewController::loadView() {
 
     // Below the status bar, as the phone's player leaves it.
     const double top = 20;
-    auto bar = std::make_shared<View>(Rect{0, top, b.width(), kBarHeight});
-    bar->setBackgroundColor(Color::white(0.1, 0.9));
-    bar->setAutoresizingMask(FlexibleWidth);
-    done_ = std::make_shared<Button>(Button::Type::Custom, Rect{8, 7, 60, 30});
-    done_->setTitle("完成");
-    done_->setTitleColor(Color::whiteColor());
-    done_->setIdentifier("movieDone");
-    std::weak_ptr<ViewController> owner = weak_from_this();
-    done_->addTarget(owner, TouchUpInside, [this](Control&) { dismissViewControllerAnimated(true); });
-    bar->addSubview(done_);
-
     const double y = top + kBarHeight;
-    movie_ = std::make_shared<MovieView>(Rect{0, y, b.width(), b.height() - y});
+    auto weak = weakSelf<MoviePlayerViewController>();
+    movie_ = v->add<MovieView>(Rect{0, y, b.width(), b.height() - y});
     movie_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     movie_->setIdentifier("movieView");
     movie_->setContentURL(contentURL_);
-    movie_->onFailure = [this, owner](MovieView&, const std::string&) {
-        if (owner.lock()) showFailure();
+    movie_->onFailure = [weak](MovieView&, const std::string&) {
+        if (auto self = weak.lock()) self->showFailure();
     };
 
-    message_ = std::make_shared<Label>(Rect{20, y + (b.height() - y) / 2 - 20, b.width() - 40, 40}, kCannotPlay);
+    message_ = v->add<Label>(Rect{20, y + (b.height() - y) / 2 - 20, b.width() - 40, 40}, kCannotPlay);
     message_->setTextColor(Color::whiteColor());
     message_->setTextAlignment(TextAlignment::Center);
     message_->setBackgroundColor(Color::clearColor());
     message_->setIdentifier("movieMessage");
     message_->setHidden(true);
 
-    v->addSubview(movie_);
-    v->addSubview(message_);
-    v->addSubview(bar);
+    // The bar goes on top of the movie.
+    auto bar = v->add<View>(Rect{0, top, b.width(), kBarHeight});
+    bar->setBackgroundColor(Color::white(0.1, 0.9));
+    bar->setAutoresizingMask(FlexibleWidth);
+    done_ = bar->add<Button>(Button::Type::Custom, Rect{8, 7, 60, 30});
+    done_->setTitle("完成");
+    done_->setTitleColor(Color::whiteColor());
+    done_->setIdentifier("movieDone");
+    done_->addTarget(weak, TouchUpInside, [this](Control&) { dismissViewControllerAnimated(true); });
     setView(v);
 }
 

@@ -29,15 +29,13 @@ SearchBar::SearchBar() : SearchBar(Rect{0, 0, 320, 44}) {}
 
 SearchBar::SearchBar(Rect frame) : View(frame) {
     setBackgroundColor(Color::rgb255(190, 198, 208));
-    field_ = std::make_shared<TextField>();
+    field_ = add<TextField>();
     field_->setBorderStyle(TextField::BorderStyle::RoundedRect);
     field_->returnKeyType = ReturnKeyType::Search;
     field_->setBackgroundColor(Color::whiteColor());
-    cancel_ = std::make_shared<Button>(Button::Type::RoundedRect);
+    cancel_ = add<Button>(Button::Type::RoundedRect);
     cancel_->setTitle("取消");  // the phone's word, in the app's language
     cancel_->setHidden(true);
-    addSubview(field_);
-    addSubview(cancel_);
     wire();
     layoutSubviews();
 }

@@ -14,14 +14,13 @@ void TabBar::setItems(std::vector<TabBarItem*> items) {
     buttons_.clear();
     items_ = std::move(items);
     for (size_t i = 0; i < items_.size(); ++i) {
-        auto b = std::make_shared<Button>(Button::Type::Custom);
+        auto b = add<Button>(Button::Type::Custom);
         b->setTitle(items_[i]->title);
         b->setTag(items_[i]->tag);
         b->addTarget(TouchUpInside, [this, i](Control&) {
             if (onSelect) onSelect(static_cast<int>(i));
         });
         buttons_.push_back(b);
-        addSubview(b);
     }
     layoutSubviews();
 }

@@ -464,7 +464,7 @@ bool TableView::swipeRow(Point p, unsigned direction) {
     hideDeleteConfirmation();
     Rect row = rectForRowAtIndexPath(*ip);
     constexpr double kWidth = 82;
-    auto button = std::make_shared<Button>(Button::Type::Custom, Rect(row.maxX() - kWidth, row.minY(), kWidth, row.height()));
+    auto button = add<Button>(Button::Type::Custom, Rect(row.maxX() - kWidth, row.minY(), kWidth, row.height()));
     button->setIdentifier("deleteConfirmation");
     button->setBackgroundColor(Color::rgb255(255, 59, 48));
     button->setTitleColor(Color::whiteColor());
@@ -479,7 +479,6 @@ bool TableView::swipeRow(Point p, unsigned direction) {
     });
     confirming_ = *ip;
     deleteButton_ = button;
-    addSubview(button);
     return true;
 }
 

@@ -5,18 +5,14 @@ namespace ui {
 TableViewCell::TableViewCell(Style style, std::string reuseIdentifier)
     : View(Rect{0, 0, 320, 44}), style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {
     setBackgroundColor(Color::whiteColor());
-    contentView_ = std::make_shared<View>(bounds());
+    contentView_ = add<View>(bounds());
     contentView_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-    imageView_ = std::make_shared<ImageView>();
-    textLabel_ = std::make_shared<Label>();
+    imageView_ = contentView_->add<ImageView>();
+    textLabel_ = contentView_->add<Label>();
     textLabel_->setFont(Font::boldSystemFontOfSize(style == Style::Subtitle ? 18 : 20));
-    detailTextLabel_ = std::make_shared<Label>();
+    detailTextLabel_ = contentView_->add<Label>();
     detailTextLabel_->setFont(Font::systemFontOfSize(14));
     detailTextLabel_->setTextColor(style == Style::Value1 ? Color::rgb255(56, 84, 135) : Color::grayColor());
-    addSubview(contentView_);
-    contentView_->addSubview(imageView_);
-    contentView_->addSubview(textLabel_);
-    contentView_->addSubview(detailTextLabel_);
 }
 
 TableViewCell::TableViewCell(const TableViewCell& o)

@@ -174,7 +174,7 @@ void NavigationBar::rebuild() {
         }
     }
     if (top->leftBarButtonItems().empty() && backItem() && !top->hidesBackButton()) {
-        auto b = std::make_shared<Button>(Button::Type::Custom);
+        auto b = add<Button>(Button::Type::Custom);
         b->setTitle(backButtonTitle());
         b->titleLabel().setFont(Font::boldSystemFontOfSize(12));
         b->setIdentifier("backButton");
@@ -187,7 +187,6 @@ void NavigationBar::rebuild() {
         double w = std::max(50.0, TextMeasure::sizeWithFont(b->currentTitle(), b->titleLabel().font()).width + 24);
         b->setFrame({0, 0, w, 30});
         backButton_ = b;
-        addSubview(b);
     }
     if (top->titleView()) {
         titleView_ = top->titleView();

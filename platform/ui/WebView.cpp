@@ -40,9 +40,8 @@ bool ScriptedWebEngine::navigate(WebView& wv, const std::string& url, WebViewNav
 WebView::WebView() : WebView(Rect{0, 0, 320, 480}) {}
 
 WebView::WebView(Rect frame) : View(frame) {
-    scrollView_ = std::make_shared<ScrollView>(bounds());
+    scrollView_ = add<ScrollView>(bounds());
     scrollView_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-    addSubview(scrollView_);
     setBackgroundColor(Color::whiteColor());
 }
 

@@ -116,11 +116,10 @@ void Window::setRootViewController(const ViewController::Ptr& vc) {
 
 View& Window::alertLayer() {
     if (!alertLayer_) {
-        alertLayer_ = std::make_shared<View>(bounds());
+        alertLayer_ = add<View>(bounds());
         alertLayer_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
         alertLayer_->setIdentifier("alertLayer");
         alertLayer_->setHidden(true);
-        addSubview(alertLayer_);
     }
     return *alertLayer_;
 }
