@@ -361,7 +361,7 @@ int main(int argc, char** argv) {
         vc->setUp({.testPager = std::make_shared<TestPager>(questions)});
         return seconds([&] {
             nav->pushViewController(vc, false);
-            os::RunLoop::main().runUntil([&] { return vc->loadNumber() == 0 && !vc->isFirstHud(); }, 10);
+            os::RunLoop::main().runUntil([&] { return vc->loadNumberForTesting() == 0 && !vc->isFirstHud(); }, 10);
             nav->popViewControllerAnimated(false);
             os::dispatch::waitForGlobalIdle();
             ui::testing::pump();

@@ -21,10 +21,10 @@ struct ExammingSetup {
     std::optional<std::string> chapterID{};  // none: the answer log names chapter "-1"
     os::Value testsJSON{};                   // the reply the run was built from; None when not given
     StudyFunction functionState = StudyFunction::None;
-    bool isAllow = false;        // a learning record is saved when the run is left
-    bool isChapterTest = false;  // picks the result list; set for chapter practice, not for a chapter test
-    bool isFindIn = false;       // opened from the search
-    bool unSaveRecord = false;   // the resume point is never written (a random run, a note's question)
+    bool isAllow = false;          // a learning record is saved when the run is left
+    bool chapterPractice = false;  // a chapter's practice: its result goes to the chapter-practice list
+    bool isFindIn = false;         // opened from the search
+    bool unSaveRecord = false;     // the resume point is never written (a random run, a note's question)
 };
 
 class ExammingEntry {

@@ -7,6 +7,10 @@
 // user's learning records and resume point.
 //
 // The opener hands over its inputs in one ExammingSetup through pushExamming. Main thread only.
+// The screen conducts; its parts live in files of their own: ExammingPager.cpp (the pages and
+// paging), ExammingBar.cpp (the bar, the options panel and the style notice),
+// ExammingAnswers.cpp (favourites, notes and the learning records) and ExammingHandIn.cpp (the
+// submission, its answer log and the result).
 #include <array>
 #include <chrono>
 #include <map>
@@ -34,7 +38,6 @@
 class ExammingViewController : public ExammingScreen,
                                public ExammingEntry,
                                public ui::ScrollViewDelegate,
-                               public MyFavoriteDelegate,
                                public MyNoteDelegate,
                                public SettingDelegate,
                                public TestResultViewDelegate {
@@ -52,20 +55,9 @@ public:
 
     // ---- ExammingEntry: the opener's inputs, handed over by pushExamming before the push.
     void setUp(const ExammingSetup& setup) override;
-    // What was handed over (isAllow also turns on when the run is left).
-    ExamMode originalMode() const { return originalMode_; }
-    ExamMode redoMode() const { return redoMode_; }
-    StudyFunction functionState() const { return functionState_; }
-    const std::optional<std::string>& chapterName() const { return chapterName_; }
-    const std::optional<std::string>& chapterID() const { return chapterID_; }
-    const os::Value& testsJSON() const { return testsJSON_; }
-    bool isChapterTest() const { return isChapterTest_; }
-    bool isAllow() const { return isAllow_; }
-    bool unSaveRecord() const { return unSaveRecord_; }
-    bool isFindIn() const { return isFindIn_; }
 
     // ---- ExammingScreen.
-    std::shared_ptr<TestPager> testPager() const override { return pager_; }
+    std::shared_ptr<TestPager> testPager() const override { return setup_.testPager; }
     ExamMode currentMode() const override { return currentMode_; }
     bool isShowExplain() const override { return isShowExplain_; }
     bool isFirstHud() const override { return isFirstHud_; }
@@ -81,34 +73,29 @@ public:
     void markExamPapers(bool currentOnly) override;
     void saveToLastLearningRecord() override;
 
-    // ---- State the tests read.
-    int loadNumber() const { return loadNumber_; }  // pages still loading
-    int scrollSlide() const { return scrollSlide_; }
-    bool isIntoNote() const { return isIntoNote_; }
-    bool isMoreViewHidden() const { return isMoreViewHidden_; }
-    double lastOffsetY() const { return lastOffsetY_; }
-    const std::shared_ptr<ui::HUD>& styleHud() const { return styleHud_; }
-    const std::shared_ptr<TestResultViewController>& testResultVC() const { return testResultVC_; }
-    const std::shared_ptr<SimulationExam>& examBll() const { return examBll_; }
-    const os::Value& myNoteJson() const { return myNoteJson_; }
-    const std::array<BaseTestHtmlViewController::Ptr, 3>& basetestVC() const { return basetestVC_; }
-    // Views (the storyboard's outlets).
-    const std::shared_ptr<ui::ScrollView>& myScrollView() const { return myScrollView_; }
-    const std::shared_ptr<ui::Button>& previousButton() const { return previousButton_; }
-    const std::shared_ptr<ui::Button>& nextButton() const { return nextButton_; }
-    const std::shared_ptr<ui::Button>& btnExplain() const { return btnExplain_; }
-    const std::shared_ptr<ui::Button>& btnCard() const { return btnCard_; }
-    const std::shared_ptr<ui::View>& optionsView() const { return optionsView_; }
-
-    // ---- Buttons, gestures and the answer card.
-    void previousClick();
-    void nextClick();
-    void backClick();
-    void cardClick();
-    void settingClick();
-    void hideView();
-    void hideStyleHud();
+    // The answer card turns the run to a question.
     void skipTestWithIndex(int index);
+    // Takes the style notice away (it lies on the window).
+    void hideStyleHud();
+
+    // ---- State the tests read.
+    // What was handed over (isAllow also turns on when the run is left).
+    const ExammingSetup& setupForTesting() const { return setup_; }
+    int loadNumberForTesting() const { return loadNumber_; }  // pages still loading
+    int scrollSlideForTesting() const { return scrollSlide_; }
+    bool isIntoNoteForTesting() const { return isIntoNote_; }
+    bool isMoreViewHiddenForTesting() const { return isMoreViewHidden_; }
+    double lastOffsetYForTesting() const { return lastOffsetY_; }
+    const std::shared_ptr<ui::HUD>& styleHudForTesting() const { return styleHud_; }
+    const std::shared_ptr<TestResultViewController>& testResultVCForTesting() const { return testResultVC_; }
+    const std::shared_ptr<SimulationExam>& examBllForTesting() const { return examBll_; }
+    const std::array<BaseTestHtmlViewController::Ptr, 3>& basetestVCForTesting() const { return basetestVC_; }
+    const std::shared_ptr<ui::ScrollView>& myScrollViewForTesting() const { return myScrollView_; }
+    const std::shared_ptr<ui::Button>& previousButtonForTesting() const { return previousButton_; }
+    const std::shared_ptr<ui::Button>& nextButtonForTesting() const { return nextButton_; }
+    const std::shared_ptr<ui::Button>& btnExplainForTesting() const { return btnExplain_; }
+    const std::shared_ptr<ui::Button>& btnCardForTesting() const { return btnCard_; }
+    const std::shared_ptr<ui::View>& optionsViewForTesting() const { return optionsView_; }
 
     // SettingDelegate.
     void refreshView() override;
@@ -132,71 +119,70 @@ public:
 
 private:
     class FavouriteRequest;
-    // ---- Modes and pages.
+
+    // ---- The screen (ExammingViewController.cpp): modes, buttons, the screens it opens.
     void changeExamMode(ExamMode mode, bool reset);
     void loadMainView(ExamMode mode);
+    void backClick();
+    void cardClick();
+    void settingClick();
+    int indexOfCurrentTest() const;
+    int count() const;
+    std::optional<std::string> userName() const;
+
+    // ---- Pages and paging (ExammingPager.cpp).
+    void initScrollView();
     void initialize(int index);
     void resetScrollView(int index);
+    void placeWebViews(int index);
+    void loadAround(int index);
+    void setWebViewContent(int index, const std::shared_ptr<ui::WebView>& webView, double move);
+    void loadContentView(int index, const std::shared_ptr<ui::WebView>& webView);
     // A page's load has ended (slot: its web view, 0 to 2).
     void loadFinish(int slot);
     void firstPageShown();
-    // ---- Paging.
-    void animationFinish();
+    void setTouches(bool on);
+    void previousClick();
+    void nextClick();
+    void slide(bool forward);
+    // A step of the slide: scrollSlide follows it; the whole page ends the move.
+    void slideTick(double slid);
+    void rightSlide(int n);
+    void leftSlide(int n);
     void scrollLoad();
-    // ---- Bar, options panel, style toast.
+    void animationFinish();
+    std::shared_ptr<ui::WebView> viewAtX(double x) const;
+    std::shared_ptr<ui::WebView> viewShowing(const Questions::Ptr& q) const;
+    void jsOnVisiblePage(int code);
+    // The width of a page: the scroll view's, which is the screen's.
+    double pageWidth() const;
+
+    // ---- Bar, options panel, style notice (ExammingBar.cpp).
     void setNavigationBarHidden();
+    void pageScrolled(ui::ScrollView& page);
     void hiddenMoreView();
+    void hideView();
     void showStyle_Explain(int index);
     void styleHudPrompt(const std::string& title, const std::string& details);
-    // ---- Submission and result.
-    std::string getCaption() const;
-    int getFunctionModule() const;
-    // ---- Favourites, notes, records.
+    // The room the floating buttons take at the bottom of the pages.
+    double bottomRoom();
+    // Notes the bar as the screen below left it, once; putBarBack gives it back.
+    void keepBarBefore(ui::NavigationBar& bar);
+    void putBarBack(ui::NavigationBar& bar);
+
+    // ---- Favourites, notes, learning records (ExammingAnswers.cpp); the hand-in's parts
+    // (ExammingHandIn.cpp) are the public markClick, markExamPapers and the result's delegate.
     std::shared_ptr<MyFavorite> getFavoriteBLL();
-    os::Value createDicLearningRecord();
+    void favouriteAnswered(const Questions::Ptr& q, std::uint64_t toggle, bool added, bool ok, const os::Value& reply);
+    void notesReplyIn();
     // What the learning record and the resume point are made of (notes the current question).
     learning::RecordInput recordInput();
     bool replyIsEmpty() const;  // YES when there are answers to keep
     void saveToLearningRecord();
     void delectLastLearningRecord();
 
-    int indexOfCurrentTest() const;
-    int count() const;
-    void initScrollView();
-    void placeWebViews(int index);
-    void loadAround(int index);
-    void setWebViewContent(int index, const std::shared_ptr<ui::WebView>& webView, double move);
-    void loadContentView(int index, const std::shared_ptr<ui::WebView>& webView);
-    void setTouches(bool on);
-    void slide(bool forward);
-    // A step of the slide: scrollSlide follows it; the whole page ends the move.
-    void slideTick(double slid);
-    void rightSlide(int n);
-    void leftSlide(int n);
-    std::shared_ptr<ui::WebView> viewAtX(double x) const;
-    std::shared_ptr<ui::WebView> viewShowing(const Questions::Ptr& q) const;
-    void jsOnVisiblePage(int code);
-    void pageScrolled(ui::ScrollView& page);
-    void notesReplyIn();
-    void favouriteAnswered(const Questions::Ptr& q, std::uint64_t toggle, bool added, bool ok, const os::Value& reply);
-    std::optional<std::string> userName() const;
-    // The room the floating buttons take at the bottom of the pages.
-    double bottomRoom();
-    // The width of a page: the scroll view's, which is the screen's.
-    double pageWidth() const;
-
-    // The opener's inputs.
-    std::shared_ptr<TestPager> pager_;
-    ExamMode originalMode_ = ExamMode::Practice;
-    ExamMode redoMode_ = ExamMode::Practice;  // the mode redo starts from reading mode
-    StudyFunction functionState_ = StudyFunction::None;
-    std::optional<std::string> chapterName_;
-    std::optional<std::string> chapterID_;
-    os::Value testsJSON_;         // the reply the questions came from; None: none
-    bool isChapterTest_ = false;  // picks the result list; set for chapter practice, not for a chapter test
-    bool isAllow_ = false;        // leaving and a forced submission save a learning record
-    bool unSaveRecord_ = false;   // never write the resume point
-    bool isFindIn_ = false;
+    // The opener's inputs (isAllow: leaving and a forced submission save a learning record).
+    ExammingSetup setup_;
 
     ExamMode currentMode_ = ExamMode::Practice;
     bool isShowExplain_ = false;
@@ -215,7 +201,6 @@ private:
     std::vector<std::string> style_ExplainArr_;
     std::shared_ptr<ui::HUD> styleHud_;
     std::chrono::system_clock::time_point startTime_;
-    std::string chapterCurrentID_;
     std::shared_ptr<TestResultViewController> testResultVC_;
     std::shared_ptr<SimulationExam> examBll_;
     std::shared_ptr<MyFavorite> favoriteBLL_;

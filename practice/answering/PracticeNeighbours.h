@@ -7,7 +7,15 @@
 #include "core/store/Questions.h"
 #include "platform/os/Value.h"
 
-// The notes on a question ("allNote"); the question is the session's "ALLTESTID".
+// The identifiers the answering screen opens them by, each written here once for this library
+// (the screens themselves live in libraries it may not include).
+namespace neighbours {
+constexpr const char* kNotes = "allNote";              // NotesScreen
+constexpr const char* kSettings = "softSetting";       // SettingScreen (core/session/SessionScreens.h)
+constexpr const char* kErrorReport = "errorFeedback";  // ErrorReportScreen (core/session/SessionScreens.h)
+}  // namespace neighbours
+
+// The notes on a question (neighbours::kNotes); the question is the session's "ALLTESTID".
 class NotesScreen {
 public:
     virtual ~NotesScreen() = default;

@@ -78,7 +78,7 @@ void QuestionCardViewController::loadView() {
 }
 
 void QuestionCardViewController::viewDidLoad() {
-    auto exam = examVC.lock();
+    auto exam = examVC_.lock();
     if (exam && exam->testPager())
         for (const auto& q : exam->testPager()->testArray) {
             allQuestions_.push_back(q);
@@ -147,7 +147,7 @@ void QuestionCardViewController::backClick() { dismissViewControllerAnimated(tru
 
 void QuestionCardViewController::toExamVC(ui::Button& button) {
     int n = std::atoi(button.currentTitle().c_str());
-    if (auto exam = examVC.lock()) exam->skipTestWithIndex(n - 1);
+    if (auto exam = examVC_.lock()) exam->skipTestWithIndex(n - 1);
     dismissViewControllerAnimated(true);
 }
 
@@ -195,7 +195,7 @@ std::shared_ptr<ui::TableViewCell> QuestionCardViewController::cellForRowAtIndex
     auto cell = tv.dequeueReusableCellWithIdentifier(style);
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, style);
     for (const auto& v : std::vector<ui::View::Ptr>(cell->contentView().subviews())) v->removeFromSuperview();
-    auto exam = examVC.lock();
+    auto exam = examVC_.lock();
     ExamMode mode = exam ? exam->currentMode() : ExamMode::Practice;
     auto current = exam && exam->testPager() ? exam->testPager()->currentTest : nullptr;
     int perLine = buttonsPerLine();
@@ -205,7 +205,7 @@ std::shared_ptr<ui::TableViewCell> QuestionCardViewController::cellForRowAtIndex
         const auto& q = list[k];
         double x = static_cast<double>(static_cast<int>(k) % perLine) * kCell + kMargin;
         double y = static_cast<double>(static_cast<int>(k) / perLine) * kCell + kMargin;
-        auto b = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect{x, y, kButton, kButton});
+        auto b = cell->contentView().add<ui::Button>(ui::Button::Type::Custom, ui::Rect{x, y, kButton, kButton});
         b->titleLabel().setFont(ui::Font::systemFontOfSize(15));
         b->setTitle(std::to_string(numberOf(q)));
         b->setTitleColor(q == current ? ui::Color::blackColor() : ui::Color::lightGrayColor());
@@ -213,7 +213,6 @@ std::shared_ptr<ui::TableViewCell> QuestionCardViewController::cellForRowAtIndex
         b->addTarget(weak, ui::TouchUpInside, [weak](ui::Control& c) {
             if (auto self = weak.lock()) self->toExamVC(static_cast<ui::Button&>(c));
         });
-        cell->contentView().addSubview(b);
     }
     return cell;
 }
@@ -231,18 +230,15 @@ ui::View::Ptr QuestionCardViewController::viewForHeaderInSection(ui::TableView& 
     header->setBackgroundColor(ui::Color::whiteColor());
     ui::Font font = ui::Font::systemFontOfSize(14);
     double textWidth = ui::TextMeasure::sizeWithFont(name, font).width;
-    auto back = std::make_shared<ui::ImageView>(ui::Rect{10, 3, textWidth + 30, 30});
+    auto back = header->add<ui::ImageView>(ui::Rect{10, 3, textWidth + 30, 30});
     if (auto picture = ui::Image::imageNamed("testcard_text_background"))
         back->setImage(picture->resizableImageWithCapInsets({12, 14, 12, 14}));  // the caps leave the 30-point picture a middle
-    auto label = std::make_shared<ui::Label>(ui::Rect{25, 3, textWidth, 30});
+    auto label = header->add<ui::Label>(ui::Rect{25, 3, textWidth, 30});
     label->setFont(font);
     label->setText(name);
     double lineX = 10 + textWidth + 30;
-    auto line = std::make_shared<ui::ImageView>(ui::Rect{lineX, 14, std::max(0.0, tv.bounds().width() - 10 - lineX), 7});
+    auto line = header->add<ui::ImageView>(ui::Rect{lineX, 14, std::max(0.0, tv.bounds().width() - 10 - lineX), 7});
     if (auto picture = ui::Image::imageNamed("testcard_line"))
         line->setImage(picture->resizableImageWithCapInsets({0, 0, 0, 10}));
-    header->addSubview(back);
-    header->addSubview(label);
-    header->addSubview(line);
     return header;
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/session/StudyCodes.h"
@@ -27,23 +28,19 @@ public:
 
     ~QuestionCardViewController() override;
 
-    // Set by the opener.
-    std::weak_ptr<ExammingViewController> examVC;
+    // The answering screen whose run the card shows, set by it before it presents the card.
+    void setExamVC(std::weak_ptr<ExammingViewController> exam) { examVC_ = std::move(exam); }
 
-    const std::shared_ptr<ui::SegmentedControl>& trainSegmented() const { return trainSegmented_; }
-    const std::shared_ptr<ui::SegmentedControl>& testSegmented() const { return testSegmented_; }
-    const std::shared_ptr<ui::View>& hintView() const { return hintView_; }
-    const std::shared_ptr<ui::TableView>& contentTableVC() const { return contentTableVC_; }
-    const std::vector<std::string>& arrSection() const { return arrSection_; }
+    const std::shared_ptr<ui::SegmentedControl>& trainSegmentedForTesting() const { return trainSegmented_; }
+    const std::shared_ptr<ui::SegmentedControl>& testSegmentedForTesting() const { return testSegmented_; }
+    const std::shared_ptr<ui::View>& hintViewForTesting() const { return hintView_; }
+    const std::shared_ptr<ui::TableView>& contentTableVCForTesting() const { return contentTableVC_; }
+    const std::vector<std::string>& arrSectionForTesting() const { return arrSection_; }
 
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
-    void segSwitch();
-    void segSwitch2();
-    void backClick();
-    void toExamVC(ui::Button& button);
     // Buttons in a line of the card's width.
     int buttonsPerLine() const;
 
@@ -55,6 +52,11 @@ public:
     ui::View::Ptr viewForHeaderInSection(ui::TableView& tv, int section) override;
 
 private:
+    void segSwitch();
+    void segSwitch2();
+    void backClick();
+    void toExamVC(ui::Button& button);
+
     using Groups = std::map<std::string, std::vector<Questions::Ptr>>;
     void showQuestions(const std::string& filter);
     // The title bar's place: right under the status bar, one bar high.
@@ -66,6 +68,7 @@ private:
     const std::vector<Questions::Ptr>& section(int s) const;
     int numberOf(const Questions::Ptr& q) const;
 
+    std::weak_ptr<ExammingViewController> examVC_;
     std::shared_ptr<ui::SegmentedControl> trainSegmented_, testSegmented_;
     std::shared_ptr<ui::View> hintView_;
     std::vector<Questions::Ptr> allQuestions_, wrongQuestions_, notDoneQuestions_;

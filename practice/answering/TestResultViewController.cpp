@@ -1,6 +1,7 @@
 #include "practice/answering/TestResultViewController.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
@@ -54,6 +55,8 @@ void TestResultViewController::loadView() {
     setView(root);
 }
 
+void TestResultViewController::setUp(Setup setup) { setup_ = std::move(setup); }
+
 float TestResultViewController::share(int answered, int right) {
     return answered == 0 ? 0.0f : static_cast<float>(right) / static_cast<float>(answered) * 100.0f;
 }
@@ -64,7 +67,7 @@ void TestResultViewController::viewDidLoad() {
     // through the figures.
     accuracyView_->setBackgroundColor(ui::Color::rgb255(38, 38, 38));
     int answered = 0, right = 0, total = 0;
-    auto d = delegate.lock();
+    auto d = setup_.delegate.lock();
     if (auto pager = d ? d->testPager() : nullptr)
         for (const auto& q : pager->testArray) {
             ++total;
@@ -82,19 +85,19 @@ void TestResultViewController::viewDidLoad() {
 }
 
 void TestResultViewController::browseClick() {
-    if (currentMode != ExamMode::Test) return exitClick();
+    if (setup_.currentMode != ExamMode::Test) return exitClick();
     auto keep = shared_from_this();
-    if (auto d = delegate.lock()) d->resultBrowseClick(*this);
+    if (auto d = setup_.delegate.lock()) d->resultBrowseClick(*this);
 }
 
 void TestResultViewController::exitClick() {
     auto keep = shared_from_this();
-    if (auto d = delegate.lock()) d->resultViewExitClick(*this);
+    if (auto d = setup_.delegate.lock()) d->resultViewExitClick(*this);
 }
 
 void TestResultViewController::newResultDic(int answered, int right, float percent) {
     resultDic_ = Value::object();
-    if (chapterID) resultDic_.set("ID", *chapterID);
+    if (setup_.chapterID) resultDic_.set("ID", *setup_.chapterID);
     auto app = QBHelper::getAppdelegate();
     const Value& info = app ? app->userSession()["userInfo"] : Value();
     if (!info.isObject()) {
@@ -111,6 +114,6 @@ void TestResultViewController::newResultDic(int answered, int right, float perce
 
 void TestResultViewController::saveRecord() {
     std::string folder = QBHelper::recordSavePath();
-    learning::fileChapterResult(std::filesystem::path(folder) / (isChapterTest ? kChapterTestList : kChapterCheckList),
+    learning::fileChapterResult(std::filesystem::path(folder) / (setup_.chapterPractice ? kChapterTestList : kChapterCheckList),
                                 resultDic_);
 }

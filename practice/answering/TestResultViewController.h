@@ -32,29 +32,32 @@ public:
     static constexpr const char* kChapterTestList = "tkChapterTestArr";
     static constexpr const char* kChapterCheckList = "tkChapterCheckArr";
 
-    // Set by the opener before the view loads.
-    bool isChapterTest = false;
-    std::weak_ptr<TestResultViewDelegate> delegate;
-    std::optional<std::string> chapterID;
-    ExamMode currentMode = ExamMode::Practice;
+    // What the opener hands over before the view loads.
+    struct Setup {
+        ExamMode currentMode = ExamMode::Practice;  // browsing the answers is for a test
+        std::optional<std::string> chapterID{};
+        bool chapterPractice = false;  // files the result in kChapterTestList, else kChapterCheckList
+        std::weak_ptr<TestResultViewDelegate> delegate{};
+    };
+    void setUp(Setup setup);
 
-    const std::shared_ptr<ui::ImageView>& imageView() const { return imageView_; }
-    const std::shared_ptr<ui::Label>& lblYIDACount() const { return lblYIDACount_; }
-    const std::shared_ptr<ui::Label>& lblDADUICount() const { return lblDADUICount_; }
-    const std::shared_ptr<ui::Label>& lblPercent() const { return lblPercent_; }
-    const std::shared_ptr<ui::Label>& lblTotalCount() const { return lblTotalCount_; }
-    const std::shared_ptr<ui::View>& accuracyView() const { return accuracyView_; }
-    const std::shared_ptr<ui::Button>& btnBrowse() const { return btnBrowse_; }
-    const std::shared_ptr<ui::Button>& btnExit() const { return btnExit_; }
+    const std::shared_ptr<ui::ImageView>& imageViewForTesting() const { return imageView_; }
+    const std::shared_ptr<ui::Label>& lblYIDACountForTesting() const { return lblYIDACount_; }
+    const std::shared_ptr<ui::Label>& lblDADUICountForTesting() const { return lblDADUICount_; }
+    const std::shared_ptr<ui::Label>& lblPercentForTesting() const { return lblPercent_; }
+    const std::shared_ptr<ui::Label>& lblTotalCountForTesting() const { return lblTotalCount_; }
+    const std::shared_ptr<ui::View>& accuracyViewForTesting() const { return accuracyView_; }
+    const std::shared_ptr<ui::Button>& btnBrowseForTesting() const { return btnBrowse_; }
+    const std::shared_ptr<ui::Button>& btnExitForTesting() const { return btnExit_; }
 
     void loadView() override;
     void viewDidLoad() override;
-    void browseClick();
-    void exitClick();
     // The share right: right / answered * 100 in single precision, 0 without answers.
     static float share(int answered, int right);
 
 private:
+    void browseClick();
+    void exitClick();
     void newResultDic(int answered, int right, float percent);
     void saveRecord();
 
@@ -63,4 +66,5 @@ private:
     std::shared_ptr<ui::View> accuracyView_;
     std::shared_ptr<ui::Button> btnBrowse_, btnExit_;
     os::Value resultDic_;
+    Setup setup_;
 };

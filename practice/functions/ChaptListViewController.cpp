@@ -114,8 +114,7 @@ void ChaptListViewController::pushVC() {
     setup.chapterID = chapterID_;
     setup.testsJSON = testsJSON_;
     setup.isAllow = true;
-    // Inverted on purpose: the answering screen's flag is set for practice, not for a chapter test.
-    setup.isChapterTest = testMode == ExamMode::Practice;
+    setup.chapterPractice = testMode == ExamMode::Practice;
     setup.functionState = testMode == ExamMode::Practice ? StudyFunction::ChapterPractice : StudyFunction::ChapterTest;
     navigationItem().setBackBarButtonItem(std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Plain));
     pushExamming(*this, setup);

@@ -93,7 +93,7 @@ TEST_F(FirstDownloadFromHomeTest, EachChaptersCountIsTheQuestionsOfItsRun) {
         std::shared_ptr<ExammingViewController> run;
         ASSERT_TRUE(waitFor([&] {
             run = std::dynamic_pointer_cast<ExammingViewController>(topOf(*main));
-            return run && run->loadNumber() == 0 && !run->isFirstHud();
+            return run && run->loadNumberForTesting() == 0 && !run->isFirstHud();
         })) << "the run did not open";
         EXPECT_EQ("共" + std::to_string(run->testPager()->testArray.size()) + "题", shown);
         ui::testing::settle();

@@ -188,10 +188,10 @@ TEST_F(HomeScreenTest, ARunSavedForTheFunctionIsOfferedBeforeItsList) {
     EXPECT_EQ(exam->testPager()->currentTest->AllTestID.value_or(""), "2");
     EXPECT_EQ(exam->testPager()->testArray[0]->reply.value_or(""), "B");
     EXPECT_EQ(exam->testPager()->testArray[0]->state, 2) << "right";
-    EXPECT_EQ(exam->redoMode(), ExamMode::Test);
-    EXPECT_EQ(exam->chapterName().value_or(""), "生成的练习");
-    EXPECT_EQ(exam->testsJSON()["Body"]["Name"].str(), "生成的练习");
-    EXPECT_FALSE(exam->isAllow());
+    EXPECT_EQ(exam->setupForTesting().redoMode, ExamMode::Test);
+    EXPECT_EQ(exam->setupForTesting().chapterName.value_or(""), "生成的练习");
+    EXPECT_EQ(exam->setupForTesting().testsJSON["Body"]["Name"].str(), "生成的练习");
+    EXPECT_FALSE(exam->setupForTesting().isAllow);
 
     // The file is the user's to change: a mode no screen has opens practice at the first question.
     ASSERT_TRUE(
@@ -199,7 +199,7 @@ TEST_F(HomeScreenTest, ARunSavedForTheFunctionIsOfferedBeforeItsList) {
                                    generated::resumePoint("quenlowcore", code(StudyFunction::PreExam), generated::paperOf(run),
                                                           generated::testsRecord(run, {"B", ""}), "2", 7)));
     // Its pages loaded, the style notice closed.
-    ASSERT_TRUE(waitFor([&] { return exam->loadNumber() == 0 && !exam->isFirstHud(); }, 10));
+    ASSERT_TRUE(waitFor([&] { return exam->loadNumberForTesting() == 0 && !exam->isFirstHud(); }, 10));
     if (auto layer = ui::testing::findByIdentifier("styleLayer")) {
         ui::testing::tapAt({160, 470});  // a tap on the dimmed page closes the notice
         EXPECT_FALSE(ui::testing::findByIdentifier("styleLayer"));
@@ -213,7 +213,7 @@ TEST_F(HomeScreenTest, ARunSavedForTheFunctionIsOfferedBeforeItsList) {
     ui::testing::settle();
     exam = std::dynamic_pointer_cast<ExammingViewController>(topOf(*h));
     ASSERT_TRUE(exam);
-    EXPECT_EQ(exam->originalMode(), ExamMode::Practice);
+    EXPECT_EQ(exam->setupForTesting().originalMode, ExamMode::Practice);
     EXPECT_EQ(exam->testPager()->currentTest->AllTestID.value_or(""), "1");
 }
 
@@ -331,9 +331,9 @@ TEST_F(HomeScreenTest, FirstLoginPromptAndRandomPractice) {
     ASSERT_TRUE(exam);
     ASSERT_FALSE(exam->testPager()->testArray.empty());
     EXPECT_EQ(exam->testPager()->currentTest, exam->testPager()->testArray.front());
-    EXPECT_EQ(exam->originalMode(), ExamMode::Test);
-    EXPECT_TRUE(exam->unSaveRecord());
-    EXPECT_FALSE(exam->isAllow());
+    EXPECT_EQ(exam->setupForTesting().originalMode, ExamMode::Test);
+    EXPECT_TRUE(exam->setupForTesting().unSaveRecord);
+    EXPECT_FALSE(exam->setupForTesting().isAllow);
     ui::testing::wait(ExammingViewController::kStyleToastSeconds + 1);  // the style notice covers it first
     ui::testing::tapBack();
     ui::testing::settle();

@@ -18,7 +18,7 @@ protected:
     // The page of the question on screen.
     std::shared_ptr<ui::WebView> currentPage() const {
         auto current = screen()->testPager()->currentTest;
-        for (const auto& page : screen()->basetestVC())
+        for (const auto& page : screen()->basetestVCForTesting())
             if (page && page->currentTest() == current) return page->myWebView().lock();
         return nullptr;
     }
@@ -73,7 +73,7 @@ TEST_F(InPracticeSettingsTest, FontSizeAndNightColoursShowInTheRebuiltPage) {
 
     ASSERT_EQ(nav->topViewController(), screen());
     EXPECT_EQ(currentIndex(), 1) << "the same question stays on screen";
-    for (const auto& page : screen()->basetestVC()) {
+    for (const auto& page : screen()->basetestVCForTesting()) {
         auto wv = page ? page->myWebView().lock() : nullptr;
         if (!wv) continue;
         SCOPED_TRACE(page->currentTest()->AllTestID.value_or(""));

@@ -21,15 +21,15 @@ protected:
         }
         auto vc = open(questions, mode, start);
         ui::testing::tap(*vc->navigationItem().rightBarButtonItem());  // the options panel
-        ui::testing::tap(*vc->btnCard());
+        ui::testing::tap(*vc->btnCardForTesting());
         ui::testing::settle();
         return std::dynamic_pointer_cast<QuestionCardViewController>(ui::testing::topViewController());
     }
     // Each section's buttons: number and picture.
     static std::vector<std::vector<std::pair<std::string, std::string>>> shown(QuestionCardViewController& c) {
         std::vector<std::vector<std::pair<std::string, std::string>>> out;
-        for (int s = 0; s < c.contentTableVC()->numberOfSections(); ++s) {
-            auto cell = ui::testing::cellAt(*c.contentTableVC(), 0, s);
+        for (int s = 0; s < c.contentTableVCForTesting()->numberOfSections(); ++s) {
+            auto cell = ui::testing::cellAt(*c.contentTableVCForTesting(), 0, s);
             std::vector<std::pair<std::string, std::string>> row;
             for (const auto& v : cell->contentView().subviews())
                 if (auto b = std::dynamic_pointer_cast<ui::Button>(v)) {
@@ -58,7 +58,7 @@ TEST_F(AnswerCardTest, TheTitleBarLiesRightUnderTheStatusBar) {
     EXPECT_FALSE(barAt(ui::Screen::kStatusBarHeight - 1));
     for (double y = ui::Screen::kStatusBarHeight; y < kit::kBarsHeight; y += 4) EXPECT_TRUE(barAt(y)) << y;
     EXPECT_FALSE(barAt(kit::kBarsHeight));
-    double gap = c->trainSegmented()->frame().y() - kit::kBarsHeight;
+    double gap = c->trainSegmentedForTesting()->frame().y() - kit::kBarsHeight;
     EXPECT_GE(gap, 0);
     EXPECT_LE(gap, 8);
 }
@@ -68,26 +68,26 @@ TEST_F(AnswerCardTest, FiltersAndColoursByModeAndState) {
     const std::vector<int> states = {2, 3, 0, 1, 2, 3};
     auto c = card(0, states, "AABBBA", 1);
     ASSERT_TRUE(c);
-    EXPECT_EQ(c->arrSection(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(c->arrSectionForTesting(), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(shown(*c),
               (std::vector<Row>{{{"1", "testcard_green_btn"}, {"2", "testcard_red_btn"}, {"6", "testcard_red_btn"}},
                                 {{"3", "testcard_white_btn"}, {"4", "testcard_white_btn"}, {"5", "testcard_green_btn"}}}));
-    EXPECT_EQ(c->trainSegmented()->titleForSegmentAtIndex(0), "全部(6)");
-    EXPECT_EQ(c->trainSegmented()->titleForSegmentAtIndex(1), "答错(2)");
-    EXPECT_EQ(c->trainSegmented()->titleForSegmentAtIndex(2), "未答(1)");
-    EXPECT_TRUE(ui::testing::isVisible(*c->hintView()));
-    EXPECT_FALSE(ui::testing::isVisible(*c->testSegmented()));
-    EXPECT_EQ(c->contentTableVC()->frame().y(), 131);
+    EXPECT_EQ(c->trainSegmentedForTesting()->titleForSegmentAtIndex(0), "全部(6)");
+    EXPECT_EQ(c->trainSegmentedForTesting()->titleForSegmentAtIndex(1), "答错(2)");
+    EXPECT_EQ(c->trainSegmentedForTesting()->titleForSegmentAtIndex(2), "未答(1)");
+    EXPECT_TRUE(ui::testing::isVisible(*c->hintViewForTesting()));
+    EXPECT_FALSE(ui::testing::isVisible(*c->testSegmentedForTesting()));
+    EXPECT_EQ(c->contentTableVCForTesting()->frame().y(), 131);
     // The question on screen is black, the others light grey.
-    auto cell = ui::testing::cellAt(*c->contentTableVC(), 0, 0);
+    auto cell = ui::testing::cellAt(*c->contentTableVCForTesting(), 0, 0);
     auto second = std::dynamic_pointer_cast<ui::Button>(cell->contentView().subviews()[1]);
     EXPECT_EQ(second->titleColorForState(ui::StateNormal), ui::Color::blackColor());
     auto first = std::dynamic_pointer_cast<ui::Button>(cell->contentView().subviews()[0]);
     EXPECT_EQ(first->titleColorForState(ui::StateNormal), ui::Color::lightGrayColor());
 
     // A section header's picture keeps its caps to its edges: none reaches the style's name.
-    for (int s = 0; s < c->contentTableVC()->numberOfSections(); ++s) {
-        auto header = c->viewForHeaderInSection(*c->contentTableVC(), s);
+    for (int s = 0; s < c->contentTableVCForTesting()->numberOfSections(); ++s) {
+        auto header = c->viewForHeaderInSection(*c->contentTableVCForTesting(), s);
         auto back = std::dynamic_pointer_cast<ui::ImageView>(header->subviews().at(0));
         auto name = std::dynamic_pointer_cast<ui::Label>(header->subviews().at(1));
         ASSERT_TRUE(back && back->image() && name);
@@ -101,9 +101,9 @@ TEST_F(AnswerCardTest, FiltersAndColoursByModeAndState) {
         EXPECT_FALSE(ui::testing::isCutOff(*name));
     }
 
-    ui::testing::chooseSegment(*c->trainSegmented(), 1);
+    ui::testing::chooseSegment(*c->trainSegmentedForTesting(), 1);
     EXPECT_EQ(shown(*c), (std::vector<Row>{{{"2", "testcard_red_btn"}, {"6", "testcard_red_btn"}}}));
-    ui::testing::chooseSegment(*c->trainSegmented(), 2);
+    ui::testing::chooseSegment(*c->trainSegmentedForTesting(), 2);
     EXPECT_EQ(shown(*c), (std::vector<Row>{{{"3", "testcard_white_btn"}}}));
     ui::testing::tapBack();
     ui::testing::settle();
@@ -112,28 +112,28 @@ TEST_F(AnswerCardTest, FiltersAndColoursByModeAndState) {
     EXPECT_EQ(shown(*c),
               (std::vector<Row>{{{"1", "testcard_blue_btn"}, {"2", "testcard_blue_btn"}, {"6", "testcard_blue_btn"}},
                                 {{"3", "testcard_white_btn"}, {"4", "testcard_white_btn"}, {"5", "testcard_blue_btn"}}}));
-    EXPECT_EQ(c->testSegmented()->titleForSegmentAtIndex(1), "未答(1)");
-    EXPECT_FALSE(ui::testing::isVisible(*c->hintView()));
-    EXPECT_FALSE(ui::testing::isVisible(*c->trainSegmented()));
-    EXPECT_EQ(c->contentTableVC()->frame().y(), 104);
+    EXPECT_EQ(c->testSegmentedForTesting()->titleForSegmentAtIndex(1), "未答(1)");
+    EXPECT_FALSE(ui::testing::isVisible(*c->hintViewForTesting()));
+    EXPECT_FALSE(ui::testing::isVisible(*c->trainSegmentedForTesting()));
+    EXPECT_EQ(c->contentTableVCForTesting()->frame().y(), 104);
     ui::testing::tapBack();
     ui::testing::settle();
 
     // Every question answered: 未答 is empty; no wrong answer: 答错 is empty.
     c = card(0, {2, 2}, "AA");
-    ui::testing::chooseSegment(*c->trainSegmented(), 1);
-    EXPECT_EQ(c->contentTableVC()->numberOfSections(), 0);
-    ui::testing::chooseSegment(*c->trainSegmented(), 2);
-    EXPECT_EQ(c->contentTableVC()->numberOfSections(), 0);
+    ui::testing::chooseSegment(*c->trainSegmentedForTesting(), 1);
+    EXPECT_EQ(c->contentTableVCForTesting()->numberOfSections(), 0);
+    ui::testing::chooseSegment(*c->trainSegmentedForTesting(), 2);
+    EXPECT_EQ(c->contentTableVCForTesting()->numberOfSections(), 0);
 }
 
 TEST_F(AnswerCardTest, RowsHoldFiveNumbersAndANumberTurnsTheScreen) {
     auto c = card(0, std::vector<int>(11, 0), "AAAAABBBBBB");
     ASSERT_TRUE(c);
     EXPECT_EQ(c->buttonsPerLine(), 5);
-    EXPECT_EQ(c->contentTableVC()->rectForRowAtIndexPath({0, 0}).height(), 72);
-    EXPECT_EQ(c->contentTableVC()->rectForRowAtIndexPath({1, 0}).height(), 134);
-    auto cell = ui::testing::cellAt(*c->contentTableVC(), 0, 1);
+    EXPECT_EQ(c->contentTableVCForTesting()->rectForRowAtIndexPath({0, 0}).height(), 72);
+    EXPECT_EQ(c->contentTableVCForTesting()->rectForRowAtIndexPath({1, 0}).height(), 134);
+    auto cell = ui::testing::cellAt(*c->contentTableVCForTesting(), 0, 1);
     auto seventh = std::dynamic_pointer_cast<ui::Button>(cell->contentView().subviews()[1]);
     EXPECT_EQ(seventh->currentTitle(), "7");
     EXPECT_EQ(seventh->frame(), (ui::Rect{72, 10, 52, 52}));
@@ -144,7 +144,7 @@ TEST_F(AnswerCardTest, RowsHoldFiveNumbersAndANumberTurnsTheScreen) {
     ui::testing::settle();
     pagesLoaded();
     EXPECT_EQ(currentIndex(), 6);
-    EXPECT_EQ(exam->myScrollView()->contentOffset().x, 6 * 320);
+    EXPECT_EQ(exam->myScrollViewForTesting()->contentOffset().x, 6 * 320);
     EXPECT_EQ(ui::testing::topViewController(), exam) << "the card has closed";
 }
 

@@ -44,7 +44,7 @@ TEST_F(ChapterListTest, TwoLevelsDownALeafOpensItsTestWithWhatEachFeatureHandsOv
         bool isChapterTest, isExamYaTi;
         std::string title;
         int functionState;
-        bool answeringIsChapterTest;
+        bool chapterPractice;  // what the answering screen is handed
     };
     const Case cases[] = {
         {0, false, false, "章节练习", 1, true},
@@ -78,13 +78,13 @@ TEST_F(ChapterListTest, TwoLevelsDownALeafOpensItsTestWithWhatEachFeatureHandsOv
         EXPECT_EQ(s.testPager->currentTest, s.testPager->testArray.front());
         EXPECT_EQ(code(s.originalMode), c.testMode);
         EXPECT_EQ(code(s.functionState), c.functionState);
-        EXPECT_EQ(s.isChapterTest, c.answeringIsChapterTest);
+        EXPECT_EQ(s.chapterPractice, c.chapterPractice);
         EXPECT_EQ(s.chapterName, "冠词用法");
         EXPECT_EQ(s.chapterID, "1012");
         EXPECT_TRUE(s.isAllow);
         EXPECT_EQ(s.testsJSON["Body"]["ID"], Value(1012));
         // The style notice comes once the pages have loaded and covers the window until tapped away.
-        ASSERT_TRUE(waitFor([&] { return static_cast<bool>(answering->styleHud()); }));
+        ASSERT_TRUE(waitFor([&] { return static_cast<bool>(answering->styleHudForTesting()); }));
         t::settle();
         t::tapIdentifier("styleLayer");
     }

@@ -168,7 +168,7 @@ TEST_F(ExamMenuTest, AResumedRunOpensWhereItWasLeftAndAPointThatDoesNotFitOpensA
         EXPECT_FALSE(s.isAllow);
         EXPECT_EQ(app->currentModule(), StudyFunction::ChapterTest);
         // The screen's overlays cover the window, the next menu's too: let them go.
-        waitFor([&] { return answering->loadNumber() == 0 && !answering->isFirstHud(); });
+        waitFor([&] { return answering->loadNumberForTesting() == 0 && !answering->isFirstHud(); });
         answering->hideStyleHud();
         t::wait(ui::HUD::kAnimation + 0.1);
     }

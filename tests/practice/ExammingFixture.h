@@ -49,7 +49,7 @@ protected:
     // setup changes what the opener hands over beyond the run and the mode.
     std::shared_ptr<ExammingViewController> open(std::vector<Questions::Ptr> questions, int mode = 0, int start = 0,
                                                  const std::function<void(ExammingSetup&)>& setup = {}) {
-        auto vc = ScreenRegistry::instantiateAs<ExammingViewController>("examming");
+        auto vc = ScreenRegistry::instantiateAs<ExammingViewController>(ExammingViewController::kIdentifier);
         auto pager = std::make_shared<TestPager>(std::move(questions));
         if (start >= 0 && start < static_cast<int>(pager->testArray.size()))
             pager->currentTest = pager->testArray[static_cast<size_t>(start)];
@@ -68,7 +68,7 @@ protected:
     // reading mode's first pages wait 2 s).
     void pagesLoaded() {
         auto vc = screen_;
-        auto idle = [&] { return vc->loadNumber() == 0 && !vc->isFirstHud(); };
+        auto idle = [&] { return vc->loadNumberForTesting() == 0 && !vc->isFirstHud(); };
         for (int i = 0; i < 20 && !idle(); ++i)
             if (!waitFor(idle, 0.5)) ui::testing::wait(0.5);
         EXPECT_TRUE(idle()) << "pages still loading";
@@ -94,13 +94,13 @@ protected:
     }
     // The question whose page a web view was last built for ("" when none).
     std::string questionIn(int view) const {
-        auto page = screen_->basetestVC()[view - 1];
+        auto page = screen_->basetestVCForTesting()[view - 1];
         return page && page->currentTest() ? page->currentTest()->AllTestID.value_or("") : "";
     }
     // A button move (a tap on 下一题 or 上一题), run to its end.
     void press(bool next) {
         ui::testing::settle();  // the progress overlay fades out first
-        ui::testing::tap(next ? *screen_->nextButton() : *screen_->previousButton());
+        ui::testing::tap(next ? *screen_->nextButtonForTesting() : *screen_->previousButtonForTesting());
         ui::testing::wait(0.5);
         pagesLoaded();
     }
@@ -127,10 +127,10 @@ protected:
         int slot = 0;
         auto x = 320.0 * currentIndex();
         for (int v = 0; v < 3; ++v)
-            if (screen_->basetestVC()[v] && screen_->basetestVC()[v]->myWebView().lock() &&
-                screen_->basetestVC()[v]->myWebView().lock()->frame().x() == x)
+            if (screen_->basetestVCForTesting()[v] && screen_->basetestVCForTesting()[v]->myWebView().lock() &&
+                screen_->basetestVCForTesting()[v]->myWebView().lock()->frame().x() == x)
                 slot = v;
-        auto wv = screen_->basetestVC()[slot]->myWebView().lock();
+        auto wv = screen_->basetestVCForTesting()[slot]->myWebView().lock();
         ASSERT_TRUE(wv);
         ui::ScriptedWebEngine::navigate(*wv, "qbprotocol://" + command);
         ui::testing::pump();

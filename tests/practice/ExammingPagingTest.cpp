@@ -107,22 +107,22 @@ TEST_F(ExammingTest, PagingMovesTheCurrentQuestionAndRecyclesTheFarView) {
             ASSERT_TRUE(waitFor([&] { return nav->topViewController() != vc; }));
             ui::testing::tapBack();
             ui::testing::settle();
-            ASSERT_TRUE(vc->isIntoNote());
+            ASSERT_TRUE(vc->isIntoNoteForTesting());
         }
         for (const auto& m : c.moves) {
             if (m.kind == Move::Drag) {
-                ui::testing::drag(*vc->myScrollView(), {m.points, 0});
+                ui::testing::drag(*vc->myScrollViewForTesting(), {m.points, 0});
                 pagesLoaded();
             } else {
                 press(m.kind == Move::Next);
             }
         }
         EXPECT_EQ(currentIndex(), c.current);
-        EXPECT_EQ(vc->myScrollView()->contentOffset().x, 320.0 * c.current);
+        EXPECT_EQ(vc->myScrollViewForTesting()->contentOffset().x, 320.0 * c.current);
         EXPECT_EQ(xs(), c.xs);
         EXPECT_EQ((std::vector<std::string>{questionIn(1), questionIn(2), questionIn(3)}), c.questions);
-        EXPECT_EQ(vc->loadNumber(), 0);
-        EXPECT_TRUE(vc->myScrollView()->isScrollEnabled());
+        EXPECT_EQ(vc->loadNumberForTesting(), 0);
+        EXPECT_TRUE(vc->myScrollViewForTesting()->isScrollEnabled());
         EXPECT_TRUE(vc->view()->isUserInteractionEnabled());
         EXPECT_EQ(toast(), c.toast);
         nav->popViewControllerAnimated(false);
@@ -144,15 +144,15 @@ protected:
 TEST_F(PadExammingTest, EachPageIsTheScreensWidthAndAMoveTurnsAWholeOne) {
     auto vc = open(run(5), 0, 1);
     for (const auto& wv : {vc->myWebView1(), vc->myWebView2(), vc->myWebView3()})
-        EXPECT_EQ(wv->frame().size, (ui::Size{768, vc->myScrollView()->bounds().height()}));
+        EXPECT_EQ(wv->frame().size, (ui::Size{768, vc->myScrollViewForTesting()->bounds().height()}));
     EXPECT_EQ(xs(), (std::vector<double>{768, 0, 1536}));
-    EXPECT_EQ(vc->myScrollView()->contentOffset().x, 768);
-    EXPECT_EQ(vc->myScrollView()->contentSize().width, 5 * 768);
-    EXPECT_EQ(vc->nextButton()->convertRectToView(vc->nextButton()->bounds(), nullptr).maxX(), 760);
+    EXPECT_EQ(vc->myScrollViewForTesting()->contentOffset().x, 768);
+    EXPECT_EQ(vc->myScrollViewForTesting()->contentSize().width, 5 * 768);
+    EXPECT_EQ(vc->nextButtonForTesting()->convertRectToView(vc->nextButtonForTesting()->bounds(), nullptr).maxX(), 760);
 
     press(true);
     EXPECT_EQ(currentIndex(), 2);
-    EXPECT_EQ(vc->myScrollView()->contentOffset().x, 1536);
+    EXPECT_EQ(vc->myScrollViewForTesting()->contentOffset().x, 1536);
     EXPECT_EQ(xs(), (std::vector<double>{768, 2304, 1536}));
     EXPECT_EQ((std::vector<std::string>{questionIn(1), questionIn(2), questionIn(3)}),
               (std::vector<std::string>{"2", "4", "3"}));
@@ -164,31 +164,31 @@ TEST_F(PadExammingTest, EachPageIsTheScreensWidthAndAMoveTurnsAWholeOne) {
     } drags[] = {{"a phone's page springs back", 311, 2}, {"past 758 points one page", 759, 3}};
     for (const auto& d : drags) {
         SCOPED_TRACE(d.name);
-        ui::testing::drag(*vc->myScrollView(), {d.drag, 0});
+        ui::testing::drag(*vc->myScrollViewForTesting(), {d.drag, 0});
         pagesLoaded();
         EXPECT_EQ(currentIndex(), d.current);
-        EXPECT_EQ(vc->myScrollView()->contentOffset().x, 768.0 * d.current);
+        EXPECT_EQ(vc->myScrollViewForTesting()->contentOffset().x, 768.0 * d.current);
     }
 }
 
 TEST_F(ExammingTest, AButtonMoveSlidesTwoPointsATickAndLocksTouchesUntilItEnds) {
     auto vc = open(run(4));
-    ui::testing::tap(*vc->nextButton());
-    EXPECT_EQ(vc->scrollSlide(), 2) << "the first step comes at once";
+    ui::testing::tap(*vc->nextButtonForTesting());
+    EXPECT_EQ(vc->scrollSlideForTesting(), 2) << "the first step comes at once";
     EXPECT_FALSE(vc->view()->isUserInteractionEnabled());
     // The page is given the whole slide as one animation, to the next page.
     os::Value described;
-    vc->myScrollView()->describe(described);
+    vc->myScrollViewForTesting()->describe(described);
     EXPECT_EQ(described["animation"]["from"], os::Value::array({2.0, 0.0}));
     EXPECT_EQ(described["animation"]["to"], os::Value::array({320.0, 0.0}));
     EXPECT_NEAR(described["animation"]["duration"].doubleValue(), 159 * ExammingViewController::kSlideInterval, 1e-9);
     EXPECT_EQ(described["animation"]["curve"].str(), "linear");
     ui::testing::wait(0.0995);
-    EXPECT_EQ(vc->scrollSlide(), 200) << "a step a millisecond";
-    EXPECT_EQ(vc->myScrollView()->contentOffset().x, vc->scrollSlide());
+    EXPECT_EQ(vc->scrollSlideForTesting(), 200) << "a step a millisecond";
+    EXPECT_EQ(vc->myScrollViewForTesting()->contentOffset().x, vc->scrollSlideForTesting());
     ui::testing::wait(0.2);
     pagesLoaded();
-    EXPECT_EQ(vc->scrollSlide(), 0);
+    EXPECT_EQ(vc->scrollSlideForTesting(), 0);
     EXPECT_EQ(currentIndex(), 1);
     EXPECT_TRUE(vc->view()->isUserInteractionEnabled());
 }
@@ -202,7 +202,7 @@ TEST_F(ExammingTest, ABadStartOpensAtTheFirstQuestionAndAnEmptyRunLoadsNothing) 
     nav->pushViewController(vc, false);
     EXPECT_TRUE(waitFor([&] { return !vc->isFirstHud(); }));
     EXPECT_EQ(pager->currentTest, questions[0]);
-    EXPECT_EQ(vc->myScrollView()->contentOffset().x, 0);
+    EXPECT_EQ(vc->myScrollViewForTesting()->contentOffset().x, 0);
 
     if (ui::testing::findByIdentifier("styleLayer")) ui::testing::tapIdentifier("styleLayer");  // the style notice
 
@@ -212,11 +212,11 @@ TEST_F(ExammingTest, ABadStartOpensAtTheFirstQuestionAndAnEmptyRunLoadsNothing) 
     ui::testing::pump();
     EXPECT_EQ(toast(), os::Bundle::localizedString("nodataMessage"));
     EXPECT_FALSE(empty->isFirstHud());
-    EXPECT_EQ(empty->loadNumber(), 0);
+    EXPECT_EQ(empty->loadNumberForTesting(), 0);
     EXPECT_FALSE(empty->myWebView1());
     // No page to turn or hand in: the moves stay hidden.
-    EXPECT_FALSE(ui::testing::isVisible(*empty->nextButton()));
-    EXPECT_FALSE(ui::testing::isVisible(*empty->previousButton()));
+    EXPECT_FALSE(ui::testing::isVisible(*empty->nextButtonForTesting()));
+    EXPECT_FALSE(ui::testing::isVisible(*empty->previousButtonForTesting()));
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
 }
 
@@ -229,16 +229,16 @@ TEST_F(ExammingTest, ReadingModeShowsThePageOnScreenWithoutWaitingForItsNeighbou
     vc->setUp({.testPager = pager, .originalMode = ExamMode::Reading});
     nav->pushViewController(vc, false);
     ASSERT_TRUE(waitFor([&] { return !vc->isFirstHud(); })) << "the page on screen still waits for its neighbours";
-    auto onScreen = vc->basetestVC()[0];
+    auto onScreen = vc->basetestVCForTesting()[0];
     ASSERT_TRUE(onScreen && onScreen->currentTest());
     EXPECT_EQ(onScreen->currentTest()->AllTestID.value_or(""), "2");
     EXPECT_FALSE(vc->myWebView1()->isLoading());
     EXPECT_FALSE(overlayShown());
-    EXPECT_TRUE(ui::testing::isVisible(*vc->nextButton()));
-    EXPECT_EQ(vc->myScrollView()->contentOffset().x, 320);
+    EXPECT_TRUE(ui::testing::isVisible(*vc->nextButtonForTesting()));
+    EXPECT_EQ(vc->myScrollViewForTesting()->contentOffset().x, 320);
     // The neighbours finish after their wait (or at once, had they loaded after the page on screen).
     ui::testing::wait(2.0);
-    EXPECT_TRUE(waitFor([&] { return vc->loadNumber() == 0; }));
+    EXPECT_TRUE(waitFor([&] { return vc->loadNumberForTesting() == 0; }));
     EXPECT_TRUE(vc->view()->isUserInteractionEnabled());
 }
 
@@ -246,7 +246,7 @@ TEST_F(ExammingTest, AQuestionWithoutPagesShowsANoticeAndTheScreenDoesNotStayLoc
     auto questions = run(3);
     questions[1]->type = "ZZTEST";
     auto vc = open(questions);
-    EXPECT_EQ(vc->loadNumber(), 0);
+    EXPECT_EQ(vc->loadNumberForTesting(), 0);
     EXPECT_NE(vc->myWebView3()->page().html.find("暂不支持此题型"), std::string::npos);
     EXPECT_EQ(vc->myWebView3()->page().form, ui::WebPageForm::NoScript);
     press(true);
@@ -285,16 +285,16 @@ TEST_F(ExammingTest, ModesAndRedo) {
             tapRedo();
         } else {
             vc->markExamPapers(false);
-            ASSERT_TRUE(vc->testResultVC());
-            auto overlay = vc->testResultVC();
-            ui::testing::tap(c.action == Case::Browse ? *overlay->btnBrowse() : *overlay->btnExit());
+            ASSERT_TRUE(vc->testResultVCForTesting());
+            auto overlay = vc->testResultVCForTesting();
+            ui::testing::tap(c.action == Case::Browse ? *overlay->btnBrowseForTesting() : *overlay->btnExitForTesting());
             EXPECT_FALSE(overlay->view()->superview()) << "the overlay leaves the window";
-            EXPECT_TRUE(vc->isAllow() || c.action == Case::Browse);
+            EXPECT_TRUE(vc->setupForTesting().isAllow || c.action == Case::Browse);
         }
         pagesLoaded();
         EXPECT_EQ(code(vc->currentMode()), c.mode);
         EXPECT_EQ(vc->isShowExplain(), c.explain);
-        EXPECT_EQ(vc->btnExplain()->currentImage(), ui::Image::imageNamed(c.picture));
+        EXPECT_EQ(vc->btnExplainForTesting()->currentImage(), ui::Image::imageNamed(c.picture));
         EXPECT_EQ(currentIndex(), 0) << "every mode change starts at the first question";
         for (auto& q : questions) {
             EXPECT_EQ(q->state, c.answersKept ? Questions::kRight : Questions::kNotAnswered);
@@ -335,7 +335,7 @@ TEST_F(ExammingTest, TheBarFollowsALongPageAndRestsAfterEveryMove) {
 
     // From the top it rests at, the first scroll down moves the bar.
     page.setContentSize({320, 2000});
-    EXPECT_EQ(vc->lastOffsetY(), -64);
+    EXPECT_EQ(vc->lastOffsetYForTesting(), -64);
     page.setContentOffset({0, -44});
     EXPECT_EQ(bar.frame().y(), 0) << "up by the distance scrolled";
     page.setContentOffset({0, 100});
@@ -349,7 +349,7 @@ TEST_F(ExammingTest, TheBarFollowsALongPageAndRestsAfterEveryMove) {
     press(true);
     EXPECT_EQ(bar.frame().y(), 20);
     EXPECT_EQ(vc->myWebView1()->scrollView().contentOffset().y, -64);
-    EXPECT_EQ(vc->lastOffsetY(), -64);
+    EXPECT_EQ(vc->lastOffsetYForTesting(), -64);
 }
 
 TEST_F(ExammingTest, ALongPageScrolledToItsEndLeavesItsLastLinesClearOfTheFloatingButtons) {
@@ -360,7 +360,7 @@ TEST_F(ExammingTest, ALongPageScrolledToItsEndLeavesItsLastLinesClearOfTheFloati
         page.setContentOffset(page.maximumOffset());
         // The page's last line, in window points: the page's own controls (批阅, 收藏) sit there.
         double lastLine = wv->convertPointToView({0, 2000 - 1 - page.contentOffset().y}, nullptr).y;
-        for (auto& b : {vc->previousButton(), vc->nextButton(), vc->btnExplain()}) {
+        for (auto& b : {vc->previousButtonForTesting(), vc->nextButtonForTesting(), vc->btnExplainForTesting()}) {
             double top = b->convertRectToView(b->bounds(), nullptr).minY();
             EXPECT_LT(lastLine, top) << b->identifier() << " covers the page's end";
         }
@@ -388,29 +388,29 @@ TEST_F(ExammingTest, EachStyleIsToastedOnceWithTheRangeOfItsQuestions) {
         questions[static_cast<size_t>(i)]->Style_Explain = i >= 2 && i <= 5 ? "B" : (i == 6 ? "C" : "A");
     keepStyleToast = true;
     auto vc = open(questions);
-    ASSERT_TRUE(vc->styleHud());
-    EXPECT_EQ(vc->styleHud()->look().detailsLabelText, "(1-2)题\n\nA");
+    ASSERT_TRUE(vc->styleHudForTesting());
+    EXPECT_EQ(vc->styleHudForTesting()->look().detailsLabelText, "(1-2)题\n\nA");
     ui::testing::tapAt({160, 100});
-    EXPECT_FALSE(vc->styleHud()) << "a tap on the layer closes it";
+    EXPECT_FALSE(vc->styleHudForTesting()) << "a tap on the layer closes it";
     press(true);
-    EXPECT_FALSE(vc->styleHud()) << "the same style is not toasted again";
+    EXPECT_FALSE(vc->styleHudForTesting()) << "the same style is not toasted again";
     press(true);
-    ASSERT_TRUE(vc->styleHud());
-    EXPECT_EQ(vc->styleHud()->look().detailsLabelText, "(3-6)题\n\nB");
+    ASSERT_TRUE(vc->styleHudForTesting());
+    EXPECT_EQ(vc->styleHudForTesting()->look().detailsLabelText, "(3-6)题\n\nB");
     ui::testing::wait(5.5);
-    EXPECT_FALSE(vc->styleHud()) << "it hides itself after 5 s";
+    EXPECT_FALSE(vc->styleHudForTesting()) << "it hides itself after 5 s";
     ui::testing::tap(*vc->navigationItem().rightBarButtonItem());  // the options panel
-    ui::testing::tap(*vc->btnCard());
+    ui::testing::tap(*vc->btnCardForTesting());
     ui::testing::settle();
     ui::testing::tap("7");  // the card's seventh question
     ui::testing::settle();
     pagesLoaded();
-    ASSERT_TRUE(vc->styleHud());
-    EXPECT_EQ(vc->styleHud()->look().detailsLabelText, "(7)题\n\nC");
+    ASSERT_TRUE(vc->styleHudForTesting());
+    EXPECT_EQ(vc->styleHudForTesting()->look().detailsLabelText, "(7)题\n\nC");
     ui::testing::tapAt({160, 100});
     tapRedo();
     pagesLoaded();
-    EXPECT_FALSE(vc->styleHud()) << "not even after a redo";
+    EXPECT_FALSE(vc->styleHudForTesting()) << "not even after a redo";
 }
 
 TEST_F(ExammingTest, TheOptionsPanelTheCardAndTheScreenLight) {
@@ -418,13 +418,13 @@ TEST_F(ExammingTest, TheOptionsPanelTheCardAndTheScreenLight) {
     auto vc = open(run(3));
     EXPECT_TRUE(ui::Application::sharedApplication().isIdleTimerDisabled());
     ASSERT_TRUE(vc->navigationItem().rightBarButtonItem());
-    EXPECT_FALSE(ui::testing::isVisible(*vc->optionsView()));
+    EXPECT_FALSE(ui::testing::isVisible(*vc->optionsViewForTesting()));
     ui::testing::tap(*vc->navigationItem().rightBarButtonItem());
-    EXPECT_TRUE(ui::testing::isVisible(*vc->optionsView()));
-    EXPECT_EQ(vc->optionsView()->frame().y(), 64);
-    ui::testing::tap(*vc->btnCard());
+    EXPECT_TRUE(ui::testing::isVisible(*vc->optionsViewForTesting()));
+    EXPECT_EQ(vc->optionsViewForTesting()->frame().y(), 64);
+    ui::testing::tap(*vc->btnCardForTesting());
     ui::testing::settle();
-    EXPECT_TRUE(vc->isMoreViewHidden()) << "the card closes the panel";
+    EXPECT_TRUE(vc->isMoreViewHiddenForTesting()) << "the card closes the panel";
     EXPECT_FALSE(ui::Application::sharedApplication().isIdleTimerDisabled()) << "any disappearance turns the light back";
     ASSERT_TRUE(std::dynamic_pointer_cast<QuestionCardViewController>(ui::testing::topViewController()));
 }

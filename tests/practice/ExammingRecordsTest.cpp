@@ -137,7 +137,7 @@ TEST_F(RecordsTest, NothingIsSavedWithoutAnswersInReadingModeWithoutAUserOrWitho
         if (c.answer) answerCurrent("A");
         leave(*vc);
         EXPECT_FALSE(fs::exists(lrFile()));
-        EXPECT_TRUE(vc->isAllow()) << "leaving allows";
+        EXPECT_TRUE(vc->setupForTesting().isAllow) << "leaving allows";
     }
 }
 
@@ -170,7 +170,7 @@ TEST_F(RecordsTest, TheResumePointFollowsEveryAnswerAndTurn) {
     EXPECT_EQ(point.at(0)["LearningRecordArr"]["ReplyRecord"]["TestsRecord"].at(0)["Reply"], Value("B"));
     press(true);
     EXPECT_EQ(readPlist(laFile()).at(0)["LearningRecordArr"]["ReplyRecord"]["CurrentID"], Value("2"));
-    ui::testing::drag(*vc->myScrollView(), {-320, 0});
+    ui::testing::drag(*vc->myScrollViewForTesting(), {-320, 0});
     pagesLoaded();
     EXPECT_EQ(readPlist(laFile()).at(0)["LearningRecordArr"]["ReplyRecord"]["CurrentID"], Value("1"));
 
@@ -326,7 +326,7 @@ TEST_F(RecordsTest, TheNotesOpenOnceBothRepliesAreIn) {
     ScreenRegistry::registerScreen("allNote", [] { return std::make_shared<NotesStandIn>(); });
     auto vc = open(run(3));
     tapInPage(kNoteButton);
-    EXPECT_TRUE(vc->isIntoNote());
+    EXPECT_TRUE(vc->isIntoNoteForTesting());
     EXPECT_EQ(app->userSession()["ALLTESTID"], Value("1"));
     ASSERT_TRUE(waitFor([&] { return static_cast<bool>(std::dynamic_pointer_cast<NotesStandIn>(nav->topViewController())); }));
     auto notes = std::dynamic_pointer_cast<NotesStandIn>(nav->topViewController());
@@ -335,7 +335,7 @@ TEST_F(RecordsTest, TheNotesOpenOnceBothRepliesAreIn) {
     for (const auto& n : notes->json.items()) all.push_back(n["ID"].intValue());
     EXPECT_EQ(mine, (std::vector<std::int64_t>{501, 502})) << "the repeated note shows once";
     EXPECT_EQ(all, (std::vector<std::int64_t>{503, 502, 501})) << "newest first";
-    EXPECT_EQ(vc->loadNumber(), 0);
+    EXPECT_EQ(vc->loadNumberForTesting(), 0);
     EXPECT_EQ(requestsTo("/GetMyNote/quenlowcore/1").size(), 1u);
     EXPECT_EQ(requestsTo("/GetAllNoteByAID/quenlowcore/1/1").size(), 1u);
     ui::testing::tapBack();
@@ -360,18 +360,18 @@ TEST_F(RecordsTest, APageLoadEndingBetweenTheNotesRepliesHoldsNothingBack) {
     auto vc = open(run(10));
     press(true);
     held->hold = true;
-    ui::testing::tap(*vc->nextButton());
+    ui::testing::tap(*vc->nextButtonForTesting());
     ui::testing::wait(0.5);
     // The page's text is made on a worker, in real time: later on a loaded machine.
     ASSERT_TRUE(waitFor([&] { return !held->held.empty(); })) << "the turn loads a page";
-    ASSERT_GT(vc->loadNumber(), 0);
+    ASSERT_GT(vc->loadNumberForTesting(), 0);
 
     server->setReplyFault("exam/GetAllNoteByAID", refserver::ReplyFault::Slow);
     tapInPage(kNoteButton);
     ASSERT_TRUE(waitFor([] { return AbstractService::requestsInFlight() == 1; })) << "my notes answered first";
     held->release();
     ui::testing::pump();
-    EXPECT_EQ(vc->loadNumber(), 0);
+    EXPECT_EQ(vc->loadNumberForTesting(), 0);
     server->releaseStalls();
     EXPECT_TRUE(waitFor([&] { return static_cast<bool>(std::dynamic_pointer_cast<NotesStandIn>(nav->topViewController())); }))
         << "the notes never opened";
@@ -387,18 +387,18 @@ TEST_F(RecordsTest, ResultListsFileOneRecordPerChapterAndUser) {
     for (int round = 0; round < 2; ++round) {
         auto vc = open(questions, 0, 0, [](ExammingSetup& s) {
             s.chapterID = "1011";
-            s.isChapterTest = true;
+            s.chapterPractice = true;
         });
         tapMark();
         ui::testing::pressAlertButton("确定");
-        auto overlay = vc->testResultVC();
+        auto overlay = vc->testResultVCForTesting();
         ASSERT_TRUE(overlay);
-        EXPECT_EQ(overlay->lblYIDACount()->text(), "本次答题数量 : 5题");
-        EXPECT_EQ(overlay->lblDADUICount()->text(), "答对 : 3题");
-        EXPECT_EQ(overlay->lblPercent()->text(), "正确率 : 60%");
-        EXPECT_EQ(overlay->lblTotalCount()->text(), "总题数 : 10题");
-        EXPECT_EQ(overlay->imageView()->image(), ui::Image::imageNamed("testpass"));
-        ui::testing::tap(*overlay->btnExit());
+        EXPECT_EQ(overlay->lblYIDACountForTesting()->text(), "本次答题数量 : 5题");
+        EXPECT_EQ(overlay->lblDADUICountForTesting()->text(), "答对 : 3题");
+        EXPECT_EQ(overlay->lblPercentForTesting()->text(), "正确率 : 60%");
+        EXPECT_EQ(overlay->lblTotalCountForTesting()->text(), "总题数 : 10题");
+        EXPECT_EQ(overlay->imageViewForTesting()->image(), ui::Image::imageNamed("testpass"));
+        ui::testing::tap(*overlay->btnExitForTesting());
         questions[0]->state = Questions::kRight;
     }
     auto list = readPlist(file);

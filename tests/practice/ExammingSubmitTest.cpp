@@ -41,7 +41,7 @@ protected:
         EXPECT_TRUE(waitFor([&] { return server->replyLogs().size() >= n; })) << "expected " << n << " logs";
         // and the client has heard the answer.
         auto vc = screen();
-        EXPECT_TRUE(waitFor([&] { return !vc->examBll() || !vc->examBll()->examService->httpRequest(); }));
+        EXPECT_TRUE(waitFor([&] { return !vc->examBllForTesting() || !vc->examBllForTesting()->examService->httpRequest(); }));
         return server->replyLogs();
     }
     // Lets any log still under way arrive.
@@ -82,7 +82,7 @@ TEST_F(SubmitTest, WhatASubmissionDoes) {
         server->clearRecords();
         auto vc = open(answered(c.answers), c.mode);
         if (c.sender)
-            ui::testing::tap(*vc->btnExplain());
+            ui::testing::tap(*vc->btnExplainForTesting());
         else
             tapMark();
         ui::testing::settle();
@@ -95,7 +95,7 @@ TEST_F(SubmitTest, WhatASubmissionDoes) {
         if (report) {
             EXPECT_EQ(report->question, vc->testPager()->currentTest);
         }
-        EXPECT_EQ(static_cast<bool>(vc->testResultVC()), c.overlay);
+        EXPECT_EQ(static_cast<bool>(vc->testResultVCForTesting()), c.overlay);
         if (c.logItems >= 0) {
             auto got = logs(1);
             ASSERT_EQ(got.size(), 1u);
@@ -106,7 +106,7 @@ TEST_F(SubmitTest, WhatASubmissionDoes) {
             drain();
             EXPECT_TRUE(server->replyLogs().empty());
         }
-        if (vc->testResultVC()) ui::testing::tap(*vc->testResultVC()->btnExit());
+        if (vc->testResultVCForTesting()) ui::testing::tap(*vc->testResultVCForTesting()->btnExitForTesting());
         nav->popToRootViewControllerAnimated(false);
         ui::testing::settle();
         ui::AlertView::forgetAllShown();
@@ -125,8 +125,8 @@ TEST_F(SubmitTest, AForcedTestLogsEveryJudgedAnswerAndCountsTheWholeRun) {
     os::writeFileAtomically(laFile(), "resume");
     tapMark();
     ui::testing::pressAlertButton("确定");
-    ASSERT_TRUE(vc->testResultVC());
-    EXPECT_EQ(vc->testResultVC()->accuracyView()->backgroundColor().alpha(), 1)
+    ASSERT_TRUE(vc->testResultVCForTesting());
+    EXPECT_EQ(vc->testResultVCForTesting()->accuracyViewForTesting()->backgroundColor().alpha(), 1)
         << "the question's text must not show through the figures";
     auto body = logs(1)[0].body;
     EXPECT_EQ(body["RightTestNum"], Value("5"));
@@ -187,7 +187,7 @@ TEST_F(SubmitTest, ARunWithoutANameAndARedoneReadingRun) {
     EXPECT_TRUE(std::regex_match(body["Caption"].str(), std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d\])")))
         << body["Caption"].str();
     EXPECT_EQ(body["TestKind"], Value(10000));
-    ui::testing::tap(*vc->testResultVC()->btnExit());
+    ui::testing::tap(*vc->testResultVCForTesting()->btnExitForTesting());
 
     struct Case {
         int redoMode;
@@ -212,7 +212,7 @@ TEST_F(SubmitTest, ARunWithoutANameAndARedoneReadingRun) {
         auto log = logs(1)[0].body;
         EXPECT_EQ(log["TestType"], Value(c.testType));
         EXPECT_EQ(log["TestKind"], Value(4));
-        if (reading->testResultVC()) ui::testing::tap(*reading->testResultVC()->btnExit());
+        if (reading->testResultVCForTesting()) ui::testing::tap(*reading->testResultVCForTesting()->btnExitForTesting());
     }
 }
 
@@ -221,11 +221,11 @@ TEST_F(SubmitTest, AStaleBuildNeitherLoadsNorCounts) {
     tapMark();
     ui::testing::pressAlertButton("确定");
     // Browse rebuilds twice, first in test mode: only the reading build may show.
-    ui::testing::tap(*vc->testResultVC()->btnBrowse());
+    ui::testing::tap(*vc->testResultVCForTesting()->btnBrowseForTesting());
     pagesLoaded();
-    EXPECT_EQ(vc->loadNumber(), 0);
+    EXPECT_EQ(vc->loadNumberForTesting(), 0);
     EXPECT_FALSE(vc->isFirstHud());
-    for (const auto& page : vc->basetestVC()) {
+    for (const auto& page : vc->basetestVCForTesting()) {
         if (page) {
             EXPECT_EQ(page->currentMode(), ExamMode::Reading);
         }

@@ -27,20 +27,8 @@ namespace practicetest {
 namespace fs = std::filesystem;
 using os::Value;
 
-// What the answering screen was handed, read back through its accessors.
-inline ExammingSetup handedOver(const ExammingViewController& vc) {
-    return {.testPager = vc.testPager(),
-            .originalMode = vc.originalMode(),
-            .redoMode = vc.redoMode(),
-            .chapterName = vc.chapterName(),
-            .chapterID = vc.chapterID(),
-            .testsJSON = vc.testsJSON(),
-            .functionState = vc.functionState(),
-            .isAllow = vc.isAllow(),
-            .isChapterTest = vc.isChapterTest(),
-            .isFindIn = vc.isFindIn(),
-            .unSaveRecord = vc.unSaveRecord()};
-}
+// What the answering screen was handed.
+inline ExammingSetup handedOver(const ExammingViewController& vc) { return vc.setupForTesting(); }
 
 class MenuTest : public ScreenFixture {
 protected:

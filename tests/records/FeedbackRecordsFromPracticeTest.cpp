@@ -43,7 +43,7 @@ protected:
 TEST_F(FeedbackRecordsFromPracticeTest, EachRecordsDeleteButtonIsReadableOnItsPicture) {
     open(run(2));
     // 纠错 on the question, a category, 提交: one record of the user's.
-    ui::testing::tap(*screen()->btnExplain());
+    ui::testing::tap(*screen()->btnExplainForTesting());
     ui::testing::settle();
     ui::testing::tap("答案有误");
     ui::testing::tap("提交");
@@ -52,7 +52,7 @@ TEST_F(FeedbackRecordsFromPracticeTest, EachRecordsDeleteButtonIsReadableOnItsPi
     ui::testing::settle();
     ASSERT_EQ(nav->topViewController(), screen()) << "the report went back to the question";
 
-    ui::testing::tap(*screen()->btnExplain());
+    ui::testing::tap(*screen()->btnExplainForTesting());
     ui::testing::settle();
     ui::testing::tapIdentifier("feedback_lab");
     ASSERT_TRUE(answered("user/GetSuggestion"));

@@ -48,7 +48,8 @@ protected:
     // which covers the window, is tapped away, as a user must.
     void leaveRun() {
         if (auto exam = std::dynamic_pointer_cast<ExammingViewController>(nav->topViewController())) {
-            EXPECT_TRUE(waitFor([&] { return exam->loadNumber() == 0 && !exam->isFirstHud(); })) << "pages still loading";
+            EXPECT_TRUE(waitFor([&] { return exam->loadNumberForTesting() == 0 && !exam->isFirstHud(); }))
+                << "pages still loading";
         }
         ui::testing::settle();
         if (ui::testing::findByIdentifier("styleLayer")) ui::testing::tapIdentifier("styleLayer");
@@ -239,10 +240,10 @@ TEST_F(HubTest, LearningRecordsOfTheSubjectAndTheirRestore) {
     }
     EXPECT_EQ(replies, (std::vector<std::string>{"1=A", "4=C", "5=", "6=D"}));
     EXPECT_EQ(exam->testPager()->currentTest, run[2]);
-    EXPECT_EQ(exam->originalMode(), ExamMode::Practice);
-    EXPECT_EQ(exam->redoMode(), ExamMode::Test);
-    EXPECT_EQ(exam->chapterName(), "一般现在时");
-    EXPECT_TRUE(exam->testsJSON()["Body"].isObject());
+    EXPECT_EQ(exam->setupForTesting().originalMode, ExamMode::Practice);
+    EXPECT_EQ(exam->setupForTesting().redoMode, ExamMode::Test);
+    EXPECT_EQ(exam->setupForTesting().chapterName, "一般现在时");
+    EXPECT_TRUE(exam->setupForTesting().testsJSON["Body"].isObject());
     leaveRun();
 
     // No question of the record in the bank: the toast, nothing opens.
@@ -267,7 +268,7 @@ TEST_F(HubTest, ARestoreWhoseCurrentQuestionIsGoneOpensAtTheFirstAndFreeTextStay
     auto exam = open<ExammingViewController>(*list->learningRecordTableView(), 0);
     ASSERT_TRUE(exam);
     EXPECT_EQ(exam->testPager()->currentTest, exam->testPager()->testArray.front());
-    EXPECT_EQ(exam->originalMode(), ExamMode::Test);
+    EXPECT_EQ(exam->setupForTesting().originalMode, ExamMode::Test);
     leaveRun();
     exam = open<ExammingViewController>(*list->learningRecordTableView(), 1);
     ASSERT_TRUE(exam);

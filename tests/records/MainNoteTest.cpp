@@ -36,7 +36,7 @@ protected:
         std::shared_ptr<ExammingViewController> exam;
         EXPECT_TRUE(waitFor([&] {
             exam = std::dynamic_pointer_cast<ExammingViewController>(nav->topViewController());
-            return exam && exam->isViewLoaded() && exam->loadNumber() == 0 && !exam->isFirstHud();
+            return exam && exam->isViewLoaded() && exam->loadNumberForTesting() == 0 && !exam->isFirstHud();
         })) << "the question did not open";
         ui::testing::settle();
         if (exam) exam->hideStyleHud();
@@ -93,8 +93,8 @@ TEST_F(MainNoteTest, ANoteChangedOnItsQuestionShowsOnReturnWithoutARequest) {
     ui::testing::tap(*textOf(*vc, 8));
     auto exam = answeringScreen();
     ASSERT_TRUE(exam);
-    EXPECT_TRUE(exam->unSaveRecord());
-    EXPECT_FALSE(exam->isAllow());
+    EXPECT_TRUE(exam->setupForTesting().unSaveRecord);
+    EXPECT_FALSE(exam->setupForTesting().isAllow);
     EXPECT_EQ(exam->testPager()->currentTest->AllTestID, "13");
 
     exam->openMyNote();

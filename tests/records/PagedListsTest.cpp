@@ -237,9 +237,9 @@ TEST_F(PagedListsTest, WrongAnswersPageThroughABandAndRemovingTheLastPageStepsBa
     ui::testing::tap(*vc->browseButton());
     auto exam = std::dynamic_pointer_cast<ExammingViewController>(nav->topViewController());
     ASSERT_TRUE(exam);
-    EXPECT_EQ(exam->originalMode(), ExamMode::Reading);
-    EXPECT_EQ(exam->functionState(), StudyFunction::WrongRedo);
-    EXPECT_EQ(exam->chapterName(), "错题重做");
+    EXPECT_EQ(exam->setupForTesting().originalMode, ExamMode::Reading);
+    EXPECT_EQ(exam->setupForTesting().functionState, StudyFunction::WrongRedo);
+    EXPECT_EQ(exam->setupForTesting().chapterName, "错题重做");
     EXPECT_EQ(exam->testPager()->testArray.size(), 28u);
 }
 

@@ -42,9 +42,9 @@ TEST_F(RanksTest, TheMostMissedRankingIsSlicedTwentyToAPage) {
     ASSERT_TRUE(exam);
     EXPECT_EQ(exam->testPager()->testArray.size(), 17u);
     EXPECT_EQ(exam->testPager()->currentTest, exam->testPager()->testArray[2]);
-    EXPECT_EQ(exam->chapterName(), "试题排行");
-    EXPECT_EQ(exam->originalMode(), ExamMode::Reading);
-    EXPECT_FALSE(exam->isAllow());
+    EXPECT_EQ(exam->setupForTesting().chapterName, "试题排行");
+    EXPECT_EQ(exam->setupForTesting().originalMode, ExamMode::Reading);
+    EXPECT_FALSE(exam->setupForTesting().isAllow);
 }
 
 TEST_F(RanksTest, TheJumpDialog) {

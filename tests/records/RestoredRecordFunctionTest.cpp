@@ -57,7 +57,7 @@ protected:
         std::shared_ptr<ExammingViewController> exam;
         EXPECT_TRUE(waitFor([&] {
             exam = std::dynamic_pointer_cast<ExammingViewController>(top());
-            return exam && exam->loadNumber() == 0 && !exam->isFirstHud();
+            return exam && exam->loadNumberForTesting() == 0 && !exam->isFirstHud();
         })) << "no run opened";
         overlaysGone();
         if (ui::testing::findByIdentifier("styleLayer")) ui::testing::tapIdentifier("styleLayer");
@@ -68,7 +68,7 @@ protected:
     static void answer(ExammingViewController& exam, const std::string& option) {
         const auto& list = exam.testPager()->testArray;
         double x = 320.0 * static_cast<double>(std::find(list.begin(), list.end(), exam.testPager()->currentTest) - list.begin());
-        for (const auto& page : exam.basetestVC())
+        for (const auto& page : exam.basetestVCForTesting())
             if (auto wv = page ? page->myWebView().lock() : nullptr; wv && wv->frame().x() == x) {
                 ui::ScriptedWebEngine::navigate(*wv, "qbprotocol://replyclick/" + option);
                 ui::testing::pump();

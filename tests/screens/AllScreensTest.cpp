@@ -686,7 +686,7 @@ TEST_P(AllScreensTest, EveryControlTakesItsTapAndNothingHidesUnderTheBars) {
         if (auto* s = dynamic_cast<ExammingViewController*>(vc.get())) {
             // Its first pages load in real time, later on a loaded machine; the style notice
             // comes when they have, and the user taps it away.
-            waitFor([s] { return s->loadNumber() == 0 && !s->isFirstHud(); }, 10);
+            waitFor([s] { return s->loadNumberForTesting() == 0 && !s->isFirstHud(); }, 10);
             t::settle();
             if (t::findByIdentifier("styleLayer")) t::tapIdentifier("styleLayer");
             t::settle();

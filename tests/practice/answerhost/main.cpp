@@ -62,7 +62,7 @@ public:
                              .testsJSON = reply,
                              .functionState = test ? StudyFunction::ChapterTest : StudyFunction::ChapterPractice,
                              .isAllow = true,
-                             .isChapterTest = !test});
+                             .chapterPractice = !test});
     }
 };
 
