@@ -322,7 +322,7 @@ const std::map<std::string, Opener>& openers() {
           })}},
         {"imageBrowser",
          {"a picture tap on the answering screen: presented without a bar", Shown::Modal,
-          as<ImageBrowserViewController>([](ImageBrowserViewController& vc) { vc.webhtml = "<img src='' />"; })}},
+          as<ImageBrowserViewController>([](ImageBrowserViewController& vc) { vc.setUp({.webhtml = "<img src='' />"}); })}},
         {"myNote", {"the question-notes screen: its first row", Shown::Part}},
         {"learningRecord", {"no screen opens it", Shown::Part}},
     };
