@@ -327,7 +327,7 @@ void MainInterfaceViewController1::didGetRandomTest(bool ok, const os::Value& js
 void MainInterfaceViewController1::pushExamYaTi() {
     // The chapter list of the pre-exam questions, which titles itself.
     auto vc = ScreenRegistry::instantiate(ChaptListViewController::kIdentifier);
-    if (auto list = std::dynamic_pointer_cast<ChaptListViewController>(vc)) list->isExamYaTi = true;
+    if (auto list = std::dynamic_pointer_cast<ChaptListViewController>(vc)) list->setUp({.examYaTi = true});
     ScreenRegistry::push(*this, vc);
 }
 

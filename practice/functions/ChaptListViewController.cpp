@@ -15,23 +15,24 @@ void ChaptListViewController::viewDidLoad() {
     auto v = view();
     v->setBackgroundColor(ui::Color::whiteColor());
     // Below the status and navigation bars, as every screen of the app.
-    tableView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v));
+    tableView_ = v->add<ui::TableView>(kit::contentFrame(*v));
     tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     tableView_->setIdentifier("chapterTable");
     tableView_->setDataSource(self<ui::TableViewDataSource>());
     tableView_->setDelegate(self<ui::TableViewDelegate>());
-    v->addSubview(tableView_);
-    if (!arForCopy.empty()) {
-        arForTable_ = arForCopy;
+    if (!setup_.arForCopy.empty()) {
+        arForTable_ = setup_.arForCopy;
         tableView_->reloadData();
     }
-    if (arForCopy.empty() && !isRequest) {
+    if (setup_.arForCopy.empty() && !setup_.isRequest) {
         distinguish();
         getLocalNavigation();
     }
 }
 
-void ChaptListViewController::distinguish() { setTitle(isExamYaTi ? "考前押题" : isChapterTest ? "章节测试" : "章节练习"); }
+void ChaptListViewController::distinguish() {
+    setTitle(setup_.examYaTi ? "考前押题" : setup_.chapterTest ? "章节测试" : "章节练习");
+}
 
 void ChaptListViewController::getLocalNavigation() {
     chapterBll_ = std::make_shared<Chapter>();
@@ -44,8 +45,7 @@ void ChaptListViewController::didGetNavigation(bool ok, const Value& json) {
         kit::alert("提示", os::Bundle::localizedString("nodataMessage"), {"确定"});
         return;
     }
-    arrayAll_ = chaptertree::filter(json["Body"]);
-    arForTable_ = arrayAll_;
+    arForTable_ = chaptertree::filter(json["Body"]);
     tableView_->reloadData();
 }
 
@@ -70,9 +70,7 @@ void ChaptListViewController::didSelectRowAtIndexPath(ui::TableView& tv, const u
     if (!node["Childs"].empty()) {
         auto next = ScreenRegistry::instantiateAs<ChaptListViewController>(kIdentifier);
         if (!next) return;
-        next->arForCopy = node["Childs"].items();
-        next->isRequest = true;
-        next->testMode = testMode;
+        next->setUp({.testMode = setup_.testMode, .arForCopy = node["Childs"].items(), .isRequest = true});
         next->setTitle(node["Name"].stringValue());
         navigationItem().setBackBarButtonItem(std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Plain));
         ScreenRegistry::push(*this, next);
@@ -109,17 +107,13 @@ void ChaptListViewController::testsArrived(const Value& node, const Value& reply
 void ChaptListViewController::pushVC() {
     ExammingSetup setup;
     setup.testPager = std::make_shared<TestPager>(testArray_);
-    setup.originalMode = testMode;
+    setup.originalMode = setup_.testMode;
     setup.chapterName = chapterName_;
     setup.chapterID = chapterID_;
     setup.testsJSON = testsJSON_;
     setup.isAllow = true;
-    setup.chapterPractice = testMode == ExamMode::Practice;
-    setup.functionState = testMode == ExamMode::Practice ? StudyFunction::ChapterPractice : StudyFunction::ChapterTest;
+    setup.chapterPractice = setup_.testMode == ExamMode::Practice;
+    setup.functionState = setup_.testMode == ExamMode::Practice ? StudyFunction::ChapterPractice : StudyFunction::ChapterTest;
     navigationItem().setBackBarButtonItem(std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Plain));
     pushExamming(*this, setup);
-}
-
-void ChaptListViewController::backToChapt() {
-    if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
 }

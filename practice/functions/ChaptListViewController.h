@@ -5,6 +5,7 @@
 // differ only in the title and in what the answering screen is given.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/session/StudyCodes.h"
@@ -20,38 +21,39 @@ class ChaptListViewController : public ui::ViewController,
 public:
     static constexpr const char* kIdentifier = "chaptList1";
 
-    // Set by the opener.
-    ExamMode testMode = ExamMode::Practice;  // practice or test
-    bool isChapterTest = false;
-    bool isExamYaTi = false;
-    os::Value::Array arForCopy;  // the nodes of a sub-list
-    bool isRequest = false;      // a sub-list: the tree is not read
+    // What the opener hands over.
+    struct Setup {
+        ExamMode testMode = ExamMode::Practice;  // practice or test
+        bool chapterTest = false;                // this list is the chapter test
+        bool examYaTi = false;                   // the pre-exam questions
+        os::Value::Array arForCopy{};            // the nodes of a sub-list
+        bool isRequest = false;                  // a sub-list: the tree is not read
+    };
+    void setUp(Setup setup) { setup_ = std::move(setup); }
 
-    const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
-    const os::Value::Array& arForTable() const { return arForTable_; }
-    const os::Value::Array& arrayAll() const { return arrayAll_; }
-    const TestBuilder::QuestionList& testArray() const { return testArray_; }
-    const os::Value& testsJSON() const { return testsJSON_; }
+    const Setup& setupForTesting() const { return setup_; }
+    const std::shared_ptr<ui::TableView>& tableViewForTesting() const { return tableView_; }
+    const os::Value::Array& arForTableForTesting() const { return arForTable_; }
 
     void viewDidLoad() override;
 
-    void getLocalNavigation();
     void didGetNavigation(bool ok, const os::Value& json) override;
-    // The title of the top list.
-    void distinguish();
-    void toExamming(const os::Value& node);
-    void pushVC();
-    void backToChapt();
 
     int numberOfRowsInSection(ui::TableView& tv, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
     void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
 
 private:
+    void getLocalNavigation();
+    // The title of the top list.
+    void distinguish();
+    void toExamming(const os::Value& node);
+    void pushVC();
     void testsArrived(const os::Value& node, const os::Value& reply, const std::optional<TestBuilder::QuestionList>& tests);
 
+    Setup setup_;
     std::shared_ptr<ui::TableView> tableView_;
-    os::Value::Array arForTable_, arrayAll_;
+    os::Value::Array arForTable_;
     std::shared_ptr<Chapter> chapterBll_;
     TestBuilder::QuestionList testArray_;
     std::string chapterName_, chapterID_;

@@ -34,23 +34,21 @@ StepViews makeStepViews(Screen& screen, const char* tableId, const char* leftTit
                         void (Screen::*leftAction)(), const char* rightTitle, const char* rightId,
                         void (Screen::*rightAction)()) {
     screen.setTitle(kMockExam);
-    auto v = screen.view();
+    ui::View::Ptr v = screen.view();
     v->setBackgroundColor(ui::Color::whiteColor());
     double w = v->bounds().width(), h = v->bounds().height();
     StepViews out;
-    out.table = std::make_shared<ui::TableView>(kit::contentFrame(*v, 50));
+    out.table = v->add<ui::TableView>(kit::contentFrame(*v, 50));
     out.table->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     out.table->setIdentifier(tableId);
     out.table->setDataSource(screen.template self<ui::TableViewDataSource>());
     out.table->setDelegate(screen.template self<ui::TableViewDelegate>());
-    v->addSubview(out.table);
-    std::weak_ptr<ui::ViewController> weak = screen.weak_from_this();
+    auto weak = screen.template weakSelf<Screen>();
     auto button = [&](const char* title, const char* id, double x, void (Screen::*action)()) {
-        auto b = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(x, h - 45, 140, 40));
+        auto b = v->add<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(x, h - 45, 140, 40));
         b->setTitle(title);
         b->setIdentifier(id);
         b->addTarget(weak, ui::TouchUpInside, [&screen, action](ui::Control&) { (screen.*action)(); });
-        v->addSubview(b);
         return b;
     };
     out.left = button(leftTitle, leftId, 10, leftAction);
@@ -151,7 +149,7 @@ void ExamSetting1ViewController::nextSetting() {
     }
     auto next = ScreenRegistry::instantiateAs<ExamSetting2ViewController>(ExamSetting2ViewController::kIdentifier);
     if (!next) return;
-    next->sbjArr = sbjArr_;
+    next->setSbjArr(sbjArr_);
     ScreenRegistry::push(*this, next);
 }
 
@@ -172,10 +170,10 @@ void ExamSetting2ViewController::viewDidLoad() {
     btnPrevious_ = views.left;
     btnStart_ = views.right;
 
-    simulationExamBll()->getSbjsStyle(QBHelper::getSubjectEName(), mockexam::joined(mockexam::checkedIds(sbjArr)));
+    simulationExamBll()->getSbjsStyle(QBHelper::getSubjectEName(), mockexam::joined(mockexam::checkedIds(sbjArr_)));
 
     // A tap on the table ends editing; the rows still get their taps.
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakSelf<ExamSetting2ViewController>();
     auto tap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
         if (auto self = weak.lock()) self->view()->endEditing(true);
     });
@@ -195,15 +193,12 @@ void ExamSetting2ViewController::viewWillAppear(bool) {
 void ExamSetting2ViewController::viewWillDisappear(bool) { keyboardWatch_.reset(); }
 
 void ExamSetting2ViewController::didGetSbjsStyle(bool ok, const Value& json) {
-    if (json.isNone()) {
-        kit::alert(kMockExam, os::Bundle::localizedString("requestFaile"), {"确定"});
-        return;
-    }
     const Value& body = json["Body"];
     bool malformed = !body.isNull() && (!body.isArray() || std::any_of(body.items().begin(), body.items().end(),
                                                                        [](const Value& s) { return !s.isObject(); }));
-    if (malformed) {
-        kit::alert(kMockExam, os::Bundle::localizedString("requestFaile"), {"确定"});
+    // Styles the screen cannot read are as good as no reply.
+    if (json.isNone() || malformed) {
+        kit::alert(kMockExam, kit::failureText(Value()), {"确定"});
         return;
     }
     if (!ok) return;
@@ -221,17 +216,15 @@ std::shared_ptr<ui::TableViewCell> ExamSetting2ViewController::cellForRowAtIndex
     if (!cell) {
         cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kCell);
         cell->selectionStyle = ui::TableViewCell::SelectionStyle::None;
-        auto label = std::make_shared<ui::Label>(ui::Rect(10, 7, 200, 30));
+        auto label = cell->contentView().add<ui::Label>(ui::Rect(10, 7, 200, 30));
         label->setTag(kStyleLabelTag);
-        cell->contentView().addSubview(label);
-        auto field = std::make_shared<ui::TextField>(ui::Rect(220, 7, 80, 30));
+        auto field = cell->contentView().add<ui::TextField>(ui::Rect(220, 7, 80, 30));
         field->setTag(kCountFieldTag);
         field->setAutoresizingMask(ui::FlexibleLeftMargin);  // at the row's right end, however wide
         field->setBorderStyle(ui::TextField::BorderStyle::RoundedRect);
         field->keyboardType = ui::KeyboardType::NumberPad;
         field->setPlaceholder("0");
         field->setDelegate(self<ui::TextFieldDelegate>());
-        cell->contentView().addSubview(field);
     }
     size_t row = static_cast<size_t>(ip.row);
     if (auto label = std::dynamic_pointer_cast<ui::Label>(cell->contentView().viewWithTag(kStyleLabelTag)))
@@ -314,9 +307,10 @@ void ExamSetting2ViewController::startExam() {
         kit::alert(os::Bundle::localizedString("alertTitle"), "请您设置答题数量，填写完毕后进入考试！", {"确定"});
         return;
     }
+    if (!kit::reachableOrAlert()) return;
     ExamTestBuilder builder;
     builder.keywords = std::move(keywords);
-    builder.sbjs = mockexam::checkedIds(sbjArr);
+    builder.sbjs = mockexam::checkedIds(sbjArr_);
     auto weak = weakSelf<ExamSetting2ViewController>();
     builder.generateTests([weak](bool, const Value& reply, const std::optional<TestBuilder::QuestionList>& tests) {
         if (auto self = weak.lock()) self->examArrived(reply, tests);
@@ -324,9 +318,9 @@ void ExamSetting2ViewController::startExam() {
 }
 
 void ExamSetting2ViewController::examArrived(const Value& reply, const std::optional<TestBuilder::QuestionList>& tests) {
-    if (reply.isNone()) return kit::alert(kMockExam, os::Bundle::localizedString("requestFaile"), {"确定"});
-    if (!tests) return kit::alert(kMockExam, kit::messageOr(reply, os::Bundle::localizedString("nodataMessage")), {"确定"});
-    if (tests->empty()) return kit::alert(kMockExam, os::Bundle::localizedString("nodataMessage"), {"确定"});
+    const std::string noData = os::Bundle::localizedString("nodataMessage");
+    if (!tests) return kit::alert(kMockExam, kit::failureText(reply, kit::messageOr(reply, noData)), {"确定"});
+    if (tests->empty()) return kit::alert(kMockExam, noData, {"确定"});
     ExammingSetup setup;
     setup.testPager = std::make_shared<TestPager>(*tests);
     setup.originalMode = ExamMode::Test;

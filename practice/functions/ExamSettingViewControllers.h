@@ -4,6 +4,7 @@
 // of the checked subjects, takes a count per style and starts the exam in test mode.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/net/SimulationExam.h"
@@ -23,15 +24,13 @@ public:
     static constexpr const char* kIdentifier = "examSetting1";
 
     // MockSubjectRow: {"subjectId", "subjectName", "isChecked"}.
-    const os::Value::Array& sbjArr() const { return sbjArr_; }
-    int didDeselect() const { return didDeselect_; }
-    const std::shared_ptr<ui::TableView>& mytableview() const { return mytableview_; }
-    const std::shared_ptr<ui::Button>& btnSelect() const { return btnSelect_; }
+    const os::Value::Array& sbjArrForTesting() const { return sbjArr_; }
+    int didDeselectForTesting() const { return didDeselect_; }
+    const std::shared_ptr<ui::TableView>& mytableviewForTesting() const { return mytableview_; }
+    const std::shared_ptr<ui::Button>& btnSelectForTesting() const { return btnSelect_; }
 
     void viewDidLoad() override;
     void didGetNavigation(bool ok, const os::Value& json) override;
-    void cancelCheckAll();
-    void nextSetting();
 
     int numberOfRowsInSection(ui::TableView& tv, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
@@ -40,6 +39,8 @@ public:
 
 private:
     std::shared_ptr<Chapter> chapterBll();
+    void cancelCheckAll();
+    void nextSetting();
 
     os::Value::Array sbjArr_;
     os::Value listData_;
@@ -60,19 +61,17 @@ public:
     static constexpr int kCountFieldTag = 12;
 
     // Set by the opener, step 1: every row, checked or not.
-    os::Value::Array sbjArr;
+    void setSbjArr(os::Value::Array rows) { sbjArr_ = std::move(rows); }
 
-    const os::Value::Array& styleList() const { return styleList_; }
+    const os::Value::Array& styleListForTesting() const { return styleList_; }
     // What is typed for each style, in list order.
-    const std::vector<std::string>& counts() const { return counts_; }
-    const std::shared_ptr<ui::TableView>& mytableview() const { return mytableview_; }
+    const std::vector<std::string>& countsForTesting() const { return counts_; }
+    const std::shared_ptr<ui::TableView>& mytableviewForTesting() const { return mytableview_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void didGetSbjsStyle(bool ok, const os::Value& json) override;
-    void startExam();
-    void previous();
 
     int numberOfRowsInSection(ui::TableView& tv, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
@@ -83,6 +82,8 @@ public:
 
 private:
     std::shared_ptr<SimulationExam> simulationExamBll();
+    void startExam();
+    void previous();
     void keyboardChanged(const ui::KeyboardChange& change);
     void scrollToEditedRow();
     // The table and its two buttons end above keyboardTop (the view's foot when it is down).
@@ -90,6 +91,7 @@ private:
     std::optional<size_t> rowOf(const ui::TextField& tf) const;
     void examArrived(const os::Value& reply, const std::optional<TestBuilder::QuestionList>& tests);
 
+    os::Value::Array sbjArr_;
     os::Value::Array styleList_;
     std::vector<std::string> counts_;
     std::shared_ptr<SimulationExam> simulationExamBll_;

@@ -16,22 +16,21 @@ using os::Value;
 void FastLearnViewController::viewDidLoad() {
     auto v = view();
     v->setBackgroundColor(ui::Color::whiteColor());
-    fastLearnTableView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v));
+    fastLearnTableView_ = v->add<ui::TableView>(kit::contentFrame(*v));
     fastLearnTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     fastLearnTableView_->setIdentifier("fastLearnTable");
     fastLearnTableView_->setDataSource(self<ui::TableViewDataSource>());
     fastLearnTableView_->setDelegate(self<ui::TableViewDelegate>());
-    v->addSubview(fastLearnTableView_);
 
     softName_ = QBHelper::getSubjectEName();
-    if (!arForCopy.empty()) {
-        arForTable_ = arForCopy;
+    if (!setup_.arForCopy.empty()) {
+        arForTable_ = setup_.arForCopy;
         fastLearnTableView_->reloadData();
     } else {
         fastLearnTableView_->setHidden(true);
         setTitle("快速练习");
     }
-    if (!isRequest) {
+    if (!setup_.isRequest) {
         chapterBll_ = std::make_shared<Chapter>();
         chapterBll_->setDelegate(self<ChapterDelegate>());
         chapterBll_->getLocalNavigation();
@@ -67,8 +66,7 @@ void FastLearnViewController::didSelectRowAtIndexPath(ui::TableView& tv, const u
     if (node["Childs"].isArray() && !node["Childs"].empty()) {
         auto next = ScreenRegistry::instantiateAs<FastLearnViewController>(kIdentifier);
         if (!next) return;
-        next->arForCopy = node["Childs"].items();
-        next->isRequest = true;
+        next->setUp({.isRequest = true, .arForCopy = node["Childs"].items()});
         next->setTitle(node["Name"].stringValue());
         navigationItem().setBackBarButtonItem(std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Plain));
         ScreenRegistry::push(*this, next);
@@ -81,10 +79,10 @@ void FastLearnViewController::didSelectRowAtIndexPath(ui::TableView& tv, const u
 void FastLearnViewController::toFastLearnDetail(const Value& node) {
     auto detail = ScreenRegistry::instantiateAs<FastLearnDetailViewController>(FastLearnDetailViewController::kIdentifier);
     if (!detail) return;
-    detail->softname = softName_;
-    detail->chapterid = node["ID"].stringValue();
-    detail->navTitle = node["Name"].stringValue();
-    detail->testsCount = node["Total"].intValue();
+    detail->setUp({.softname = softName_,
+                   .chapterid = node["ID"].stringValue(),
+                   .navTitle = node["Name"].stringValue(),
+                   .testsCount = node["Total"].intValue()});
     ScreenRegistry::push(*this, detail);
 }
 
@@ -95,14 +93,14 @@ FastLearnDetailViewController::FastLearnDetailViewController() : QuestionListScr
 void FastLearnDetailViewController::viewDidLoad() {
     makeListViews();
     pageIndex_ = 1;
-    setTitle(navTitle);
+    setTitle(setup_.navTitle);
     getChapterTests();
 }
 
 void FastLearnDetailViewController::getChapterTests() {
     ChapterTestBuilder builder;
-    builder.softname = softname;
-    builder.chapterid = chapterid;
+    builder.softname = setup_.softname;
+    builder.chapterid = setup_.chapterid;
     auto weak = weakSelf<FastLearnDetailViewController>();
     builder.chapterTests([weak](bool ok, const Value& reply) {
         if (auto self = weak.lock()) self->testsArrived(ok, reply);
@@ -112,7 +110,7 @@ void FastLearnDetailViewController::getChapterTests() {
 void FastLearnDetailViewController::testsArrived(bool ok, const Value& reply) {
     auto tests = ok ? TestBuilder::changeJSonToTestArrayByDB(reply["Body"]) : std::nullopt;
     if (!ok || !tests) {
-        return kit::alert(navTitle, kit::failureText(reply, os::Bundle::localizedString("nodataMessage")), {"OK"});
+        return kit::alert(setup_.navTitle, kit::failureText(reply, os::Bundle::localizedString("nodataMessage")), {"OK"});
     }
     testsList_ = std::move(*tests);
     testsJSON_ = reply;
@@ -125,8 +123,8 @@ void FastLearnDetailViewController::testsArrived(bool ok, const Value& reply) {
 
 void FastLearnDetailViewController::initFastLearnData() {
     loaded_ = true;
-    testsCount = static_cast<std::int64_t>(chapterTestArray_.size());
-    pageCount_ = paging::pageCount(testsCount);
+    setup_.testsCount = static_cast<std::int64_t>(chapterTestArray_.size());
+    pageCount_ = paging::pageCount(setup_.testsCount);
     cutPage();
 }
 
@@ -142,14 +140,14 @@ void FastLearnDetailViewController::cutPage() {
 
 void FastLearnDetailViewController::previousPage() {
     if (!loaded_) return;
-    if (pageIndex_ <= 1) return kit::alert(navTitle, "已经是第一页了！", {"OK"});
+    if (pageIndex_ <= 1) return kit::alert(setup_.navTitle, "已经是第一页了！", {"OK"});
     --pageIndex_;
     cutPage();
 }
 
 void FastLearnDetailViewController::nextPage() {
     if (!loaded_) return;
-    if (pageIndex_ >= pageCount_) return kit::alert(navTitle, "已经是最后一页了！", {"OK"});
+    if (pageIndex_ >= pageCount_) return kit::alert(setup_.navTitle, "已经是最后一页了！", {"OK"});
     ++pageIndex_;
     cutPage();
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/os/Value.h"
 #include "platform/ui/TableView.h"
@@ -19,22 +20,26 @@ class FastLearnViewController : public ui::ViewController,
 public:
     static constexpr const char* kIdentifier = "fastLearnList";
 
-    // Set by the opener.
-    bool isRequest = false;      // a lower level: the tree is not read
-    os::Value::Array arForCopy;  // the nodes a parent hands down
+    // What the opener hands over.
+    struct Setup {
+        bool isRequest = false;        // a lower level: the tree is not read
+        os::Value::Array arForCopy{};  // the nodes a parent hands down
+    };
+    void setUp(Setup setup) { setup_ = std::move(setup); }
 
-    const os::Value::Array& arForTable() const { return arForTable_; }
-    const std::shared_ptr<ui::TableView>& fastLearnTableView() const { return fastLearnTableView_; }
+    const std::shared_ptr<ui::TableView>& fastLearnTableViewForTesting() const { return fastLearnTableView_; }
 
     void viewDidLoad() override;
     void didGetNavigation(bool ok, const os::Value& json) override;
-    void toFastLearnDetail(const os::Value& node);
 
     int numberOfRowsInSection(ui::TableView& tv, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
     void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
 
 private:
+    void toFastLearnDetail(const os::Value& node);
+
+    Setup setup_;
     os::Value::Array arForTable_;
     std::shared_ptr<Chapter> chapterBll_;
     std::string softName_;
@@ -47,38 +52,41 @@ public:
 
     FastLearnDetailViewController();
 
-    // Set by the opener.
-    std::string softname;
-    std::string chapterid;
-    std::string navTitle;
-    std::int64_t testsCount = 0;  // the chapter's "Total"; once loaded, the number of rows
+    // What the opener hands over.
+    struct Setup {
+        std::string softname{};
+        std::string chapterid{};
+        std::string navTitle{};
+        std::int64_t testsCount = 0;  // the chapter's "Total"; once loaded, the number of rows
+    };
+    void setUp(Setup setup) { setup_ = std::move(setup); }
 
-    const TestBuilder::QuestionList& testsList() const { return testsList_; }
-    const os::Value::Array& chapterTestArray() const { return chapterTestArray_; }
-    const os::Value& testsJSON() const { return testsJSON_; }
+    const Setup& setupForTesting() const { return setup_; }
+    const TestBuilder::QuestionList& testsListForTesting() const { return testsList_; }
+    const os::Value::Array& chapterTestArrayForTesting() const { return chapterTestArray_; }
     // Whether a list has loaded; until then the toolbar does nothing.
-    bool isLoaded() const { return loaded_; }
+    bool isLoadedForTesting() const { return loaded_; }
 
     void viewDidLoad() override;
-    void getChapterTests();
+
+protected:
     void previousPage() override;
     void nextPage() override;
     void fastPaging() override;
     void browsePage() override;
-
-    // What the answering screen is given as its test reply for the page on display: the reply
-    // with each session cut to the page's questions.
-    os::Value pageJSON() const;
-
-protected:
     void pushToExamingVC(const Questions::Ptr& question) override;
 
 private:
+    void getChapterTests();
+    // What the answering screen is given as its test reply for the page on display: the reply
+    // with each session cut to the page's questions.
+    os::Value pageJSON() const;
     void testsArrived(bool ok, const os::Value& reply);
     void initFastLearnData();
     // Shows page pageIndex_ of the rows and questions.
     void cutPage();
 
+    Setup setup_;
     TestBuilder::QuestionList testsList_;
     os::Value::Array chapterTestArray_;
     os::Value testsJSON_;

@@ -14,7 +14,8 @@ using os::Value;
 
 namespace {
 constexpr const char* kTitle = "查找试题";
-}
+constexpr double kSearchBarHeight = 44;
+}  // namespace
 
 FindTestViewController::FindTestViewController() : QuestionListScreen("testCell", 34, 1000) {}
 
@@ -22,13 +23,14 @@ void FindTestViewController::viewDidLoad() {
     auto v = view();
     makeListViews();
     double w = v->bounds().width();
-    findContentField_ = std::make_shared<ui::SearchBar>(kit::contentStrip(*v, 44));
+    findContentField_ = v->add<ui::SearchBar>(kit::contentStrip(*v, kSearchBarHeight));
     findContentField_->setAutoresizingMask(ui::FlexibleWidth);
     findContentField_->setDelegate(self<ui::SearchBarDelegate>());
-    v->addSubview(findContentField_);
-    tableView()->setFrame({0, 108, w, v->bounds().height() - 108 - 44});
+    // The list below the search bar.
+    ui::Rect list = kit::contentFrame(*v, kToolbarHeight);
+    tableView()->setFrame({list.x(), list.y() + kSearchBarHeight, list.width(), list.height() - kSearchBarHeight});
 
-    lblHint_ = std::make_shared<ui::Label>(ui::Rect(10, 120, w - 20, 60));
+    lblHint_ = std::make_shared<ui::Label>(ui::Rect(10, kit::kBarsHeight + kSearchBarHeight + 12, w - 20, 60));
     lblHint_->setNumberOfLines(0);
     lblHint_->setText("温馨提示：您可以输入一个词或用空格隔开的多个词进行模糊搜索\n例如：“医院 临床”");
     v->insertSubviewAtIndex(lblHint_, 0);
@@ -69,6 +71,7 @@ void FindTestViewController::clickedButtonAtIndex(ui::ActionSheet& sheet, int in
 
 void FindTestViewController::postAddfavour() {
     if (!longPressRow_ || static_cast<size_t>(longPressRow_->row) >= rows().size()) return;
+    if (!kit::reachableOrAlert()) return;
     Value body = Value::object({{"AppEName", softName_},
                                 {"AllTestID", rows()[static_cast<size_t>(longPressRow_->row)]["AID"]},
                                 {"StarNum", "3"},
@@ -85,8 +88,6 @@ void FindTestViewController::didAddfavour(bool ok, const Value& reply) {
     kit::alert("收藏本题", kit::failureText(reply, os::Bundle::localizedString("nodataMessage")), {"OK"});
 }
 
-void FindTestViewController::hideKeyBoard() { view()->endEditing(true); }
-
 void FindTestViewController::searchBarSearchButtonClicked(ui::SearchBar& sb) {
     sb.resignFirstResponder();
     std::string keyword = sb.text();
@@ -97,6 +98,7 @@ void FindTestViewController::searchBarSearchButtonClicked(ui::SearchBar& sb) {
 }
 
 void FindTestViewController::postFindInfo(const std::string& keyword, std::int64_t page, bool newSearch) {
+    if (!kit::reachableOrAlert()) return;
     pageIndex_ = page;
     Value body = Value::object({{"AppEName", softName_},
                                 {"SbjIDs", ""},

@@ -25,25 +25,22 @@ public:
 
     FindTestViewController();
 
-    const std::shared_ptr<ui::SearchBar>& findContentField() const { return findContentField_; }
-    const std::string& findContent() const { return findContent_; }
-    const os::Value& testsCount() const { return testsCount_; }
-    const TestBuilder::QuestionList& testsList() const { return pageQuestions(); }
-    const os::Value::Array& findTestsArray() const { return rows(); }
-    std::optional<ui::IndexPath> longPressRow() const { return longPressRow_; }
+    const std::shared_ptr<ui::SearchBar>& findContentFieldForTesting() const { return findContentField_; }
+    const TestBuilder::QuestionList& testsListForTesting() const { return pageQuestions(); }
+    const os::Value::Array& findTestsArrayForTesting() const { return rows(); }
+    std::optional<ui::IndexPath> longPressRowForTesting() const { return longPressRow_; }
 
     void viewDidLoad() override;
 
     void searchBarSearchButtonClicked(ui::SearchBar& sb) override;
-    void previousPage() override;
-    void nextPage() override;
-    void fastPaging() override;
-    void browsePage() override;
-    void hideKeyBoard();
     void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
     void didAddfavour(bool ok, const os::Value& reply) override;
 
 protected:
+    void previousPage() override;
+    void nextPage() override;
+    void fastPaging() override;
+    void browsePage() override;
     void pushToExamingVC(const Questions::Ptr& question) override;
 
 private:

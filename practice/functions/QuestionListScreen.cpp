@@ -25,14 +25,13 @@ void QuestionListScreen::makeListViews() {
     auto v = view();
     v->setBackgroundColor(ui::Color::whiteColor());
     double w = v->bounds().width(), h = v->bounds().height();
-    tableView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v, 44));
+    tableView_ = v->add<ui::TableView>(kit::contentFrame(*v, kToolbarHeight));
     tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     tableView_->setIdentifier("questionTable");
     tableView_->setDataSource(self<ui::TableViewDataSource>());
     tableView_->setDelegate(self<ui::TableViewDelegate>());
-    v->addSubview(tableView_);
 
-    bottomToolbar_ = std::make_shared<ui::Toolbar>(ui::Rect(0, h - 44, w, 44));
+    bottomToolbar_ = v->add<ui::Toolbar>(ui::Rect(0, h - kToolbarHeight, w, kToolbarHeight));
     bottomToolbar_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
     auto weak = weakSelf<QuestionListScreen>();
     auto item = [weak](const char* title, void (QuestionListScreen::*action)()) {
@@ -46,7 +45,6 @@ void QuestionListScreen::makeListViews() {
                               item("下一页", &QuestionListScreen::nextPage), ui::BarButtonItem::flexibleSpace(), pageButton_,
                               ui::BarButtonItem::flexibleSpace(), item("跳转", &QuestionListScreen::fastPaging),
                               ui::BarButtonItem::flexibleSpace(), item("浏览", &QuestionListScreen::browsePage)});
-    v->addSubview(bottomToolbar_);
 }
 
 void QuestionListScreen::showRows(Value::Array rows, TestBuilder::QuestionList questions) {
@@ -87,14 +85,12 @@ std::shared_ptr<ui::TableViewCell> QuestionListScreen::cellForRowAtIndexPath(ui:
     auto cell = tv.dequeueReusableCellWithIdentifier(cellIdentifier_);
     if (!cell) {
         cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, cellIdentifier_);
-        auto title = std::make_shared<ui::Label>();
+        auto title = cell->contentView().add<ui::Label>();
         title->setTag(kTitleTag);
         title->setTextColor(ui::Color::blackColor());
-        cell->contentView().addSubview(title);
-        auto answer = std::make_shared<ui::Label>();
+        auto answer = cell->contentView().add<ui::Label>();
         answer->setTag(kAnswerTag);
         answer->setTextColor(kAnswerColor);
-        cell->contentView().addSubview(answer);
     }
     const Value& row = rows_.at(static_cast<size_t>(ip.row));
     auto title = std::static_pointer_cast<ui::Label>(cell->contentView().viewWithTag(kTitleTag));

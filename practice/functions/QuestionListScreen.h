@@ -16,16 +16,13 @@
 
 class QuestionListScreen : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:
+    // The height of the toolbar at the foot.
+    static constexpr double kToolbarHeight = 44;
+
     const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
     const std::shared_ptr<ui::Toolbar>& bottomToolbar() const { return bottomToolbar_; }
-    const std::shared_ptr<ui::BarButtonItem>& pageButton() const { return pageButton_; }
-    std::int64_t pageIndex() const { return pageIndex_; }
-    std::int64_t pageCount() const { return pageCount_; }
-
-    virtual void previousPage() = 0;
-    virtual void nextPage() = 0;
-    virtual void fastPaging() = 0;
-    virtual void browsePage() = 0;
+    const std::shared_ptr<ui::BarButtonItem>& pageButtonForTesting() const { return pageButton_; }
+    std::int64_t pageIndexForTesting() const { return pageIndex_; }
 
     int numberOfRowsInSection(ui::TableView& tv, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
@@ -35,6 +32,12 @@ public:
 protected:
     // cellIdentifier: the rows' reuse identifier; padding: added to the two texts' heights.
     QuestionListScreen(std::string cellIdentifier, double padding, double maxTextHeight);
+
+    // The toolbar's buttons.
+    virtual void previousPage() = 0;
+    virtual void nextPage() = 0;
+    virtual void fastPaging() = 0;
+    virtual void browsePage() = 0;
 
     // The table and toolbar over the whole view.
     void makeListViews();
@@ -48,7 +51,6 @@ protected:
     void showJumpDialog(const std::string& samePageMessage, std::function<void(std::int64_t)> go);
     // Opens the answering screen over the page at question (an element of pageQuestions).
     virtual void pushToExamingVC(const Questions::Ptr& question) = 0;
-    // The alert of every message of these screens: one "OK" button.
 
     std::int64_t pageIndex_ = 1;
     std::int64_t pageCount_ = 1;

@@ -21,14 +21,13 @@ void SimulateExamsViewController::viewDidLoad() {
     setTitle("模拟考场");
     auto v = view();
     v->setBackgroundColor(ui::Color::whiteColor());
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakSelf<SimulateExamsViewController>();
     auto entry = [&](const char* title, const char* id, double y, void (SimulateExamsViewController::*action)()) {
-        auto b = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect,
-                                                ui::Rect(ui::centredX(v->bounds().width(), 240), y, 240, 50));
+        auto b = v->add<ui::Button>(ui::Button::Type::RoundedRect,
+                                    ui::Rect(ui::centredX(v->bounds().width(), 240), y, 240, 50));
         b->setTitle(title);
         b->setIdentifier(id);
         b->addTarget(weak, ui::TouchUpInside, [this, action](ui::Control&) { (this->*action)(); });
-        v->addSubview(b);
         return b;
     };
     btnChapterPratice_ = entry("章节练习", "toChapterPratice", 100, &SimulateExamsViewController::toChapterPratice);
@@ -65,8 +64,7 @@ void SimulateExamsViewController::chapterEntry(bool test) {
 void SimulateExamsViewController::pushChapterList(bool test) {
     auto list = ScreenRegistry::instantiateAs<ChaptListViewController>(ChaptListViewController::kIdentifier);
     if (!list) return;
-    list->testMode = test ? ExamMode::Test : ExamMode::Practice;
-    list->isChapterTest = test;
+    list->setUp({.testMode = test ? ExamMode::Test : ExamMode::Practice, .chapterTest = test});
     ScreenRegistry::push(*this, list);
 }
 

@@ -14,25 +14,21 @@ class SimulateExamsViewController : public ui::ViewController {
 public:
     static constexpr const char* kIdentifier = "simulateExam";
 
-    const std::shared_ptr<ui::Button>& btnChapterPratice() const { return btnChapterPratice_; }
-    const std::shared_ptr<ui::Button>& btnChapter() const { return btnChapter_; }
-    int isChapterOnExam() const { return isChapterOnExam_; }
+    const std::shared_ptr<ui::Button>& btnChapterPraticeForTesting() const { return btnChapterPratice_; }
+    const std::shared_ptr<ui::Button>& btnChapterForTesting() const { return btnChapter_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
+private:
     void toChapterPratice();
     void toChapter();
     void toExamSetting1();
     void toFastLearning();
-    void backToMainInterface() {}
-
     // The resume offer; declined, identifier is opened (the chapter list as last chosen).
     void alertViewBlock(const std::string& identifier);
     void pushToExamingVC(const PracticeResumeDict& dict);
     void downLibrary();
-
-private:
     // The home screen's resume point, when there is a home screen that keeps one.
     static std::shared_ptr<HomeScreen> homeScreen();
     void chapterEntry(bool test);

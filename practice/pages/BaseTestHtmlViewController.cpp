@@ -367,13 +367,15 @@ void BaseTestHtmlViewController::openPicture(const std::string& name) {
     auto screen = exammingVC_.lock();
     if (!screen) return;
     auto browser = ScreenRegistry::instantiateAs<ImageBrowserViewController>(
-        "imageBrowser", ui::Storyboard::storyboardWithName(ui::Storyboard::kPhone));
+        ImageBrowserViewController::kIdentifier, ui::Storyboard::storyboardWithName(ui::Storyboard::kPhone));
     if (!browser) return;
     auto it = imgDic_.find(name);
-    browser->webhtml = "<img src='" + escapeHtml(it == imgDic_.end() ? "" : it->second) + "' />";
+    ImageBrowserViewController::Setup setup;
+    setup.webhtml = "<img src='" + escapeHtml(it == imgDic_.end() ? "" : it->second) + "' />";
     // The file behind the address (the map holds only this app's own file addresses).
     if (it != imgDic_.end() && it->second.rfind("file://", 0) == 0)
-        if (auto path = os::percentDecode(std::string_view(it->second).substr(7))) browser->picture = *path;
+        if (auto path = os::percentDecode(std::string_view(it->second).substr(7))) setup.picture = *path;
+    browser->setUp(std::move(setup));
     screen->presentViewController(browser, true);
 }
 
@@ -416,7 +418,7 @@ void BaseTestHtmlViewController::webViewDidFinishLoad(ui::WebView& wv) {
             delayLoadWeb(nullptr);
             return;
         }
-        std::weak_ptr<BaseTestHtmlViewController> weak = weak_from_this();
+        std::weak_ptr<BaseTestHtmlViewController> weak = shared_from_this();
         auto page = std::static_pointer_cast<ui::WebView>(wv.sharedSelf());
         std::weak_ptr<ui::WebView> weakPage = page;
         os::Timer::scheduled(2.0, false, [weak, weakPage](os::Timer&) {

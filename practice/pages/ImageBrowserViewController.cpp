@@ -37,7 +37,7 @@ void ImageBrowserViewController::loadView() {
 void ImageBrowserViewController::viewDidLoad() {
     imgWebView_->scrollView().setBounces(false);
     // One picture: nothing in it needs script.
-    imgWebView_->loadHTMLString(pageHtml(webhtml, false), "", ui::WebPageForm::NoScript);
+    imgWebView_->loadHTMLString(pageHtml(setup_.webhtml, false), "", ui::WebPageForm::NoScript);
     auto weak = weakSelf<ImageBrowserViewController>();
     auto tap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer& g) {
         if (auto self = weak.lock()) self->tapped(g.locationInView(self->view().get()));
@@ -66,9 +66,9 @@ void ImageBrowserViewController::tapped(ui::Point at) {
 
 void ImageBrowserViewController::setZoomed(bool zoomed, ui::Point at) {
     zoomed_ = zoomed;
-    imgWebView_->loadHTMLString(pageHtml(webhtml, zoomed), "", ui::WebPageForm::NoScript);
+    imgWebView_->loadHTMLString(pageHtml(setup_.webhtml, zoomed), "", ui::WebPageForm::NoScript);
     ui::Point offset{0, 0};
-    auto image = zoomed && !picture.empty() ? ui::Image::imageWithContentsOfFile(picture) : nullptr;
+    auto image = zoomed && !setup_.picture.empty() ? ui::Image::imageWithContentsOfFile(setup_.picture) : nullptr;
     if (image && image->pixelWidth() > 0 && image->pixelHeight() > 0) {
         // The point of the fitted picture under the finger comes to the middle of the screen.
         double w = image->pixelWidth(), h = image->pixelHeight();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ViewController.h"
@@ -25,14 +26,18 @@ public:
     // How long a tap waits for a second one before it closes the browser.
     static constexpr double kDoubleTapSeconds = 0.3;
 
-    // Set by the opener.
-    std::string webhtml;            // the picture's element
-    std::filesystem::path picture;  // its file, whose size places a zoom; empty: zooms from the top left
+    // What the opener hands over.
+    struct Setup {
+        std::string webhtml{};            // the picture's element
+        std::filesystem::path picture{};  // its file, whose size places a zoom; empty: zooms from the top left
+    };
+    void setUp(Setup setup) { setup_ = std::move(setup); }
 
     ~ImageBrowserViewController() override;
 
-    const std::shared_ptr<ui::WebView>& imgWebView() const { return imgWebView_; }
-    bool isZoomed() const { return zoomed_; }
+    const Setup& setupForTesting() const { return setup_; }
+    const std::shared_ptr<ui::WebView>& imgWebViewForTesting() const { return imgWebView_; }
+    bool isZoomedForTesting() const { return zoomed_; }
     // The page shown: webhtml on a dark ground, fitted to the screen or at the picture's own size.
     static std::string pageHtml(const std::string& webhtml, bool zoomed);
 
@@ -46,6 +51,7 @@ private:
     void tapped(ui::Point at);
     void setZoomed(bool zoomed, ui::Point at);
 
+    Setup setup_;
     std::shared_ptr<ui::WebView> imgWebView_;
     std::shared_ptr<os::Timer> pendingTap_;
     bool zoomed_ = false;

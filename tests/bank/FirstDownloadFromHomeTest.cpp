@@ -35,14 +35,14 @@ protected:
         auto list = chapterList();
         EXPECT_TRUE(list) << "no chapter list on top for " << name;
         if (!list) return "";
-        EXPECT_TRUE(waitFor([&] { return !rowTexts(*list->tableView()).empty(); })) << "the tree did not arrive";
-        auto names = rowTexts(*list->tableView());
+        EXPECT_TRUE(waitFor([&] { return !rowTexts(*list->tableViewForTesting()).empty(); })) << "the tree did not arrive";
+        auto names = rowTexts(*list->tableViewForTesting());
         auto it = std::find(names.begin(), names.end(), name);
         EXPECT_NE(it, names.end()) << name;
         if (it == names.end()) return "";
         int row = static_cast<int>(it - names.begin());
-        std::string detail = ui::testing::cellAt(*list->tableView(), row)->detailTextLabel().text();
-        ui::testing::chooseRow(*list->tableView(), row);
+        std::string detail = ui::testing::cellAt(*list->tableViewForTesting(), row)->detailTextLabel().text();
+        ui::testing::chooseRow(*list->tableViewForTesting(), row);
         ui::testing::settle();
         return detail;
     }

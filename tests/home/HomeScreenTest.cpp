@@ -170,7 +170,7 @@ TEST_F(HomeScreenTest, ARunSavedForTheFunctionIsOfferedBeforeItsList) {
     dismissAlerts();
     auto list = std::dynamic_pointer_cast<ChaptListViewController>(topOf(*h));
     ASSERT_TRUE(list);
-    EXPECT_TRUE(list->isExamYaTi);
+    EXPECT_TRUE(list->setupForTesting().examYaTi);
     // The list's own alert comes once its load on a global queue has ended: the user closes it,
     // then leaves (a back tap while it shows would land on the alert).
     os::dispatch::waitForGlobalIdle();

@@ -342,11 +342,11 @@ TEST_F(BridgeTest, ThePictureBrowserFitsZoomsAndCloses) {
 
     auto browser = open("wide.png");
     ASSERT_TRUE(browser);
-    EXPECT_EQ(browser->webhtml, "<img src='" + url + "' />");
-    EXPECT_EQ(browser->picture, pictureFolder() / "wide.png");
-    auto& wv = *browser->imgWebView();
-    EXPECT_EQ(wv.page().html, ImageBrowserViewController::pageHtml(browser->webhtml, false));
-    EXPECT_TRUE(has(wv.page().html, browser->webhtml));
+    EXPECT_EQ(browser->setupForTesting().webhtml, "<img src='" + url + "' />");
+    EXPECT_EQ(browser->setupForTesting().picture, pictureFolder() / "wide.png");
+    auto& wv = *browser->imgWebViewForTesting();
+    EXPECT_EQ(wv.page().html, ImageBrowserViewController::pageHtml(browser->setupForTesting().webhtml, false));
+    EXPECT_TRUE(has(wv.page().html, browser->setupForTesting().webhtml));
     EXPECT_EQ(wv.page().form, ui::WebPageForm::NoScript);
     EXPECT_FALSE(wv.scrollView().bounces());
     auto& taps = browser->view()->gestureRecognizers();
@@ -374,8 +374,8 @@ TEST_F(BridgeTest, ThePictureBrowserFitsZoomsAndCloses) {
         ui::testing::tapAt(c.at);
         ui::testing::wait(ImageBrowserViewController::kDoubleTapSeconds + 0.1);
         ASSERT_EQ(screen->presentedViewController(), browser) << "a double tap does not close it";
-        EXPECT_EQ(browser->isZoomed(), c.zoomed);
-        EXPECT_EQ(wv.page().html, ImageBrowserViewController::pageHtml(browser->webhtml, c.zoomed));
+        EXPECT_EQ(browser->isZoomedForTesting(), c.zoomed);
+        EXPECT_EQ(wv.page().html, ImageBrowserViewController::pageHtml(browser->setupForTesting().webhtml, c.zoomed));
         EXPECT_EQ(wv.scrollView().contentOffset(), c.offset);
     }
 
@@ -390,12 +390,12 @@ TEST_F(BridgeTest, ThePictureBrowserFitsZoomsAndCloses) {
     // A name without a picture opens an empty browser, which zooms from its top left.
     browser = open("%E5%9B%BE.png");
     ASSERT_TRUE(browser);
-    EXPECT_EQ(browser->webhtml, "<img src='' />");
-    EXPECT_TRUE(browser->picture.empty());
+    EXPECT_EQ(browser->setupForTesting().webhtml, "<img src='' />");
+    EXPECT_TRUE(browser->setupForTesting().picture.empty());
     ui::testing::tapAt({300, 240});
     ui::testing::tapAt({300, 240});
-    EXPECT_TRUE(browser->isZoomed());
-    EXPECT_EQ(browser->imgWebView()->scrollView().contentOffset(), (ui::Point{0, 0}));
+    EXPECT_TRUE(browser->isZoomedForTesting());
+    EXPECT_EQ(browser->imgWebViewForTesting()->scrollView().contentOffset(), (ui::Point{0, 0}));
     EXPECT_TRUE(screen->calls.empty());
 }
 

@@ -18,21 +18,19 @@ class ChapterListTest : public MenuTest {
 protected:
     std::shared_ptr<ChaptListViewController> openList(int testMode, bool isChapterTest = false, bool isExamYaTi = false) {
         auto list = open<ChaptListViewController>("chaptList1", [&](ChaptListViewController& vc) {
-            vc.testMode = static_cast<ExamMode>(testMode);
-            vc.isChapterTest = isChapterTest;
-            vc.isExamYaTi = isExamYaTi;
+            vc.setUp({.testMode = static_cast<ExamMode>(testMode), .chapterTest = isChapterTest, .examYaTi = isExamYaTi});
         });
-        EXPECT_TRUE(waitFor([&] { return !list->arForTable().empty(); })) << "the tree did not arrive";
+        EXPECT_TRUE(waitFor([&] { return !list->arForTableForTesting().empty(); })) << "the tree did not arrive";
         return list;
     }
     // Taps row by its text on the top screen's table.
     void chooseChapter(const std::string& name) {
         auto list = topAs<ChaptListViewController>();
         ASSERT_TRUE(list);
-        auto names = rowTexts(*list->tableView());
+        auto names = rowTexts(*list->tableViewForTesting());
         auto it = std::find(names.begin(), names.end(), name);
         ASSERT_NE(it, names.end()) << name;
-        t::chooseRow(*list->tableView(), static_cast<int>(it - names.begin()));
+        t::chooseRow(*list->tableViewForTesting(), static_cast<int>(it - names.begin()));
         t::settle();
     }
 };
@@ -56,13 +54,13 @@ TEST_F(ChapterListTest, TwoLevelsDownALeafOpensItsTestWithWhatEachFeatureHandsOv
         server->clearRecords();
         auto list = openList(c.testMode, c.isChapterTest, c.isExamYaTi);
         EXPECT_EQ(list->title(), c.title);
-        EXPECT_EQ(rowTexts(*list->tableView()), (std::vector<std::string>{"词汇与语法", "阅读理解", "翻译与写作"}));
-        EXPECT_EQ(t::cellAt(*list->tableView(), 1)->detailTextLabel().text(), "共17题");
+        EXPECT_EQ(rowTexts(*list->tableViewForTesting()), (std::vector<std::string>{"词汇与语法", "阅读理解", "翻译与写作"}));
+        EXPECT_EQ(t::cellAt(*list->tableViewForTesting(), 1)->detailTextLabel().text(), "共17题");
         EXPECT_TRUE(requestsTo("Test/").empty()) << "the tree comes from the bank";
 
         chooseChapter("词汇与语法");
         EXPECT_EQ(top()->title(), "词汇与语法");
-        EXPECT_EQ(rowTexts(*topAs<ChaptListViewController>()->tableView()),
+        EXPECT_EQ(rowTexts(*topAs<ChaptListViewController>()->tableViewForTesting()),
                   (std::vector<std::string>{"名词与冠词", "动词时态"}));
         EXPECT_EQ(list->navigationItem().backBarButtonItem()->title(), "返回");
         chooseChapter("名词与冠词");
@@ -185,28 +183,28 @@ TEST_F(ChapterListTest, NoBankOrNoTreeAlertsAndListsNothing) {
     fs::remove(bankPath());
     auto list = open<ChaptListViewController>("chaptList1");
     EXPECT_EQ(alertText(), "提示|暂无相关数据！");
-    EXPECT_TRUE(list->arForTable().empty());
+    EXPECT_TRUE(list->arForTableForTesting().empty());
 }
 
 TEST_F(ChapterListTest, MockExamChecksSubjectsTakesCountsAndStartsInTestMode) {
     startServer();
     auto step1 = open<ExamSetting1ViewController>("examSetting1");
-    ASSERT_TRUE(waitFor([&] { return !step1->sbjArr().empty(); }));
-    auto& table = *step1->mytableview();
+    ASSERT_TRUE(waitFor([&] { return !step1->sbjArrForTesting().empty(); }));
+    auto& table = *step1->mytableviewForTesting();
     auto names = rowTexts(table);
     ASSERT_GE(names.size(), 5u);
     EXPECT_EQ(names[0], "(词汇与语法)名词与冠词");
-    EXPECT_EQ(step1->btnSelect()->titleForState(ui::StateNormal), "取消全选");
+    EXPECT_EQ(step1->btnSelectForTesting()->titleForState(ui::StateNormal), "取消全选");
 
     // Unchecking every row turns the button; checking one again turns it back.
     for (int i = 0; i < static_cast<int>(names.size()); ++i) t::chooseRow(table, i);
-    EXPECT_EQ(step1->didDeselect(), static_cast<int>(names.size()));
-    EXPECT_EQ(step1->btnSelect()->titleForState(ui::StateNormal), "全选");
+    EXPECT_EQ(step1->didDeselectForTesting(), static_cast<int>(names.size()));
+    EXPECT_EQ(step1->btnSelectForTesting()->titleForState(ui::StateNormal), "全选");
     t::tapIdentifier("btnNext");
     EXPECT_EQ(alertText(), "提示|您还没有选择科目，请您至少选择一项科目");
     pressAlert("确定");
     t::tapIdentifier("btnSelect");
-    EXPECT_EQ(step1->didDeselect(), 0);
+    EXPECT_EQ(step1->didDeselectForTesting(), 0);
     EXPECT_EQ(t::cellAt(table, 0)->accessoryType(), ui::TableViewCell::AccessoryType::Checkmark);
 
     // Two subjects unchecked.
@@ -214,15 +212,15 @@ TEST_F(ChapterListTest, MockExamChecksSubjectsTakesCountsAndStartsInTestMode) {
     t::chooseRow(table, 3);
     EXPECT_EQ(t::cellAt(table, 1)->accessoryType(), ui::TableViewCell::AccessoryType::None);
     std::vector<std::string> checked;
-    for (size_t i = 0; i < step1->sbjArr().size(); ++i)
-        if (i != 1 && i != 3) checked.push_back(step1->sbjArr()[i]["subjectId"].stringValue());
+    for (size_t i = 0; i < step1->sbjArrForTesting().size(); ++i)
+        if (i != 1 && i != 3) checked.push_back(step1->sbjArrForTesting()[i]["subjectId"].stringValue());
     std::string ids;
     for (const auto& id : checked) ids += (ids.empty() ? "" : ",") + id;
 
     t::tapIdentifier("btnNext");
     auto step2 = waitForTop<ExamSetting2ViewController>();
     ASSERT_TRUE(step2);
-    ASSERT_TRUE(waitFor([&] { return !step2->styleList().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !step2->styleListForTesting().empty(); }));
     auto styles = requestsTo("/SbjsStyle/quenlowcore/" + os::percentEncode(ids));
     ASSERT_EQ(styles.size(), 1u);
     EXPECT_EQ(styles[0].segments.back(), ids) << "only the checked subjects, in row order, as one segment";
@@ -233,7 +231,7 @@ TEST_F(ChapterListTest, MockExamChecksSubjectsTakesCountsAndStartsInTestMode) {
     EXPECT_TRUE(requestsTo("/VirtualExam").empty());
 
     // Two counts typed with the keyboard up; a letter and a third digit are refused.
-    auto& styleTable = *step2->mytableview();
+    auto& styleTable = *step2->mytableviewForTesting();
     auto field0 = std::dynamic_pointer_cast<ui::TextField>(t::cellAt(styleTable, 0)->contentView().viewWithTag(12));
     ASSERT_TRUE(field0);
     t::type(*field0, "0a7");
@@ -253,10 +251,10 @@ TEST_F(ChapterListTest, MockExamChecksSubjectsTakesCountsAndStartsInTestMode) {
     auto body = Value::parseJson(posted[0].body).value();
     EXPECT_EQ(body["Sbjs"], Value(ids));
     EXPECT_EQ(body["AppEName"], Value("quenlowcore"));
-    ASSERT_EQ(body["KeyWord"].size(), step2->styleList().size()) << "every style, zeros too";
+    ASSERT_EQ(body["KeyWord"].size(), step2->styleListForTesting().size()) << "every style, zeros too";
     EXPECT_EQ(body["KeyWord"].at(0)["Value"], Value(7));
     EXPECT_EQ(body["KeyWord"].at(1)["Value"], Value(2));
-    EXPECT_EQ(body["KeyWord"].at(0)["Key"], Value(step2->styleList()[0]["StyleID"].stringValue()));
+    EXPECT_EQ(body["KeyWord"].at(0)["Key"], Value(step2->styleListForTesting()[0]["StyleID"].stringValue()));
     const auto s = handedOver(*answering);
     EXPECT_EQ(s.originalMode, ExamMode::Test);
     EXPECT_EQ(s.functionState, StudyFunction::MockExam);
@@ -267,7 +265,7 @@ TEST_F(ChapterListTest, MockExamChecksSubjectsTakesCountsAndStartsInTestMode) {
     // Back from the answering screen, step 2 keeps its counts.
     nav->popViewControllerAnimated(false);
     t::settle();
-    EXPECT_EQ(step2->counts()[0], "07");
+    EXPECT_EQ(step2->countsForTesting()[0], "07");
 }
 
 // On the pad the count typed for each style lies at its row's right end.
@@ -275,10 +273,11 @@ TEST_F(ChapterListTest, OnThePadTheMockExamsCountsLieAtTheRowsRightEnd) {
     env.useScreen(ui::Screen::kPadSize);
     startServer();
     auto step2 = open<ExamSetting2ViewController>("examSetting2", [](ExamSetting2ViewController& vc) {
-        vc.sbjArr = {Value::object({{"subjectId", 101}, {"subjectName", "x"}, {"isChecked", 1}})};
+        vc.setSbjArr({Value::object({{"subjectId", 101}, {"subjectName", "x"}, {"isChecked", 1}})});
     });
-    ASSERT_TRUE(waitFor([&] { return !step2->styleList().empty(); }));
-    auto field = t::cellAt(*step2->mytableview(), 0)->contentView().viewWithTag(ExamSetting2ViewController::kCountFieldTag);
+    ASSERT_TRUE(waitFor([&] { return !step2->styleListForTesting().empty(); }));
+    auto field =
+        t::cellAt(*step2->mytableviewForTesting(), 0)->contentView().viewWithTag(ExamSetting2ViewController::kCountFieldTag);
     ASSERT_TRUE(field);
     EXPECT_EQ(field->convertRectToView(field->bounds(), nullptr).maxX(), 748);
 }
@@ -299,23 +298,28 @@ TEST_F(ChapterListTest, MockExamFailures) {
         {"no question in the bank",
          [&] { server->setRawReply("exam/VirtualExam", R"({"Body":{"Sessions":[]},"Message":""})"); },
          "模拟考试|暂无相关数据！"},
+        {"offline", [&] { app->setIsReachable(0); }, "断网提示|网络连接失败，请检查您的网络设置后重试。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        app->setIsReachable(1);
+        const size_t asked = requestsTo("/VirtualExam").size();
         auto step2 = open<ExamSetting2ViewController>("examSetting2", [](ExamSetting2ViewController& vc) {
-            vc.sbjArr = {Value::object({{"subjectId", 101}, {"subjectName", "x"}, {"isChecked", 1}})};
+            vc.setSbjArr({Value::object({{"subjectId", 101}, {"subjectName", "x"}, {"isChecked", 1}})});
         });
-        ASSERT_TRUE(waitFor([&] { return !step2->styleList().empty(); }));
+        ASSERT_TRUE(waitFor([&] { return !step2->styleListForTesting().empty(); }));
         ASSERT_EQ(t::visibleAlert(), nullptr) << alertText();
         auto field = std::dynamic_pointer_cast<ui::TextField>(
-            t::cellAt(*step2->mytableview(), 0)->contentView().viewWithTag(12));
+            t::cellAt(*step2->mytableviewForTesting(), 0)->contentView().viewWithTag(12));
         t::type(*field, "3");
         c.arrange();
-        step2->startExam();
+        t::tapIdentifier("btnStart");
         EXPECT_EQ(alertText(), c.alert);
+        EXPECT_EQ(requestsTo("/VirtualExam").size() > asked, app->isReachable() != 0) << "offline nothing is asked";
         EXPECT_TRUE(topAs<ExamSetting2ViewController>());
         ui::AlertView::forgetAllShown();
     }
+    app->setIsReachable(1);
 
     // Styles: no reply alerts; none listed, silence; styles that are no objects, the alert.
     const std::pair<std::string, std::string> styleCases[] = {
@@ -327,7 +331,7 @@ TEST_F(ChapterListTest, MockExamFailures) {
         SCOPED_TRACE(reply);
         server->setRawReply("exam/SbjsStyle/quenlowcore/101", reply);
         auto step2 = open<ExamSetting2ViewController>("examSetting2", [](ExamSetting2ViewController& vc) {
-            vc.sbjArr = {Value::object({{"subjectId", 101}, {"subjectName", "x"}, {"isChecked", 1}})};
+            vc.setSbjArr({Value::object({{"subjectId", 101}, {"subjectName", "x"}, {"isChecked", 1}})});
         });
         EXPECT_TRUE(waitFor([&] { return requestsTo("/SbjsStyle/quenlowcore/101").size() > 0; }));
         if (alert.empty()) {
@@ -336,7 +340,7 @@ TEST_F(ChapterListTest, MockExamFailures) {
         } else {
             EXPECT_EQ(alertText(), alert);
         }
-        EXPECT_TRUE(step2->styleList().empty());
+        EXPECT_TRUE(step2->styleListForTesting().empty());
         ui::AlertView::forgetAllShown();
         server->clearRecords();
     }

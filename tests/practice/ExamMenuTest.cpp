@@ -78,7 +78,7 @@ TEST_F(ExamMenuTest, EachEntryWritesItsModuleAndOpensItsScreen) {
     auto chapterList = [](int mode, const char* title) {
         return [mode, title](const ui::ViewController::Ptr& vc) {
             auto list = std::dynamic_pointer_cast<ChaptListViewController>(vc);
-            return list && code(list->testMode) == mode && list->title() == title;
+            return list && code(list->setupForTesting().testMode) == mode && list->title() == title;
         };
     };
     auto is = [](auto* kind) {
@@ -129,9 +129,9 @@ TEST_F(ExamMenuTest, DecliningAfterTheChapterTestThenPracticeOpensThePracticeLis
     pressAlert("否");
     auto list = topAs<ChaptListViewController>();
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->testMode, ExamMode::Practice);
-    EXPECT_TRUE(menu->btnChapterPratice()->isSelected());
-    EXPECT_FALSE(menu->btnChapter()->isSelected());
+    EXPECT_EQ(list->setupForTesting().testMode, ExamMode::Practice);
+    EXPECT_TRUE(menu->btnChapterPraticeForTesting()->isSelected());
+    EXPECT_FALSE(menu->btnChapterForTesting()->isSelected());
 }
 
 TEST_F(ExamMenuTest, AResumedRunOpensWhereItWasLeftAndAPointThatDoesNotFitOpensAtTheStart) {

@@ -1,4 +1,7 @@
 // The question search and quick practice against the reference server.
+#include <functional>
+#include <utility>
+
 #include "platform/os/HttpClient.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/SearchBar.h"
@@ -22,9 +25,15 @@ protected:
         return out;
     }
     void searchFor(FindTestViewController& vc, const std::string& keyword) {
-        vc.findContentField()->setText(keyword);
-        vc.findContentField()->searchButton();
+        vc.findContentFieldForTesting()->setText(keyword);
+        vc.findContentFieldForTesting()->searchButton();
         t::pump();
+    }
+    // Taps the toolbar's button of that title.
+    void tapTool(const QuestionListScreen& vc, const std::string& title) {
+        for (const auto& item : vc.bottomToolbar()->items())
+            if (item->title() == title) return t::tap(*item);
+        FAIL() << "no toolbar button " << title;
     }
     // Waits for the n-th search request's answer to be handled (an alert or new rows).
     void waitForSearch(size_t n) {
@@ -57,31 +66,31 @@ TEST_F(QuestionListsTest, SearchPagesThroughTheHitsAndKeepsThePageOnDisplayWhenA
     searchFor(*vc, "in");
     waitForSearch(1);
     EXPECT_EQ(vc->title(), "“in”查找到29题");
-    EXPECT_EQ(vc->pageButton()->title(), "1/2页");
+    EXPECT_EQ(vc->pageButtonForTesting()->title(), "1/2页");
     EXPECT_FALSE(vc->tableView()->isHidden());
-    EXPECT_EQ(vc->findTestsArray().size(), vc->testsList().size());
+    EXPECT_EQ(vc->findTestsArrayForTesting().size(), vc->testsListForTesting().size());
     EXPECT_EQ(
         searches()[0],
         Value::parseJson(R"({"AppEName":"quenlowcore","SbjIDs":"","Word":"in","PageIndex":"1","PageSize":"20"})").value());
 
-    vc->nextPage();
+    tapTool(*vc, "下一页");
     waitForSearch(2);
-    EXPECT_EQ(vc->pageButton()->title(), "2/2页");
+    EXPECT_EQ(vc->pageButtonForTesting()->title(), "2/2页");
     EXPECT_EQ(searches()[1]["PageIndex"], Value("2"));
-    auto page2 = vc->findTestsArray();
-    vc->nextPage();
+    auto page2 = vc->findTestsArrayForTesting();
+    tapTool(*vc, "下一页");
     EXPECT_EQ(alertText(), "查找试题|已经是最后一页了！");
     pressAlert("OK");
 
     // A failed previous page: page 2 stays on display, and "next" still knows it is the last.
     server->setRawReply("exam/findTest", "busy");
-    vc->previousPage();
+    tapTool(*vc, "上一页");
     waitForSearch(3);
     EXPECT_EQ(alertText(), "查找试题|请求失败，请稍后再试！");
     pressAlert("OK");
-    EXPECT_EQ(vc->pageIndex(), 2);
-    EXPECT_EQ(vc->findTestsArray(), page2);
-    vc->nextPage();
+    EXPECT_EQ(vc->pageIndexForTesting(), 2);
+    EXPECT_EQ(vc->findTestsArrayForTesting(), page2);
+    tapTool(*vc, "下一页");
     EXPECT_EQ(alertText(), "查找试题|已经是最后一页了！");
     pressAlert("OK");
 
@@ -91,35 +100,35 @@ TEST_F(QuestionListsTest, SearchPagesThroughTheHitsAndKeepsThePageOnDisplayWhenA
     EXPECT_EQ(alertText(), "查找试题|没有找到相关的试题！");
     pressAlert("OK");
     EXPECT_EQ(vc->title(), "“in”查找到29题");
-    EXPECT_EQ(vc->pageIndex(), 2);
-    vc->previousPage();
+    EXPECT_EQ(vc->pageIndexForTesting(), 2);
+    tapTool(*vc, "上一页");
     waitForSearch(5);
     EXPECT_EQ(searches()[4]["Word"], Value("in"));
-    EXPECT_EQ(vc->pageButton()->title(), "1/2页");
+    EXPECT_EQ(vc->pageButtonForTesting()->title(), "1/2页");
 
     // Jumping.
-    vc->fastPaging();
+    tapTool(*vc, "跳转");
     jumpTo("1");
     EXPECT_EQ(alertText(), "跳转|已经跳转到本页！");
     pressAlert("OK");
     for (const char* entry : {"0", "abc", "-1", "3", "99999999999999999999"}) {
-        vc->fastPaging();
+        tapTool(*vc, "跳转");
         jumpTo(entry);
         EXPECT_EQ(alertText(), "跳转|请输入1~2之间的数字！") << entry;
         pressAlert("OK");
     }
-    vc->fastPaging();
+    tapTool(*vc, "跳转");
     jumpTo(" 2abc");
     waitForSearch(6);
-    EXPECT_EQ(vc->pageButton()->title(), "2/2页");
+    EXPECT_EQ(vc->pageButtonForTesting()->title(), "2/2页");
 
     // A row opens the page in reading mode at that row.
     t::chooseRow(*vc->tableView(), 2);
     auto answering = waitForTop<ExammingViewController>();
     ASSERT_TRUE(answering);
     const auto s = handedOver(*answering);
-    EXPECT_EQ(s.testPager->testArray, vc->testsList());
-    EXPECT_EQ(s.testPager->currentTest, vc->testsList()[2]);
+    EXPECT_EQ(s.testPager->testArray, vc->testsListForTesting());
+    EXPECT_EQ(s.testPager->currentTest, vc->testsListForTesting()[2]);
     EXPECT_EQ(s.originalMode, ExamMode::Reading);
     EXPECT_EQ(s.redoMode, ExamMode::Practice);
     EXPECT_EQ(s.functionState, StudyFunction::Search);
@@ -157,17 +166,17 @@ TEST_F(QuestionListsTest, SearchReplyShapesAndTheLongPress) {
             pressAlert("OK");
         }
         EXPECT_EQ(vc->title(), c.title);
-        EXPECT_EQ(vc->pageButton()->title(), c.page);
+        EXPECT_EQ(vc->pageButtonForTesting()->title(), c.page);
     }
 
     // A long press on a row offers the favourite; one that starts on no row offers nothing.
-    ASSERT_FALSE(vc->findTestsArray().empty());
+    ASSERT_FALSE(vc->findTestsArrayForTesting().empty());
     t::longPress(*t::cellAt(*vc->tableView(), 0));
     auto sheets = ui::ActionSheet::visibleSheets();
     ASSERT_EQ(sheets.size(), 1u);
     EXPECT_EQ(sheets[0]->title(), "查找试题");
     EXPECT_TRUE(sheets[0]->indexOfButtonWithTitle("收藏本题"));
-    EXPECT_EQ(vc->longPressRow(), (ui::IndexPath{0, 0}));
+    EXPECT_EQ(vc->longPressRowForTesting(), (ui::IndexPath{0, 0}));
     t::pressActionSheetButton("取消");
     t::settle();
     EXPECT_TRUE(requestsTo("/favour/addfavour").empty());
@@ -192,10 +201,11 @@ TEST_F(QuestionListsTest, SearchReplyShapesAndTheLongPress) {
         pressAlert("OK");
         auto posted = requestsTo("/favour/addfavour");
         ASSERT_EQ(posted.size(), 1u);
-        EXPECT_EQ(Value::parseJson(posted[0].body).value(), Value::object({{"AppEName", "quenlowcore"},
-                                                                           {"AllTestID", vc->findTestsArray()[1]["AID"]},
-                                                                           {"StarNum", "3"},
-                                                                           {"FavTypeID", "1"}}));
+        EXPECT_EQ(Value::parseJson(posted[0].body).value(),
+                  Value::object({{"AppEName", "quenlowcore"},
+                                 {"AllTestID", vc->findTestsArrayForTesting()[1]["AID"]},
+                                 {"StarNum", "3"},
+                                 {"FavTypeID", "1"}}));
     }
     ui::LongPressGestureRecognizer* press = nullptr;
     for (auto& g : vc->tableView()->gestureRecognizers())
@@ -206,7 +216,37 @@ TEST_F(QuestionListsTest, SearchReplyShapesAndTheLongPress) {
     press->deliver(ui::GestureState::Ended, {160, 70});
     t::pump();
     EXPECT_TRUE(ui::ActionSheet::visibleSheets().empty());
-    EXPECT_FALSE(vc->longPressRow());
+    EXPECT_FALSE(vc->longPressRowForTesting());
+}
+
+// Offline, a search, a page and a favour ask nothing of the server: the network alert shows and
+// the page on display stays.
+TEST_F(QuestionListsTest, OfflineTheSearchAsksNothingAndKeepsThePageOnDisplay) {
+    startServer();
+    auto vc = open<FindTestViewController>("findTest");
+    searchFor(*vc, "in");
+    waitForSearch(1);
+    ASSERT_EQ(vc->pageButtonForTesting()->title(), "1/2页");
+    app->setIsReachable(0);
+    const std::pair<const char*, std::function<void()>> actions[] = {
+        {"a new search", [&] { searchFor(*vc, "of"); }},
+        {"the next page", [&] { tapTool(*vc, "下一页"); }},
+        {"a favour",
+         [&] {
+             t::longPress(*t::cellAt(*vc->tableView(), 0));
+             t::pressActionSheetButton("收藏本题");
+         }},
+    };
+    for (const auto& [name, act] : actions) {
+        SCOPED_TRACE(name);
+        act();
+        EXPECT_EQ(alertText(), "断网提示|网络连接失败，请检查您的网络设置后重试。");
+        pressAlert("取消");
+        EXPECT_EQ(searches().size(), 1u);
+        EXPECT_TRUE(requestsTo("/favour/addfavour").empty());
+        EXPECT_EQ(vc->title(), "“in”查找到29题");
+        EXPECT_EQ(vc->pageButtonForTesting()->title(), "1/2页");
+    }
 }
 
 TEST_F(QuestionListsTest, HostileKeywordAndNamesStayText) {
@@ -225,12 +265,9 @@ protected:
     // The chapter list of chapter id, as the tree opens it.
     std::shared_ptr<FastLearnDetailViewController> openDetail(const std::string& id, const std::string& name = "chapter") {
         auto detail = open<FastLearnDetailViewController>("fastLearnDetail", [&](FastLearnDetailViewController& vc) {
-            vc.softname = "quenlowcore";
-            vc.chapterid = id;
-            vc.navTitle = name;
-            vc.testsCount = 999;
+            vc.setUp({.softname = "quenlowcore", .chapterid = id, .navTitle = name, .testsCount = 999});
         });
-        waitFor([&] { return detail->isLoaded() || t::visibleAlert(); });
+        waitFor([&] { return detail->isLoadedForTesting() || t::visibleAlert(); });
         return detail;
     }
     // A reply naming every question of the bank.
@@ -245,29 +282,30 @@ TEST_F(QuickPracticeTest, TreeLevelsLeadToAChaptersQuestionList) {
     startServer();
     auto tree = open<FastLearnViewController>("fastLearnList");
     EXPECT_EQ(tree->title(), "快速练习");
-    ASSERT_TRUE(waitFor([&] { return !tree->fastLearnTableView()->isHidden(); }));
-    EXPECT_EQ(rowTexts(*tree->fastLearnTableView()), (std::vector<std::string>{"词汇与语法", "阅读理解", "翻译与写作"}));
-    t::chooseRow(*tree->fastLearnTableView(), 0);
+    ASSERT_TRUE(waitFor([&] { return !tree->fastLearnTableViewForTesting()->isHidden(); }));
+    EXPECT_EQ(rowTexts(*tree->fastLearnTableViewForTesting()),
+              (std::vector<std::string>{"词汇与语法", "阅读理解", "翻译与写作"}));
+    t::chooseRow(*tree->fastLearnTableViewForTesting(), 0);
     t::settle();
     auto level2 = topAs<FastLearnViewController>();
     ASSERT_NE(level2, tree);
     EXPECT_EQ(level2->title(), "词汇与语法");
     EXPECT_EQ(tree->navigationItem().backBarButtonItem()->title(), "返回");
-    t::chooseRow(*level2->fastLearnTableView(), 1);  // 动词时态
+    t::chooseRow(*level2->fastLearnTableViewForTesting(), 1);  // 动词时态
     t::settle();
     auto level3 = topAs<FastLearnViewController>();
-    EXPECT_EQ(rowTexts(*level3->fastLearnTableView()),
+    EXPECT_EQ(rowTexts(*level3->fastLearnTableViewForTesting()),
               (std::vector<std::string>{"一般现在时", "完成时", "将来时", "被动语态"}));
-    t::chooseRow(*level3->fastLearnTableView(), 0);
+    t::chooseRow(*level3->fastLearnTableViewForTesting(), 0);
     auto detail = waitForTop<FastLearnDetailViewController>();
     ASSERT_TRUE(detail);
-    EXPECT_EQ(detail->chapterid, "1021");
-    EXPECT_EQ(detail->navTitle, "一般现在时");
-    ASSERT_TRUE(waitFor([&] { return detail->isLoaded(); }));
+    EXPECT_EQ(detail->setupForTesting().chapterid, "1021");
+    EXPECT_EQ(detail->setupForTesting().navTitle, "一般现在时");
+    ASSERT_TRUE(waitFor([&] { return detail->isLoadedForTesting(); }));
     EXPECT_EQ(detail->title(), "一般现在时");
     EXPECT_EQ(requestsTo("/quenlowcore/Chapter/Test/1021").size(), 1u);
-    EXPECT_EQ(detail->chapterTestArray().size(), detail->testsList().size());
-    EXPECT_EQ(detail->pageButton()->title(), "1/1页");
+    EXPECT_EQ(detail->chapterTestArrayForTesting().size(), detail->testsListForTesting().size());
+    EXPECT_EQ(detail->pageButtonForTesting()->title(), "1/1页");
 }
 
 TEST_F(QuickPracticeTest, PagesOfTwentyRowsAndQuestionsCutAlikeAndThePageGoesToTheAnsweringScreen) {
@@ -275,31 +313,31 @@ TEST_F(QuickPracticeTest, PagesOfTwentyRowsAndQuestionsCutAlikeAndThePageGoesToT
     Value whole = wholeBank();
     server->setRawReply("exam/quenlowcore/Chapter/Test/1021", whole.toJson());
     auto detail = openDetail("1021", "动词");
-    ASSERT_TRUE(detail->isLoaded());
-    const size_t n = detail->testsList().size();
+    ASSERT_TRUE(detail->isLoadedForTesting());
+    const size_t n = detail->testsListForTesting().size();
     ASSERT_GT(n, 40u) << "three pages";
     const auto pages = static_cast<std::int64_t>((n + 19) / 20);
-    EXPECT_EQ(detail->pageButton()->title(), "1/" + std::to_string(pages) + "页");
-    EXPECT_EQ(detail->testsCount, static_cast<std::int64_t>(n));
+    EXPECT_EQ(detail->pageButtonForTesting()->title(), "1/" + std::to_string(pages) + "页");
+    EXPECT_EQ(detail->setupForTesting().testsCount, static_cast<std::int64_t>(n));
     auto rowsOnScreen = [&] { return detail->tableView()->numberOfRowsInSection(0); };
     EXPECT_EQ(rowsOnScreen(), 20);
 
-    detail->previousPage();
+    tapTool(*detail, "上一页");
     EXPECT_EQ(alertText(), "动词|已经是第一页了！");
     pressAlert("OK");
-    detail->nextPage();
-    EXPECT_EQ(detail->pageButton()->title(), "2/" + std::to_string(pages) + "页");
-    detail->fastPaging();
+    tapTool(*detail, "下一页");
+    EXPECT_EQ(detail->pageButtonForTesting()->title(), "2/" + std::to_string(pages) + "页");
+    tapTool(*detail, "跳转");
     jumpTo("2");
     EXPECT_EQ(alertText(), "跳转|已经跳转到本页");
     pressAlert("OK");
-    detail->fastPaging();
+    tapTool(*detail, "跳转");
     jumpTo(std::to_string(pages));
     EXPECT_EQ(rowsOnScreen(), static_cast<int>(n - 20 * static_cast<size_t>(pages - 1)));
-    detail->nextPage();
+    tapTool(*detail, "下一页");
     EXPECT_EQ(alertText(), "动词|已经是最后一页了！");
     pressAlert("OK");
-    detail->fastPaging();
+    tapTool(*detail, "跳转");
     jumpTo("0");
     EXPECT_EQ(alertText(), "跳转|请输入1~" + std::to_string(pages) + "之间的数字！");
     pressAlert("OK");
@@ -307,13 +345,13 @@ TEST_F(QuickPracticeTest, PagesOfTwentyRowsAndQuestionsCutAlikeAndThePageGoesToT
     EXPECT_EQ(requestsTo("/Chapter/Test/1021").size(), 1u) << "paging asks nothing";
 
     // The third row of page 2, with a reply cut to the page.
-    detail->fastPaging();
+    tapTool(*detail, "跳转");
     jumpTo("2");
     t::chooseRow(*detail->tableView(), 2);
     auto answering = waitForTop<ExammingViewController>();
     ASSERT_TRUE(answering);
     const auto s = handedOver(*answering);
-    std::vector<Questions::Ptr> page2(detail->testsList().begin() + 20, detail->testsList().begin() + 40);
+    std::vector<Questions::Ptr> page2(detail->testsListForTesting().begin() + 20, detail->testsListForTesting().begin() + 40);
     EXPECT_EQ(s.testPager->testArray, page2);
     EXPECT_EQ(s.testPager->currentTest, page2[2]);
     EXPECT_EQ(s.originalMode, ExamMode::Reading);
@@ -364,12 +402,12 @@ TEST_F(QuickPracticeTest, FailuresLeaveTheListEmptyAndTheToolbarIdle) {
             EXPECT_EQ(alert, c.alert);
         }
         ui::AlertView::forgetAllShown();
-        EXPECT_FALSE(detail->isLoaded());
+        EXPECT_FALSE(detail->isLoadedForTesting());
         EXPECT_EQ(detail->tableView()->numberOfRowsInSection(0), 0);
-        detail->nextPage();
-        detail->previousPage();
-        detail->fastPaging();
-        detail->browsePage();
+        tapTool(*detail, "下一页");
+        tapTool(*detail, "上一页");
+        tapTool(*detail, "跳转");
+        tapTool(*detail, "浏览");
         t::pump();
         EXPECT_EQ(t::visibleAlert(), nullptr) << "the toolbar does nothing before a list has loaded";
         EXPECT_TRUE(topAs<FastLearnDetailViewController>());

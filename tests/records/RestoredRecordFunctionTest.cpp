@@ -107,11 +107,11 @@ TEST_F(RestoredRecordFunctionTest, AChapterPracticeRestoredAfterAMockExamIsOffer
     for (const char* chapter : {"词汇与语法", "名词与冠词", "冠词用法"}) {
         auto list = std::dynamic_pointer_cast<ChaptListViewController>(top());
         ASSERT_TRUE(list) << chapter;
-        ASSERT_TRUE(waitFor([&] { return !rowTexts(*list->tableView()).empty(); }));
-        auto names = rowTexts(*list->tableView());
+        ASSERT_TRUE(waitFor([&] { return !rowTexts(*list->tableViewForTesting()).empty(); }));
+        auto names = rowTexts(*list->tableViewForTesting());
         auto at = std::find(names.begin(), names.end(), chapter);
         ASSERT_NE(at, names.end()) << chapter;
-        ui::testing::chooseRow(*list->tableView(), static_cast<int>(at - names.begin()));
+        ui::testing::chooseRow(*list->tableViewForTesting(), static_cast<int>(at - names.begin()));
         ui::testing::settle();
     }
     auto exam = run();

@@ -208,10 +208,7 @@ const std::map<std::string, Opener>& openers() {
         {"fastLearnDetail",
          {"a chapter row of fastLearnList: the chapter, its name the title", Shown::Pushed,
           as<FastLearnDetailViewController>([](FastLearnDetailViewController& vc) {
-              vc.softname = "quenlowcore";
-              vc.chapterid = "1011";
-              vc.navTitle = "可数与不可数名词";
-              vc.testsCount = 3;
+              vc.setUp({.softname = "quenlowcore", .chapterid = "1011", .navTitle = "可数与不可数名词", .testsCount = 3});
           })}},
         {"learnWord",
          {"the dictionary home's 必备单词: the list, its module and title", Shown::Pushed,
@@ -322,7 +319,7 @@ const std::map<std::string, Opener>& openers() {
           })}},
         {"imageBrowser",
          {"a picture tap on the answering screen: presented without a bar", Shown::Modal,
-          as<ImageBrowserViewController>([](ImageBrowserViewController& vc) { vc.webhtml = "<img src='' />"; })}},
+          as<ImageBrowserViewController>([](ImageBrowserViewController& vc) { vc.setUp({.webhtml = "<img src='' />"}); })}},
         {"myNote", {"the question-notes screen: its first row", Shown::Part}},
         {"learningRecord", {"no screen opens it", Shown::Part}},
     };
