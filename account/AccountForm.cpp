@@ -93,7 +93,7 @@ void CaptchaForm::addCaptchaView(ui::View& parent, ui::Rect frame) {
 
 void CaptchaForm::addRefreshButton(ui::View& parent, ui::Rect frame, const std::string& identifier,
                                    std::function<void()> action) {
-    auto b = button(parent, frame, "看不清，换一张", identifier, weak_from_this(), std::move(action));
+    auto b = button(parent, frame, "看不清，换一张", identifier, weakSelf<CaptchaForm>(), std::move(action));
     b->titleLabel().setFont(ui::Font::systemFontOfSize(12));
 }
 

@@ -48,7 +48,7 @@ std::string& captchaIdentifier();
 // the answer to an older one goes nowhere.
 class CaptchaForm : public ui::ViewController, public ui::TextFieldDelegate, public ui::WebViewDelegate, public UserDelegate {
 public:
-    const std::shared_ptr<ui::WebView>& wbCodeImage() const { return wbCodeImage_; }
+    const std::shared_ptr<ui::WebView>& wbCodeImageForTesting() const { return wbCodeImage_; }
 
     // Asks for a new captcha; its picture follows.
     void getGuid();

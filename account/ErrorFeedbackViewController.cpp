@@ -18,10 +18,10 @@ using namespace accountform;
 void ErrorFeedbackViewController::viewDidLoad() {
     setTitle("错题反馈");
     auto& v = form(*this);
-    std::weak_ptr<const void> owner = weak_from_this();
+    auto weak = weakSelf<ErrorFeedbackViewController>();
     caption(v, ui::Rect(20, 12, 280, 24), "请选择错误类型");
     auto category = [&](double x, double y, const std::string& title, const std::string& id, int tag) {
-        auto b = button(v, ui::Rect(x, y, 135, 34), title, id, owner, [this, tag] { isChooesClick(tag); });
+        auto b = button(v, ui::Rect(x, y, 135, 34), title, id, weak, [this, tag] { isChooesClick(tag); });
         b->setTag(tag);
         return b;
     };
@@ -34,14 +34,13 @@ void ErrorFeedbackViewController::viewDidLoad() {
     feedbackTextView_->setText(kHint);
     feedbackTextView_->setTextColor(ui::Color::grayColor());
     feedbackTextView_->setDelegate(self<ui::TextViewDelegate>());
-    auto submit = button(v, ui::Rect(20, 246, 280, 40), "提交", "submitClick", owner, [this] { submitClick(); });
+    auto submit = button(v, ui::Rect(20, 246, 280, 40), "提交", "submitClick", weak, [this] { submitClick(); });
     ui::keepAboveKeyboard(v.sharedSelf(), submit);
     feedback_lab_ = v.add<ui::Label>(ui::Rect(20, 296, 280, 30));
     feedback_lab_->setIdentifier("feedback_lab");
     feedback_lab_->setText("查看我的反馈记录");
     feedback_lab_->setTextColor(ui::Color::rgb255(30, 100, 200));
     feedback_lab_->setUserInteractionEnabled(true);
-    auto weak = weakSelf<ErrorFeedbackViewController>();
     feedback_lab_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
         if (auto self = weak.lock()) self->toFeedbackRecord();
     }));
@@ -216,7 +215,7 @@ void FeedbackRecordViewController::removeSuggestion(int row) {
     auto weak = weakSelf<FeedbackRecordViewController>();
     kit::alert(os::Bundle::localizedString("alertTitle"), "您确定要删除吗？", {"取消"}, {kit::AlertButton("确定", [weak, sid] {
                    auto self = weak.lock();
-                   if (!self) return;
+                   if (!self || !kit::reachableOrAlert()) return;
                    self->centerBll_ = std::make_shared<Center>();
                    self->centerBll_->setDelegate(self->self<CenterDelegate>());
                    self->centerBll_->removeSuggestion(QBHelper::getQBAppName()["Value"].stringValue(), sid);
@@ -224,12 +223,10 @@ void FeedbackRecordViewController::removeSuggestion(int row) {
 }
 
 void FeedbackRecordViewController::didRemoveSuggestion(bool, const os::Value& json) {
-    if (json.isNone())
-        return kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("requestFaile"), {"OK"});
     if (json["Body"].intValue() == 1) {
         kit::alert(os::Bundle::localizedString("alertTitle"), "删除成功", {"OK"});
         load();
     } else {
-        kit::alert(os::Bundle::localizedString("alertTitle"), "删除失败", {"OK"});
+        kit::alert(os::Bundle::localizedString("alertTitle"), kit::failureText(json, "删除失败"), {"OK"});
     }
 }

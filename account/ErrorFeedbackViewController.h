@@ -28,16 +28,16 @@ public:
     const Questions::Ptr& currentTest() const { return currentTest_; }
 
     void viewDidLoad() override;
-    // The category buttons, tags 0 to 3.
-    void isChooesClick(int tag);
     void submitClick();
-    void toFeedbackRecord();
 
     bool textViewShouldBeginEditing(ui::TextView& tv) override;
     void textViewDidEndEditing(ui::TextView& tv) override;
     void didErrorfeedback(bool ok, const os::Value& json) override;
 
 private:
+    // The category buttons, tags 0 to 3.
+    void isChooesClick(int tag);
+    void toFeedbackRecord();
     // The report as sent, or nothing (with the alert shown) when it may not go.
     std::optional<os::Value> report();
     // Each category button shows whether it is the one chosen: the three by their own selection,
@@ -61,7 +61,7 @@ public:
 
     const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
     // The records shown, each [id, categories, content, subject].
-    const os::Value& errfeedbackArr() const { return errfeedbackArr_; }
+    const os::Value& errfeedbackArrForTesting() const { return errfeedbackArr_; }
 
     void viewDidLoad() override;
     void removeSuggestion(int row);

@@ -91,13 +91,12 @@ void FeedbackViewController::viewDidLoad() {
     fendbackTextView_->setIdentifier("fendbackTextView");
     fendbackTextView_->setCornerRadius(6);
     fendbackTextView_->setClipsToBounds(true);
-    std::weak_ptr<const void> owner = weak_from_this();
-    button(*sendView_, ui::Rect(w - 68, 12, 60, 36), "发送", "submitMessage", owner, [this] { submitMessage(); });
+    auto weak = weakSelf<FeedbackViewController>();
+    button(*sendView_, ui::Rect(w - 68, 12, 60, 36), "发送", "submitMessage", weak, [this] { submitMessage(); });
     activityIndicatorView_ = v.add<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::White);
     activityIndicatorView_->setFrame(ui::Rect(w / 2 - 16, h / 2 - 16, 32, 32));
     softName_ = QBHelper::getQBAppName()["Value"].stringValue();
     feedback_Height_ = feedbackWebView_->frame().size.height;
-    auto weak = weakSelf<FeedbackViewController>();
     ui::Keyboard::addObserver(weak, [weak](const ui::KeyboardChange& change) {
         if (auto self = weak.lock(); self && !change.finished) self->keyboardWillChangeFrame(change);
     });
@@ -191,17 +190,13 @@ void FeedbackViewController::allIdea() {
 
 void FeedbackViewController::webViewDidStartLoad(ui::WebView&) {
     endLoading();
-    auto hud = view()->add<ui::HUD>(*view());
-    hud->setLabelText(os::Bundle::localizedString("alertMessage"));
-    hud->setRemoveFromSuperViewOnHide(true);
-    hud->show(true);
-    hudView_ = hud;
+    hudView_ = kit::progress(*view());
     activityIndicatorView_->startAnimating();
     view()->bringSubviewToFront(activityIndicatorView_.get());
 }
 
 void FeedbackViewController::endLoading() {
-    if (auto hud = std::dynamic_pointer_cast<ui::HUD>(hudView_)) hud->hide(true);
+    if (hudView_) hudView_->hide(true);
     hudView_.reset();
     activityIndicatorView_->stopAnimating();
 }

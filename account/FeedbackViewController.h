@@ -7,6 +7,7 @@
 
 #include "core/session/User.h"
 #include "platform/os/Value.h"
+#include "platform/ui/HUD.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/TextView.h"
@@ -17,8 +18,8 @@ class FeedbackViewController : public ui::ViewController, public ui::WebViewDele
 public:
     static constexpr const char* kIdentifier = "feedback";
 
-    const std::shared_ptr<ui::TextView>& fendbackTextView() const { return fendbackTextView_; }
-    const std::shared_ptr<ui::WebView>& feedbackWebView() const { return feedbackWebView_; }
+    const std::shared_ptr<ui::TextView>& fendbackTextViewForTesting() const { return fendbackTextView_; }
+    const std::shared_ptr<ui::WebView>& feedbackWebViewForTesting() const { return feedbackWebView_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -26,12 +27,7 @@ public:
     // The guest history: newest first, at most five {"FeedbackContent", "SaveTime", "UserName"}.
     static os::Value getFeedbackContent();
     static std::string feedbackFilePath();
-    // The guest page from the history.
-    static std::string guestPage(const os::Value& history, const std::string& serviceNumber);
     void submitMessage();
-    void allIdea();
-    // The opinions page of the mobile site for the session's user and subject.
-    static std::string opinionsUrl();
 
     void didFeedback(bool ok, const os::Value& json) override;
     void webViewDidStartLoad(ui::WebView& wv) override;
@@ -39,6 +35,11 @@ public:
     void didFailLoadWithError(ui::WebView& wv, const std::string& error) override;
 
 private:
+    // The guest page from the history.
+    static std::string guestPage(const os::Value& history, const std::string& serviceNumber);
+    void allIdea();
+    // The opinions page of the mobile site for the session's user and subject.
+    static std::string opinionsUrl();
     // The send bar rides on the keyboard while it is up for the entry; the page above shrinks.
     void keyboardWillChangeFrame(const ui::KeyboardChange& change);
     void loadWebView();
@@ -49,7 +50,7 @@ private:
     std::shared_ptr<ui::View> sendView_;
     std::shared_ptr<ui::WebView> feedbackWebView_;
     std::shared_ptr<ui::ActivityIndicatorView> activityIndicatorView_;
-    std::shared_ptr<ui::View> hudView_;
+    std::shared_ptr<ui::HUD> hudView_;
     std::shared_ptr<User> userBll_;
     std::string softName_;
     double feedback_Height_ = 0;

@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "account/LoginViewController.h"
 #include "core/session/QBValidateHelper.h"
 #include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
@@ -26,7 +27,7 @@ const char* kPasswordFault = "请输入6-20位数字、字母或常用符号";
 }  // namespace
 
 void pushLoginScreen(ui::ViewController& opener, bool animated) {
-    auto login = ScreenRegistry::instantiate("login");
+    auto login = ScreenRegistry::instantiate(LoginViewController::kIdentifier);
     if (auto* nav = opener.navigationController(); nav && login) nav->pushViewController(login, animated);
 }
 
@@ -36,14 +37,13 @@ void FindPassWord2ViewController::viewDidLoad() {
     setTitle("找回密码");
     auto& v = form(*this);
     auto fields = self<ui::TextFieldDelegate>();
-    std::weak_ptr<const void> owner = weak_from_this();
+    auto weak = weakSelf<FindPassWord2ViewController>();
     caption(v, ui::Rect(20, 20, 280, 20), "请输入注册时的手机号码或邮箱地址");
     txtAccountName_ = field(v, ui::Rect(20, 44, 280, 36), "手机号码/邮箱地址", "txtAccountName", fields);
     lbAccountName_ = messageLabel(v, ui::Rect(20, 82, 280, 18), "lbAccountName");
     txtSMS_ = field(v, ui::Rect(20, 106, 150, 36), "验证码", "txtSMS", fields);
     txtSMS_->clearButtonMode = ui::TextField::ViewMode::Never;
     addCaptchaView(v, ui::Rect(180, 106, 120, 36));
-    auto weak = weakSelf<FindPassWord2ViewController>();
     auto tap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
         if (auto self = weak.lock()) self->handleSingleTap();
     });
@@ -51,7 +51,7 @@ void FindPassWord2ViewController::viewDidLoad() {
     wbCodeImage_->addGestureRecognizer(tap);
     addRefreshButton(v, ui::Rect(180, 144, 120, 24), "changCode", [this] { changCode(); });
     lbSMS_ = messageLabel(v, ui::Rect(20, 144, 150, 18), "lbSMS");
-    btnFindpwd_ = button(v, ui::Rect(20, 184, 280, 40), "找回密码", "btnFindpwd", owner, [this] { findPassword(); });
+    btnFindpwd_ = button(v, ui::Rect(20, 184, 280, 40), "找回密码", "btnFindpwd", weak, [this] { findPassword(); });
     ui::keepAboveKeyboard(v.sharedSelf(), btnFindpwd_);
     getGuid();
     isTel_ = isEmail_ = false;
@@ -179,7 +179,6 @@ void FindPassWord3ViewController::viewDidLoad() {
     setTitle("重置密码");
     auto& v = form(*this);
     auto fields = self<ui::TextFieldDelegate>();
-    std::weak_ptr<const void> owner = weak_from_this();
     auto weak = weakSelf<FindPassWord3ViewController>();
     navigationItem().setLeftBarButtonItem(
         std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Bordered, [weak](ui::BarButtonItem&) {
@@ -192,7 +191,7 @@ void FindPassWord3ViewController::viewDidLoad() {
     txtPassword_ = field(v, ui::Rect(20, 106, 280, 36), "新密码", "txtPassword", fields);
     txtPassword_->setSecureTextEntry(true);
     lbPassword_ = messageLabel(v, ui::Rect(20, 144, 280, 18), "lbPassword");
-    auto reset = button(v, ui::Rect(20, 176, 280, 40), "重置密码", "motifyPassword", owner, [this] { motifyPassword(); });
+    auto reset = button(v, ui::Rect(20, 176, 280, 40), "重置密码", "motifyPassword", weak, [this] { motifyPassword(); });
     ui::keepAboveKeyboard(v.sharedSelf(), reset);
 }
 
@@ -265,10 +264,10 @@ void FindPassWord3ViewController::backToLogin() { pushLoginScreen(*this); }
 void FindPasswordViewController::viewDidLoad() {
     setTitle("找回密码");
     auto& v = form(*this);
-    std::weak_ptr<const void> owner = weak_from_this();
+    auto weak = weakSelf<FindPasswordViewController>();
     caption(v, ui::Rect(20, 20, 280, 20), "请输入注册时的邮箱地址");
     emailField_ = field(v, ui::Rect(20, 44, 280, 36), "邮箱地址", "emailField", self<ui::TextFieldDelegate>());
-    button(v, ui::Rect(20, 96, 280, 40), "发送", "findPasswordClick", owner, [this] { findPasswordClick(); });
+    button(v, ui::Rect(20, 96, 280, 40), "发送", "findPasswordClick", weak, [this] { findPasswordClick(); });
 }
 
 void FindPasswordViewController::viewWillAppear(bool animated) {

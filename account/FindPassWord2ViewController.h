@@ -14,21 +14,17 @@ class FindPassWord2ViewController : public accountform::CaptchaForm {
 public:
     static constexpr const char* kIdentifier = "FindPassWord2ViewController";
 
-    const std::shared_ptr<ui::TextField>& txtAccountName() const { return txtAccountName_; }
-    const std::shared_ptr<ui::TextField>& txtSMS() const { return txtSMS_; }
-    const std::shared_ptr<ui::Label>& lbAccountName() const { return lbAccountName_; }
-    const std::shared_ptr<ui::Button>& btnFindpwd() const { return btnFindpwd_; }
-    bool isTel() const { return isTel_; }
-    bool isEmail() const { return isEmail_; }
-    bool isClicked() const { return isClicked_; }
-    int second() const { return second_; }
+    const std::shared_ptr<ui::TextField>& txtAccountNameForTesting() const { return txtAccountName_; }
+    const std::shared_ptr<ui::TextField>& txtSMSForTesting() const { return txtSMS_; }
+    const std::shared_ptr<ui::Label>& lbAccountNameForTesting() const { return lbAccountName_; }
+    const std::shared_ptr<ui::Button>& btnFindpwdForTesting() const { return btnFindpwd_; }
+    bool isTelForTesting() const { return isTel_; }
+    bool isClickedForTesting() const { return isClicked_; }
+    int secondForTesting() const { return second_; }
 
     void viewDidLoad() override;
 
     void findPassword();
-    void changCode();
-    void handleSingleTap();
-    void hideKey();
 
     void didCheckNewUsername(bool ok, const os::Value& json) override;
     void didVerifyCode(bool ok, const os::Value& json) override;
@@ -37,6 +33,9 @@ public:
     bool textFieldShouldReturn(ui::TextField& tf) override;
 
 private:
+    void changCode();
+    void handleSingleTap();
+    void hideKey();
     void getCode();
     bool fieldIsEmpty();
     void fireGetCaptchTimer();
@@ -59,16 +58,14 @@ class FindPassWord3ViewController : public ui::ViewController, public ui::TextFi
 public:
     static constexpr const char* kIdentifier = "FindPassWord3ViewController";
 
-    const std::shared_ptr<ui::TextField>& txtSMS() const { return txtSMS_; }
-    const std::shared_ptr<ui::TextField>& txtPassword() const { return txtPassword_; }
-    const std::shared_ptr<ui::Label>& lbSMS() const { return lbSMS_; }
-    const std::shared_ptr<ui::Label>& lbPassword() const { return lbPassword_; }
+    const std::shared_ptr<ui::TextField>& txtSMSForTesting() const { return txtSMS_; }
+    const std::shared_ptr<ui::TextField>& txtPasswordForTesting() const { return txtPassword_; }
+    const std::shared_ptr<ui::Label>& lbSMSForTesting() const { return lbSMS_; }
+    const std::shared_ptr<ui::Label>& lbPasswordForTesting() const { return lbPassword_; }
 
     void viewDidLoad() override;
 
     void motifyPassword();
-    void backToLogin();
-    void hideKeyboard();
 
     void didMotifyPassword(bool ok, const os::Value& json) override;
     void didCheckSMSCode(bool ok, const os::Value& json) override;
@@ -77,6 +74,8 @@ public:
     bool textFieldShouldReturn(ui::TextField& tf) override;
 
 private:
+    void backToLogin();
+    void hideKeyboard();
     std::shared_ptr<User> userBll_;
     std::shared_ptr<ui::TextField> txtSMS_, txtPassword_;
     std::shared_ptr<ui::Label> lbSMS_, lbPassword_;
@@ -87,18 +86,18 @@ class FindPasswordViewController : public ui::ViewController, public ui::TextFie
 public:
     static constexpr const char* kIdentifier = "findPassword";
 
-    const std::shared_ptr<ui::TextField>& emailField() const { return emailField_; }
+    const std::shared_ptr<ui::TextField>& emailFieldForTesting() const { return emailField_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
     void findPasswordClick();
-    void backClick();
-    void closeKeyboard();
 
     void didFindPassword(bool ok, const os::Value& json) override;
 
 private:
+    void backClick();
+    void closeKeyboard();
     std::shared_ptr<User> userBll_;
     std::shared_ptr<ui::TextField> emailField_;
 };

@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "account/AccountSession.h"
+#include "account/FindPassWord2ViewController.h"
+#include "account/RegisterViewController2.h"
 #include "core/net/ServerApi.h"
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
@@ -18,7 +20,6 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/HUD.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/NavigationController.h"
@@ -31,15 +32,15 @@ std::string withoutBlanks(std::string s) {
     return s;
 }
 
-std::shared_ptr<ui::Button> makeButton(ui::Rect frame, const std::string& title) {
-    auto b = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, frame);
+std::shared_ptr<ui::Button> addButton(ui::View& parent, ui::Rect frame, const std::string& title) {
+    auto b = parent.add<ui::Button>(ui::Button::Type::RoundedRect, frame);
     b->setTitle(title);
     return b;
 }
 
 // A switch: a check box beside the title, ticked while the button is selected.
-std::shared_ptr<ui::Button> makeSwitch(ui::Rect frame, const std::string& title, const std::string& id) {
-    auto b = makeButton(frame, title);
+std::shared_ptr<ui::Button> addSwitch(ui::View& parent, ui::Rect frame, const std::string& title, const std::string& id) {
+    auto b = addButton(parent, frame, title);
     b->setIdentifier(id);
     b->setImage(ui::Image::imageNamed("login_switch_off"));
     b->setImage(ui::Image::imageNamed("login_switch_on"), ui::StateSelected);
@@ -51,7 +52,7 @@ std::shared_ptr<ui::Button> makeSwitch(ui::Rect frame, const std::string& title,
 void LoginViewController::makeViews() {
     auto v = view();
     v->setBackgroundColor(ui::Color::rgb255(240, 240, 240));
-    auto owner = weakSelf<LoginViewController>();
+    auto weak = weakSelf<LoginViewController>();
     // The form keeps the phone's width, in the middle of a wider screen.
     auto form = ui::addCentredColumn(*v);
 
@@ -72,24 +73,23 @@ void LoginViewController::makeViews() {
     pwdField_ = field(204, "密码", "pwdField");
     pwdField_->setSecureTextEntry(true);
 
-    btnSavePwd_ = makeSwitch(ui::Rect(20, 250, 130, 30), "记住密码", "btnSavePwd");
-    btnSavePwd_->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { savePwdClick(); });
-    btnAutoLogin_ = makeSwitch(ui::Rect(170, 250, 130, 30), "自动登录", "btnAutoLogin");
-    btnAutoLogin_->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { autoLoginClick(); });
-    auto login = makeButton(ui::Rect(20, 295, 280, 40), "登录");
+    btnSavePwd_ = addSwitch(*form, ui::Rect(20, 250, 130, 30), "记住密码", "btnSavePwd");
+    btnSavePwd_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { savePwdClick(); });
+    btnAutoLogin_ = addSwitch(*form, ui::Rect(170, 250, 130, 30), "自动登录", "btnAutoLogin");
+    btnAutoLogin_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { autoLoginClick(); });
+    auto login = addButton(*form, ui::Rect(20, 295, 280, 40), "登录");
     login->setIdentifier("loginButton");
-    login->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { loginAction(); });
-    auto regist = makeButton(ui::Rect(20, 345, 130, 30), "注册");
-    regist->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { registClick(); });
-    auto find = makeButton(ui::Rect(170, 345, 130, 30), "找回密码");
-    find->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { findPasswordClick(); });
-    for (const auto& b : {btnSavePwd_, btnAutoLogin_, login, regist, find}) form->addSubview(b);
-    // Below the navigation bar, the form rises for the keyboard as far as it needs to show its
-    // buttons down to 注册 and 找回密码.
-    ui::keepAboveKeyboard(v, regist, 64);
+    login->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { loginAction(); });
+    auto regist = addButton(*form, ui::Rect(20, 345, 130, 30), "注册");
+    regist->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { registClick(); });
+    auto find = addButton(*form, ui::Rect(170, 345, 130, 30), "找回密码");
+    find->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { findPasswordClick(); });
+    // Below the bars, the form rises for the keyboard as far as it needs to show its buttons
+    // down to 注册 and 找回密码.
+    ui::keepAboveKeyboard(v, regist, kit::kBarsHeight);
 
-    auto tap = std::make_shared<ui::TapGestureRecognizer>([owner](ui::GestureRecognizer&) {
-        if (auto self = owner.lock()) self->hidekeyboard();
+    auto tap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
+        if (auto self = weak.lock()) self->hidekeyboard();
     });
     tap->setCancelsTouchesInView(false);
     v->addGestureRecognizer(tap);
@@ -98,10 +98,10 @@ void LoginViewController::makeViews() {
 void LoginViewController::viewDidLoad() {
     // 1. Title and the way back.
     setTitle("登录");
-    auto owner = weakSelf<LoginViewController>();
+    auto weak = weakSelf<LoginViewController>();
     navigationItem().setLeftBarButtonItem(
-        std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Bordered, [owner](ui::BarButtonItem&) {
-            if (auto self = owner.lock()) self->closeLoginViewController();
+        std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Bordered, [weak](ui::BarButtonItem&) {
+            if (auto self = weak.lock()) self->closeLoginViewController();
         }));
     makeViews();
     // 2. The saved account and password, and the switches as the last sign-in left them.
@@ -174,10 +174,12 @@ void LoginViewController::autoLoginClick() {
     }
 }
 
-void LoginViewController::registClick() { ScreenRegistry::push(*this, ScreenRegistry::instantiate("register2")); }
+void LoginViewController::registClick() {
+    ScreenRegistry::push(*this, ScreenRegistry::instantiate(RegisterViewController2::kIdentifier));
+}
 
 void LoginViewController::findPasswordClick() {
-    ScreenRegistry::push(*this, ScreenRegistry::instantiate("FindPassWord2ViewController"));
+    ScreenRegistry::push(*this, ScreenRegistry::instantiate(FindPassWord2ViewController::kIdentifier));
 }
 
 void LoginViewController::loginAction() {
@@ -199,10 +201,7 @@ void LoginViewController::didLogin(bool ok, const os::Value& json) {
     if (!ok || !AccountSession::isUserRecord(json["Body"])) {
         // A cookie the refused reply may have set makes no session of it.
         if (!AccountSession::isLoggedIn()) os::HttpClient::shared().clearCookies();
-        std::string message = json.isNone() || !json["Message"].isString() || json["Message"].str().empty()
-                                  ? "请求失败！"
-                                  : json["Message"].str();
-        return kit::alert(os::Bundle::localizedString("alertTitle"), message, {"OK"});
+        return kit::alert(os::Bundle::localizedString("alertTitle"), kit::messageOr(json, "请求失败！"), {"OK"});
     }
     loginAccepted(json["Body"]);
 }
@@ -214,13 +213,7 @@ void LoginViewController::loginAccepted(const os::Value& body) {
     // The head photo and the personal details are fetched on a worker while the overlay covers
     // the window; what follows runs on the main thread, in order.
     auto self = this->self<LoginViewController>();
-    std::shared_ptr<ui::HUD> hud;
-    if (auto window = QBHelper::getAppdelegate()->window()) {
-        hud = window->add<ui::HUD>(*window);
-        hud->setLabelText(os::Bundle::localizedString("alertMessage"));
-        hud->setRemoveFromSuperViewOnHide(true);
-        hud->show(true);
-    }
+    auto hud = kit::progress();
     centerBll_ = std::make_shared<Center>();
     std::string name = withoutBlanks(usernameFieldText_);
     os::Value id = body["ID"];
@@ -254,7 +247,7 @@ void LoginViewController::downloadImage(const std::string& name, const os::Value
 void LoginViewController::didGetPersonalDetails(const os::Value& reply) {
     if (reply.isNone() || !reply["Body"].isObject()) {
         dropAcceptedSignIn();
-        return QBNetworkHelper::hudPrompt("登录失败");
+        return kit::toast("登录失败");
     }
     acceptedDetails_ = reply["Body"];
     userBll_ = std::make_shared<User>();
@@ -272,9 +265,8 @@ void LoginViewController::didAppInfo(bool ok, const os::Value& json) {
     if (acceptedUser_.isNone()) return;
     if (!ok) {
         dropAcceptedSignIn();
-        if (json.isNone())
-            return kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("requestFaile"), {"OK"});
-        return QBNetworkHelper::hudPrompt("登录失败");
+        if (json.isNone()) return kit::alert(os::Bundle::localizedString("alertTitle"), kit::failureText(json), {"OK"});
+        return kit::toast("登录失败");
     }
     auto keep = shared_from_this();  // rebuilding the root may release this screen
     auto app = QBHelper::getAppdelegate();
@@ -297,7 +289,7 @@ void LoginViewController::didAppInfo(bool ok, const os::Value& json) {
         }
     }
     QBNetworkHelper::setMinNavigationTitle();
-    bool stolen = isStolen_ || (!road.empty() && road.front()->isStolen());
+    bool stolen = isStolen_ || (!road.empty() && road.front()->isStolen_);
     if (AccountSession::userInfo()["LoginCount"].intValue() == 1 || stolen) return QBHelper::showMainVC();
     leaveRoad(road);
 }

@@ -35,13 +35,10 @@ public:
     std::shared_ptr<LoginDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<LoginDelegate>& d) { delegate_ = d; }
     void setIsStolen(bool stolen) override { isStolen_ = stolen; }
-    bool isStolen() const { return isStolen_; }
 
     // The account name and password the request sends, the files are named after and that are
     // saved; taken from the form, or set by a caller that does not show the screen.
-    const std::string& usernameFieldText() const { return usernameFieldText_; }
     void setUsernameFieldText(std::string text) { usernameFieldText_ = std::move(text); }
-    const std::string& pwdFieldText() const { return pwdFieldText_; }
     void setPwdFieldText(std::string text) { pwdFieldText_ = std::move(text); }
 
     // The form shows name, no password and name's head photo (a registration hands over its
@@ -51,32 +48,16 @@ public:
     // The form (null until the view has loaded).
     const std::shared_ptr<ui::TextField>& usernameField() const { return usernameField_; }
     const std::shared_ptr<ui::TextField>& pwdField() const { return pwdField_; }
-    const std::shared_ptr<ui::ImageView>& userImage() const { return userImage_; }
-    const std::shared_ptr<ui::Button>& btnSavePwd() const { return btnSavePwd_; }
-    const std::shared_ptr<ui::Button>& btnAutoLogin() const { return btnAutoLogin_; }
-    bool isSavaPwd() const { return isSavaPwd_; }
-    bool isAutoLogin() const { return isAutoLogin_; }
 
     void viewDidLoad() override;
 
-    // Actions.
+    // The 登录 button; also the automatic sign-in of a caller that does not show the screen.
     void loginAction();
-    void registClick();
+    // The 找回密码 button.
     void findPasswordClick();
-    void savePwdClick();
-    void autoLoginClick();
-    // Ends editing in the form (the keyboard goes down).
-    void hidekeyboard();
-    // "返回": a stolen screen rebuilds the main screen without the automatic sign-in; a pushed
-    // one pops itself; a presented one is dismissed.
-    void closeLoginViewController();
-    // The head photo of usernameFieldText (YES) or of the name in the field (NO), or none.
-    void setImage(bool fromText);
 
-    // The sign-in's steps.
     void didLogin(bool ok, const os::Value& json) override;
     void didAppInfo(bool ok, const os::Value& json) override;
-    void didGetPersonalDetails(const os::Value& reply);
 
     // Fetches the head photo of user id from the API server and stores it under name, unless a
     // file of that name exists. Blocks; any thread.
@@ -87,8 +68,27 @@ public:
     void textFieldDidEndEditing(ui::TextField& tf) override;
     bool textFieldShouldReturn(ui::TextField& tf) override;
 
+    bool isStolenForTesting() const { return isStolen_; }
+    const std::string& usernameFieldTextForTesting() const { return usernameFieldText_; }
+    const std::shared_ptr<ui::ImageView>& userImageForTesting() const { return userImage_; }
+    const std::shared_ptr<ui::Button>& btnSavePwdForTesting() const { return btnSavePwd_; }
+    const std::shared_ptr<ui::Button>& btnAutoLoginForTesting() const { return btnAutoLogin_; }
+
 private:
     void makeViews();
+    // The other buttons.
+    void registClick();
+    void savePwdClick();
+    void autoLoginClick();
+    // Ends editing in the form (the keyboard goes down).
+    void hidekeyboard();
+    // "返回": a stolen screen rebuilds the main screen without the automatic sign-in; a pushed
+    // one pops itself; a presented one is dismissed.
+    void closeLoginViewController();
+    // The head photo of usernameFieldText (YES) or of the name in the field (NO), or none.
+    void setImage(bool fromText);
+    // The personal details fetched after the server accepted the sign-in.
+    void didGetPersonalDetails(const os::Value& reply);
     // Pops or dismisses this screen, whichever way it was shown.
     void leave();
     // The sign-in screens of this screen's navigation, bottom first (this one alone when it is

@@ -4,6 +4,8 @@
 
 #include "account/AccountForm.h"
 #include "account/AccountSession.h"
+#include "account/LoginViewController.h"
+#include "account/SecuritySetupViewController.h"
 #include "core/net/ServerApi.h"
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
@@ -62,8 +64,8 @@ void MyCenterViewController::viewDidLoad() {
     tableView_->setIdentifier("myCenterTable");
     tableView_->setDataSource(self<ui::TableViewDataSource>());
     tableView_->setDelegate(self<ui::TableViewDelegate>());
-    std::weak_ptr<const void> owner = weak_from_this();
-    button(v, ui::Rect(20, 290, w - 40, 40), "退出登录", "cancelAction", owner, [this] { cancelAction(); });
+    auto weak = weakSelf<MyCenterViewController>();
+    button(v, ui::Rect(20, 290, w - 40, 40), "退出登录", "cancelAction", weak, [this] { cancelAction(); });
 }
 
 void MyCenterViewController::viewWillAppear(bool animated) {
@@ -99,8 +101,8 @@ void MyCenterViewController::didSelectRowAtIndexPath(ui::TableView& tv, const ui
 }
 
 void MyCenterViewController::pushViewController(const std::string& name) {
-    const char* identifier = name == "个人资料"   ? "personalData"
-                             : name == "安全设置" ? "safeSetup"
+    const char* identifier = name == "个人资料"   ? PersonalDataViewController::kIdentifier
+                             : name == "安全设置" ? SecuritySetupViewController::kIdentifier
                              : name == "信息通知" ? "sNotifier"
                                                   : nullptr;
     if (identifier) ScreenRegistry::push(*this, ScreenRegistry::instantiate(identifier));
@@ -124,7 +126,7 @@ void MyCenterViewController::clickedButtonAtIndex(ui::ActionSheet& sheet, int in
         AccountSession::logout(true);
     // The sign-in screen takes the centre's place (and that of anything above it): nothing of the
     // signed-out account stays to be gone back to.
-    auto login = ScreenRegistry::instantiate("login");
+    auto login = ScreenRegistry::instantiate(LoginViewController::kIdentifier);
     auto* nav = navigationController();
     if (!nav || !login) return;
     auto stack = nav->viewControllers();
@@ -161,11 +163,11 @@ void RegionView::cancelPicker(int tag) {
 void PersonalDataViewController::viewDidLoad() {
     setTitle("个人资料");
     auto& v = form(*this);
-    std::weak_ptr<const void> owner = weak_from_this();
+    auto weak = weakSelf<PersonalDataViewController>();
     const os::Value info = AccountSession::userInfo();
     tableView_ = v.add<ui::TableView>(ui::Rect(0, 0, 320, 480));
     tableView_->setBackgroundColor(ui::Color::clearColor());
-    btn_user_background_ = button(v, ui::Rect(110, 67, 190, 40), "更换头像", "btn_user_background", owner,
+    btn_user_background_ = button(v, ui::Rect(110, 67, 190, 40), "更换头像", "btn_user_background", weak,
                                   [this] { selectImageClick(); });
     account_Lab_ = valueLabel(v, ui::Rect(110, 20, 200, 40), "account_Lab");
     account_Lab_->setNumberOfLines(0);
@@ -173,7 +175,7 @@ void PersonalDataViewController::viewDidLoad() {
     auto row = [&](double y, const std::string& title, const std::string& id, int tag) {
         caption(v, ui::Rect(20, y, 80, 40), title);
         auto l = valueLabel(v, ui::Rect(100, y, 140, 40), id);
-        auto b = button(v, ui::Rect(240, y + 5, 60, 30), "修改", "btn_" + id, owner, [this, tag] { textAlertView(tag); });
+        auto b = button(v, ui::Rect(240, y + 5, 60, 30), "修改", "btn_" + id, weak, [this, tag] { textAlertView(tag); });
         b->setTag(tag);
         return std::make_pair(l, b);
     };
@@ -189,7 +191,6 @@ void PersonalDataViewController::viewDidLoad() {
     userImageView_->setTag(kPhotoTag);
     userImageView_->setIdentifier("userImageView");
     userImageView_->setUserInteractionEnabled(true);
-    auto weak = weakSelf<PersonalDataViewController>();
     userImageView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
         if (auto self = weak.lock()) self->toggleFullScreen();
     }));
@@ -346,9 +347,7 @@ void PersonalDataViewController::didCancelPicker(int tag) {
 }
 
 void PersonalDataViewController::submitUpdate() {
-    auto app = QBHelper::getAppdelegate();
-    if (!app->isReachable()) {
-        app->networkAlert(os::Bundle::localizedString("alertNetwork"));
+    if (!kit::reachableOrAlert()) {
         // Nothing changes: the sex shown stays the choice.
         isfemale_ = lab_sex_->text() == "男";
         nickName_.reset();
@@ -407,6 +406,8 @@ void PersonalDataViewController::didFinishPickingMediaWithInfo(ui::ImagePickerCo
 }
 
 void PersonalDataViewController::saveAndUpload(const ui::Image::Ptr& image) {
+    // Offline the photo stays as the server has it.
+    if (!kit::reachableOrAlert()) return;
     auto path = headPhotoOfUser();
     auto jpeg = image ? image->jpegData(0.5) : std::nullopt;
     // Only the re-encoded JPEG is stored and sent; a photo that cannot be written keeps the old file.

@@ -31,8 +31,8 @@ class MyCenterViewController : public ui::ViewController,
 public:
     static constexpr const char* kIdentifier = "myCenter";
 
-    const std::shared_ptr<ui::Label>& userName_Lab() const { return userName_Lab_; }
-    const std::shared_ptr<ui::Label>& account_Lab() const { return account_Lab_; }
+    const std::shared_ptr<ui::Label>& userName_LabForTesting() const { return userName_Lab_; }
+    const std::shared_ptr<ui::Label>& account_LabForTesting() const { return account_Lab_; }
     const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
     const os::Value& array() const { return array_; }
 
@@ -40,8 +40,6 @@ public:
     void viewWillAppear(bool animated) override;
 
     static os::Value loadArrayData();
-    // The sign-out button: asks first.
-    void cancelAction();
 
     int numberOfRowsInSection(ui::TableView& tv, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
@@ -50,6 +48,8 @@ public:
     void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
 
 private:
+    // The sign-out button: asks first.
+    void cancelAction();
     void pushViewController(const std::string& name);
 
     std::shared_ptr<ui::Label> userName_Lab_, account_Lab_;
@@ -89,27 +89,21 @@ public:
     static constexpr const char* kIdentifier = "personalData";
     static constexpr int kPhotoTag = 100;
 
-    const std::shared_ptr<ui::ImageView>& userImageView() const { return userImageView_; }
-    const std::shared_ptr<ui::Label>& account_Lab() const { return account_Lab_; }
-    const std::shared_ptr<ui::Label>& lab_nicheng() const { return lab_nicheng_; }
-    const std::shared_ptr<ui::Label>& lab_sex() const { return lab_sex_; }
-    const std::shared_ptr<ui::Label>& lab_region() const { return lab_region_; }
-    const std::shared_ptr<ui::Button>& btn_user_background() const { return btn_user_background_; }
-    const std::shared_ptr<ui::Button>& btn_niCheng() const { return btn_niCheng_; }
-    const std::shared_ptr<ui::Button>& btn_sex() const { return btn_sex_; }
-    const std::shared_ptr<ui::Button>& btn_region() const { return btn_region_; }
+    const std::shared_ptr<ui::ImageView>& userImageViewForTesting() const { return userImageView_; }
+    const std::shared_ptr<ui::Label>& account_LabForTesting() const { return account_Lab_; }
+    const std::shared_ptr<ui::Label>& lab_nichengForTesting() const { return lab_nicheng_; }
+    const std::shared_ptr<ui::Label>& lab_sexForTesting() const { return lab_sex_; }
+    const std::shared_ptr<ui::Label>& lab_regionForTesting() const { return lab_region_; }
+    const std::shared_ptr<ui::Button>& btn_user_backgroundForTesting() const { return btn_user_background_; }
+    const std::shared_ptr<ui::Button>& btn_niChengForTesting() const { return btn_niCheng_; }
+    const std::shared_ptr<ui::Button>& btn_sexForTesting() const { return btn_sex_; }
+    const std::shared_ptr<ui::Button>& btn_regionForTesting() const { return btn_region_; }
     // The region picker while it is up.
-    const std::shared_ptr<RegionView>& regionView() const { return regionView_; }
+    const std::shared_ptr<RegionView>& regionViewForTesting() const { return regionView_; }
     // The sex the next save sends (YES: 男).
-    bool isfemale() const { return isfemale_; }
+    bool isfemaleForTesting() const { return isfemale_; }
 
     void viewDidLoad() override;
-
-    // The nickname (1), sex (2) and region (3) buttons.
-    void textAlertView(int tag);
-    void selectImageClick();
-    // The photo's tap.
-    void toggleFullScreen();
 
     void didSetPersonalDetails(bool ok, const os::Value& json) override;
     void didCancelPicker(int tag) override;
@@ -120,15 +114,20 @@ public:
     void didFinishPickingMediaWithInfo(ui::ImagePickerController& picker, const ui::ImagePickerMediaInfo& info) override;
     void imagePickerControllerDidCancel(ui::ImagePickerController& picker) override;
     void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
-    // The nickname alert's "修改": the name typed in, checked and sent.
-    void changeNickName(ui::AlertView& alert);
 
-    // Characters above 127 count 2, others 1; the sum halved, rounded up.
-    static size_t unicodeLengthOfString(const std::string& text);
     // The nickname's fault, or "".
     static std::string nickNameFault(const std::string& text);
 
 private:
+    // The nickname (1), sex (2) and region (3) buttons.
+    void textAlertView(int tag);
+    void selectImageClick();
+    // The photo's tap.
+    void toggleFullScreen();
+    // The nickname alert's "修改": the name typed in, checked and sent.
+    void changeNickName(ui::AlertView& alert);
+    // Characters above 127 count 2, others 1; the sum halved, rounded up.
+    static size_t unicodeLengthOfString(const std::string& text);
     // The photo shown full screen: the screen's size, from the form's left edge.
     ui::Rect fullScreenFrame();
     void submitUpdate();

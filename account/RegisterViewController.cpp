@@ -15,7 +15,7 @@ void RegisterViewController::viewDidLoad() {
     navigationItem().setBackBarButtonItem(std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Plain));
     auto& v = form(*this);
     auto fields = self<ui::TextFieldDelegate>();
-    std::weak_ptr<const void> owner = weak_from_this();
+    auto weak = weakSelf<RegisterViewController>();
     caption(v, ui::Rect(20, 20, 80, 36), "手机号码");
     txtTel_ = field(v, ui::Rect(100, 20, 200, 36), "", "txtTel", fields);
     txtTel_->setEnabled(false);
@@ -23,11 +23,11 @@ void RegisterViewController::viewDidLoad() {
     txtCode_ = field(v, ui::Rect(100, 70, 200, 36), "短信验证码", "txtCode", fields);
     txtCode_->keyboardType = ui::KeyboardType::NumberPad;
     lab_code_ = messageLabel(v, ui::Rect(100, 108, 200, 18), "lab_code");
-    button(v, ui::Rect(20, 140, 280, 40), "注册", "registAction", owner, [this] { registAction(); });
+    button(v, ui::Rect(20, 140, 280, 40), "注册", "registAction", weak, [this] { registAction(); });
     isCode_ = false;
     // Opened without step 1 there is nothing to register.
-    if (registerUser)
-        txtTel_->setText(registerUser->TEL);
+    if (registerUser_)
+        txtTel_->setText(registerUser_->TEL);
     else
         lab_code_->setText("请先填写手机号码和密码");
 }
@@ -68,14 +68,14 @@ bool RegisterViewController::fieldIsEmpty() {
 }
 
 void RegisterViewController::registAction() {
-    if (!registerUser) return;
+    if (!registerUser_) return;
     fieldIsEmpty();
     isCode_ = true;
 }
 
 void RegisterViewController::didCheckSMSCode(bool, const os::Value& json) {
     // Valid only when the server names the number of step 1.
-    if (!registerUser || kit::replyText(json) != registerUser->TEL || registerUser->TEL.empty()) {
+    if (!registerUser_ || kit::replyText(json) != registerUser_->TEL || registerUser_->TEL.empty()) {
         lab_code_->setText("验证码不正确，请重新输入");
         return;
     }
@@ -93,8 +93,8 @@ void RegisterViewController::phoneRegister() {
                                         {"NickName", ""},
                                         {"Sex", ""},
                                         {"UserName", ""},
-                                        {"Password", registerUser->PASSWORD},
-                                        {"Tel", registerUser->TEL},
+                                        {"Password", registerUser_->PASSWORD},
+                                        {"Tel", registerUser_->TEL},
                                         {"LoginCheckCode", txtCode_->text()}});
     userBll_ = std::make_shared<User>();
     userBll_->setDelegate(self<UserDelegate>());
@@ -108,10 +108,10 @@ void RegisterViewController::didRegist(bool ok, const os::Value& json) {
         kit::alert("Velmora提醒您", "注册成功", kit::AlertButton("确定", [weak] {
                        auto self = weak.lock();
                        if (!self) return;
-                       auto login = ScreenRegistry::instantiate("login");
+                       auto login = ScreenRegistry::instantiate(LoginViewController::kIdentifier);
                        if (!login) return;
                        if (auto form = std::dynamic_pointer_cast<LoginViewController>(login))
-                           form->showAccount(self->registerUser->TEL);
+                           form->showAccount(self->registerUser_->TEL);
                        if (auto* nav = self->navigationController()) nav->pushViewController(login, false);
                    }));
         return;

@@ -15,13 +15,13 @@ class RegisterViewController : public ui::ViewController, public ui::TextFieldDe
 public:
     static constexpr const char* kIdentifier = "register";
 
-    // Set by step 1 before the screen is shown.
-    std::optional<RegisterUser> registerUser;
+    // The number and password of step 1, set before the screen is shown.
+    void setRegisterUser(RegisterUser user) { registerUser_ = std::move(user); }
 
-    const std::shared_ptr<ui::TextField>& txtTel() const { return txtTel_; }
-    const std::shared_ptr<ui::TextField>& txtCode() const { return txtCode_; }
-    const std::shared_ptr<ui::Label>& lab_code() const { return lab_code_; }
-    bool isCode() const { return isCode_; }
+    const std::shared_ptr<ui::TextField>& txtTelForTesting() const { return txtTel_; }
+    const std::shared_ptr<ui::TextField>& txtCodeForTesting() const { return txtCode_; }
+    const std::shared_ptr<ui::Label>& lab_codeForTesting() const { return lab_code_; }
+    bool isCodeForTesting() const { return isCode_; }
 
     void viewDidLoad() override;
 
@@ -38,6 +38,7 @@ private:
     void phoneRegister();
     void checkCode();
 
+    std::optional<RegisterUser> registerUser_;
     std::shared_ptr<User> userBll_;
     std::shared_ptr<ui::TextField> txtTel_, txtCode_;
     std::shared_ptr<ui::Label> lab_code_;

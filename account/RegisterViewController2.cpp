@@ -14,7 +14,7 @@ void RegisterViewController2::viewDidLoad() {
     navigationItem().setBackBarButtonItem(std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Plain));
     auto& v = form(*this);
     auto fields = self<ui::TextFieldDelegate>();
-    std::weak_ptr<const void> owner = weak_from_this();
+    auto weak = weakSelf<RegisterViewController2>();
     // Rows close enough that the first field and 下一步 both show above the keyboard.
     caption(v, ui::Rect(20, 8, 80, 32), "手机号码");
     txtTel_ = field(v, ui::Rect(100, 8, 200, 32), "请输入手机号码", "txtTel", fields);
@@ -29,7 +29,7 @@ void RegisterViewController2::viewDidLoad() {
     addCaptchaView(v, ui::Rect(196, 102, 104, 36));
     addRefreshButton(v, ui::Rect(196, 139, 104, 20), "refreshImage", [this] { refreshImage(); });
     lab_codeimage_ = messageLabel(v, ui::Rect(100, 137, 90, 15), "lab_codeimage");
-    auto next = button(v, ui::Rect(20, 160, 280, 32), "下一步", "registerNext", owner, [this] { registerNext(); });
+    auto next = button(v, ui::Rect(20, 160, 280, 32), "下一步", "registerNext", weak, [this] { registerNext(); });
     ui::keepAboveKeyboard(v.sharedSelf(), next);
     getGuid();
 }
@@ -116,7 +116,7 @@ void RegisterViewController2::didVerifyCode(bool ok, const os::Value& json) {
     if (ok) {
         auto next = ScreenRegistry::instantiateAs<RegisterViewController>(RegisterViewController::kIdentifier);
         if (!next) return;
-        next->registerUser = RegisterUser{txtTel_->text(), txtPassword_->text()};
+        next->setRegisterUser(RegisterUser{txtTel_->text(), txtPassword_->text()});
         ScreenRegistry::push(*this, next);
         return;
     }

@@ -13,19 +13,18 @@ class RegisterViewController2 : public accountform::CaptchaForm {
 public:
     static constexpr const char* kIdentifier = "register2";
 
-    const std::shared_ptr<ui::TextField>& txtTel() const { return txtTel_; }
-    const std::shared_ptr<ui::TextField>& txtPassword() const { return txtPassword_; }
-    const std::shared_ptr<ui::TextField>& txtCodeIamge() const { return txtCodeIamge_; }
-    const std::shared_ptr<ui::Label>& lab_tel() const { return lab_tel_; }
-    const std::shared_ptr<ui::Label>& lab_password() const { return lab_password_; }
-    const std::shared_ptr<ui::Label>& lab_codeimage() const { return lab_codeimage_; }
-    bool isClicked() const { return isClicked_; }
+    const std::shared_ptr<ui::TextField>& txtTelForTesting() const { return txtTel_; }
+    const std::shared_ptr<ui::TextField>& txtPasswordForTesting() const { return txtPassword_; }
+    const std::shared_ptr<ui::TextField>& txtCodeIamgeForTesting() const { return txtCodeIamge_; }
+    const std::shared_ptr<ui::Label>& lab_telForTesting() const { return lab_tel_; }
+    const std::shared_ptr<ui::Label>& lab_passwordForTesting() const { return lab_password_; }
+    const std::shared_ptr<ui::Label>& lab_codeimageForTesting() const { return lab_codeimage_; }
+    bool isClickedForTesting() const { return isClicked_; }
 
     void viewDidLoad() override;
 
     // Actions.
     void registerNext();
-    void refreshImage();
 
     void didCheckNewUsername(bool ok, const os::Value& json) override;
     void didVerifyCode(bool ok, const os::Value& json) override;
@@ -34,6 +33,7 @@ public:
     bool textFieldShouldReturn(ui::TextField& tf) override;
 
 private:
+    void refreshImage();
     void getCode();
     // The form complete and valid; else the first fault in its label.
     bool fieldIsEmpty();

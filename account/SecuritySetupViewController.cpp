@@ -2,11 +2,11 @@
 
 #include "account/AccountSession.h"
 #include "account/AccountSettings.h"
+#include "account/LoginViewController.h"
 #include "account/PersonalDataViewController.h"
 #include "core/net/ServerApi.h"
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
-#include "core/session/QBNetworkHelper.h"
 #include "core/session/QBValidateHelper.h"
 #include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
@@ -42,7 +42,7 @@ std::string originOf(const std::string& url) {
 void SecuritySetupViewController::viewDidLoad() {
     setTitle("安全设置");
     auto& v = form(*this);
-    std::weak_ptr<const void> owner = weak_from_this();
+    auto weak = weakSelf<SecuritySetupViewController>();
     lab_tel_ = caption(v, ui::Rect(20, 20, 90, 40), "手机号码:");
     lab_phone_ = valueLabel(v, ui::Rect(110, 20, 150, 40), "lab_phone");
     imageV1_ = v.add<ui::ImageView>(ui::Rect(270, 30, 20, 20));
@@ -53,8 +53,8 @@ void SecuritySetupViewController::viewDidLoad() {
     btnEmail_->setIdentifier("btnEmail");
     lab_email_ = caption(v, ui::Rect(20, 70, 90, 40), "安全邮箱:");
     labemail_ = valueLabel(v, ui::Rect(110, 70, 150, 40), "labemail");
-    button(v, ui::Rect(20, 120, 280, 40), "修改安全邮箱", "modifyEmail", owner, [this] { modifyEmail(); });
-    button(v, ui::Rect(20, 170, 280, 40), "修改密码", "pwdSettingClick", owner, [this] { pwdSettingClick(); });
+    button(v, ui::Rect(20, 120, 280, 40), "修改安全邮箱", "modifyEmail", weak, [this] { modifyEmail(); });
+    button(v, ui::Rect(20, 170, 280, 40), "修改密码", "pwdSettingClick", weak, [this] { pwdSettingClick(); });
     setInformation();
     userBll_ = std::make_shared<User>();
     userBll_->setDelegate(self<UserDelegate>());
@@ -104,6 +104,7 @@ void SecuritySetupViewController::changeEmail(ui::AlertView& alert) {
     if (address == boundEmail()) return;
     if (!QBValidateHelper::isValidateEmail(address))
         return kit::alert(os::Bundle::localizedString("alertTitle"), "请输入正确的安全邮箱地址", {"OK"});
+    if (!kit::reachableOrAlert()) return;
     strEmail_ = address;
     centerBll_ = std::make_shared<Center>();
     centerBll_->setDelegate(self<CenterDelegate>());
@@ -127,7 +128,7 @@ void PasswordSettingViewController::viewDidLoad() {
     setTitle("修改密码");
     auto& v = form(*this);
     auto fields = self<ui::TextFieldDelegate>();
-    std::weak_ptr<const void> owner = weak_from_this();
+    auto weak = weakSelf<PasswordSettingViewController>();
     // Rows close enough that the first field and 提交 both show above the keyboard.
     auto row = [&](double y, const std::string& title, const std::string& id, const std::string& labelId) {
         caption(v, ui::Rect(20, y, 80, 32), title);
@@ -138,7 +139,7 @@ void PasswordSettingViewController::viewDidLoad() {
     std::tie(oldPasswordField_, lab_oldPwd_) = row(10, "旧密码", "oldPasswordField", "lab_oldPwd");
     std::tie(setPasswordField_, lab_newPwd_) = row(58, "新密码", "setPasswordField", "lab_newPwd");
     std::tie(setPasswordField2_, lab_newPwd2_) = row(106, "确认密码", "setPasswordField2", "lab_newPwd2");
-    auto submit = button(v, ui::Rect(20, 156, 280, 38), "提交", "submitClickBtn", owner, [this] { submitClickBtn(); });
+    auto submit = button(v, ui::Rect(20, 156, 280, 38), "提交", "submitClickBtn", weak, [this] { submitClickBtn(); });
     ui::keepAboveKeyboard(v.sharedSelf(), submit);
 }
 
@@ -212,15 +213,13 @@ void PasswordSettingViewController::submitClickBtn() {
 }
 
 void PasswordSettingViewController::didResetPassWord(bool ok, const os::Value& json) {
-    if (json.isNone())
-        return kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("requestFaile"), {"OK"});
-    if (!ok) return kit::alert(os::Bundle::localizedString("alertTitle"), kit::replyText(json), {"OK"});
+    if (!ok || json.isNone()) return kit::alert(os::Bundle::localizedString("alertTitle"), kit::failureText(json), {"OK"});
     // The session and the saved sign-in hold the new password, so that the re-login timer and a
     // later change use it.
     setUserInfo("Pwd", sentPassword_);
     AccountSession::replaceSavedPassword(sentPassword_);
     kit::alert(os::Bundle::localizedString("alertTitle"), "密码修改成功，请重新登录", {"OK"});
-    ScreenRegistry::push(*this, ScreenRegistry::instantiate("login"));
+    ScreenRegistry::push(*this, ScreenRegistry::instantiate(LoginViewController::kIdentifier));
 }
 
 // ---- E-mail verification
@@ -228,28 +227,29 @@ void PasswordSettingViewController::didResetPassWord(bool ok, const os::Value& j
 void EmailVerifyViewController::viewDidLoad() {
     setTitle("验证");
     auto& v = form(*this);
-    std::weak_ptr<const void> owner = weak_from_this();
+    auto weak = weakSelf<EmailVerifyViewController>();
     imageView_ = v.add<ui::ImageView>(ui::Rect(20, 20, 40, 40));
     imageView_->setImage(ui::Image::imageNamed("center_message"));
     const ui::Point at{imageView_->frame().origin.x + 30, imageView_->frame().origin.y + 40};
     auto sentence = v.add<ui::Label>(ui::Rect(at.x, at.y, 0, 0));
     sentence->setIdentifier("sentence");
-    QBHelper::setLabel(*sentence, "我们发送了一封验证邮件到" + email + ",请到您的邮箱收信，并点击其中的链接验证您的邮箱。", 18,
+    QBHelper::setLabel(*sentence, "我们发送了一封验证邮件到" + email_ + ",请到您的邮箱收信，并点击其中的链接验证您的邮箱。", 18,
                        220);
     auto address = v.add<ui::Label>(ui::Rect(at.x, at.y, 0, 0));
     address->setIdentifier("address");
-    QBHelper::setLabel(*address, "                    " + email, 18, 220);
+    QBHelper::setLabel(*address, "                    " + email_, 18, 220);
     address->setTextColor(ui::Color::rgb255(255, 0, 0));
     const double y = sentence->frame().origin.y + sentence->frame().size.height + 20;
-    btn_reSendEmail_ = button(v, ui::Rect(20, y, 130, 40), "重新发送", "btn_reSendEmail", owner, [this] { reSendEmail(); });
-    btn_emailVerify_ = button(v, ui::Rect(170, y, 130, 40), "去邮箱验证", "btn_emailVerify", owner,
+    btn_reSendEmail_ = button(v, ui::Rect(20, y, 130, 40), "重新发送", "btn_reSendEmail", weak, [this] { reSendEmail(); });
+    btn_emailVerify_ = button(v, ui::Rect(170, y, 130, 40), "去邮箱验证", "btn_emailVerify", weak,
                               [this] { emailVerifySubmit(); });
 }
 
 void EmailVerifyViewController::reSendEmail() {
+    if (!kit::reachableOrAlert()) return;
     userBll_ = std::make_shared<User>();
     userBll_->setDelegate(self<UserDelegate>());
-    userBll_->reSendEmail(os::Value::object({{"Email", email}}).toJson());
+    userBll_->reSendEmail(os::Value::object({{"Email", email_}}).toJson());
     remainTime_ = 60;
     auto weak = weakSelf<EmailVerifyViewController>();
     countdown_.start(
@@ -271,14 +271,12 @@ void EmailVerifyViewController::timing() {
     }
 }
 
-void EmailVerifyViewController::didReSendEmail(bool, const os::Value& json) {
-    QBNetworkHelper::hudPrompt(kit::failureText(json));
-}
+void EmailVerifyViewController::didReSendEmail(bool, const os::Value& json) { kit::toast(kit::failureText(json)); }
 
 void EmailVerifyViewController::emailVerifySubmit() {
     auto web = ScreenRegistry::instantiateAs<EmailWebViewController>(EmailWebViewController::kIdentifier);
     if (!web) return;
-    web->emailUrl = AccountSettings::webMailUrl(email);
+    web->setEmailUrl(AccountSettings::webMailUrl(email_));
     ScreenRegistry::push(*this, web);
 }
 
@@ -291,11 +289,11 @@ void EmailWebViewController::viewDidLoad() {
     emailWebView_->setIdentifier("emailWebView");
     emailWebView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     emailWebView_->setDelegate(self<ui::WebViewDelegate>());
-    emailWebView_->loadRequest({emailUrl});
+    emailWebView_->loadRequest({emailUrl_});
 }
 
 void EmailWebViewController::webViewDidStartLoad(ui::WebView&) {
-    if (AccountSettings::loadsInManySteps(emailUrl)) {
+    if (AccountSettings::loadsInManySteps(emailUrl_)) {
         if (isActivityIndicator_) return;
         isActivityIndicator_ = true;
     }
@@ -335,7 +333,7 @@ void EmailWebViewController::webViewDidFinishLoad(ui::WebView& wv) {
                        if (auto* nav = self->navigationController()) nav->popViewControllerAnimated(true);
                        return;
                    }
-                   auto login = ScreenRegistry::instantiate("login");
+                   auto login = ScreenRegistry::instantiate(LoginViewController::kIdentifier);
                    if (auto stolen = std::dynamic_pointer_cast<LoginScreen>(login)) stolen->setIsStolen(true);
                    ScreenRegistry::makeRoot(login, true);
                }));

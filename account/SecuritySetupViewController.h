@@ -19,22 +19,22 @@ public:
     static constexpr const char* kIdentifier = "safeSetup";
 
     // Whether the phone is the account's primary identity (the rows swap).
-    bool isTel() const { return isTel_; }
-    const std::shared_ptr<ui::Label>& lab_tel() const { return lab_tel_; }
-    const std::shared_ptr<ui::Label>& lab_phone() const { return lab_phone_; }
-    const std::shared_ptr<ui::Label>& labemail() const { return labemail_; }
-    const std::shared_ptr<ui::Button>& btnEmail() const { return btnEmail_; }
+    bool isTelForTesting() const { return isTel_; }
+    const std::shared_ptr<ui::Label>& lab_telForTesting() const { return lab_tel_; }
+    const std::shared_ptr<ui::Label>& lab_phoneForTesting() const { return lab_phone_; }
+    const std::shared_ptr<ui::Label>& labemailForTesting() const { return labemail_; }
+    const std::shared_ptr<ui::Button>& btnEmailForTesting() const { return btnEmail_; }
 
     void viewDidLoad() override;
     void modifyEmail();
-    void pwdSettingClick();
 
     void didGetPrimary(bool ok, const os::Value& json) override;
     void didSetPersonalDetails(bool ok, const os::Value& json) override;
-    // The e-mail alert's "修改": the address typed in, checked and sent.
-    void changeEmail(ui::AlertView& alert);
 
 private:
+    void pwdSettingClick();
+    // The e-mail alert's "修改": the address typed in, checked and sent.
+    void changeEmail(ui::AlertView& alert);
     void setInformation();
     // The label that shows the e-mail: the first row once the phone is the primary identity.
     ui::Label& emailRow() { return isTel_ ? *lab_phone_ : *labemail_; }
@@ -56,12 +56,12 @@ class PasswordSettingViewController : public ui::ViewController, public ui::Text
 public:
     static constexpr const char* kIdentifier = "password";
 
-    const std::shared_ptr<ui::TextField>& oldPasswordField() const { return oldPasswordField_; }
-    const std::shared_ptr<ui::TextField>& setPasswordField() const { return setPasswordField_; }
-    const std::shared_ptr<ui::TextField>& setPasswordField2() const { return setPasswordField2_; }
-    const std::shared_ptr<ui::Label>& lab_oldPwd() const { return lab_oldPwd_; }
-    const std::shared_ptr<ui::Label>& lab_newPwd() const { return lab_newPwd_; }
-    const std::shared_ptr<ui::Label>& lab_newPwd2() const { return lab_newPwd2_; }
+    const std::shared_ptr<ui::TextField>& oldPasswordFieldForTesting() const { return oldPasswordField_; }
+    const std::shared_ptr<ui::TextField>& setPasswordFieldForTesting() const { return setPasswordField_; }
+    const std::shared_ptr<ui::TextField>& setPasswordField2ForTesting() const { return setPasswordField2_; }
+    const std::shared_ptr<ui::Label>& lab_oldPwdForTesting() const { return lab_oldPwd_; }
+    const std::shared_ptr<ui::Label>& lab_newPwdForTesting() const { return lab_newPwd_; }
+    const std::shared_ptr<ui::Label>& lab_newPwd2ForTesting() const { return lab_newPwd2_; }
 
     void viewDidLoad() override;
     void submitClickBtn();
@@ -83,22 +83,23 @@ class EmailVerifyViewController : public ui::ViewController, public UserDelegate
 public:
     static constexpr const char* kIdentifier = "emailVerify";
 
-    // Set by the opener.
-    std::string email;
+    // The address the mail went to, set by the opener.
+    void setEmail(std::string address) { email_ = std::move(address); }
 
     // The seconds left before the mail may be sent again.
-    int remainTime() const { return remainTime_; }
-    const std::shared_ptr<ui::Button>& btn_reSendEmail() const { return btn_reSendEmail_; }
+    int remainTimeForTesting() const { return remainTime_; }
+    const std::shared_ptr<ui::Button>& btn_reSendEmailForTesting() const { return btn_reSendEmail_; }
 
     void viewDidLoad() override;
     void reSendEmail();
-    void emailVerifySubmit();
     void didReSendEmail(bool ok, const os::Value& json) override;
 
 private:
+    void emailVerifySubmit();
     // A tick of the countdown.
     void timing();
 
+    std::string email_;
     int remainTime_ = 0;
     std::shared_ptr<ui::Button> btn_reSendEmail_, btn_emailVerify_;
     std::shared_ptr<ui::ImageView> imageView_;
@@ -111,23 +112,23 @@ public:
     static constexpr const char* kIdentifier = "emailWeb";
     static constexpr int kOverlayTag = 108;
 
-    // Set by the opener, before the push.
-    std::string emailUrl;
+    // The web mail's address, set by the opener before the push.
+    void setEmailUrl(std::string url) { emailUrl_ = std::move(url); }
 
-    const std::shared_ptr<ui::WebView>& emailWebView() const { return emailWebView_; }
+    const std::shared_ptr<ui::WebView>& emailWebViewForTesting() const { return emailWebView_; }
 
     void viewDidLoad() override;
     void webViewDidStartLoad(ui::WebView& wv) override;
     void webViewDidFinishLoad(ui::WebView& wv) override;
     void didFailLoadWithError(ui::WebView& wv, const std::string& error) override;
 
+private:
     // Whether a page's text is the server's verification answer to act on: JSON, from the API
     // server's origin (after redirects).
     static bool isServerAnswer(const std::string& pageUrl);
-
-private:
     void removeOverlay();
 
+    std::string emailUrl_;
     std::shared_ptr<ui::WebView> emailWebView_;
     bool isActivityIndicator_ = false;
 };

@@ -8,8 +8,8 @@
 #include "platform/ui/SidePanelController.h"
 
 void registerBankScreens() {
-    ScreenRegistry::add<UpdateSoftwareViewController>("updateSoftware");
-    ScreenRegistry::add<DataManagementViewController>("dataManagement");
+    ScreenRegistry::add<UpdateSoftwareViewController>();
+    ScreenRegistry::add<DataManagementViewController>();
     ui::SidePanelController::setDidLoadHook(
         [](ui::SidePanelController&) { os::dispatch::detach([] { QBHelperUpdate::examineExam(); }); });
 }

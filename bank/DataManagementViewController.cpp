@@ -10,20 +10,24 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+constexpr double kToolbarHeight = 44, kPickerHeight = 162;
+}  // namespace
+
 void DataManagementViewController::viewDidLoad() {
     dataManagementArray_ = {kClearRecords, kClearBank};
     auto root = view();
     root->setFrame(ui::Screen::bounds());
     root->setBackgroundColor(ui::Color(0, 0, 0, 0.4));
-    root->setIdentifier("dataManagement");
+    root->setIdentifier(kIdentifier);
 
     // The panel at the bottom of the window: the toolbar above the picker.
-    double width = root->bounds().size.width, height = 44 + 162;
+    double width = root->bounds().size.width, height = kToolbarHeight + kPickerHeight;
     deleteView_ = root->add<ui::View>(ui::Rect(0, root->bounds().size.height - height, width, height));
     deleteView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
     deleteView_->setBackgroundColor(ui::Color::whiteColor());
 
-    myPickerView_ = deleteView_->add<ui::PickerView>(ui::Rect(0, 44, width, 162));
+    myPickerView_ = deleteView_->add<ui::PickerView>(ui::Rect(0, kToolbarHeight, width, kPickerHeight));
     myPickerView_->showsSelectionIndicator = true;
     myPickerView_->setAutoresizingMask(ui::FlexibleWidth);
     myPickerView_->setBackgroundColor(ui::Color::clearColor());
@@ -31,7 +35,8 @@ void DataManagementViewController::viewDidLoad() {
     myPickerView_->setDelegate(self<ui::PickerViewDelegate>());
     myPickerView_->reloadAllComponents();
 
-    if (!toolBar_) toolBar_ = std::make_shared<ui::Toolbar>(ui::Rect(0, myPickerView_->frame().origin.y - 44, width, 44));
+    toolBar_ = deleteView_->add<ui::Toolbar>(
+        ui::Rect(0, myPickerView_->frame().origin.y - kToolbarHeight, width, kToolbarHeight));
     toolBar_->setBarStyle(ui::BarStyle::BlackTranslucent);
     auto weak = weakSelf<DataManagementViewController>();
     auto cancel = std::make_shared<ui::BarButtonItem>("取消", ui::BarButtonItem::Style::Bordered, [weak](ui::BarButtonItem&) {
@@ -41,7 +46,6 @@ void DataManagementViewController::viewDidLoad() {
         if (auto self = weak.lock()) self->okClick();
     });
     toolBar_->setItems({cancel, ui::BarButtonItem::flexibleSpace(), ok});
-    deleteView_->addSubview(toolBar_);
 }
 
 int DataManagementViewController::numberOfRowsInComponent(ui::PickerView&, int) {
@@ -76,9 +80,7 @@ void DataManagementViewController::okClick() {
 }
 
 void DataManagementViewController::deleteSelected(const std::string& row) {
-    hudView_ = view()->add<ui::HUD>(*view());
-    hudView_->setLabelText(os::Bundle::localizedString("alertMessage"));
-    hudView_->show(true);
+    hudView_ = kit::progress(*view());
     bool ok = row == kClearRecords ? clearAnswerRecords() : clearQuestionBank();
     hudView_->removeFromSuperview();
     hudView_.reset();

@@ -15,23 +15,16 @@
 
 class DataManagementViewController : public ui::ViewController, public ui::PickerViewDataSource, public ui::PickerViewDelegate {
 public:
+    static constexpr const char* kIdentifier = "dataManagement";
     static constexpr const char* kClearRecords = "清除答题记录";
     static constexpr const char* kClearBank = "清除题库";
 
     // Set by the opener: run when the overlay closes.
     void setCacelBlock(std::function<void()> block) { cacelBlock_ = std::move(block); }
 
-    const std::shared_ptr<ui::PickerView>& myPickerView() const { return myPickerView_; }
+    const std::shared_ptr<ui::PickerView>& myPickerViewForTesting() const { return myPickerView_; }
 
     void viewDidLoad() override;
-
-    // Toolbar actions.
-    void canceClick();
-    void okClick();
-
-    // The deletions: true when they succeeded (a bank that is not there counts as deleted).
-    static bool clearAnswerRecords();
-    static bool clearQuestionBank();
 
     // Picker.
     int numberOfComponentsInPickerView(ui::PickerView& picker) override { return 1; }
@@ -40,6 +33,12 @@ public:
     double rowHeightForComponent(ui::PickerView& picker, int component) override { return 40; }
 
 private:
+    // Toolbar actions.
+    void canceClick();
+    void okClick();
+    // The deletions: true when they succeeded (a bank that is not there counts as deleted).
+    static bool clearAnswerRecords();
+    static bool clearQuestionBank();
     void deleteSelected(const std::string& row);
     void close();
 

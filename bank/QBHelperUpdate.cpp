@@ -6,7 +6,6 @@
 #include "bank/UpdateSoftwareViewController.h"
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
-#include "core/session/QBNetworkHelper.h"
 #include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "core/store/DBVersionDAO.h"
@@ -82,7 +81,7 @@ void QBHelperUpdate::didQuery(bool ok, const os::Value& json) {
     auto& s = downSession();
     s.set("jsonObject", json);
     if (json["status"].intValue() != 0) {
-        QBNetworkHelper::hudPrompt(json["message"].stringValue());
+        kit::toast(json["message"].stringValue());
         return;
     }
     bool E = s.boolForKey("isEvenMore"), F = s.boolForKey("isFirstOpenMain"), H = s.boolForKey("isHavefileName");
@@ -143,12 +142,10 @@ void QBHelperUpdate::updateAlert(CancelBlock, CompleteBlock completeBlock, StopB
     // stopped or failed download leaves the user the bank they had.
     kit::alert(title, message, {cancel}, {kit::AlertButton(accept, [list, completeBlock, stopBlock, status, H, E, F] {
                    auto board = ui::Storyboard::storyboardWithName(ui::Storyboard::kPhone);
-                   auto screen = ScreenRegistry::instantiateAs<UpdateSoftwareViewController>("updateSoftware", board);
+                   auto screen = ScreenRegistry::instantiateAs<UpdateSoftwareViewController>(
+                       UpdateSoftwareViewController::kIdentifier, board);
                    if (!screen) return;
-                   screen->updateUrlArray = packagesToHandOver(list, H, E, F);
-                   screen->completeBlock = completeBlock;
-                   screen->stopBlock = stopBlock;
-                   screen->status = status;
+                   screen->setUp({packagesToHandOver(list, H, E, F), completeBlock, stopBlock, status});
                    ScreenRegistry::showOverlay(screen);
                })});
 }

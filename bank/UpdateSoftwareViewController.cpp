@@ -56,8 +56,8 @@ ui::Image::Ptr gradientImage() {
     return ui::Image::fromPixels(1, h, std::move(px));
 }
 
-std::shared_ptr<ui::Label> makeLabel(ui::Rect frame, double size) {
-    auto label = std::make_shared<ui::Label>(frame);
+std::shared_ptr<ui::Label> addLabel(ui::View& parent, ui::Rect frame, double size) {
+    auto label = parent.add<ui::Label>(frame);
     label->setFont(ui::Font::systemFontOfSize(size));
     label->setBackgroundColor(ui::Color::clearColor());
     label->setTextAlignment(ui::TextAlignment::Center);
@@ -76,7 +76,7 @@ void UpdateSoftwareViewController::viewDidLoad() {
     auto root = view();
     root->setFrame(ui::Screen::bounds());
     root->setBackgroundColor(ui::Color(0, 0, 0, 0.5));
-    root->setIdentifier("updateSoftware");
+    root->setIdentifier(kIdentifier);
 
     // The box stands in the middle of the screen, a little above it.
     const ui::Size screen = root->bounds().size;
@@ -85,30 +85,27 @@ void UpdateSoftwareViewController::viewDidLoad() {
     contentView_->setClipsToBounds(true);
     auto gradient = contentView_->add<ui::ImageView>(gradientImage());
     gradient->setFrame(contentView_->bounds());
-    titleLabel_ = makeLabel({10, 12, 260, 26}, 18);
+    titleLabel_ = addLabel(*contentView_, {10, 12, 260, 26}, 18);
     titleLabel_->setText("题库更新");
-    lblTotalBytes_ = makeLabel({10, 46, 260, 20}, 14);
-    lblCurrentBytes_ = makeLabel({10, 70, 260, 20}, 14);
-    lblDownloadSpeed_ = makeLabel({10, 94, 260, 20}, 14);
-    lblRemainingTime_ = makeLabel({10, 118, 260, 20}, 14);
-    processView_ = std::make_shared<ui::ProgressView>(ui::Rect(20, 146, 240, 9));
-    down_btn_ = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(80, 166, 120, 32));
+    lblTotalBytes_ = addLabel(*contentView_, {10, 46, 260, 20}, 14);
+    lblCurrentBytes_ = addLabel(*contentView_, {10, 70, 260, 20}, 14);
+    lblDownloadSpeed_ = addLabel(*contentView_, {10, 94, 260, 20}, 14);
+    lblRemainingTime_ = addLabel(*contentView_, {10, 118, 260, 20}, 14);
+    processView_ = contentView_->add<ui::ProgressView>(ui::Rect(20, 146, 240, 9));
+    down_btn_ = contentView_->add<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(80, 166, 120, 32));
     down_btn_->setTitle("停止下载");
     auto weak = weakSelf<UpdateSoftwareViewController>();
     down_btn_->addTarget(weak, ui::TouchUpInside, [weak](ui::Control&) {
         if (auto self = weak.lock()) self->cancelClick();
     });
-    for (const ui::View::Ptr& v : std::initializer_list<ui::View::Ptr>{
-             titleLabel_, lblTotalBytes_, lblCurrentBytes_, lblDownloadSpeed_, lblRemainingTime_, processView_, down_btn_})
-        contentView_->addSubview(v);
 
     // A lone application package has only an installation to show.
-    size_t n = updateUrlArray.size();
-    for (const auto& item : updateUrlArray.items())
+    size_t n = setup_.updateUrlArray.size();
+    for (const auto& item : setup_.updateUrlArray.items())
         isHaveUpdateLibraryVersion_ = !(item["packe_type"].intValue() == 4 && n == 1);
     // A list led by a full bank brings the whole bank (with the patches after it, on a first
     // download).
-    if (n >= 1 && updateUrlArray.at(0)["packe_type"].intValue() == 6) titleLabel_->setText("题库下载");
+    if (n >= 1 && setup_.updateUrlArray.at(0)["packe_type"].intValue() == 6) titleLabel_->setText("题库下载");
     if (!isHaveUpdateLibraryVersion_) {
         lblCurrentBytes_->setHidden(true);
         lblDownloadSpeed_->setHidden(true);
@@ -117,7 +114,7 @@ void UpdateSoftwareViewController::viewDidLoad() {
         lblTotalBytes_->setText("已完成：  ");
         down_btn_->setTitle("停止安装");
     }
-    if (status == 4) down_btn_->setEnabled(false);
+    if (setup_.status == 4) down_btn_->setEnabled(false);
 
     starDownloadr();
 }
@@ -125,7 +122,7 @@ void UpdateSoftwareViewController::viewDidLoad() {
 void UpdateSoftwareViewController::starDownloadr() {
     if (auto why = refusal()) {
         kit::alert("提示", *why, {"确定"});
-        if (stopBlock) stopBlock();
+        if (setup_.stopBlock) setup_.stopBlock();
         // The view is still being put on the window: it goes once it is there.
         os::dispatch::mainAsync([self = this->self<UpdateSoftwareViewController>()] { self->closeScreen(); });
         return;
@@ -147,7 +144,7 @@ void UpdateSoftwareViewController::starDownloadr() {
     networkQueue_->setOnFinished([weak] {
         if (auto self = weak.lock()) self->queueFinished();
     });
-    for (const auto& item : updateUrlArray.items()) setDownloadRequests(item);
+    for (const auto& item : setup_.updateUrlArray.items()) setDownloadRequests(item);
     if (!packeTypeArr_.empty() && !downloadRequestArr_.empty()) return;  // the queue runs what was added
 
     // Nothing to download.
@@ -160,7 +157,7 @@ void UpdateSoftwareViewController::starDownloadr() {
 
 std::optional<std::string> UpdateSoftwareViewController::refusal() const {
     const std::string centre = ServerApi::updateBaseUrl();
-    for (const auto& item : updateUrlArray.items()) {
+    for (const auto& item : setup_.updateUrlArray.items()) {
         if (!PackageInstaller::isOnServerOf(item["packege_url"].stringValue(), centre)) return kElsewhere;
         if (!PackageInstaller::packageFileName(item, SubjectHolder::current().value)) return kBadName;
     }
@@ -283,7 +280,7 @@ void UpdateSoftwareViewController::cancelClick() { stopDownloads(); }
 
 void UpdateSoftwareViewController::stopDownloads() {
     downloadRequest_.cancel();
-    if (stopBlock) stopBlock();
+    if (setup_.stopBlock) setup_.stopBlock();
     if (networkQueue_) networkQueue_->cancelAll();
     closeScreen();
 }
@@ -320,7 +317,7 @@ void UpdateSoftwareViewController::runUpdate() {
     // An offline import under way finishes first; its folders are deleted at the end of this run.
     std::unique_lock installing(PackageInstaller::installationLock());
     os::dispatch::syncOnMain([&] { updateUI(); });
-    PackageInstaller::Report report = installer_->install(updateUrlArray);
+    PackageInstaller::Report report = installer_->install(setup_.updateUrlArray);
     upgradeDBSuccess_ = report.allInstalled;
     os::dispatch::syncOnMain([&] {
         removeCacheDirectory(report.raise);
@@ -328,7 +325,7 @@ void UpdateSoftwareViewController::runUpdate() {
         if (!report.allInstalled) closeScreen();
     });
     installing.unlock();
-    if (completeBlock) completeBlock(report.allInstalled);
+    if (setup_.completeBlock) setup_.completeBlock(report.allInstalled);
     os::dispatch::syncOnMain([&] { closeScreen(); });
 }
 

@@ -30,39 +30,36 @@
 
 class UpdateSoftwareViewController : public ui::ViewController {
 public:
+    static constexpr const char* kIdentifier = "updateSoftware";
+
     UpdateSoftwareViewController();
     ~UpdateSoftwareViewController() override;
 
-    // Set by the opener before the view loads; loading the view starts the work.
-    os::Value updateUrlArray = os::Value::array();  // UpdateItem objects
-    std::function<void(bool)> completeBlock;
-    std::function<void()> stopBlock;
-    std::int32_t status = 0;
+    // What the opener hands over before the view loads; loading the view starts the work.
+    struct Setup {
+        os::Value updateUrlArray = os::Value::array();  // UpdateItem objects
+        std::function<void(bool)> completeBlock;
+        std::function<void()> stopBlock;
+        std::int32_t status = 0;
+    };
+    void setUp(Setup setup) { setup_ = std::move(setup); }
 
     // The bytes of the downloaded files so far, a resumed file's earlier part included.
-    std::uint64_t currentSize() const { return currentSize_; }
+    std::uint64_t currentSizeForTesting() const { return currentSize_; }
     // Whether the speed, time and byte details show (not for an application package alone).
-    bool isHaveUpdateLibraryVersion() const { return isHaveUpdateLibraryVersion_; }
-    const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
-    const std::shared_ptr<ui::Label>& lblTotalBytes() const { return lblTotalBytes_; }
-    const std::shared_ptr<ui::Label>& lblCurrentBytes() const { return lblCurrentBytes_; }
-    const std::shared_ptr<ui::Label>& lblDownloadSpeed() const { return lblDownloadSpeed_; }
-    const std::shared_ptr<ui::Label>& lblRemainingTime() const { return lblRemainingTime_; }
-    const std::shared_ptr<ui::ProgressView>& processView() const { return processView_; }
-    const std::shared_ptr<ui::Button>& down_btn() const { return down_btn_; }
+    bool isHaveUpdateLibraryVersionForTesting() const { return isHaveUpdateLibraryVersion_; }
+    const std::shared_ptr<ui::Label>& titleLabelForTesting() const { return titleLabel_; }
+    const std::shared_ptr<ui::Label>& lblTotalBytesForTesting() const { return lblTotalBytes_; }
+    const std::shared_ptr<ui::Label>& lblCurrentBytesForTesting() const { return lblCurrentBytes_; }
+    const std::shared_ptr<ui::Label>& lblDownloadSpeedForTesting() const { return lblDownloadSpeed_; }
+    const std::shared_ptr<ui::Label>& lblRemainingTimeForTesting() const { return lblRemainingTime_; }
+    const std::shared_ptr<ui::ProgressView>& processViewForTesting() const { return processView_; }
+    const std::shared_ptr<ui::Button>& down_btnForTesting() const { return down_btn_; }
 
     void viewDidLoad() override;
 
     // The stop button.
     void cancelClick();
-
-    // Download callbacks (main thread); request is the position in downloadRequestArr.
-    void requestStarted();
-    void didReceiveResponseHeaders(size_t request, const os::HttpReply& head);
-    void didReceiveBytes(std::uint64_t bytes);
-    void requestFinished(const os::HttpReply& reply);
-    void requestFailed(const os::HttpReply& reply);
-    void queueFinished();
 
     // Every package but the application packages in list order, then the last application package.
     static os::Value arraySequence(const os::Value& list);
@@ -71,6 +68,13 @@ public:
     static void setStallTimeoutForTesting(double seconds);
 
 private:
+    // Download callbacks (main thread); request is the position in downloadRequestArr.
+    void requestStarted();
+    void didReceiveResponseHeaders(size_t request, const os::HttpReply& head);
+    void didReceiveBytes(std::uint64_t bytes);
+    void requestFinished(const os::HttpReply& reply);
+    void requestFailed(const os::HttpReply& reply);
+    void queueFinished();
     void starDownloadr();
     void setDownloadRequests(const os::Value& item);
     // Why the list cannot be downloaded (a package elsewhere than the update centre, or under a
@@ -89,6 +93,8 @@ private:
     void stopDownloads();
     void closeScreen();
     void startWorker();
+
+    Setup setup_;
 
     // Download state. The client outlives the queue that uses it (members go in reverse order).
     std::vector<std::string> packeTypeArr_;

@@ -3,9 +3,15 @@
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
 #include "core/session/QBUncaughtExceptionHandler.h"
+#include "core/session/ScreenKit.h"
 #include "platform/os/UserDefaults.h"
 
 namespace choice {
+
+ui::Rect listFrame(const ui::View& view, double bottom) {
+    ui::Rect frame = kit::contentFrame(view, bottom);
+    return ui::Rect(frame.x(), frame.y() + kSearchBarHeight, frame.width(), frame.height() - kSearchBarHeight);
+}
 
 std::string categoryIconName(int seriesType) {
     switch (seriesType) {

@@ -5,8 +5,14 @@
 
 #include "platform/os/Value.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/View.h"
 
 namespace choice {
+
+// The search bar at the top of the series and subject lists.
+constexpr double kSearchBarHeight = 44;
+// The part of view below the bars and the search bar, less bottom points at its foot.
+ui::Rect listFrame(const ui::View& view, double bottom = 0);
 
 // "category_yiyao", "category_jianzhu", "category_caikuai", "category_qita" for the series types
 // 1 to 4; the empty text for any other.

@@ -22,10 +22,9 @@ std::shared_ptr<IntroPages> IntroPages::show(ui::Rect bounds, std::function<void
     sv->setBounces(false);
     sv->setDelegate(intro);
     for (int i = 0; i < kPages - 1; ++i) {
-        auto page = std::make_shared<ui::ImageView>(ui::Rect(w * i, 0, w, bounds.height()));
+        auto page = sv->add<ui::ImageView>(ui::Rect(w * i, 0, w, bounds.height()));
         page->setImage(ui::Image::imageNamed("introduce" + std::to_string(i + 1) + ".png"));
         page->setIdentifier("introduce" + std::to_string(i + 1));
-        sv->addSubview(page);
     }
     auto app = QBHelper::getAppdelegate();
     if (auto window = app ? app->window() : ui::Window::keyWindow()) window->addSubview(sv);

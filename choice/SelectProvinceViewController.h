@@ -16,14 +16,11 @@ public:
     static constexpr const char* kIdentifier = "selectProvince";
 
     // The series record, given by the opener.
-    const std::optional<QuoteName>& quoteName() const { return quoteName_; }
     void setQuoteName(std::optional<QuoteName> series) { quoteName_ = std::move(series); }
-    // The provinces, given by the opener, and the rows shown (the same list).
-    const std::vector<ProvinceEntry>& provincesArray() const { return provincesArray_; }
+    // The provinces, given by the opener.
     void setProvincesArray(std::vector<ProvinceEntry> list) { provincesArray_ = std::move(list); }
-    const std::vector<ProvinceEntry>& provinces() const { return provinces_; }
 
-    const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
+    const std::shared_ptr<ui::TableView>& tableViewForTesting() const { return tableView_; }
 
     void viewDidLoad() override;
 

@@ -30,20 +30,17 @@ std::shared_ptr<System> SelectSeriesViewController::systemBll() {
 void SelectSeriesViewController::makeViews() {
     auto v = view();
     v->setBackgroundColor(ui::Color::whiteColor());
-    double w = v->bounds().width(), h = v->bounds().height();
 
-    find_SearchBar_ = std::make_shared<ui::SearchBar>(kit::contentStrip(*v, 44));
+    find_SearchBar_ = v->add<ui::SearchBar>(kit::contentStrip(*v, choice::kSearchBarHeight));
     find_SearchBar_->setPlaceholder("查找科目");
     find_SearchBar_->setAutoresizingMask(ui::FlexibleWidth);
     find_SearchBar_->setDelegate(self<ui::SearchBarDelegate>());
-    v->addSubview(find_SearchBar_);
 
-    tableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 108, w, h - 108));
+    tableView_ = v->add<ui::TableView>(choice::listFrame(*v));
     tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     tableView_->setIdentifier("seriesTable");
     tableView_->setDataSource(self<ui::TableViewDataSource>());
     tableView_->setDelegate(self<ui::TableViewDelegate>());
-    v->addSubview(tableView_);
 }
 
 void SelectSeriesViewController::viewDidLoad() {
@@ -98,13 +95,12 @@ void SelectSeriesViewController::introEnded() {
 
 void SelectSeriesViewController::setRefreshTool() {
     if (!btnRefresh_) {
-        btnRefresh_ = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect(0, 0, tableView_->bounds().width(), 44));
+        btnRefresh_ = tableView_->add<ui::Button>(ui::Button::Type::Custom, ui::Rect(0, 0, tableView_->bounds().width(), 44));
         btnRefresh_->setTitle(kRefreshTitle);
         btnRefresh_->setBackgroundColor(ui::Color::white(1 / 3.0));
         btnRefresh_->setIdentifier("btnRefresh");
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        auto weak = weakSelf<SelectSeriesViewController>();
         btnRefresh_->addTarget(weak, ui::TouchUpInside, [this](ui::Control& c) { refresh(static_cast<ui::Button&>(c)); });
-        tableView_->addSubview(btnRefresh_);
     }
     tableView_->bringSubviewToFront(btnRefresh_.get());
     btnRefresh_->setHidden(false);

@@ -30,33 +30,26 @@ public:
     static constexpr const char* kRefreshTitle = "网络异常，请重新设置后刷新";
 
     // The rows shown: series records, or subject records while search results are shown.
-    const std::vector<QuoteName>& series() const { return series_; }
-    // The series list a search restores.
-    const std::vector<QuoteName>& seriesCopy() const { return seriesCopy_; }
-    // The series last tapped.
-    const std::optional<QuoteName>& quoteNameDict() const { return quoteNameDict_; }
+    const std::vector<QuoteName>& seriesForTesting() const { return series_; }
     // The last provinces reply.
-    const std::vector<ProvinceEntry>& provincesArray() const { return provincesArray_; }
-    bool isFindSuccess() const { return isFindSuccess_; }
+    const std::vector<ProvinceEntry>& provincesArrayForTesting() const { return provincesArray_; }
+    bool isFindSuccessForTesting() const { return isFindSuccess_; }
 
-    const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
-    const std::shared_ptr<ui::SearchBar>& find_SearchBar() const { return find_SearchBar_; }
+    const std::shared_ptr<ui::TableView>& tableViewForTesting() const { return tableView_; }
+    const std::shared_ptr<ui::SearchBar>& find_SearchBarForTesting() const { return find_SearchBar_; }
     // Made the first time the series list cannot be fetched.
-    const std::shared_ptr<ui::Button>& btnRefresh() const { return btnRefresh_; }
+    const std::shared_ptr<ui::Button>& btnRefreshForTesting() const { return btnRefresh_; }
     // The introduction's pages while they are shown, else null.
-    std::shared_ptr<ui::ScrollView> scrollView() const { return intro_ ? intro_->scrollView() : nullptr; }
+    std::shared_ptr<ui::ScrollView> scrollViewForTesting() const { return intro_ ? intro_->scrollView() : nullptr; }
     // The client of the series list, the provinces and the subject search, made on first use.
     std::shared_ptr<System> systemBll();
 
     void viewDidLoad() override;
 
-    // The introduction pages; startClick ends them (as reaching the empty page does).
-    void experienceAnimation();
+    // Ends the introduction pages (as reaching the empty page does).
     void startClick();
     // The refresh button, shown over the top of the list.
     void setRefreshTool();
-    // Asks for the series list again, with the progress overlay (not blocking the screen).
-    void refresh(ui::Button& sender);
 
     // Table.
     int numberOfRowsInSection(ui::TableView& tv, int section) override;
@@ -77,6 +70,10 @@ public:
 
 private:
     void makeViews();
+    // The introduction pages.
+    void experienceAnimation();
+    // Asks for the series list again, with the progress overlay (not blocking the screen).
+    void refresh(ui::Button& sender);
     // What the end of the introduction does here.
     void introEnded();
     // Refresh button hidden, scrolling on, rows reloaded.

@@ -16,6 +16,9 @@ namespace {
 
 os::UserDefaults& defaults() { return os::UserDefaults::standardUserDefaults(); }
 
+// The strip with the remember switch at the foot of the screen.
+constexpr double kSwitchBarHeight = 44;
+
 }  // namespace
 
 void SelectSubjectViewController::pushForProvince(ui::ViewController& opener, const ProvinceEntry& entry,
@@ -23,20 +26,18 @@ void SelectSubjectViewController::pushForProvince(ui::ViewController& opener, co
     auto vc = ScreenRegistry::instantiateAs<SelectSubjectViewController>(kIdentifier);
     if (!vc) return;
     vc->setTitle(entry.Province());
-    vc->setQuoteName(series);
     auto subjects = entry.QuoteDetails();
-    vc->setArray(subjects);
-    vc->setArraycopy(subjects);
-    vc->setSeriesType(entry.seriesType());
+    vc->setUp({subjects, subjects, entry.seriesType(), series});
     ScreenRegistry::push(opener, vc);
 }
 
-void SelectSubjectViewController::setArray(std::vector<QuoteProduct> list) {
-    array_ = QuoteProduct::offered(list);
-    if (tableView_) tableView_->reloadData();
+void SelectSubjectViewController::setUp(Setup setup) {
+    array_ = QuoteProduct::offered(setup.array);
+    arraycopy_ = QuoteProduct::offered(setup.arraycopy);
+    seriesType_ = setup.seriesType;
+    quoteName_ = std::move(setup.quoteName);
+    reload();
 }
-
-void SelectSubjectViewController::setArraycopy(std::vector<QuoteProduct> list) { arraycopy_ = QuoteProduct::offered(list); }
 
 std::shared_ptr<System> SelectSubjectViewController::systemBll() {
     if (!systemBll_) {
@@ -51,37 +52,33 @@ void SelectSubjectViewController::makeViews() {
     v->setBackgroundColor(ui::Color::whiteColor());
     double w = v->bounds().width(), h = v->bounds().height();
 
-    find_SearchBar_ = std::make_shared<ui::SearchBar>(kit::contentStrip(*v, 44));
+    find_SearchBar_ = v->add<ui::SearchBar>(kit::contentStrip(*v, choice::kSearchBarHeight));
     find_SearchBar_->setPlaceholder("输入科目名称");
     find_SearchBar_->setAutoresizingMask(ui::FlexibleWidth);
     find_SearchBar_->setDelegate(self<ui::SearchBarDelegate>());
-    v->addSubview(find_SearchBar_);
 
-    tableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 108, w, h - 108 - 44));
+    tableView_ = v->add<ui::TableView>(choice::listFrame(*v, kSwitchBarHeight));
     tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     tableView_->setIdentifier("subjectTable");
     tableView_->setDataSource(self<ui::TableViewDataSource>());
     tableView_->setDelegate(self<ui::TableViewDelegate>());
-    v->addSubview(tableView_);
 
-    bottomView_ = std::make_shared<ui::View>(ui::Rect(0, h - 44, w, 44));
+    bottomView_ = v->add<ui::View>(ui::Rect(0, h - kSwitchBarHeight, w, kSwitchBarHeight));
     bottomView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
     bottomView_->setBackgroundColor(ui::Color::rgb255(40, 40, 40));
-    auto label = std::make_shared<ui::Label>(ui::Rect(12, 0, 200, 44), "记住我的选择");
+    auto label = bottomView_->add<ui::Label>(ui::Rect(12, 0, 200, kSwitchBarHeight), "记住我的选择");
     label->setTextColor(ui::Color::whiteColor());
     label->setBackgroundColor(ui::Color::clearColor());
-    bottomView_->addSubview(label);
-    saveSwitch_ = std::make_shared<ui::Switch>(ui::Rect(w - 91, 8, 79, 27));
+    saveSwitch_ = bottomView_->add<ui::Switch>(ui::Rect(w - 91, 8, 79, 27));
     saveSwitch_->setIdentifier("saveSwitch");
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakSelf<SelectSubjectViewController>();
     saveSwitch_->addTarget(weak, ui::ValueChanged, [this](ui::Control& c) { saveSwitch(static_cast<ui::Switch&>(c)); });
-    bottomView_->addSubview(saveSwitch_);
-    v->addSubview(bottomView_);
 }
 
 void SelectSubjectViewController::viewDidLoad() {
     makeViews();
-    // Offline the screen shows what its opener gave and nothing more.
+    // Offline the screen shows what its opener gave and nothing more, with no alert: the kit's
+    // check alerts, so this one stays until the kit has a quiet one.
     auto app = QBHelper::getAppdelegate();
     auto reach = app ? app->hostReach() : nullptr;
     bool reachable = reach ? reach->isReachable() : os::Reachability::currentStatus() != os::Reachability::NotReachable;
@@ -90,7 +87,7 @@ void SelectSubjectViewController::viewDidLoad() {
     systemBll()->getQuoteProduct(kEditionSeries, 4);
     if (!defaults().boolForKey("isFirstOpen")) experienceAnimation();
     if (auto bar = ui::Image::imageNamed("blackbar")) bottomView_->setBackgroundColor(ui::Color::pattern(bar));
-    if (arraycopy_.empty()) setArraycopy(QuoteProduct::offered(defaults().arrayForKey("saveSubjectArr")));
+    if (arraycopy_.empty()) arraycopy_ = QuoteProduct::offered(defaults().arrayForKey("saveSubjectArr"));
     setTitle("Quenlow");
     bottomView_->setHidden(false);
     tableView_->setHidden(false);

@@ -4,8 +4,7 @@
 // choice (in the user defaults when remembered, else only in the session) and makes the main
 // screen the window's root. At first start it shows the introduction pages.
 //
-// An opener sets title, quoteName, array, arraycopy and seriesType before showing it; the side
-// menu sets only array and seriesType. As it loads (when online) the screen asks for the
+// An opener sets the title and hands over its Setup before showing it. As it loads (when online) the screen asks for the
 // edition's own series, "quenlowexam", and shows that series' "无分类" subjects when the reply
 // holds them.
 #include <memory>
@@ -36,35 +35,33 @@ public:
     // and pushes it on opener's navigation controller.
     static void pushForProvince(ui::ViewController& opener, const ProvinceEntry& entry, const std::optional<QuoteName>& series);
 
-    // The rows shown and the search base. Subjects whose Value is not a safe name are left out.
-    const std::vector<QuoteProduct>& array() const { return array_; }
-    void setArray(std::vector<QuoteProduct> list);
-    void setArray(const os::Value& list) { setArray(QuoteProduct::offered(list)); }
-    const std::vector<QuoteProduct>& arraycopy() const { return arraycopy_; }
-    void setArraycopy(std::vector<QuoteProduct> list);
-    int seriesType() const { return seriesType_; }
-    void setSeriesType(int type) { seriesType_ = type; }
-    // The series the list belongs to, or none.
-    const std::optional<QuoteName>& quoteName() const { return quoteName_; }
-    void setQuoteName(std::optional<QuoteName> series) { quoteName_ = std::move(series); }
-    bool isSaveSubject() const { return isSaveSubject_; }
+    // What an opener hands over before showing it; the side menu gives only array and seriesType.
+    // Subjects whose Value is not a safe name are left out.
+    struct Setup {
+        std::vector<QuoteProduct> array;      // the rows shown
+        std::vector<QuoteProduct> arraycopy;  // the search base
+        int seriesType = 0;
+        std::optional<QuoteName> quoteName;  // the series the list belongs to, or none
+    };
+    void setUp(Setup setup);
 
+    const std::vector<QuoteProduct>& arrayForTesting() const { return array_; }
+    const std::vector<QuoteProduct>& arraycopyForTesting() const { return arraycopy_; }
+    int seriesTypeForTesting() const { return seriesType_; }
+    const std::optional<QuoteName>& quoteNameForTesting() const { return quoteName_; }
+    bool isSaveSubjectForTesting() const { return isSaveSubject_; }
     // Outlets (made as the view loads).
-    const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
-    const std::shared_ptr<ui::Switch>& saveSwitch() const { return saveSwitch_; }
-    const std::shared_ptr<ui::View>& bottomView() const { return bottomView_; }
-    const std::shared_ptr<ui::SearchBar>& find_SearchBar() const { return find_SearchBar_; }
+    const std::shared_ptr<ui::TableView>& tableViewForTesting() const { return tableView_; }
+    const std::shared_ptr<ui::Switch>& saveSwitchForTesting() const { return saveSwitch_; }
+    const std::shared_ptr<ui::SearchBar>& find_SearchBarForTesting() const { return find_SearchBar_; }
     // The introduction pages once shown.
-    std::shared_ptr<ui::ScrollView> scrollView() const { return intro_ ? intro_->scrollView() : nullptr; }
+    std::shared_ptr<ui::ScrollView> scrollViewForTesting() const { return intro_ ? intro_->scrollView() : nullptr; }
     // The client of the subject lists, made on first use.
     std::shared_ptr<System> systemBll();
 
     void viewDidLoad() override;
 
-    // The remember switch's value-changed action.
-    void saveSwitch(ui::Switch& sender);
-    // The introduction pages; startClick ends them (as reaching the empty page does).
-    void experienceAnimation();
+    // Ends the introduction pages (as reaching the empty page does).
     void startClick();
 
     // Table.
@@ -85,6 +82,10 @@ public:
 private:
     void makeViews();
     void reload();
+    // The remember switch's value-changed action.
+    void saveSwitch(ui::Switch& sender);
+    // The introduction pages.
+    void experienceAnimation();
     // What the end of the introduction does here.
     void introEnded();
 

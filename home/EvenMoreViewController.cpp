@@ -215,8 +215,8 @@ void EvenMoreViewController::toSelectSubject() {
     QBAppStatistics::logEvent("ChooseSubject");
     auto vc = ScreenRegistry::instantiate(SelectSubjectViewController::kIdentifier);
     if (auto subjects = std::dynamic_pointer_cast<SelectSubjectViewController>(vc)) {
-        subjects->setArray(os::UserDefaults::standardUserDefaults().arrayForKey("saveSubjectArr"));
-        subjects->setSeriesType(4);
+        auto stored = QuoteProduct::offered(os::UserDefaults::standardUserDefaults().arrayForKey("saveSubjectArr"));
+        subjects->setUp({.array = stored, .arraycopy = {}, .seriesType = 4, .quoteName = std::nullopt});
     }
     app()->setViewController(vc);
     configModalviewController(vc);

@@ -28,14 +28,14 @@ TEST_F(FeedbackPagesTest, SignedInTheChatAndEverybodysOpinionsShowWhatWasSent) {
     auto vc = push<FeedbackViewController>("feedback");
     const std::string opinion = "希望多一些<b>听力</b>题 & 讲解";
     const std::string escaped = "希望多一些&lt;b&gt;听力&lt;/b&gt;题 &amp; 讲解";
-    const std::string before = shownPage(*vc->feedbackWebView());
+    const std::string before = shownPage(*vc->feedbackWebViewForTesting());
     EXPECT_NE(before.find("您好，demo"), std::string::npos) << before;
     EXPECT_EQ(before.find(escaped), std::string::npos);
 
-    ui::testing::type(*vc->fendbackTextView(), opinion);
+    ui::testing::type(*vc->fendbackTextViewForTesting(), opinion);
     ui::testing::tap("发送");
     EXPECT_EQ(nextAlert(), "感谢您的反馈！");
-    const std::string chat = shownPage(*vc->feedbackWebView());
+    const std::string chat = shownPage(*vc->feedbackWebViewForTesting());
     EXPECT_NE(chat.find("<p class=\"msg\">" + escaped + "</p>"), std::string::npos) << chat;
 
     ui::testing::tap(*vc->navigationItem().rightBarButtonItem());

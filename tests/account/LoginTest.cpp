@@ -186,7 +186,7 @@ TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
             vc->loginAction();
         } else {
             // With 自动登录 (and so 记住密码) on: what a completed sign-in saves.
-            ui::testing::tap(*vc->btnAutoLogin());
+            ui::testing::tap(*vc->btnAutoLoginForTesting());
             signIn(*vc, c.user, c.password);
         }
         ASSERT_TRUE(answered(c.lastRequest));
@@ -254,15 +254,15 @@ TEST_F(LoginTest, TheSwitchesShowTheirStateAndDecideWhatTheSignInSaves) {
         server->clearRecords();
 
         auto vc = open(Opener::Pushed);
-        EXPECT_FALSE(shownOn(vc->btnSavePwd()));
-        EXPECT_FALSE(shownOn(vc->btnAutoLogin()));
+        EXPECT_FALSE(shownOn(vc->btnSavePwdForTesting()));
+        EXPECT_FALSE(shownOn(vc->btnAutoLoginForTesting()));
         for (const char* id : c.taps) {
             auto control = ui::testing::findByIdentifier(id);
             ASSERT_TRUE(control) << id;
             ui::testing::tap(*control);
         }
-        EXPECT_EQ(shownOn(vc->btnSavePwd()), c.keep);
-        EXPECT_EQ(shownOn(vc->btnAutoLogin()), c.autoLogon);
+        EXPECT_EQ(shownOn(vc->btnSavePwdForTesting()), c.keep);
+        EXPECT_EQ(shownOn(vc->btnAutoLoginForTesting()), c.autoLogon);
         signIn(*vc, "demo", "demo1234");
         ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
         ASSERT_TRUE(AccountSession::isLoggedIn());
@@ -276,8 +276,8 @@ TEST_F(LoginTest, TheSwitchesShowTheirStateAndDecideWhatTheSignInSaves) {
         auto next = open(Opener::Pushed);
         EXPECT_EQ(next->usernameField()->text(), "demo");
         EXPECT_EQ(next->pwdField()->text(), c.keep ? "demo1234" : "");
-        EXPECT_EQ(shownOn(next->btnSavePwd()), c.keep);
-        EXPECT_EQ(shownOn(next->btnAutoLogin()), c.autoLogon);
+        EXPECT_EQ(shownOn(next->btnSavePwdForTesting()), c.keep);
+        EXPECT_EQ(shownOn(next->btnAutoLoginForTesting()), c.autoLogon);
     }
 }
 
@@ -382,22 +382,22 @@ TEST_F(LoginTest, TheFormShowsTheSavedLoginAndThePhotoOfTheTypedName) {
     if (keychainAvailable()) {
         EXPECT_EQ(vc->usernameField()->text(), "stu");
         EXPECT_EQ(vc->pwdField()->text(), "pw");
-        EXPECT_TRUE(vc->userImage()->image()) << "the photo of the saved name";
+        EXPECT_TRUE(vc->userImageForTesting()->image()) << "the photo of the saved name";
     }
     // Typing a name shows its photo (none here) and empties the password.
     vc->pwdField()->setText("pw");
     ui::testing::clearAndType(*vc->usernameField(), "stu1");
-    EXPECT_EQ(vc->usernameFieldText(), "stu1");
+    EXPECT_EQ(vc->usernameFieldTextForTesting(), "stu1");
     EXPECT_EQ(vc->pwdField()->text(), "");
-    EXPECT_FALSE(vc->userImage()->image());
+    EXPECT_FALSE(vc->userImageForTesting()->image());
     vc->usernameField()->deleteBackward();
-    EXPECT_EQ(vc->usernameFieldText(), "stu");
-    EXPECT_TRUE(vc->userImage()->image());
+    EXPECT_EQ(vc->usernameFieldTextForTesting(), "stu");
+    EXPECT_TRUE(vc->userImageForTesting()->image());
     // Blanks are taken out when editing ends.
     ui::testing::clearAndType(*vc->usernameField(), " s t u ");
     vc->usernameField()->resignFirstResponder();
-    EXPECT_EQ(vc->usernameFieldText(), "stu");
-    EXPECT_TRUE(vc->userImage()->image());
+    EXPECT_EQ(vc->usernameFieldTextForTesting(), "stu");
+    EXPECT_TRUE(vc->userImageForTesting()->image());
     // The password field has secure entry: the page gets dots.
     vc->pwdField()->setText("secret");
     Value described;

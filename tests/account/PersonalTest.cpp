@@ -15,6 +15,7 @@
 #include "core/session/ScreenKit.h"
 #include "home/content/ExamWebSiteViewController.h"
 #include "home/content/SMSNotifierViewController.h"
+#include "platform/os/Bundle.h"
 #include "platform/os/Dispatch.h"
 #include "platform/os/RunLoop.h"
 #include "platform/ui/Image.h"
@@ -64,27 +65,27 @@ TEST_F(SignedInTest, HugeDetailsAreShownCutOnEveryScreenOfTheAccount) {
     ASSERT_EQ(AccountSession::userInfo()["NickName"].str().size(), huge.size());
 
     auto centre = push<MyCenterViewController>("myCenter");
-    EXPECT_TRUE(centre->userName_Lab()->text() == cut);
-    EXPECT_EQ(centre->account_Lab()->text(), "Velmora通行证:\n13912345678");
+    EXPECT_TRUE(centre->userName_LabForTesting()->text() == cut);
+    EXPECT_EQ(centre->account_LabForTesting()->text(), "Velmora通行证:\n13912345678");
     auto data = push<PersonalDataViewController>("personalData");
-    EXPECT_TRUE(data->lab_nicheng()->text() == cut);
-    EXPECT_TRUE(data->lab_region()->text() == cut);
+    EXPECT_TRUE(data->lab_nichengForTesting()->text() == cut);
+    EXPECT_TRUE(data->lab_regionForTesting()->text() == cut);
     auto security = push<SecuritySetupViewController>("safeSetup");
     ASSERT_TRUE(answered("user/GetPrimary"));
-    EXPECT_TRUE(security->labemail()->text() == cut) << "the phone's row";
-    EXPECT_TRUE(security->lab_phone()->text() == kit::shownText(huge + "@example.com")) << "the e-mail's row";
+    EXPECT_TRUE(security->labemailForTesting()->text() == cut) << "the phone's row";
+    EXPECT_TRUE(security->lab_phoneForTesting()->text() == kit::shownText(huge + "@example.com")) << "the e-mail's row";
 }
 
 TEST_F(SignedInTest, EachFieldIsSavedAloneAndARefusalLeavesNothingBehind) {
     signInAs("demo", "demo1234");
     auto vc = push<PersonalDataViewController>("personalData");
-    EXPECT_EQ(vc->lab_nicheng()->text(), "演示用户");
-    EXPECT_EQ(vc->lab_sex()->text(), "男");
-    EXPECT_EQ(vc->lab_region()->text(), "上海 浦东新区");
-    EXPECT_EQ(vc->account_Lab()->text(), "Velmora通行证:\ndemo@example.com");
+    EXPECT_EQ(vc->lab_nichengForTesting()->text(), "演示用户");
+    EXPECT_EQ(vc->lab_sexForTesting()->text(), "男");
+    EXPECT_EQ(vc->lab_regionForTesting()->text(), "上海 浦东新区");
+    EXPECT_EQ(vc->account_LabForTesting()->text(), "Velmora通行证:\ndemo@example.com");
 
     // Nickname: the alert's field, pre-filled.
-    ui::testing::tap(*vc->btn_niCheng());
+    ui::testing::tap(*vc->btn_niChengForTesting());
     auto alert = ui::testing::visibleAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->textFieldAtIndex(0)->text(), "演示用户");
@@ -92,49 +93,49 @@ TEST_F(SignedInTest, EachFieldIsSavedAloneAndARefusalLeavesNothingBehind) {
     ui::testing::pressAlertButton("修改");
     EXPECT_EQ(nextAlert(), "修改成功");
     EXPECT_EQ(lastBody("user/SetPersonalDetails"), Value::object({{"NickName", "新名字"}}));
-    EXPECT_EQ(vc->lab_nicheng()->text(), "新名字");
+    EXPECT_EQ(vc->lab_nichengForTesting()->text(), "新名字");
     EXPECT_EQ(AccountSession::userInfo()["NickName"].str(), "新名字");
     EXPECT_EQ((*server->accountDetails("demo"))["NickName"].str(), "新名字");
 
     // Sex: refused, then saved; the refused choice does not travel with a later save.
     server->setRawReply("user/SetPersonalDetails", R"({"Body":null,"Message":"服务器暂时无法处理该请求"})");
-    ui::testing::tap(*vc->btn_sex());
+    ui::testing::tap(*vc->btn_sexForTesting());
     ui::testing::pressActionSheetButton("女");
     EXPECT_EQ(nextAlert(), "服务器暂时无法处理该请求");
-    EXPECT_EQ(vc->lab_sex()->text(), "男");
+    EXPECT_EQ(vc->lab_sexForTesting()->text(), "男");
     EXPECT_EQ(AccountSession::userInfo()["Sex"].str(), "1");
-    EXPECT_TRUE(vc->isfemale());
+    EXPECT_TRUE(vc->isfemaleForTesting());
     server->setRawReply("user/SetPersonalDetails", "");
-    ui::testing::tap(*vc->btn_niCheng());
+    ui::testing::tap(*vc->btn_niChengForTesting());
     ui::testing::visibleAlert()->textFieldAtIndex(0)->setText("再改一次");
     ui::testing::pressAlertButton("修改");
     EXPECT_EQ(nextAlert(), "请求失败，请稍后再试！");
     EXPECT_EQ(AccountSession::userInfo()["Sex"].str(), "1");
-    EXPECT_EQ(vc->lab_nicheng()->text(), "新名字");
-    ui::testing::tap(*vc->btn_sex());
+    EXPECT_EQ(vc->lab_nichengForTesting()->text(), "新名字");
+    ui::testing::tap(*vc->btn_sexForTesting());
     ui::testing::pressActionSheetButton("男");  // the sex shown: nothing is sent
-    ui::testing::tap(*vc->btn_sex());
+    ui::testing::tap(*vc->btn_sexForTesting());
     ui::testing::pressActionSheetButton("女");
     EXPECT_EQ(nextAlert(), "修改成功");
     EXPECT_EQ(lastBody("user/SetPersonalDetails"), Value::object({{"Sex", 0}}));
-    EXPECT_EQ(vc->lab_sex()->text(), "女");
+    EXPECT_EQ(vc->lab_sexForTesting()->text(), "女");
     EXPECT_EQ(AccountSession::userInfo()["Sex"].str(), "0");
     EXPECT_EQ(requestsTo("user/SetPersonalDetails").size(), 4u);
 
     // Region: cancel sends nothing; a confirmed choice sends "<province> <city>".
-    ui::testing::tap(*vc->btn_region());
-    ASSERT_TRUE(vc->regionView());
-    EXPECT_FALSE(vc->btn_niCheng()->isEnabled());
+    ui::testing::tap(*vc->btn_regionForTesting());
+    ASSERT_TRUE(vc->regionViewForTesting());
+    EXPECT_FALSE(vc->btn_niChengForTesting()->isEnabled());
     ui::testing::tap(*ui::testing::findByIdentifier("barbtn_cancel"));
-    EXPECT_TRUE(vc->btn_niCheng()->isEnabled());
+    EXPECT_TRUE(vc->btn_niChengForTesting()->isEnabled());
     EXPECT_EQ(requestsTo("user/SetPersonalDetails").size(), 4u);
-    ui::testing::tap(*vc->btn_region());
-    ui::testing::pick(*vc->regionView()->pickerView(), 4, 0);
-    ui::testing::pick(*vc->regionView()->pickerView(), 1, 1);
+    ui::testing::tap(*vc->btn_regionForTesting());
+    ui::testing::pick(*vc->regionViewForTesting()->pickerView(), 4, 0);
+    ui::testing::pick(*vc->regionViewForTesting()->pickerView(), 1, 1);
     ui::testing::tap(*ui::testing::findByIdentifier("barbtn_done"));
     EXPECT_EQ(nextAlert(), "修改成功");
     EXPECT_EQ(lastBody("user/SetPersonalDetails"), Value::object({{"Address", "江苏 苏州"}}));
-    EXPECT_EQ(vc->lab_region()->text(), "江苏 苏州");
+    EXPECT_EQ(vc->lab_regionForTesting()->text(), "江苏 苏州");
 }
 
 // A JPEG or PNG of a plain picture.
@@ -173,19 +174,19 @@ protected:
 TEST_F(PadSignedInTest, TheFormStandsInTheMiddleAndWhatRunsAcrossTheScreenDoes) {
     signInAs("demo", "demo1234");
     auto vc = push<PersonalDataViewController>("personalData");
-    EXPECT_EQ(inWindow(*vc->btn_niCheng()).maxX(), 224 + 300) << "the phone's form, in the middle";
-    EXPECT_EQ(inWindow(*vc->userImageView()).minX(), 224 + 20);
-    ui::testing::tap(*vc->userImageView());
+    EXPECT_EQ(inWindow(*vc->btn_niChengForTesting()).maxX(), 224 + 300) << "the phone's form, in the middle";
+    EXPECT_EQ(inWindow(*vc->userImageViewForTesting()).minX(), 224 + 20);
+    ui::testing::tap(*vc->userImageViewForTesting());
     ui::testing::wait(1.0);
-    EXPECT_EQ(inWindow(*vc->userImageView()).minX(), 0);
-    EXPECT_EQ(inWindow(*vc->userImageView()).width(), 768);
-    ui::testing::tap(*vc->userImageView());
+    EXPECT_EQ(inWindow(*vc->userImageViewForTesting()).minX(), 0);
+    EXPECT_EQ(inWindow(*vc->userImageViewForTesting()).width(), 768);
+    ui::testing::tap(*vc->userImageViewForTesting());
     ui::testing::wait(1.0);
-    EXPECT_EQ(inWindow(*vc->userImageView()), (ui::Rect{224 + 20, 64 + 47, 80, 80}));
+    EXPECT_EQ(inWindow(*vc->userImageViewForTesting()), (ui::Rect{224 + 20, 64 + 47, 80, 80}));
 
-    ui::testing::tap(*vc->btn_region());
-    ASSERT_TRUE(vc->regionView());
-    EXPECT_EQ(inWindow(*vc->regionView()), (ui::Rect{0, 1024 - 256, 768, 256}));
+    ui::testing::tap(*vc->btn_regionForTesting());
+    ASSERT_TRUE(vc->regionViewForTesting());
+    EXPECT_EQ(inWindow(*vc->regionViewForTesting()), (ui::Rect{0, 1024 - 256, 768, 256}));
     EXPECT_EQ(inWindow(*ui::testing::findByIdentifier("barbtn_done")).maxX(), 760);
     ui::testing::tap(*ui::testing::findByIdentifier("barbtn_cancel"));
 
@@ -199,8 +200,8 @@ TEST_F(PadSignedInTest, TheFormStandsInTheMiddleAndWhatRunsAcrossTheScreenDoes) 
         }
     };
     ui::WebEngine::setShared(std::make_shared<StillLoading>());
-    auto mail = ScreenRegistry::instantiateAs<EmailWebViewController>("emailWeb");
-    mail->emailUrl = server->apiRoot() + "/webmail/demo%40example.com";
+    auto mail = ScreenRegistry::instantiateAs<EmailWebViewController>(EmailWebViewController::kIdentifier);
+    mail->setEmailUrl(server->apiRoot() + "/webmail/demo%40example.com");
     nav->pushViewController(mail, false);
     ui::testing::pump();
     auto cover = mail->view()->viewWithTag(EmailWebViewController::kOverlayTag);
@@ -215,7 +216,7 @@ TEST_F(SignedInTest, ANewPhotoIsCroppedStoredAndUploadedAndABadOneChangesNothing
     auto vc = push<PersonalDataViewController>("personalData");
     auto path = *AccountSession::headPhotoPath("demo");
     std::filesystem::remove(path);
-    ui::testing::tap(*vc->btn_user_background());
+    ui::testing::tap(*vc->btn_user_backgroundForTesting());
     auto sheets = ui::ActionSheet::visibleSheets();
     ASSERT_EQ(sheets.size(), 1u);
     EXPECT_EQ(sheets[0]->title(), "选择");
@@ -243,7 +244,7 @@ TEST_F(SignedInTest, ANewPhotoIsCroppedStoredAndUploadedAndABadOneChangesNothing
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->size().width, 640);
     EXPECT_EQ(stored->size().height, 640);
-    EXPECT_TRUE(vc->userImageView()->image());
+    EXPECT_TRUE(vc->userImageViewForTesting()->image());
     // The server keeps exactly the stored file and serves it.
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
@@ -256,7 +257,7 @@ TEST_F(SignedInTest, AFailedUploadKeepsTheNewPhotoAndSaysSo) {
     signInAs("demo", "demo1234");
     auto vc = push<PersonalDataViewController>("personalData");
     ServerApi::setApiBaseUrl(server->apiRoot() + "/nowhere/");  // the upload is answered 404
-    ui::testing::tap(*vc->btn_user_background());
+    ui::testing::tap(*vc->btn_user_backgroundForTesting());
     ui::testing::pressActionSheetButton("从相册选择");
     ui::testing::settle();
     ASSERT_TRUE(ui::testing::pickImage(picture(300, 200, true)));
@@ -267,13 +268,31 @@ TEST_F(SignedInTest, AFailedUploadKeepsTheNewPhotoAndSaysSo) {
     answerAgain();
 }
 
+TEST_F(SignedInTest, OfflineANewPhotoIsNeitherStoredNorSent) {
+    signInAs("demo", "demo1234");
+    auto vc = push<PersonalDataViewController>("personalData");
+    auto path = *AccountSession::headPhotoPath("demo");
+    std::filesystem::remove(path);
+    ui::testing::tap(*vc->btn_user_backgroundForTesting());
+    ui::testing::pressActionSheetButton("从相册选择");
+    ui::testing::settle();
+    app->setIsReachable(0);
+    ASSERT_TRUE(ui::testing::pickImage(picture(300, 200)));
+    ui::testing::tap("选取");
+    cropped();
+    ui::testing::settle();
+    EXPECT_EQ(alertText(), "断网提示|" + os::Bundle::localizedString("alertNetwork"));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(requestsTo("user/SetPhoto").empty());
+}
+
 // ---- Personal centre
 
 TEST_F(SignedInTest, TheCentreShowsTheAccountAndSignsOut) {
     signInAs("13912345678", "Study2014");
     auto vc = push<MyCenterViewController>("myCenter");
-    EXPECT_EQ(vc->account_Lab()->text(), "Velmora通行证:\n13912345678");  // no valid e-mail
-    EXPECT_EQ(vc->userName_Lab()->text(), "阿诚");
+    EXPECT_EQ(vc->account_LabForTesting()->text(), "Velmora通行证:\n13912345678");  // no valid e-mail
+    EXPECT_EQ(vc->userName_LabForTesting()->text(), "阿诚");
     ASSERT_EQ(vc->array().size(), 3u);
     EXPECT_EQ(ui::testing::cellAt(*vc->tableView(), 1)->textLabel().text(), "安全设置");
     ui::testing::tap("退出登录");
@@ -333,9 +352,9 @@ TEST_F(SignedInTest, EachRowOfTheSecuritySettingsHasItsOwnCaption) {
         signInAs(c.account, c.password);
         auto vc = push<SecuritySetupViewController>("safeSetup");
         ASSERT_TRUE(answered("user/GetPrimary"));
-        EXPECT_EQ(vc->isTel(), c.isTel);
-        EXPECT_EQ(rowOf(*vc->lab_phone()), c.first);
-        EXPECT_EQ(rowOf(*vc->labemail()), c.second);
+        EXPECT_EQ(vc->isTelForTesting(), c.isTel);
+        EXPECT_EQ(rowOf(*vc->lab_phoneForTesting()), c.first);
+        EXPECT_EQ(rowOf(*vc->labemailForTesting()), c.second);
         ui::testing::tap("修改安全邮箱");
         ASSERT_TRUE(ui::testing::visibleAlert());
         EXPECT_EQ(ui::testing::visibleAlert()->textFieldAtIndex(0)->text(), c.changeField);
@@ -347,13 +366,13 @@ TEST_F(SignedInTest, ThePrimaryIdentitySwapsTheRowsAndTheEmailChanges) {
     signInAs("13912345678", "Study2014");
     auto vc = push<SecuritySetupViewController>("safeSetup");
     ASSERT_TRUE(answered("user/GetPrimary"));
-    EXPECT_TRUE(vc->isTel());
-    EXPECT_EQ(vc->lab_tel()->text(), "邮      箱:");
-    EXPECT_EQ(vc->lab_phone()->text(), "安全邮箱未绑定");
-    EXPECT_EQ(vc->labemail()->text(), "13912345678");
+    EXPECT_TRUE(vc->isTelForTesting());
+    EXPECT_EQ(vc->lab_telForTesting()->text(), "邮      箱:");
+    EXPECT_EQ(vc->lab_phoneForTesting()->text(), "安全邮箱未绑定");
+    EXPECT_EQ(vc->labemailForTesting()->text(), "13912345678");
     // The e-mail row is out of use and shows it; the change stays in reach.
-    EXPECT_FALSE(vc->btnEmail()->isEnabled());
-    EXPECT_NE(vc->btnEmail()->frame(), ui::testing::findByText("修改安全邮箱")->frame());
+    EXPECT_FALSE(vc->btnEmailForTesting()->isEnabled());
+    EXPECT_NE(vc->btnEmailForTesting()->frame(), ui::testing::findByText("修改安全邮箱")->frame());
     auto change = std::dynamic_pointer_cast<ui::Button>(ui::testing::findByIdentifier("modifyEmail"));
     ASSERT_TRUE(change);
     EXPECT_TRUE(change->isEnabled());
@@ -371,7 +390,7 @@ TEST_F(SignedInTest, ThePrimaryIdentitySwapsTheRowsAndTheEmailChanges) {
     ui::testing::visibleAlert()->textFieldAtIndex(0)->setText("acheng@163.com");
     ui::testing::pressAlertButton("修改");
     EXPECT_EQ(nextAlert(), "修改成功");
-    EXPECT_EQ(vc->lab_phone()->text(), "acheng@163.com");
+    EXPECT_EQ(vc->lab_phoneForTesting()->text(), "acheng@163.com");
     EXPECT_EQ(AccountSession::userInfo()["Email"].str(), "acheng@163.com");
     EXPECT_EQ(server->mails("acheng@163.com").size(), 1u);
     // The same address again sends nothing.
@@ -400,28 +419,28 @@ TEST_F(SignedInTest, ThePasswordChecksThenTheChangeThenASignInWithIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        vc->oldPasswordField()->setText(c.oldPwd);
-        vc->setPasswordField()->setText(c.newPwd);
-        vc->setPasswordField2()->setText(c.again);
-        for (auto& l : {vc->lab_oldPwd(), vc->lab_newPwd(), vc->lab_newPwd2()}) l->setText("");
+        vc->oldPasswordFieldForTesting()->setText(c.oldPwd);
+        vc->setPasswordFieldForTesting()->setText(c.newPwd);
+        vc->setPasswordField2ForTesting()->setText(c.again);
+        for (auto& l : {vc->lab_oldPwdForTesting(), vc->lab_newPwdForTesting(), vc->lab_newPwd2ForTesting()}) l->setText("");
         ui::testing::tap("提交");
-        EXPECT_EQ(vc->lab_oldPwd()->text(), c.labOld);
-        EXPECT_EQ(vc->lab_newPwd()->text(), c.labNew);
-        EXPECT_EQ(vc->lab_newPwd2()->text(), c.labAgain);
+        EXPECT_EQ(vc->lab_oldPwdForTesting()->text(), c.labOld);
+        EXPECT_EQ(vc->lab_newPwdForTesting()->text(), c.labNew);
+        EXPECT_EQ(vc->lab_newPwd2ForTesting()->text(), c.labAgain);
     }
     EXPECT_TRUE(server->requests().empty());
     // Live: deleting the last character checks the empty text.
-    ui::testing::clearAndType(*vc->oldPasswordField(), "d");
-    EXPECT_EQ(vc->lab_oldPwd()->text(), "*密码错误");
-    vc->oldPasswordField()->deleteBackward();
-    EXPECT_EQ(vc->lab_oldPwd()->text(), "");
-    ui::testing::clearAndType(*vc->setPasswordField(), "a");
-    vc->setPasswordField()->deleteBackward();
-    EXPECT_EQ(vc->lab_newPwd()->text(), "*密码长度为6-20个字符");
+    ui::testing::clearAndType(*vc->oldPasswordFieldForTesting(), "d");
+    EXPECT_EQ(vc->lab_oldPwdForTesting()->text(), "*密码错误");
+    vc->oldPasswordFieldForTesting()->deleteBackward();
+    EXPECT_EQ(vc->lab_oldPwdForTesting()->text(), "");
+    ui::testing::clearAndType(*vc->setPasswordFieldForTesting(), "a");
+    vc->setPasswordFieldForTesting()->deleteBackward();
+    EXPECT_EQ(vc->lab_newPwdForTesting()->text(), "*密码长度为6-20个字符");
 
-    vc->oldPasswordField()->setText("demo1234");
-    vc->setPasswordField()->setText("fresh2025");
-    vc->setPasswordField2()->setText("fresh2025");
+    vc->oldPasswordFieldForTesting()->setText("demo1234");
+    vc->setPasswordFieldForTesting()->setText("fresh2025");
+    vc->setPasswordField2ForTesting()->setText("fresh2025");
     ui::testing::tap("提交");
     EXPECT_EQ(nextAlert(), "密码修改成功，请重新登录");
     EXPECT_EQ(requestsTo("user/ResetPassWord/demo1234/fresh2025").size(), 1u);
@@ -440,22 +459,22 @@ TEST_F(SignedInTest, ThePasswordChecksThenTheChangeThenASignInWithIt) {
 
 TEST_F(SignedInTest, TheResendCountdownRunsAMinuteAndEndsWithItsScreen) {
     signInAs("demo", "demo1234");
-    auto vc = ScreenRegistry::instantiateAs<EmailVerifyViewController>("emailVerify");
-    vc->email = "demo@example.com";
+    auto vc = ScreenRegistry::instantiateAs<EmailVerifyViewController>(EmailVerifyViewController::kIdentifier);
+    vc->setEmail("demo@example.com");
     nav->pushViewController(vc, false);
     ui::testing::settle();
-    ui::testing::tap(*vc->btn_reSendEmail());
-    EXPECT_EQ(vc->remainTime(), 59);
-    EXPECT_FALSE(vc->btn_reSendEmail()->isEnabled());
+    ui::testing::tap(*vc->btn_reSendEmailForTesting());
+    EXPECT_EQ(vc->remainTimeForTesting(), 59);
+    EXPECT_FALSE(vc->btn_reSendEmailForTesting()->isEnabled());
     ASSERT_TRUE(waitFor([&] { return toast() == "验证邮件已发送"; }));
     ui::testing::wait(58);
-    EXPECT_EQ(vc->remainTime(), 1);
-    EXPECT_FALSE(vc->btn_reSendEmail()->isEnabled());
+    EXPECT_EQ(vc->remainTimeForTesting(), 1);
+    EXPECT_FALSE(vc->btn_reSendEmailForTesting()->isEnabled());
     ui::testing::wait(1);
-    EXPECT_TRUE(vc->btn_reSendEmail()->isEnabled());
-    EXPECT_EQ(vc->remainTime(), 0);
+    EXPECT_TRUE(vc->btn_reSendEmailForTesting()->isEnabled());
+    EXPECT_EQ(vc->remainTimeForTesting(), 0);
     // Leaving mid-count: the screen goes, its countdown with it.
-    ui::testing::tap(*vc->btn_reSendEmail());
+    ui::testing::tap(*vc->btn_reSendEmailForTesting());
     std::weak_ptr<EmailVerifyViewController> weak = vc;
     nav->popViewControllerAnimated(false);
     vc.reset();
@@ -514,13 +533,13 @@ TEST_F(SignedInTest, TheWebMailActsOnlyOnTheServersJsonAnswer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto vc = ScreenRegistry::instantiateAs<EmailWebViewController>("emailWeb");
-        vc->emailUrl = c.url;
+        auto vc = ScreenRegistry::instantiateAs<EmailWebViewController>(EmailWebViewController::kIdentifier);
+        vc->setEmailUrl(c.url);
         vc->view();
-        vc->emailWebView()->setEngine(engine);
+        vc->emailWebViewForTesting()->setEngine(engine);
         pageText = c.text;
         nav->pushViewController(vc, false);
-        vc->emailWebView()->loadRequest({c.url});
+        vc->emailWebViewForTesting()->loadRequest({c.url});
         ui::testing::settle();
         EXPECT_FALSE(vc->view()->viewWithTag(EmailWebViewController::kOverlayTag));
         if (c.alert.empty()) {
@@ -544,26 +563,26 @@ TEST_F(SignedInTest, AGuestSeesItsFiveNewestOpinionsAsText) {
     // Typed and sent with the keyboard up: the entry and 发送 ride above it, and so does the
     // alert that follows, closed by a tap.
     for (const auto& o : opinions) {
-        ui::testing::type(*vc->fendbackTextView(), o);
+        ui::testing::type(*vc->fendbackTextViewForTesting(), o);
         ASSERT_TRUE(ui::Keyboard::isVisible());
         ui::testing::tap("发送");
         EXPECT_EQ(alertMessage(), "感谢您的反馈！");
         pressAlert("关闭");
-        EXPECT_EQ(vc->fendbackTextView()->text(), "");
+        EXPECT_EQ(vc->fendbackTextViewForTesting()->text(), "");
     }
     // A tap on the page beside the entry lowers the keyboard: the bar is back at the foot.
-    ui::testing::tap(*vc->feedbackWebView());
+    ui::testing::tap(*vc->feedbackWebViewForTesting());
     EXPECT_FALSE(ui::Keyboard::isVisible());
-    auto& bar = *vc->fendbackTextView()->superview();
+    auto& bar = *vc->fendbackTextViewForTesting()->superview();
     EXPECT_EQ(bar.frame().maxY(), bar.superview()->bounds().height());
-    EXPECT_EQ(vc->feedbackWebView()->frame().maxY(), bar.frame().y());
+    EXPECT_EQ(vc->feedbackWebViewForTesting()->frame().maxY(), bar.frame().y());
     auto history = FeedbackViewController::getFeedbackContent();
     ASSERT_EQ(history.size(), 5u);
     EXPECT_EQ(history.at(0)["FeedbackContent"].str(), "六");
     EXPECT_EQ(history.at(4)["FeedbackContent"].str(), "<span></span>");
     EXPECT_EQ(history.at(0)["UserName"].str(), "游客");
-    const std::string page = vc->feedbackWebView()->page().html;
-    EXPECT_EQ(vc->feedbackWebView()->page().form, ui::WebPageForm::AppBuilt);
+    const std::string page = vc->feedbackWebViewForTesting()->page().html;
+    EXPECT_EQ(vc->feedbackWebViewForTesting()->page().form, ui::WebPageForm::AppBuilt);
     EXPECT_EQ(page.find(">一<"), std::string::npos);
     EXPECT_NE(page.find("&lt;span&gt;&lt;/span&gt;"), std::string::npos);
     EXPECT_NE(page.find("&lt;b&gt;三&lt;/b&gt;"), std::string::npos);
@@ -575,7 +594,7 @@ TEST_F(SignedInTest, AGuestSeesItsFiveNewestOpinionsAsText) {
     EXPECT_EQ(sent["AppCName"].str(), "");
     EXPECT_EQ(requestsTo("user/UserSuggestion").back().headers["client-type"], "iphone");
     // 大家意见 while typing: the keyboard goes with the screen, and back the bar is at the foot.
-    ui::testing::type(*vc->fendbackTextView(), "还有");
+    ui::testing::type(*vc->fendbackTextViewForTesting(), "还有");
     ui::testing::tap(*vc->navigationItem().rightBarButtonItem());
     auto site = std::dynamic_pointer_cast<ExamWebSiteViewController>(nav->topViewController());
     ASSERT_TRUE(site);
@@ -592,15 +611,16 @@ TEST_F(SignedInTest, AGuestSeesItsFiveNewestOpinionsAsText) {
 TEST_F(SignedInTest, ARefusedOpinionKeepsItsText) {
     signInAs("demo", "demo1234");
     auto vc = push<FeedbackViewController>("feedback");
-    EXPECT_NE(vc->feedbackWebView()->page().url.find("feedback/iPhoneFeedbackChat.aspx?username=demo"), std::string::npos);
+    EXPECT_NE(vc->feedbackWebViewForTesting()->page().url.find("feedback/iPhoneFeedbackChat.aspx?username=demo"),
+              std::string::npos);
     ui::testing::tap("发送");
     EXPECT_EQ(nextAlert(), "您好，反馈内容不能为空!");
-    ui::testing::type(*vc->fendbackTextView(), std::string(5000, 'x'));
+    ui::testing::type(*vc->fendbackTextViewForTesting(), std::string(5000, 'x'));
     server->setRawReply("user/UserSuggestion", R"({"Body":null,"Message":"x"})");
     ui::testing::tap("发送");
     EXPECT_EQ(alertMessage(), "请求失败！");
     pressAlert("关闭");
-    EXPECT_EQ(vc->fendbackTextView()->text(), std::string(5000, 'x'));
+    EXPECT_EQ(vc->fendbackTextViewForTesting()->text(), std::string(5000, 'x'));
 }
 
 // ---- Error reports and records
@@ -611,7 +631,7 @@ TEST_F(SignedInTest, ARefusedOpinionKeepsItsText) {
 TEST_F(SignedInTest, AReportThenItsRecordThenDeletingTheLastOne) {
     signInAs("demo", "demo1234");
     app->userSession().set("appInfo", Value::object({{"Name", "综合英语"}, {"EName", "quenlowcore"}}));
-    auto made = ScreenRegistry::instantiate("errorFeedback");
+    auto made = ScreenRegistry::instantiate(ErrorFeedbackViewController::kIdentifier);
     auto report = std::dynamic_pointer_cast<ErrorReportScreen>(made);
     ASSERT_TRUE(report) << "the answering screen hands the question over through ErrorReportScreen";
     auto q = std::make_shared<Questions>();
@@ -657,7 +677,7 @@ TEST_F(SignedInTest, AReportThenItsRecordThenDeletingTheLastOne) {
 
     auto records = push<FeedbackRecordViewController>("feedbackRecord");
     ASSERT_TRUE(answered("user/GetSuggestion"));
-    ASSERT_EQ(records->errfeedbackArr().size(), 1u);
+    ASSERT_EQ(records->errfeedbackArrForTesting().size(), 1u);
     EXPECT_EQ(ui::testing::cellAt(*records->tableView(), 0)->textLabel().text(), "1.答案有误;选项C才对");
     ui::testing::tap(*ui::testing::findByIdentifier("delete0"));
     ui::testing::pressAlertButton("确定");
@@ -675,14 +695,14 @@ TEST_F(SignedInTest, RecordsOfTheWrongShapeAreSkipped) {
     server->setRawReply("user/GetSuggestion", R"({"Body":[[1,2],"x",["7","其他;","<b>文</b>","综合英语"],{"a":1}]})");
     auto records = push<FeedbackRecordViewController>("feedbackRecord");
     ASSERT_TRUE(answered("user/GetSuggestion"));
-    ASSERT_EQ(records->errfeedbackArr().size(), 1u);
+    ASSERT_EQ(records->errfeedbackArrForTesting().size(), 1u);
     EXPECT_EQ(ui::testing::cellAt(*records->tableView(), 0)->textLabel().text(), "1.其他;<b>文</b>");
     EXPECT_FALSE(ui::testing::findByIdentifier("center_nofeedback"));
     // A "Body" of another kind: the picture.
     server->setRawReply("user/GetSuggestion", R"({"Body":{"0":["1","a","b","c"]}})");
     auto again = push<FeedbackRecordViewController>("feedbackRecord");
     ASSERT_TRUE(answered("user/GetSuggestion", 2));
-    EXPECT_TRUE(again->errfeedbackArr().empty());
+    EXPECT_TRUE(again->errfeedbackArrForTesting().empty());
     EXPECT_TRUE(ui::testing::findByIdentifier("center_nofeedback"));
 }
 

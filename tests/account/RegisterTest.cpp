@@ -21,7 +21,7 @@ protected:
         auto vc = ScreenRegistry::instantiateAs<T>(identifier);
         nav->pushViewController(vc, false);
         ui::testing::settle();
-        EXPECT_TRUE(captchaShown(*vc->wbCodeImage(), before + 1));
+        EXPECT_TRUE(captchaShown(*vc->wbCodeImageForTesting(), before + 1));
         return vc;
     }
     // Until count captchas were asked for and the newest is the one in the page.
@@ -61,20 +61,21 @@ TEST_F(RegisterTest, ANewNumberRegistersWithTheServersCodesAndSignsIn) {
     }
     auto step1 = open<RegisterViewController2>("register2");
     EXPECT_EQ(step1->title(), "免费注册");
-    EXPECT_EQ(step1->wbCodeImage()->scrollView().contentOffset(), (ui::Point{110, -4}));
-    EXPECT_FALSE(step1->wbCodeImage()->scrollView().isScrollEnabled());
-    EXPECT_NE(step1->wbCodeImage()->page().url.find("VerificationCode/CreateVerificationCode/?guid="), std::string::npos);
-    ui::testing::type(*step1->txtTel(), "13600000001");
-    ui::testing::type(*step1->txtPassword(), "abc12345");
-    ui::testing::type(*step1->txtCodeIamge(), server->lastCaptcha());
+    EXPECT_EQ(step1->wbCodeImageForTesting()->scrollView().contentOffset(), (ui::Point{110, -4}));
+    EXPECT_FALSE(step1->wbCodeImageForTesting()->scrollView().isScrollEnabled());
+    EXPECT_NE(step1->wbCodeImageForTesting()->page().url.find("VerificationCode/CreateVerificationCode/?guid="),
+              std::string::npos);
+    ui::testing::type(*step1->txtTelForTesting(), "13600000001");
+    ui::testing::type(*step1->txtPasswordForTesting(), "abc12345");
+    ui::testing::type(*step1->txtCodeIamgeForTesting(), server->lastCaptcha());
     ui::testing::tap(*ui::testing::findByIdentifier("registerNext"));
     ASSERT_TRUE(waitFor([&] { return nav->topViewController() != step1 && !overlayShown(); }));
     auto step2 = std::dynamic_pointer_cast<RegisterViewController>(nav->topViewController());
     ASSERT_TRUE(step2);
-    EXPECT_EQ(step2->txtTel()->text(), "13600000001");
+    EXPECT_EQ(step2->txtTelForTesting()->text(), "13600000001");
     auto code = server->smsCode("13600000001");
     ASSERT_TRUE(code);
-    ui::testing::type(*step2->txtCode(), *code);
+    ui::testing::type(*step2->txtCodeForTesting(), *code);
     ASSERT_TRUE(ui::Keyboard::isVisible()) << "registered with the keyboard up, as typed";
     ui::testing::tap(*ui::testing::findByIdentifier("registAction"));
     ASSERT_TRUE(waitFor([&] { return !alertMessages().empty(); }));
@@ -92,7 +93,7 @@ TEST_F(RegisterTest, ANewNumberRegistersWithTheServersCodesAndSignsIn) {
     ASSERT_TRUE(login);
     EXPECT_EQ(login->usernameField()->text(), "13600000001");
     EXPECT_EQ(login->pwdField()->text(), "");
-    EXPECT_FALSE(login->userImage()->image()) << "no photo of the account saved before";
+    EXPECT_FALSE(login->userImageForTesting()->image()) << "no photo of the account saved before";
     EXPECT_TRUE(canSignIn("13600000001", "abc12345"));
     clearSavedLogin();
     // The code was used up.
@@ -123,16 +124,17 @@ TEST_F(RegisterTest, AFormFaultStaysInItsLabelAndNothingIsSent) {
     auto step1 = open<RegisterViewController2>("register2");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (auto& l : {step1->lab_tel(), step1->lab_password(), step1->lab_codeimage()}) l->setText("");
-        step1->txtTel()->setText(c.tel);
-        step1->txtPassword()->setText(c.password);
-        step1->txtCodeIamge()->setText(c.captcha);
+        for (auto& l : {step1->lab_telForTesting(), step1->lab_passwordForTesting(), step1->lab_codeimageForTesting()})
+            l->setText("");
+        step1->txtTelForTesting()->setText(c.tel);
+        step1->txtPasswordForTesting()->setText(c.password);
+        step1->txtCodeIamgeForTesting()->setText(c.captcha);
         server->clearRecords();
         ui::testing::tap(*ui::testing::findByIdentifier("registerNext"));
-        EXPECT_EQ(label(step1->lab_tel()), c.labTel);
-        EXPECT_EQ(label(step1->lab_password()), c.labPassword);
-        EXPECT_EQ(label(step1->lab_codeimage()), c.labCode);
-        EXPECT_FALSE(step1->isClicked());
+        EXPECT_EQ(label(step1->lab_telForTesting()), c.labTel);
+        EXPECT_EQ(label(step1->lab_passwordForTesting()), c.labPassword);
+        EXPECT_EQ(label(step1->lab_codeimageForTesting()), c.labCode);
+        EXPECT_FALSE(step1->isClickedForTesting());
         EXPECT_TRUE(server->requests().empty());
     }
 }
@@ -145,13 +147,13 @@ TEST_F(RegisterTest, TypingLimitsHoldForTypedAndPastedText) {
         std::string typed, pasted, kept;
     };
     const std::vector<Case> cases = {
-        {.name = "number", .field = step1->txtTel(), .typed = "136000000019", .pasted = "99", .kept = "13600000001"},
+        {.name = "number", .field = step1->txtTelForTesting(), .typed = "136000000019", .pasted = "99", .kept = "13600000001"},
         {.name = "password",
-         .field = step1->txtPassword(),
+         .field = step1->txtPasswordForTesting(),
          .typed = "abcdefghij0123456789x",
          .pasted = "yz",
          .kept = "abcdefghij0123456789"},
-        {.name = "captcha", .field = step1->txtCodeIamge(), .typed = "12345", .pasted = "67", .kept = "1234"},
+        {.name = "captcha", .field = step1->txtCodeIamgeForTesting(), .typed = "12345", .pasted = "67", .kept = "1234"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,12 +166,12 @@ TEST_F(RegisterTest, TypingLimitsHoldForTypedAndPastedText) {
 
 TEST_F(RegisterTest, ATakenNumberShowsTheServersMessageAndGoesNoFurther) {
     auto step1 = open<RegisterViewController2>("register2");
-    ui::testing::type(*step1->txtTel(), "13912345678");
-    ui::testing::type(*step1->txtPassword(), "abc12345");
-    ui::testing::type(*step1->txtCodeIamge(), server->lastCaptcha());
+    ui::testing::type(*step1->txtTelForTesting(), "13912345678");
+    ui::testing::type(*step1->txtPasswordForTesting(), "abc12345");
+    ui::testing::type(*step1->txtCodeIamgeForTesting(), server->lastCaptcha());
     ui::testing::tap(*ui::testing::findByIdentifier("registerNext"));
     ASSERT_TRUE(answered("CheckNewUsername/13912345678/Tel", 2));
-    EXPECT_EQ(label(step1->lab_tel()), "该账号已被注册");
+    EXPECT_EQ(label(step1->lab_telForTesting()), "该账号已被注册");
     EXPECT_TRUE(verifyRequests("VerifyCode").empty());
     EXPECT_EQ(nav->topViewController(), step1);
 }
@@ -177,15 +179,15 @@ TEST_F(RegisterTest, ATakenNumberShowsTheServersMessageAndGoesNoFurther) {
 TEST_F(RegisterTest, AWrongCaptchaShowsTheServersWordsThenANewCaptcha) {
     auto step1 = open<RegisterViewController2>("register2");
     const std::string first = accountform::captchaIdentifier();
-    ui::testing::type(*step1->txtTel(), "13600000003");
-    ui::testing::type(*step1->txtPassword(), "abc12345");
-    ui::testing::type(*step1->txtCodeIamge(), server->lastCaptcha() == "0000" ? "1111" : "0000");
+    ui::testing::type(*step1->txtTelForTesting(), "13600000003");
+    ui::testing::type(*step1->txtPasswordForTesting(), "abc12345");
+    ui::testing::type(*step1->txtCodeIamgeForTesting(), server->lastCaptcha() == "0000" ? "1111" : "0000");
     ui::testing::tap(*ui::testing::findByIdentifier("registerNext"));
     ASSERT_TRUE(waitFor([&] { return !alertMessages().empty(); }));
     EXPECT_EQ(alertTitles(), std::vector<std::string>{"Velmora提醒您"});
     EXPECT_EQ(alertMessages(), std::vector<std::string>{"图片验证码不正确，请重新输入"});
     dismissAlerts();
-    ASSERT_TRUE(captchaShown(*step1->wbCodeImage(), 2));
+    ASSERT_TRUE(captchaShown(*step1->wbCodeImageForTesting(), 2));
     EXPECT_NE(accountform::captchaIdentifier(), first);
     EXPECT_FALSE(server->smsCode("13600000003"));
     // The captcha counted once: the right text on the old identifier is refused too.
@@ -194,9 +196,9 @@ TEST_F(RegisterTest, AWrongCaptchaShowsTheServersWordsThenANewCaptcha) {
 
 TEST_F(RegisterTest, LeavingAFieldBeforeTheNumbersAnswerStopsTheFlow) {
     auto step1 = open<RegisterViewController2>("register2");
-    ui::testing::type(*step1->txtTel(), "13600000004");
-    ui::testing::type(*step1->txtPassword(), "abc12345");
-    ui::testing::type(*step1->txtCodeIamge(), server->lastCaptcha());
+    ui::testing::type(*step1->txtTelForTesting(), "13600000004");
+    ui::testing::type(*step1->txtPasswordForTesting(), "abc12345");
+    ui::testing::type(*step1->txtCodeIamgeForTesting(), server->lastCaptcha());
     // The check made when the number field was left is answered first: on a slow machine its
     // answer could come after the press and be taken for the press's own.
     ASSERT_TRUE(answered("CheckNewUsername/13600000004/Tel"));
@@ -205,13 +207,13 @@ TEST_F(RegisterTest, LeavingAFieldBeforeTheNumbersAnswerStopsTheFlow) {
     server->setSlowDelay(600);
     server->setReplyFault("user/CheckNewUsername", refserver::ReplyFault::Slow, 1);
     ui::testing::tap(*ui::testing::findByIdentifier("registerNext"));
-    EXPECT_TRUE(step1->isClicked());
-    step1->txtCodeIamge()->resignFirstResponder();
-    EXPECT_FALSE(step1->isClicked());
+    EXPECT_TRUE(step1->isClickedForTesting());
+    step1->txtCodeIamgeForTesting()->resignFirstResponder();
+    EXPECT_FALSE(step1->isClickedForTesting());
     ASSERT_TRUE(waitFor([&] { return requestsTo("CheckNewUsername/13600000004/Tel").size() >= 2; }));
     ASSERT_TRUE(releaseHeldReplies());
     ASSERT_TRUE(answered("CheckNewUsername/13600000004/Tel", 2));
-    EXPECT_EQ(label(step1->lab_tel()), "");
+    EXPECT_EQ(label(step1->lab_telForTesting()), "");
     EXPECT_TRUE(verifyRequests("VerifyCode").empty());
     endEditing();
 }
@@ -221,9 +223,9 @@ protected:
     // Step 2 for a number whose code the server sent.
     std::shared_ptr<RegisterViewController> openStep2(const std::string& tel) {
         auto step1 = open<RegisterViewController2>("register2");
-        ui::testing::type(*step1->txtTel(), tel);
-        ui::testing::type(*step1->txtPassword(), "abc12345");
-        ui::testing::type(*step1->txtCodeIamge(), server->lastCaptcha());
+        ui::testing::type(*step1->txtTelForTesting(), tel);
+        ui::testing::type(*step1->txtPasswordForTesting(), "abc12345");
+        ui::testing::type(*step1->txtCodeIamgeForTesting(), server->lastCaptcha());
         ui::testing::tap(*ui::testing::findByIdentifier("registerNext"));
         EXPECT_TRUE(waitFor([&] { return nav->topViewController() != step1 && !overlayShown(); }));
         return std::dynamic_pointer_cast<RegisterViewController>(nav->topViewController());
@@ -235,15 +237,15 @@ TEST_F(RegisterStep2Test, AWrongOrExpiredCodeIsRefusedUnderTheField) {
     ASSERT_TRUE(step2);
     auto code = server->smsCode("13600000005");
     ASSERT_TRUE(code);
-    ui::testing::type(*step2->txtCode(), *code == "000000" ? "111111" : "000000");
+    ui::testing::type(*step2->txtCodeForTesting(), *code == "000000" ? "111111" : "000000");
     ui::testing::tap(*ui::testing::findByIdentifier("registAction"));
     ASSERT_TRUE(answered("sys/CheckSMSCode/" + std::string(*code == "000000" ? "111111" : "000000")));
-    EXPECT_EQ(label(step2->lab_code()), "验证码不正确，请重新输入");
+    EXPECT_EQ(label(step2->lab_codeForTesting()), "验证码不正确，请重新输入");
     server->expireCodes();
-    ui::testing::clearAndType(*step2->txtCode(), *code);
+    ui::testing::clearAndType(*step2->txtCodeForTesting(), *code);
     ui::testing::tap(*ui::testing::findByIdentifier("registAction"));
     ASSERT_TRUE(answered("sys/CheckSMSCode/" + *code));
-    EXPECT_EQ(label(step2->lab_code()), "验证码不正确，请重新输入");
+    EXPECT_EQ(label(step2->lab_codeForTesting()), "验证码不正确，请重新输入");
     EXPECT_TRUE(requestsTo("User/regist").empty());
     endEditing();
 }
@@ -251,24 +253,24 @@ TEST_F(RegisterStep2Test, AWrongOrExpiredCodeIsRefusedUnderTheField) {
 TEST_F(RegisterStep2Test, AnEmptyCodeKeepsTheKeyboardAndLeavingTheFieldStopsARegistration) {
     auto step2 = openStep2("13600000006");
     ASSERT_TRUE(step2);
-    ui::testing::tap(*step2->txtCode());
-    step2->txtCode()->resignFirstResponder();
-    EXPECT_TRUE(step2->txtCode()->isFirstResponder());
-    EXPECT_EQ(label(step2->lab_code()), "请输入短信验验证码");
+    ui::testing::tap(*step2->txtCodeForTesting());
+    step2->txtCodeForTesting()->resignFirstResponder();
+    EXPECT_TRUE(step2->txtCodeForTesting()->isFirstResponder());
+    EXPECT_EQ(label(step2->lab_codeForTesting()), "请输入短信验验证码");
     // The code is checked, but editing the field before the answer means no registration.
     auto code = server->smsCode("13600000006");
     ASSERT_TRUE(code);
-    ui::testing::type(*step2->txtCode(), *code);
+    ui::testing::type(*step2->txtCodeForTesting(), *code);
     server->setSlowDelay(600);  // the answers held back until the field is left
     server->setReplyFault("sys/CheckSMSCode", refserver::ReplyFault::Slow, 2);
     ui::testing::tap(*ui::testing::findByIdentifier("registAction"));
-    EXPECT_TRUE(step2->isCode());
-    step2->txtCode()->resignFirstResponder();  // a second check goes out, isCode falls
-    EXPECT_FALSE(step2->isCode());
+    EXPECT_TRUE(step2->isCodeForTesting());
+    step2->txtCodeForTesting()->resignFirstResponder();  // a second check goes out, isCode falls
+    EXPECT_FALSE(step2->isCodeForTesting());
     ASSERT_TRUE(waitFor([&] { return requestsTo("sys/CheckSMSCode/" + *code).size() >= 2; }));
     ASSERT_TRUE(releaseHeldReplies());
     ASSERT_TRUE(answered("sys/CheckSMSCode/" + *code, 2));
-    EXPECT_EQ(label(step2->lab_code()), "");
+    EXPECT_EQ(label(step2->lab_codeForTesting()), "");
     EXPECT_TRUE(requestsTo("User/regist").empty());
 }
 
@@ -287,7 +289,7 @@ TEST_F(RegisterStep2Test, ARefusedOrUnansweredRegistrationSaysWhy) {
         {.name = "a taken number", .reply = R"({"Body":false,"Message":"已被使用"})", .message = "您注册的Velmora通行证已使用"},
         {.name = "refused with markup", .reply = R"({"Body":null,"Message":"<b>服务器忙</b>"})", .message = "<b>服务器忙</b>"},
     };
-    ui::testing::type(*step2->txtCode(), *code);
+    ui::testing::type(*step2->txtCodeForTesting(), *code);
     size_t sent = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,15 +311,15 @@ protected:
         return open<FindPassWord2ViewController>(FindPassWord2ViewController::kIdentifier);
     }
     void fill(FindPassWord2ViewController& vc, const std::string& account, const std::string& captcha) {
-        ui::testing::type(*vc.txtAccountName(), account);
-        ui::testing::type(*vc.txtSMS(), captcha);
+        ui::testing::type(*vc.txtAccountNameForTesting(), account);
+        ui::testing::type(*vc.txtSMSForTesting(), captcha);
     }
 };
 
 TEST_F(RecoveryTest, ANumberGetsACodeAndANewPasswordThatSignsIn) {
     auto step1 = openStep1();
     fill(*step1, "13912345678", server->lastCaptcha());
-    ui::testing::tap(*step1->btnFindpwd());
+    ui::testing::tap(*step1->btnFindpwdForTesting());
     ASSERT_TRUE(waitFor([&] { return nav->topViewController() != step1 && !overlayShown(); }));
     auto step2 = std::dynamic_pointer_cast<FindPassWord3ViewController>(nav->topViewController());
     ASSERT_TRUE(step2);
@@ -327,8 +329,8 @@ TEST_F(RecoveryTest, ANumberGetsACodeAndANewPasswordThatSignsIn) {
     EXPECT_NE(verify[0].target.find("&Tel=13912345678&ClientType=iphone&funtion=1"), std::string::npos);
     auto code = server->smsCode("13912345678");
     ASSERT_TRUE(code);
-    ui::testing::type(*step2->txtSMS(), *code);
-    ui::testing::type(*step2->txtPassword(), "newPass99");
+    ui::testing::type(*step2->txtSMSForTesting(), *code);
+    ui::testing::type(*step2->txtPasswordForTesting(), "newPass99");
     ASSERT_TRUE(ui::Keyboard::isVisible());
     ui::testing::tap(*ui::testing::findByIdentifier("motifyPassword"));
     ASSERT_TRUE(waitFor([&] { return !alertMessages().empty(); }));
@@ -346,7 +348,7 @@ TEST_F(RecoveryTest, ANumberGetsACodeAndANewPasswordThatSignsIn) {
 TEST_F(RecoveryTest, AnAddressGetsAMailAndLeadsToTheSignInScreen) {
     auto step1 = openStep1();
     fill(*step1, "demo@example.com", server->lastCaptcha());
-    ui::testing::tap(*step1->btnFindpwd());
+    ui::testing::tap(*step1->btnFindpwdForTesting());
     ASSERT_TRUE(waitFor([&] { return !alertMessages().empty(); }));
     EXPECT_EQ(alertTitles(), std::vector<std::string>{"Velmora提示您"});
     EXPECT_EQ(alertMessages(), std::vector<std::string>{"找回密码邮件已发送到demo@example.com，请查收"});
@@ -358,14 +360,14 @@ TEST_F(RecoveryTest, AnAddressGetsAMailAndLeadsToTheSignInScreen) {
 TEST_F(RecoveryTest, TheButtonRestsTenSecondsAfterAPress) {
     auto step1 = openStep1();
     fill(*step1, "13800000001", "0");
-    ui::testing::tap(*step1->btnFindpwd());
-    EXPECT_FALSE(step1->btnFindpwd()->isEnabled());
+    ui::testing::tap(*step1->btnFindpwdForTesting());
+    EXPECT_FALSE(step1->btnFindpwdForTesting()->isEnabled());
     ui::testing::wait(9);
-    EXPECT_FALSE(step1->btnFindpwd()->isEnabled());
-    EXPECT_EQ(step1->second(), 1);
+    EXPECT_FALSE(step1->btnFindpwdForTesting()->isEnabled());
+    EXPECT_EQ(step1->secondForTesting(), 1);
     ui::testing::wait(1);
-    EXPECT_TRUE(step1->btnFindpwd()->isEnabled());
-    EXPECT_EQ(step1->second(), 10);
+    EXPECT_TRUE(step1->btnFindpwdForTesting()->isEnabled());
+    EXPECT_EQ(step1->secondForTesting(), 10);
     dismissAlerts();
 }
 
@@ -377,12 +379,12 @@ TEST_F(RecoveryTest, AnAccountOfTheWrongFormStartsNothing) {
     };
     for (const Case& c : std::vector<Case>{{"an @ without an address", "demo@"}, {"not a number", "1234"}, {"empty", ""}}) {
         SCOPED_TRACE(c.name);
-        step1->txtAccountName()->setText(c.account);
-        step1->txtSMS()->setText("1234");
+        step1->txtAccountNameForTesting()->setText(c.account);
+        step1->txtSMSForTesting()->setText("1234");
         server->clearRecords();
-        ui::testing::tap(*step1->btnFindpwd());
-        EXPECT_EQ(step1->lbAccountName()->text(), "请输入正确的邮箱地址，手机号码");
-        EXPECT_TRUE(step1->btnFindpwd()->isEnabled());
+        ui::testing::tap(*step1->btnFindpwdForTesting());
+        EXPECT_EQ(step1->lbAccountNameForTesting()->text(), "请输入正确的邮箱地址，手机号码");
+        EXPECT_TRUE(step1->btnFindpwdForTesting()->isEnabled());
         EXPECT_TRUE(server->requests().empty());
     }
 }
@@ -390,16 +392,16 @@ TEST_F(RecoveryTest, AnAccountOfTheWrongFormStartsNothing) {
 TEST_F(RecoveryTest, AnUnknownAccountIsNamedAndAnUnansweredCheckGoesOn) {
     auto step1 = openStep1();
     fill(*step1, "nobody@example.com", server->lastCaptcha());
-    ui::testing::tap(*step1->btnFindpwd());
+    ui::testing::tap(*step1->btnFindpwdForTesting());
     ASSERT_TRUE(answered("CheckNewUsername/nobody%40example.com/Email", 1));
-    EXPECT_EQ(step1->lbAccountName()->text(), "该邮箱地址尚未注册");
+    EXPECT_EQ(step1->lbAccountNameForTesting()->text(), "该邮箱地址尚未注册");
     EXPECT_TRUE(verifyRequests("VerifyCode").empty());
     // Switching to a number follows the number's path; no answer counts as an existing account.
     server->setRawReply("user/CheckNewUsername", "", 2);
-    ui::testing::clearAndType(*step1->txtAccountName(), "13800000001");
+    ui::testing::clearAndType(*step1->txtAccountNameForTesting(), "13800000001");
     ui::testing::wait(10);
-    ui::testing::tap(*step1->btnFindpwd());
-    EXPECT_TRUE(step1->isTel());
+    ui::testing::tap(*step1->btnFindpwdForTesting());
+    EXPECT_TRUE(step1->isTelForTesting());
     ASSERT_TRUE(waitFor([&] { return !verifyRequests("VerifyCode").empty(); }));
     endEditing();
     dismissAlerts();
@@ -411,9 +413,9 @@ TEST_F(RecoveryTest, TheNewestCaptchaOfEitherScreenIsTheOneSent) {
     const std::string newest = accountform::captchaIdentifier();
     nav->popViewControllerAnimated(false);
     ui::testing::settle();
-    ui::testing::type(*reg->txtTel(), "13600000008");
-    ui::testing::type(*reg->txtPassword(), "abc12345");
-    ui::testing::type(*reg->txtCodeIamge(), server->lastCaptcha());
+    ui::testing::type(*reg->txtTelForTesting(), "13600000008");
+    ui::testing::type(*reg->txtPasswordForTesting(), "abc12345");
+    ui::testing::type(*reg->txtCodeIamgeForTesting(), server->lastCaptcha());
     ui::testing::tap(*ui::testing::findByIdentifier("registerNext"));
     ASSERT_TRUE(waitFor([&] { return !verifyRequests("VerifyCode").empty(); }));
     EXPECT_NE(verifyRequests("VerifyCode")[0].target.find("guidCode=" + newest), std::string::npos);
@@ -439,14 +441,14 @@ TEST_F(RecoveryTest, StepTwoChecksThePasswordsForm) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        step2->lbSMS()->setText("");
-        step2->lbPassword()->setText("");
-        step2->txtSMS()->setText(c.code);
-        step2->txtPassword()->setText(c.password);
+        step2->lbSMSForTesting()->setText("");
+        step2->lbPasswordForTesting()->setText("");
+        step2->txtSMSForTesting()->setText(c.code);
+        step2->txtPasswordForTesting()->setText(c.password);
         server->clearRecords();
         ui::testing::tap(*ui::testing::findByIdentifier("motifyPassword"));
-        EXPECT_EQ(step2->lbSMS()->text(), c.labSMS);
-        EXPECT_EQ(step2->lbPassword()->text(), c.labPassword);
+        EXPECT_EQ(step2->lbSMSForTesting()->text(), c.labSMS);
+        EXPECT_EQ(step2->lbPasswordForTesting()->text(), c.labPassword);
         if (c.sent) {
             ASSERT_TRUE(waitFor([&] { return !alertMessages().empty(); }));
             EXPECT_EQ(alertMessages(), std::vector<std::string>{"验证码不正确或已过期"});
@@ -463,14 +465,14 @@ TEST_F(RecoveryTest, TheMailFormSendsTheAddressAsOneSegmentAndLeavesOnlyOnSucces
     ui::testing::settle();
     auto form = std::dynamic_pointer_cast<FindPasswordViewController>(nav->topViewController());
     ASSERT_TRUE(form);
-    form->emailField()->setText("nobody@example.com");
+    form->emailFieldForTesting()->setText("nobody@example.com");
     ui::testing::tap(*ui::testing::findByIdentifier("findPasswordClick"));
     ASSERT_TRUE(waitFor([&] { return !alertMessages().empty(); }));
     EXPECT_EQ(alertMessages(), std::vector<std::string>{"该邮箱尚未注册"});
     EXPECT_EQ(requestsTo("User/FindPassword/nobody%40example.com/a").size(), 1u);
     dismissAlerts();
     EXPECT_EQ(nav->topViewController(), form);
-    form->emailField()->setText("student1@example.com");
+    form->emailFieldForTesting()->setText("student1@example.com");
     ui::testing::tap(*ui::testing::findByIdentifier("findPasswordClick"));
     ASSERT_TRUE(waitFor([&] { return !alertMessages().empty(); }));
     EXPECT_EQ(alertMessages(), std::vector<std::string>{"找回密码邮件已发送到student1@example.com"});
@@ -480,7 +482,7 @@ TEST_F(RecoveryTest, TheMailFormSendsTheAddressAsOneSegmentAndLeavesOnlyOnSucces
         SCOPED_TRACE(bad);
         nav->pushViewController(form, false);
         ui::testing::settle();
-        form->emailField()->setText(bad);
+        form->emailFieldForTesting()->setText(bad);
         ui::testing::tap(*ui::testing::findByIdentifier("findPasswordClick"));
         EXPECT_EQ(alertMessages(), std::vector<std::string>{*bad ? "您输入的邮箱格式不正确！" : "邮箱不能为空！"});
         dismissAlerts();

@@ -121,16 +121,16 @@ protected:
     // The update screen as the accepted dialog opens it, with recording callbacks.
     std::shared_ptr<UpdateSoftwareViewController> showUpdateScreen(const Value& packages, int status = 0) {
         auto board = ui::Storyboard::storyboardWithName(ui::Storyboard::kPhone);
-        auto screen = ScreenRegistry::instantiateAs<UpdateSoftwareViewController>("updateSoftware", board);
+        auto screen = ScreenRegistry::instantiateAs<UpdateSoftwareViewController>(UpdateSoftwareViewController::kIdentifier,
+                                                                                  board);
         if (!screen) return nullptr;
-        screen->updateUrlArray = packages;
         auto seen = outcome;
-        screen->completeBlock = [seen](bool ok) {
-            seen->result = ok;
-            ++seen->completions;
-        };
-        screen->stopBlock = [seen] { ++seen->stops; };
-        screen->status = status;
+        screen->setUp({packages,
+                       [seen](bool ok) {
+                           seen->result = ok;
+                           ++seen->completions;
+                       },
+                       [seen] { ++seen->stops; }, status});
         ScreenRegistry::showOverlay(screen);
         return screen;
     }

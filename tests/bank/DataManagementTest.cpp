@@ -23,7 +23,7 @@ protected:
         writeFile(QBHelper::recordSavePath() + "/chapter.plist", "results");
     }
     std::shared_ptr<DataManagementViewController> open() {
-        auto vc = ScreenRegistry::instantiateAs<DataManagementViewController>("dataManagement");
+        auto vc = ScreenRegistry::instantiateAs<DataManagementViewController>(DataManagementViewController::kIdentifier);
         auto closes = closes_;
         vc->setCacelBlock([closes] { ++*closes; });
         ScreenRegistry::showOverlay(vc);
@@ -31,7 +31,7 @@ protected:
     }
     static bool shown() { return ui::testing::findByIdentifier("dataManagement") != nullptr; }
     void confirm(DataManagementViewController& vc, int row) {
-        ui::testing::pick(*vc.myPickerView(), row);
+        ui::testing::pick(*vc.myPickerViewForTesting(), row);
         ui::testing::tap("确定");
     }
     std::shared_ptr<int> closes_ = std::make_shared<int>(0);
@@ -53,8 +53,8 @@ TEST_F(DataManagementTest, EachRowDeletesWhatItNames) {
         seedFiles();
         *closes_ = 0;
         auto vc = open();
-        EXPECT_EQ(vc->myPickerView()->numberOfRowsInComponent(0), 2);
-        EXPECT_EQ(vc->myPickerView()->titleForRow(c.row, 0), c.row == 0 ? "清除答题记录" : "清除题库");
+        EXPECT_EQ(vc->myPickerViewForTesting()->numberOfRowsInComponent(0), 2);
+        EXPECT_EQ(vc->myPickerViewForTesting()->titleForRow(c.row, 0), c.row == 0 ? "清除答题记录" : "清除题库");
         confirm(*vc, c.row);
         auto alert = ui::testing::visibleAlert();
         ASSERT_TRUE(alert);

@@ -1,7 +1,7 @@
 // The update-centre query and the choice of dialog.
 #include "tests/bank/BankFixture.h"
 
-#include "core/session/QBNetworkHelper.h"
+#include "core/session/ScreenKit.h"
 #include "platform/ui/HUD.h"
 
 namespace banktest {
@@ -174,7 +174,7 @@ TEST_F(DecisionTest, QueryBodyAndReplyHandling) {
     ASSERT_TRUE(waitFor([&] { return session()["jsonObject"]["status"].intValue() == 2; }));
     ui::testing::pump();
     EXPECT_FALSE(ui::testing::visibleAlert());
-    auto toast = std::dynamic_pointer_cast<ui::HUD>(env.window().viewWithTag(QBNetworkHelper::kToastTag));
+    auto toast = std::dynamic_pointer_cast<ui::HUD>(env.window().viewWithTag(kit::kToastTag));
     ASSERT_TRUE(toast);
     EXPECT_EQ(toast->look().labelText, "没有该科目的更新");
 

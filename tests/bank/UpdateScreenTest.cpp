@@ -27,9 +27,9 @@ TEST_F(UpdateScreenTest, EmptyListEndsAtOnce) {
     fs::create_directories(caches() + "/downloadCache/" + kSubject);
     auto screen = showUpdateScreen(Value::array());
     ASSERT_TRUE(screen);
-    EXPECT_EQ(labelText(screen->titleLabel()), "下载完毕");
-    EXPECT_EQ(labelText(screen->lblTotalBytes()), "已完成：100%");
-    EXPECT_DOUBLE_EQ(screen->processView()->progress(), 1.0);
+    EXPECT_EQ(labelText(screen->titleLabelForTesting()), "下载完毕");
+    EXPECT_EQ(labelText(screen->lblTotalBytesForTesting()), "已完成：100%");
+    EXPECT_DOUBLE_EQ(screen->processViewForTesting()->progress(), 1.0);
     ASSERT_TRUE(waitForCompletions(1));
     EXPECT_TRUE(outcome->result);
     EXPECT_EQ(outcome->stops, 0);
@@ -58,16 +58,16 @@ TEST_F(UpdateScreenTest, PresentationFollowsTheList) {
     for (const auto& c : cases) {
         auto screen = showUpdateScreen(c.list);
         ASSERT_TRUE(screen);
-        EXPECT_EQ(labelText(screen->titleLabel()), c.title);
-        EXPECT_EQ(screen->down_btn()->currentTitle(), c.stop);
-        EXPECT_EQ(screen->isHaveUpdateLibraryVersion(), c.detailsShown);
-        EXPECT_EQ(!screen->lblDownloadSpeed()->isHidden(), c.detailsShown);
-        EXPECT_EQ(!screen->lblRemainingTime()->isHidden(), c.detailsShown);
-        EXPECT_EQ(!screen->lblCurrentBytes()->isHidden(), c.detailsShown);
+        EXPECT_EQ(labelText(screen->titleLabelForTesting()), c.title);
+        EXPECT_EQ(screen->down_btnForTesting()->currentTitle(), c.stop);
+        EXPECT_EQ(screen->isHaveUpdateLibraryVersionForTesting(), c.detailsShown);
+        EXPECT_EQ(!screen->lblDownloadSpeedForTesting()->isHidden(), c.detailsShown);
+        EXPECT_EQ(!screen->lblRemainingTimeForTesting()->isHidden(), c.detailsShown);
+        EXPECT_EQ(!screen->lblCurrentBytesForTesting()->isHidden(), c.detailsShown);
         if (!c.detailsShown) {
-            EXPECT_EQ(labelText(screen->lblTotalBytes()), "已完成：  ");
+            EXPECT_EQ(labelText(screen->lblTotalBytesForTesting()), "已完成：  ");
         }
-        ui::testing::tap(*screen->down_btn());
+        ui::testing::tap(*screen->down_btnForTesting());
         EXPECT_FALSE(updateScreenShown());
     }
     EXPECT_EQ(outcome->stops, static_cast<int>(std::size(cases)));
@@ -79,8 +79,8 @@ TEST_F(UpdateScreenTest, ForcedUpgradeCannotBeStopped) {
     server->setDownloadFault(refserver::DownloadFault::Stall, 1);
     auto screen = showUpdateScreen(itemsOfType(offerFromScratch(), {6}), 4);
     ASSERT_TRUE(screen);
-    EXPECT_FALSE(screen->down_btn()->isEnabled());
-    ui::testing::tap(*screen->down_btn());
+    EXPECT_FALSE(screen->down_btnForTesting()->isEnabled());
+    ui::testing::tap(*screen->down_btnForTesting());
     EXPECT_TRUE(updateScreenShown());
     EXPECT_EQ(outcome->stops, 0);
     screen->cancelClick();
@@ -92,14 +92,14 @@ TEST_F(UpdateScreenTest, StopKeepsThePartialFileAndShowsProgress) {
     const auto size = fs::file_size(samplePackage(kSubject + "_1_full.zip"));
     auto screen = showUpdateScreen(itemsOfType(offerFromScratch(), {6}));
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(waitFor([&] { return screen->currentSize() >= size / 2; }));
+    ASSERT_TRUE(waitFor([&] { return screen->currentSizeForTesting() >= size / 2; }));
     char total[64];
     std::snprintf(total, sizeof total, "总共  %.2f MB", size / 1048576.0);
-    EXPECT_EQ(labelText(screen->lblTotalBytes()), total);
+    EXPECT_EQ(labelText(screen->lblTotalBytesForTesting()), total);
     char share[64];
     std::snprintf(share, sizeof share, "已下载  %.2f%%", 100.0 * (size / 2) / size);
-    EXPECT_EQ(labelText(screen->lblCurrentBytes()), share);
-    EXPECT_NEAR(screen->processView()->progress(), 0.5, 0.01);
+    EXPECT_EQ(labelText(screen->lblCurrentBytesForTesting()), share);
+    EXPECT_NEAR(screen->processViewForTesting()->progress(), 0.5, 0.01);
 
     ui::testing::tap("停止下载");
     EXPECT_FALSE(updateScreenShown());
@@ -156,9 +156,9 @@ TEST_F(UpdateScreenTest, AFailedDownloadSaysSoAndGoesOnWhereItBrokeOff) {
         auto downloads = requestsTo("/" + kSubject + "_1_full.zip");
         ASSERT_EQ(downloads.size(), 2u);
         EXPECT_EQ(downloads[1].headers["range"], half);
-        EXPECT_EQ(screen->currentSize(), size);
-        EXPECT_EQ(labelText(screen->lblCurrentBytes()), "已下载  100.00%");
-        EXPECT_DOUBLE_EQ(screen->processView()->progress(), 1.0);
+        EXPECT_EQ(screen->currentSizeForTesting(), size);
+        EXPECT_EQ(labelText(screen->lblCurrentBytesForTesting()), "已下载  100.00%");
+        EXPECT_DOUBLE_EQ(screen->processViewForTesting()->progress(), 1.0);
         EXPECT_EQ(bankBatch(), 1);
         server->releaseStalls();
     }

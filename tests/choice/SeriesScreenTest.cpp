@@ -26,14 +26,14 @@ protected:
 
     // Taps a series and waits for its provinces.
     void tapSeries(SelectSeriesViewController& vc, int row) {
-        ui::testing::chooseRow(*vc.tableView(), row);
+        ui::testing::chooseRow(*vc.tableViewForTesting(), row);
         ASSERT_TRUE(clientAnswered(vc.systemBll()));
         ui::testing::settle();
     }
 
     // Taps the refresh button and waits for the series list.
     void refresh(SelectSeriesViewController& vc) {
-        ui::testing::tap(*vc.btnRefresh());
+        ui::testing::tap(*vc.btnRefreshForTesting());
         ASSERT_TRUE(clientAnswered(vc.systemBll()));
         ui::testing::settle();
         EXPECT_FALSE(overlayShown());
@@ -61,7 +61,7 @@ TEST_F(SeriesScreenTest, FirstStartShowsTheIntroductionThenTheEditionSubjects) {
         ASSERT_TRUE(picture) << id;
         EXPECT_TRUE(picture->image()) << id;
     }
-    EXPECT_FALSE(vc->tableView()->isScrollEnabled());
+    EXPECT_FALSE(vc->tableViewForTesting()->isScrollEnabled());
     EXPECT_EQ(values(defaults().arrayForKey("saveSeriesArr")), (std::vector<std::string>{"quenlowexam"}));
 
     // Back and forth over the three pictures changes nothing.
@@ -77,16 +77,16 @@ TEST_F(SeriesScreenTest, FirstStartShowsTheIntroductionThenTheEditionSubjects) {
     page(*intro, 1);
     EXPECT_FALSE(ui::testing::findByIdentifier("introPages"));
     EXPECT_TRUE(defaults().boolForKey("isFirstOpen"));
-    EXPECT_TRUE(vc->tableView()->isScrollEnabled());
+    EXPECT_TRUE(vc->tableViewForTesting()->isScrollEnabled());
     ASSERT_TRUE(clientAnswered(vc->systemBll()));
     ui::testing::settle();
     auto subjects = top<SelectSubjectViewController>();
     ASSERT_TRUE(subjects) << "a series with a \"无分类\" province goes straight to its subjects";
     ASSERT_TRUE(clientAnswered(subjects->systemBll()));
-    EXPECT_EQ(rowTexts(*subjects->tableView()), kEditionKeys);
+    EXPECT_EQ(rowTexts(*subjects->tableViewForTesting()), kEditionKeys);
     EXPECT_EQ(values(defaults().arrayForKey("saveSubjectArr")), kEditionValues);
-    EXPECT_EQ(subjects->seriesType(), 4);
-    EXPECT_FALSE(subjects->scrollView()) << "the introduction is over";
+    EXPECT_EQ(subjects->seriesTypeForTesting(), 4);
+    EXPECT_FALSE(subjects->scrollViewForTesting()) << "the introduction is over";
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty()) << testing::PrintToString(alertMessages());
     vc->startClick();
     EXPECT_EQ(requestsTo("/GetQuoteProductByCounts/quenlowexam").size(), 2u) << "the introduction ends once";
@@ -94,7 +94,7 @@ TEST_F(SeriesScreenTest, FirstStartShowsTheIntroductionThenTheEditionSubjects) {
     // Back on the series screen its list is as it was.
     ui::testing::tapBack();
     ui::testing::settle();
-    EXPECT_EQ(rowTexts(*vc->tableView()), std::vector<std::string>{"Quenlow"});
+    EXPECT_EQ(rowTexts(*vc->tableViewForTesting()), std::vector<std::string>{"Quenlow"});
 }
 
 // On the pad the pages are as wide as the screen, so a swipe a screen wide turns a page and the
@@ -123,7 +123,7 @@ TEST_F(SeriesScreenTest, OnThePadTheIntroductionEndsAtItsEmptyPage) {
     ui::testing::drag(*intro, {768, 0});
     EXPECT_FALSE(ui::testing::findByIdentifier("introPages"));
     EXPECT_TRUE(defaults().boolForKey("isFirstOpen"));
-    EXPECT_TRUE(vc->tableView()->isScrollEnabled());
+    EXPECT_TRUE(vc->tableViewForTesting()->isScrollEnabled());
 }
 
 // Offline on the pad, the introduction passed: the refresh button runs across the list.
@@ -136,9 +136,9 @@ TEST_F(SeriesScreenTest, OnThePadTheRefreshButtonRunsAcrossTheList) {
     ui::testing::pressAlertButton("取消");
     ui::testing::pump();
     page(*std::dynamic_pointer_cast<ui::ScrollView>(ui::testing::findByIdentifier("introPages")), 3);
-    ASSERT_TRUE(vc->btnRefresh());
-    EXPECT_EQ(vc->btnRefresh()->frame(), ui::Rect(0, 0, 768, 44));
-    EXPECT_EQ(vc->tableView()->frame().width(), 768);
+    ASSERT_TRUE(vc->btnRefreshForTesting());
+    EXPECT_EQ(vc->btnRefreshForTesting()->frame(), ui::Rect(0, 0, 768, 44));
+    EXPECT_EQ(vc->tableViewForTesting()->frame().width(), 768);
 }
 
 TEST_F(SeriesScreenTest, ASeriesWithoutRegionsGoesStraightToItsSubjects) {
@@ -146,8 +146,8 @@ TEST_F(SeriesScreenTest, ASeriesWithoutRegionsGoesStraightToItsSubjects) {
     auto vc = launchAfterIntro();
     ASSERT_TRUE(vc);
     EXPECT_FALSE(ui::testing::findByIdentifier("introPages"));
-    EXPECT_EQ(rowTexts(*vc->tableView()), std::vector<std::string>{"Quenlow"});
-    EXPECT_FALSE(vc->btnRefresh());
+    EXPECT_EQ(rowTexts(*vc->tableViewForTesting()), std::vector<std::string>{"Quenlow"});
+    EXPECT_FALSE(vc->btnRefreshForTesting());
 
     tapSeries(*vc, 0);
     auto saved = defaults().dictionaryForKey("saveQuoteName");
@@ -155,13 +155,13 @@ TEST_F(SeriesScreenTest, ASeriesWithoutRegionsGoesStraightToItsSubjects) {
     EXPECT_EQ(saved["seriesType"], Value("4"));
     auto subjects = top<SelectSubjectViewController>();
     ASSERT_TRUE(subjects);
-    ASSERT_TRUE(subjects->quoteName());
-    EXPECT_EQ(subjects->quoteName()->Value(), "quenlowexam");
-    EXPECT_EQ(values(subjects->arraycopy()), kEditionValues);
+    ASSERT_TRUE(subjects->quoteNameForTesting());
+    EXPECT_EQ(subjects->quoteNameForTesting()->Value(), "quenlowexam");
+    EXPECT_EQ(values(subjects->arraycopyForTesting()), kEditionValues);
     EXPECT_EQ(values(defaults().arrayForKey("saveSubjectArr")), kEditionValues);
     ASSERT_TRUE(clientAnswered(subjects->systemBll()));
     EXPECT_EQ(subjects->title(), "Quenlow");
-    EXPECT_EQ(vc->provincesArray().size(), 2u);
+    EXPECT_EQ(vc->provincesArrayForTesting().size(), 2u);
     EXPECT_EQ(requestsTo("/GetQuoteProductByCounts/quenlowexam").size(), 2u) << "the tap's and the subject screen's";
 }
 
@@ -172,15 +172,15 @@ TEST_F(SeriesScreenTest, ProvinceThenSubjectThenTheRememberedChoice) {
     // The server's series list comes only through the refresh button.
     vc->setRefreshTool();
     refresh(*vc);
-    EXPECT_EQ(rowTexts(*vc->tableView()), (std::vector<std::string>{"Quenlow", "行业英语"}));
-    EXPECT_TRUE(vc->btnRefresh()->isHidden());
+    EXPECT_EQ(rowTexts(*vc->tableViewForTesting()), (std::vector<std::string>{"Quenlow", "行业英语"}));
+    EXPECT_TRUE(vc->btnRefreshForTesting()->isHidden());
 
     tapSeries(*vc, 1);
     auto provinces = top<SelectProvinceViewController>();
     ASSERT_TRUE(provinces) << "no \"无分类\": the province screen";
     EXPECT_EQ(provinces->title(), "行业英语");
-    EXPECT_EQ(rowTexts(*provinces->tableView()), (std::vector<std::string>{"北京", "上海"}));
-    auto cell = ui::testing::cellAt(*provinces->tableView(), 1);
+    EXPECT_EQ(rowTexts(*provinces->tableViewForTesting()), (std::vector<std::string>{"北京", "上海"}));
+    auto cell = ui::testing::cellAt(*provinces->tableViewForTesting(), 1);
     ASSERT_TRUE(cell->imageView().image());
     EXPECT_EQ(cell->imageView().image()->name(), "category_qita");
     EXPECT_NEAR(cell->imageView().image()->size().width, ui::Image::imageNamed("category_qita")->size().width * 0.3, 0.01);
@@ -189,21 +189,21 @@ TEST_F(SeriesScreenTest, ProvinceThenSubjectThenTheRememberedChoice) {
     EXPECT_EQ(provinces->navigationItem().backBarButtonItem()->title(), "返回");
 
     // Tapped without running the loop, so that the screen is seen before its own request returns.
-    provinces->tableView()->tapRow({0, 1});
+    provinces->tableViewForTesting()->tapRow({0, 1});
     auto subjects = top<SelectSubjectViewController>();
     ASSERT_TRUE(subjects);
-    EXPECT_EQ(values(subjects->array()), std::vector<std::string>{"tradeshanghai"}) << "the province's subjects";
-    EXPECT_EQ(subjects->quoteName()->Value(), "tradeexam");
-    EXPECT_EQ(subjects->seriesType(), 4);
+    EXPECT_EQ(values(subjects->arrayForTesting()), std::vector<std::string>{"tradeshanghai"}) << "the province's subjects";
+    EXPECT_EQ(subjects->quoteNameForTesting()->Value(), "tradeexam");
+    EXPECT_EQ(subjects->seriesTypeForTesting(), 4);
     // The screen asks for the edition's own series as it loads and shows its "无分类" subjects.
     ASSERT_TRUE(clientAnswered(subjects->systemBll()));
     ui::testing::settle();
     EXPECT_EQ(requestsTo("/GetQuoteProductByCounts/quenlowexam").size(), 1u);
-    EXPECT_EQ(rowTexts(*subjects->tableView()), kEditionKeys);
+    EXPECT_EQ(rowTexts(*subjects->tableViewForTesting()), kEditionKeys);
 
-    ui::testing::toggle(*subjects->saveSwitch());
+    ui::testing::toggle(*subjects->saveSwitchForTesting());
     EXPECT_TRUE(defaults().boolForKey("isSaveSubject"));
-    ui::testing::chooseRow(*subjects->tableView(), 0);
+    ui::testing::chooseRow(*subjects->tableViewForTesting(), 0);
     ui::testing::settle();
     EXPECT_TRUE(mainScreenShown());
     EXPECT_EQ(defaults().dictionaryForKey("saveAppName")["Value"].str(), "quenlowcore");
@@ -230,9 +230,9 @@ TEST_F(SeriesScreenTest, OfflineIntroductionEndAndRefresh) {
 
     page(*std::dynamic_pointer_cast<ui::ScrollView>(ui::testing::findByIdentifier("introPages")), 3);
     // The network alert and the refresh button; the provinces request is still made and fails.
-    ASSERT_TRUE(vc->btnRefresh());
-    EXPECT_TRUE(ui::testing::isVisible(*vc->btnRefresh()));
-    EXPECT_EQ(vc->btnRefresh()->frame(), ui::Rect(0, 0, 320, 44));
+    ASSERT_TRUE(vc->btnRefreshForTesting());
+    EXPECT_TRUE(ui::testing::isVisible(*vc->btnRefreshForTesting()));
+    EXPECT_EQ(vc->btnRefreshForTesting()->frame(), ui::Rect(0, 0, 320, 44));
     ASSERT_TRUE(clientAnswered(vc->systemBll()));
     ui::testing::pump();
     EXPECT_EQ(alertMessages(), (std::vector<std::string>{os::Bundle::localizedString("alertNetwork"),
@@ -246,7 +246,7 @@ TEST_F(SeriesScreenTest, OfflineIntroductionEndAndRefresh) {
     EXPECT_TRUE(top<SelectSeriesViewController>()) << "nothing was pushed";
 
     // Refresh while offline: the network alert again.
-    ui::testing::tap(*vc->btnRefresh());
+    ui::testing::tap(*vc->btnRefreshForTesting());
     EXPECT_EQ(alertTitles(), std::vector<std::string>{"断网提示"});
     ui::testing::pressAlertButton("取消");
     ui::testing::pump();
@@ -256,15 +256,15 @@ TEST_F(SeriesScreenTest, OfflineIntroductionEndAndRefresh) {
     ui::testing::pump();
     ASSERT_EQ(app->isReachable(), 1);
     refresh(*vc);
-    EXPECT_TRUE(ui::testing::isVisible(*vc->btnRefresh()));
-    EXPECT_EQ(rowTexts(*vc->tableView()), std::vector<std::string>{"Quenlow"});
+    EXPECT_TRUE(ui::testing::isVisible(*vc->btnRefreshForTesting()));
+    EXPECT_EQ(rowTexts(*vc->tableViewForTesting()), std::vector<std::string>{"Quenlow"});
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
 
     // With the server back the list is the server's and the button goes.
     startServer();
     refresh(*vc);
-    EXPECT_FALSE(ui::testing::isVisible(*vc->btnRefresh()));
-    EXPECT_EQ(values(QuoteName::toList(vc->series())), (std::vector<std::string>{"quenlowexam", "tradeexam"}));
+    EXPECT_FALSE(ui::testing::isVisible(*vc->btnRefreshForTesting()));
+    EXPECT_EQ(values(QuoteName::toList(vc->seriesForTesting())), (std::vector<std::string>{"quenlowexam", "tradeexam"}));
     EXPECT_EQ(values(defaults().arrayForKey("saveSeriesArr")), std::vector<std::string>{"quenlowexam"})
         << "kept: the key was there";
 }
@@ -284,33 +284,33 @@ TEST_F(SeriesScreenTest, ASlowServerDoesNotFreezeTheRefresh) {
     auto vc = launchAfterIntro();
     ASSERT_TRUE(vc);
     vc->setRefreshTool();
-    ui::testing::tap(*vc->btnRefresh());
+    ui::testing::tap(*vc->btnRefreshForTesting());
     // The tap has returned with the request under way: the loop goes on, the overlay shows.
     bool ticked = false;
     os::RunLoop::main().post([&] { ticked = true; });
     ASSERT_TRUE(waitFor([&] { return ticked && overlayShown(); }));
-    EXPECT_EQ(rowTexts(*vc->tableView()), std::vector<std::string>{"Quenlow"});
+    EXPECT_EQ(rowTexts(*vc->tableViewForTesting()), std::vector<std::string>{"Quenlow"});
 
     // The server gives up: the overlay goes, the refresh button stays for another try.
     ::close(fd);
     ASSERT_TRUE(waitFor([&] { return !overlayShown(); }));
     ui::testing::settle();
-    EXPECT_TRUE(ui::testing::isVisible(*vc->btnRefresh()));
-    EXPECT_EQ(rowTexts(*vc->tableView()), std::vector<std::string>{"Quenlow"});
+    EXPECT_TRUE(ui::testing::isVisible(*vc->btnRefreshForTesting()));
+    EXPECT_EQ(rowTexts(*vc->tableViewForTesting()), std::vector<std::string>{"Quenlow"});
 }
 
 TEST_F(SeriesScreenTest, SubjectFoundBySearchIsChosenForThisSessionOnly) {
     startServer();
     auto vc = launchAfterIntro();
     ASSERT_TRUE(vc);
-    ui::testing::type(*vc->find_SearchBar(), "口语");
+    ui::testing::type(*vc->find_SearchBarForTesting(), "口语");
     ASSERT_TRUE(clientAnswered(vc->systemBll()));
     EXPECT_EQ(findEvents(), 2) << "one per change of the text";
     EXPECT_EQ(requestsTo("/GetAppENameAndQuoteEName/%E5%8F%A3%E8%AF%AD").size(), 1u);
-    EXPECT_TRUE(vc->isFindSuccess());
-    EXPECT_EQ(rowTexts(*vc->tableView()), std::vector<std::string>{"英语口语"});
+    EXPECT_TRUE(vc->isFindSuccessForTesting());
+    EXPECT_EQ(rowTexts(*vc->tableViewForTesting()), std::vector<std::string>{"英语口语"});
 
-    ui::testing::chooseRow(*vc->tableView(), 0);
+    ui::testing::chooseRow(*vc->tableViewForTesting(), 0);
     ui::testing::settle();
     EXPECT_TRUE(mainScreenShown());
     EXPECT_EQ(app->userSession()["saveAppName"]["Value"].str(), "quenloworal");
@@ -327,23 +327,23 @@ TEST_F(SeriesScreenTest, SearchThatFailsOrIsCancelledShowsTheSeries) {
     startServer();
     auto vc = launchAfterIntro();
     ASSERT_TRUE(vc);
-    auto& bar = *vc->find_SearchBar();
+    auto& bar = *vc->find_SearchBarForTesting();
 
     // Nothing found: the series list, with the built-in series.
     ui::testing::type(bar, "zz");
     ASSERT_TRUE(clientAnswered(vc->systemBll()));
-    EXPECT_FALSE(vc->isFindSuccess());
-    EXPECT_EQ(rowTexts(*vc->tableView()), std::vector<std::string>{"Quenlow"});
+    EXPECT_FALSE(vc->isFindSuccessForTesting());
+    EXPECT_EQ(rowTexts(*vc->tableViewForTesting()), std::vector<std::string>{"Quenlow"});
 
     // Found, then cancelled: the series list, and a tap asks for provinces again.
     bar.setText("行业");
     ASSERT_TRUE(clientAnswered(vc->systemBll()));
-    EXPECT_EQ(rowTexts(*vc->tableView()), (std::vector<std::string>{"行业英语（北京）", "行业英语（上海）"}));
+    EXPECT_EQ(rowTexts(*vc->tableViewForTesting()), (std::vector<std::string>{"行业英语（北京）", "行业英语（上海）"}));
     int events = findEvents();
     bar.cancel();
     EXPECT_EQ(findEvents(), events + 1);
-    EXPECT_FALSE(vc->isFindSuccess());
-    EXPECT_EQ(rowTexts(*vc->tableView()), std::vector<std::string>{"Quenlow"});
+    EXPECT_FALSE(vc->isFindSuccessForTesting());
+    EXPECT_EQ(rowTexts(*vc->tableViewForTesting()), std::vector<std::string>{"Quenlow"});
     tapSeries(*vc, 0);
     EXPECT_TRUE(top<SelectSubjectViewController>());
     ASSERT_TRUE(clientAnswered(top<SelectSubjectViewController>()->systemBll()));
@@ -354,8 +354,8 @@ TEST_F(SeriesScreenTest, SearchThatFailsOrIsCancelledShowsTheSeries) {
     bar.setText("英语");
     bar.cancel();
     ASSERT_TRUE(clientAnswered(vc->systemBll()));
-    EXPECT_FALSE(vc->isFindSuccess());
-    EXPECT_EQ(rowTexts(*vc->tableView()), std::vector<std::string>{"Quenlow"});
+    EXPECT_FALSE(vc->isFindSuccessForTesting());
+    EXPECT_EQ(rowTexts(*vc->tableViewForTesting()), std::vector<std::string>{"Quenlow"});
 }
 
 }  // namespace

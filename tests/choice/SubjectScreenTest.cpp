@@ -20,12 +20,9 @@ protected:
     // The screen as the province screen pushes it.
     std::shared_ptr<SelectSubjectViewController> open(const std::vector<QuoteProduct>& list,
                                                       std::optional<QuoteName> series = std::nullopt, int seriesType = 2) {
-        auto vc = ScreenRegistry::instantiateAs<SelectSubjectViewController>("selectSubject");
+        auto vc = ScreenRegistry::instantiateAs<SelectSubjectViewController>(SelectSubjectViewController::kIdentifier);
         vc->setTitle("华东");
-        vc->setQuoteName(std::move(series));
-        vc->setArray(list);
-        vc->setArraycopy(list);
-        vc->setSeriesType(seriesType);
+        vc->setUp({list, list, seriesType, std::move(series)});
         env.show(std::make_shared<ui::NavigationController>(vc));
         return vc;
     }
@@ -40,7 +37,7 @@ protected:
 TEST_F(SubjectScreenTest, LocalSearchFiltersTheWholeList) {
     offline();  // the screen keeps its opener's list
     auto vc = open(grammar);
-    auto& bar = *vc->find_SearchBar();
+    auto& bar = *vc->find_SearchBarForTesting();
     struct Case {
         const char* text;
         std::vector<std::string> rows;
@@ -54,31 +51,32 @@ TEST_F(SubjectScreenTest, LocalSearchFiltersTheWholeList) {
     };
     for (const auto& c : cases) {
         bar.setText(c.text);
-        EXPECT_EQ(rowTexts(*vc->tableView()), c.rows) << "\"" << c.text << "\"";
+        EXPECT_EQ(rowTexts(*vc->tableViewForTesting()), c.rows) << "\"" << c.text << "\"";
     }
 
     // Cancel brings the whole list back only when nothing matched.
     bar.setText("listen");
-    EXPECT_TRUE(rowTexts(*vc->tableView()).empty());
+    EXPECT_TRUE(rowTexts(*vc->tableViewForTesting()).empty());
     bar.cancel();
-    EXPECT_EQ(rowTexts(*vc->tableView()).size(), 3u);
+    EXPECT_EQ(rowTexts(*vc->tableViewForTesting()).size(), 3u);
     bar.setText("drills");
     bar.cancel();
-    EXPECT_EQ(rowTexts(*vc->tableView()), std::vector<std::string>{"grammar drills"});
+    EXPECT_EQ(rowTexts(*vc->tableViewForTesting()), std::vector<std::string>{"grammar drills"});
 }
 
 TEST_F(SubjectScreenTest, RowsShowNameRegistrationsAndTheSeriesIcon) {
     offline();
     auto vc = open({subject("Grammar", "grammar", 3861), subject("B", "b", "276"), subject("C", "../c"), subject("D", "d e")},
                    std::nullopt, 3);
-    EXPECT_EQ(rowTexts(*vc->tableView()), (std::vector<std::string>{"Grammar", "B"})) << "unsafe names are not offered";
-    auto cell = ui::testing::cellAt(*vc->tableView(), 0);
+    EXPECT_EQ(rowTexts(*vc->tableViewForTesting()), (std::vector<std::string>{"Grammar", "B"}))
+        << "unsafe names are not offered";
+    auto cell = ui::testing::cellAt(*vc->tableViewForTesting(), 0);
     EXPECT_EQ(cell->style(), ui::TableViewCell::Style::Subtitle);
     EXPECT_EQ(cell->detailTextLabel().text(), "注册量:3861");
-    EXPECT_EQ(ui::testing::cellAt(*vc->tableView(), 1)->detailTextLabel().text(), "注册量:276");
+    EXPECT_EQ(ui::testing::cellAt(*vc->tableViewForTesting(), 1)->detailTextLabel().text(), "注册量:276");
     ASSERT_TRUE(cell->imageView().image());
     EXPECT_EQ(cell->imageView().image()->name(), "category_caikuai");
-    EXPECT_EQ(vc->tableView()->rectForRowAtIndexPath({0, 0}).height(), 60);
+    EXPECT_EQ(vc->tableViewForTesting()->rectForRowAtIndexPath({0, 0}).height(), 60);
 }
 
 TEST_F(SubjectScreenTest, RepliesToTheEditionRequest) {
@@ -119,7 +117,7 @@ TEST_F(SubjectScreenTest, RepliesToTheEditionRequest) {
         defaults().setObject(Value::array({Value::object({{"Key", "X"}, {"Value", "x"}})}), "saveSubjectArr");
         auto vc = open(grammar);
         vc->didGetQuoteProduct(c.ok, c.reply ? *Value::parseJson(c.reply) : Value());
-        EXPECT_EQ(rowTexts(*vc->tableView()), c.rows);
+        EXPECT_EQ(rowTexts(*vc->tableViewForTesting()), c.rows);
         EXPECT_EQ(values(defaults().arrayForKey("saveSubjectArr")), c.saved);
         if (c.alert) {
             auto alert = ui::testing::visibleAlert();
@@ -134,7 +132,7 @@ TEST_F(SubjectScreenTest, RepliesToTheEditionRequest) {
             EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
         }
         if (c.saved.size() == 2) {
-            EXPECT_EQ(vc->seriesType(), 4);
+            EXPECT_EQ(vc->seriesTypeForTesting(), 4);
             // Stored whole, less what a property list cannot hold.
             defaults().reload();
             EXPECT_EQ(defaults().arrayForKey("saveSubjectArr").at(0), Value::object({{"Key", "B"}, {"Value", "b"}}));
@@ -165,17 +163,17 @@ TEST_F(SubjectScreenTest, TheSwitchDecidesWhereTheChoiceIsKept) {
         if (c.savedBefore) defaults().setObject(Value::object({{"Key", "旧"}, {"Value", "tradebeijing"}}), "saveAppName");
         auto vc = open({}, c.withSeries ? std::optional<QuoteName>(series) : std::nullopt);
         ASSERT_TRUE(clientAnswered(vc->systemBll()));
-        EXPECT_EQ(rowTexts(*vc->tableView()), kEditionKeys);
-        EXPECT_FALSE(vc->saveSwitch()->isOn());
-        if (c.remember) ui::testing::toggle(*vc->saveSwitch());
+        EXPECT_EQ(rowTexts(*vc->tableViewForTesting()), kEditionKeys);
+        EXPECT_FALSE(vc->saveSwitchForTesting()->isOn());
+        if (c.remember) ui::testing::toggle(*vc->saveSwitchForTesting());
         EXPECT_EQ(defaults().boolForKey("isSaveSubject"), c.remember);
-        EXPECT_EQ(vc->isSaveSubject(), c.remember);
+        EXPECT_EQ(vc->isSaveSubjectForTesting(), c.remember);
 
-        ui::testing::type(*vc->find_SearchBar(), "口语");
-        ui::testing::chooseRow(*vc->tableView(), 0);
+        ui::testing::type(*vc->find_SearchBarForTesting(), "口语");
+        ui::testing::chooseRow(*vc->tableViewForTesting(), 0);
         ui::testing::settle();
         EXPECT_TRUE(mainScreenShown());
-        EXPECT_FALSE(vc->find_SearchBar()->textField().isFirstResponder()) << "editing ended";
+        EXPECT_FALSE(vc->find_SearchBarForTesting()->textField().isFirstResponder()) << "editing ended";
         defaults().reload();  // what was written to the file
         if (c.remember) {
             EXPECT_EQ(defaults().dictionaryForKey("saveAppName")["Value"].str(), "quenloworal");
@@ -191,7 +189,7 @@ TEST_F(SubjectScreenTest, TheSwitchDecidesWhereTheChoiceIsKept) {
 
         // The switch's state is read back as the screen loads.
         auto again = open({});
-        EXPECT_EQ(again->saveSwitch()->isOn(), c.remember);
+        EXPECT_EQ(again->saveSwitchForTesting()->isOn(), c.remember);
         ASSERT_TRUE(clientAnswered(again->systemBll()));
     }
 }
@@ -206,11 +204,11 @@ TEST_F(SubjectScreenTest, OfflineItShowsWhatItWasGivenAndKeepsTheChoiceInTheSess
     EXPECT_TRUE(server->requests().empty());
     EXPECT_FALSE(ui::testing::findByIdentifier("introPages"));
     EXPECT_EQ(vc->title(), "华东");
-    EXPECT_FALSE(vc->isSaveSubject()) << "the stored switch is not read";
-    EXPECT_FALSE(vc->saveSwitch()->isOn());
-    EXPECT_EQ(rowTexts(*vc->tableView()).size(), 3u);
+    EXPECT_FALSE(vc->isSaveSubjectForTesting()) << "the stored switch is not read";
+    EXPECT_FALSE(vc->saveSwitchForTesting()->isOn());
+    EXPECT_EQ(rowTexts(*vc->tableViewForTesting()).size(), 3u);
 
-    ui::testing::chooseRow(*vc->tableView(), 1);
+    ui::testing::chooseRow(*vc->tableViewForTesting(), 1);
     ui::testing::settle();
     EXPECT_EQ(alertTitles(), std::vector<std::string>{"断网提示"}) << "the app information cannot be fetched";
     EXPECT_TRUE(mainScreenShown()) << "the main screen opens all the same";
@@ -225,8 +223,8 @@ TEST_F(SubjectScreenTest, IntroductionEndsOnTheEmptyPage) {
     auto vc = open(grammar);
     auto intro = std::dynamic_pointer_cast<ui::ScrollView>(ui::testing::findByIdentifier("introPages"));
     ASSERT_TRUE(intro);
-    EXPECT_EQ(intro, vc->scrollView());
-    EXPECT_FALSE(vc->tableView()->isScrollEnabled());
+    EXPECT_EQ(intro, vc->scrollViewForTesting());
+    EXPECT_FALSE(vc->tableViewForTesting()->isScrollEnabled());
     ASSERT_TRUE(clientAnswered(vc->systemBll()));
     // A drag pages one page at most.
     for (int pages : {1, 1, -1, -1, 1, 1}) ui::testing::drag(*intro, {320.0 * pages, 0});
@@ -238,9 +236,9 @@ TEST_F(SubjectScreenTest, IntroductionEndsOnTheEmptyPage) {
     ui::testing::drag(*intro, {320, 0});
     EXPECT_TRUE(defaults().boolForKey("isFirstOpen"));
     EXPECT_FALSE(ui::testing::isVisible(*intro));
-    EXPECT_TRUE(vc->tableView()->isScrollEnabled());
+    EXPECT_TRUE(vc->tableViewForTesting()->isScrollEnabled());
     EXPECT_EQ(alertTitles(), std::vector<std::string>{"断网提示"});
-    EXPECT_EQ(rowTexts(*vc->tableView()), kEditionKeys);
+    EXPECT_EQ(rowTexts(*vc->tableViewForTesting()), kEditionKeys);
 }
 
 TEST_F(SubjectScreenTest, FromTheSideMenuTheStoredListIsTheSearchBase) {
@@ -249,14 +247,17 @@ TEST_F(SubjectScreenTest, FromTheSideMenuTheStoredListIsTheSearchBase) {
     defaults().setObject(stored, "saveSubjectArr");
     auto opener = std::make_shared<HomeStandIn>();
     env.show(std::make_shared<ui::NavigationController>(opener));
-    auto vc = ScreenRegistry::instantiateAs<SelectSubjectViewController>("selectSubject");
-    vc->setArray(defaults().arrayForKey("saveSubjectArr"));
-    vc->setSeriesType(4);
+    auto vc = ScreenRegistry::instantiateAs<SelectSubjectViewController>(SelectSubjectViewController::kIdentifier);
+    // As the side menu opens it.
+    vc->setUp({.array = QuoteProduct::offered(defaults().arrayForKey("saveSubjectArr")),
+               .arraycopy = {},
+               .seriesType = 4,
+               .quoteName = std::nullopt});
     auto wrapper = ScreenRegistry::presentWithBack(*opener, vc);
     ASSERT_TRUE(vc->isViewLoaded());
-    EXPECT_EQ(values(vc->arraycopy()), std::vector<std::string>{"tradebeijing"});
-    EXPECT_EQ(values(vc->array()), std::vector<std::string>{"tradebeijing"});
-    EXPECT_FALSE(vc->quoteName());
+    EXPECT_EQ(values(vc->arraycopyForTesting()), std::vector<std::string>{"tradebeijing"});
+    EXPECT_EQ(values(vc->arrayForTesting()), std::vector<std::string>{"tradebeijing"});
+    EXPECT_FALSE(vc->quoteNameForTesting());
     ASSERT_TRUE(clientAnswered(vc->systemBll()));
     ui::testing::settle();
 

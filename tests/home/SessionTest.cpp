@@ -101,18 +101,18 @@ protected:
         ASSERT_TRUE(step1);
         ASSERT_TRUE(waitFor([&] {
             const std::string& id = accountform::captchaIdentifier();
-            return !id.empty() && step1->wbCodeImage()->page().url.ends_with(id) && !overlayShown();
+            return !id.empty() && step1->wbCodeImageForTesting()->page().url.ends_with(id) && !overlayShown();
         }));
-        ui::testing::type(*step1->txtAccountName(), number);
-        ui::testing::type(*step1->txtSMS(), server->lastCaptcha());
-        ui::testing::tap(*step1->btnFindpwd());
+        ui::testing::type(*step1->txtAccountNameForTesting(), number);
+        ui::testing::type(*step1->txtSMSForTesting(), server->lastCaptcha());
+        ui::testing::tap(*step1->btnFindpwdForTesting());
         ASSERT_TRUE(
             waitFor([] { return !!std::dynamic_pointer_cast<FindPassWord3ViewController>(ui::testing::topViewController()); }));
         auto step2 = waitForTop<FindPassWord3ViewController>();
         auto code = server->smsCode(number);
         ASSERT_TRUE(code);
-        ui::testing::type(*step2->txtSMS(), *code);
-        ui::testing::type(*step2->txtPassword(), password);
+        ui::testing::type(*step2->txtSMSForTesting(), *code);
+        ui::testing::type(*step2->txtPasswordForTesting(), password);
         ui::testing::tap(*ui::testing::findByIdentifier("motifyPassword"));
         ASSERT_TRUE(waitFor([] { return !alertMessages().empty(); }));
         ASSERT_EQ(alertMessages(), std::vector<std::string>{"密码重置成功，请重新登录"});
@@ -473,7 +473,7 @@ TEST_F(SessionTest, AForcedLogoutEndsOnTheLoginScreenAsTheRoot) {
         ASSERT_TRUE(root);
         auto login = std::dynamic_pointer_cast<LoginViewController>(root->topViewController());
         ASSERT_TRUE(login);
-        EXPECT_TRUE(login->isStolen());
+        EXPECT_TRUE(login->isStolenForTesting());
         EXPECT_TRUE(app->userSession()["isUserLogout"].boolValue());
         EXPECT_FALSE(AppDelegate::hasAutoLoginTimer());
         EXPECT_TRUE(os::HttpClient::shared().cookies().cookies().empty());

@@ -295,12 +295,15 @@ const std::map<std::string, Opener>& openers() {
          {"the update dialog's 重下题库: the update centre's whole offer, an overlay on the window", Shown::Overlay,
           as<UpdateSoftwareViewController>([](UpdateSoftwareViewController& vc) {
               auto offer = std::make_shared<System>()->querySyn(QBHelper::getSubjectEName(), -1);
-              vc.updateUrlArray = System::normalizeUpdateList(offer)["update_list"];
+              vc.setUp({.updateUrlArray = System::normalizeUpdateList(offer)["update_list"],
+                        .completeBlock = nullptr,
+                        .stopBlock = nullptr,
+                        .status = 0});
           }),
           as<UpdateSoftwareViewController>([](UpdateSoftwareViewController& vc) {
               bool downloaded = os::RunLoop::main().runUntil(
-                  [&] { return vc.titleLabel()->text().find("正在") != std::string::npos; }, 60);
-              EXPECT_TRUE(downloaded) << "the download did not end: " << vc.titleLabel()->text();
+                  [&] { return vc.titleLabelForTesting()->text().find("正在") != std::string::npos; }, 60);
+              EXPECT_TRUE(downloaded) << "the download did not end: " << vc.titleLabelForTesting()->text();
           }),
           [](ui::ViewController& vc) -> std::shared_ptr<void> {
               auto importing = std::make_shared<std::unique_lock<std::mutex>>(PackageInstaller::installationLock());
