@@ -218,13 +218,13 @@ const std::map<std::string, Opener>& openers() {
           as<LearnWordViewController>([](LearnWordViewController& vc) {
               auto lists = EdictionaryDAO().getWordArr();
               vc.setWordArr(lists[WordLists::kBbGradeArr]);
-              vc.setWordModule(1);
+              vc.setWordModule(WordModule::Essential);
               vc.setTitle("必备单词");
           })}},
         {"wordMemory",
          {"the dictionary home's 单词记忆: the word lists; the user starts past the hint", Shown::Pushed,
           as<WordMemoryViewController>([](WordMemoryViewController& vc) {
-              vc.wordModule = 5;
+              vc.setWordModule(WordModule::Drill);
               vc.setTarnwellDictionary(EdictionaryDAO().getWordArr());
           }),
           [](ui::ViewController&) { t::tap("开始"); }}},
@@ -317,8 +317,7 @@ const std::map<std::string, Opener>& openers() {
         {"wordOption",
          {"the learning screen's option button: an overlay on the window", Shown::Overlay,
           as<WordOptionViewController>([](WordOptionViewController& vc) {
-              vc.wordModule = 1;
-              vc.strOption = "  常用介词";
+              vc.setUp({.wordModule = WordModule::Essential, .strOption = "  常用介词"});
           })}},
         {"imageBrowser",
          {"a picture tap on the answering screen: presented without a bar", Shown::Modal,
