@@ -202,8 +202,8 @@ const std::map<std::string, Opener>& openers() {
         {"examGuideContent",
          {"an article row of the exam guide: the entry, whose title it shows", Shown::Pushed,
           as<ExamGuideContentViewController>([](ExamGuideContentViewController& vc) {
-              vc.rowValue = os::Value::object({{"InfoID", "001"}, {"Title", "考试简介"}});
-              vc.softName = "quenlowcore";
+              vc.setUp({.rowValue = os::Value::object({{"InfoID", "001"}, {"Title", "考试简介"}}),
+                        .softName = "quenlowcore"});
           })}},
         {"fastLearnDetail",
          {"a chapter row of fastLearnList: the chapter, its name the title", Shown::Pushed,
@@ -240,8 +240,7 @@ const std::map<std::string, Opener>& openers() {
         {"softUsingHelpContent",
          {"side menu's 关于软件, its title and page: modal in a navigation controller, under its bar", Shown::Pushed,
           as<SoftUsinghelpContentViewController>([](SoftUsinghelpContentViewController& vc) {
-              vc.navTitle = "关于软件";
-              vc.htmlFileName = "AboutSoft.html";
+              vc.setUp({.htmlFileName = "AboutSoft.html", .navTitle = "关于软件"});
           })}},
         {"examming",
          {"every run's opener: the run (its bar holds 返回 and the options, no title)", Shown::Pushed,
