@@ -21,7 +21,7 @@ void DictionarySetViewController::viewDidLoad() {
     setTitle("词典设置");
     auto v = view();
     v->setBackgroundColor(ui::Color::rgb255(238, 241, 244));
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakSelf<DictionarySetViewController>();
     // The settings keep the phone's width, in the middle of a wider screen.
     auto column = ui::addCentredColumn(*v);
 
@@ -30,7 +30,7 @@ void DictionarySetViewController::viewDidLoad() {
     std::shared_ptr<ui::Button>* buttons[] = {&btn_small_, &btn_centre_, &btn_big_};
     const char* identifiers[] = {"btn_small", "btn_centre", "btn_big"};
     for (int i = 0; i < 3; ++i) {
-        auto b = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect{12.0 + i * 100, 108, 92, 40});
+        auto b = column->add<ui::Button>(ui::Button::Type::Custom, ui::Rect{12.0 + i * 100, 108, 92, 40});
         b->setTitle(std::string(" ") + titles[i] + " (" + kSizes[i] + ")");
         b->setTitleColor(ui::Color::blackColor());
         b->setBackgroundColor(ui::Color::whiteColor());
@@ -38,19 +38,17 @@ void DictionarySetViewController::viewDidLoad() {
         b->setIdentifier(identifiers[i]);
         b->setTag(i + 1);
         b->addTarget(weak, ui::TouchUpInside, [this](ui::Control& c) { fontSetAction(static_cast<ui::Button&>(c)); });
-        column->addSubview(b);
         *buttons[i] = b;
     }
 
     lab_browseTime_ = dictionary::makeLabel("", {12, 170, 296, 24}, "lab_browseTime", 16);
     column->addSubview(lab_browseTime_);
-    timeSlid_ = std::make_shared<ui::Slider>(ui::Rect{12, 200, 296, 34});
+    timeSlid_ = column->add<ui::Slider>(ui::Rect{12, 200, 296, 34});
     timeSlid_->setIdentifier("timeSlid");
     timeSlid_->setMinimumValue(1);
     timeSlid_->setMaximumValue(30);
     timeSlid_->setContinuous(true);
     timeSlid_->addTarget(weak, ui::ValueChanged, [this](ui::Control&) { slidChange(); });
-    column->addSubview(timeSlid_);
 
     auto size = defaults().stringForKey("DicFontSize");
     if (!size) {
@@ -79,7 +77,7 @@ void DictionarySetViewController::mark(ui::Button* chosen) {
         b->setImage(ui::Image::imageNamed(b == chosen ? "word_choose_down.png" : "word_choose_up.png"));
 }
 
-std::shared_ptr<ui::Button> DictionarySetViewController::markedButton() const {
+std::shared_ptr<ui::Button> DictionarySetViewController::markedButtonForTesting() const {
     auto down = ui::Image::imageNamed("word_choose_down.png");
     for (const auto& b : {btn_small_, btn_centre_, btn_big_})
         if (b->imageForState(ui::StateNormal) == down) return b;

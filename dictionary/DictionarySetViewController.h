@@ -18,19 +18,19 @@ public:
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
+
+    const std::shared_ptr<ui::Button>& btn_smallForTesting() const { return btn_small_; }
+    const std::shared_ptr<ui::Button>& btn_centreForTesting() const { return btn_centre_; }
+    const std::shared_ptr<ui::Button>& btn_bigForTesting() const { return btn_big_; }
+    const std::shared_ptr<ui::Slider>& timeSlidForTesting() const { return timeSlid_; }
+    const std::shared_ptr<ui::Label>& lab_browseTimeForTesting() const { return lab_browseTime_; }
+    // The button marked as chosen, or null.
+    std::shared_ptr<ui::Button> markedButtonForTesting() const;
+
+private:
     // The size buttons: tag 1 "14", 2 "16", 3 "18".
     void fontSetAction(ui::Button& sender);
     void slidChange();
-
-    const std::shared_ptr<ui::Button>& btn_small() const { return btn_small_; }
-    const std::shared_ptr<ui::Button>& btn_centre() const { return btn_centre_; }
-    const std::shared_ptr<ui::Button>& btn_big() const { return btn_big_; }
-    const std::shared_ptr<ui::Slider>& timeSlid() const { return timeSlid_; }
-    const std::shared_ptr<ui::Label>& lab_browseTime() const { return lab_browseTime_; }
-    // The button marked as chosen, or null.
-    std::shared_ptr<ui::Button> markedButton() const;
-
-private:
     void mark(ui::Button* chosen);
 
     std::shared_ptr<ui::Button> btn_small_, btn_centre_, btn_big_;

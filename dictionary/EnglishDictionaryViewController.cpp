@@ -1,10 +1,8 @@
 #include "dictionary/EnglishDictionaryViewController.h"
 
 #include "core/session/QBAppStatistics.h"
-#include "core/session/QBHelper.h"
-#include "core/session/QBNetworkHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
-#include "core/session/AppDelegate.h"
 #include "dictionary/DictionarySetViewController.h"
 #include "dictionary/DictionaryViews.h"
 #include "dictionary/EdictionaryDAO.h"
@@ -13,10 +11,8 @@
 #include "dictionary/WordBook.h"
 #include "dictionary/WordMemoryViewController.h"
 #include "dictionary/WordSearch.h"
-#include "platform/os/Bundle.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layout.h"
-#include "platform/ui/Window.h"
 
 namespace {
 
@@ -39,13 +35,12 @@ void EnglishDictionaryViewController::makeViews() {
     // The search and the tiles keep the phone's width, in the middle of a wider screen.
     auto column = ui::addCentredColumn(*v);
 
-    findTextField_ = std::make_shared<ui::TextField>(ui::Rect{10, 76, 226, 34});
+    findTextField_ = column->add<ui::TextField>(ui::Rect{10, 76, 226, 34});
     findTextField_->setBorderStyle(ui::TextField::BorderStyle::RoundedRect);
     findTextField_->setBackgroundColor(ui::Color::whiteColor());
     findTextField_->setPlaceholder("输入要查的单词");
     findTextField_->setIdentifier("findTextField");
     findTextField_->returnKeyType = ui::ReturnKeyType::Done;
-    column->addSubview(findTextField_);
     btn_findWord_ = dictionary::makeButton("查找", {242, 76, 68, 34}, "btn_findWord");
     btn_findWord_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { findWordAction(); });
     column->addSubview(btn_findWord_);
@@ -92,13 +87,7 @@ void EnglishDictionaryViewController::viewDidLoad() {
     makeViews();
     if (tarnwellDictionary_) return;
     // Reading the list blocks the main thread; the overlay says so.
-    auto app = QBHelper::getAppdelegate();
-    auto window = app ? app->window() : nullptr;
-    if (!window) return;
-    hudView_ = std::make_shared<ui::HUD>(*window);
-    window->addSubview(hudView_);
-    hudView_->setLabelText(os::Bundle::localizedString("alertMessage"));
-    hudView_->show(true);
+    hudView_ = kit::progress();
 }
 
 void EnglishDictionaryViewController::viewWillAppear(bool) {
@@ -134,31 +123,33 @@ void EnglishDictionaryViewController::viewWillDisappear(bool) {
 
 void EnglishDictionaryViewController::goToLearnWord(ui::Button& sender) {
     if (!tarnwellDictionary_) return;
-    if (sender.tag() == 5) {
+    auto module = wordModuleOfTag(sender.tag());
+    if (!module) return;
+    if (*module == WordModule::Drill) {
         auto drill = ScreenRegistry::instantiateAs<WordMemoryViewController>(WordMemoryViewController::kIdentifier);
         if (!drill) return;
-        drill->wordModule = 5;
+        drill->setWordModule(*module);
         drill->setTarnwellDictionary(*tarnwellDictionary_);
         ScreenRegistry::push(*this, drill);
         return;
     }
     WordArrayPtr list;
     std::string title;
-    switch (sender.tag()) {
-        case 1: list = bbGradeArr_, title = "必备单词"; break;
-        case 2: list = gpGradeArr_, title = "高频词库"; break;
-        case 3: list = dgGradeArr_, title = "大纲词库"; break;
-        case 4:
+    switch (*module) {
+        case WordModule::Essential: list = bbGradeArr_, title = "必备单词"; break;
+        case WordModule::HighFrequency: list = gpGradeArr_, title = "高频词库"; break;
+        case WordModule::Syllabus: list = dgGradeArr_, title = "大纲词库"; break;
+        case WordModule::WordBook:
             wordFavoriteArr_ = WordBook::bookRows(*allWordArr_);
             list = std::make_shared<const WordArray>(wordFavoriteArr_);
             title = "我的单词本";
             break;
-        default: return;
+        case WordModule::Drill: return;
     }
     auto learn = ScreenRegistry::instantiateAs<LearnWordViewController>(LearnWordViewController::kIdentifier);
     if (!learn) return;
     learn->setWordArr(list);
-    learn->setWordModule(sender.tag());
+    learn->setWordModule(*module);
     learn->setTitle(title);
     ScreenRegistry::push(*this, learn);
 }
@@ -166,12 +157,12 @@ void EnglishDictionaryViewController::goToLearnWord(ui::Button& sender) {
 void EnglishDictionaryViewController::findWordAction() {
     std::string keyword = findTextField_->text();
     if (keyword.empty()) {
-        QBNetworkHelper::hudPrompt("请输入关键字");
+        kit::toast("请输入关键字");
         return;
     }
     findWordArr_ = allWordSearch_ ? allWordSearch_->find(keyword) : WordArray();
     if (findWordArr_.empty()) {
-        QBNetworkHelper::hudPrompt("没有查到相关单词");
+        kit::toast("没有查到相关单词");
         return;
     }
     auto results = ScreenRegistry::instantiateAs<FindWordListViewController>(FindWordListViewController::kIdentifier);

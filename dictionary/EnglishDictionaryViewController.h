@@ -18,31 +18,25 @@ class EnglishDictionaryViewController : public ui::ViewController, public ui::Te
 public:
     static constexpr const char* kIdentifier = "englishDictionary";
 
-    // The word lists once read; nothing before the first appearance.
-    const std::optional<WordLists>& tarnwellDictionary() const { return tarnwellDictionary_; }
-    // The results of the last search from here.
-    const WordArray& findWordArr() const { return findWordArr_; }
-
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
-    // The five list buttons, told apart by their tags (1 essential words, 2 high-frequency list,
-    // 3 syllabus list, 4 word book, 5 the drill).
+    // The five list buttons, told apart by their tags (WordModule's numbers).
     void goToLearnWord(ui::Button& sender);
-    void findWordAction();
-    void btn_softwareSet();
-    void hideKeyboard();
     // The return key only closes the keyboard.
     bool textFieldShouldReturn(ui::TextField& tf) override;
 
-    const std::shared_ptr<ui::TextField>& findTextField() const { return findTextField_; }
-    const std::shared_ptr<ui::Label>& lab_bbWord() const { return lab_bbWord_; }
-    const std::shared_ptr<ui::Label>& lab_gpLexicon() const { return lab_gpLexicon_; }
-    const std::shared_ptr<ui::Label>& lab_dgLexicon() const { return lab_dgLexicon_; }
-    const std::shared_ptr<ui::Label>& lab_wordsBook() const { return lab_wordsBook_; }
+    const std::shared_ptr<ui::TextField>& findTextFieldForTesting() const { return findTextField_; }
+    const std::shared_ptr<ui::Label>& lab_bbWordForTesting() const { return lab_bbWord_; }
+    const std::shared_ptr<ui::Label>& lab_gpLexiconForTesting() const { return lab_gpLexicon_; }
+    const std::shared_ptr<ui::Label>& lab_dgLexiconForTesting() const { return lab_dgLexicon_; }
+    const std::shared_ptr<ui::Label>& lab_wordsBookForTesting() const { return lab_wordsBook_; }
 
 private:
+    void findWordAction();
+    void btn_softwareSet();
+    void hideKeyboard();
     void makeViews();
     void loadWordList();
 

@@ -25,21 +25,21 @@ public:
         allWordArr_ = std::move(all);
         allWordSearch_ = std::move(search);
     }
-    const WordArray& findWordArr() const { return findWordArr_; }
+    const WordArray& findWordArrForTesting() const { return findWordArr_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
-    void findWordAction();
-    // A row's star: the row toggle of that row's word.
-    void rowStar(ui::Button& star);
     bool textFieldShouldReturn(ui::TextField& tf) override;
 
-    const std::shared_ptr<ui::TextField>& findTextField() const { return findTextField_; }
+    const std::shared_ptr<ui::TextField>& findTextFieldForTesting() const { return findTextField_; }
     const std::shared_ptr<ui::TableView>& wordListTableView() const { return wordListTableView_; }
 
 private:
+    void findWordAction();
+    // A row's star: the row toggle of that row's word.
+    void rowStar(ui::Button& star);
     WordArray findWordArr_;
     std::string findWord_;
     WordArrayPtr allWordArr_;

@@ -16,6 +16,8 @@
 namespace {
 
 const ui::Color kBar = ui::Color::rgb255(52, 62, 74);
+// The option strip under the navigation bar; the list lies below it.
+constexpr double kOptionBarHeight = 40;
 
 // The first character (code point) of a UTF-8 text.
 std::string firstCharacter(const std::string& text) {
@@ -59,18 +61,17 @@ LearnWordViewController::~LearnWordViewController() {
 void LearnWordViewController::makeViews() {
     auto v = view();
     v->setBackgroundColor(ui::Color::rgb255(238, 241, 244));
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakSelf<LearnWordViewController>();
     // The card takes the screen's room; the slider and the moves stay at its foot, the mode
     // buttons at the bar's right end.
     double w = v->bounds().width(), h = v->bounds().height();
 
-    auto bar = std::make_shared<ui::View>(kit::contentStrip(*v, 40));
+    auto bar = v->add<ui::View>(kit::contentStrip(*v, kOptionBarHeight));
     bar->setBackgroundColor(kBar);
-    v->addSubview(bar);
     lab_option_ = dictionary::makeLabel("", {8, 0, 86, 40}, "lab_option", 15);
     lab_option_->setTextColor(ui::Color::whiteColor());
     bar->addSubview(lab_option_);
-    btn_option_ = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect{92, 5, 126, 30});
+    btn_option_ = bar->add<ui::Button>(ui::Button::Type::Custom, ui::Rect{92, 5, 126, 30});
     btn_option_->setIdentifier("btn_option");
     btn_option_->setTitle("  常用介词");
     btn_option_->titleLabel().setFont(ui::Font::systemFontOfSize(14));
@@ -78,39 +79,33 @@ void LearnWordViewController::makeViews() {
     btn_option_->setBorderColor(ui::Color::white(0.7));
     btn_option_->setCornerRadius(4);
     btn_option_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { optionAction(); });
-    bar->addSubview(btn_option_);
-    btn_cardMode_ = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect{w - 96, 5, 46, 30});
+    btn_cardMode_ = bar->add<ui::Button>(ui::Button::Type::Custom, ui::Rect{w - 96, 5, 46, 30});
     btn_cardMode_->setTitle("卡片");
     btn_cardMode_->setIdentifier("btn_cardMode");
     btn_cardMode_->setTag(1);
-    btn_ListMode_ = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect{w - 50, 5, 46, 30});
+    btn_ListMode_ = bar->add<ui::Button>(ui::Button::Type::Custom, ui::Rect{w - 50, 5, 46, 30});
     btn_ListMode_->setTitle("列表");
     btn_ListMode_->setIdentifier("btn_ListMode");
     btn_ListMode_->setTag(2);
-    for (auto& b : {btn_cardMode_, btn_ListMode_}) {
+    for (auto& b : {btn_cardMode_, btn_ListMode_})
         b->addTarget(weak, ui::TouchUpInside, [this](ui::Control& c) { browseMode(static_cast<ui::Button&>(c)); });
-        bar->addSubview(b);
-    }
 
-    wordLearnView_ = std::make_shared<WordCard>(ui::Rect{10, 112, w - 20, h - 230});
+    wordLearnView_ = v->add<WordCard>(ui::Rect{10, 112, w - 20, h - 230});
     wordLearnView_->setCornerRadius(8);
-    v->addSubview(wordLearnView_);
 
     lab_number_ = dictionary::makeLabel("", {10, h - 110, 62, 26}, "lab_number", 14);
     v->addSubview(lab_number_);
-    wordSlider_ = std::make_shared<ui::Slider>(ui::Rect{72, h - 110, w - 82, 26});
+    wordSlider_ = v->add<ui::Slider>(ui::Rect{72, h - 110, w - 82, 26});
     wordSlider_->setIdentifier("wordSlider");
-    v->addSubview(wordSlider_);
 
     auto moveButton = [&](const char* title, double x, const char* identifier) {
-        auto b = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect{x, h - 76, 94, 36});
+        auto b = v->add<ui::Button>(ui::Button::Type::Custom, ui::Rect{x, h - 76, 94, 36});
         b->setTitle(title);
         b->setTitleColor(ui::Color::blackColor());
         b->setTitleColor(ui::Color::grayColor(), ui::StateDisabled);
         b->setBackgroundColor(ui::Color::whiteColor());
         b->setCornerRadius(6);
         b->setIdentifier(identifier);
-        v->addSubview(b);
         return b;
     };
     btn_last_ = moveButton("上一个", 10, "btn_last");
@@ -130,10 +125,10 @@ void LearnWordViewController::makeViews() {
     btn_stopTimer_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { stopBrowse(); });
     v->addSubview(btn_stopTimer_);
 
-    // The list lies over the card and the moves.
-    wordTableView_ = std::make_shared<ui::TableView>(ui::Rect{0, 104, w, h - 104});
+    // The list lies over the card and the moves, below the option strip.
+    const double listTop = kit::kBarsHeight + kOptionBarHeight;
+    wordTableView_ = v->add<ui::TableView>(ui::Rect{0, listTop, w, h - listTop});
     wordTableView_->setIdentifier("wordTableView");
-    v->addSubview(wordTableView_);
 
     lab_notWord_ = dictionary::makeLabel("当前列表没有单词", {0, 220, w, 40}, "lab_notWord", 17, ui::TextAlignment::Center);
     lab_notWord_->setTextColor(ui::Color::grayColor());
@@ -151,7 +146,7 @@ void LearnWordViewController::viewDidLoad() {
 
     fliteEngine_ = std::make_unique<SpeechEngine>();
     fliteEngine_->selectVoice(SpeechEngine::kVoice);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakSelf<LearnWordViewController>();
     wordLearnView_->btn_favorite()->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { favoriteAction(); });
     wordLearnView_->btn_readWord()->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { readWord(); });
     wordSlider_->setContinuous(true);
@@ -165,19 +160,19 @@ void LearnWordViewController::viewDidLoad() {
 
     btn_last_->setEnabled(false);
     switch (wordModule_) {
-        case 1:
+        case WordModule::Essential:
             lab_option_->setText(" 课程重点：");
             for (const auto& word : *wordArr_)
                 if (word->gradeValue() == kWordCategories[0].grade) courseArr_.push_back(word);
             break;
-        case 2:
-        case 3:
+        case WordModule::HighFrequency:
+        case WordModule::Syllabus:
             lab_option_->setText("首字母：");
             btn_option_->setTitle("  A");
             for (const auto& word : *wordArr_)
                 if (firstCharacter(word->headword()) == "a") courseArr_.push_back(word);
             break;
-        case 4:
+        case WordModule::WordBook:
             lab_option_->setText("首字母：");
             btn_option_->setTitle(std::string("  ") + WordOptionViewController::kAll);
             courseArr_ = *wordArr_;
@@ -185,7 +180,7 @@ void LearnWordViewController::viewDidLoad() {
                 return localizedLess(a->headword(), b->headword());
             });
             break;
-        default: break;
+        case WordModule::Drill: break;
     }
     setActiveMode(true);
 
@@ -279,9 +274,10 @@ void LearnWordViewController::browseAction() {
     if (timer_) timer_->invalidate();
     auto weak = weakSelf<LearnWordViewController>();
     timer_ = os::Timer::scheduled(1.0, true, [weak](os::Timer& t) {
-        auto self = weak.lock();
-        if (!self) return t.invalidate();
-        self->tick();
+        if (auto self = weak.lock())
+            self->tick();
+        else
+            t.invalidate();
     });
     tick();
 }
@@ -324,9 +320,8 @@ void LearnWordViewController::browseMode(ui::Button& sender) {
 void LearnWordViewController::optionAction() {
     wordOptionVC_ = ScreenRegistry::instantiateAs<WordOptionViewController>(WordOptionViewController::kIdentifier);
     if (!wordOptionVC_) return;
-    wordOptionVC_->setDelegate(self<optionDelegate>());
-    wordOptionVC_->wordModule = wordModule_;
-    wordOptionVC_->strOption = btn_option_->currentTitle();
+    wordOptionVC_->setUp(
+        {.wordModule = wordModule_, .strOption = btn_option_->currentTitle(), .delegate = self<optionDelegate>()});
     ScreenRegistry::showOverlay(wordOptionVC_);
 }
 
@@ -334,10 +329,10 @@ void LearnWordViewController::didOption(const std::string& option, int row) {
     courseArr_.clear();
     for (const auto& word : *wordArr_) {
         bool pass;
-        if (wordModule_ == 1)
+        if (wordModule_ == WordModule::Essential)
             pass = row >= 0 && row < static_cast<int>(kWordCategories.size()) &&
                    word->gradeValue() == kWordCategories[static_cast<size_t>(row)].grade;
-        else if (wordModule_ == 4 && option == WordOptionViewController::kAll)
+        else if (wordModule_ == WordModule::WordBook && option == WordOptionViewController::kAll)
             pass = true;
         else
             pass = sameIgnoringCase(firstCharacter(word->headword()), option);

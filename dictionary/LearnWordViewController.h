@@ -29,58 +29,57 @@ public:
 
     ~LearnWordViewController() override;
 
-    // Set by the opener: the list (never changed here), the module (1 essential words,
-    // 2 high-frequency list, 3 syllabus list, 4 word book) and the title.
+    // Set by the opener: the list (never changed here), the module (one of the study lists or the
+    // word book) and the title.
     void setWordArr(WordArrayPtr words) { wordArr_ = std::move(words); }
-    void setWordModule(int module) { wordModule_ = module; }
-    int wordModule() const { return wordModule_; }
+    void setWordModule(WordModule module) { wordModule_ = module; }
+    WordModule wordModuleForTesting() const { return wordModule_; }
 
-    const WordArray& courseArr() const { return courseArr_; }
-    int wordIndex() const { return wordIndex_; }
-    bool isCardMode() const { return isCardMode_; }
-    bool isFavorite() const { return isFavorite_; }
-    long long remainTime() const { return remainTime_; }
-    bool isBrowsing() const { return timer_ && timer_->isValid(); }
-    SpeechEngine* fliteEngine() const { return fliteEngine_.get(); }
-    const std::shared_ptr<WordOptionViewController>& wordOptionVC() const { return wordOptionVC_; }
+    const WordArray& courseArrForTesting() const { return courseArr_; }
+    int wordIndexForTesting() const { return wordIndex_; }
+    bool isCardModeForTesting() const { return isCardMode_; }
+    bool isFavoriteForTesting() const { return isFavorite_; }
+    bool isBrowsingForTesting() const { return timer_ && timer_->isValid(); }
+    SpeechEngine* fliteEngineForTesting() const { return fliteEngine_.get(); }
+    const std::shared_ptr<WordOptionViewController>& wordOptionVCForTesting() const { return wordOptionVC_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
-    void lastAction();
-    void nextAction();
     void sliderChange();
     void readWord();
-    void browseAction();
-    void stopBrowse();
     // Tag 1 card mode, any other list mode.
     void browseMode(ui::Button& sender);
-    void optionAction();
     void favoriteAction();
-    void listfavorite(ui::Button& star);
     void didOption(const std::string& option, int row) override;
 
     // Outlets, for tests.
-    const std::shared_ptr<WordCard>& wordLearnView() const { return wordLearnView_; }
-    const std::shared_ptr<ui::Label>& lab_number() const { return lab_number_; }
-    const std::shared_ptr<ui::Slider>& wordSlider() const { return wordSlider_; }
-    const std::shared_ptr<ui::Button>& btn_last() const { return btn_last_; }
-    const std::shared_ptr<ui::Button>& btn_next() const { return btn_next_; }
-    const std::shared_ptr<ui::Button>& btn_browse() const { return btn_browse_; }
-    const std::shared_ptr<ui::Button>& btn_stopTimer() const { return btn_stopTimer_; }
-    const std::shared_ptr<ui::Label>& lab_option() const { return lab_option_; }
-    const std::shared_ptr<ui::Button>& btn_option() const { return btn_option_; }
-    const std::shared_ptr<ui::Button>& btn_cardMode() const { return btn_cardMode_; }
-    const std::shared_ptr<ui::Button>& btn_ListMode() const { return btn_ListMode_; }
-    const std::shared_ptr<ui::TableView>& wordTableView() const { return wordTableView_; }
-    const std::shared_ptr<ui::Label>& lab_notWord() const { return lab_notWord_; }
+    const std::shared_ptr<WordCard>& wordLearnViewForTesting() const { return wordLearnView_; }
+    const std::shared_ptr<ui::Label>& lab_numberForTesting() const { return lab_number_; }
+    const std::shared_ptr<ui::Slider>& wordSliderForTesting() const { return wordSlider_; }
+    const std::shared_ptr<ui::Button>& btn_lastForTesting() const { return btn_last_; }
+    const std::shared_ptr<ui::Button>& btn_nextForTesting() const { return btn_next_; }
+    const std::shared_ptr<ui::Button>& btn_browseForTesting() const { return btn_browse_; }
+    const std::shared_ptr<ui::Button>& btn_stopTimerForTesting() const { return btn_stopTimer_; }
+    const std::shared_ptr<ui::Label>& lab_optionForTesting() const { return lab_option_; }
+    const std::shared_ptr<ui::Button>& btn_optionForTesting() const { return btn_option_; }
+    const std::shared_ptr<ui::Button>& btn_cardModeForTesting() const { return btn_cardMode_; }
+    const std::shared_ptr<ui::Button>& btn_ListModeForTesting() const { return btn_ListMode_; }
+    const std::shared_ptr<ui::TableView>& wordTableViewForTesting() const { return wordTableView_; }
+    const std::shared_ptr<ui::Label>& lab_notWordForTesting() const { return lab_notWord_; }
 
     // The order of the word book when it opens: headwords by letter regardless of case, and of two
     // that differ only in case the one in lower case first.
     static bool localizedLess(const std::string& a, const std::string& b);
 
 private:
+    void lastAction();
+    void nextAction();
+    void browseAction();
+    void stopBrowse();
+    void optionAction();
+    void listfavorite(ui::Button& star);
     void makeViews();
     void showWord();
     void applyButtonRule();
@@ -90,7 +89,7 @@ private:
     void setActiveMode(bool card);
 
     WordArrayPtr wordArr_;
-    int wordModule_ = 0;
+    WordModule wordModule_ = WordModule::Essential;
     WordArray courseArr_;
     int wordIndex_ = 0;
     bool isCardMode_ = true;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "core/session/QBNetworkHelper.h"
+#include "core/session/ScreenKit.h"
 #include "platform/os/UserDefaults.h"
 #include "platform/ui/Button.h"
 
@@ -51,11 +51,11 @@ void WordBook::toggleRow(const Edictionary& word, ui::Button& star) {
     auto book = ids();
     if (has(book, *word.wordId)) {
         std::erase(book, *word.wordId);
-        QBNetworkHelper::hudPrompt(kRemoved);
+        kit::toast(kRemoved);
         star.setImage(starImage(false));
     } else {
         book.push_back(*word.wordId);
-        QBNetworkHelper::hudPrompt(kAdded);
+        kit::toast(kAdded);
         star.setImage(starImage(true));
     }
     store(book);
@@ -67,10 +67,10 @@ void WordBook::setMember(const Edictionary& word, bool isFavorite, ui::Button& s
         bool inBook = has(book, *word.wordId);
         if (isFavorite && !inBook) {
             book.push_back(*word.wordId);
-            QBNetworkHelper::hudPrompt(kAdded);
+            kit::toast(kAdded);
         } else if (!isFavorite && inBook) {
             std::erase(book, *word.wordId);
-            QBNetworkHelper::hudPrompt(kRemoved);
+            kit::toast(kRemoved);
         }
         store(book);
     }

@@ -27,22 +27,20 @@ WordCard::WordCard(ui::Rect frame) : ui::View(frame) {
     addSubview(btn_favorite_);
     lab_word_ = dictionary::makeLabel("", {}, "lab_word");
     addSubview(lab_word_);
-    phoneticView_ = std::make_shared<ui::View>(ui::Rect{0, 0, w, kPhoneticHeight});
+    phoneticView_ = add<ui::View>(ui::Rect{0, 0, w, kPhoneticHeight});
     phoneticView_->setIdentifier("phoneticView");
     lab_phonetic_ = dictionary::makeLabel("", {}, "lab_phonetic");
     lab_phonetic_->setTextColor(ui::Color::darkGrayColor());
     btn_readWord_ = dictionary::makePictureButton("word_read.png", {}, "btn_readWord");
     phoneticView_->addSubview(lab_phonetic_);
     phoneticView_->addSubview(btn_readWord_);
-    addSubview(phoneticView_);
-    wordScrollView_ = std::make_shared<ui::ScrollView>(ui::Rect{0, 0, w, 0});
+    wordScrollView_ = add<ui::ScrollView>(ui::Rect{0, 0, w, 0});
     wordScrollView_->setIdentifier("wordScrollView");
     lab_explain_ = dictionary::makeLabel("", {}, "lab_explain");
     lab_example_en_ = dictionary::makeLabel("", {}, "lab_example_en");
     lab_example_en_->setTextColor(ui::Color::darkGrayColor());
     wordScrollView_->addSubview(lab_explain_);
     wordScrollView_->addSubview(lab_example_en_);
-    addSubview(wordScrollView_);
 }
 
 void WordCard::setPhoneticLabel(ui::Label& label, const std::string& text, double fontSize, double maxWidth) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,3 +45,9 @@ inline constexpr std::array<WordCategory, 5> kWordCategories = {{
     {"人称代词", 13},
     {"阅读理解高频词汇", 15},
 }};
+
+// What a dictionary screen works on, as the dictionary home's tiles name it by their tags: the
+// three study lists and the word book open the learning screen, the drill the memory drill.
+enum class WordModule { Essential = 1, HighFrequency = 2, Syllabus = 3, WordBook = 4, Drill = 5 };
+// The module a tile's tag names; nullopt for any other number.
+std::optional<WordModule> wordModuleOfTag(int tag);

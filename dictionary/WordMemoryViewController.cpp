@@ -2,7 +2,7 @@
 
 #include "core/session/QBAppStatistics.h"
 #include "core/session/QBHelper.h"
-#include "core/session/QBNetworkHelper.h"
+#include "core/session/ScreenKit.h"
 #include "dictionary/DictionaryViews.h"
 #include "dictionary/WordBook.h"
 #include "platform/os/Random.h"
@@ -29,7 +29,7 @@ void WordMemoryViewController::shuffle(WordArray& words) {
 void WordMemoryViewController::makeViews() {
     auto v = view();
     v->setBackgroundColor(ui::Color::rgb255(238, 241, 244));
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakSelf<WordMemoryViewController>();
     // The scopes in two columns across the screen, the card taking the room down to the button
     // at the foot.
     const double w = v->bounds().width(), h = v->bounds().height();
@@ -41,27 +41,25 @@ void WordMemoryViewController::makeViews() {
     for (int i = 0; i < 4; ++i) {
         const double bw = (w - 24) / 2;
         double x = 10 + (i % 2) * (bw + 4), y = 100 + (i / 2) * 34;
-        auto b = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect{x, y, bw, 30});
+        auto b = v->add<ui::Button>(ui::Button::Type::Custom, ui::Rect{x, y, bw, 30});
         b->setTitle(std::string(" ") + kScopes[i].title);
         b->setTitleColor(ui::Color::blackColor());
         b->titleLabel().setFont(ui::Font::systemFontOfSize(15));
         b->setIdentifier(kScopes[i].identifier);
         b->setTag(i + 1);
         b->addTarget(weak, ui::TouchUpInside, [this](ui::Control& c) { memoryScope(static_cast<ui::Button&>(c)); });
-        v->addSubview(b);
         scopeButtons_.push_back(b);
     }
 
-    card_ = std::make_shared<WordCard>(ui::Rect{10, 176, w - 20, h - 262});
+    card_ = v->add<WordCard>(ui::Rect{10, 176, w - 20, h - 262});
     card_->setCornerRadius(8);
-    v->addSubview(card_);
     lab_shield_ = dictionary::makeLabel("点击“查看解释”显示释义", {}, "lab_shield", 15, ui::TextAlignment::Center);
     lab_shield_->setBackgroundColor(ui::Color::rgb255(220, 226, 232));
     lab_shield_->setTextColor(ui::Color::darkGrayColor());
     lab_shield_->setHidden(true);
     card_->addSubview(lab_shield_);
 
-    hintView_ = std::make_shared<ui::View>(card_->frame());
+    hintView_ = v->add<ui::View>(card_->frame());
     hintView_->setBackgroundColor(ui::Color::whiteColor());
     hintView_->setCornerRadius(8);
     hintView_->setIdentifier("hintView");
@@ -78,7 +76,6 @@ void WordMemoryViewController::makeViews() {
     lab_unWord_->setTextColor(ui::Color::rgb255(200, 60, 50));
     lab_unWord_->setHidden(true);
     hintView_->addSubview(lab_unWord_);
-    v->addSubview(hintView_);
 
     btn_beginNext_ = dictionary::makeButton("开始", {10, h - 76, w - 20, 40}, "btn_beginNext", 1);
     btn_beginNext_->addTarget(weak, ui::TouchUpInside, [this](ui::Control& c) { beginLearn(static_cast<ui::Button&>(c)); });
@@ -100,7 +97,7 @@ void WordMemoryViewController::viewDidLoad() {
     gpGradeArr_ = tarnwellDictionary_[WordLists::kGpGradeArr];
     dgGradeArr_ = tarnwellDictionary_[WordLists::kDgGradeArr];
     allWordArr_ = tarnwellDictionary_[WordLists::kAllWordArr];
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakSelf<WordMemoryViewController>();
     card_->btn_favorite()->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { favoriteAction(); });
     card_->btn_readWord()->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { readWord(); });
 
@@ -128,7 +125,7 @@ void WordMemoryViewController::memoryScope(ui::Button& sender) {
     int tag = sender.tag();
     if (tag < 1 || tag > 4) return;
     if (tag == 4 && WordBook::count() == 0) {
-        QBNetworkHelper::hudPrompt("您收藏的单词数为0，不能选择该项");
+        kit::toast("您收藏的单词数为0，不能选择该项");
         return;
     }
     wordIndex_ = 0;
@@ -145,7 +142,7 @@ void WordMemoryViewController::memoryScope(ui::Button& sender) {
 
 void WordMemoryViewController::beginLearn(ui::Button& sender) {
     if (courseArr_.empty()) {
-        QBNetworkHelper::hudPrompt("单词数组为空");
+        kit::toast("单词数组为空");
         lab_unWord_->setHidden(false);
         lab_haveWord_->setHidden(true);
         return;

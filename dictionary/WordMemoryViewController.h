@@ -19,16 +19,17 @@ public:
     static constexpr const char* kIdentifier = "wordMemory";
     static constexpr const char* kEmptyHeadword = "please input something that you want to speak.";
 
-    // Set by the opener: 5 (not used here) and the lists the dictionary home has read.
-    int wordModule = 0;
+    // Set by the opener: the drill's module (not used here) and the lists the dictionary home has read.
+    void setWordModule(WordModule module) { wordModule_ = module; }
+    WordModule wordModuleForTesting() const { return wordModule_; }
     void setTarnwellDictionary(WordLists lists) { tarnwellDictionary_ = std::move(lists); }
 
-    const WordArray& courseArr() const { return courseArr_; }
-    int wordIndex() const { return wordIndex_; }
+    const WordArray& courseArrForTesting() const { return courseArr_; }
+    int wordIndexForTesting() const { return wordIndex_; }
     // The word on the card; null before the first step.
-    const Edictionary::Ptr& shownWord() const { return shownWord_; }
-    bool isFavorite() const { return isFavorite_; }
-    SpeechEngine* fliteEngine() const { return fliteEngine_.get(); }
+    const Edictionary::Ptr& shownWordForTesting() const { return shownWord_; }
+    bool isFavoriteForTesting() const { return isFavorite_; }
+    SpeechEngine* fliteEngineForTesting() const { return fliteEngine_.get(); }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -36,31 +37,32 @@ public:
 
     // Tags 1 essential words, 2 high-frequency list, 3 syllabus list, 4 word book.
     void memoryScope(ui::Button& sender);
-    // Tag 1 (btn_beginNext) the next word, any other (btn_explain) the reveal.
-    void beginLearn(ui::Button& sender);
     void readWord();
     void favoriteAction();
 
-    // Shuffles words in place: for each place i, a word drawn from i to the end (os::random32).
-    static void shuffle(WordArray& words);
 
-    const std::shared_ptr<ui::View>& hintView() const { return hintView_; }
-    const std::shared_ptr<ui::Button>& btn_beginNext() const { return btn_beginNext_; }
-    const std::shared_ptr<ui::Button>& btn_explain() const { return btn_explain_; }
-    const std::shared_ptr<ui::Label>& lab_shield() const { return lab_shield_; }
-    const std::shared_ptr<WordCard>& card() const { return card_; }
-    const std::shared_ptr<ui::Label>& lab_option() const { return lab_option_; }
-    const std::shared_ptr<ui::Label>& lab_unWord() const { return lab_unWord_; }
-    const std::shared_ptr<ui::Label>& lab_haveWord() const { return lab_haveWord_; }
+    const std::shared_ptr<ui::View>& hintViewForTesting() const { return hintView_; }
+    const std::shared_ptr<ui::Button>& btn_beginNextForTesting() const { return btn_beginNext_; }
+    const std::shared_ptr<ui::Button>& btn_explainForTesting() const { return btn_explain_; }
+    const std::shared_ptr<ui::Label>& lab_shieldForTesting() const { return lab_shield_; }
+    const std::shared_ptr<WordCard>& cardForTesting() const { return card_; }
+    const std::shared_ptr<ui::Label>& lab_optionForTesting() const { return lab_option_; }
+    const std::shared_ptr<ui::Label>& lab_unWordForTesting() const { return lab_unWord_; }
+    const std::shared_ptr<ui::Label>& lab_haveWordForTesting() const { return lab_haveWord_; }
     // The scope buttons, by tag 1 to 4.
-    const std::shared_ptr<ui::Button>& scopeButton(int tag) const { return scopeButtons_.at(static_cast<size_t>(tag - 1)); }
+    const std::shared_ptr<ui::Button>& scopeButtonForTesting(int tag) const { return scopeButtons_.at(static_cast<size_t>(tag - 1)); }
 
 private:
+    // Tag 1 (btn_beginNext) the next word, any other (btn_explain) the reveal.
+    void beginLearn(ui::Button& sender);
+    // Shuffles words in place: for each place i, a word drawn from i to the end (os::random32).
+    static void shuffle(WordArray& words);
     void makeViews();
     void markScope(int tag);
     // The word the star and the read button act on: the one on the card, else the scope's first.
     Edictionary::Ptr targetWord() const;
 
+    WordModule wordModule_ = WordModule::Drill;
     WordLists tarnwellDictionary_;
     WordArrayPtr bbGradeArr_, gpGradeArr_, dgGradeArr_, allWordArr_;
     WordArray courseArr_;

@@ -13,44 +13,42 @@ std::string withoutSpaces(std::string text) {
 
 }  // namespace
 
-std::vector<std::string> WordOptionViewController::optionRows(int module) {
+std::vector<std::string> WordOptionViewController::optionRows(WordModule module) {
     std::vector<std::string> rows;
-    if (module == 1) {
+    if (module == WordModule::Essential) {
         for (const auto& c : kWordCategories) rows.emplace_back(c.title);
         return rows;
     }
-    if (module < 2 || module > 4) return rows;
-    if (module == 4) rows.emplace_back(kAll);
+    if (module == WordModule::Drill) return rows;
+    if (module == WordModule::WordBook) rows.emplace_back(kAll);
     for (char c = 'A'; c <= 'Z'; ++c) rows.emplace_back(1, c);
     return rows;
 }
 
 void WordOptionViewController::viewDidLoad() {
-    rows_ = optionRows(wordModule);
+    rows_ = optionRows(setup_.wordModule);
     auto v = view();
     v->setBackgroundColor(ui::Color(0, 0, 0, 0.45));
     v->setIdentifier("wordOption");
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakSelf<WordOptionViewController>();
 
     const double w = 260, h = 44 + 220 + 54;
-    optionView_ = std::make_shared<ui::View>(ui::Rect{(v->bounds().width() - w) / 2, (v->bounds().height() - h) / 2, w, h});
+    optionView_ = v->add<ui::View>(ui::Rect{(v->bounds().width() - w) / 2, (v->bounds().height() - h) / 2, w, h});
     optionView_->setBackgroundColor(ui::Color::whiteColor());
     optionView_->setCornerRadius(8);
     optionView_->setClipsToBounds(true);
     optionView_->setIdentifier("optionView");
-    v->addSubview(optionView_);
 
-    lab_option_ = dictionary::makeLabel(wordModule == 1 ? "课程重点" : "首字母", {0, 0, w, 44}, "lab_option", 17,
+    lab_option_ = dictionary::makeLabel(setup_.wordModule == WordModule::Essential ? "课程重点" : "首字母", {0, 0, w, 44}, "lab_option", 17,
                                         ui::TextAlignment::Center);
     lab_option_->setBackgroundColor(dictionary::accentColor());
     lab_option_->setTextColor(ui::Color::whiteColor());
     optionView_->addSubview(lab_option_);
 
-    optionTableView_ = std::make_shared<ui::TableView>(ui::Rect{0, 44, w, 220});
+    optionTableView_ = optionView_->add<ui::TableView>(ui::Rect{0, 44, w, 220});
     optionTableView_->setIdentifier("optionTableView");
     optionTableView_->setDataSource(self<ui::TableViewDataSource>());
     optionTableView_->setDelegate(self<ui::TableViewDelegate>());
-    optionView_->addSubview(optionTableView_);
 
     btn_remove_ = dictionary::makeButton("关闭", {10, 44 + 220 + 8, w - 20, 38}, "btn_remove");
     btn_remove_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { btnRemoveView(); });
@@ -66,7 +64,7 @@ std::shared_ptr<ui::TableViewCell> WordOptionViewController::cellForRowAtIndexPa
         cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kCell);
         cell->textLabel().setFont(ui::Font::systemFontOfSize(16));
         auto choose = dictionary::makePictureButton("word_choose_up.png", {}, "btn_choose");
-        choose->addTarget(weak_from_this(), ui::TouchUpInside,
+        choose->addTarget(weakSelf<WordOptionViewController>(), ui::TouchUpInside,
                           [this](ui::Control& c) { removeView(static_cast<ui::Button&>(c)); });
         cell->setAccessoryView(choose);
     }
@@ -74,14 +72,13 @@ std::shared_ptr<ui::TableViewCell> WordOptionViewController::cellForRowAtIndexPa
     cell->textLabel().setText(text);
     auto choose = std::static_pointer_cast<ui::Button>(cell->accessoryView());
     choose->setTag(ip.row);
-    bool marked = text == withoutSpaces(strOption);
+    bool marked = text == withoutSpaces(setup_.strOption);
     choose->setImage(ui::Image::imageNamed(marked ? "word_choose_down.png" : "word_choose_up.png"));
     return cell;
 }
 
 void WordOptionViewController::didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
     tv.deselectRowAtIndexPath(ip, true);
-    selectedIndexPath_ = ip;
     if (auto cell = tv.cellForRowAtIndexPath(ip))
         if (auto choose = std::dynamic_pointer_cast<ui::Button>(cell->accessoryView())) removeView(*choose);
 }
@@ -92,7 +89,7 @@ void WordOptionViewController::removeView(ui::Button& sender) {
     // The view leaves the window below: keep the picker alive until the end of this call.
     auto keep = shared_from_this();
     sender.setImage(ui::Image::imageNamed("word_choose_down.png"));
-    if (auto d = delegate_.lock()) d->didOption(rows_[static_cast<size_t>(row)], row);
+    if (auto d = setup_.delegate.lock()) d->didOption(rows_[static_cast<size_t>(row)], row);
     view()->removeFromSuperview();
 }
 

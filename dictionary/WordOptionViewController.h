@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dictionary/WordLists.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -24,33 +25,34 @@ public:
     static constexpr const char* kIdentifier = "wordOption";
     static constexpr const char* kAll = "查看所有";
 
-    // The rows of a module: 1 the categories, 2 and 3 "A" to "Z", 4 kAll then "A" to "Z".
-    static std::vector<std::string> optionRows(int module);
+    // The rows of a module: the essential words' categories, the letters "A" to "Z" for the
+    // high-frequency and syllabus lists, kAll then the letters for the word book; none for the drill.
+    static std::vector<std::string> optionRows(WordModule module);
 
-    // Set by the opener: the module, and its option button's title when the picker opens (that
-    // row is marked).
-    int wordModule = 0;
-    std::string strOption;
-    void setDelegate(const std::shared_ptr<optionDelegate>& d) { delegate_ = d; }
-    const std::optional<ui::IndexPath>& selectedIndexPath() const { return selectedIndexPath_; }
+    // What the opener hands over: the module, its option button's title when the picker opens
+    // (that row is marked) and who hears the choice.
+    struct Setup {
+        WordModule wordModule = WordModule::Essential;
+        std::string strOption = {};
+        std::weak_ptr<optionDelegate> delegate = {};
+    };
+    void setUp(Setup setup) { setup_ = std::move(setup); }
 
     void viewDidLoad() override;
-
-    // A row's button (tagged with the row): marks it, tells the delegate, closes the picker.
-    void removeView(ui::Button& sender);
-    // The close button: closes without choosing.
-    void btnRemoveView();
 
     int numberOfRowsInSection(ui::TableView& tv, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
     void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
 
-    const std::shared_ptr<ui::View>& optionView() const { return optionView_; }
-    const std::shared_ptr<ui::TableView>& optionTableView() const { return optionTableView_; }
+    const std::shared_ptr<ui::TableView>& optionTableViewForTesting() const { return optionTableView_; }
 
 private:
-    std::weak_ptr<optionDelegate> delegate_;
-    std::optional<ui::IndexPath> selectedIndexPath_;
+    // A row's button (tagged with the row): marks it, tells the delegate, closes the picker.
+    void removeView(ui::Button& sender);
+    // The close button: closes without choosing.
+    void btnRemoveView();
+
+    Setup setup_;
     std::vector<std::string> rows_;
     std::shared_ptr<ui::View> optionView_;
     std::shared_ptr<ui::Label> lab_option_;

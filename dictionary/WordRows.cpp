@@ -62,14 +62,13 @@ std::shared_ptr<ui::TableViewCell> WordRows::cellForRowAtIndexPath(ui::TableView
     if (!cell) {
         cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kReuseIdentifier);
         for (int tag : {kTitleTag, kSubtitleTag}) {
-            auto label = std::make_shared<ui::Label>();
+            auto label = cell->contentView().add<ui::Label>();
             label->setTag(tag);
             label->setNumberOfLines(0);
             label->setLineBreakMode(ui::LineBreakMode::WordWrap);
             label->setTextColor(ui::Color::blackColor());
             label->setBackgroundColor(ui::Color::clearColor());
             label->setIdentifier(tag == kTitleTag ? "lab_rowWord" : "lab_rowExplain");
-            cell->contentView().addSubview(label);
         }
         auto star = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect{0, 0, kStarSize, kStarSize});
         star->setIdentifier("btn_rowStar");

@@ -1,6 +1,7 @@
 #include "home/EvenMoreViewController.h"
 
 #include "account/AccountSession.h"
+#include "account/FeedbackViewController.h"
 #include "account/PersonalDataViewController.h"
 #include "bank/QBHelperUpdate.h"
 #include "choice/SelectSubjectViewController.h"
@@ -10,12 +11,14 @@
 #include "core/session/ScreenRegistry.h"
 #include "core/session/ScreenKit.h"
 #include "home/SettingViewController.h"
+#include "home/SoftShareViewController.h"
 #include "home/content/SoftUsinghelpContentViewController.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/Dispatch.h"
 #include "platform/os/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "practice/functions/FindTestViewController.h"
 
 namespace {
 
@@ -33,8 +36,8 @@ constexpr RowImages kRowImages[] = {
     {"关于软件", "even_aboutsoft", "even_aboutsoft_down"},
 };
 
-std::shared_ptr<ui::Button> headerButton(ui::Rect frame, const std::string& title, const std::string& id) {
-    auto b = std::make_shared<ui::Button>(ui::Button::Type::Custom, frame);
+std::shared_ptr<ui::Button> headerButton(ui::View& parent, ui::Rect frame, const std::string& title, const std::string& id) {
+    auto b = parent.add<ui::Button>(ui::Button::Type::Custom, frame);
     b->setTitle(title);
     b->setTitleColor(ui::Color::whiteColor());
     b->setIdentifier(id);
@@ -60,43 +63,35 @@ void EvenMoreViewController::makeViews() {
     auto v = view();
     double w = ui::SidePanelController::kLeftWidth;
     v->setBackgroundColor(ui::Color::rgb255(38, 42, 48));
-    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+    auto weak = weakSelf<EvenMoreViewController>();
 
-    notLoggedinView_ = std::make_shared<ui::View>(ui::Rect(0, 20, w, 90));
+    notLoggedinView_ = v->add<ui::View>(ui::Rect(0, 20, w, 90));
     notLoggedinView_->setIdentifier("notLoggedinView");
-    auto hint = std::make_shared<ui::Label>(ui::Rect(15, 10, w - 30, 24), "您还没有登录");
+    auto hint = notLoggedinView_->add<ui::Label>(ui::Rect(15, 10, w - 30, 24), "您还没有登录");
     hint->setTextColor(ui::Color::lightGrayColor());
     hint->setBackgroundColor(ui::Color::clearColor());
-    notLoggedinView_->addSubview(hint);
-    auto login = headerButton(ui::Rect(15, 44, 100, 34), "登录", "menuLoginButton");
-    login->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { userLoginClicked(); });
-    notLoggedinView_->addSubview(login);
+    auto login = headerButton(*notLoggedinView_, ui::Rect(15, 44, 100, 34), "登录", "menuLoginButton");
+    login->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { userLoginClicked(); });
 
-    hasLoggedonView_ = std::make_shared<ui::View>(ui::Rect(0, 20, w, 90));
+    hasLoggedonView_ = v->add<ui::View>(ui::Rect(0, 20, w, 90));
     hasLoggedonView_->setIdentifier("hasLoggedonView");
     hasLoggedonView_->addSubview(AccountSession::defaultHeadView(ui::Rect(15, 10, 64, 64)));
-    userHeaderImageView_ = std::make_shared<ui::ImageView>(ui::Rect(15, 10, 64, 64));
+    userHeaderImageView_ = hasLoggedonView_->add<ui::ImageView>(ui::Rect(15, 10, 64, 64));
     userHeaderImageView_->setIdentifier("userHeaderImageView");
-    hasLoggedonView_->addSubview(userHeaderImageView_);
-    nickNameLabel_ = std::make_shared<ui::Label>(ui::Rect(90, 12, w - 100, 24));
+    nickNameLabel_ = hasLoggedonView_->add<ui::Label>(ui::Rect(90, 12, w - 100, 24));
     nickNameLabel_->setTag(kNickNameTag);
     nickNameLabel_->setTextColor(ui::Color::whiteColor());
     nickNameLabel_->setBackgroundColor(ui::Color::clearColor());
-    hasLoggedonView_->addSubview(nickNameLabel_);
-    auto center = headerButton(ui::Rect(90, 44, 100, 30), "个人中心", "menuCenterButton");
-    center->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { userCenterClicked(); });
-    hasLoggedonView_->addSubview(center);
+    auto center = headerButton(*hasLoggedonView_, ui::Rect(90, 44, 100, 30), "个人中心", "menuCenterButton");
+    center->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { userCenterClicked(); });
     hasLoggedonView_->setHidden(true);
-    v->addSubview(notLoggedinView_);
-    v->addSubview(hasLoggedonView_);
 
-    evenMoreTableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 110, w, v->bounds().height() - 110));
+    evenMoreTableView_ = v->add<ui::TableView>(ui::Rect(0, 110, w, v->bounds().height() - 110));
     evenMoreTableView_->setAutoresizingMask(ui::FlexibleHeight);
     evenMoreTableView_->setIdentifier("evenMoreTable");
     evenMoreTableView_->separatorStyle = ui::TableView::SeparatorStyle::None;
     evenMoreTableView_->setDataSource(self<ui::TableViewDataSource>());
     evenMoreTableView_->setDelegate(self<ui::TableViewDelegate>());
-    v->addSubview(evenMoreTableView_);
 }
 
 void EvenMoreViewController::viewDidLoad() {
@@ -190,17 +185,17 @@ void EvenMoreViewController::pushViewController(const std::string& title) {
     } else if (title == "查找试题") {
         if (!QBHelperUpdate::isHavefileName()) return downLibrary();
         QBAppStatistics::logEvent("FindTest");
-        if (AccountSession::isLoggedIn()) return configModalviewController(ScreenRegistry::instantiate("findTest"));
-        auto owner = weakSelf<EvenMoreViewController>();
+        if (AccountSession::isLoggedIn()) return configModalviewController(ScreenRegistry::instantiate(FindTestViewController::kIdentifier));
+        auto weak = weakSelf<EvenMoreViewController>();
         kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("unLogin"), {"取消"},
-                   {kit::AlertButton("登录", [owner] {
-                       if (auto self = owner.lock()) self->userLoginClicked();
+                   {kit::AlertButton("登录", [weak] {
+                       if (auto self = weak.lock()) self->userLoginClicked();
                    })});
     } else if (title == "意见反馈") {
         QBAppStatistics::logEvent("Feedback");
-        configModalviewController(ScreenRegistry::instantiate("feedback"));
+        configModalviewController(ScreenRegistry::instantiate(FeedbackViewController::kIdentifier));
     } else if (title == "软件分享") {
-        configModalviewController(ScreenRegistry::instantiate("softShare"));
+        configModalviewController(ScreenRegistry::instantiate(SoftShareViewController::kIdentifier));
     } else if (title == "检查更新") {
         examineUpdate();
     } else if (title == "关于软件") {
@@ -223,11 +218,9 @@ void EvenMoreViewController::toSelectSubject() {
 }
 
 void EvenMoreViewController::pushToWebView() {
-    auto vc = ScreenRegistry::instantiate("softUsingHelpContent");
-    if (auto page = std::dynamic_pointer_cast<SoftUsinghelpContentViewController>(vc)) {
-        page->navTitle = aboutTitle_;
-        page->htmlFileName = htmlFileName_;
-    }
+    auto vc = ScreenRegistry::instantiate(SoftUsinghelpContentViewController::kIdentifier);
+    if (auto page = std::dynamic_pointer_cast<SoftUsinghelpContentViewController>(vc))
+        page->setUp({.htmlFileName = htmlFileName_, .navTitle = aboutTitle_});
     vc->setTitle(aboutTitle_);
     configModalviewController(vc);
 }
@@ -242,13 +235,13 @@ void EvenMoreViewController::examineUpdate() {
     }
     QBHelperUpdate::setDownSessionFlags(false, true, QBHelperUpdate::isHavefileName(), false, false);
     session.tableView = evenMoreTableView_;
-    auto owner = weakSelf<EvenMoreViewController>();
+    auto weak = weakSelf<EvenMoreViewController>();
     QBHelperUpdate::downloadDBWithCancelBlock([] {},
-                                              [owner](bool) {
+                                              [weak](bool) {
                                                   os::Value reply = QBHelperUpdate::refreshJsonObject();
                                                   if (reply.isNone()) return;
-                                                  os::dispatch::syncOnMain([owner] {
-                                                      if (auto self = owner.lock()) self->updateUI();
+                                                  os::dispatch::syncOnMain([weak] {
+                                                      if (auto self = weak.lock()) self->updateUI();
                                                   });
                                               },
                                               [] {});
@@ -256,15 +249,15 @@ void EvenMoreViewController::examineUpdate() {
 
 void EvenMoreViewController::downLibrary() {
     QBHelperUpdate::setDownSessionFlags(false, false, QBHelperUpdate::isHavefileName(), false, false);
-    auto owner = weakSelf<EvenMoreViewController>();
+    auto weak = weakSelf<EvenMoreViewController>();
     QBHelperUpdate::downloadDBWithCancelBlock([] {},
-                                              [owner](bool) {
+                                              [weak](bool) {
                                                   QBHelperUpdate::refreshJsonObject();
-                                                  os::dispatch::mainAsync([owner] {
-                                                      auto self = owner.lock();
-                                                      if (!self) return;
-                                                      self->setEvenMoreArray(loadArrayData());
-                                                      self->updateUI();
+                                                  os::dispatch::mainAsync([weak] {
+                                                      if (auto self = weak.lock()) {
+                                                          self->setEvenMoreArray(loadArrayData());
+                                                          self->updateUI();
+                                                      }
                                                   });
                                               },
                                               [] {});
@@ -275,9 +268,9 @@ void EvenMoreViewController::updateUI() {
 }
 
 void EvenMoreViewController::configModalviewController(const ui::ViewController::Ptr& vc) {
-    auto owner = weakSelf<EvenMoreViewController>();
-    currentModal_ = ScreenRegistry::presentWithBack(*this, vc, nullptr, [owner] {
-        if (auto self = owner.lock()) self->closeCurrentModalViewController();
+    auto weak = weakSelf<EvenMoreViewController>();
+    currentModal_ = ScreenRegistry::presentWithBack(*this, vc, nullptr, [weak] {
+        if (auto self = weak.lock()) self->closeCurrentModalViewController();
     });
 }
 
@@ -295,7 +288,7 @@ void EvenMoreViewController::userCenterClicked() {
 }
 
 void EvenMoreViewController::toCenterClick() {
-    configModalviewController(ScreenRegistry::instantiate("myCenter", storyboard()));
+    configModalviewController(ScreenRegistry::instantiate(MyCenterViewController::kIdentifier, storyboard()));
 }
 
 void EvenMoreViewController::didLoginSuccess() {

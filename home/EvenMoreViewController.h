@@ -31,32 +31,18 @@ public:
     // The four sections of rows, a new list each call.
     static Rows loadArrayData();
 
-    const std::shared_ptr<ui::TableView>& evenMoreTableView() const { return evenMoreTableView_; }
-    const Rows& evenMoreArray() const { return evenMoreArray_; }
     void setEvenMoreArray(Rows rows) { evenMoreArray_ = std::move(rows); }
-    ui::View& notLoggedinView() { return *notLoggedinView_; }
-    ui::View& hasLoggedonView() { return *hasLoggedonView_; }
-    ui::ImageView& userHeaderImageView() { return *userHeaderImageView_; }
-    bool isIntoCenter() const { return isIntoCenter_; }
-    const std::shared_ptr<ui::NavigationController>& currentModalViewController() const { return currentModal_; }
+    const std::shared_ptr<ui::TableView>& evenMoreTableViewForTesting() const { return evenMoreTableView_; }
+    ui::View& notLoggedinViewForTesting() { return *notLoggedinView_; }
+    ui::View& hasLoggedonViewForTesting() { return *hasLoggedonView_; }
+    ui::ImageView& userHeaderImageViewForTesting() { return *userHeaderImageView_; }
+    const std::shared_ptr<ui::NavigationController>& currentModalViewControllerForTesting() const { return currentModal_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
-    // Rows.
-    void pushViewController(const std::string& title);
-    void toSelectSubject();
-    void pushToWebView();
-    void examineUpdate();
-    void downLibrary();
+    // The rows again, after the update's list changed.
     void updateUI();
-    // The update badge of a cell: shown while list holds a package, at most once.
-    static void updateImage(const os::Value& list, ui::TableViewCell& cell, int imageTag);
-
-    // Header.
-    void userLoginClicked();
-    void userCenterClicked();
-    void toCenterClick();
 
     // Logout and sign-in.
     void userLogout() override;
@@ -70,6 +56,20 @@ public:
     void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
 
 private:
+    // Rows.
+    void pushViewController(const std::string& title);
+    void toSelectSubject();
+    void pushToWebView();
+    void examineUpdate();
+    void downLibrary();
+    // The update badge of a cell: shown while list holds a package, at most once.
+    static void updateImage(const os::Value& list, ui::TableViewCell& cell, int imageTag);
+
+    // Header.
+    void userLoginClicked();
+    void userCenterClicked();
+    void toCenterClick();
+
     void makeViews();
     // The nickname and head photo of the signed-in user (none when nobody is).
     void showUser();

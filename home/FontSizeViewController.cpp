@@ -28,12 +28,11 @@ void FontSizeViewController::viewDidLoad() {
     auto v = view();
     v->setBackgroundColor(ui::Color::whiteColor());
     // The list starts below the navigation bar, as the other lists do.
-    tableView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v));
+    tableView_ = v->add<ui::TableView>(kit::contentFrame(*v));
     tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     tableView_->setIdentifier("fontSizeTable");
     tableView_->setDataSource(self<ui::TableViewDataSource>());
     tableView_->setDelegate(self<ui::TableViewDelegate>());
-    v->addSubview(tableView_);
 }
 
 int FontSizeViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(kNames.size()); }

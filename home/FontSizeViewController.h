@@ -18,11 +18,8 @@ public:
 
     // The settings screen that pushed this list (held strongly, as its label is read and written).
     void setSetting(std::shared_ptr<SettingViewController> setting) { setting_ = std::move(setting); }
-    const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
+    const std::shared_ptr<ui::TableView>& tableViewForTesting() const { return tableView_; }
 
-    // Whether a row carries the check mark for the settings text: the two characters after
-    // "当前字体大小为：" equal the row text's first two.
-    static bool isChecked(const std::string& settingText, const std::string& rowText);
 
     void viewDidLoad() override;
     int numberOfRowsInSection(ui::TableView& tv, int section) override;
@@ -30,6 +27,9 @@ public:
     void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
 
 private:
+    // Whether a row carries the check mark for the settings text: the two characters after
+    // "当前字体大小为：" equal the row text's first two.
+    static bool isChecked(const std::string& settingText, const std::string& rowText);
     std::shared_ptr<SettingViewController> setting_;
     std::shared_ptr<ui::TableView> tableView_;
 };

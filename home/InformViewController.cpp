@@ -25,21 +25,18 @@ void InformViewController::viewDidLoad() {
 
     // The box stands in the middle of the screen.
     const ui::Size screen = v->bounds().size;
-    informView_ = std::make_shared<ui::View>(ui::Rect(ui::centredX(screen.width, 280), (screen.height - 340) / 2, 280, 340));
+    informView_ = v->add<ui::View>(ui::Rect(ui::centredX(screen.width, 280), (screen.height - 340) / 2, 280, 340));
     informView_->setBackgroundColor(ui::Color::whiteColor());
     informView_->setCornerRadius(10);
-    v->addSubview(informView_);
 
-    lab_title_ = std::make_shared<ui::Label>(ui::Rect(15, 12, 220, 26));
+    lab_title_ = informView_->add<ui::Label>(ui::Rect(15, 12, 220, 26));
     lab_title_->setIdentifier("lab_title");
-    informView_->addSubview(lab_title_);
-    auto close = std::make_shared<ui::Button>(ui::Button::Type::Custom, ui::Rect(240, 8, 34, 34));
+    auto close = informView_->add<ui::Button>(ui::Button::Type::Custom, ui::Rect(240, 8, 34, 34));
     close->setTitle("✕");
     close->setTitleColor(ui::Color::grayColor());
     close->setIdentifier("informClose");
-    std::weak_ptr<ui::ViewController> owner = weak_from_this();
-    close->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { removeView(); });
-    informView_->addSubview(close);
+    auto weak = weakSelf<InformViewController>();
+    close->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { removeView(); });
 
     textScroller_ = informView_->add<ui::ScrollView>(ui::Rect(15, 46, 250, 234));
     textScroller_->setIdentifier("inform_textScroller");
@@ -48,17 +45,16 @@ void InformViewController::viewDidLoad() {
     inform_textView_->setFont(ui::Font::systemFontOfSize(15));
     inform_textView_->setIdentifier("inform_textView");
 
-    btn_confirm_ = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(90, 290, 100, 36));
+    btn_confirm_ = informView_->add<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(90, 290, 100, 36));
     btn_confirm_->setTitle("下一条");
     btn_confirm_->setIdentifier("btn_confirm");
-    informView_->addSubview(btn_confirm_);
 
     // 1 to 5.
     ifmCount_ = 0;
     informArr_ = announcements(QBHelper::getAppdelegate()->userSession()["Inform"]);
     if (informArr_.empty()) return;
     if (informArr_.size() > 1) {
-        btn_confirm_->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { loadInformView(); });
+        btn_confirm_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { loadInformView(); });
     } else {
         btn_confirm_->setHidden(true);
         auto f = textScroller_->frame();

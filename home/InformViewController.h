@@ -22,21 +22,19 @@ public:
     // (title, text, time), in order; anything else is skipped.
     static os::Value announcements(const os::Value& body);
 
-    ui::View& informView() { return *informView_; }
-    ui::Label& lab_title() { return *lab_title_; }
-    ui::TextView& inform_textView() { return *inform_textView_; }
-    ui::ScrollView& textScroller() { return *textScroller_; }
-    ui::Button& btn_confirm() { return *btn_confirm_; }
-    const os::Value& informArr() const { return informArr_; }
-    size_t ifmCount() const { return ifmCount_; }
+    ui::View& informViewForTesting() { return *informView_; }
+    ui::Label& lab_titleForTesting() { return *lab_title_; }
+    ui::TextView& inform_textViewForTesting() { return *inform_textView_; }
+    ui::ScrollView& textScrollerForTesting() { return *textScroller_; }
+    ui::Button& btn_confirmForTesting() { return *btn_confirm_; }
 
     void viewDidLoad() override;
+
+private:
     // Shows the next announcement; the confirm button goes with the last one.
     void loadInformView();
     // The close button: the overlay leaves the window.
     void removeView();
-
-private:
     std::shared_ptr<ui::View> informView_;
     std::shared_ptr<ui::Label> lab_title_;
     std::shared_ptr<ui::ScrollView> textScroller_;

@@ -10,9 +10,16 @@
 #include "core/session/QBNetworkHelper.h"
 #include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
+#include "account/PersonalDataViewController.h"
+#include "account/RegisterViewController2.h"
 #include "home/EvenMoreViewController.h"
 #include "home/InformViewController.h"
 #include "home/OfflineImport.h"
+#include "home/content/ExamGuideViewController.h"
+#include "home/content/ExamInfoViewController.h"
+#include "home/content/LectureTeachViewController.h"
+#include "home/content/VideoContentListViewController.h"
+#include "home/content/VideoFreeListViewController.h"
 #include "platform/os/Application.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/Dispatch.h"
@@ -21,6 +28,10 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Layout.h"
 #include "practice/functions/ChaptListViewController.h"
+#include "practice/functions/ExamSettingViewControllers.h"
+#include "practice/functions/FastLearnViewControllers.h"
+#include "practice/functions/FindTestViewController.h"
+#include "practice/functions/SimulateExamsViewController.h"
 #include "practice/answering/ExammingHandOver.h"
 #include "practice/functions/TestBuilder.h"
 #include "practice/answering/TestPager.h"
@@ -36,56 +47,57 @@ constexpr int kFewestColumns = 3, kMostColumns = 6;
 }  // namespace
 
 const std::vector<MainInterfaceViewController1::GridButton>& MainInterfaceViewController1::gridButtons() {
+    using E = GridEntry;
+    using M = StudyFunction;
     static const std::vector<GridButton> buttons = {
-        {"btn_chapter_practice", 1, "章节练习", "canon_section_exercise_up", "canon_section_exercise_down"},
-        {"btn_simulation_test", 2, "模拟考试", "canon_simulate_exam_up", "canon_simulate_exam_down"},
-        {"btn_exam_guide", 3, "考试指南", "canon_examgride_up", "canon_examgride_down"},
-        {"btn_random_practice", 4, "随机练习", "canon_random_exercise_up", "canon_random_exercise_down"},
-        {"btn_fast_learning", 5, "快速练习", "canon_fast_learning_up", "canon_fast_learning_down"},
-        {"btn_myFavorite", 6, "我的收藏", "canon_myfav_up", "canon_myfav_down"},
-        {"btn_error_redo", 7, "错题重做", "canon_errorredo_up", "canon_errorredo_down"},
-        {"btn_learningRecord", 8, "学习记录", "canon_learning_records_up", "canon_learning_records_down"},
-        {"btn_testsRank", 9, "试题排行", "canon_test_chart_up", "canon_test_chart_down"},
-        {"btn_find_tests", 10, "查找试题", "canon_findtest_up", "canon_findtest_down"},
-        {"btn_statistics", 11, "统计分析", "canon_analy_up", "canon_analy_down"},
-        {"btn_note", 13, "我的笔记", "canon_note_up", "canon_note_down"},
-        {"btn_examInfo", 0, "考试资讯", "canon_examinfo_up", "canon_examinfo_down"},
-        {"btn_freeVideo", 15, "免费视频", "canon_freevideo_up", "canon_freevideo_down"},
-        {"btn_videoTutorial", 16, "视频教程", "canon_videoteaching_up", "canon_videoteaching_down"},
-        {"btn_dictionary", 17, "英语词典", "canon_dictionary_up", "canon_dictionary_down"},
-        {"btn_LectureTeach", 18, "讲义教学", "canon_lecture_teach_up", "canon_lecture_teach_down"},
-        {"btn_examYaTi", 19, "考前押题", "canon_test_yati_up", "canon_test_yati_down"},
+        {E::ChapterPractice, "btn_chapter_practice", "章节练习", "canon_section_exercise_up", "canon_section_exercise_down",
+         M::None, "ChapterCategory", "", true, true, SimulateExamsViewController::kIdentifier},
+        {E::MockExam, "btn_simulation_test", "模拟考试", "canon_simulate_exam_up", "canon_simulate_exam_down", M::MockExam,
+         "SimulationExam", "", true, true, ExamSetting1ViewController::kIdentifier},
+        {E::ExamGuide, "btn_exam_guide", "考试指南", "canon_examgride_up", "canon_examgride_down", M::None, "ExamGuide", "",
+         true, false, ExamGuideViewController::kIdentifier},
+        {E::RandomPractice, "btn_random_practice", "随机练习", "canon_random_exercise_up", "canon_random_exercise_down",
+         M::None, "RandomExam", "", true, true, "", "", Opens::RandomPractice},
+        {E::QuickPractice, "btn_fast_learning", "快速练习", "canon_fast_learning_up", "canon_fast_learning_down",
+         M::QuickPractice, "ChapterQuickExercises", "", true, true, FastLearnViewController::kIdentifier},
+        {E::Favourites, "btn_myFavorite", "我的收藏", "canon_myfav_up", "canon_myfav_down", M::Favourites, "MyFavorites", "",
+         true, true, "myFavorites"},
+        {E::WrongRedo, "btn_error_redo", "错题重做", "canon_errorredo_up", "canon_errorredo_down", M::WrongRedo, "WrongRedo",
+         "", true, true, "errorRedoList"},
+        {E::LearningRecord, "btn_learningRecord", "学习记录", "canon_learning_records_up", "canon_learning_records_down",
+         M::None, "LearnRecord", "", true, true, "mainLearningRecord", "学习记录"},
+        {E::TestsRank, "btn_testsRank", "试题排行", "canon_test_chart_up", "canon_test_chart_down", M::None, "TestRanking", "",
+         true, true, "testsRank"},
+        {E::FindTest, "btn_find_tests", "查找试题", "canon_findtest_up", "canon_findtest_down", M::None, "findTest", "查找试题",
+         true, true, FindTestViewController::kIdentifier},
+        {E::Statistics, "btn_statistics", "统计分析", "canon_analy_up", "canon_analy_down", M::None, "StatisticalAnalysis", "",
+         true, true, "statistics"},
+        {E::Notes, "btn_note", "我的笔记", "canon_note_up", "canon_note_down", M::None, "MyNote", "", true, true, "mainNote",
+         "我的笔记"},
+        {E::ExamInfo, "btn_examInfo", "考试资讯", "canon_examinfo_up", "canon_examinfo_down", M::None, "ExamWebSite", "", false,
+         false, ExamInfoViewController::kIdentifier, "考试资讯"},
+        {E::FreeVideo, "btn_freeVideo", "免费视频", "canon_freevideo_up", "canon_freevideo_down", M::None, "VideoFreeList", "",
+         false, true, VideoFreeListViewController::kIdentifier, "免费视频"},
+        {E::VideoTutorial, "btn_videoTutorial", "视频教程", "canon_videoteaching_up", "canon_videoteaching_down", M::None,
+         "VideoContentList", "", false, true, VideoContentListViewController::kIdentifier, "视频教程"},
+        {E::Dictionary, "btn_dictionary", "英语词典", "canon_dictionary_up", "canon_dictionary_down", M::None,
+         "EnglishDictionary", "", false, true, "englishDictionary"},
+        {E::LectureTeach, "btn_LectureTeach", "讲义教学", "canon_lecture_teach_up", "canon_lecture_teach_down", M::None,
+         "LectureTeach", "", true, true, LectureTeachViewController::kIdentifier, "讲义教学"},
+        {E::ExamYaTi, "btn_examYaTi", "考前押题", "canon_test_yati_up", "canon_test_yati_down", M::PreExam, "ExamYaTiView", "",
+         true, true, ChaptListViewController::kIdentifier, "", Opens::PreExamList},
     };
     return buttons;
 }
 
-std::optional<MainInterfaceViewController1::Function> MainInterfaceViewController1::functionOf(int tag) {
-    using M = StudyFunction;
-    switch (tag) {
-        case 1: return Function{M::None, "ChapterCategory", true, true, "simulateExam"};
-        case 2: return Function{M::MockExam, "SimulationExam", true, true, "examSetting1"};
-        case 3: return Function{M::None, "ExamGuide", true, false, "examGuideList"};
-        case 4: return Function{M::None, "RandomExam", true, true, ""};
-        case 5: return Function{M::QuickPractice, "ChapterQuickExercises", true, true, "fastLearnList"};
-        case 6: return Function{M::Favourites, "MyFavorites", true, true, "myFavorites"};
-        case 7: return Function{M::WrongRedo, "WrongRedo", true, true, "errorRedoList"};
-        case 8: return Function{M::None, "LearnRecord", true, true, "mainLearningRecord", "学习记录"};
-        case 9: return Function{M::None, "TestRanking", true, true, "testsRank"};
-        case 10: return Function{M::None, "", true, true, "findTest"};
-        case 11: return Function{M::None, "StatisticalAnalysis", true, true, "statistics"};
-        case 13: return Function{M::None, "MyNote", true, true, "mainNote", "我的笔记"};
-        case 15: return Function{M::None, "VideoFreeList", false, true, "VideoFreeListVC", "免费视频"};
-        case 16: return Function{M::None, "VideoContentList", false, true, "VideoContentListVC", "视频教程"};
-        case 17: return Function{M::None, "EnglishDictionary", false, true, "englishDictionary"};
-        case 18: return Function{M::None, "LectureTeach", true, true, "lectureTeach", "讲义教学"};
-        case 19: return Function{M::PreExam, "ExamYaTiView", true, true, "chaptList1"};
-        default: return std::nullopt;
-    }
+const MainInterfaceViewController1::GridButton* MainInterfaceViewController1::gridRow(int tag) {
+    for (const auto& g : gridButtons())
+        if (static_cast<int>(g.entry) == tag) return &g;
+    return nullptr;
 }
 
-std::shared_ptr<ui::Button> MainInterfaceViewController1::button(int tag) const {
-    if (tag == 0) return btn_examInfo_;
-    auto it = buttons_.find(tag);
+std::shared_ptr<ui::Button> MainInterfaceViewController1::button(GridEntry entry) const {
+    auto it = buttons_.find(entry);
     return it == buttons_.end() ? nullptr : it->second;
 }
 
@@ -96,7 +108,7 @@ void MainInterfaceViewController1::makeViews() {
     theScroller_ = v->add<ui::ScrollView>(kit::contentFrame(*v));
     theScroller_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     theScroller_->setIdentifier("theScroller");
-    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+    auto weak = weakSelf<MainInterfaceViewController1>();
 
     // The grid stands in the middle of the screen's width.
     const double width = theScroller_->bounds().width();
@@ -109,20 +121,15 @@ void MainInterfaceViewController1::makeViews() {
         ui::Rect frame(left + static_cast<double>(i % columns) * kCellWidth,
                        kGridTop + static_cast<double>(i / columns) * kCellHeight, kCellWidth - 6, kCellHeight - 6);
         auto b = theScroller_->add<ui::Button>(ui::Button::Type::Custom, frame);
-        b->setTag(g.tag);
+        b->setTag(static_cast<int>(g.entry));
         b->setIdentifier(g.outlet);
         b->setTitle(g.caption);
         b->setTitleColor(ui::Color::whiteColor());
         b->titleEdgeInsets = ui::EdgeInsets{44, 0, 0, 0};
         b->setBackgroundColor(ui::Color::rgb255(52, 132, 200));
         b->setCornerRadius(6);
-        if (g.tag == 0) {
-            b->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { ExamInfoClick(); });
-            btn_examInfo_ = b;
-        } else {
-            b->addTarget(owner, ui::TouchUpInside, [this](ui::Control& c) { Verify(static_cast<ui::Button&>(c)); });
-            buttons_[g.tag] = b;
-        }
+        b->addTarget(weak, ui::TouchUpInside, [this](ui::Control& c) { Verify(static_cast<ui::Button&>(c)); });
+        buttons_[g.entry] = b;
         ++i;
     }
 
@@ -141,7 +148,7 @@ void MainInterfaceViewController1::makeViews() {
         b->setTitle(a.title);
         b->setIdentifier(std::string("home_") + a.title);
         auto run = a.run;
-        b->addTarget(owner, ui::TouchUpInside, [this, run](ui::Control& c) {
+        b->addTarget(weak, ui::TouchUpInside, [this, run](ui::Control& c) {
             if (run)
                 (this->*run)(static_cast<ui::Button&>(c));
             else
@@ -165,7 +172,7 @@ void MainInterfaceViewController1::viewDidLoad() {
     // 4. The grid.
     makeViews();
     for (const auto& g : gridButtons()) {
-        auto b = button(g.tag);
+        auto b = button(g.entry);
         b->setExclusiveTouch(true);
         if (auto up = ui::Image::imageNamed(g.normal)) b->setBackgroundImage(up->stretchableImageWithLeftCapWidth(0, 0));
         if (auto down = ui::Image::imageNamed(g.highlighted))
@@ -230,10 +237,10 @@ void MainInterfaceViewController1::didServiceAnnouncement(bool ok, const os::Val
 }
 
 void MainInterfaceViewController1::firstLogin() {
-    auto owner = weakSelf<MainInterfaceViewController1>();
+    auto weak = weakSelf<MainInterfaceViewController1>();
     kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("firstLoginMessage"), {"取消"},
-               {kit::AlertButton("确定", [owner] {
-                   if (auto self = owner.lock()) self->push("personalData");
+               {kit::AlertButton("确定", [weak] {
+                   if (auto self = weak.lock()) self->push(PersonalDataViewController::kIdentifier);
                })});
 }
 
@@ -244,45 +251,41 @@ void MainInterfaceViewController1::push(const std::string& identifier, const std
 }
 
 void MainInterfaceViewController1::Verify(ui::Button& sender) {
+    const GridButton* row = gridRow(sender.tag());
+    if (!row) return;
     // 1, 2. The bank gate.
-    int tag = sender.tag();
-    bool present = QBHelperUpdate::isHavefileName();
-    if (tag != 15 && tag != 16 && tag != 17) {
+    if (row->needsBank) {
+        bool present = QBHelperUpdate::isHavefileName();
         downLibrary(present);
         if (!present) return;
     }
-    // 3. The function: module code, event, login gate, screen.
-    auto f = functionOf(tag);
-    if (!f) return;
-    if (f->module != StudyFunction::None) app()->setCurrentModule(f->module);
-    if (tag == 10) {
-        if (!requireLogin()) return;
-        QBAppStatistics::logEvent("findTest", "查找试题");
-        return push(f->screen);
-    }
-    QBAppStatistics::logEvent(f->event);
-    if (f->needsLogin && !requireLogin()) return;
-    if (tag == 4) {
+    // 3. The function: module code, event, login gate, what it opens.
+    if (row->module != StudyFunction::None) app()->setCurrentModule(row->module);
+    const bool labelled = *row->eventLabel != '\0';
+    if (!labelled) QBAppStatistics::logEvent(row->event);
+    if (row->needsLogin && !requireLogin()) return;
+    if (labelled) QBAppStatistics::logEvent(row->event, row->eventLabel);
+    if (row->opens == Opens::RandomPractice) {
         if (!kit::reachableOrAlert()) return;
         randomBll_ = std::make_shared<RandomTest>();
         randomBll_->setDelegate(self<RandomTestDelegate>());
         randomBll_->getRandomTest(QBHelper::getSubjectEName(), "20");
         return;
     }
-    if (f->module != StudyFunction::None && isHaveRecord(f->module)) return alertViewBlock(f->screen, false);
-    if (tag == 19) return pushExamYaTi();
-    push(f->screen, f->title);
+    if (row->module != StudyFunction::None && isHaveRecord(row->module)) return alertViewBlock(row->screen, false);
+    if (row->opens == Opens::PreExamList) return pushExamYaTi();
+    push(row->screen, row->title);
 }
 
 bool MainInterfaceViewController1::requireLogin(bool) {
     if (AccountSession::isLoggedIn()) return true;
-    auto owner = weakSelf<MainInterfaceViewController1>();
+    auto weak = weakSelf<MainInterfaceViewController1>();
     kit::alert(
         os::Bundle::localizedString("alertTitle"), "该功能需要登录后才能使用，请登录", {"取消"},
-        {kit::AlertButton("登录", [owner] {
-            auto self = owner.lock();
-            if (!self) return;
-            self->configModalviewController(ScreenRegistry::instantiate(LoginViewController::kIdentifier, self->storyboard()));
+        {kit::AlertButton("登录", [weak] {
+            if (auto self = weak.lock())
+                self->configModalviewController(
+                    ScreenRegistry::instantiate(LoginViewController::kIdentifier, self->storyboard()));
         })});
     return false;
 }
@@ -337,35 +340,28 @@ void MainInterfaceViewController1::loginClick(ui::Button& sender) {
 
 void MainInterfaceViewController1::registClick(ui::Button& sender) {
     std::string title = sender.currentTitle();
-    if (title == "注册") return push("register2");
+    if (title == "注册") return push(RegisterViewController2::kIdentifier);
     if (title != "注销") return;
-    auto owner = weakSelf<MainInterfaceViewController1>();
-    kit::alert("", "您确定要注销此帐号吗？", {"取消"}, {kit::AlertButton("确定", [owner] {
-                   auto self = owner.lock();
-                   if (!self) return;
-                   // A toast still shown from before gives way.
-                   if (self->hudView_) self->hudView_->removeFromSuperview();
-                   self->hudView_ = kit::toast(*self->view(), "已注销");
-                   self->Canceled();
+    auto weak = weakSelf<MainInterfaceViewController1>();
+    kit::alert("", "您确定要注销此帐号吗？", {"取消"}, {kit::AlertButton("确定", [weak] {
+                   if (auto self = weak.lock()) {
+                       kit::toast("已注销");
+                       self->Canceled();
+                   }
                })});
 }
 
 // The user's own logout: no later home screen or start signs the account in again.
 void MainInterfaceViewController1::Canceled() { AccountSession::logout(true); }
 
-void MainInterfaceViewController1::ExamInfoClick() {
-    QBAppStatistics::logEvent("ExamWebSite");
-    push("examinfo", "考试资讯");
-}
-
 void MainInterfaceViewController1::exitApp() {
     kit::alert("退出Velmora", "您确定要退出吗？", {"取消"}, {kit::AlertButton("确定", [] { os::Application::exit(0); })});
 }
 
 void MainInterfaceViewController1::configModalviewController(const ui::ViewController::Ptr& vc) {
-    auto owner = weakSelf<MainInterfaceViewController1>();
-    currentModal_ = ScreenRegistry::presentWithBack(*this, vc, std::make_shared<ui::NavigationController>(), [owner] {
-        if (auto self = owner.lock()) self->closeCurrentModalViewController();
+    auto weak = weakSelf<MainInterfaceViewController1>();
+    currentModal_ = ScreenRegistry::presentWithBack(*this, vc, std::make_shared<ui::NavigationController>(), [weak] {
+        if (auto self = weak.lock()) self->closeCurrentModalViewController();
     });
 }
 
@@ -395,16 +391,16 @@ void MainInterfaceViewController1::pushToExamingVC(const PracticeResumeDict& d, 
 }
 
 void MainInterfaceViewController1::alertViewBlock(const std::string& identifier, bool isAllowSave) {
-    auto owner = weakSelf<MainInterfaceViewController1>();
+    auto weak = weakSelf<MainInterfaceViewController1>();
     kit::alert(os::Bundle::localizedString("alertTitle"), "回到上次练习的试题",
                kit::AlertButton("否",
-                                [owner, identifier] {
-                                    auto self = owner.lock();
-                                    if (!self) return;
-                                    if (app()->currentModule() == StudyFunction::PreExam) return self->pushExamYaTi();
-                                    self->push(identifier);
+                                [weak, identifier] {
+                                    if (auto self = weak.lock()) {
+                                        if (app()->currentModule() == StudyFunction::PreExam) return self->pushExamYaTi();
+                                        self->push(identifier);
+                                    }
                                 }),
-               {kit::AlertButton("是", [owner, isAllowSave] {
-                   if (auto self = owner.lock()) self->pushToExamingVC(self->processingData(), isAllowSave);
+               {kit::AlertButton("是", [weak, isAllowSave] {
+                   if (auto self = weak.lock()) self->pushToExamingVC(self->processingData(), isAllowSave);
                })});
 }

@@ -22,11 +22,9 @@ void NetCounterViewController::viewDidLoad() {
     // Captions at the left, the counts and the switch at the right end of the screen.
     const double w = v->bounds().width();
     auto row = [&](double y, const std::string& title) {
-        auto caption = std::make_shared<ui::Label>(ui::Rect(20, y, 150, 30), title);
-        v->addSubview(caption);
-        auto value = std::make_shared<ui::Label>(ui::Rect(w - 150, y, 130, 30));
+        v->add<ui::Label>(ui::Rect(20, y, 150, 30), title);
+        auto value = v->add<ui::Label>(ui::Rect(w - 150, y, 130, 30));
         value->setTextAlignment(ui::TextAlignment::Right);
-        v->addSubview(value);
         return value;
     };
     auto& log = QBLogHelper::sharedInstance();
@@ -37,13 +35,12 @@ void NetCounterViewController::viewDidLoad() {
     lblMonCount_->setIdentifier("lblMonCount");
     lblMonCount_->setText(countText(log.getMonBytes(QBLogHelper::monthKey())));
 
-    v->addSubview(std::make_shared<ui::Label>(ui::Rect(20, 174, 200, 30), "允许非Wi-Fi下载题库"));
-    switchEnable3gdown_ = std::make_shared<ui::Switch>(ui::Rect(w - 99, 175, 79, 27));
+    v->add<ui::Label>(ui::Rect(20, 174, 200, 30), "允许非Wi-Fi下载题库");
+    switchEnable3gdown_ = v->add<ui::Switch>(ui::Rect(w - 99, 175, 79, 27));
     switchEnable3gdown_->setIdentifier("switchEnable3gdown");
     switchEnable3gdown_->setOn(os::UserDefaults::standardUserDefaults().boolForKey("isEnable3gdown"));
-    switchEnable3gdown_->addTarget(weak_from_this(), ui::ValueChanged,
+    switchEnable3gdown_->addTarget(weakSelf<NetCounterViewController>(), ui::ValueChanged,
                                    [this](ui::Control& c) { enable3gdown(static_cast<ui::Switch&>(c)); });
-    v->addSubview(switchEnable3gdown_);
 }
 
 void NetCounterViewController::enable3gdown(ui::Switch& sender) {

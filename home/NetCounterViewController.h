@@ -13,17 +13,17 @@ class NetCounterViewController : public ui::ViewController {
 public:
     static constexpr const char* kIdentifier = "netCounter";
 
-    ui::Label& lblDayCount() { return *lblDayCount_; }
-    ui::Label& lblMonCount() { return *lblMonCount_; }
-    ui::Switch& switchEnable3gdown() { return *switchEnable3gdown_; }
+    ui::Label& lblDayCountForTesting() { return *lblDayCount_; }
+    ui::Label& lblMonCountForTesting() { return *lblMonCount_; }
+    ui::Switch& switchEnable3gdownForTesting() { return *switchEnable3gdown_; }
 
     // "%.2f KB" up to 1024 KB, "%.2f MB" above.
     static std::string countText(std::uint64_t bytes);
 
     void viewDidLoad() override;
-    void enable3gdown(ui::Switch& sender);
 
 private:
+    void enable3gdown(ui::Switch& sender);
     std::shared_ptr<ui::Label> lblDayCount_, lblMonCount_;
     std::shared_ptr<ui::Switch> switchEnable3gdown_;
 };

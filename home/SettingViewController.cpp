@@ -8,6 +8,7 @@
 #include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "home/FontSizeViewController.h"
+#include "home/NetCounterViewController.h"
 #include "platform/os/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 
@@ -71,7 +72,7 @@ void SettingViewController::makeCells() {
         return c;
     };
     cells_.assign(7, nullptr);
-    std::weak_ptr<ui::ViewController> owner = weak_from_this();
+    auto weak = weakSelf<SettingViewController>();
 
     auto font = cell(Row::FontSize, "字体大小");
     lblFontSize_ = detailLabel();
@@ -80,32 +81,29 @@ void SettingViewController::makeCells() {
 
     auto light = cell(Row::ScreenLight, "屏幕常亮");
     lblScreenLight_ = detailLabel();
-    switchScreenLight_ = std::make_shared<ui::Switch>(ui::Rect(226, 8, 79, 27));
+    light->contentView().addSubview(lblScreenLight_);
+    switchScreenLight_ = light->contentView().add<ui::Switch>(ui::Rect(226, 8, 79, 27));
     switchScreenLight_->setIdentifier("switchScreenLight");
     switchScreenLight_->setAutoresizingMask(ui::FlexibleLeftMargin);
-    switchScreenLight_->addTarget(owner, ui::ValueChanged,
+    switchScreenLight_->addTarget(weak, ui::ValueChanged,
                                   [this](ui::Control& c) { enableScreenLight(static_cast<ui::Switch&>(c)); });
-    light->contentView().addSubview(lblScreenLight_);
-    light->contentView().addSubview(switchScreenLight_);
     light->selectionStyle = ui::TableViewCell::SelectionStyle::None;
 
     auto night = cell(Row::NightMode, "夜间模式");
     lblNightMode_ = detailLabel();
-    switchNightMode_ = std::make_shared<ui::Switch>(ui::Rect(226, 8, 79, 27));
+    night->contentView().addSubview(lblNightMode_);
+    switchNightMode_ = night->contentView().add<ui::Switch>(ui::Rect(226, 8, 79, 27));
     switchNightMode_->setIdentifier("switchNightMode");
     switchNightMode_->setAutoresizingMask(ui::FlexibleLeftMargin);
-    switchNightMode_->addTarget(owner, ui::ValueChanged,
+    switchNightMode_->addTarget(weak, ui::ValueChanged,
                                 [this](ui::Control& c) { enableNightMode(static_cast<ui::Switch&>(c)); });
-    night->contentView().addSubview(lblNightMode_);
-    night->contentView().addSubview(switchNightMode_);
     night->selectionStyle = ui::TableViewCell::SelectionStyle::None;
 
     auto update = cell(Row::UpdateDB, "", false);
-    chongzuoView_ = std::make_shared<ui::View>(ui::Rect(0, 0, 300, 44));
+    chongzuoView_ = update->contentView().add<ui::View>(ui::Rect(0, 0, 300, 44));
     chongzuoView_->setAutoresizingMask(ui::FlexibleWidth);
     chongzuoView_->addSubview(makeLabel(ui::Rect(15, 3, 210, 20), "题库更新", 16, true));
     chongzuoView_->addSubview(detailLabel("检查并下载最新的题库"));
-    update->contentView().addSubview(chongzuoView_);
 
     auto restore = cell(Row::Restore, "", false);
     lab_recover_ = makeLabel(ui::Rect(15, 0, 210, 44), "恢复默认设置", 16, true);
@@ -128,7 +126,7 @@ void SettingViewController::makeCells() {
         v->setAutoresizingMask(ui::FlexibleWidth);
     browse->contentView().addSubview(lab_browseTime_);
     browse->contentView().addSubview(timeSlid_);
-    browView_ = std::make_shared<ui::View>(ui::Rect(0, 5, 320, 60));
+    browView_ = browse->contentView().add<ui::View>(ui::Rect(0, 5, 320, 60));
     lab_hbrowseTime_ = makeLabel(ui::Rect(15, 0, 290, 20), "", 15);
     hTimeSlid_ = makeSlider(ui::Rect(15, 25, 290, 30));
     hTimeSlid_->setIdentifier("hTimeSlid");
@@ -137,7 +135,6 @@ void SettingViewController::makeCells() {
         v->setAutoresizingMask(ui::FlexibleWidth);
     browView_->addSubview(lab_hbrowseTime_);
     browView_->addSubview(hTimeSlid_);
-    browse->contentView().addSubview(browView_);
     browse->selectionStyle = ui::TableViewCell::SelectionStyle::None;
 }
 
@@ -146,7 +143,7 @@ void SettingViewController::viewDidLoad() {
     auto v = view();
     v->setBackgroundColor(ui::Color::whiteColor());
     // The list starts below the navigation bar, as the other lists do.
-    tableView_ = std::make_shared<ui::TableView>(kit::contentFrame(*v));
+    tableView_ = v->add<ui::TableView>(kit::contentFrame(*v));
     tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     tableView_->setIdentifier("settingTable");
     makeCells();
@@ -158,9 +155,9 @@ void SettingViewController::viewDidLoad() {
     // 2. Font size, by the stored name.
     lblFontSize_->setText(fontSizeText(defaults().objectForKey("fontSize").stringValue()));
     // 3. Both sliders report every move.
-    std::weak_ptr<ui::ViewController> owner = weak_from_this();
-    timeSlid_->addTarget(owner, ui::ValueChanged, [this](ui::Control& c) { slidChange(static_cast<ui::Slider&>(c)); });
-    hTimeSlid_->addTarget(owner, ui::ValueChanged, [this](ui::Control& c) { hSlidChange(static_cast<ui::Slider&>(c)); });
+    auto weak = weakSelf<SettingViewController>();
+    timeSlid_->addTarget(weak, ui::ValueChanged, [this](ui::Control& c) { slidChange(static_cast<ui::Slider&>(c)); });
+    hTimeSlid_->addTarget(weak, ui::ValueChanged, [this](ui::Control& c) { hSlidChange(static_cast<ui::Slider&>(c)); });
     timeSlid_->setContinuous(true);
     hTimeSlid_->setContinuous(true);
     // 4. The auto-browse interval; a missing one is stored as the text "3".
@@ -180,7 +177,6 @@ void SettingViewController::viewDidLoad() {
 
     tableView_->setDataSource(self<ui::TableViewDataSource>());
     tableView_->setDelegate(self<ui::TableViewDelegate>());
-    v->addSubview(tableView_);
 }
 
 void SettingViewController::viewWillDisappear(bool) {
@@ -281,7 +277,7 @@ void SettingViewController::didSelectRowAtIndexPath(ui::TableView& tv, const ui:
         case Row::FontSize: pushBelow(FontSizeViewController::kIdentifier); break;
         case Row::UpdateDB: updateDB(); break;
         case Row::Restore: initialSystemSetting(); break;
-        case Row::Traffic: pushBelow("netCounter"); break;
+        case Row::Traffic: pushBelow(NetCounterViewController::kIdentifier); break;
         default: break;
     }
 }

@@ -32,32 +32,39 @@ public:
     enum class Row { FontSize, ScreenLight, NightMode, UpdateDB, Restore, Traffic, BrowseTime };
     static const std::vector<Row>& rowsOf(bool isTest);
 
-    bool isTest() const { return isTest_; }
+    bool isTestForTesting() const { return isTest_; }
     void setIsTest(bool on) override { isTest_ = on; }
     std::shared_ptr<SettingDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<SettingDelegate>& d) override { delegate_ = d; }
 
     // Outlets, made as the view loads.
-    const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
+    const std::shared_ptr<ui::TableView>& tableViewForTesting() const { return tableView_; }
     ui::Label& lblFontSize() { return *lblFontSize_; }
-    ui::Label& lblScreenLight() { return *lblScreenLight_; }
-    ui::Switch& switchScreenLight() { return *switchScreenLight_; }
-    ui::Label& lblNightMode() { return *lblNightMode_; }
-    ui::Switch& switchNightMode() { return *switchNightMode_; }
-    ui::View& chongzuoView() { return *chongzuoView_; }
-    ui::Label& lab_recover() { return *lab_recover_; }
-    ui::Label& hfLabel() { return *hfLabel_; }
-    ui::Label& lab_dataQuota() { return *lab_dataQuota_; }
-    ui::Label& lab_hDataQuota() { return *lab_hDataQuota_; }
-    ui::Slider& timeSlid() { return *timeSlid_; }
-    ui::Label& lab_browseTime() { return *lab_browseTime_; }
-    ui::View& browView() { return *browView_; }
-    ui::Slider& hTimeSlid() { return *hTimeSlid_; }
-    ui::Label& lab_hbrowseTime() { return *lab_hbrowseTime_; }
+    ui::Label& lblScreenLightForTesting() { return *lblScreenLight_; }
+    ui::Switch& switchScreenLightForTesting() { return *switchScreenLight_; }
+    ui::Label& lblNightModeForTesting() { return *lblNightMode_; }
+    ui::Switch& switchNightModeForTesting() { return *switchNightMode_; }
+    ui::View& chongzuoViewForTesting() { return *chongzuoView_; }
+    ui::Label& lab_recoverForTesting() { return *lab_recover_; }
+    ui::Label& hfLabelForTesting() { return *hfLabel_; }
+    ui::Label& lab_dataQuotaForTesting() { return *lab_dataQuota_; }
+    ui::Slider& timeSlidForTesting() { return *timeSlid_; }
+    ui::Label& lab_browseTimeForTesting() { return *lab_browseTime_; }
+    ui::View& browViewForTesting() { return *browView_; }
+    ui::Slider& hTimeSlidForTesting() { return *hTimeSlid_; }
+    ui::Label& lab_hbrowseTimeForTesting() { return *lab_hbrowseTime_; }
 
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
 
+
+    // Table.
+    int numberOfRowsInSection(ui::TableView& tv, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
+    void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
+
+private:
     // Control actions.
     void enableScreenLight(ui::Switch& sender);
     void enableNightMode(ui::Switch& sender);
@@ -71,14 +78,6 @@ public:
     static std::string fontSizeText(const std::string& name);
     // "browseTime" in whole seconds: a number, or a text read as an integer ("12.000000" is 12).
     static std::optional<int> browseTime();
-
-    // Table.
-    int numberOfRowsInSection(ui::TableView& tv, int section) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
-    void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
-
-private:
     void makeCells();
     void showBrowseTime(int seconds, bool bothTexts);
     void pushBelow(const std::string& identifier);

@@ -16,12 +16,7 @@ class SoftShareViewController : public ui::ViewController, public ui::TableViewD
 public:
     static constexpr const char* kIdentifier = "softShare";
 
-    const std::shared_ptr<ui::TableView>& shareTableView() const { return shareTableView_; }
-
-    // The addresses each row opens.
-    static std::string mailtoURL();
-    static std::string sinaWeiboShareURL();
-    static std::string tencentWeiboShareURL();
+    const std::shared_ptr<ui::TableView>& shareTableViewForTesting() const { return shareTableView_; }
 
     void viewDidLoad() override;
 
@@ -30,6 +25,10 @@ public:
     void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
 
 private:
+    // The addresses each row opens.
+    static std::string mailtoURL();
+    static std::string sinaWeiboShareURL();
+    static std::string tencentWeiboShareURL();
     void launchMailAppOnDevice();
 
     // The share methods {"ShareModel": the row text, "Sort": the action}.

@@ -11,10 +11,10 @@ void ExamGuideContentViewController::viewDidLoad() {
     contentWebView_->setIdentifier("contentWebView");
     examGuideBll_ = std::make_shared<ExamGuide>();
     examGuideBll_->setDelegate(self<ExamGuideDelegate>());
-    examGuideBll_->getLocalExamGuideContent(rowValue["Title"].stringValue());
+    examGuideBll_->getLocalExamGuideContent(setup_.rowValue["Title"].stringValue());
 }
 
-void ExamGuideContentViewController::viewWillAppear(bool animated) { setTitle(rowValue["Title"].stringValue()); }
+void ExamGuideContentViewController::viewWillAppear(bool animated) { setTitle(setup_.rowValue["Title"].stringValue()); }
 
 void ExamGuideContentViewController::didGetExamGuideContent(bool ok, const os::Value& json) {
     if (ok) return showWebView(json);

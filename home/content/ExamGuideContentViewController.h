@@ -14,11 +14,14 @@ class ExamGuideContentViewController : public ui::ViewController, public ExamGui
 public:
     static constexpr const char* kIdentifier = "examGuideContent";
 
-    // Set by the opener: the guide entry {"InfoID", "Title"} and the subject's "Value".
-    os::Value rowValue;
-    std::string softName;
+    // What the opener hands over: the guide entry {"InfoID", "Title"} and the subject's "Value".
+    struct Setup {
+        os::Value rowValue = {};
+        std::string softName = {};
+    };
+    void setUp(Setup setup) { setup_ = std::move(setup); }
 
-    const std::shared_ptr<ui::WebView>& contentWebView() const { return contentWebView_; }
+    const std::shared_ptr<ui::WebView>& contentWebViewForTesting() const { return contentWebView_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -27,6 +30,7 @@ public:
 private:
     void showWebView(const os::Value& json);
 
+    Setup setup_;
     std::shared_ptr<ExamGuide> examGuideBll_;
     std::shared_ptr<ui::WebView> contentWebView_;
 };

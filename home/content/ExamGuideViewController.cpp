@@ -86,8 +86,7 @@ void ExamGuideViewController::didSelectRowAtIndexPath(ui::TableView& tv, const u
         auto article = ScreenRegistry::instantiateAs<ExamGuideContentViewController>(
             ExamGuideContentViewController::kIdentifier);
         if (!article) return;
-        article->rowValue = rowInfo_;
-        article->softName = softName_;
+        article->setUp({.rowValue = rowInfo_, .softName = softName_});
         ScreenRegistry::push(*this, article);
         return;
     }
@@ -103,8 +102,9 @@ void ExamGuideViewController::didSelectRowAtIndexPath(ui::TableView& tv, const u
     tableView_->reloadData();
 }
 
-std::shared_ptr<ui::Button> ExamGuideViewController::breadcrumb(ui::Rect frame, const std::string& title, const char* picture) {
-    auto b = std::make_shared<ui::Button>(ui::Button::Type::Custom, frame);
+std::shared_ptr<ui::Button> ExamGuideViewController::breadcrumb(ui::View& bar, ui::Rect frame, const std::string& title,
+                                                                const char* picture) {
+    auto b = bar.add<ui::Button>(ui::Button::Type::Custom, frame);
     b->setTitle(title);
     b->setTitleColor(ui::Color::whiteColor());
     b->titleLabel().setFont(ui::Font::boldSystemFontOfSize(12));
@@ -114,30 +114,27 @@ std::shared_ptr<ui::Button> ExamGuideViewController::breadcrumb(ui::Rect frame, 
 
 void ExamGuideViewController::clicksOne() {
     setTitle("");
-    std::weak_ptr<ViewController> owner = weak_from_this();
+    auto weak = weakSelf<ExamGuideViewController>();
     titleView_ = std::make_shared<ui::View>(ui::Rect(0, 0, 320, 40));
-    backButton_ = breadcrumb(ui::Rect(0, 5, 50, 30), " 首页", "barButtonItem_50");
+    backButton_ = breadcrumb(*titleView_, ui::Rect(0, 5, 50, 30), " 首页", "barButtonItem_50");
     backButton_->setIdentifier("guideHome");
-    backButton_->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) {
+    backButton_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) {
         if (auto* nav = navigationController()) nav->popToRootViewControllerAnimated(true);
     });
-    back1Button_ = breadcrumb(ui::Rect(41, 5, 75, 30), "考试指南", "barButtonItem_70");
+    back1Button_ = breadcrumb(*titleView_, ui::Rect(41, 5, 75, 30), "考试指南", "barButtonItem_70");
     back1Button_->setIdentifier("guideTop");
-    back1Button_->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { rootDirectory(); });
+    back1Button_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { rootDirectory(); });
     back2Button_ = nullptr;
-    titleView_->addSubview(backButton_);
-    titleView_->addSubview(back1Button_);
     navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(titleView_));
 }
 
 void ExamGuideViewController::clicksTwo() {
     if (!titleView_) clicksOne();
     if (!back2Button_) {
-        std::weak_ptr<ViewController> owner = weak_from_this();
-        back2Button_ = breadcrumb(ui::Rect(107, 5, 75, 30), titleNameOne_, "barButtonItem_70");
+        auto weak = weakSelf<ExamGuideViewController>();
+        back2Button_ = breadcrumb(*titleView_, ui::Rect(107, 5, 75, 30), titleNameOne_, "barButtonItem_70");
         back2Button_->setIdentifier("guideFirstLevel");
-        back2Button_->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { backToTop(); });
-        titleView_->addSubview(back2Button_);
+        back2Button_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { backToTop(); });
     }
     // A new drill after the button was used shows it again.
     back2Button_->setTitle(titleNameOne_);

@@ -21,15 +21,11 @@ class ExamGuideViewController : public ui::ViewController,
 public:
     static constexpr const char* kIdentifier = "examGuideList";
 
-    const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
-    const std::shared_ptr<ui::View>& titleView() const { return titleView_; }
-    const std::shared_ptr<ui::Button>& backButton() const { return backButton_; }
-    const std::shared_ptr<ui::Button>& back1Button() const { return back1Button_; }
-    const std::shared_ptr<ui::Button>& back2Button() const { return back2Button_; }
-
-    // Whether an id is of the top level, and whether child is a child of parent.
-    static bool isTopLevel(const std::string& infoId);
-    static bool isChildOf(const std::string& child, const std::string& parent);
+    const std::shared_ptr<ui::TableView>& tableViewForTesting() const { return tableView_; }
+    const std::shared_ptr<ui::View>& titleViewForTesting() const { return titleView_; }
+    const std::shared_ptr<ui::Button>& backButtonForTesting() const { return backButton_; }
+    const std::shared_ptr<ui::Button>& back1ButtonForTesting() const { return back1Button_; }
+    const std::shared_ptr<ui::Button>& back2ButtonForTesting() const { return back2Button_; }
 
     void viewDidLoad() override;
     void didGetExamGuide(bool ok, const os::Value& json) override;
@@ -38,17 +34,21 @@ public:
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
     void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
 
+private:
+    // Whether an id is of the top level, and whether child is a child of parent.
+    static bool isTopLevel(const std::string& infoId);
+    static bool isChildOf(const std::string& child, const std::string& parent);
     // The breadcrumb's actions: back to the top level, back to the first level's children.
     void rootDirectory();
     void backToTop();
 
-private:
     // The entries of array whose id passes.
     template <class Pred>
     os::Value filter(Pred pred) const;
     void clicksOne();
     void clicksTwo();
-    std::shared_ptr<ui::Button> breadcrumb(ui::Rect frame, const std::string& title, const char* picture);
+    // A button of the breadcrumb, added to bar.
+    std::shared_ptr<ui::Button> breadcrumb(ui::View& bar, ui::Rect frame, const std::string& title, const char* picture);
 
     // All entries as read, the entries shown, the children of the chosen first- and second-level
     // entries, the entry tapped last and the one handed to the article.

@@ -10,12 +10,12 @@
 void ExamInfoViewController::viewDidLoad() {
     auto v = view();
     v->setBackgroundColor(ui::Color::rgb255(240, 240, 240));
-    std::weak_ptr<ViewController> owner = weak_from_this();
+    auto weak = weakSelf<ExamInfoViewController>();
     auto button = [&](double y, const char* title, const char* identifier, void (ExamInfoViewController::*action)()) {
         auto b = v->add<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(ui::centredX(v->bounds().width(), 240), y, 240, 50));
         b->setTitle(title);
         b->setIdentifier(identifier);
-        b->addTarget(owner, ui::TouchUpInside, [this, action](ui::Control&) { (this->*action)(); });
+        b->addTarget(weak, ui::TouchUpInside, [this, action](ui::Control&) { (this->*action)(); });
     };
     button(110, "资讯站", "btnExamInfoWS", &ExamInfoViewController::btnExamInfoWS);
     button(190, "产品站", "btnProductWS", &ExamInfoViewController::btnProductWS);

@@ -8,9 +8,9 @@ public:
     static constexpr const char* kIdentifier = "examinfo";
 
     void viewDidLoad() override;
-    void btnExamInfoWS();
-    void btnProductWS();
 
 private:
+    void btnExamInfoWS();
+    void btnProductWS();
     void open(const std::string& title, const std::string& address);
 };

@@ -15,8 +15,8 @@ public:
 
     // Set by the opener: the page's address.
     void setSUrl(const std::string& url) override { sUrl_ = url; }
-    const std::string& sUrl() const { return sUrl_; }
-    const std::shared_ptr<ui::WebView>& orvanWebView() const { return orvanWebView_; }
+    const std::string& sUrlForTesting() const { return sUrl_; }
+    const std::shared_ptr<ui::WebView>& orvanWebViewForTesting() const { return orvanWebView_; }
 
     void viewDidLoad() override;
 

@@ -14,8 +14,8 @@ class LectureTeachViewController : public ui::ViewController, public ui::TableVi
 public:
     static constexpr const char* kIdentifier = "lectureTeach";
 
-    const std::shared_ptr<ui::TableView>& LectureTableView() const { return tableView_; }
-    const std::shared_ptr<ui::WebView>& contentWebView() const { return contentWebView_; }
+    const std::shared_ptr<ui::TableView>& LectureTableViewForTesting() const { return tableView_; }
+    const std::shared_ptr<ui::WebView>& contentWebViewForTesting() const { return contentWebView_; }
 
     void viewDidLoad() override;
     int numberOfRowsInSection(ui::TableView& tv, int section) override;

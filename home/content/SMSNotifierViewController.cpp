@@ -57,7 +57,7 @@ void SMSNotifierViewController::buildCards() {
     for (size_t i = 0; i < items.size(); ++i) {
         const int tag = static_cast<int>(i);
         const os::Value& item = items[i];
-        auto tagged = [tag](std::shared_ptr<ui::View> v) {
+        auto tagged = [tag](auto v) {
             v->setTag(tag);
             return v;
         };
@@ -74,48 +74,46 @@ void SMSNotifierViewController::buildCards() {
         const double height = size.height + 100;
         auto card = tagged(std::make_shared<ui::View>(ui::Rect(kCardX, kCardY, cardWidth, height)));
         card->setIdentifier("card");
-        card->addSubview(tagged(std::make_shared<ui::ImageView>(ui::Image::imageNamed("center_topbluegrey"))));
-        card->subviews().back()->setFrame(ui::Rect(0, 0, cardWidth, 15));
-        card->addSubview(tagged(std::make_shared<ui::ImageView>(ui::Image::imageNamed("center_message"))));
-        card->subviews().back()->setFrame(ui::Rect(0, 22, 35, 28));
-        auto number = std::make_shared<ui::Label>(ui::Rect(35, 20, 100, 30), "信息通知" + std::to_string(i + 1));
+        tagged(card->add<ui::ImageView>(ui::Image::imageNamed("center_topbluegrey")))->setFrame(ui::Rect(0, 0, cardWidth, 15));
+        tagged(card->add<ui::ImageView>(ui::Image::imageNamed("center_message")))->setFrame(ui::Rect(0, 22, 35, 28));
+        auto number = tagged(card->add<ui::Label>(ui::Rect(35, 20, 100, 30), "信息通知" + std::to_string(i + 1)));
         number->setFont(ui::Font::systemFontOfSize(15));
         number->setIdentifier("cardNumber");
-        card->addSubview(tagged(number));
-        auto time = std::make_shared<ui::Label>(ui::Rect(cardWidth - 130, 20, 150, 30), kit::shownText(item.at(2).str()));
+        auto time = tagged(card->add<ui::Label>(ui::Rect(cardWidth - 130, 20, 150, 30), kit::shownText(item.at(2).str())));
         time->setFont(ui::Font::systemFontOfSize(15));
         time->setIdentifier("cardTime");
-        card->addSubview(tagged(time));
-        auto title = std::make_shared<ui::Label>(ui::Rect(0, 55, cardWidth, 30), kit::shownText(item.at(0).str()));
+        auto title = tagged(card->add<ui::Label>(ui::Rect(0, 55, cardWidth, 30), kit::shownText(item.at(0).str())));
         title->setFont(ui::Font::fontWithName("Helvetica-Bold", 17));
         title->setIdentifier("cardTitle");
-        card->addSubview(tagged(title));
         card->addSubview(tagged(text));
-        auto remove = std::make_shared<ui::ImageView>(ui::Image::imageNamed("center_delect"));
+        auto remove = tagged(card->add<ui::ImageView>(ui::Image::imageNamed("center_delect")));
         remove->setFrame(ui::Rect(cardWidth - 30, height - 20, 30, 30));
         remove->setUserInteractionEnabled(true);
         remove->setIdentifier("center_delect");
-        std::weak_ptr<ViewController> owner = weak_from_this();
-        remove->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([this, owner, tag](ui::GestureRecognizer&) {
-            if (owner.lock()) deleteCard(tag);
+        auto weak = weakSelf<SMSNotifierViewController>();
+        remove->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak, tag](ui::GestureRecognizer&) {
+            if (auto self = weak.lock()) self->deleteCard(tag);
         }));
-        card->addSubview(tagged(remove));
         msgArr_.push_back(card);
     }
     tableView_->reloadData();
 }
 
 void SMSNotifierViewController::deleteCard(int index) {
-    std::weak_ptr<ViewController> owner = weak_from_this();
+    auto weak = weakSelf<SMSNotifierViewController>();
     kit::alert(os::Bundle::localizedString("alertTitle"), "您确定要删除嘛？", {"取消"},
-               {kit::AlertButton("确定", [this, owner, index] {
-                   if (!owner.lock() || index < 0 || static_cast<size_t>(index) >= serviceAmtArr_.size()) return;
-                   serviceAmtArr_.mutableItems().erase(serviceAmtArr_.mutableItems().begin() + index);
-                   if (!serviceAmtArr_.empty()) return buildCards();
-                   msgArr_.clear();
-                   tableView_->reloadData();
-                   showNoInform();
+               {kit::AlertButton("确定", [weak, index] {
+                   if (auto self = weak.lock()) self->removeCard(index);
                })});
+}
+
+void SMSNotifierViewController::removeCard(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= serviceAmtArr_.size()) return;
+    serviceAmtArr_.mutableItems().erase(serviceAmtArr_.mutableItems().begin() + index);
+    if (!serviceAmtArr_.empty()) return buildCards();
+    msgArr_.clear();
+    tableView_->reloadData();
+    showNoInform();
 }
 
 int SMSNotifierViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(msgArr_.size()); }

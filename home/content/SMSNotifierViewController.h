@@ -19,18 +19,14 @@ class SMSNotifierViewController : public ui::ViewController,
 public:
     static constexpr const char* kIdentifier = "sNotifier";
 
-    // The announcements of the reply, in server order (deletions remove from it), and one card
-    // per announcement.
-    const os::Value& serviceAmtArr() const { return serviceAmtArr_; }
-    const std::vector<std::shared_ptr<ui::View>>& msgArr() const { return msgArr_; }
-    const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
+    // One card per announcement.
+    const std::vector<std::shared_ptr<ui::View>>& msgArrForTesting() const { return msgArr_; }
+    const std::shared_ptr<ui::TableView>& tableViewForTesting() const { return tableView_; }
     // The "center_noinform" picture, once laid over the screen.
-    const std::shared_ptr<ui::ImageView>& noInformView() const { return noInform_; }
+    const std::shared_ptr<ui::ImageView>& noInformViewForTesting() const { return noInform_; }
 
     void viewDidLoad() override;
     void didServiceAnnouncement(bool ok, const os::Value& json) override;
-    // The delete picture of card index: asks, then removes it.
-    void deleteCard(int index);
 
     int numberOfRowsInSection(ui::TableView& tv, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
@@ -40,6 +36,9 @@ public:
     static std::string announcementVersion();
 
 private:
+    // The delete picture of card index: asks, then removes it.
+    void deleteCard(int index);
+    void removeCard(int index);
     void buildCards();
     void showNoInform();
 
@@ -47,6 +46,7 @@ private:
     std::shared_ptr<System> systemBll_;
     std::shared_ptr<ui::TableView> tableView_;
     std::shared_ptr<ui::ImageView> noInform_;
+    // The announcements of the reply, in server order (deletions remove from it).
     os::Value serviceAmtArr_ = os::Value::array();
     std::vector<std::shared_ptr<ui::View>> msgArr_;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // A page of the bundle, "softUsingHelpContent": the HTML file htmlFileName of the resource folder
 // (the side menu's about page "AboutSoft.html") by its file URL, as content that runs no script;
-// a file that does not exist leaves the page blank. The opener sets navTitle and htmlFileName.
+// a file that does not exist leaves the page blank. The opener hands over the file and the title.
 #include <memory>
 #include <string>
 
@@ -12,14 +12,18 @@ class SoftUsinghelpContentViewController : public ui::ViewController {
 public:
     static constexpr const char* kIdentifier = "softUsingHelpContent";
 
-    // Set by the opener.
-    std::string htmlFileName;
-    std::string navTitle;
+    struct Setup {
+        std::string htmlFileName = {};
+        std::string navTitle = {};
+    };
+    void setUp(Setup setup) { setup_ = std::move(setup); }
+    const std::string& htmlFileNameForTesting() const { return setup_.htmlFileName; }
 
-    const std::shared_ptr<ui::WebView>& helpWebView() const { return helpWebView_; }
+    const std::shared_ptr<ui::WebView>& helpWebViewForTesting() const { return helpWebView_; }
 
     void viewDidLoad() override;
 
 private:
+    Setup setup_;
     std::shared_ptr<ui::WebView> helpWebView_;
 };

@@ -69,10 +69,10 @@ void VideoContentListViewController::didSelectRowAtIndexPath(ui::TableView& tv, 
     os::Value entry = videoArr_.at(static_cast<size_t>(ip.row));
     if (!VideoLectures::isGroup(entry)) return playMovie(entry["Download"].str());
     jsonArr_.push_back(videoArr_);
-    std::weak_ptr<ViewController> owner = weak_from_this();
+    auto weak = weakSelf<VideoContentListViewController>();
     navigationItem().setRightBarButtonItem(
-        std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Bordered, [this, owner](ui::BarButtonItem&) {
-            if (owner.lock()) backUpdateTableView();
+        std::make_shared<ui::BarButtonItem>("返回", ui::BarButtonItem::Style::Bordered, [weak](ui::BarButtonItem&) {
+            if (auto self = weak.lock()) self->backUpdateTableView();
         }));
     videoArr_ = VideoLectures::filtered(entry["Childs"], VideoLectures::subjectEName());
     videoTableView_->reloadData();

@@ -15,15 +15,10 @@ public:
     static constexpr const char* kIdentifier = "VideoContentListVC";
 
     // The levels above the one shown, the nearest last.
-    const std::vector<os::Value>& jsonArr() const { return jsonArr_; }
-    const std::shared_ptr<ui::TableView>& videoTableView() const { return videoTableView_; }
-
-    // A title without a final ".mp4".
-    static std::string shownTitle(const std::string& title);
+    const std::vector<os::Value>& jsonArrForTesting() const { return jsonArr_; }
+    const std::shared_ptr<ui::TableView>& videoTableViewForTesting() const { return videoTableView_; }
 
     void viewDidLoad() override;
-    // The "返回" button: the level above.
-    void backUpdateTableView();
 
     int numberOfRowsInSection(ui::TableView& tv, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
@@ -31,6 +26,10 @@ public:
     std::optional<double> heightForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
 
 private:
+    // A title without a final ".mp4".
+    static std::string shownTitle(const std::string& title);
+    // The "返回" button: the level above.
+    void backUpdateTableView();
     void playMovie(const std::string& address);
 
     os::Value videoArr_ = os::Value::array();  // the entries of the level shown

@@ -11,10 +11,7 @@ class VideoFreeListViewController : public ui::ViewController, public ui::TableV
 public:
     static constexpr const char* kIdentifier = "VideoFreeListVC";
 
-    const std::shared_ptr<ui::TableView>& videoTableView() const { return videoTableView_; }
-
-    // A title without its last four characters (not bytes); a shorter one unchanged.
-    static std::string shownTitle(const std::string& title);
+    const std::shared_ptr<ui::TableView>& videoTableViewForTesting() const { return videoTableView_; }
 
     void viewDidLoad() override;
 
@@ -23,6 +20,8 @@ public:
     void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
 
 private:
+    // A title without its last four characters (not bytes); a shorter one unchanged.
+    static std::string shownTitle(const std::string& title);
     void playMovie(const std::string& address);
 
     os::Value videoArr_ = os::Value::array();

@@ -42,7 +42,7 @@ TEST_F(FeedbackPagesTest, SignedInTheChatAndEverybodysOpinionsShowWhatWasSent) {
     ui::testing::settle();
     auto site = std::dynamic_pointer_cast<ExamWebSiteViewController>(nav->topViewController());
     ASSERT_TRUE(site) << "大家意见 opens the web page screen";
-    const std::string all = shownPage(*site->orvanWebView());
+    const std::string all = shownPage(*site->orvanWebViewForTesting());
     EXPECT_NE(all.find("<h3>综合英语 iphone</h3>"), std::string::npos) << all;
     EXPECT_NE(all.find("<li>demo：" + escaped + "</li>"), std::string::npos) << all;
 }

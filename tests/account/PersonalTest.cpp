@@ -598,7 +598,7 @@ TEST_F(SignedInTest, AGuestSeesItsFiveNewestOpinionsAsText) {
     ui::testing::tap(*vc->navigationItem().rightBarButtonItem());
     auto site = std::dynamic_pointer_cast<ExamWebSiteViewController>(nav->topViewController());
     ASSERT_TRUE(site);
-    EXPECT_EQ(site->sUrl(), server->mobileSiteUrl() +
+    EXPECT_EQ(site->sUrlForTesting(), server->mobileSiteUrl() +
                                 "MobileDevicesEntry.aspx?type=opinion&username=&softname=&version=2.3.1&terminal=iphone");
     ui::testing::settle();
     ui::testing::tapBack();

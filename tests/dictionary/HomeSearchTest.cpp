@@ -47,10 +47,10 @@ TEST_F(HomeSearchTest, CountsAndTheWordBookCountAfterAChangeElsewhere) {
     setBook({"3", "stale"});
     auto home = openHome();
     EXPECT_EQ(home->title(), "英语词典");
-    EXPECT_EQ(home->lab_bbWord()->text(), "2个");
-    EXPECT_EQ(home->lab_gpLexicon()->text(), "1个");
-    EXPECT_EQ(home->lab_dgLexicon()->text(), "2个");
-    EXPECT_EQ(home->lab_wordsBook()->text(), "2个") << "stored ids, also stale ones";
+    EXPECT_EQ(home->lab_bbWordForTesting()->text(), "2个");
+    EXPECT_EQ(home->lab_gpLexiconForTesting()->text(), "1个");
+    EXPECT_EQ(home->lab_dgLexiconForTesting()->text(), "2个");
+    EXPECT_EQ(home->lab_wordsBookForTesting()->text(), "2个") << "stored ids, also stale ones";
     EXPECT_FALSE(t::findAll([](const ui::View& v) { return dynamic_cast<const ui::HUD*>(&v) && !v.isHidden(); }).size())
         << "the loading overlay has gone";
 
@@ -60,21 +60,21 @@ TEST_F(HomeSearchTest, CountsAndTheWordBookCountAfterAChangeElsewhere) {
     auto learn = top<LearnWordViewController>();
     ASSERT_TRUE(learn);
     EXPECT_EQ(learn->title(), "我的单词本");
-    EXPECT_EQ(headwords(learn->courseArr()), std::vector<std::string>{"apple"});
-    t::tap(*learn->wordLearnView()->btn_favorite());
+    EXPECT_EQ(headwords(learn->courseArrForTesting()), std::vector<std::string>{"apple"});
+    t::tap(*learn->wordLearnViewForTesting()->btn_favorite());
     EXPECT_EQ(toast(), WordBook::kRemoved);
     back();
-    EXPECT_EQ(home->lab_wordsBook()->text(), "1个");
+    EXPECT_EQ(home->lab_wordsBookForTesting()->text(), "1个");
 
     struct Case {
         const char* button;
         const char* title;
-        int module;
+        WordModule module;
         std::vector<std::string> words;
     };
-    const Case cases[] = {{"btn_bbWord", "必备单词", 1, {"in"}},
-                          {"btn_gpLexicon", "高频词库", 2, {"apple"}},
-                          {"btn_dgLexicon", "大纲词库", 3, {"apple", "art"}}};
+    const Case cases[] = {{"btn_bbWord", "必备单词", WordModule::Essential, {"in"}},
+                          {"btn_gpLexicon", "高频词库", WordModule::HighFrequency, {"apple"}},
+                          {"btn_dgLexicon", "大纲词库", WordModule::Syllabus, {"apple", "art"}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         t::tap(*t::findByIdentifier(c.button));
@@ -82,16 +82,16 @@ TEST_F(HomeSearchTest, CountsAndTheWordBookCountAfterAChangeElsewhere) {
         auto screen = top<LearnWordViewController>();
         ASSERT_TRUE(screen);
         EXPECT_EQ(screen->title(), c.title);
-        EXPECT_EQ(screen->wordModule(), c.module);
-        EXPECT_EQ(headwords(screen->courseArr()), c.words);
+        EXPECT_EQ(screen->wordModuleForTesting(), c.module);
+        EXPECT_EQ(headwords(screen->courseArrForTesting()), c.words);
         back();
     }
     t::tap(*t::findByIdentifier("btn_memoryWord"));
     t::settle();
     auto drill = top<WordMemoryViewController>();
     ASSERT_TRUE(drill);
-    EXPECT_EQ(drill->wordModule, 5);
-    auto drilled = headwords(drill->courseArr());
+    EXPECT_EQ(drill->wordModuleForTesting(), WordModule::Drill);
+    auto drilled = headwords(drill->courseArrForTesting());
     std::sort(drilled.begin(), drilled.end());
     EXPECT_EQ(drilled, (std::vector<std::string>{"and", "in"})) << "the essential words";
 }
@@ -130,10 +130,10 @@ TEST_F(HomeSearchTest, SearchFromTheHome) {
         }
         auto results = top<FindWordListViewController>();
         ASSERT_TRUE(results);
-        EXPECT_EQ(headwords(results->findWordArr()), c.results);
-        EXPECT_EQ(results->findTextField()->text(), c.keyword);
+        EXPECT_EQ(headwords(results->findWordArrForTesting()), c.results);
+        EXPECT_EQ(results->findTextFieldForTesting()->text(), c.keyword);
         back();
-        EXPECT_EQ(home->findTextField()->text(), "") << "emptied as the home comes back";
+        EXPECT_EQ(home->findTextFieldForTesting()->text(), "") << "emptied as the home comes back";
     }
 }
 
@@ -169,7 +169,7 @@ TEST_F(HomeSearchTest, ResultRowsTheirHeightsAndTheRowToggle) {
         ASSERT_TRUE(detail);
         EXPECT_EQ(detail->text(), c.subtitle);
         EXPECT_EQ(detail->font(), font);
-        double want = ui::TextMeasure::sizeWithFont(results->findWordArr()[static_cast<size_t>(c.row)]->headword(), font,
+        double want = ui::TextMeasure::sizeWithFont(results->findWordArrForTesting()[static_cast<size_t>(c.row)]->headword(), font,
                                                     {width, 1000})
                           .height +
                       ui::TextMeasure::sizeWithFont(c.subtitle, font, {width, 1000}).height + 34;
@@ -275,7 +275,7 @@ TEST_F(HomeSearchTest, SearchAgainOnTheResults) {
 
 TEST_F(HomeSearchTest, NoWordListEverythingReadsEmpty) {
     auto home = openHome();  // no english.db in the bundle
-    for (const auto& label : {home->lab_bbWord(), home->lab_gpLexicon(), home->lab_dgLexicon(), home->lab_wordsBook()})
+    for (const auto& label : {home->lab_bbWordForTesting(), home->lab_gpLexiconForTesting(), home->lab_dgLexiconForTesting(), home->lab_wordsBookForTesting()})
         EXPECT_EQ(label->text(), "0个");
     search("a");
     EXPECT_EQ(toast(), "没有查到相关单词");
@@ -283,13 +283,13 @@ TEST_F(HomeSearchTest, NoWordListEverythingReadsEmpty) {
     t::settle();
     auto learn = top<LearnWordViewController>();
     ASSERT_TRUE(learn);
-    EXPECT_TRUE(t::isVisible(*learn->lab_notWord()));
+    EXPECT_TRUE(t::isVisible(*learn->lab_notWordForTesting()));
     back();
     t::tap(*t::findByIdentifier("btn_memoryWord"));
     t::settle();
     auto drill = top<WordMemoryViewController>();
     ASSERT_TRUE(drill);
-    t::tap(*drill->btn_beginNext());
+    t::tap(*drill->btn_beginNextForTesting());
     EXPECT_EQ(toast(), "单词数组为空");
 }
 
@@ -341,10 +341,10 @@ TEST_F(HomeSearchTest, DictionarySettings) {
         auto settings = std::make_shared<DictionarySetViewController>();
         env.show(std::make_shared<ui::NavigationController>(settings));
         EXPECT_EQ(settings->title(), "词典设置");
-        auto marked = settings->markedButton();
+        auto marked = settings->markedButtonForTesting();
         EXPECT_EQ(marked ? marked->identifier() : "", c.marked);
-        EXPECT_DOUBLE_EQ(settings->timeSlid()->value(), c.slider);
-        EXPECT_EQ(settings->lab_browseTime()->text(), c.label);
+        EXPECT_DOUBLE_EQ(settings->timeSlidForTesting()->value(), c.slider);
+        EXPECT_EQ(settings->lab_browseTimeForTesting()->text(), c.label);
         defaults().reload();  // what was synchronised
         EXPECT_EQ(defaults().objectForKey("DicFontSize"), c.storedFontSize);
         EXPECT_EQ(defaults().objectForKey("browseTime"), c.storedBrowseTime);
@@ -352,10 +352,10 @@ TEST_F(HomeSearchTest, DictionarySettings) {
 
     auto settings = std::dynamic_pointer_cast<DictionarySetViewController>(
         std::dynamic_pointer_cast<ui::NavigationController>(env.window().rootViewController())->topViewController());
-    t::slide(*settings->timeSlid(), 7.3);
-    EXPECT_EQ(settings->lab_browseTime()->text(), "自动浏览时间:7秒");
-    t::tap(*settings->btn_small());
-    EXPECT_EQ(settings->markedButton(), settings->btn_small());
+    t::slide(*settings->timeSlidForTesting(), 7.3);
+    EXPECT_EQ(settings->lab_browseTimeForTesting()->text(), "自动浏览时间:7秒");
+    t::tap(*settings->btn_smallForTesting());
+    EXPECT_EQ(settings->markedButtonForTesting(), settings->btn_smallForTesting());
     defaults().reload();
     EXPECT_EQ(defaults().objectForKey("browseTime"), os::Value("7.300000"));
     EXPECT_EQ(defaults().objectForKey("DicFontSize"), os::Value("14"));

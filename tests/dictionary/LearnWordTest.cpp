@@ -25,7 +25,7 @@ protected:
         return out;
     }
     // The screen pushed on a navigation controller (its root stands for the dictionary home).
-    std::shared_ptr<LearnWordViewController> open(const WordArrayPtr& words, int module, const std::string& title = "") {
+    std::shared_ptr<LearnWordViewController> open(const WordArrayPtr& words, WordModule module, const std::string& title = "") {
         nav_ = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
         env.show(nav_);
         auto learn = std::make_shared<LearnWordViewController>();
@@ -37,22 +37,22 @@ protected:
         return learn;
     }
     // The word on the card.
-    static std::string shown(const LearnWordViewController& s) { return s.wordLearnView()->lab_word()->text(); }
+    static std::string shown(const LearnWordViewController& s) { return s.wordLearnViewForTesting()->lab_word()->text(); }
     // Opens the picker, taps the row whose text is option.
     void choose(LearnWordViewController& s, const std::string& option) {
-        t::tap(*s.btn_option());
-        auto picker = s.wordOptionVC();
+        t::tap(*s.btn_optionForTesting());
+        auto picker = s.wordOptionVCForTesting();
         ASSERT_TRUE(picker);
-        auto rows = WordOptionViewController::optionRows(s.wordModule());
+        auto rows = WordOptionViewController::optionRows(s.wordModuleForTesting());
         auto it = std::find(rows.begin(), rows.end(), option);
         ASSERT_NE(it, rows.end());
-        t::chooseRow(*picker->optionTableView(), static_cast<int>(it - rows.begin()));
+        t::chooseRow(*picker->optionTableViewForTesting(), static_cast<int>(it - rows.begin()));
         t::settle();
     }
     // The rows of the open picker marked as chosen.
     static std::vector<std::string> marked(WordOptionViewController& picker) {
         std::vector<std::string> out;
-        auto& table = *picker.optionTableView();
+        auto& table = *picker.optionTableViewForTesting();
         for (int r = 0; r < table.numberOfRowsInSection(0); ++r) {
             auto cell = t::cellAt(table, r);
             auto choose = std::dynamic_pointer_cast<ui::Button>(cell->accessoryView());
@@ -65,7 +65,7 @@ protected:
         bool operator==(const Buttons&) const = default;
     };
     static Buttons buttons(const LearnWordViewController& s) {
-        return {s.btn_last()->isEnabled(), s.btn_next()->isEnabled(), s.wordSlider()->isEnabled()};
+        return {s.btn_lastForTesting()->isEnabled(), s.btn_nextForTesting()->isEnabled(), s.wordSliderForTesting()->isEnabled()};
     }
 };
 
@@ -78,41 +78,42 @@ TEST_F(LearnWordTest, EachModuleOpensOnItsDefaultList) {
                        {.WordId = "6", .Word = "ant", .Grade = "3"},
                        {.WordId = "7", .Word = "", .Grade = "3"},
                        {.WordId = "8", .Word = "a lot of", .Grade = "1"}});
+    using M = WordModule;
     struct Case {
-        int module;
+        M module;
         const char* label;
         const char* option;
         std::vector<std::string> words;
     };
     const Case cases[] = {
-        {1, " 课程重点：", "  常用介词", {"April", "bed"}},
-        {2, "首字母：", "  A", {"apple", "art", "ant", "a lot of"}},
-        {3, "首字母：", "  A", {"apple", "art", "ant", "a lot of"}},
-        {4, "首字母：", "  查看所有", {"", "a lot of", "ant", "apple", "Apple", "April", "art", "bed"}},
+        {M::Essential, " 课程重点：", "  常用介词", {"April", "bed"}},
+        {M::HighFrequency, "首字母：", "  A", {"apple", "art", "ant", "a lot of"}},
+        {M::Syllabus, "首字母：", "  A", {"apple", "art", "ant", "a lot of"}},
+        {M::WordBook, "首字母：", "  查看所有", {"", "a lot of", "ant", "apple", "Apple", "April", "art", "bed"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.module);
+        SCOPED_TRACE(static_cast<int>(c.module));
         auto s = open(words, c.module, "标题");
         EXPECT_EQ(s->title(), "标题");
-        EXPECT_EQ(s->lab_option()->text(), c.label);
-        EXPECT_EQ(s->btn_option()->currentTitle(), c.option);
-        EXPECT_EQ(headwords(s->courseArr()), c.words);
-        EXPECT_EQ(s->btn_cardMode()->titleColorForState(ui::StateNormal), ui::Color::rgb255(41, 164, 219));
-        EXPECT_EQ(s->btn_ListMode()->titleColorForState(ui::StateNormal), ui::Color::whiteColor());
-        EXPECT_TRUE(s->isCardMode());
-        EXPECT_FALSE(t::isVisible(*s->wordTableView()));
-        EXPECT_EQ(s->lab_number()->text(), "1/" + std::to_string(c.words.size()));
+        EXPECT_EQ(s->lab_optionForTesting()->text(), c.label);
+        EXPECT_EQ(s->btn_optionForTesting()->currentTitle(), c.option);
+        EXPECT_EQ(headwords(s->courseArrForTesting()), c.words);
+        EXPECT_EQ(s->btn_cardModeForTesting()->titleColorForState(ui::StateNormal), ui::Color::rgb255(41, 164, 219));
+        EXPECT_EQ(s->btn_ListModeForTesting()->titleColorForState(ui::StateNormal), ui::Color::whiteColor());
+        EXPECT_TRUE(s->isCardModeForTesting());
+        EXPECT_FALSE(t::isVisible(*s->wordTableViewForTesting()));
+        EXPECT_EQ(s->lab_numberForTesting()->text(), "1/" + std::to_string(c.words.size()));
         EXPECT_EQ(shown(*s), c.words.front());
         EXPECT_EQ(buttons(*s), (Buttons{.last = false, .next = c.words.size() > 1, .slider = true}));
-        EXPECT_DOUBLE_EQ(s->wordSlider()->maximumValue(), static_cast<double>(c.words.size()));
+        EXPECT_DOUBLE_EQ(s->wordSliderForTesting()->maximumValue(), static_cast<double>(c.words.size()));
     }
 
     // "查看所有" gives the word book's words in list order, not sorted.
-    auto book = open(words, 4);
+    auto book = open(words, WordModule::WordBook);
     choose(*book, "查看所有");
-    EXPECT_EQ(headwords(book->courseArr()), headwords(*words));
+    EXPECT_EQ(headwords(book->courseArrForTesting()), headwords(*words));
     choose(*book, "A");
-    EXPECT_EQ(headwords(book->courseArr()), (std::vector<std::string>{"apple", "April", "art", "Apple", "ant", "a lot of"}))
+    EXPECT_EQ(headwords(book->courseArrForTesting()), (std::vector<std::string>{"apple", "April", "art", "Apple", "ant", "a lot of"}))
         << "the initial regardless of case";
 }
 
@@ -122,8 +123,8 @@ TEST_F(LearnWordTest, CategoriesByRowAndThePickerMarks) {
         rows.push_back({.WordId = std::to_string(rows.size()),
                         .Word = "g" + std::to_string(g) + "-" + std::to_string(rows.size()),
                         .Grade = std::to_string(g)});
-    auto s = open(list(rows), 1);
-    EXPECT_EQ(headwords(s->courseArr()), (std::vector<std::string>{"g11-4", "g11-5"}));
+    auto s = open(list(rows), WordModule::Essential);
+    EXPECT_EQ(headwords(s->courseArrForTesting()), (std::vector<std::string>{"g11-4", "g11-5"}));
     struct Case {
         const char* option;
         const char* grade;
@@ -132,25 +133,27 @@ TEST_F(LearnWordTest, CategoriesByRowAndThePickerMarks) {
                    Case{"人称代词", "13"}, Case{"阅读理解高频词汇", "15"}}) {
         SCOPED_TRACE(c.option);
         choose(*s, c.option);
-        ASSERT_FALSE(s->courseArr().empty());
-        for (const auto& w : s->courseArr()) EXPECT_EQ(w->grade, c.grade);
-        EXPECT_EQ(s->btn_option()->currentTitle(), std::string("  ") + c.option);
-        t::tap(*s->btn_option());
-        EXPECT_EQ(marked(*s->wordOptionVC()), std::vector<std::string>{c.option}) << "reopened, it marks the choice";
+        ASSERT_FALSE(s->courseArrForTesting().empty());
+        for (const auto& w : s->courseArrForTesting()) EXPECT_EQ(w->grade, c.grade);
+        EXPECT_EQ(s->btn_optionForTesting()->currentTitle(), std::string("  ") + c.option);
+        t::tap(*s->btn_optionForTesting());
+        EXPECT_EQ(marked(*s->wordOptionVCForTesting()), std::vector<std::string>{c.option}) << "reopened, it marks the choice";
         t::tap(*t::findByIdentifier("btn_remove"));
-        EXPECT_FALSE(s->wordOptionVC()->view()->window()) << "closed without choosing";
-        EXPECT_EQ(s->btn_option()->currentTitle(), std::string("  ") + c.option);
+        EXPECT_FALSE(s->wordOptionVCForTesting()->view()->window()) << "closed without choosing";
+        EXPECT_EQ(s->btn_optionForTesting()->currentTitle(), std::string("  ") + c.option);
     }
     s->didOption("第六行", 5);
-    EXPECT_TRUE(s->courseArr().empty()) << "a row past the categories";
+    EXPECT_TRUE(s->courseArrForTesting().empty()) << "a row past the categories";
 
+    using M = WordModule;
     struct Rows {
-        int module;
+        M module;
         size_t count;
         const char* first;
     };
-    for (auto r : {Rows{1, 5, "常用介词"}, Rows{2, 26, "A"}, Rows{3, 26, "A"}, Rows{4, 27, "查看所有"}, Rows{7, 0, ""}}) {
-        SCOPED_TRACE(r.module);
+    for (auto r : {Rows{M::Essential, 5, "常用介词"}, Rows{M::HighFrequency, 26, "A"}, Rows{M::Syllabus, 26, "A"},
+                   Rows{M::WordBook, 27, "查看所有"}, Rows{M::Drill, 0, ""}}) {
+        SCOPED_TRACE(static_cast<int>(r.module));
         auto options = WordOptionViewController::optionRows(r.module);
         EXPECT_EQ(options.size(), r.count);
         if (r.count) {
@@ -159,57 +162,66 @@ TEST_F(LearnWordTest, CategoriesByRowAndThePickerMarks) {
     }
 }
 
+// The dictionary home's tiles name their module by tag; any other number names none.
+TEST(WordModuleTest, ATileTagNamesItsModuleAndNoOther) {
+    using M = WordModule;
+    const std::pair<int, std::optional<M>> cases[] = {{1, M::Essential}, {2, M::HighFrequency}, {3, M::Syllabus},
+                                                      {4, M::WordBook},  {5, M::Drill},         {0, std::nullopt},
+                                                      {6, std::nullopt}, {-1, std::nullopt}};
+    for (const auto& [tag, module] : cases) EXPECT_EQ(wordModuleOfTag(tag), module) << tag;
+}
+
 TEST_F(LearnWordTest, MovesFollowTheSliderAndTheButtons) {
-    auto s = open(list(words({"ant", "arm", "ask", "axe"})), 2);
-    t::slide(*s->wordSlider(), 2.4);
+    auto s = open(list(words({"ant", "arm", "ask", "axe"})), WordModule::HighFrequency);
+    t::slide(*s->wordSliderForTesting(), 2.4);
     EXPECT_EQ(shown(*s), "arm");
-    EXPECT_DOUBLE_EQ(s->wordSlider()->value(), 2);
-    t::slide(*s->wordSlider(), 2.5);
+    EXPECT_DOUBLE_EQ(s->wordSliderForTesting()->value(), 2);
+    t::slide(*s->wordSliderForTesting(), 2.5);
     EXPECT_EQ(shown(*s), "ask") << "halves round up";
-    EXPECT_EQ(s->lab_number()->text(), "3/4");
+    EXPECT_EQ(s->lab_numberForTesting()->text(), "3/4");
     EXPECT_EQ(buttons(*s), (Buttons{.last = true, .next = true, .slider = true}));
-    t::tap(*s->btn_next());
+    t::tap(*s->btn_nextForTesting());
     EXPECT_EQ(shown(*s), "axe");
-    EXPECT_DOUBLE_EQ(s->wordSlider()->value(), 4);
+    EXPECT_DOUBLE_EQ(s->wordSliderForTesting()->value(), 4);
     EXPECT_EQ(buttons(*s), (Buttons{.last = true, .next = false, .slider = true}));
-    t::tap(*s->btn_last());
-    t::tap(*s->btn_last());
-    t::tap(*s->btn_last());
+    t::tap(*s->btn_lastForTesting());
+    t::tap(*s->btn_lastForTesting());
+    t::tap(*s->btn_lastForTesting());
     EXPECT_EQ(shown(*s), "ant");
     EXPECT_EQ(buttons(*s), (Buttons{.last = false, .next = true, .slider = true}));
 
-    t::slide(*s->wordSlider(), 3);
+    t::slide(*s->wordSliderForTesting(), 3);
     choose(*s, "A");
     EXPECT_EQ(shown(*s), "ant");
-    EXPECT_DOUBLE_EQ(s->wordSlider()->value(), 1) << "an option starts again at the first word";
+    EXPECT_DOUBLE_EQ(s->wordSliderForTesting()->value(), 1) << "an option starts again at the first word";
     EXPECT_EQ(buttons(*s), (Buttons{.last = false, .next = true, .slider = true}));
 }
 
 TEST_F(LearnWordTest, NoWordToShowDisablesEveryMove) {
     // The word book opened empty.
-    auto s = open(list({}), 4, "我的单词本");
-    EXPECT_TRUE(t::isVisible(*s->lab_notWord()));
-    EXPECT_FALSE(t::isVisible(*s->wordLearnView()));
+    auto s = open(list({}), WordModule::WordBook, "我的单词本");
+    EXPECT_TRUE(t::isVisible(*s->lab_notWordForTesting()));
+    EXPECT_FALSE(t::isVisible(*s->wordLearnViewForTesting()));
     EXPECT_EQ(buttons(*s), (Buttons{.last = false, .next = false, .slider = false}));
-    t::tap(*s->btn_next());  // disabled: nothing moves
+    t::tap(*s->btn_nextForTesting());  // disabled: nothing moves
     s->sliderChange();
     s->readWord();
     s->favoriteAction();
-    EXPECT_EQ(s->wordIndex(), 0);
+    EXPECT_EQ(s->wordIndexForTesting(), 0);
     ui::Button listMode;
     listMode.setTag(2);
     s->browseMode(listMode);
-    EXPECT_FALSE(t::isVisible(*s->wordTableView()));
-    EXPECT_TRUE(t::isVisible(*s->lab_notWord()));
+    EXPECT_FALSE(t::isVisible(*s->wordTableViewForTesting()));
+    EXPECT_TRUE(t::isVisible(*s->lab_notWordForTesting()));
 
     // An option that leaves none, then one with words.
-    auto l = open(list(words({"ant", "bee", "bat"})), 3);
+    auto l = open(list(words({"ant", "bee", "bat"})), WordModule::Syllabus);
     choose(*l, "Z");
-    EXPECT_TRUE(t::isVisible(*l->lab_notWord()));
-    EXPECT_FALSE(t::isVisible(*l->wordLearnView()));
+    EXPECT_TRUE(t::isVisible(*l->lab_notWordForTesting()));
+    EXPECT_FALSE(t::isVisible(*l->wordLearnViewForTesting()));
     EXPECT_EQ(buttons(*l), (Buttons{.last = false, .next = false, .slider = false}));
     choose(*l, "B");
-    EXPECT_FALSE(t::isVisible(*l->lab_notWord()));
+    EXPECT_FALSE(t::isVisible(*l->lab_notWordForTesting()));
     EXPECT_EQ(shown(*l), "bee");
     EXPECT_EQ(buttons(*l), (Buttons{.last = false, .next = true, .slider = true}));
     choose(*l, "A");
@@ -232,50 +244,50 @@ TEST_F(LearnWordTest, AutoBrowseCountsDownFromBrowseTime) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         defaults().setObject(c.browseTime, "browseTime");
-        auto s = open(list(words({"a1", "a2", "a3", "a4", "a5"})), 2);
-        int index = s->wordIndex();
-        t::tap(*s->btn_browse());
-        EXPECT_FALSE(t::isVisible(*s->btn_browse()));
-        EXPECT_TRUE(t::isVisible(*s->btn_stopTimer()));
-        EXPECT_EQ(s->btn_stopTimer()->currentTitle(), c.firstTitle);
-        EXPECT_FALSE(t::isCutOff(s->btn_stopTimer()->titleLabel())) << "the countdown's number must show";
+        auto s = open(list(words({"a1", "a2", "a3", "a4", "a5"})), WordModule::HighFrequency);
+        int index = s->wordIndexForTesting();
+        t::tap(*s->btn_browseForTesting());
+        EXPECT_FALSE(t::isVisible(*s->btn_browseForTesting()));
+        EXPECT_TRUE(t::isVisible(*s->btn_stopTimerForTesting()));
+        EXPECT_EQ(s->btn_stopTimerForTesting()->currentTitle(), c.firstTitle);
+        EXPECT_FALSE(t::isCutOff(s->btn_stopTimerForTesting()->titleLabel())) << "the countdown's number must show";
         std::vector<int> moved;
-        for (int second = 0; second <= 40 && s->isBrowsing(); ++second) {
+        for (int second = 0; second <= 40 && s->isBrowsingForTesting(); ++second) {
             if (second > 0) t::wait(1);
-            if (s->wordIndex() != index) moved.push_back(second);
-            index = s->wordIndex();
+            if (s->wordIndexForTesting() != index) moved.push_back(second);
+            index = s->wordIndexForTesting();
         }
         EXPECT_EQ(moved, c.changes);
         EXPECT_EQ(shown(*s), "a5");
-        EXPECT_FALSE(s->isBrowsing()) << "the last word ends it";
-        EXPECT_TRUE(t::isVisible(*s->btn_browse()));
-        EXPECT_FALSE(t::isVisible(*s->btn_stopTimer()));
+        EXPECT_FALSE(s->isBrowsingForTesting()) << "the last word ends it";
+        EXPECT_TRUE(t::isVisible(*s->btn_browseForTesting()));
+        EXPECT_FALSE(t::isVisible(*s->btn_stopTimerForTesting()));
     }
 }
 
 TEST_F(LearnWordTest, AutoBrowseStopsByButtonByHandMovesNotAndWhenLeaving) {
     defaults().setObject(os::Value(3), "browseTime");
-    auto s = open(list(words({"a1", "a2", "a3", "a4", "a5"})), 2);
-    t::tap(*s->btn_browse());
+    auto s = open(list(words({"a1", "a2", "a3", "a4", "a5"})), WordModule::HighFrequency);
+    t::tap(*s->btn_browseForTesting());
     t::wait(2);
-    t::tap(*s->btn_next());  // by hand: the countdown goes on
+    t::tap(*s->btn_nextForTesting());  // by hand: the countdown goes on
     EXPECT_EQ(shown(*s), "a2");
     t::wait(1);
     EXPECT_EQ(shown(*s), "a3") << "the countdown reached 0";
-    t::tap(*s->btn_stopTimer());
-    EXPECT_FALSE(s->isBrowsing());
+    t::tap(*s->btn_stopTimerForTesting());
+    EXPECT_FALSE(s->isBrowsingForTesting());
     t::wait(10);
     EXPECT_EQ(shown(*s), "a3");
 
     // One word: the first tick ends it.
-    auto one = open(list(words({"alone"})), 2);
-    t::tap(*one->btn_browse());
-    EXPECT_FALSE(one->isBrowsing());
+    auto one = open(list(words({"alone"})), WordModule::HighFrequency);
+    t::tap(*one->btn_browseForTesting());
+    EXPECT_FALSE(one->isBrowsingForTesting());
 
     // Leaving ends it; the screen goes and no tick outlives it.
-    auto l = open(list(words({"a1", "a2", "a3"})), 2);
-    t::tap(*l->btn_browse());
-    ASSERT_TRUE(l->isBrowsing());
+    auto l = open(list(words({"a1", "a2", "a3"})), WordModule::HighFrequency);
+    t::tap(*l->btn_browseForTesting());
+    ASSERT_TRUE(l->isBrowsingForTesting());
     std::weak_ptr<LearnWordViewController> gone = l;
     l.reset();
     back();
@@ -285,11 +297,11 @@ TEST_F(LearnWordTest, AutoBrowseStopsByButtonByHandMovesNotAndWhenLeaving) {
 
 TEST_F(LearnWordTest, TheCardStarAndTheListMode) {
     auto s = open(list({{.WordId = "1", .Word = "ant", .Explain = "蚂蚁"}, {.WordId = "2", .Word = "arm", .Explain = "手臂"}}),
-                  2);
-    auto star = s->wordLearnView()->btn_favorite();
+                  WordModule::HighFrequency);
+    auto star = s->wordLearnViewForTesting()->btn_favorite();
     t::tap(*star);
     EXPECT_EQ(toast(), WordBook::kAdded);
-    EXPECT_TRUE(s->isFavorite());
+    EXPECT_TRUE(s->isFavoriteForTesting());
     EXPECT_EQ(star->currentImage()->name(), WordBook::kStarOn);
     t::tap(*star);
     EXPECT_EQ(toast(), WordBook::kRemoved);
@@ -297,30 +309,30 @@ TEST_F(LearnWordTest, TheCardStarAndTheListMode) {
     EXPECT_TRUE(WordBook::ids().empty());
 
     setBook({"2"});
-    t::tap(*s->btn_next());
-    EXPECT_TRUE(s->isFavorite()) << "read afresh for each word shown";
+    t::tap(*s->btn_nextForTesting());
+    EXPECT_TRUE(s->isFavoriteForTesting()) << "read afresh for each word shown";
     EXPECT_EQ(star->currentImage()->name(), WordBook::kStarOn);
 
-    t::tap(*s->btn_ListMode());
-    EXPECT_FALSE(s->isCardMode());
-    EXPECT_TRUE(t::isVisible(*s->wordTableView()));
-    EXPECT_FALSE(t::isVisible(*s->wordLearnView()));
-    EXPECT_EQ(s->btn_ListMode()->titleColorForState(ui::StateNormal), ui::Color::rgb255(41, 164, 219));
-    EXPECT_EQ(rowWords(*s->wordTableView()), (std::vector<std::string>{"ant", "arm"}));
-    t::chooseRow(*s->wordTableView(), 0);
+    t::tap(*s->btn_ListModeForTesting());
+    EXPECT_FALSE(s->isCardModeForTesting());
+    EXPECT_TRUE(t::isVisible(*s->wordTableViewForTesting()));
+    EXPECT_FALSE(t::isVisible(*s->wordLearnViewForTesting()));
+    EXPECT_EQ(s->btn_ListModeForTesting()->titleColorForState(ui::StateNormal), ui::Color::rgb255(41, 164, 219));
+    EXPECT_EQ(rowWords(*s->wordTableViewForTesting()), (std::vector<std::string>{"ant", "arm"}));
+    t::chooseRow(*s->wordTableViewForTesting(), 0);
     EXPECT_EQ(toast(), WordBook::kAdded);
     EXPECT_EQ(WordBook::ids(), (std::vector<std::string>{"2", "1"}));
-    t::tap(*WordRows::starOf(*s->wordTableView(), 1));
+    t::tap(*WordRows::starOf(*s->wordTableViewForTesting(), 1));
     EXPECT_EQ(toast(), WordBook::kRemoved);
     EXPECT_EQ(WordBook::ids(), std::vector<std::string>{"1"});
 
     choose(*s, "Z");
-    EXPECT_FALSE(t::isVisible(*s->wordTableView()));
-    EXPECT_TRUE(t::isVisible(*s->lab_notWord()));
+    EXPECT_FALSE(t::isVisible(*s->wordTableViewForTesting()));
+    EXPECT_TRUE(t::isVisible(*s->lab_notWordForTesting()));
     choose(*s, "A");
-    EXPECT_TRUE(t::isVisible(*s->wordTableView())) << "the list, as the mode says";
-    t::tap(*s->btn_cardMode());
-    EXPECT_TRUE(t::isVisible(*s->wordLearnView()));
+    EXPECT_TRUE(t::isVisible(*s->wordTableViewForTesting())) << "the list, as the mode says";
+    t::tap(*s->btn_cardModeForTesting());
+    EXPECT_TRUE(t::isVisible(*s->wordLearnViewForTesting()));
 }
 
 TEST_F(LearnWordTest, LocalizedOrder) {

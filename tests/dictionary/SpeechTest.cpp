@@ -107,11 +107,11 @@ TEST_F(SpeechTest, TheDrillSpeaksSlowerAndAnEmptyHeadwordSpeaksTheSentence) {
     auto learn = top<LearnWordViewController>();
     ASSERT_TRUE(learn);
     learn->readWord();
-    ASSERT_TRUE(learn->fliteEngine()->audioPlayer());
-    double learnSeconds = learn->fliteEngine()->audioPlayer()->duration();
-    ui::testing::tap(*learn->btn_next());
+    ASSERT_TRUE(learn->fliteEngineForTesting()->audioPlayer());
+    double learnSeconds = learn->fliteEngineForTesting()->audioPlayer()->duration();
+    ui::testing::tap(*learn->btn_nextForTesting());
     learn->readWord();
-    double emptyWord = learn->fliteEngine()->audioPlayer()->duration();
+    double emptyWord = learn->fliteEngineForTesting()->audioPlayer()->duration();
     back();
 
     listButton.setTag(5);
@@ -120,14 +120,14 @@ TEST_F(SpeechTest, TheDrillSpeaksSlowerAndAnEmptyHeadwordSpeaksTheSentence) {
     auto drill = top<WordMemoryViewController>();
     ASSERT_TRUE(drill);
     // Before the first step the drill speaks the first word of its order.
-    while (drill->courseArr().front()->headword() != "examination") {
+    while (drill->courseArrForTesting().front()->headword() != "examination") {
         ui::Button scope;
         scope.setTag(1);
         drill->memoryScope(scope);
     }
     drill->readWord();
-    ASSERT_TRUE(drill->fliteEngine()->audioPlayer());
-    EXPECT_GT(drill->fliteEngine()->audioPlayer()->duration(), learnSeconds * 1.3) << "speed 1.2 against 0.8";
+    ASSERT_TRUE(drill->fliteEngineForTesting()->audioPlayer());
+    EXPECT_GT(drill->fliteEngineForTesting()->audioPlayer()->duration(), learnSeconds * 1.3) << "speed 1.2 against 0.8";
 
     SpeechEngine engine;
     engine.setProsody(125, 11, 0.8f);

@@ -17,20 +17,20 @@ protected:
         nav_ = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
         env.show(nav_);
         auto drill = std::make_shared<WordMemoryViewController>();
-        drill->wordModule = 5;
+        drill->setWordModule(WordModule::Drill);
         drill->setTarnwellDictionary(EdictionaryDAO().getWordArr());
         nav_->pushViewController(drill, true);
         t::settle();
         return drill;
     }
-    static std::string shown(const WordMemoryViewController& d) { return d.card()->lab_word()->text(); }
-    void step(WordMemoryViewController& d) { t::tap(*d.btn_beginNext()); }
-    void reveal(WordMemoryViewController& d) { t::tap(*d.btn_explain()); }
-    void scope(WordMemoryViewController& d, int tag) { t::tap(*d.scopeButton(tag)); }
+    static std::string shown(const WordMemoryViewController& d) { return d.cardForTesting()->lab_word()->text(); }
+    void step(WordMemoryViewController& d) { t::tap(*d.btn_beginNextForTesting()); }
+    void reveal(WordMemoryViewController& d) { t::tap(*d.btn_explainForTesting()); }
+    void scope(WordMemoryViewController& d, int tag) { t::tap(*d.scopeButtonForTesting(tag)); }
     static std::string marked(const WordMemoryViewController& d) {
         std::string out;
         for (int tag = 1; tag <= 4; ++tag)
-            if (d.scopeButton(tag)->currentImage()->name() == "word_choose_down.png") out += std::to_string(tag);
+            if (d.scopeButtonForTesting(tag)->currentImage()->name() == "word_choose_down.png") out += std::to_string(tag);
         return out;
     }
 };
@@ -41,26 +41,26 @@ TEST_F(WordMemoryTest, StepsRevealsAndTheWrapKeepTheShuffledOrder) {
     os::FixedRandom fixed({2, 1, 0});
     auto d = open();
     EXPECT_EQ(d->title(), "单词记忆");
-    EXPECT_EQ(d->lab_option()->text(), "必备单词");
+    EXPECT_EQ(d->lab_optionForTesting()->text(), "必备单词");
     EXPECT_EQ(marked(*d), "1");
-    EXPECT_EQ(headwords(d->courseArr()), (std::vector<std::string>{"w3", "w1", "w2"}));
-    EXPECT_TRUE(t::isVisible(*d->hintView()));
-    EXPECT_TRUE(t::isVisible(*d->lab_haveWord()));
-    EXPECT_FALSE(t::isVisible(*d->lab_unWord()));
-    EXPECT_FALSE(d->shownWord());
+    EXPECT_EQ(headwords(d->courseArrForTesting()), (std::vector<std::string>{"w3", "w1", "w2"}));
+    EXPECT_TRUE(t::isVisible(*d->hintViewForTesting()));
+    EXPECT_TRUE(t::isVisible(*d->lab_haveWordForTesting()));
+    EXPECT_FALSE(t::isVisible(*d->lab_unWordForTesting()));
+    EXPECT_FALSE(d->shownWordForTesting());
 
     std::vector<std::string> seen;
     for (int i = 0; i < 4; ++i) {
         step(*d);
-        EXPECT_FALSE(t::isVisible(*d->hintView())) << "gone for good";
-        EXPECT_TRUE(t::isVisible(*d->lab_shield())) << "the explanation covered";
-        EXPECT_TRUE(t::isVisible(*d->btn_explain()));
-        EXPECT_FALSE(t::isVisible(*d->btn_beginNext()));
+        EXPECT_FALSE(t::isVisible(*d->hintViewForTesting())) << "gone for good";
+        EXPECT_TRUE(t::isVisible(*d->lab_shieldForTesting())) << "the explanation covered";
+        EXPECT_TRUE(t::isVisible(*d->btn_explainForTesting()));
+        EXPECT_FALSE(t::isVisible(*d->btn_beginNextForTesting()));
         seen.push_back(shown(*d));
         reveal(*d);
-        EXPECT_FALSE(t::isVisible(*d->lab_shield()));
-        EXPECT_TRUE(t::isVisible(*d->card()->lab_explain()));
-        EXPECT_EQ(d->btn_beginNext()->currentTitle(), "下一个");
+        EXPECT_FALSE(t::isVisible(*d->lab_shieldForTesting()));
+        EXPECT_TRUE(t::isVisible(*d->cardForTesting()->lab_explain()));
+        EXPECT_EQ(d->btn_beginNextForTesting()->currentTitle(), "下一个");
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"w3", "w1", "w2", "w3"})) << "the same order again, not reshuffled";
 }
@@ -74,18 +74,18 @@ TEST_F(WordMemoryTest, ScopesReshuffleAndTheEmptyBookIsRefused) {
     // Four numbers for shuffles of three: each shuffle of the same scope starts elsewhere.
     os::FixedRandom fixed({2, 1, 0, 0});
     auto d = open();
-    auto first = headwords(d->courseArr());
+    auto first = headwords(d->courseArrForTesting());
     EXPECT_EQ(first, (std::vector<std::string>{"at", "in", "on"}));
 
     // The word book while it holds no id.
     scope(*d, 4);
     EXPECT_EQ(toast(), "您收藏的单词数为0，不能选择该项");
-    EXPECT_EQ(d->lab_option()->text(), "必备单词");
+    EXPECT_EQ(d->lab_optionForTesting()->text(), "必备单词");
     EXPECT_EQ(marked(*d), "1");
-    EXPECT_EQ(headwords(d->courseArr()), first);
+    EXPECT_EQ(headwords(d->courseArrForTesting()), first);
 
     scope(*d, 1);
-    EXPECT_NE(headwords(d->courseArr()), first) << "the same scope again is shuffled again";
+    EXPECT_NE(headwords(d->courseArrForTesting()), first) << "the same scope again is shuffled again";
     struct Case {
         int tag;
         const char* label;
@@ -96,12 +96,12 @@ TEST_F(WordMemoryTest, ScopesReshuffleAndTheEmptyBookIsRefused) {
          {Case{2, "高频词库", {"apple"}}, Case{3, "大纲词库", {"apple", "bed"}}, Case{4, "单词本", {"apple", "bed"}}}) {
         SCOPED_TRACE(c.label);
         scope(*d, c.tag);
-        EXPECT_EQ(d->lab_option()->text(), c.label);
+        EXPECT_EQ(d->lab_optionForTesting()->text(), c.label);
         EXPECT_EQ(marked(*d), std::to_string(c.tag));
-        auto got = headwords(d->courseArr());
+        auto got = headwords(d->courseArrForTesting());
         std::sort(got.begin(), got.end());
         EXPECT_EQ(got, c.words);
-        EXPECT_EQ(d->wordIndex(), 0);
+        EXPECT_EQ(d->wordIndexForTesting(), 0);
     }
 }
 
@@ -118,7 +118,7 @@ TEST_F(WordMemoryTest, TheCardStaysUntilTheNextStepAndStarAndReadActOnIt) {
     EXPECT_EQ(WordBook::ids(), std::vector<std::string>{"1"});
     EXPECT_EQ(toast(), WordBook::kAdded);
     d->readWord();
-    EXPECT_TRUE(d->fliteEngine()->audioPlayer());
+    EXPECT_TRUE(d->fliteEngineForTesting()->audioPlayer());
 
     step(*d);
     reveal(*d);
@@ -126,8 +126,8 @@ TEST_F(WordMemoryTest, TheCardStaysUntilTheNextStepAndStarAndReadActOnIt) {
     EXPECT_EQ(shown(*d), "on");
     scope(*d, 3);
     EXPECT_EQ(shown(*d), "on") << "the card keeps its word";
-    EXPECT_EQ(d->shownWord()->word, "on");
-    t::tap(*d->card()->btn_favorite());
+    EXPECT_EQ(d->shownWordForTesting()->word, "on");
+    t::tap(*d->cardForTesting()->btn_favorite());
     EXPECT_EQ(WordBook::ids(), (std::vector<std::string>{"1", "2"})) << "the star acts on the word on the card";
     reveal(*d);
     step(*d);
@@ -135,30 +135,30 @@ TEST_F(WordMemoryTest, TheCardStaysUntilTheNextStepAndStarAndReadActOnIt) {
 
     // The last word of the round, after its reveal.
     reveal(*d);
-    t::tap(*d->card()->btn_favorite());
+    t::tap(*d->cardForTesting()->btn_favorite());
     EXPECT_EQ(WordBook::ids(), (std::vector<std::string>{"1", "2", "3"}));
 }
 
 TEST_F(WordMemoryTest, EmptyScopes) {
     writeWords({{.WordId = "1", .Word = "apple", .Grade = "2"}});
     auto d = open();  // no essential words
-    EXPECT_TRUE(t::isVisible(*d->lab_unWord()));
-    EXPECT_FALSE(t::isVisible(*d->lab_haveWord()));
+    EXPECT_TRUE(t::isVisible(*d->lab_unWordForTesting()));
+    EXPECT_FALSE(t::isVisible(*d->lab_haveWordForTesting()));
     step(*d);
     EXPECT_EQ(toast(), "单词数组为空");
-    EXPECT_TRUE(t::isVisible(*d->hintView()));
+    EXPECT_TRUE(t::isVisible(*d->hintViewForTesting()));
 
     // A book whose ids match no word: accepted, and empty.
     setBook({"stale"});
     t::wait(2);
     scope(*d, 4);
     EXPECT_EQ(toast(), "");
-    EXPECT_EQ(d->lab_option()->text(), "单词本");
-    EXPECT_TRUE(d->courseArr().empty());
+    EXPECT_EQ(d->lab_optionForTesting()->text(), "单词本");
+    EXPECT_TRUE(d->courseArrForTesting().empty());
     d->favoriteAction();
     d->readWord();
     EXPECT_EQ(WordBook::ids(), std::vector<std::string>{"stale"}) << "nothing to act on";
-    EXPECT_FALSE(d->fliteEngine()->audioPlayer());
+    EXPECT_FALSE(d->fliteEngineForTesting()->audioPlayer());
     step(*d);
     EXPECT_EQ(toast(), "单词数组为空");
 }

@@ -126,53 +126,53 @@ TEST_F(ContentTest, TheAnnouncementListNumbersItsCardsAndDeletesOnTheScreenOnly)
     EXPECT_EQ(list->title(), "信息通知");
     auto numbers = [&] {
         std::vector<std::string> out;
-        for (auto& card : list->msgArr())
+        for (auto& card : list->msgArrForTesting())
             out.push_back(static_cast<ui::Label&>(*t::findByIdentifier("cardNumber", card.get())).text());
         return out;
     };
     auto titles = [&] {
         std::vector<std::string> out;
-        for (auto& card : list->msgArr())
+        for (auto& card : list->msgArrForTesting())
             out.push_back(static_cast<ui::Label&>(*t::findByIdentifier("cardTitle", card.get())).text());
         return out;
     };
     ASSERT_EQ(numbers(), (std::vector<std::string>{"信息通知1", "信息通知2"}));
     const auto both = titles();
-    ASSERT_EQ(list->tableView()->numberOfRowsInSection(0), 2);
-    auto& first = *list->msgArr()[0];
+    ASSERT_EQ(list->tableViewForTesting()->numberOfRowsInSection(0), 2);
+    auto& first = *list->msgArrForTesting()[0];
     EXPECT_EQ(first.frame().height(), t::findByIdentifier("cardText", &first)->frame().height() + 100);
-    EXPECT_EQ(list->heightForRowAtIndexPath(*list->tableView(), {0, 0}), 10 + first.frame().height() + 20);
+    EXPECT_EQ(list->heightForRowAtIndexPath(*list->tableViewForTesting(), {0, 0}), 10 + first.frame().height() + 20);
 
     // Cancel keeps the card; "确定" removes it and renumbers the rest from 1.
-    t::tap(*t::findByIdentifier("center_delect", t::cellAt(*list->tableView(), 0).get()));
+    t::tap(*t::findByIdentifier("center_delect", t::cellAt(*list->tableViewForTesting(), 0).get()));
     t::settle();
     ASSERT_TRUE(t::visibleAlert());
     EXPECT_EQ(t::visibleAlertMessage(), "您确定要删除嘛？");
     t::pressAlertButton("取消");
-    EXPECT_EQ(list->msgArr().size(), 2u);
-    t::tap(*t::findByIdentifier("center_delect", t::cellAt(*list->tableView(), 0).get()));
+    EXPECT_EQ(list->msgArrForTesting().size(), 2u);
+    t::tap(*t::findByIdentifier("center_delect", t::cellAt(*list->tableViewForTesting(), 0).get()));
     t::settle();
     t::pressAlertButton("确定");
     t::settle();
     EXPECT_EQ(numbers(), (std::vector<std::string>{"信息通知1"}));
     EXPECT_EQ(titles(), (std::vector<std::string>{both[1]}));
-    EXPECT_FALSE(list->noInformView());
+    EXPECT_FALSE(list->noInformViewForTesting());
 
     // The last one gone: the empty picture. Nothing was sent.
-    t::tap(*t::findByIdentifier("center_delect", t::cellAt(*list->tableView(), 0).get()));
+    t::tap(*t::findByIdentifier("center_delect", t::cellAt(*list->tableViewForTesting(), 0).get()));
     t::settle();
     t::pressAlertButton("确定");
     t::settle();
-    EXPECT_TRUE(list->msgArr().empty());
-    ASSERT_TRUE(list->noInformView());
-    EXPECT_TRUE(t::isVisible(*list->noInformView()));
-    EXPECT_EQ(list->noInformView()->frame(), ui::Rect(0, 0, list->view()->bounds().width(), list->view()->bounds().height()));
+    EXPECT_TRUE(list->msgArrForTesting().empty());
+    ASSERT_TRUE(list->noInformViewForTesting());
+    EXPECT_TRUE(t::isVisible(*list->noInformViewForTesting()));
+    EXPECT_EQ(list->noInformViewForTesting()->frame(), ui::Rect(0, 0, list->view()->bounds().width(), list->view()->bounds().height()));
     EXPECT_EQ(requestsTo("GetAnnouncement/" + os::Bundle::buildVersion().substr(0, 3) + "/quenlowcore").size(), 1u);
 
     // Reopened: all of them again.
     auto again = pushed<SMSNotifierViewController>("sNotifier");
     ASSERT_TRUE(answered(path, 2));
-    EXPECT_EQ(again->msgArr().size(), 2u);
+    EXPECT_EQ(again->msgArrForTesting().size(), 2u);
 }
 
 TEST_F(ContentTest, TheAnnouncementListTakesEveryBadReply) {
@@ -217,10 +217,10 @@ TEST_F(ContentTest, TheAnnouncementListTakesEveryBadReply) {
         if (c.raw)
             ASSERT_TRUE(answered("GetAnnouncement/" + os::Bundle::buildVersion().substr(0, 3) + "/quenlowcore", ++asked));
         else
-            ASSERT_TRUE(waitFor([&] { return list->noInformView() != nullptr; }));
-        EXPECT_EQ(list->noInformView() != nullptr, c.picture);
+            ASSERT_TRUE(waitFor([&] { return list->noInformViewForTesting() != nullptr; }));
+        EXPECT_EQ(list->noInformViewForTesting() != nullptr, c.picture);
         std::vector<std::string> texts{};
-        for (auto& card : list->msgArr())
+        for (auto& card : list->msgArrForTesting())
             texts.push_back(static_cast<ui::Label&>(*t::findByIdentifier("cardText", card.get())).text());
         EXPECT_TRUE(texts == c.texts) << texts.size();
         ServerApi::setApiBaseUrl(server->apiBaseUrl());
@@ -234,23 +234,23 @@ protected:
     // Shows the guide list; its rows once read.
     std::shared_ptr<ExamGuideViewController> openGuide() {
         auto guide = pushed<ExamGuideViewController>("examGuideList");
-        waitFor([&] { return guide->tableView()->numberOfRowsInSection(0) > 0 || t::visibleAlert(); });
+        waitFor([&] { return guide->tableViewForTesting()->numberOfRowsInSection(0) > 0 || t::visibleAlert(); });
         t::settle();
         return guide;
     }
-    static std::vector<std::string> rows(ExamGuideViewController& g) { return rowTexts(*g.tableView()); }
+    static std::vector<std::string> rows(ExamGuideViewController& g) { return rowTexts(*g.tableViewForTesting()); }
     static void choose(ExamGuideViewController& g, const std::string& title) {
         auto r = rows(g);
         auto it = std::find(r.begin(), r.end(), title);
         ASSERT_NE(it, r.end()) << title;
-        t::chooseRow(*g.tableView(), static_cast<int>(it - r.begin()));
+        t::chooseRow(*g.tableViewForTesting(), static_cast<int>(it - r.begin()));
         t::settle();
     }
     // The article screen on top, once its article is read.
     std::shared_ptr<ExamGuideContentViewController> article(ExamGuideViewController& g) {
         auto top = std::dynamic_pointer_cast<ExamGuideContentViewController>(topOf(g));
         if (!top) return nullptr;
-        waitFor([&] { return top->contentWebView()->page().loadId != 0 || t::visibleAlert(); });
+        waitFor([&] { return top->contentWebViewForTesting()->page().loadId != 0 || t::visibleAlert(); });
         t::settle();
         return top;
     }
@@ -279,35 +279,35 @@ TEST_F(GuideTest, TheTreeOpensLevelByLevelWithItsBreadcrumb) {
     EXPECT_EQ(rows(*guide), (std::vector<std::string>{"B"}));
     EXPECT_EQ(guide->title(), "");
     ASSERT_TRUE(guide->navigationItem().leftBarButtonItem());
-    EXPECT_EQ(guide->backButton()->currentTitle(), " 首页");
-    EXPECT_EQ(guide->back1Button()->currentTitle(), "考试指南");
-    EXPECT_FALSE(guide->back2Button());
+    EXPECT_EQ(guide->backButtonForTesting()->currentTitle(), " 首页");
+    EXPECT_EQ(guide->back1ButtonForTesting()->currentTitle(), "考试指南");
+    EXPECT_FALSE(guide->back2ButtonForTesting());
 
     choose(*guide, "B");
     EXPECT_EQ(rows(*guide), (std::vector<std::string>{"C"}));
-    ASSERT_TRUE(guide->back2Button());
-    EXPECT_EQ(guide->back2Button()->currentTitle(), "A");
-    EXPECT_FALSE(guide->back2Button()->isHidden());
-    EXPECT_EQ(guide->back2Button()->frame(), ui::Rect(107, 5, 75, 30));
+    ASSERT_TRUE(guide->back2ButtonForTesting());
+    EXPECT_EQ(guide->back2ButtonForTesting()->currentTitle(), "A");
+    EXPECT_FALSE(guide->back2ButtonForTesting()->isHidden());
+    EXPECT_EQ(guide->back2ButtonForTesting()->frame(), ui::Rect(107, 5, 75, 30));
 
     // Deeper levels show their children without a further button.
     choose(*guide, "C");
     EXPECT_EQ(rows(*guide), (std::vector<std::string>{"E"}));
-    EXPECT_EQ(guide->titleView()->subviews().size(), 3u);
+    EXPECT_EQ(guide->titleViewForTesting()->subviews().size(), 3u);
     choose(*guide, "E");
     auto e = article(*guide);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->title(), "E");
-    EXPECT_EQ(e->contentWebView()->page().html, "<p>E isn't 'quoted'</p>");
-    EXPECT_EQ(e->contentWebView()->page().form, ui::WebPageForm::NoScript);
+    EXPECT_EQ(e->contentWebViewForTesting()->page().html, "<p>E isn't 'quoted'</p>");
+    EXPECT_EQ(e->contentWebViewForTesting()->page().form, ui::WebPageForm::NoScript);
     t::tapBack();
     t::settle();
 
     // The third button returns to A's children and hides; "考试指南" to the top.
-    t::tap(*guide->back2Button());
+    t::tap(*guide->back2ButtonForTesting());
     EXPECT_EQ(rows(*guide), (std::vector<std::string>{"B"}));
-    EXPECT_TRUE(guide->back2Button()->isHidden());
-    t::tap(*guide->back1Button());
+    EXPECT_TRUE(guide->back2ButtonForTesting()->isHidden());
+    t::tap(*guide->back1ButtonForTesting());
     EXPECT_EQ(rows(*guide), (std::vector<std::string>{"A", "D"}));
     EXPECT_EQ(guide->title(), "考试指南");
     EXPECT_FALSE(guide->navigationItem().leftBarButtonItem());
@@ -315,10 +315,10 @@ TEST_F(GuideTest, TheTreeOpensLevelByLevelWithItsBreadcrumb) {
     // A new drill shows the third button again; " 首页" goes home.
     choose(*guide, "A");
     choose(*guide, "B");
-    ASSERT_TRUE(guide->back2Button());
-    EXPECT_FALSE(guide->back2Button()->isHidden());
+    ASSERT_TRUE(guide->back2ButtonForTesting());
+    EXPECT_FALSE(guide->back2ButtonForTesting()->isHidden());
     auto* nav = guide->navigationController();
-    t::tap(*guide->backButton());
+    t::tap(*guide->backButtonForTesting());
     t::settle();
     EXPECT_TRUE(std::dynamic_pointer_cast<StandIn>(nav->topViewController()));
 }
@@ -350,9 +350,9 @@ TEST_F(GuideTest, ALeafOpensItsArticleAndBadArticlesSayWhy) {
         auto a = article(*guide);
         ASSERT_TRUE(a);
         EXPECT_EQ(a->title(), c.title);
-        EXPECT_EQ(a->contentWebView()->page().html, c.html);
+        EXPECT_EQ(a->contentWebViewForTesting()->page().html, c.html);
         if (!c.html.empty()) {
-            EXPECT_EQ(a->contentWebView()->page().form, ui::WebPageForm::NoScript);
+            EXPECT_EQ(a->contentWebViewForTesting()->page().form, ui::WebPageForm::NoScript);
         }
         EXPECT_EQ(alertMessages(), c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
         if (!c.message.empty()) {
@@ -385,7 +385,7 @@ TEST_F(GuideTest, AGuideThatCannotBeReadSaysSo) {
         auto guide = openGuide();
         EXPECT_EQ(alertMessages(), std::vector<std::string>{"获取失败！"});
         EXPECT_EQ(t::visibleAlert()->title(), "考试指南");
-        EXPECT_EQ(guide->tableView()->numberOfRowsInSection(0), 0);
+        EXPECT_EQ(guide->tableViewForTesting()->numberOfRowsInSection(0), 0);
         dismissAlerts();
     }
 }
@@ -400,7 +400,7 @@ TEST_F(GuideTest, TheSampleGuideReachesItsThirdLevel) {
     choose(*guide, "考场须知");
     auto a = article(*guide);
     ASSERT_TRUE(a);
-    EXPECT_NE(a->contentWebView()->page().html.find("Don't panic"), std::string::npos);
+    EXPECT_NE(a->contentWebViewForTesting()->page().html.find("Don't panic"), std::string::npos);
 }
 
 // ---- handouts
@@ -408,19 +408,19 @@ TEST_F(GuideTest, TheSampleGuideReachesItsThirdLevel) {
 TEST_F(ContentTest, HandoutsListChaptersWithAHandoutAndShowOneInPlaceOfTheList) {
     {
         auto empty = pushed<LectureTeachViewController>("lectureTeach", "讲义教学");
-        EXPECT_EQ(empty->LectureTableView()->numberOfRowsInSection(0), 0) << "no bank";
+        EXPECT_EQ(empty->LectureTableViewForTesting()->numberOfRowsInSection(0), 0) << "no bank";
     }
     installSampleBank();
     auto lectures = pushed<LectureTeachViewController>("lectureTeach", "讲义教学");
-    EXPECT_EQ(rowTexts(*lectures->LectureTableView()), (std::vector<std::string>{"名词与冠词", "动词时态", "句子翻译"}));
-    t::chooseRow(*lectures->LectureTableView(), 1);
+    EXPECT_EQ(rowTexts(*lectures->LectureTableViewForTesting()), (std::vector<std::string>{"名词与冠词", "动词时态", "句子翻译"}));
+    t::chooseRow(*lectures->LectureTableViewForTesting(), 1);
     t::settle();
-    EXPECT_TRUE(lectures->LectureTableView()->isHidden());
-    const auto& page = lectures->contentWebView()->page();
+    EXPECT_TRUE(lectures->LectureTableViewForTesting()->isHidden());
+    const auto& page = lectures->contentWebViewForTesting()->page();
     EXPECT_NE(page.html.find("It's easier"), std::string::npos);
     EXPECT_EQ(page.html.find("''"), std::string::npos);
     EXPECT_EQ(page.form, ui::WebPageForm::NoScript);
-    EXPECT_TRUE(t::isVisible(*lectures->contentWebView()));
+    EXPECT_TRUE(t::isVisible(*lectures->contentWebViewForTesting()));
 }
 
 // ---- exam information, bundle pages, sharing
@@ -439,10 +439,10 @@ TEST_F(ContentTest, ExamInformationOpensTheSitesPagesAsContent) {
         auto page = std::dynamic_pointer_cast<ExamWebSiteViewController>(topOf(*info));
         ASSERT_TRUE(page);
         EXPECT_EQ(page->title(), c.button);
-        EXPECT_EQ(page->sUrl(), c.url);
-        EXPECT_EQ(page->orvanWebView()->page().url, c.url);
-        EXPECT_EQ(page->orvanWebView()->page().form, ui::WebPageForm::NoScript);
-        EXPECT_TRUE(page->orvanWebView()->scalesPageToFit);
+        EXPECT_EQ(page->sUrlForTesting(), c.url);
+        EXPECT_EQ(page->orvanWebViewForTesting()->page().url, c.url);
+        EXPECT_EQ(page->orvanWebViewForTesting()->page().form, ui::WebPageForm::NoScript);
+        EXPECT_TRUE(page->orvanWebViewForTesting()->scalesPageToFit);
     }
 }
 
@@ -455,16 +455,15 @@ TEST_F(ContentTest, TheAboutPageLoadsByFileAddressAndAMissingFileStaysBlank) {
          {Case{"AboutSoft.html", "file://" + (os::Bundle::resourcePath() / "AboutSoft.html").lexically_normal().string()},
           Case{"NoSuchPage.html", ""}}) {
         SCOPED_TRACE(c.file);
-        auto vc = ScreenRegistry::instantiateAs<SoftUsinghelpContentViewController>("softUsingHelpContent");
-        vc->htmlFileName = c.file;
-        vc->navTitle = "关于软件";
+        auto vc = ScreenRegistry::instantiateAs<SoftUsinghelpContentViewController>(SoftUsinghelpContentViewController::kIdentifier);
+        vc->setUp({.htmlFileName = c.file, .navTitle = "关于软件"});
         env.show(std::make_shared<ui::NavigationController>(vc));
         t::settle();
         EXPECT_EQ(vc->title(), "关于软件");
-        EXPECT_EQ(os::percentDecode(vc->helpWebView()->page().url), c.url);
-        EXPECT_TRUE(vc->helpWebView()->page().html.empty());
+        EXPECT_EQ(os::percentDecode(vc->helpWebViewForTesting()->page().url), c.url);
+        EXPECT_TRUE(vc->helpWebViewForTesting()->page().html.empty());
         if (!c.url.empty()) {
-            EXPECT_EQ(vc->helpWebView()->page().form, ui::WebPageForm::NoScript);
+            EXPECT_EQ(vc->helpWebViewForTesting()->page().form, ui::WebPageForm::NoScript);
         }
     }
 }
@@ -477,10 +476,10 @@ TEST_F(ContentTest, SharingOpensTheMailProgramAndTheShareServicesWithEveryValueW
         const std::string download = site + "download.html";
         const std::string text = "我正在使用TarnwellVelmoraiPhone版，非常好用，快去下载体验吧，下载地址：";
         auto share = pushed<SoftShareViewController>("softShare");
-        ASSERT_EQ(rowTexts(*share->shareTableView()),
+        ASSERT_EQ(rowTexts(*share->shareTableViewForTesting()),
                   (std::vector<std::string>{"通过邮件分享", "分享到新浪微博", "分享到腾讯微博"}));
         const size_t before = opened().size();
-        for (int row = 0; row < 3; ++row) t::chooseRow(*share->shareTableView(), row);
+        for (int row = 0; row < 3; ++row) t::chooseRow(*share->shareTableViewForTesting(), row);
         t::settle();
         ASSERT_EQ(opened().size(), before + 3);
         const std::string mail = opened()[before], sina = opened()[before + 1], tencent = opened()[before + 2];
@@ -540,8 +539,8 @@ TEST_F(VideoTest, TheFreeListShowsTitlesWithoutTheirLastFourCharactersAndPlaysFr
                  .toJson(),
              "[]");
     auto list = pushed<VideoFreeListViewController>("VideoFreeListVC", "免费视频");
-    EXPECT_EQ(rowTexts(*list->videoTableView()), (std::vector<std::string>{"第一讲", "课程", "abc", "ftp"}));
-    EXPECT_EQ(t::cellAt(*list->videoTableView(), 0)->accessoryType(), ui::TableViewCell::AccessoryType::None);
+    EXPECT_EQ(rowTexts(*list->videoTableViewForTesting()), (std::vector<std::string>{"第一讲", "课程", "abc", "ftp"}));
+    EXPECT_EQ(t::cellAt(*list->videoTableViewForTesting(), 0)->accessoryType(), ui::TableViewCell::AccessoryType::None);
     struct Case {
         int row;
         std::string url;
@@ -555,7 +554,7 @@ TEST_F(VideoTest, TheFreeListShowsTitlesWithoutTheirLastFourCharactersAndPlaysFr
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
-        t::chooseRow(*list->videoTableView(), c.row);
+        t::chooseRow(*list->videoTableViewForTesting(), c.row);
         auto p = player(*list);
         ASSERT_TRUE(p);
         EXPECT_EQ(p->moviePlayer().contentURL(), c.url);
@@ -612,7 +611,7 @@ TEST_F(VideoTest, TheCourseListFollowsTheSubjectDrillsDownAndComesBack) {
         SCOPED_TRACE(c.name);
         setSubject(c.ename);
         auto list = pushed<VideoContentListViewController>("VideoContentListVC", "视频教程");
-        auto& table = *list->videoTableView();
+        auto& table = *list->videoTableViewForTesting();
         EXPECT_EQ(rowTexts(table), c.top);
         EXPECT_EQ(t::cellAt(table, 0)->accessoryType(), ui::TableViewCell::AccessoryType::DisclosureIndicator);
         const int common = static_cast<int>(c.top.size()) - 1;
@@ -628,12 +627,12 @@ TEST_F(VideoTest, TheCourseListFollowsTheSubjectDrillsDownAndComesBack) {
     // Two levels down, "返回" twice; the row height follows the whole title.
     setSubject("core");
     auto list = pushed<VideoContentListViewController>("VideoContentListVC", "视频教程");
-    auto& table = *list->videoTableView();
+    auto& table = *list->videoTableViewForTesting();
     t::chooseRow(table, 0);
     EXPECT_EQ(rowTexts(table), (std::vector<std::string>{"Chapter 1", "Core talk"}));
     t::chooseRow(table, 0);
     EXPECT_EQ(rowTexts(table), (std::vector<std::string>{"1.1"}));
-    EXPECT_EQ(list->jsonArr().size(), 2u);
+    EXPECT_EQ(list->jsonArrForTesting().size(), 2u);
     EXPECT_EQ(t::cellAt(table, 0)->accessoryType(), ui::TableViewCell::AccessoryType::None);
     EXPECT_GT(*list->heightForRowAtIndexPath(table, {0, 0}), 20);
     t::chooseRow(table, 0);
@@ -655,20 +654,20 @@ TEST_F(VideoTest, MissingOrMalformedListsAreEmpty) {
         SCOPED_TRACE(text);
         useLists(text, text);
         auto free = pushed<VideoFreeListViewController>("VideoFreeListVC");
-        EXPECT_EQ(free->videoTableView()->numberOfRowsInSection(0), 0);
+        EXPECT_EQ(free->videoTableViewForTesting()->numberOfRowsInSection(0), 0);
         auto content = pushed<VideoContentListViewController>("VideoContentListVC");
-        EXPECT_EQ(content->videoTableView()->numberOfRowsInSection(0), 0);
+        EXPECT_EQ(content->videoTableViewForTesting()->numberOfRowsInSection(0), 0);
     }
     fs::remove(folder / "videoFree");
     fs::remove(folder / "videoContent");
-    EXPECT_EQ(pushed<VideoFreeListViewController>("VideoFreeListVC")->videoTableView()->numberOfRowsInSection(0), 0);
-    EXPECT_EQ(pushed<VideoContentListViewController>("VideoContentListVC")->videoTableView()->numberOfRowsInSection(0), 0);
+    EXPECT_EQ(pushed<VideoFreeListViewController>("VideoFreeListVC")->videoTableViewForTesting()->numberOfRowsInSection(0), 0);
+    EXPECT_EQ(pushed<VideoContentListViewController>("VideoContentListVC")->videoTableViewForTesting()->numberOfRowsInSection(0), 0);
 }
 
 TEST_F(VideoTest, TheBundlesListsHoldWhatTheScreensShow) {
     setSubject("quenlowcore");
     auto free = pushed<VideoFreeListViewController>("VideoFreeListVC", "免费视频");
-    EXPECT_EQ(rowTexts(*free->videoTableView()).size(), 4u);
+    EXPECT_EQ(rowTexts(*free->videoTableViewForTesting()).size(), 4u);
     auto content = pushed<VideoContentListViewController>("VideoContentListVC", "视频教程");
-    EXPECT_EQ(rowTexts(*content->videoTableView()), (std::vector<std::string>{"综合英语课程", "公共课程"}));
+    EXPECT_EQ(rowTexts(*content->videoTableViewForTesting()), (std::vector<std::string>{"综合英语课程", "公共课程"}));
 }

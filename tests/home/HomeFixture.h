@@ -101,8 +101,8 @@ protected:
 
     // Scrolls the home screen's grid to the button of tag and taps it.
     void tapGrid(int tag) {
-        auto& grid = *home()->theScroller();
-        auto button = home()->button(tag);
+        auto& grid = *home()->theScrollerForTesting();
+        auto button = home()->button(static_cast<MainInterfaceViewController1::GridEntry>(tag));
         double most = std::max(0.0, grid.contentSize().height - grid.bounds().height());
         grid.setContentOffset({0, std::clamp(button->frame().y() - 10, 0.0, most)});
         ui::testing::tap(*button);

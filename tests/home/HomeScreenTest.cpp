@@ -88,6 +88,8 @@ TEST_F(HomeScreenTest, GatesDecideWhatATagOpens) {
         {.tag = 18, .bank = true, .loggedIn = true, .events = {"LectureTeach"}, .screen = "lectureTeach", .title = "讲义教学"},
         {.tag = 19, .bank = true, .loggedIn = true, .module = 11, .events = {"ExamYaTiView"}, .screen = "chaptList1"},
         {.tag = 19, .bank = false, .loggedIn = true, .downloadOffer = true},
+        // The exam information needs neither the bank nor a sign-in.
+        {.tag = 0, .bank = false, .loggedIn = false, .events = {"ExamWebSite"}, .screen = "examinfo", .title = "考试资讯"},
     };
     startServer();
     for (const auto& c : cases) {
@@ -133,7 +135,7 @@ TEST_F(HomeScreenTest, GatesDecideWhatATagOpens) {
     tapTag(9);
     ui::testing::pressAlertButton("登录");
     ui::testing::settle();
-    auto modal = h->currentModalViewController();
+    auto modal = h->currentModalViewControllerForTesting();
     ASSERT_TRUE(modal);
     EXPECT_EQ(modal->topViewController()->storyboardIdentifier(), "login");
     EXPECT_EQ(h->presentedViewController(), modal);
@@ -152,7 +154,7 @@ TEST_F(HomeScreenTest, ARunSavedForTheFunctionIsOfferedBeforeItsList) {
                                                           generated::testsRecord(run, {"B", ""}), "2")));
     auto h = showMain();
     dismissAlerts();
-    ASSERT_TRUE(h->lastLearningRecordDic()) << "read as the home screen appeared";
+    ASSERT_TRUE(h->lastLearningRecordDicForTesting()) << "read as the home screen appeared";
 
     // Another function: its list at once.
     tapTag(6);
@@ -222,14 +224,14 @@ TEST_F(HomeScreenTest, AnnouncementsShowOncePerLaunchAsText) {
     app->setIsFirstOpenMain(true);
     auto h = showMain();
     ASSERT_TRUE(answered("sys/GetAnnouncement/" + os::Bundle::buildVersion().substr(0, 3) + "/quenlowcore"));
-    auto overlay = h->informVC();
+    auto overlay = h->informVCForTesting();
     ASSERT_TRUE(overlay);
     EXPECT_EQ(overlay->view()->superview(), &env.window());
-    EXPECT_EQ(overlay->lab_title().text(), "题库更新通知");
-    EXPECT_FALSE(overlay->btn_confirm().isHidden());
-    ui::testing::tap(overlay->btn_confirm());
-    EXPECT_EQ(overlay->lab_title().text(), "考试报名提醒");
-    EXPECT_TRUE(overlay->btn_confirm().isHidden());
+    EXPECT_EQ(overlay->lab_titleForTesting().text(), "题库更新通知");
+    EXPECT_FALSE(overlay->btn_confirmForTesting().isHidden());
+    ui::testing::tap(overlay->btn_confirmForTesting());
+    EXPECT_EQ(overlay->lab_titleForTesting().text(), "考试报名提醒");
+    EXPECT_TRUE(overlay->btn_confirmForTesting().isHidden());
     EXPECT_FALSE(app->isFirstOpenMain());
     ui::testing::tap(*ui::testing::findByIdentifier("informClose"));
     EXPECT_FALSE(overlay->view()->superview());
@@ -269,28 +271,28 @@ TEST_F(HomeScreenTest, AnnouncementsOfTheWrongShapeAreSkipped) {
     app->setIsFirstOpenMain(true);
     auto h = showMain();
     ASSERT_TRUE(answered("/quenlowcore"));
-    EXPECT_FALSE(h->informVC());
+    EXPECT_FALSE(h->informVCForTesting());
     EXPECT_FALSE(app->userSession().contains("Inform"));
 
     app->userSession().set("Inform", Value::array({Value::array({hostile, std::string(20000, 'W') + hostile, "2014"})}));
-    auto overlay = ScreenRegistry::instantiateAs<InformViewController>("inform");
+    auto overlay = ScreenRegistry::instantiateAs<InformViewController>(InformViewController::kIdentifier);
     ScreenRegistry::showOverlay(overlay);
-    EXPECT_EQ(overlay->lab_title().text(), hostile);
-    EXPECT_EQ(overlay->lab_title().frame().width(), 220) << "the label keeps its frame";
-    EXPECT_TRUE(overlay->btn_confirm().isHidden()) << "one announcement: no confirm button";
-    EXPECT_EQ(overlay->textScroller().frame().height(), 284) << "the text takes the button's place";
-    EXPECT_EQ(overlay->informView().frame(), ui::Rect(20, 70, 280, 340));
+    EXPECT_EQ(overlay->lab_titleForTesting().text(), hostile);
+    EXPECT_EQ(overlay->lab_titleForTesting().frame().width(), 220) << "the label keeps its frame";
+    EXPECT_TRUE(overlay->btn_confirmForTesting().isHidden()) << "one announcement: no confirm button";
+    EXPECT_EQ(overlay->textScrollerForTesting().frame().height(), 284) << "the text takes the button's place";
+    EXPECT_EQ(overlay->informViewForTesting().frame(), ui::Rect(20, 70, 280, 340));
 }
 
 TEST_F(HomeScreenTest, ALongAnnouncementScrollsInsideItsBox) {
     std::string lines;
     for (int i = 1; i <= 60; ++i) lines += "第" + std::to_string(i) + "条：考试报名时间、地点与所需材料请以当地考试院的通知为准。\n";
     app->userSession().set("Inform", Value::array({Value::array({"报名须知", lines, "2014"}), Value::array({"短", "一行", "2014"})}));
-    auto overlay = ScreenRegistry::instantiateAs<InformViewController>("inform");
+    auto overlay = ScreenRegistry::instantiateAs<InformViewController>(InformViewController::kIdentifier);
     ScreenRegistry::showOverlay(overlay);
-    auto& scroller = overlay->textScroller();
-    auto& text = overlay->inform_textView();
-    auto& next = overlay->btn_confirm();
+    auto& scroller = overlay->textScrollerForTesting();
+    auto& text = overlay->inform_textViewForTesting();
+    auto& next = overlay->btn_confirmForTesting();
     EXPECT_TRUE(scroller.clipsToBounds());
     EXPECT_LE(scroller.frame().maxY(), next.frame().minY()) << "the text's box ends above 下一条";
     EXPECT_GE(text.frame().height(), text.layout().size.height + 16) << "every line lies inside the text view";
@@ -303,7 +305,7 @@ TEST_F(HomeScreenTest, ALongAnnouncementScrollsInsideItsBox) {
     EXPECT_EQ(scroller.contentOffset().y, scroller.maximumOffset().y);
     EXPECT_EQ(ui::testing::whyNotTappable(next), "");
     ui::testing::tap(next);
-    EXPECT_EQ(overlay->lab_title().text(), "短");
+    EXPECT_EQ(overlay->lab_titleForTesting().text(), "短");
     EXPECT_EQ(scroller.contentOffset().y, 0) << "the next text shows from its start";
     EXPECT_EQ(text.frame().height(), scroller.frame().height());
 }
@@ -399,14 +401,14 @@ TEST_F(HomeScreenTest, TheSideMenuRowsHeaderAndBadge) {
     ASSERT_TRUE(m);
     app->sidePanelVC()->showLeftPanelAnimated(false);
     ui::testing::settle();
-    auto& table = *m->evenMoreTableView();
+    auto& table = *m->evenMoreTableViewForTesting();
     EXPECT_EQ(table.numberOfSections(), 4);
     EXPECT_EQ(rowTexts(table, 0), (std::vector<std::string>{"选择科目", "软件设置", "查找试题"}));
     EXPECT_EQ(rowTexts(table, 1), (std::vector<std::string>{"意见反馈", "软件分享"}));
     EXPECT_EQ(rowTexts(table, 2), std::vector<std::string>{"检查更新"});
     EXPECT_EQ(rowTexts(table, 3), std::vector<std::string>{"关于软件"});
-    EXPECT_FALSE(m->notLoggedinView().isHidden());
-    EXPECT_TRUE(m->hasLoggedonView().isHidden());
+    EXPECT_FALSE(m->notLoggedinViewForTesting().isHidden());
+    EXPECT_TRUE(m->hasLoggedonViewForTesting().isHidden());
 
     // No package known: no badge, and the update check says so.
     ui::testing::chooseRow(table, 0, 2);
@@ -428,29 +430,29 @@ TEST_F(HomeScreenTest, TheSideMenuRowsHeaderAndBadge) {
     // Settings open modally with "返回", in their menu form.
     ui::testing::chooseRow(table, 1, 0);
     ui::testing::settle();
-    auto modal = m->currentModalViewController();
+    auto modal = m->currentModalViewControllerForTesting();
     ASSERT_TRUE(modal);
     auto settings = std::dynamic_pointer_cast<SettingViewController>(modal->topViewController());
     ASSERT_TRUE(settings);
-    EXPECT_FALSE(settings->isTest());
+    EXPECT_FALSE(settings->isTestForTesting());
     ui::testing::tap(*settings->navigationItem().leftBarButtonItem());
     ui::testing::settle();
-    EXPECT_FALSE(m->currentModalViewController());
+    EXPECT_FALSE(m->currentModalViewControllerForTesting());
 
     // About: the bundle's page, modal with "返回", titled as the row.
     registerContentScreens();
     ui::testing::chooseRow(table, 0, 3);
     ui::testing::settle();
-    ASSERT_TRUE(m->currentModalViewController());
+    ASSERT_TRUE(m->currentModalViewControllerForTesting());
     auto about = std::dynamic_pointer_cast<SoftUsinghelpContentViewController>(
-        m->currentModalViewController()->topViewController());
+        m->currentModalViewControllerForTesting()->topViewController());
     ASSERT_TRUE(about);
     EXPECT_EQ(about->title(), "关于软件");
-    EXPECT_EQ(about->htmlFileName, "AboutSoft.html");
-    EXPECT_NE(about->helpWebView()->page().url.find("AboutSoft.html"), std::string::npos);
+    EXPECT_EQ(about->htmlFileNameForTesting(), "AboutSoft.html");
+    EXPECT_NE(about->helpWebViewForTesting()->page().url.find("AboutSoft.html"), std::string::npos);
     ui::testing::tap(*about->navigationItem().leftBarButtonItem());
     ui::testing::settle();
-    EXPECT_FALSE(m->currentModalViewController());
+    EXPECT_FALSE(m->currentModalViewControllerForTesting());
 
     // The search: without a bank, the download; signed out, the prompt.
     ui::testing::chooseRow(table, 2, 0);
@@ -475,19 +477,19 @@ TEST_F(HomeScreenTest, TheSideMenuRowsHeaderAndBadge) {
     ui::testing::settle();
     signedIn();
     m->didLoginSuccess();
-    EXPECT_TRUE(m->notLoggedinView().isHidden());
-    auto nick = std::dynamic_pointer_cast<ui::Label>(m->hasLoggedonView().viewWithTag(EvenMoreViewController::kNickNameTag));
+    EXPECT_TRUE(m->notLoggedinViewForTesting().isHidden());
+    auto nick = std::dynamic_pointer_cast<ui::Label>(m->hasLoggedonViewForTesting().viewWithTag(EvenMoreViewController::kNickNameTag));
     ASSERT_TRUE(nick);
     EXPECT_EQ(nick->text(), "演示用户");
-    EXPECT_FALSE(m->userHeaderImageView().image());
+    EXPECT_FALSE(m->userHeaderImageViewForTesting().image());
     // Without a photo the default head shows through, behind the photo's place.
-    const auto& header = m->hasLoggedonView().subviews();
+    const auto& header = m->hasLoggedonViewForTesting().subviews();
     auto photoAt = std::find_if(header.begin(), header.end(),
-                                [&](const auto& v) { return v.get() == &m->userHeaderImageView(); });
+                                [&](const auto& v) { return v.get() == &m->userHeaderImageViewForTesting(); });
     auto headAt = std::find_if(header.begin(), header.end(), [](const auto& v) { return v->identifier() == "defaultHead"; });
     ASSERT_TRUE(headAt != header.end() && photoAt != header.end());
     EXPECT_LT(headAt - header.begin(), photoAt - header.begin());
-    EXPECT_EQ((*headAt)->frame(), m->userHeaderImageView().frame());
+    EXPECT_EQ((*headAt)->frame(), m->userHeaderImageViewForTesting().frame());
     auto head = std::dynamic_pointer_cast<ui::ImageView>(*headAt);
     ASSERT_TRUE(head && head->image());
     EXPECT_EQ(head->image()->name(), "defalut_userheader");
@@ -499,7 +501,7 @@ TEST_F(HomeScreenTest, TheSideMenuRowsHeaderAndBadge) {
     os::writeFileAtomically(*AccountSession::headPhotoPath("demo@example.com"), std::string(photo->begin(), photo->end()));
     m->didLoginSuccess();
     EXPECT_EQ(nick->text(), EvenMoreViewController::kDefaultNickName);
-    EXPECT_TRUE(m->userHeaderImageView().image());
+    EXPECT_TRUE(m->userHeaderImageViewForTesting().image());
 
     // Details a hostile server sent: markup is text, a huge name keeps the header's frame, a name
     // that is no text counts as none, and an e-mail that is a path names no photo.
@@ -522,7 +524,7 @@ TEST_F(HomeScreenTest, TheSideMenuRowsHeaderAndBadge) {
         m->viewWillAppear(false);
         EXPECT_EQ(nick->text(), c.shown);
         EXPECT_EQ(nick->frame(), frame);
-        EXPECT_FALSE(m->userHeaderImageView().image());
+        EXPECT_FALSE(m->userHeaderImageViewForTesting().image());
     }
 }
 

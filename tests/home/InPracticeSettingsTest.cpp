@@ -52,13 +52,13 @@ TEST_F(InPracticeSettingsTest, FontSizeAndNightColoursShowInTheRebuiltPage) {
 
     auto settings = openSettings();
     ASSERT_TRUE(settings);
-    EXPECT_TRUE(settings->isTest());
-    ui::testing::toggle(settings->switchNightMode());
-    ui::testing::toggle(settings->switchScreenLight());
+    EXPECT_TRUE(settings->isTestForTesting());
+    ui::testing::toggle(settings->switchNightModeForTesting());
+    ui::testing::toggle(settings->switchScreenLightForTesting());
     // The font list covers the settings screen: the answering screen rebuilds already.
     const auto& rows = SettingViewController::rowsOf(true);
     ui::testing::chooseRow(
-        *settings->tableView(),
+        *settings->tableViewForTesting(),
         static_cast<int>(std::find(rows.begin(), rows.end(), SettingViewController::Row::FontSize) - rows.begin()));
     ui::testing::settle();
     auto list = std::dynamic_pointer_cast<FontSizeViewController>(nav->topViewController());
@@ -67,7 +67,7 @@ TEST_F(InPracticeSettingsTest, FontSizeAndNightColoursShowInTheRebuiltPage) {
     // The rebuild's progress overlay lies over the window: the user waits for it to go.
     pagesLoaded();
     overlaysGone();
-    ui::testing::chooseRow(*list->tableView(), 4);  // 超大: 28 points
+    ui::testing::chooseRow(*list->tableViewForTesting(), 4);  // 超大: 28 points
     back();
     back();
 
@@ -87,8 +87,8 @@ TEST_F(InPracticeSettingsTest, FontSizeAndNightColoursShowInTheRebuiltPage) {
     // Back to day colours and the screen's own idle timer.
     settings = openSettings();
     ASSERT_TRUE(settings);
-    ui::testing::toggle(settings->switchNightMode());
-    ui::testing::toggle(settings->switchScreenLight());
+    ui::testing::toggle(settings->switchNightModeForTesting());
+    ui::testing::toggle(settings->switchScreenLightForTesting());
     back();
     auto after = currentPage();
     ASSERT_TRUE(after);

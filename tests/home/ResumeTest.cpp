@@ -23,7 +23,7 @@ protected:
         HomeFixture::SetUp();
         defaults().setObject(Value::object({{"Key", "综合英语"}, {"Value", "quenlowcore"}}), "saveAppName");
         app->userSession().set("userInfo", Value::object({{"UserName", "demo"}, {"Pwd", "demo1234"}}));
-        home = ScreenRegistry::instantiateAs<MainInterfaceViewController1>("sidebar");
+        home = ScreenRegistry::instantiateAs<MainInterfaceViewController1>(MainInterfaceViewController1::kIdentifier);
     }
     // The bank holds these questions; the resume file names the whole run.
     void bankWith(const std::vector<Question>& questions) {
@@ -170,14 +170,14 @@ TEST_F(ResumeTest, APointIsOfferedOnlyForItsSubjectAndModuleWithQuestionsLeft) {
         c.write();
         home->getLastLearningRecordByUser();
         EXPECT_EQ(home->isHaveRecord(StudyFunction::QuickPractice), c.offered);
-        EXPECT_EQ(home->lastLearningRecordDic().has_value(), c.kept);
+        EXPECT_EQ(home->lastLearningRecordDicForTesting().has_value(), c.kept);
     }
 
     // Nobody signed in: nothing is read.
     saveResume(point());
     app->userSession().erase("userInfo");
     home->getLastLearningRecordByUser();
-    EXPECT_FALSE(home->lastLearningRecordDic());
+    EXPECT_FALSE(home->lastLearningRecordDicForTesting());
     EXPECT_FALSE(home->isHaveRecord(StudyFunction::QuickPractice));
 }
 

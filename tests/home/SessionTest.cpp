@@ -72,7 +72,7 @@ protected:
     }
     // The home screen's 登录 and a sign-in as "demo" that completes.
     void signInFromHome(const std::vector<const char*>& switches = {}) {
-        auto& grid = *home()->theScroller();
+        auto& grid = *home()->theScrollerForTesting();
         grid.setContentOffset({0, grid.contentSize().height - grid.bounds().height()});
         ui::testing::tap(*ui::testing::findByIdentifier("home_登录"));
         auto login = waitForTop<LoginViewController>();
@@ -166,18 +166,18 @@ TEST_F(SessionTest, TheHomeScreenSignsInAutomaticallyOnlyWhenEverythingAgrees) {
         defaults().setBool(c.isAutoLogon, "isAutoLogon");
         os::Keychain::write(AppDelegate::kKeychainService, c.account, c.password);
 
-        auto h = ScreenRegistry::instantiateAs<MainInterfaceViewController1>("sidebar");
+        auto h = ScreenRegistry::instantiateAs<MainInterfaceViewController1>(MainInterfaceViewController1::kIdentifier);
         h->setIsUnLogon(c.isUnLogon);
         EXPECT_EQ(h->shouldLogInAutomatically(), c.logsIn);
         env.show(std::make_shared<ui::NavigationController>(h));
         if (c.logsIn) {
             ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
-            ASSERT_TRUE(h->autologinVC());
-            EXPECT_FALSE(h->autologinVC()->isViewLoaded()) << "never shown";
+            ASSERT_TRUE(h->autologinVCForTesting());
+            EXPECT_FALSE(h->autologinVCForTesting()->isViewLoaded()) << "never shown";
             EXPECT_EQ(AccountSession::userInfo()["UserName"].str(), "demo");
         } else {
             EXPECT_TRUE(requestsDone());
-            EXPECT_FALSE(h->autologinVC());
+            EXPECT_FALSE(h->autologinVCForTesting());
         }
         EXPECT_EQ(logins(), c.logsIn ? 1u : 0u);
     }
@@ -193,7 +193,7 @@ TEST_F(SessionTest, EachLogoutEndsTheSessionAndStopsTheNextAutomaticSignIn) {
     const Case cases[] = {
         {"注销 on the home screen",
          [this] {
-             auto& grid = *home()->theScroller();
+             auto& grid = *home()->theScrollerForTesting();
              grid.setContentOffset({0, grid.contentSize().height - grid.bounds().height()});
              auto button = std::dynamic_pointer_cast<ui::Button>(ui::testing::findByIdentifier("home_注销"));
              ui::testing::tap(*button);
@@ -225,7 +225,7 @@ TEST_F(SessionTest, EachLogoutEndsTheSessionAndStopsTheNextAutomaticSignIn) {
         ASSERT_TRUE(AccountSession::isLoggedIn());
         app->sidePanelVC()->showLeftPanelAnimated(false);
         ui::testing::settle();
-        ASSERT_FALSE(menu()->hasLoggedonView().isHidden());
+        ASSERT_FALSE(menu()->hasLoggedonViewForTesting().isHidden());
         app->sidePanelVC()->showCenterPanelAnimated(false);
         ui::testing::settle();
 
@@ -234,8 +234,8 @@ TEST_F(SessionTest, EachLogoutEndsTheSessionAndStopsTheNextAutomaticSignIn) {
         EXPECT_FALSE(AppDelegate::hasAutoLoginTimer());
         EXPECT_TRUE(os::HttpClient::shared().cookies().cookies().empty());
         EXPECT_EQ(app->userSession()["isUserLogout"].boolValue(), c.isUserLogout);
-        EXPECT_FALSE(menu()->notLoggedinView().isHidden()) << "the logged-out header";
-        EXPECT_TRUE(menu()->hasLoggedonView().isHidden());
+        EXPECT_FALSE(menu()->notLoggedinViewForTesting().isHidden()) << "the logged-out header";
+        EXPECT_TRUE(menu()->hasLoggedonViewForTesting().isHidden());
         EXPECT_EQ(os::Keychain::read(AppDelegate::kKeychainService)->account, "demo");
 
         // Ten hours later nothing is sent.
@@ -267,7 +267,7 @@ TEST_F(SessionTest, TheSideMenusHeaderShowsASignInThatFollowsTheHomeScreensLogou
     ui::testing::settle();
     closeMenu();
     // The home screen's 注销, then its 登录 and a sign-in.
-    auto& grid = *home()->theScroller();
+    auto& grid = *home()->theScrollerForTesting();
     grid.setContentOffset({0, grid.contentSize().height - grid.bounds().height()});
     ui::testing::tap(*ui::testing::findByIdentifier("home_注销"));
     ui::testing::pressAlertButton("确定");
@@ -276,10 +276,10 @@ TEST_F(SessionTest, TheSideMenusHeaderShowsASignInThatFollowsTheHomeScreensLogou
     signInFromHome();
 
     openMenu();
-    EXPECT_FALSE(menu()->hasLoggedonView().isHidden()) << "the signed-in header";
-    EXPECT_TRUE(menu()->notLoggedinView().isHidden());
+    EXPECT_FALSE(menu()->hasLoggedonViewForTesting().isHidden()) << "the signed-in header";
+    EXPECT_TRUE(menu()->notLoggedinViewForTesting().isHidden());
     auto nick = std::dynamic_pointer_cast<ui::Label>(
-        menu()->hasLoggedonView().viewWithTag(EvenMoreViewController::kNickNameTag));
+        menu()->hasLoggedonViewForTesting().viewWithTag(EvenMoreViewController::kNickNameTag));
     ASSERT_TRUE(nick);
     EXPECT_EQ(nick->text(), "演示用户");
     closeMenu();
@@ -318,8 +318,8 @@ TEST_F(SessionTest, ASignInThatFailsOnTheWayLeavesTheMenuSignedOut) {
         EXPECT_TRUE(os::HttpClient::shared().cookies().cookies().empty());
         ui::testing::tap(*login->navigationItem().leftBarButtonItem());
         ui::testing::settle();
-        EXPECT_FALSE(menu()->notLoggedinView().isHidden()) << "the logged-out header";
-        EXPECT_TRUE(menu()->hasLoggedonView().isHidden());
+        EXPECT_FALSE(menu()->notLoggedinViewForTesting().isHidden()) << "the logged-out header";
+        EXPECT_TRUE(menu()->hasLoggedonViewForTesting().isHidden());
         ui::testing::wait(2);  // the toast goes
     }
 }
@@ -410,7 +410,7 @@ TEST_F(SessionTest, SigningOutInThePersonalCentreLeavesNoScreenOfTheAccount) {
     EXPECT_EQ(ui::testing::topViewController(), menu());
     EXPECT_FALSE(app->sidePanelVC()->presentedViewController());
     EXPECT_TRUE(weakCentre.expired()) << "the centre is gone";
-    EXPECT_FALSE(menu()->notLoggedinView().isHidden()) << "the logged-out header";
+    EXPECT_FALSE(menu()->notLoggedinViewForTesting().isHidden()) << "the logged-out header";
     auto texts = ui::testing::visibleTexts();
     for (const char* shown : {"演示用户", "个人中心", "退出登录"})
         EXPECT_EQ(std::count(texts.begin(), texts.end(), shown), 0) << shown;
@@ -531,8 +531,8 @@ TEST_F(SessionTest, ARecoveryAndASignInEndWhereTheUserStarted) {
         EXPECT_EQ(ui::testing::topViewController(), where);
         EXPECT_EQ(home()->navigationController()->topViewController(), home());
         if (side->state() == ui::SidePanelController::State::CenterVisible) openMenu();
-        EXPECT_FALSE(menu()->hasLoggedonView().isHidden()) << "the menu shows the signed-in user";
-        EXPECT_TRUE(menu()->notLoggedinView().isHidden());
+        EXPECT_FALSE(menu()->hasLoggedonViewForTesting().isHidden()) << "the menu shows the signed-in user";
+        EXPECT_TRUE(menu()->notLoggedinViewForTesting().isHidden());
     }
 }
 

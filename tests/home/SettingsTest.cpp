@@ -20,27 +20,27 @@ struct RecordingDelegate : SettingDelegate {
 class SettingsTest : public HomeFixture {
 protected:
     std::shared_ptr<SettingViewController> open(bool isTest, const std::shared_ptr<SettingDelegate>& d = nullptr) {
-        auto vc = ScreenRegistry::instantiateAs<SettingViewController>("softSetting");
+        auto vc = ScreenRegistry::instantiateAs<SettingViewController>(SettingViewController::kIdentifier);
         vc->setIsTest(isTest);
         if (d) vc->setDelegate(d);
         env.show(std::make_shared<ui::NavigationController>(vc));
-        vc->tableView()->layoutIfNeeded();
+        vc->tableViewForTesting()->layoutIfNeeded();
         return vc;
     }
     static int rowOf(const SettingViewController& vc, Row row) {
-        const auto& rows = SettingViewController::rowsOf(vc.isTest());
+        const auto& rows = SettingViewController::rowsOf(vc.isTestForTesting());
         return static_cast<int>(std::find(rows.begin(), rows.end(), row) - rows.begin());
     }
     std::shared_ptr<FontSizeViewController> openFontList(SettingViewController& vc) {
-        ui::testing::chooseRow(*vc.tableView(), rowOf(vc, Row::FontSize));
+        ui::testing::chooseRow(*vc.tableViewForTesting(), rowOf(vc, Row::FontSize));
         ui::testing::settle();
         return std::dynamic_pointer_cast<FontSizeViewController>(topOf(vc));
     }
     static std::vector<std::string> checked(FontSizeViewController& list) {
         std::vector<std::string> out;
-        list.tableView()->layoutIfNeeded();
+        list.tableViewForTesting()->layoutIfNeeded();
         for (int r = 0; r < 5; ++r) {
-            auto cell = ui::testing::cellAt(*list.tableView(), r);
+            auto cell = ui::testing::cellAt(*list.tableViewForTesting(), r);
             if (cell->accessoryType() == ui::TableViewCell::AccessoryType::Checkmark) out.push_back(cell->textLabel().text());
         }
         return out;
@@ -49,17 +49,17 @@ protected:
 
 TEST_F(SettingsTest, EachFormShowsItsRowsAndHidesTheOthersControls) {
     auto menu = open(false);
-    EXPECT_EQ(menu->tableView()->numberOfRowsInSection(0), 7);
-    EXPECT_FALSE(menu->chongzuoView().isHidden());
-    EXPECT_FALSE(menu->lab_recover().isHidden());
-    EXPECT_TRUE(menu->hfLabel().isHidden());
-    EXPECT_TRUE(menu->browView().isHidden());
-    EXPECT_EQ(menu->tableView()->rectForRowAtIndexPath({0, 6}).height(), 65);
-    EXPECT_EQ(menu->tableView()->rectForRowAtIndexPath({0, 5}).height(), 44);
+    EXPECT_EQ(menu->tableViewForTesting()->numberOfRowsInSection(0), 7);
+    EXPECT_FALSE(menu->chongzuoViewForTesting().isHidden());
+    EXPECT_FALSE(menu->lab_recoverForTesting().isHidden());
+    EXPECT_TRUE(menu->hfLabelForTesting().isHidden());
+    EXPECT_TRUE(menu->browViewForTesting().isHidden());
+    EXPECT_EQ(menu->tableViewForTesting()->rectForRowAtIndexPath({0, 6}).height(), 65);
+    EXPECT_EQ(menu->tableViewForTesting()->rectForRowAtIndexPath({0, 5}).height(), 44);
     // Row 3 of the menu form: the update check.
     startServer();
     app->setIsReachable(1);
-    ui::testing::chooseRow(*menu->tableView(), 3);
+    ui::testing::chooseRow(*menu->tableViewForTesting(), 3);
     auto& session = app->downSession();
     EXPECT_FALSE(session.boolForKey("isFirstOpenMain"));
     EXPECT_TRUE(session.boolForKey("isEvenMore"));
@@ -68,22 +68,22 @@ TEST_F(SettingsTest, EachFormShowsItsRowsAndHidesTheOthersControls) {
     EXPECT_TRUE(waitFor([&] { return !requestsTo("json/query").empty(); })) << "the update centre is asked";
 
     auto practice = open(true);
-    EXPECT_EQ(practice->tableView()->numberOfRowsInSection(0), 6);
-    EXPECT_TRUE(practice->chongzuoView().isHidden());
-    EXPECT_TRUE(practice->lab_recover().isHidden());
-    EXPECT_TRUE(practice->lab_dataQuota().isHidden());
-    EXPECT_FALSE(practice->hfLabel().isHidden());
-    EXPECT_FALSE(practice->browView().isHidden());
-    EXPECT_EQ(practice->browView().frame(), ui::Rect(0, 5, 320, 60));
-    EXPECT_EQ(practice->tableView()->rectForRowAtIndexPath({0, 5}).height(), 65);
+    EXPECT_EQ(practice->tableViewForTesting()->numberOfRowsInSection(0), 6);
+    EXPECT_TRUE(practice->chongzuoViewForTesting().isHidden());
+    EXPECT_TRUE(practice->lab_recoverForTesting().isHidden());
+    EXPECT_TRUE(practice->lab_dataQuotaForTesting().isHidden());
+    EXPECT_FALSE(practice->hfLabelForTesting().isHidden());
+    EXPECT_FALSE(practice->browViewForTesting().isHidden());
+    EXPECT_EQ(practice->browViewForTesting().frame(), ui::Rect(0, 5, 320, 60));
+    EXPECT_EQ(practice->tableViewForTesting()->rectForRowAtIndexPath({0, 5}).height(), 65);
 
     // Row 3 of the in-practice form: restore.
     defaults().setInteger(1, "isNightMode");
-    practice->switchNightMode().setOn(true);
-    ui::testing::chooseRow(*practice->tableView(), 3);
+    practice->switchNightModeForTesting().setOn(true);
+    ui::testing::chooseRow(*practice->tableViewForTesting(), 3);
     EXPECT_EQ(defaults().objectForKey("isNightMode").intValue(), 0);
-    EXPECT_EQ(practice->lblNightMode().text(), "当前设置：白天");
-    EXPECT_FALSE(practice->switchNightMode().isOn());
+    EXPECT_EQ(practice->lblNightModeForTesting().text(), "当前设置：白天");
+    EXPECT_FALSE(practice->switchNightModeForTesting().isOn());
     EXPECT_EQ(defaults().objectForKey("fontSize").stringValue(), "中号");
     EXPECT_EQ(defaults().objectForKey("browseTime").intValue(), 3);
 }
@@ -114,7 +114,7 @@ TEST_F(SettingsTest, FontSizeTextAndCheckMarkFollowTheStoredName) {
     // A tap stores the row's whole text, rewrites the settings text and moves the check mark.
     auto vc = open(false);
     auto list = openFontList(*vc);
-    ui::testing::chooseRow(*list->tableView(), 3);
+    ui::testing::chooseRow(*list->tableViewForTesting(), 3);
     EXPECT_EQ(defaults().objectForKey("fontSize").stringValue(), "特大");
     EXPECT_EQ(vc->lblFontSize().text(), "当前字体大小为：特大");
     EXPECT_EQ(checked(*list), std::vector<std::string>{"特大"});
@@ -168,21 +168,21 @@ TEST_F(SettingsTest, BrowseTimeReadsEitherFormAndSlidersSnapToWholeSeconds) {
         else
             defaults().setObject(c.stored, "browseTime");
         auto vc = open(true);
-        EXPECT_EQ(vc->timeSlid().value(), c.seconds);
-        EXPECT_EQ(vc->hTimeSlid().value(), c.seconds);
-        EXPECT_EQ(vc->lab_hbrowseTime().text(), "自动浏览时间:" + std::to_string(c.seconds) + "秒");
+        EXPECT_EQ(vc->timeSlidForTesting().value(), c.seconds);
+        EXPECT_EQ(vc->hTimeSlidForTesting().value(), c.seconds);
+        EXPECT_EQ(vc->lab_hbrowseTimeForTesting().text(), "自动浏览时间:" + std::to_string(c.seconds) + "秒");
         EXPECT_EQ(defaults().objectForKey("browseTime"), c.afterLoad);
     }
 
     auto vc = open(false);
-    vc->timeSlid().slideTo(4.6);
-    EXPECT_EQ(vc->timeSlid().value(), 5);
-    EXPECT_EQ(vc->lab_browseTime().text(), "自动浏览时间:5秒");
-    EXPECT_EQ(vc->lab_hbrowseTime().text(), "自动浏览时间:5秒");
+    vc->timeSlidForTesting().slideTo(4.6);
+    EXPECT_EQ(vc->timeSlidForTesting().value(), 5);
+    EXPECT_EQ(vc->lab_browseTimeForTesting().text(), "自动浏览时间:5秒");
+    EXPECT_EQ(vc->lab_hbrowseTimeForTesting().text(), "自动浏览时间:5秒");
     EXPECT_EQ(defaults().objectForKey("browseTime"), Value(5));
-    vc->hTimeSlid().slideTo(7.4);
+    vc->hTimeSlidForTesting().slideTo(7.4);
     EXPECT_EQ(defaults().objectForKey("browseTime"), Value(7));
-    EXPECT_EQ(vc->lab_browseTime().text(), "自动浏览时间:5秒") << "the in-practice slider sets its own text only";
+    EXPECT_EQ(vc->lab_browseTimeForTesting().text(), "自动浏览时间:5秒") << "the in-practice slider sets its own text only";
 }
 
 // Restoring the defaults puts every control of either form back where the stored values now are:
@@ -193,21 +193,21 @@ TEST_F(SettingsTest, RestoreDefaultsPutsEveryControlBack) {
         defaults().setObject(Value("超大"), "fontSize");
         defaults().setInteger(12, "browseTime");
         auto vc = open(isTest);
-        ui::testing::toggle(vc->switchScreenLight());
-        ui::testing::toggle(vc->switchNightMode());
-        ui::testing::slide(isTest ? vc->hTimeSlid() : vc->timeSlid(), 20);
+        ui::testing::toggle(vc->switchScreenLightForTesting());
+        ui::testing::toggle(vc->switchNightModeForTesting());
+        ui::testing::slide(isTest ? vc->hTimeSlidForTesting() : vc->timeSlidForTesting(), 20);
         ASSERT_EQ(defaults().objectForKey("browseTime"), Value(20));
 
-        ui::testing::tap(isTest ? vc->hfLabel() : vc->lab_recover());
+        ui::testing::tap(isTest ? vc->hfLabelForTesting() : vc->lab_recoverForTesting());
         EXPECT_EQ(vc->lblFontSize().text(), "当前字体大小为：中号（默认）");
-        EXPECT_EQ(vc->timeSlid().value(), 3);
-        EXPECT_EQ(vc->hTimeSlid().value(), 3);
-        EXPECT_EQ(vc->lab_browseTime().text(), "自动浏览时间:3秒");
-        EXPECT_EQ(vc->lab_hbrowseTime().text(), "自动浏览时间:3秒");
-        EXPECT_FALSE(vc->switchScreenLight().isOn());
-        EXPECT_FALSE(vc->switchNightMode().isOn());
-        EXPECT_EQ(vc->lblScreenLight().text(), "当前设置：屏幕不常亮");
-        EXPECT_EQ(vc->lblNightMode().text(), "当前设置：白天");
+        EXPECT_EQ(vc->timeSlidForTesting().value(), 3);
+        EXPECT_EQ(vc->hTimeSlidForTesting().value(), 3);
+        EXPECT_EQ(vc->lab_browseTimeForTesting().text(), "自动浏览时间:3秒");
+        EXPECT_EQ(vc->lab_hbrowseTimeForTesting().text(), "自动浏览时间:3秒");
+        EXPECT_FALSE(vc->switchScreenLightForTesting().isOn());
+        EXPECT_FALSE(vc->switchNightModeForTesting().isOn());
+        EXPECT_EQ(vc->lblScreenLightForTesting().text(), "当前设置：屏幕不常亮");
+        EXPECT_EQ(vc->lblNightModeForTesting().text(), "当前设置：白天");
         defaults().reload();  // what was synchronised
         EXPECT_EQ(defaults().objectForKey("fontSize"), Value("中号"));
         EXPECT_EQ(defaults().objectForKey("browseTime"), Value(3));
@@ -219,11 +219,11 @@ TEST_F(SettingsTest, RestoreDefaultsPutsEveryControlBack) {
 TEST_F(SettingsTest, SwitchesWriteAtOnceAndTheDelegateHearsOnEveryDisappearance) {
     auto delegate = std::make_shared<RecordingDelegate>();
     auto vc = open(true, delegate);
-    ui::testing::toggle(vc->switchScreenLight());
-    EXPECT_EQ(vc->lblScreenLight().text(), "当前设置：屏幕常亮");
+    ui::testing::toggle(vc->switchScreenLightForTesting());
+    EXPECT_EQ(vc->lblScreenLightForTesting().text(), "当前设置：屏幕常亮");
     EXPECT_EQ(defaults().objectForKey("isScreenAlwaysLight").intValue(), 1);
-    ui::testing::toggle(vc->switchNightMode());
-    EXPECT_EQ(vc->lblNightMode().text(), "当前设置：夜间");
+    ui::testing::toggle(vc->switchNightModeForTesting());
+    EXPECT_EQ(vc->lblNightModeForTesting().text(), "当前设置：夜间");
     EXPECT_TRUE(defaults().boolForKey("isNightMode"));
     EXPECT_TRUE(delegate->calls.empty());
 
@@ -232,14 +232,14 @@ TEST_F(SettingsTest, SwitchesWriteAtOnceAndTheDelegateHearsOnEveryDisappearance)
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"refreshView", "enableScreenLight:1"}));
     ui::testing::tapBack();
     ui::testing::settle();
-    ui::testing::chooseRow(*vc->tableView(), 4);
+    ui::testing::chooseRow(*vc->tableViewForTesting(), 4);
     ui::testing::settle();
     EXPECT_TRUE(std::dynamic_pointer_cast<NetCounterViewController>(topOf(*vc)));
     EXPECT_EQ(delegate->calls.size(), 4u);
 
     // The menu form has no delegate: leaving tells nobody.
     auto menu = open(false);
-    ui::testing::chooseRow(*menu->tableView(), 0);
+    ui::testing::chooseRow(*menu->tableViewForTesting(), 0);
     ui::testing::settle();
     EXPECT_EQ(delegate->calls.size(), 4u);
 }
@@ -264,10 +264,10 @@ TEST_F(SettingsTest, TrafficShowsKilobytesUpTo1024AndMegabytesAbove) {
     defaults().setBool(true, "isEnable3gdown");
     auto vc = showInNavigation<NetCounterViewController>("netCounter");
     EXPECT_EQ(vc->title(), "流量统计");
-    EXPECT_EQ(vc->lblDayCount().text(), "1.00 MB");
-    EXPECT_EQ(vc->lblMonCount().text(), "3.00 MB");
-    EXPECT_TRUE(vc->switchEnable3gdown().isOn());
-    ui::testing::toggle(vc->switchEnable3gdown());
+    EXPECT_EQ(vc->lblDayCountForTesting().text(), "1.00 MB");
+    EXPECT_EQ(vc->lblMonCountForTesting().text(), "3.00 MB");
+    EXPECT_TRUE(vc->switchEnable3gdownForTesting().isOn());
+    ui::testing::toggle(vc->switchEnable3gdownForTesting());
     EXPECT_FALSE(defaults().boolForKey("isEnable3gdown"));
 }
 

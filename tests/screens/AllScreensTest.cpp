@@ -202,8 +202,8 @@ const std::map<std::string, Opener>& openers() {
         {"examGuideContent",
          {"an article row of the exam guide: the entry, whose title it shows", Shown::Pushed,
           as<ExamGuideContentViewController>([](ExamGuideContentViewController& vc) {
-              vc.rowValue = os::Value::object({{"InfoID", "001"}, {"Title", "考试简介"}});
-              vc.softName = "quenlowcore";
+              vc.setUp({.rowValue = os::Value::object({{"InfoID", "001"}, {"Title", "考试简介"}}),
+                        .softName = "quenlowcore"});
           })}},
         {"fastLearnDetail",
          {"a chapter row of fastLearnList: the chapter, its name the title", Shown::Pushed,
@@ -215,13 +215,13 @@ const std::map<std::string, Opener>& openers() {
           as<LearnWordViewController>([](LearnWordViewController& vc) {
               auto lists = EdictionaryDAO().getWordArr();
               vc.setWordArr(lists[WordLists::kBbGradeArr]);
-              vc.setWordModule(1);
+              vc.setWordModule(WordModule::Essential);
               vc.setTitle("必备单词");
           })}},
         {"wordMemory",
          {"the dictionary home's 单词记忆: the word lists; the user starts past the hint", Shown::Pushed,
           as<WordMemoryViewController>([](WordMemoryViewController& vc) {
-              vc.wordModule = 5;
+              vc.setWordModule(WordModule::Drill);
               vc.setTarnwellDictionary(EdictionaryDAO().getWordArr());
           }),
           [](ui::ViewController&) { t::tap("开始"); }}},
@@ -237,8 +237,7 @@ const std::map<std::string, Opener>& openers() {
         {"softUsingHelpContent",
          {"side menu's 关于软件, its title and page: modal in a navigation controller, under its bar", Shown::Pushed,
           as<SoftUsinghelpContentViewController>([](SoftUsinghelpContentViewController& vc) {
-              vc.navTitle = "关于软件";
-              vc.htmlFileName = "AboutSoft.html";
+              vc.setUp({.htmlFileName = "AboutSoft.html", .navTitle = "关于软件"});
           })}},
         {"examming",
          {"every run's opener: the run (its bar holds 返回 and the options, no title)", Shown::Pushed,
@@ -317,8 +316,7 @@ const std::map<std::string, Opener>& openers() {
         {"wordOption",
          {"the learning screen's option button: an overlay on the window", Shown::Overlay,
           as<WordOptionViewController>([](WordOptionViewController& vc) {
-              vc.wordModule = 1;
-              vc.strOption = "  常用介词";
+              vc.setUp({.wordModule = WordModule::Essential, .strOption = "  常用介词"});
           })}},
         {"imageBrowser",
          {"a picture tap on the answering screen: presented without a bar", Shown::Modal,
