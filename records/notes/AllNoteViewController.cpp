@@ -4,7 +4,6 @@
 #include <set>
 
 #include "core/session/QBHelper.h"
-#include "core/session/QBNetworkHelper.h"
 #include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "platform/os/Bundle.h"
@@ -112,7 +111,7 @@ void AllNoteViewController::buildList() {
     }
     if (!json_.isNone()) noteArray_ = NoteBuilder::getNoteArr(json_, 1, NoteSession::userID());
     rebuildRows();
-    if (json_.isNone() && firstPageFailed_) QBNetworkHelper::hudPrompt(os::Bundle::localizedString("requestFaile"));
+    if (json_.isNone() && firstPageFailed_) kit::toast(kit::failureText(json_));
     if (!loadMoreFooterView_) {
         loadMoreFooterView_ = std::make_shared<LoadMoreFooterView>(ui::Rect{0, 0, myTabelView_->bounds().width(), 40});
         loadMoreFooterView_->setDelegate(self<LoadMoreFooterViewDelegate>());

@@ -5,7 +5,6 @@
 #include "account/AccountSession.h"
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
-#include "core/session/QBNetworkHelper.h"
 #include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "platform/os/Bundle.h"
@@ -175,7 +174,7 @@ void MainNoteViewController::buildList() {
         updatePage_ = 1;
         noteArray_->clear();
         if (!json_.isNone()) *noteArray_ = NoteBuilder::getNoteArr(json_, 1, NoteSession::userID());
-        if (json_.isNone() && firstPageFailed_) QBNetworkHelper::hudPrompt(os::Bundle::localizedString("requestFaile"));
+        if (json_.isNone() && firstPageFailed_) kit::toast(kit::failureText(json_));
     }
     // On return the list is the one the question's notes may have changed; nothing is fetched.
     rebuildRows();
@@ -277,7 +276,7 @@ void MainNoteViewController::deleteNote(int index) {
 
 void MainNoteViewController::didDeleteUserNote(bool ok, const os::Value&) {
     if (!ok) {
-        QBNetworkHelper::hudPrompt("删除失败");
+        kit::toast("删除失败");
         return;
     }
     // The deleted note by its id: rows may have moved since the question was asked.
@@ -298,13 +297,13 @@ void MainNoteViewController::getFTbyAID(int index) {
 
 void MainNoteViewController::didFTbyAID(bool ok, const os::Value& reply) {
     if (!ok) {
-        QBNetworkHelper::hudPrompt(os::Bundle::localizedString("notCaption"));
+        kit::toast(os::Bundle::localizedString("notCaption"));
         return;
     }
     isBack_ = true;
     auto questions = TestBuilder::changeJSonToTestArrayByDB(reply["Body"]);
     if (!questions || questions->empty()) {
-        QBNetworkHelper::hudPrompt(os::Bundle::localizedString("notCaption"));
+        kit::toast(os::Bundle::localizedString("notCaption"));
         return;
     }
     pushExamming(*this, {.testPager = std::make_shared<TestPager>(std::move(*questions)),

@@ -5,7 +5,6 @@
 
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
-#include "core/session/QBNetworkHelper.h"
 #include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "platform/os/Bundle.h"
@@ -162,7 +161,7 @@ void MyNoteViewController::hidekeyboard() {
 void MyNoteViewController::addNote() {
     std::string text = typedText();
     if (text.empty()) {
-        QBNetworkHelper::hudPrompt("笔记不能为空");
+        kit::toast("笔记不能为空");
         return;
     }
     auto screen = allNoteVC_.lock();
@@ -174,10 +173,10 @@ void MyNoteViewController::addNote() {
 
 void MyNoteViewController::didSetUserNoteByID(bool ok, const os::Value&) {
     if (!ok) {
-        QBNetworkHelper::hudPrompt("添加失败");  // the text stays, to be sent again
+        kit::toast("添加失败");  // the text stays, to be sent again
         return;
     }
-    QBNetworkHelper::hudPrompt("添加成功");
+    kit::toast("添加成功");
     auto screen = allNoteVC_.lock();
     myNoteBll_ = std::make_shared<MyNote>();
     myNoteBll_->setDelegate(self<MyNoteDelegate>());
@@ -186,7 +185,7 @@ void MyNoteViewController::didSetUserNoteByID(bool ok, const os::Value&) {
 
 void MyNoteViewController::didGetMyNote(bool ok, const os::Value& reply) {
     if (!ok) {
-        QBNetworkHelper::hudPrompt("笔记未能及时更新");
+        kit::toast("笔记未能及时更新");
         return;
     }
     json_ = MyNote::withoutRepeats(reply["Body"]);
@@ -211,11 +210,11 @@ void MyNoteViewController::deleteNote() {
 
 void MyNoteViewController::didDeleteUserNote(bool ok, const os::Value&) {
     if (!ok) {
-        QBNetworkHelper::hudPrompt("删除失败");
+        kit::toast("删除失败");
         return;
     }
     NoteSession::noteDeleted(currentNote_.NID);
-    QBNetworkHelper::hudPrompt("删除成功");
+    kit::toast("删除成功");
     isOne_ = false;
     json_ = os::Value::array();
     noteArray_.clear();
@@ -239,7 +238,7 @@ void MyNoteViewController::updateNote() {
         auto self = weak.lock();
         if (!self) return;
         self->view()->endEditing(true);
-        QBNetworkHelper::hudPrompt("笔记修改成功");
+        kit::toast("笔记修改成功");
         auto app = QBHelper::getAppdelegate();
         std::string text = app ? app->userSession()["noteText"].stringValue() : std::string();
         std::int64_t newId = app ? app->userSession()["noteID"].intValue() : 0;

@@ -2,7 +2,7 @@
 
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
-#include "core/session/QBNetworkHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
@@ -68,7 +68,7 @@ void UpdateNoteViewController::updateNote() {
     std::erase(bare, ' ');
     if (bare.empty()) {
         view()->endEditing(true);
-        QBNetworkHelper::hudPrompt("内容不能为空");
+        kit::toast("内容不能为空");
         return;
     }
     myNoteBll_ = std::make_shared<MyNote>();
@@ -80,14 +80,14 @@ void UpdateNoteViewController::updateNote() {
 void UpdateNoteViewController::didSetUserNoteByID(bool ok, const os::Value& json) {
     if (!ok) {
         // The overlay stays with what was typed, to be saved again or cancelled.
-        QBNetworkHelper::hudPrompt("修改失败");
+        kit::toast("修改失败");
         return;
     }
     if (auto app = QBHelper::getAppdelegate()) {
         app->userSession().set("noteText", noteTextView_->text());
         app->userSession().set("noteID", json["Message"].stringValue());
     }
-    QBNetworkHelper::hudPrompt("修改成功");
+    kit::toast("修改成功");
     if (cacelBlock_) cacelBlock_();
     close();
 }

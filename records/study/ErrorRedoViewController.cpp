@@ -1,7 +1,6 @@
 #include "records/study/ErrorRedoViewController.h"
 
 #include "core/session/QBHelper.h"
-#include "core/session/QBNetworkHelper.h"
 #include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "platform/os/Bundle.h"
@@ -49,7 +48,7 @@ void ErrorRedoViewController::showRows() {
 
 void ErrorRedoViewController::didSubjectInfoList(bool ok, const Value& json) {
     // Without a reply nothing is known of the wrong answers: "暂无错题" would say there are none.
-    if (json.isNone()) return QBNetworkHelper::hudPrompt(os::Bundle::localizedString("requestFaile"));
+    if (json.isNone()) return kit::toast(kit::failureText(json));
     redoArray = recordrows::categoriesOfSubjects(ok, json);
     showRows();
 }

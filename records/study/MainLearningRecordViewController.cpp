@@ -3,7 +3,6 @@
 #include "core/session/AppDelegate.h"
 #include "core/session/QBAppStatistics.h"
 #include "core/session/QBHelper.h"
-#include "core/session/QBNetworkHelper.h"
 #include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "platform/os/Bundle.h"
@@ -104,7 +103,7 @@ void MainLearningRecordViewController::didFavourInfo(bool ok, const Value& json)
     if (currentRecordType_ != 2) return;  // another tab is shown now
     if (json.isNone()) {
         nilLabel_->setHidden(true);
-        kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("requestFaile"), {"OK"});
+        kit::alert(os::Bundle::localizedString("alertTitle"), kit::failureText(json), {"OK"});
         return;
     }
     recordArray_ = Value::array();
@@ -174,7 +173,7 @@ void MainLearningRecordViewController::didSelectRowAtIndexPath(ui::TableView& tv
 void MainLearningRecordViewController::didSubjectInfoList(bool ok, const Value& json) {
     // Without a reply nothing is known of the categories: a list opened empty would say there are none.
     if (json.isNone()) {
-        QBNetworkHelper::hudPrompt(os::Bundle::localizedString("requestFaile"));
+        kit::toast(kit::failureText(json));
         return;
     }
     openCategories(recordrows::categoriesOfSubjects(ok, json));
@@ -185,7 +184,8 @@ void MainLearningRecordViewController::didGetListToErrorCount(bool ok, const Val
 
 void MainLearningRecordViewController::openBands(bool ok, const Value& json) {
     if (!ok || !json["Body"].isArray()) {
-        QBNetworkHelper::hudPrompt(os::Bundle::localizedString("requestFaile"));
+        // Bands that did not come, or came empty, are told as a failed request: no list opens.
+        kit::toast(kit::failureText(Value()));
         return;
     }
     Value rows = Value::array();

@@ -4,6 +4,7 @@
 
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
+#include "core/session/StudyCodes.h"
 #include "platform/os/PropertyList.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
@@ -35,9 +36,9 @@ Value learningRecords(const std::string& subject) {
 std::string recordTitle(const Value& record) {
     static const char* kModes[] = {"练习模式", "测验模式", "阅读模式"};
     const Value& reply = record["ReplyRecord"];
-    auto mode = reply["ExamingMode"].intValue();
-    std::string name = mode >= 0 && mode <= 2 ? kModes[mode] : "";
-    return "【" + name + "】 " + reply["ChapterName"].stringValue();
+    // The mode the record opens in: practice for one it does not name.
+    auto mode = codeFrom<ExamMode>(reply["ExamingMode"]).value_or(ExamMode::Practice);
+    return std::string("【") + kModes[code(mode)] + "】 " + reply["ChapterName"].stringValue();
 }
 
 std::string recordTime(const Value& record) {

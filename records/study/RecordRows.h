@@ -27,8 +27,8 @@ inline constexpr const char* kByCount = "出错频率";
 // file is missing or is no list; the file is only read.
 os::Value learningRecords(const std::string& subject);
 
-// "【<mode>】 <chapter>" and "yyyy年MM月dd日 HH:mm:ss" of a record; what a short or missing field
-// leaves out stays empty.
+// "【<mode>】 <chapter>" and "yyyy年MM月dd日 HH:mm:ss" of a record; the mode is the one the record
+// opens in (practice when it names none), and what a short or missing field leaves out stays empty.
 std::string recordTitle(const os::Value& record);
 std::string recordTime(const os::Value& record);
 

@@ -1,4 +1,4 @@
-#include "core/session/QBNetworkHelper.h"
+#include "core/session/ScreenKit.h"
 #include "platform/os/PropertyList.h"
 #include "practice/answering/ExammingViewController.h"
 #include "practice/answering/PracticeRecords.h"
@@ -37,7 +37,7 @@ protected:
     template <class T>
     std::shared_ptr<T> open(ui::TableView& table, int row) {
         auto before = nav->topViewController();
-        if (auto shown = env.window().viewWithTag(QBNetworkHelper::kToastTag)) shown->removeFromSuperview();
+        if (auto shown = env.window().viewWithTag(kit::kToastTag)) shown->removeFromSuperview();
         ui::testing::chooseRow(table, row);
         waitFor([&] { return nav->topViewController() != before || !toast().empty(); });
         ui::testing::settle();
@@ -58,7 +58,7 @@ protected:
         overlaysGone();
     }
     // A learning record of the sample bank's questions.
-    static Value record(int mode, const std::string& chapter, const std::string& saveTime,
+    static Value record(const Value& mode, const std::string& chapter, const std::string& saveTime,
                         const std::vector<std::pair<std::string, std::string>>& replies, const std::string& current,
                         const std::string& ids, const std::string& type = "ATEST") {
         Value entries = Value::array();
@@ -273,6 +273,42 @@ TEST_F(HubTest, ARestoreWhoseCurrentQuestionIsGoneOpensAtTheFirstAndFreeTextStay
     ASSERT_TRUE(exam);
     EXPECT_EQ(exam->testPager()->currentTest->reply, "我的译文");
     EXPECT_EQ(exam->testPager()->currentTest->state, Questions::kFreeText);
+}
+
+// A record is the user's file to edit: a mode that is none opens in practice at the first
+// question, and its row names the mode it opens in.
+TEST_F(HubTest, ARecordsModeIsReadCheckedFromItsRowToItsRun) {
+    struct Case {
+        const char* what;
+        Value mode;
+        const char* row;
+        ExamMode opens;
+        bool atSavedQuestion;
+    };
+    const Case cases[] = {
+        {"a number that is no mode", Value(7), "【练习模式】 损坏", ExamMode::Practice, false},
+        {"a text that is no number", Value("x"), "【练习模式】 损坏", ExamMode::Practice, false},
+        {"a mode's number as text", Value("1"), "【测验模式】 损坏", ExamMode::Test, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeRecords(Value::array({Value::object(
+            {{"SoftEName", "quenlowcore"},
+             {"LearningRecordArr",
+              Value::array({record(c.mode, "损坏", "2014-03-02 20:15:00", {{"1", "A"}, {"4", "C"}, {"5", ""}}, "5", "1,4,5")})}})}));
+        auto list = push<LearningRecordViewController>("learningRecord");
+        EXPECT_EQ(rowTextsWithDetail(*list->learningRecordTableView()),
+                  (std::vector<std::string>{std::string(c.row) + "|2014年03月02日 20:15:00"}));
+        auto exam = open<ExammingViewController>(*list->learningRecordTableView(), 0);
+        ASSERT_TRUE(exam);
+        EXPECT_EQ(exam->originalMode(), c.opens);
+        const auto& run = exam->testPager()->testArray;
+        ASSERT_EQ(run.size(), 3u);
+        EXPECT_EQ(exam->testPager()->currentTest, c.atSavedQuestion ? run[2] : run.front());
+        leaveRun();
+        nav->popViewControllerAnimated(false);
+        ui::testing::settle();
+    }
 }
 
 }  // namespace

@@ -1,4 +1,3 @@
-#include "core/session/QBNetworkHelper.h"
 #include "practice/answering/ExammingViewController.h"
 #include "records/study/ErrorRedoDetailViewController.h"
 #include "records/study/MyFavoritesDetailViewController.h"

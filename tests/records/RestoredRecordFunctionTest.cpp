@@ -146,7 +146,8 @@ TEST_F(RestoredRecordFunctionTest, ARecordOpensUnderTheFunctionItKeepsOrUnderNon
         {"a record without its function", Value(), false, false},
         {"a number that is no function", Value(3), false, false},
         {"beyond 32 bits, chapter practice's in its low ones", Value(4294967297LL), false, false},
-        {"a text", Value("2"), false, false},
+        {"a function's number as text", Value("2"), false, true},
+        {"a text that is no number", Value("x"), false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
