@@ -109,14 +109,12 @@ ui::View::Ptr noNotesView(double width, double height) {
     v->setIdentifier("noNotes");
     // In the middle of the list.
     const ui::Rect box{(width - 300) / 2, 50, 300, 48};
-    auto picture = std::make_shared<ui::ImageView>(ui::Image::imageNamed("ic_Notenot_bg"));
+    auto picture = v->add<ui::ImageView>(ui::Image::imageNamed("ic_Notenot_bg"));
     picture->setFrame(box);
-    v->addSubview(picture);
     // The picture's words, for a bundle without the picture.
-    auto words = std::make_shared<ui::Label>(box, "还没有笔记");
+    auto words = v->add<ui::Label>(box, "还没有笔记");
     words->setTextAlignment(ui::TextAlignment::Center);
     words->setTextColor(ui::Color::grayColor());
-    v->addSubview(words);
     return v;
 }
 

@@ -27,11 +27,12 @@ void MainLearningRecordViewController::viewDidLoad() {
     btnView_->setAutoresizingMask(ui::FlexibleWidth);
     const char* titles[] = {"错题重做", "我的收藏", "学习记录"};
     std::shared_ptr<ui::Button>* buttons[] = {&redoBtn_, &myFavBtn_, &learnRecoBtn_};
+    auto weak = weakSelf<MainLearningRecordViewController>();
     for (int i = 0; i < 3; ++i) {
         auto b = btnView_->add<ui::Button>(ui::Button::Type::Custom, ui::Rect(w / 3 * i + 4, 4, w / 3 - 8, kTabHeight - 8));
         b->setTag(i + 1);
         b->setTitle(titles[i]);
-        b->addTarget(weak_from_this(), ui::TouchUpInside,
+        b->addTarget(weak, ui::TouchUpInside,
                      [this](ui::Control& sender) { selectRecord(dynamic_cast<ui::Button*>(&sender)); });
         *buttons[i] = b;
     }
@@ -157,6 +158,7 @@ void MainLearningRecordViewController::didSelectRowAtIndexPath(ui::TableView& tv
     if (rowsOfTab_ != currentRecordType_ || row >= recordArray_.size()) return;
     const Value& r = recordArray_.at(row);
     if (currentRecordType_ == 1) {
+        if (!kit::reachableOrAlert()) return;
         selectType_ = r.stringValue();
         wrongRedoBll_ = std::make_shared<WrongRedo>();
         wrongRedoBll_->setDelegate(self<WrongRedoDelegate>());
@@ -196,8 +198,6 @@ void MainLearningRecordViewController::openBands(bool ok, const Value& json) {
 void MainLearningRecordViewController::openCategories(const Value& rows) {
     auto list = ScreenRegistry::instantiateAs<ErrorRedoViewController>(ErrorRedoViewController::kIdentifier);
     if (!list) return;
-    list->redoArray = rows;
-    list->redoCategory = selectType_;
-    list->softName = softName_;
+    list->setUp({.redoArray = rows, .redoCategory = selectType_, .softName = softName_});
     ScreenRegistry::push(*this, list);
 }

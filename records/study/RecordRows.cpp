@@ -92,16 +92,14 @@ void fillQuestionCell(ui::TableViewCell& cell, const Value& row, double x, doubl
     auto subviews = content->subviews();  // removing changes the list
     for (auto& sub : subviews)
         if (sub->tag() == kQuestionLabelTag) sub->removeFromSuperview();
-    auto title = std::make_shared<ui::Label>(ui::Rect(x, 10, 0, 0));
+    auto title = content->add<ui::Label>(ui::Rect(x, 10, 0, 0));
+    title->setTag(kQuestionLabelTag);
     QBHelper::setLabel(*title, row["Title"].stringValue(), kQuestionFont, width);
     title->setTextColor(ui::Color::blackColor());
-    auto answer = std::make_shared<ui::Label>(ui::Rect(x, 10 + title->frame().height(), 0, 0));
+    auto answer = content->add<ui::Label>(ui::Rect(x, 10 + title->frame().height(), 0, 0));
+    answer->setTag(kQuestionLabelTag);
     QBHelper::setLabel(*answer, "答案：" + row["AnswerText"].stringValue(), kQuestionFont, width);
     answer->setTextColor(ui::Color::rgb255(5, 105, 5));
-    for (const auto& l : {title, answer}) {
-        l->setTag(kQuestionLabelTag);
-        content->addSubview(l);
-    }
 }
 
 double questionRowHeight(const Value& row, double width) {

@@ -68,18 +68,4 @@ using PagingAction = std::function<void(ui::BarButtonItem&)>;
 PagingBar addPagingBar(ui::View& view, const std::string& identifier, PagingAction fastPaging, PagingAction previousPage,
                        PagingAction nextPage, PagingAction browsePage);
 
-// A bar item's action that runs a screen's method while the screen lives.
-template <class Screen>
-PagingAction whileAlive(const std::weak_ptr<Screen>& screen, void (Screen::*method)()) {
-    return [screen, method](ui::BarButtonItem&) {
-        if (auto self = screen.lock()) ((*self).*method)();
-    };
-}
-// The bar for a screen with fastPaging, previousPage, nextPage and browsePage.
-template <class Screen>
-PagingBar addPagingBar(ui::View& view, const std::string& identifier, const std::weak_ptr<Screen>& screen) {
-    return addPagingBar(view, identifier, whileAlive(screen, &Screen::fastPaging), whileAlive(screen, &Screen::previousPage),
-                        whileAlive(screen, &Screen::nextPage), whileAlive(screen, &Screen::browsePage));
-}
-
 }  // namespace recordrows

@@ -87,10 +87,10 @@ protected:
         auto hub = std::dynamic_pointer_cast<MainLearningRecordViewController>(top());
         EXPECT_TRUE(hub) << "no records hub";
         if (!hub) return nullptr;
-        ui::testing::tap(*hub->learnRecoBtn());
+        ui::testing::tap(*hub->learnRecoBtnForTesting());
         ui::testing::settle();
-        EXPECT_EQ(hub->recordTableView()->numberOfRowsInSection(0), 1);
-        ui::testing::chooseRow(*hub->recordTableView(), 0);
+        EXPECT_EQ(hub->recordTableViewForTesting()->numberOfRowsInSection(0), 1);
+        ui::testing::chooseRow(*hub->recordTableViewForTesting(), 0);
         return run();
     }
     static std::filesystem::path recordsFile() { return learning::userFile(QBHelper::learningRecordSavePath(), "demo"); }
