@@ -27,9 +27,9 @@ public:
 
     // Set by the screen before the view loads.
     struct Setup {
-        os::Value json = os::Value::array();             // the user's notes on the question
-        std::weak_ptr<AllNoteViewController> allNoteVC;  // the screen whose first row this is
-        bool isOne = false;                              // built with the screen: no reload asked
+        os::Value json = os::Value::array();               // the user's notes on the question
+        std::weak_ptr<AllNoteViewController> allNoteVC{};  // the screen whose first row this is
+        bool isOne = false;                                // built with the screen: no reload asked
     };
     void setUp(Setup setup);
 
