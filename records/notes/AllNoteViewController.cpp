@@ -4,7 +4,6 @@
 #include <set>
 
 #include "core/session/QBHelper.h"
-#include "core/session/QBNetworkHelper.h"
 #include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "platform/os/Bundle.h"
@@ -45,21 +44,16 @@ void AllNoteViewController::viewDidLoad() {
 void AllNoteViewController::makeTemplate() {
     const double w = myTabelView_->bounds().width();
     contentView_ = std::make_shared<ui::View>(ui::Rect{0, 5, w, 60});
-    otherView_ = std::make_shared<ui::View>(ui::Rect{0, 0, w, 26});
-    nameLabel_ = std::make_shared<ui::Label>(ui::Rect{10, 4, 160, 20});
+    otherView_ = contentView_->add<ui::View>(ui::Rect{0, 0, w, 26});
+    nameLabel_ = otherView_->add<ui::Label>(ui::Rect{10, 4, 160, 20});
     nameLabel_->setFont(ui::Font::fontWithName("Helvetica", 14));
     nameLabel_->setTextColor(ui::Color::rgb255(54, 107, 166));
-    timeLabel_ = std::make_shared<ui::Label>(ui::Rect{w - 150, 4, 140, 20});
+    timeLabel_ = otherView_->add<ui::Label>(ui::Rect{w - 150, 4, 140, 20});
     timeLabel_->setFont(ui::Font::fontWithName("Helvetica", 12));
     timeLabel_->setTextColor(ui::Color::grayColor());
     timeLabel_->setTextAlignment(ui::TextAlignment::Right);
-    otherView_->addSubview(nameLabel_);
-    otherView_->addSubview(timeLabel_);
-    testView_ = std::make_shared<ui::View>(ui::Rect{0, 26, w, 30});
-    testLabel_ = std::make_shared<ui::Label>(ui::Rect{10, 4, w - 20, 20});
-    testView_->addSubview(testLabel_);
-    contentView_->addSubview(otherView_);
-    contentView_->addSubview(testView_);
+    testView_ = contentView_->add<ui::View>(ui::Rect{0, 26, w, 30});
+    testLabel_ = testView_->add<ui::Label>(ui::Rect{10, 4, w - 20, 20});
 }
 
 ui::View::Ptr AllNoteViewController::rowView(const Note& note, size_t index) {
@@ -74,10 +68,9 @@ ui::View::Ptr AllNoteViewController::rowView(const Note& note, size_t index) {
     contentView_->setFrame({0, 5, w, testView_->frame().maxY()});
     auto row = contentView_->copyView();
     if (index >= 1) {
-        auto line = std::make_shared<ui::View>(ui::Rect{0, 0, w, 1});
+        auto line = row->add<ui::View>(ui::Rect{0, 0, w, 1});
         line->setTag(kSeparatorTag);
         line->setBackgroundColor(ui::Color::rgb255(224, 224, 224));
-        row->addSubview(line);
     }
     return row;
 }
@@ -103,16 +96,14 @@ void AllNoteViewController::buildList() {
     myNoteVC_ = ScreenRegistry::instantiateAs<MyNoteViewController>(MyNoteViewController::kIdentifier);
     viewArr_.clear();
     if (myNoteVC_) {
-        myNoteVC_->setJson(myNoteJson_);
-        myNoteVC_->setAllNoteVC(self<AllNoteViewController>());
-        myNoteVC_->setIsOne(true);
+        myNoteVC_->setUp({.json = myNoteJson_, .allNoteVC = weakSelf<AllNoteViewController>(), .isOne = true});
         auto own = myNoteVC_->view();
         own->setFrame({0, 5, myTabelView_->bounds().width(), myNoteVC_->rowHeight()});
         viewArr_.push_back(own);
     }
     if (!json_.isNone()) noteArray_ = NoteBuilder::getNoteArr(json_, 1, NoteSession::userID());
     rebuildRows();
-    if (json_.isNone() && firstPageFailed_) QBNetworkHelper::hudPrompt(os::Bundle::localizedString("requestFaile"));
+    if (json_.isNone() && firstPageFailed_) kit::toast(kit::failureText(json_));
     if (!loadMoreFooterView_) {
         loadMoreFooterView_ = std::make_shared<LoadMoreFooterView>(ui::Rect{0, 0, myTabelView_->bounds().width(), 40});
         loadMoreFooterView_->setDelegate(self<LoadMoreFooterViewDelegate>());

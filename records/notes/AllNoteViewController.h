@@ -40,14 +40,14 @@ public:
     // The own-note row says its note was deleted.
     void setIsDelete(bool on) { isDelete_ = on; }
 
-    const std::vector<Note>& noteArray() const { return noteArray_; }  // note i is row i + 1
-    const std::vector<ui::View::Ptr>& viewArr() const { return viewArr_; }
-    int nextPage() const { return nextPage_; }        // pages listed
-    bool isNextPage() const { return isNextPage_; }   // a load-more under way
-    int isFirstView() const { return isFirstView_; }  // 1 until both first replies are in
-    const std::shared_ptr<MyNoteViewController>& myNoteVC() const { return myNoteVC_; }
-    const std::shared_ptr<LoadMoreFooterView>& loadMoreFooterView() const { return loadMoreFooterView_; }
-    const std::shared_ptr<ui::TableView>& myTabelView() const { return myTabelView_; }
+    const std::vector<Note>& noteArrayForTesting() const { return noteArray_; }  // note i is row i + 1
+    const std::vector<ui::View::Ptr>& viewArrForTesting() const { return viewArr_; }
+    int nextPageForTesting() const { return nextPage_; }        // pages listed
+    bool isNextPageForTesting() const { return isNextPage_; }   // a load-more under way
+    int isFirstViewForTesting() const { return isFirstView_; }  // 1 until both first replies are in
+    const std::shared_ptr<MyNoteViewController>& myNoteVCForTesting() const { return myNoteVC_; }
+    const std::shared_ptr<LoadMoreFooterView>& loadMoreFooterViewForTesting() const { return loadMoreFooterView_; }
+    const std::shared_ptr<ui::TableView>& myTabelViewForTesting() const { return myTabelView_; }
     // The question and subject of this screen, read from the session when its view loaded.
     const std::string& questionID() const { return question_; }
 

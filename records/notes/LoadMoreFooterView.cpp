@@ -8,7 +8,7 @@ constexpr double kFlipTime = 0.18;
 
 LoadMoreFooterView::LoadMoreFooterView(ui::Rect frame) : ui::View(frame) {
     setAutoresizingMask(ui::FlexibleWidth);
-    statusLabel_ = std::make_shared<ui::Label>(ui::Rect{0, 12, frame.width(), 20});
+    statusLabel_ = add<ui::Label>(ui::Rect{0, 12, frame.width(), 20});
     statusLabel_->setAutoresizingMask(ui::FlexibleWidth);
     statusLabel_->setFont(ui::Font::boldSystemFontOfSize(13));
     statusLabel_->setTextColor(ui::Color::white(0.3));
@@ -16,14 +16,11 @@ LoadMoreFooterView::LoadMoreFooterView(ui::Rect frame) : ui::View(frame) {
     statusLabel_->setShadowOffset({0, 1});
     statusLabel_->setBackgroundColor(ui::Color::clearColor());
     statusLabel_->setTextAlignment(ui::TextAlignment::Center);
-    addSubview(statusLabel_);
     // The arrow has no picture; it only turns.
-    arrow_ = std::make_shared<ui::View>(ui::Rect{25, 0, 30, 55});
+    arrow_ = add<ui::View>(ui::Rect{25, 0, 30, 55});
     arrow_->setContentMode(ui::ContentMode::ScaleAspectFit);
-    addSubview(arrow_);
-    activity_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::Gray);
+    activity_ = add<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::Gray);
     activity_->setFrame({25, 22, 20, 20});
-    addSubview(activity_);
     setState(kNormal);
 }
 

@@ -5,7 +5,6 @@
 #include "account/AccountSession.h"
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
-#include "core/session/QBNetworkHelper.h"
 #include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "platform/os/Bundle.h"
@@ -21,12 +20,12 @@
 
 namespace {
 
-constexpr double kHeaderBottom = 64 + 80;
+constexpr double kHeaderHeight = 80;  // the user's photo and name, below the bars
 constexpr int kTextTag = 101, kOptionsTag = 102, kOptionButtonTag = 103, kEditTag = 104, kDeleteTag = 105;
 const ui::Color kStrip = ui::Color::rgb255(67, 67, 67);
 
-std::shared_ptr<ui::Button> stripButton(const std::string& title, ui::Rect frame, int tag) {
-    auto b = std::make_shared<ui::Button>(ui::Button::Type::Custom, frame);
+std::shared_ptr<ui::Button> addStripButton(ui::View& strip, const std::string& title, ui::Rect frame, int tag) {
+    auto b = strip.add<ui::Button>(ui::Button::Type::Custom, frame);
     b->setTitle(title);
     b->setTitleColor(ui::Color::whiteColor());
     b->setTag(tag);
@@ -43,23 +42,20 @@ void MainNoteViewController::viewDidLoad() {
     subject_ = NoteSession::subject();
 
     // The header: the user's photo and name.
-    logoView_ = std::make_shared<ui::View>(kit::contentStrip(*v, 80));
+    logoView_ = v->add<ui::View>(kit::contentStrip(*v, kHeaderHeight));
     logoView_->setBackgroundColor(kStrip);
-    v->addSubview(logoView_);
     auto app = QBHelper::getAppdelegate();
     os::Value user = app ? app->userSession()["userInfo"] : os::Value();
     std::string nick = user["NickName"].stringValue(), name = user["UserName"].stringValue();
     ui::Image::Ptr picture = AccountSession::headPhoto(name);
-    headImageView_ = std::make_shared<ui::ImageView>(picture ? picture : ui::Image::imageNamed("defalut_userheader"));
+    headImageView_ = logoView_->add<ui::ImageView>(picture ? picture : ui::Image::imageNamed("defalut_userheader"));
     headImageView_->setFrame({15, 10, 60, 60});
     headImageView_->setCornerRadius(6);
-    logoView_->addSubview(headImageView_);
-    nameLable_ = std::make_shared<ui::Label>(ui::Rect{90, 28, 220, 24}, kit::shownText(nick.empty() ? name : nick));
+    nameLable_ = logoView_->add<ui::Label>(ui::Rect{90, 28, 220, 24}, kit::shownText(nick.empty() ? name : nick));
     nameLable_->setTextColor(ui::Color::whiteColor());
     nameLable_->setFont(ui::Font::boldSystemFontOfSize(17));
-    logoView_->addSubview(nameLable_);
 
-    myTableView_ = v->add<ui::TableView>(ui::Rect{0, kHeaderBottom, v->bounds().width(), v->bounds().height() - kHeaderBottom});
+    myTableView_ = v->add<ui::TableView>(kit::contentFrame(*v).inset({kHeaderHeight, 0, 0, 0}));
     myTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     myTableView_->setIdentifier("mainNoteTable");
     myTableView_->separatorStyle = ui::TableView::SeparatorStyle::None;
@@ -81,43 +77,33 @@ void MainNoteViewController::viewWillAppear(bool) {
 void MainNoteViewController::makeTemplate() {
     const double w = myTableView_->bounds().width(), noteWidth = w - 65;
     contentView_ = std::make_shared<ui::View>(ui::Rect{0, 5, w, 100});
-    timeView_ = std::make_shared<ui::View>(ui::Rect{5, 0, 50, 50});
-    monthLabel_ = std::make_shared<ui::Label>(ui::Rect{0, 0, 50, 20});
+    timeView_ = contentView_->add<ui::View>(ui::Rect{5, 0, 50, 50});
+    monthLabel_ = timeView_->add<ui::Label>(ui::Rect{0, 0, 50, 20});
     monthLabel_->setFont(ui::Font::fontWithName("Helvetica", 12));
     monthLabel_->setTextAlignment(ui::TextAlignment::Center);
-    dayLabel_ = std::make_shared<ui::Label>(ui::Rect{0, 20, 50, 28});
+    dayLabel_ = timeView_->add<ui::Label>(ui::Rect{0, 20, 50, 28});
     dayLabel_->setFont(ui::Font::boldSystemFontOfSize(22));
     dayLabel_->setTextAlignment(ui::TextAlignment::Center);
-    timeView_->addSubview(monthLabel_);
-    timeView_->addSubview(dayLabel_);
-    todayLabel_ = std::make_shared<ui::Label>(ui::Rect{2, 0, 56, 20});
+    todayLabel_ = contentView_->add<ui::Label>(ui::Rect{2, 0, 56, 20});
     todayLabel_->setFont(ui::Font::fontWithName("Helvetica", 12));
     todayLabel_->setTextColor(ui::Color::grayColor());
-    contentView_->addSubview(timeView_);
-    contentView_->addSubview(todayLabel_);
 
-    noteView_ = std::make_shared<ui::View>(ui::Rect{60, 0, noteWidth, 100});
-    testView_ = std::make_shared<ui::View>(ui::Rect{0, 0, noteWidth, 60});
+    noteView_ = contentView_->add<ui::View>(ui::Rect{60, 0, noteWidth, 100});
+    testView_ = noteView_->add<ui::View>(ui::Rect{0, 0, noteWidth, 60});
     testView_->setBackgroundColor(ui::Color::rgb255(226, 226, 226));
     testView_->setTag(kTextTag);
-    xianBtn_ = std::make_shared<ui::View>(ui::Rect{0, 0, noteWidth, 4});
+    xianBtn_ = testView_->add<ui::View>(ui::Rect{0, 0, noteWidth, 4});
     xianBtn_->setBackgroundColor(ui::Color::rgb255(54, 107, 166));
     xianBtn_->setUserInteractionEnabled(false);
-    noteLabel_ = std::make_shared<ui::Label>(ui::Rect{10, 14, noteWidth - 20, 20});
-    testView_->addSubview(xianBtn_);
-    testView_->addSubview(noteLabel_);
-    showOptionView_ = std::make_shared<ui::View>(ui::Rect{0, 65, noteWidth, 30});
+    noteLabel_ = testView_->add<ui::Label>(ui::Rect{10, 14, noteWidth - 20, 20});
+    showOptionView_ = noteView_->add<ui::View>(ui::Rect{0, 65, noteWidth, 30});
     showOptionView_->setBackgroundColor(kStrip);
-    showOptionView_->addSubview(stripButton("选项", {noteWidth - 60, 0, 60, 30}, kOptionButtonTag));
-    optionsView_ = std::make_shared<ui::View>(ui::Rect{noteWidth - 180, 0, 120, 30});
+    addStripButton(*showOptionView_, "选项", {noteWidth - 60, 0, 60, 30}, kOptionButtonTag);
+    optionsView_ = showOptionView_->add<ui::View>(ui::Rect{noteWidth - 180, 0, 120, 30});
     optionsView_->setBackgroundColor(kStrip);
     optionsView_->setTag(kOptionsTag);
-    optionsView_->addSubview(stripButton("编辑", {0, 0, 60, 30}, kEditTag));
-    optionsView_->addSubview(stripButton("删除", {60, 0, 60, 30}, kDeleteTag));
-    showOptionView_->addSubview(optionsView_);
-    noteView_->addSubview(testView_);
-    noteView_->addSubview(showOptionView_);
-    contentView_->addSubview(noteView_);
+    addStripButton(*optionsView_, "编辑", {0, 0, 60, 30}, kEditTag);
+    addStripButton(*optionsView_, "删除", {60, 0, 60, 30}, kDeleteTag);
 }
 
 ui::View::Ptr MainNoteViewController::rowView(const Note& note, int index) {
@@ -138,17 +124,19 @@ ui::View::Ptr MainNoteViewController::rowView(const Note& note, int index) {
     contentView_->setFrame({0, 5, w, noteView_->frame().maxY() + 5});
 
     auto row = contentView_->copyView();
-    std::weak_ptr<ViewController> owner = weak_from_this();
+    auto weak = weakSelf<MainNoteViewController>();
     auto control = [&](int tag, void (MainNoteViewController::*action)(int)) {
         if (auto b = std::dynamic_pointer_cast<ui::Control>(row->viewWithTag(tag)))
-            b->addTarget(owner, ui::TouchUpInside, [this, action, index](ui::Control&) { (this->*action)(index); });
+            b->addTarget(weak, ui::TouchUpInside, [weak, action, index](ui::Control&) {
+                if (auto self = weak.lock()) ((*self).*action)(index);
+            });
     };
     control(kOptionButtonTag, &MainNoteViewController::showOption);
     control(kEditTag, &MainNoteViewController::updateNote);
     control(kDeleteTag, &MainNoteViewController::deleteNote);
     if (auto text = row->viewWithTag(kTextTag))
-        text->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([this, owner, index](ui::GestureRecognizer&) {
-            if (owner.lock()) getFTbyAID(index);
+        text->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak, index](ui::GestureRecognizer&) {
+            if (auto self = weak.lock()) self->getFTbyAID(index);
         }));
     return row;
 }
@@ -175,7 +163,7 @@ void MainNoteViewController::buildList() {
         updatePage_ = 1;
         noteArray_->clear();
         if (!json_.isNone()) *noteArray_ = NoteBuilder::getNoteArr(json_, 1, NoteSession::userID());
-        if (json_.isNone() && firstPageFailed_) QBNetworkHelper::hudPrompt(os::Bundle::localizedString("requestFaile"));
+        if (json_.isNone() && firstPageFailed_) kit::toast(kit::failureText(json_));
     }
     // On return the list is the one the question's notes may have changed; nothing is fetched.
     rebuildRows();
@@ -247,15 +235,13 @@ void MainNoteViewController::updateNote(int index) {
     auto vc = ScreenRegistry::instantiateAs<UpdateNoteViewController>(UpdateNoteViewController::kIdentifier);
     if (!vc) return;
     auto weak = weakSelf<MainNoteViewController>();
-    vc->setNoteStr(note.noteStr.value_or(""));
-    vc->setUnID(note.NID);
-    vc->setCacelBlock([weak, page = note.indexPage] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->view()->endEditing(true);
-        // The page of the edited note, again: the reply replaces that page's rows.
-        NoteRows::requestPage(self->self<NoteRows::PageDelegate>(), self->subject_, "", page, false);
-    });
+    vc->setUp({.noteStr = note.noteStr.value_or(""), .unID = note.NID, .cacelBlock = [weak, page = note.indexPage] {
+                   if (auto self = weak.lock()) {
+                       self->view()->endEditing(true);
+                       // The page of the edited note, again: the reply replaces that page's rows.
+                       NoteRows::requestPage(self->self<NoteRows::PageDelegate>(), self->subject_, "", page, false);
+                   }
+               }});
     updateNoteVC_ = vc;
     vc->show();
 }
@@ -264,20 +250,21 @@ void MainNoteViewController::deleteNote(int index) {
     if (index < 0 || static_cast<size_t>(index) >= noteArray_->size()) return;
     updateRow_ = index;
     std::int64_t id = (*noteArray_)[static_cast<size_t>(index)].NID;
-    std::weak_ptr<ViewController> owner = weak_from_this();
+    auto weak = weakSelf<MainNoteViewController>();
     kit::alert(os::Bundle::localizedString("alertTitle"), "您确定删除该笔记吗？", {"取消"},
-               {kit::AlertButton("确定", [this, owner, id] {
-                   if (!owner.lock()) return;
-                   currentUID_ = id;
-                   auto client = std::make_shared<MyNote>();
-                   client->setDelegate(self<MyNoteDelegate>());
-                   client->deleteUserNote(id, subject_);
+               {kit::AlertButton("确定", [weak, id] {
+                   if (auto self = weak.lock()) {
+                       self->currentUID_ = id;
+                       auto client = std::make_shared<MyNote>();
+                       client->setDelegate(self->self<MyNoteDelegate>());
+                       client->deleteUserNote(id, self->subject_);
+                   }
                })});
 }
 
 void MainNoteViewController::didDeleteUserNote(bool ok, const os::Value&) {
     if (!ok) {
-        QBNetworkHelper::hudPrompt("删除失败");
+        kit::toast("删除失败");
         return;
     }
     // The deleted note by its id: rows may have moved since the question was asked.
@@ -298,13 +285,13 @@ void MainNoteViewController::getFTbyAID(int index) {
 
 void MainNoteViewController::didFTbyAID(bool ok, const os::Value& reply) {
     if (!ok) {
-        QBNetworkHelper::hudPrompt(os::Bundle::localizedString("notCaption"));
+        kit::toast(os::Bundle::localizedString("notCaption"));
         return;
     }
     isBack_ = true;
     auto questions = TestBuilder::changeJSonToTestArrayByDB(reply["Body"]);
     if (!questions || questions->empty()) {
-        QBNetworkHelper::hudPrompt(os::Bundle::localizedString("notCaption"));
+        kit::toast(os::Bundle::localizedString("notCaption"));
         return;
     }
     pushExamming(*this, {.testPager = std::make_shared<TestPager>(std::move(*questions)),

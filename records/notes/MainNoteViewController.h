@@ -31,23 +31,18 @@ public:
     static constexpr const char* kIdentifier = "mainNote";
 
     // The notes listed, note i in row i + 1.
-    const std::vector<Note>& noteArray() const { return *noteArray_; }
-    int nextPage() const { return nextPage_; }                 // pages listed
-    bool isNextPage() const { return isNextPage_; }            // a load-more under way
-    bool isFirstInToView() const { return isFirstInToView_; }  // the first page not in yet
+    const std::vector<Note>& noteArrayForTesting() const { return *noteArray_; }
+    int nextPageForTesting() const { return nextPage_; }                 // pages listed
+    bool isNextPageForTesting() const { return isNextPage_; }            // a load-more under way
+    bool isFirstInToViewForTesting() const { return isFirstInToView_; }  // the first page not in yet
     // The edit overlay opened last.
-    const std::shared_ptr<UpdateNoteViewController>& updateNoteVC() const { return updateNoteVC_; }
-    const std::shared_ptr<ui::TableView>& myTableView() const { return myTableView_; }
-    const std::shared_ptr<ui::Label>& nameLable() const { return nameLable_; }
-    const std::shared_ptr<ui::ImageView>& headImageView() const { return headImageView_; }
+    const std::shared_ptr<UpdateNoteViewController>& updateNoteVCForTesting() const { return updateNoteVC_; }
+    const std::shared_ptr<ui::TableView>& myTableViewForTesting() const { return myTableView_; }
+    const std::shared_ptr<ui::Label>& nameLableForTesting() const { return nameLable_; }
+    const std::shared_ptr<ui::ImageView>& headImageViewForTesting() const { return headImageView_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    // The row controls, by the note's index in noteArray; showOption with -1 hides every strip.
-    void showOption(int index);
-    void updateNote(int index);
-    void deleteNote(int index);
-    void getFTbyAID(int index);
 
     void didGetMyNotes(bool ok, const os::Value& json) override;  // the first page
     void didGetPage(bool ok, const os::Value& json, int page, bool loadMore) override;
@@ -63,6 +58,11 @@ public:
     void scrollViewDidEndDragging(ui::ScrollView& sv, bool willDecelerate) override;
 
 private:
+    // The row controls, by the note's index in noteArray; showOption with -1 hides every strip.
+    void showOption(int index);
+    void updateNote(int index);
+    void deleteNote(int index);
+    void getFTbyAID(int index);
     void GetMyNotes(int page);
     void buildList();
     void rebuildRows();

@@ -5,7 +5,6 @@
 
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
-#include "core/session/QBNetworkHelper.h"
 #include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "platform/os/Bundle.h"
@@ -20,14 +19,20 @@ namespace {
 const ui::Color kStrip = ui::Color::rgb255(67, 67, 67);
 const ui::Color kOrange = ui::Color::rgb255(255, 140, 0);
 
-std::shared_ptr<ui::Button> stripButton(const std::string& title, ui::Rect frame) {
-    auto b = std::make_shared<ui::Button>(ui::Button::Type::Custom, frame);
+std::shared_ptr<ui::Button> addStripButton(ui::View& strip, const std::string& title, ui::Rect frame) {
+    auto b = strip.add<ui::Button>(ui::Button::Type::Custom, frame);
     b->setTitle(title);
     b->setTitleColor(ui::Color::whiteColor());
     return b;
 }
 
 }  // namespace
+
+void MyNoteViewController::setUp(Setup setup) {
+    json_ = std::move(setup.json);
+    allNoteVC_ = std::move(setup.allNoteVC);
+    isOne_ = setup.isOne;
+}
 
 void MyNoteViewController::viewDidLoad() {
     auto v = view();
@@ -36,47 +41,36 @@ void MyNoteViewController::viewDidLoad() {
     const double w = v->bounds().width();
     v->setFrame({0, 0, w, 200});
     v->setBackgroundColor(ui::Color::whiteColor());
-    std::weak_ptr<ViewController> owner = weak_from_this();
+    auto weak = weakSelf<MyNoteViewController>();
     currentNote_ = Note();
 
-    titleView_ = std::make_shared<ui::View>(ui::Rect{0, 0, w, 30});
+    titleView_ = v->add<ui::View>(ui::Rect{0, 0, w, 30});
     titleView_->setBackgroundColor(kStrip);
-    auto title = std::make_shared<ui::Label>(ui::Rect{10, 5, 200, 20}, "我的笔记");
+    auto title = titleView_->add<ui::Label>(ui::Rect{10, 5, 200, 20}, "我的笔记");
     title->setTextColor(ui::Color::whiteColor());
     title->setFont(ui::Font::fontWithName("Helvetica", 14));
-    titleView_->addSubview(title);
-    v->addSubview(titleView_);
 
-    contentView_ = std::make_shared<ui::View>(ui::Rect{0, 30, w, 150});
-    noteView_ = std::make_shared<ui::View>(ui::Rect{5, 5, w - 10, 100});
+    contentView_ = v->add<ui::View>(ui::Rect{0, 30, w, 150});
+    noteView_ = contentView_->add<ui::View>(ui::Rect{5, 5, w - 10, 100});
     noteView_->setBackgroundColor(ui::Color::rgb255(240, 240, 240));
-    timeLabel_ = std::make_shared<ui::Label>(ui::Rect{10, 4, w - 30, 16});
+    timeLabel_ = noteView_->add<ui::Label>(ui::Rect{10, 4, w - 30, 16});
     timeLabel_->setFont(ui::Font::fontWithName("Helvetica", 12));
     timeLabel_->setTextColor(ui::Color::grayColor());
     timeLabel_->setTextAlignment(ui::TextAlignment::Right);
-    noteLabel_ = std::make_shared<ui::Label>(ui::Rect{10, 20, w - 30, 20});
-    noteView_->addSubview(timeLabel_);
-    noteView_->addSubview(noteLabel_);
-    contentView_->addSubview(noteView_);
-    showOptionView_ = std::make_shared<ui::View>(ui::Rect{0, 110, w, 30});
+    noteLabel_ = noteView_->add<ui::Label>(ui::Rect{10, 20, w - 30, 20});
+    showOptionView_ = contentView_->add<ui::View>(ui::Rect{0, 110, w, 30});
     showOptionView_->setBackgroundColor(kStrip);
-    showOptionBtn_ = stripButton("选项", {w - 60, 0, 60, 30});
-    showOptionBtn_->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { showOption(true); });
-    showOptionView_->addSubview(showOptionBtn_);
-    optionsView_ = std::make_shared<ui::View>(ui::Rect{w - 180, 0, 120, 30});
+    showOptionBtn_ = addStripButton(*showOptionView_, "选项", {w - 60, 0, 60, 30});
+    showOptionBtn_->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { showOption(true); });
+    optionsView_ = showOptionView_->add<ui::View>(ui::Rect{w - 180, 0, 120, 30});
     optionsView_->setBackgroundColor(kStrip);
-    auto edit = stripButton("编辑", {0, 0, 60, 30});
-    edit->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { updateNote(); });
-    auto remove = stripButton("删除", {60, 0, 60, 30});
-    remove->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { deleteNote(); });
-    optionsView_->addSubview(edit);
-    optionsView_->addSubview(remove);
-    showOptionView_->addSubview(optionsView_);
-    contentView_->addSubview(showOptionView_);
-    v->addSubview(contentView_);
+    auto edit = addStripButton(*optionsView_, "编辑", {0, 0, 60, 30});
+    edit->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { updateNote(); });
+    auto remove = addStripButton(*optionsView_, "删除", {60, 0, 60, 30});
+    remove->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { deleteNote(); });
 
-    addNoteView_ = std::make_shared<ui::View>(ui::Rect{0, 30, w, 135});
-    noteTextView_ = std::make_shared<ui::TextView>(ui::Rect{10, 10, w - 20, 80});
+    addNoteView_ = v->add<ui::View>(ui::Rect{0, 30, w, 135});
+    noteTextView_ = addNoteView_->add<ui::TextView>(ui::Rect{10, 10, w - 20, 80});
     noteTextView_->setIdentifier("addNoteText");
     noteTextView_->setFont(ui::Font::fontWithName("Helvetica", 14));
     noteTextView_->setCornerRadius(6);
@@ -85,16 +79,12 @@ void MyNoteViewController::viewDidLoad() {
     noteTextView_->setText(kHint);
     noteTextView_->setTextColor(ui::Color::grayColor());
     noteTextView_->setDelegate(self<ui::TextViewDelegate>());
-    addNoteView_->addSubview(noteTextView_);
-    auto add = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect{w - 110, 98, 100, 30});
+    auto add = addNoteView_->add<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect{w - 110, 98, 100, 30});
     add->setTitle("添加笔记");
-    add->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { addNote(); });
-    addNoteView_->addSubview(add);
-    v->addSubview(addNoteView_);
+    add->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { addNote(); });
 
-    logoView_ = std::make_shared<ui::View>(ui::Rect{0, 180, w, 2});
+    logoView_ = v->add<ui::View>(ui::Rect{0, 180, w, 2});
     logoView_->setBackgroundColor(kStrip);
-    v->addSubview(logoView_);
     buildContent();
 }
 
@@ -154,15 +144,10 @@ void MyNoteViewController::showOption(bool fromButton) {
         optionsView_->setHidden(true);
 }
 
-void MyNoteViewController::hidekeyboard() {
-    view()->endEditing(true);
-    optionsView_->setHidden(true);
-}
-
 void MyNoteViewController::addNote() {
     std::string text = typedText();
     if (text.empty()) {
-        QBNetworkHelper::hudPrompt("笔记不能为空");
+        kit::toast("笔记不能为空");
         return;
     }
     auto screen = allNoteVC_.lock();
@@ -174,10 +159,10 @@ void MyNoteViewController::addNote() {
 
 void MyNoteViewController::didSetUserNoteByID(bool ok, const os::Value&) {
     if (!ok) {
-        QBNetworkHelper::hudPrompt("添加失败");  // the text stays, to be sent again
+        kit::toast("添加失败");  // the text stays, to be sent again
         return;
     }
-    QBNetworkHelper::hudPrompt("添加成功");
+    kit::toast("添加成功");
     auto screen = allNoteVC_.lock();
     myNoteBll_ = std::make_shared<MyNote>();
     myNoteBll_->setDelegate(self<MyNoteDelegate>());
@@ -186,7 +171,7 @@ void MyNoteViewController::didSetUserNoteByID(bool ok, const os::Value&) {
 
 void MyNoteViewController::didGetMyNote(bool ok, const os::Value& reply) {
     if (!ok) {
-        QBNetworkHelper::hudPrompt("笔记未能及时更新");
+        kit::toast("笔记未能及时更新");
         return;
     }
     json_ = MyNote::withoutRepeats(reply["Body"]);
@@ -199,23 +184,23 @@ void MyNoteViewController::didGetMyNote(bool ok, const os::Value& reply) {
 }
 
 void MyNoteViewController::deleteNote() {
-    std::weak_ptr<ViewController> owner = weak_from_this();
-    kit::alert(os::Bundle::localizedString("alertTitle"), "您确定删除该笔记吗？", {"取消"},
-               {kit::AlertButton("确定", [this, owner] {
-                   if (!owner.lock()) return;
-                   myNoteBll_ = std::make_shared<MyNote>();
-                   myNoteBll_->setDelegate(self<MyNoteDelegate>());
-                   myNoteBll_->deleteUserNote(currentNote_.NID, NoteSession::subject());
+    auto weak = weakSelf<MyNoteViewController>();
+    kit::alert(os::Bundle::localizedString("alertTitle"), "您确定删除该笔记吗？", {"取消"}, {kit::AlertButton("确定", [weak] {
+                   if (auto self = weak.lock()) {
+                       self->myNoteBll_ = std::make_shared<MyNote>();
+                       self->myNoteBll_->setDelegate(self->self<MyNoteDelegate>());
+                       self->myNoteBll_->deleteUserNote(self->currentNote_.NID, NoteSession::subject());
+                   }
                })});
 }
 
 void MyNoteViewController::didDeleteUserNote(bool ok, const os::Value&) {
     if (!ok) {
-        QBNetworkHelper::hudPrompt("删除失败");
+        kit::toast("删除失败");
         return;
     }
     NoteSession::noteDeleted(currentNote_.NID);
-    QBNetworkHelper::hudPrompt("删除成功");
+    kit::toast("删除成功");
     isOne_ = false;
     json_ = os::Value::array();
     noteArray_.clear();
@@ -233,28 +218,28 @@ void MyNoteViewController::updateNote() {
     if (!vc) return;
     auto weak = weakSelf<MyNoteViewController>();
     std::int64_t oldId = unID_;
-    vc->setNoteStr(noteLabel_->text());
-    vc->setUnID(unID_);
-    vc->setCacelBlock([weak, oldId] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->view()->endEditing(true);
-        QBNetworkHelper::hudPrompt("笔记修改成功");
-        auto app = QBHelper::getAppdelegate();
-        std::string text = app ? app->userSession()["noteText"].stringValue() : std::string();
-        std::int64_t newId = app ? app->userSession()["noteID"].intValue() : 0;
-        if (newId == 0) newId = oldId;
-        self->noteLabel_->setText(text);
-        NoteSession::noteSaved(oldId, newId, text);
-        self->currentNote_.NID = newId;
-        self->currentNote_.noteStr = text;
-        self->unID_ = newId;
-        self->layoutNote();
-        self->isOne_ = false;
-        self->askScreenToReload();
-    });
+    vc->setUp({.noteStr = noteLabel_->text(), .unID = unID_, .cacelBlock = [weak, oldId] {
+                   if (auto self = weak.lock()) self->noteEdited(oldId);
+               }});
     updateNoteVC_ = vc;
     vc->show();
+}
+
+void MyNoteViewController::noteEdited(std::int64_t oldId) {
+    view()->endEditing(true);
+    kit::toast("笔记修改成功");
+    auto app = QBHelper::getAppdelegate();
+    std::string text = app ? app->userSession()["noteText"].stringValue() : std::string();
+    std::int64_t newId = app ? app->userSession()["noteID"].intValue() : 0;
+    if (newId == 0) newId = oldId;
+    noteLabel_->setText(text);
+    NoteSession::noteSaved(oldId, newId, text);
+    currentNote_.NID = newId;
+    currentNote_.noteStr = text;
+    unID_ = newId;
+    layoutNote();
+    isOne_ = false;
+    askScreenToReload();
 }
 
 void MyNoteViewController::textViewDidBeginEditing(ui::TextView& tv) {

@@ -25,24 +25,23 @@ public:
     // What the add field shows until the user types.
     static constexpr const char* kHint = "写下你对这道题的笔记...";
 
-    // Set by the screen before the view loads: the user's notes on the question, the screen
-    // whose first row this is, and whether it is built with the screen (no reload asked).
-    void setJson(os::Value v) { json_ = std::move(v); }
-    void setAllNoteVC(const std::shared_ptr<AllNoteViewController>& vc) { allNoteVC_ = vc; }
-    void setIsOne(bool on) { isOne_ = on; }
+    // Set by the screen before the view loads.
+    struct Setup {
+        os::Value json = os::Value::array();               // the user's notes on the question
+        std::weak_ptr<AllNoteViewController> allNoteVC{};  // the screen whose first row this is
+        bool isOne = false;                                // built with the screen: no reload asked
+    };
+    void setUp(Setup setup);
 
     // The note shown: the last own note on the question, when there is one.
-    bool isHaveNote() const { return isHaveNote_; }
-    const Note& currentNote() const { return currentNote_; }
+    bool isHaveNoteForTesting() const { return isHaveNote_; }
+    const Note& currentNoteForTesting() const { return currentNote_; }
     // The edit overlay opened last.
-    const std::shared_ptr<UpdateNoteViewController>& updateNoteVC() const { return updateNoteVC_; }
+    const std::shared_ptr<UpdateNoteViewController>& updateNoteVCForTesting() const { return updateNoteVC_; }
 
     void viewDidLoad() override;
+    // The options strip: the 选项 button toggles it, anything else hides it.
     void showOption(bool fromButton);
-    void updateNote();
-    void deleteNote();
-    void addNote();
-    void hidekeyboard();
 
     void didSetUserNoteByID(bool ok, const os::Value& json) override;
     void didGetMyNote(bool ok, const os::Value& json) override;
@@ -52,11 +51,16 @@ public:
 
     // The height the row needs: down to the bottom edge.
     double rowHeight() const;
-    const std::shared_ptr<ui::View>& optionsView() const { return optionsView_; }
-    const std::shared_ptr<ui::TextView>& noteTextView() const { return noteTextView_; }
-    const std::shared_ptr<ui::Label>& noteLabel() const { return noteLabel_; }
+    const std::shared_ptr<ui::View>& optionsViewForTesting() const { return optionsView_; }
+    const std::shared_ptr<ui::TextView>& noteTextViewForTesting() const { return noteTextView_; }
+    const std::shared_ptr<ui::Label>& noteLabelForTesting() const { return noteLabel_; }
 
 private:
+    void updateNote();
+    void deleteNote();
+    void addNote();
+    // The edit overlay saved the note that had oldId: its new text and id, from the session.
+    void noteEdited(std::int64_t oldId);
     void buildContent();
     void layoutNote();
     void showAddForm();

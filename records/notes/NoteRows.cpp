@@ -5,7 +5,7 @@
 #include <set>
 
 #include "core/session/QBHelper.h"
-#include "core/session/QBNetworkHelper.h"
+#include "core/session/ScreenKit.h"
 #include "platform/os/Bundle.h"
 #include "platform/os/Dispatch.h"
 #include "platform/ui/ImageView.h"
@@ -65,14 +65,14 @@ PageReply readPageReply(bool ok, const os::Value& reply, int page, bool loadMore
             r.replace = true;
             r.nextPageListed = loadMore;
         } else {
-            QBNetworkHelper::hudPrompt("没数据了");
+            kit::toast("没数据了");
         }
     } else if (reply.isNone()) {
         r.noReply = true;
-        if (!firstPage) QBNetworkHelper::hudPrompt(os::Bundle::localizedString("requestFaile"));
+        if (!firstPage) kit::toast(kit::failureText(reply));
     } else if (loadMore) {
         // A load-more is known by the request, not by where the list has bounced back to since.
-        QBNetworkHelper::hudPrompt("没数据了");
+        kit::toast("没数据了");
     } else if (reply["Body"].isArray()) {
         r.replace = true;  // the page came back empty: its listed notes are gone
     }
@@ -109,14 +109,12 @@ ui::View::Ptr noNotesView(double width, double height) {
     v->setIdentifier("noNotes");
     // In the middle of the list.
     const ui::Rect box{(width - 300) / 2, 50, 300, 48};
-    auto picture = std::make_shared<ui::ImageView>(ui::Image::imageNamed("ic_Notenot_bg"));
+    auto picture = v->add<ui::ImageView>(ui::Image::imageNamed("ic_Notenot_bg"));
     picture->setFrame(box);
-    v->addSubview(picture);
     // The picture's words, for a bundle without the picture.
-    auto words = std::make_shared<ui::Label>(box, "还没有笔记");
+    auto words = v->add<ui::Label>(box, "还没有笔记");
     words->setTextAlignment(ui::TextAlignment::Center);
     words->setTextColor(ui::Color::grayColor());
-    v->addSubview(words);
     return v;
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
-#include "core/session/QBNetworkHelper.h"
+#include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
@@ -14,46 +14,46 @@ namespace {
 const ui::Color kOrange = ui::Color::rgb255(255, 140, 0);
 }
 
+void UpdateNoteViewController::setUp(Setup setup) {
+    noteStr_ = std::move(setup.noteStr);
+    unID_ = setup.unID;
+    cacelBlock_ = std::move(setup.cacelBlock);
+}
+
 void UpdateNoteViewController::viewDidLoad() {
     auto v = view();
     v->setFrame(ui::Screen::bounds());
     v->setBackgroundColor(ui::Color::white(0, 0.5));
-    auto owner = weakSelf<UpdateNoteViewController>();
+    auto weak = weakSelf<UpdateNoteViewController>();
     // A tap beside the panel closes the keyboard: the dimmed backdrop's recogniser (a button
     // there would have its centre under the panel).
-    auto background = std::make_shared<ui::View>(v->bounds());
+    auto background = v->add<ui::View>(v->bounds());
     background->setIdentifier("updateNoteBackdrop");
-    background->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([owner](ui::GestureRecognizer&) {
-        if (auto self = owner.lock()) self->hidekeyboard();
+    background->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
+        if (auto self = weak.lock()) self->hidekeyboard();
     }));
-    v->addSubview(background);
 
     // High enough that 取消 and 保存 stay above the keyboard the text view raises.
-    auto panel = std::make_shared<ui::View>(ui::Rect{ui::centredX(v->bounds().width(), 300), 30, 300, 230});
+    auto panel = v->add<ui::View>(ui::Rect{ui::centredX(v->bounds().width(), 300), 30, 300, 230});
     panel->setBackgroundColor(ui::Color::whiteColor());
     panel->setCornerRadius(6);
-    v->addSubview(panel);
-    auto title = std::make_shared<ui::Label>(ui::Rect{10, 8, 280, 24}, "修改笔记");
+    auto title = panel->add<ui::Label>(ui::Rect{10, 8, 280, 24}, "修改笔记");
     title->setFont(ui::Font::boldSystemFontOfSize(16));
-    panel->addSubview(title);
 
-    noteTextView_ = std::make_shared<ui::TextView>(ui::Rect{10, 40, 280, 140});
+    noteTextView_ = panel->add<ui::TextView>(ui::Rect{10, 40, 280, 140});
     noteTextView_->setIdentifier("updateNoteText");
     noteTextView_->setFont(ui::Font::fontWithName("Helvetica", 14));
     noteTextView_->setText(noteStr_);
     noteTextView_->setCornerRadius(6);
     noteTextView_->setBorderWidth(2);
     noteTextView_->setBorderColor(kOrange);
-    panel->addSubview(noteTextView_);
 
-    auto cancel = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect{20, 188, 120, 34});
+    auto cancel = panel->add<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect{20, 188, 120, 34});
     cancel->setTitle("取消");
-    cancel->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { cancelBtn(); });
-    panel->addSubview(cancel);
-    auto save = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect{160, 188, 120, 34});
+    cancel->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { cancelBtn(); });
+    auto save = panel->add<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect{160, 188, 120, 34});
     save->setTitle("保存");
-    save->addTarget(owner, ui::TouchUpInside, [this](ui::Control&) { updateNote(); });
-    panel->addSubview(save);
+    save->addTarget(weak, ui::TouchUpInside, [this](ui::Control&) { updateNote(); });
 }
 
 void UpdateNoteViewController::show() {
@@ -68,7 +68,7 @@ void UpdateNoteViewController::updateNote() {
     std::erase(bare, ' ');
     if (bare.empty()) {
         view()->endEditing(true);
-        QBNetworkHelper::hudPrompt("内容不能为空");
+        kit::toast("内容不能为空");
         return;
     }
     myNoteBll_ = std::make_shared<MyNote>();
@@ -80,14 +80,14 @@ void UpdateNoteViewController::updateNote() {
 void UpdateNoteViewController::didSetUserNoteByID(bool ok, const os::Value& json) {
     if (!ok) {
         // The overlay stays with what was typed, to be saved again or cancelled.
-        QBNetworkHelper::hudPrompt("修改失败");
+        kit::toast("修改失败");
         return;
     }
     if (auto app = QBHelper::getAppdelegate()) {
         app->userSession().set("noteText", noteTextView_->text());
         app->userSession().set("noteID", json["Message"].stringValue());
     }
-    QBNetworkHelper::hudPrompt("修改成功");
+    kit::toast("修改成功");
     if (cacelBlock_) cacelBlock_();
     close();
 }

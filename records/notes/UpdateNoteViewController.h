@@ -17,24 +17,26 @@ class UpdateNoteViewController : public ui::ViewController, public MyNoteDelegat
 public:
     static constexpr const char* kIdentifier = "updateNote";
 
-    // Set by the opener before the view loads: the text when the overlay opened, the note's id,
-    // and what runs after a successful save.
-    void setNoteStr(std::string s) { noteStr_ = std::move(s); }
-    void setUnID(std::int64_t id) { unID_ = id; }
-    void setCacelBlock(std::function<void()> block) { cacelBlock_ = std::move(block); }
+    // Set by the opener before the view loads.
+    struct Setup {
+        std::string noteStr{};               // the text when the overlay opens
+        std::int64_t unID = 0;               // the note's id
+        std::function<void()> cacelBlock{};  // runs after a successful save
+    };
+    void setUp(Setup setup);
 
-    const std::shared_ptr<ui::TextView>& noteTextView() const { return noteTextView_; }
+    const std::shared_ptr<ui::TextView>& noteTextViewForTesting() const { return noteTextView_; }
 
     void viewDidLoad() override;
     // Lays the overlay over the window and gives its field the keyboard.
     void show();
-    void updateNote();
-    void cancelBtn();
-    void hidekeyboard();
 
     void didSetUserNoteByID(bool ok, const os::Value& json) override;
 
 private:
+    void updateNote();
+    void cancelBtn();
+    void hidekeyboard();
     void close();
 
     std::string noteStr_;

@@ -12,7 +12,7 @@ const RecordPageViewController::Texts& ErrorRedoDetailViewController::texts() co
     return kTexts;
 }
 
-void ErrorRedoDetailViewController::setup(const Setup& entry) {
+void ErrorRedoDetailViewController::setUp(Setup entry) {
     setCategory(entry.softEName, entry.sbjid, entry.testsCount);
     redoCategory_ = entry.redoCategory;
     subject1_ = entry.subject1;

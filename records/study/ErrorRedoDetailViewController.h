@@ -21,7 +21,7 @@ public:
         std::string sbjid{};         // the question subject's id, or the band's code
         std::int64_t testsCount = 0;
     };
-    void setup(const Setup& entry);
+    void setUp(Setup entry);
 
     void viewWillAppear(bool animated) override;
     void didGetTests(bool ok, const os::Value& json) override;

@@ -21,15 +21,19 @@ public:
     static constexpr const char* kIdentifier = "errorRedoList";
     static constexpr double kOverlaySeconds = 1.3;
 
-    // Set by the opener.
-    os::Value redoArray = os::Value::array();  // WrongCategoryRow {"ID", "Title", "TestsCount"}
-    std::string redoCategory;                  // the order's name: the title and the question list's request
-    std::string softName;
+    // Set by the opener; none: the home screen's grid, which hands over nothing.
+    struct Setup {
+        os::Value redoArray = os::Value::array();  // WrongCategoryRow {"ID", "Title", "TestsCount"}
+        std::string redoCategory{};                // the order's name: the title and the question list's request
+        std::string softName{};
+    };
+    void setUp(Setup setup);
 
-    const std::shared_ptr<ui::TableView>& redoTableView() const { return redoTableView_; }
-    const std::shared_ptr<ui::Label>& hideLabel() const { return hideLabel_; }
+    const os::Value& redoArrayForTesting() const { return redoArray_; }
+    const std::shared_ptr<ui::TableView>& redoTableViewForTesting() const { return redoTableView_; }
+    const std::shared_ptr<ui::Label>& hideLabelForTesting() const { return hideLabel_; }
     // The short overlay of the last category without wrong answers.
-    const std::shared_ptr<ui::HUD>& hudView() const { return hudView_; }
+    const std::shared_ptr<ui::HUD>& hudViewForTesting() const { return hudView_; }
 
     void viewDidLoad() override;
 
@@ -41,6 +45,10 @@ public:
 
 private:
     void showRows();
+
+    os::Value redoArray_ = os::Value::array();
+    std::string redoCategory_;
+    std::string softName_;
 
     std::shared_ptr<WrongRedo> wrongRedoBll_;
     std::shared_ptr<ui::TableView> redoTableView_;

@@ -2,7 +2,7 @@
 // Continuing a saved practice (a LearningRecord of the learning-record list) on "examming": its
 // questions rebuilt from the local bank and its replies put back by the home screen's resume
 // routine, opened at its "CurrentID" (or at the first question when that one is gone), in its
-// mode, with redo switching to test mode, under the study function it was saved under (its
+// mode (practice from the first question when it names none), with redo switching to test mode, under the study function it was saved under (its
 // "CurrentModule" becomes the application's current module; none for a record without one), so
 // its answers keep the resume point for that function. Nothing is written.
 #include "platform/os/Value.h"

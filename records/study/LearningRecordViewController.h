@@ -11,8 +11,8 @@ class LearningRecordViewController : public ui::ViewController, public ui::Table
 public:
     static constexpr const char* kIdentifier = "learningRecord";
 
-    const std::shared_ptr<ui::TableView>& learningRecordTableView() const { return learningRecordTableView_; }
-    const std::shared_ptr<ui::View>& nullRecordView() const { return nullRecordView_; }
+    const std::shared_ptr<ui::TableView>& learningRecordTableViewForTesting() const { return learningRecordTableView_; }
+    const std::shared_ptr<ui::View>& nullRecordViewForTesting() const { return nullRecordView_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

@@ -3,7 +3,6 @@
 #include "core/session/AppDelegate.h"
 #include "core/session/QBAppStatistics.h"
 #include "core/session/QBHelper.h"
-#include "core/session/QBNetworkHelper.h"
 #include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
 #include "platform/os/Bundle.h"
@@ -28,11 +27,12 @@ void MainLearningRecordViewController::viewDidLoad() {
     btnView_->setAutoresizingMask(ui::FlexibleWidth);
     const char* titles[] = {"错题重做", "我的收藏", "学习记录"};
     std::shared_ptr<ui::Button>* buttons[] = {&redoBtn_, &myFavBtn_, &learnRecoBtn_};
+    auto weak = weakSelf<MainLearningRecordViewController>();
     for (int i = 0; i < 3; ++i) {
         auto b = btnView_->add<ui::Button>(ui::Button::Type::Custom, ui::Rect(w / 3 * i + 4, 4, w / 3 - 8, kTabHeight - 8));
         b->setTag(i + 1);
         b->setTitle(titles[i]);
-        b->addTarget(weak_from_this(), ui::TouchUpInside,
+        b->addTarget(weak, ui::TouchUpInside,
                      [this](ui::Control& sender) { selectRecord(dynamic_cast<ui::Button*>(&sender)); });
         *buttons[i] = b;
     }
@@ -104,7 +104,7 @@ void MainLearningRecordViewController::didFavourInfo(bool ok, const Value& json)
     if (currentRecordType_ != 2) return;  // another tab is shown now
     if (json.isNone()) {
         nilLabel_->setHidden(true);
-        kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("requestFaile"), {"OK"});
+        kit::alert(os::Bundle::localizedString("alertTitle"), kit::failureText(json), {"OK"});
         return;
     }
     recordArray_ = Value::array();
@@ -158,6 +158,7 @@ void MainLearningRecordViewController::didSelectRowAtIndexPath(ui::TableView& tv
     if (rowsOfTab_ != currentRecordType_ || row >= recordArray_.size()) return;
     const Value& r = recordArray_.at(row);
     if (currentRecordType_ == 1) {
+        if (!kit::reachableOrAlert()) return;
         selectType_ = r.stringValue();
         wrongRedoBll_ = std::make_shared<WrongRedo>();
         wrongRedoBll_->setDelegate(self<WrongRedoDelegate>());
@@ -174,7 +175,7 @@ void MainLearningRecordViewController::didSelectRowAtIndexPath(ui::TableView& tv
 void MainLearningRecordViewController::didSubjectInfoList(bool ok, const Value& json) {
     // Without a reply nothing is known of the categories: a list opened empty would say there are none.
     if (json.isNone()) {
-        QBNetworkHelper::hudPrompt(os::Bundle::localizedString("requestFaile"));
+        kit::toast(kit::failureText(json));
         return;
     }
     openCategories(recordrows::categoriesOfSubjects(ok, json));
@@ -185,7 +186,8 @@ void MainLearningRecordViewController::didGetListToErrorCount(bool ok, const Val
 
 void MainLearningRecordViewController::openBands(bool ok, const Value& json) {
     if (!ok || !json["Body"].isArray()) {
-        QBNetworkHelper::hudPrompt(os::Bundle::localizedString("requestFaile"));
+        // Bands that did not come, or came empty, are told as a failed request: no list opens.
+        kit::toast(kit::failureText(Value()));
         return;
     }
     Value rows = Value::array();
@@ -196,8 +198,6 @@ void MainLearningRecordViewController::openBands(bool ok, const Value& json) {
 void MainLearningRecordViewController::openCategories(const Value& rows) {
     auto list = ScreenRegistry::instantiateAs<ErrorRedoViewController>(ErrorRedoViewController::kIdentifier);
     if (!list) return;
-    list->redoArray = rows;
-    list->redoCategory = selectType_;
-    list->softName = softName_;
+    list->setUp({.redoArray = rows, .redoCategory = selectType_, .softName = softName_});
     ScreenRegistry::push(*this, list);
 }

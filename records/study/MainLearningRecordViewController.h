@@ -23,12 +23,13 @@ class MainLearningRecordViewController : public ui::ViewController,
 public:
     static constexpr const char* kIdentifier = "mainLearningRecord";
 
-    int currentRecordType() const { return currentRecordType_; }  // 1 wrong answers, 2 favourites, 3 learning records
-    const std::shared_ptr<ui::Button>& redoBtn() const { return redoBtn_; }
-    const std::shared_ptr<ui::Button>& myFavBtn() const { return myFavBtn_; }
-    const std::shared_ptr<ui::Button>& learnRecoBtn() const { return learnRecoBtn_; }
-    const std::shared_ptr<ui::TableView>& recordTableView() const { return recordTableView_; }
-    const std::shared_ptr<ui::Label>& nilLabel() const { return nilLabel_; }
+    // 1 wrong answers, 2 favourites, 3 learning records
+    int currentRecordTypeForTesting() const { return currentRecordType_; }
+    const std::shared_ptr<ui::Button>& redoBtnForTesting() const { return redoBtn_; }
+    const std::shared_ptr<ui::Button>& myFavBtnForTesting() const { return myFavBtn_; }
+    const std::shared_ptr<ui::Button>& learnRecoBtnForTesting() const { return learnRecoBtn_; }
+    const std::shared_ptr<ui::TableView>& recordTableViewForTesting() const { return recordTableView_; }
+    const std::shared_ptr<ui::Label>& nilLabelForTesting() const { return nilLabel_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

@@ -40,7 +40,7 @@ void MyFavoriteViewController::viewWillAppear(bool) {
 
 void MyFavoriteViewController::didFavourInfo(bool ok, const Value& json) {
     if (json.isNone()) {
-        kit::alert(os::Bundle::localizedString("alertTitle"), os::Bundle::localizedString("requestFaile"), {"OK"});
+        kit::alert(os::Bundle::localizedString("alertTitle"), kit::failureText(json), {"OK"});
         return;
     }
     favArray_ = Value::array();

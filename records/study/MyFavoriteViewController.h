@@ -17,8 +17,8 @@ class MyFavoriteViewController : public ui::ViewController,
 public:
     static constexpr const char* kIdentifier = "myFavorites";
 
-    const std::shared_ptr<ui::TableView>& myTableView() const { return myTableView_; }
-    const std::shared_ptr<ui::Label>& labelHide() const { return labelHide_; }
+    const std::shared_ptr<ui::TableView>& myTableViewForTesting() const { return myTableView_; }
+    const std::shared_ptr<ui::Label>& labelHideForTesting() const { return labelHide_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

@@ -12,14 +12,14 @@ using os::Value;
 void MyFavoritesDetailViewController::open(ui::ViewController& opener, const std::string& subject, const Value& row) {
     auto vc = ScreenRegistry::instantiateAs<MyFavoritesDetailViewController>(kIdentifier);
     if (!vc) return;
-    vc->setup({.softEName = subject,
+    vc->setUp({.softEName = subject,
                .chaptName = row["Subject1"].stringValue(),
                .sbjid = row["Sbjid"].stringValue(),
                .testsCount = row["TestNum"].intValue()});
     ScreenRegistry::push(opener, vc);
 }
 
-void MyFavoritesDetailViewController::setup(const Setup& entry) {
+void MyFavoritesDetailViewController::setUp(Setup entry) {
     setCategory(entry.softEName, entry.sbjid, entry.testsCount);
     chaptName_ = entry.chaptName;
 }

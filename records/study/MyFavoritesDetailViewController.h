@@ -20,7 +20,7 @@ public:
         std::string sbjid{};
         std::int64_t testsCount = 0;
     };
-    void setup(const Setup& entry);
+    void setUp(Setup entry);
 
     // Makes the screen for a FavouriteSubjectRow ({"Sbjid", "TestNum", "Subject1"}) and pushes it.
     static void open(ui::ViewController& opener, const std::string& subject, const os::Value& row);

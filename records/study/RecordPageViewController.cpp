@@ -44,7 +44,14 @@ void RecordPageViewController::viewDidLoad() {
     myTableView_->setDelegate(self<ui::TableViewDelegate>());
 
     auto weak = weakSelf<RecordPageViewController>();
-    auto bar = recordrows::addPagingBar(*v, "bottomToolBar", weak);
+    auto run = [weak](void (RecordPageViewController::*action)()) {
+        return [weak, action](ui::BarButtonItem&) {
+            if (auto self = weak.lock()) ((*self).*action)();
+        };
+    };
+    auto bar = recordrows::addPagingBar(*v, "bottomToolBar", run(&RecordPageViewController::fastPaging),
+                                        run(&RecordPageViewController::previousPage), run(&RecordPageViewController::nextPage),
+                                        run(&RecordPageViewController::browsePage));
     bottomToolBar_ = bar.toolbar;
     pageButton_ = bar.page;
     previousButton_ = bar.previous;
@@ -52,10 +59,10 @@ void RecordPageViewController::viewDidLoad() {
     browseButton_ = bar.browse;
 
     btnBatchRemove_ = std::make_shared<ui::BarButtonItem>("批量移除", ui::BarButtonItem::Style::Bordered,
-                                                          recordrows::whileAlive(weak, &RecordPageViewController::batchRemove));
+                                                          run(&RecordPageViewController::batchRemove));
     navigationItem().setRightBarButtonItem(btnBatchRemove_);
-    selectAllButton_ = std::make_shared<ui::BarButtonItem>(
-        "全选", ui::BarButtonItem::Style::Bordered, recordrows::whileAlive(weak, &RecordPageViewController::selectAllItem));
+    selectAllButton_ = std::make_shared<ui::BarButtonItem>("全选", ui::BarButtonItem::Style::Bordered,
+                                                           run(&RecordPageViewController::selectAllItem));
 
     btnBatchRemove2_ = v->add<ui::Button>(ui::Button::Type::RoundedRect,
                                           ui::Rect(w - 110, h - recordrows::kPagingBarHeight - 44, 100, 36));
@@ -117,6 +124,7 @@ void RecordPageViewController::updatePageButton() {
 void RecordPageViewController::previousPage() {
     if (busy()) return;
     if (pageIndex_ <= 1) return kit::alert(texts().pagingTitle, "已经是第一页了！", {"OK"});
+    if (!kit::reachableOrAlert()) return;
     --pageIndex_;
     fetch();
 }
@@ -125,6 +133,7 @@ void RecordPageViewController::nextPage() {
     if (busy()) return;
     // At or past the count: a category count of 0 must not walk into pages that are not there.
     if (pageIndex_ >= pageCount_) return kit::alert(texts().pagingTitle, texts().lastPage, {"OK"});
+    if (!kit::reachableOrAlert()) return;
     ++pageIndex_;
     fetch();
 }
@@ -145,7 +154,7 @@ void RecordPageViewController::jumpTo(ui::AlertView& dialog) {
     std::int64_t n = paging::jumpEntry(field ? field->text() : "");
     if (n >= 1 && n <= pageCount_) {
         if (n == pageIndex_) return kit::alert("跳转", "已经跳转到本页！", {"OK"});
-        if (busy()) return;
+        if (busy() || !kit::reachableOrAlert()) return;
         pageIndex_ = n;
         fetch();
         return;
@@ -292,10 +301,11 @@ void RecordPageViewController::batchRemove2() {
                                     if (auto self = weak.lock()) self->cancelRemoval();
                                 }),
                {kit::AlertButton("确定", [weak] {
-                   auto self = weak.lock();
-                   if (!self) return;
-                   self->removing_ = true;
-                   self->requestRemoval();
+                   if (auto self = weak.lock()) {
+                       if (!kit::reachableOrAlert()) return self->cancelRemoval();
+                       self->removing_ = true;
+                       self->requestRemoval();
+                   }
                })});
 }
 
@@ -319,6 +329,7 @@ void RecordPageViewController::commitEditingStyle(ui::TableView& tv, ui::TableVi
                                                   const ui::IndexPath& ip) {
     auto index = static_cast<size_t>(ip.row);
     if (busy() || batchMode_ || style != ui::TableViewCellEditingStyle::Delete || index >= rows_.size()) return;
+    if (!kit::reachableOrAlert()) return;
     deleteList_ = {rows_.at(index)["AID"].stringValue()};
     originalArray_ = rows_;
     Value kept = Value::array();

@@ -32,35 +32,26 @@ std::string pageLabel(std::int64_t index, std::int64_t count);
 
 class RecordPageViewController : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:
-    // The category, as the list's setup gave it; testsCount goes down as questions are removed.
+    // The category, as the list's setUp gave it; testsCount goes down as questions are removed.
     const std::string& sbjid() const { return sbjid_; }  // the question subject's id, or the band's code
-    std::int64_t testsCount() const { return testsCount_; }
+    std::int64_t testsCountForTesting() const { return testsCount_; }
 
     // The page on display, or being fetched, and the rows shown ({"AID", "Title", "AnswerText"} per question).
     std::int64_t pageIndex() const { return pageIndex_; }
-    const os::Value& rows() const { return rows_; }
+    const os::Value& rowsForTesting() const { return rows_; }
 
-    const std::shared_ptr<ui::TableView>& myTableView() const { return myTableView_; }
-    const std::shared_ptr<ui::BarButtonItem>& pageButton() const { return pageButton_; }
-    const std::shared_ptr<ui::BarButtonItem>& previousButton() const { return previousButton_; }
-    const std::shared_ptr<ui::BarButtonItem>& nextButton() const { return nextButton_; }
     const std::shared_ptr<ui::BarButtonItem>& browseButton() const { return browseButton_; }
-    const std::shared_ptr<ui::BarButtonItem>& btnBatchRemove() const { return btnBatchRemove_; }
-    const std::shared_ptr<ui::BarButtonItem>& selectAllButton() const { return selectAllButton_; }
-    const std::shared_ptr<ui::Button>& btnBatchRemove2() const { return btnBatchRemove2_; }
-    bool isBatchMode() const { return batchMode_; }
-    bool isRemoving() const { return removing_; }
+    const std::shared_ptr<ui::TableView>& myTableViewForTesting() const { return myTableView_; }
+    const std::shared_ptr<ui::BarButtonItem>& pageButtonForTesting() const { return pageButton_; }
+    const std::shared_ptr<ui::BarButtonItem>& previousButtonForTesting() const { return previousButton_; }
+    const std::shared_ptr<ui::BarButtonItem>& nextButtonForTesting() const { return nextButton_; }
+    const std::shared_ptr<ui::BarButtonItem>& btnBatchRemoveForTesting() const { return btnBatchRemove_; }
+    const std::shared_ptr<ui::BarButtonItem>& selectAllButtonForTesting() const { return selectAllButton_; }
+    const std::shared_ptr<ui::Button>& btnBatchRemove2ForTesting() const { return btnBatchRemove2_; }
+    bool isBatchModeForTesting() const { return batchMode_; }
+    bool isRemovingForTesting() const { return removing_; }
 
     void viewDidLoad() override;
-
-    // ---- Actions.
-    void previousPage();
-    void nextPage();
-    void fastPaging();
-    void browsePage();
-    void batchRemove();
-    void batchRemove2();
-    void selectAllItem();
 
     // ---- Table.
     int numberOfRowsInSection(ui::TableView& tv, int section) override;
@@ -108,6 +99,15 @@ protected:
     void removalAnswered(bool ok, const os::Value& json);
 
 private:
+    // ---- Actions.
+    void previousPage();
+    void nextPage();
+    void fastPaging();
+    void browsePage();
+    void batchRemove();
+    void batchRemove2();
+    void selectAllItem();
+
     void showPage(std::vector<Questions::Ptr> questions, const os::Value& json);
     void updatePageButton();
     void refreshCount();

@@ -4,6 +4,7 @@
 
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
+#include "core/session/StudyCodes.h"
 #include "platform/os/PropertyList.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
@@ -35,9 +36,9 @@ Value learningRecords(const std::string& subject) {
 std::string recordTitle(const Value& record) {
     static const char* kModes[] = {"练习模式", "测验模式", "阅读模式"};
     const Value& reply = record["ReplyRecord"];
-    auto mode = reply["ExamingMode"].intValue();
-    std::string name = mode >= 0 && mode <= 2 ? kModes[mode] : "";
-    return "【" + name + "】 " + reply["ChapterName"].stringValue();
+    // The mode the record opens in: practice for one it does not name.
+    auto mode = codeFrom<ExamMode>(reply["ExamingMode"]).value_or(ExamMode::Practice);
+    return std::string("【") + kModes[code(mode)] + "】 " + reply["ChapterName"].stringValue();
 }
 
 std::string recordTime(const Value& record) {
@@ -91,16 +92,14 @@ void fillQuestionCell(ui::TableViewCell& cell, const Value& row, double x, doubl
     auto subviews = content->subviews();  // removing changes the list
     for (auto& sub : subviews)
         if (sub->tag() == kQuestionLabelTag) sub->removeFromSuperview();
-    auto title = std::make_shared<ui::Label>(ui::Rect(x, 10, 0, 0));
+    auto title = content->add<ui::Label>(ui::Rect(x, 10, 0, 0));
+    title->setTag(kQuestionLabelTag);
     QBHelper::setLabel(*title, row["Title"].stringValue(), kQuestionFont, width);
     title->setTextColor(ui::Color::blackColor());
-    auto answer = std::make_shared<ui::Label>(ui::Rect(x, 10 + title->frame().height(), 0, 0));
+    auto answer = content->add<ui::Label>(ui::Rect(x, 10 + title->frame().height(), 0, 0));
+    answer->setTag(kQuestionLabelTag);
     QBHelper::setLabel(*answer, "答案：" + row["AnswerText"].stringValue(), kQuestionFont, width);
     answer->setTextColor(ui::Color::rgb255(5, 105, 5));
-    for (const auto& l : {title, answer}) {
-        l->setTag(kQuestionLabelTag);
-        content->addSubview(l);
-    }
 }
 
 double questionRowHeight(const Value& row, double width) {

@@ -27,8 +27,8 @@ inline constexpr const char* kByCount = "出错频率";
 // file is missing or is no list; the file is only read.
 os::Value learningRecords(const std::string& subject);
 
-// "【<mode>】 <chapter>" and "yyyy年MM月dd日 HH:mm:ss" of a record; what a short or missing field
-// leaves out stays empty.
+// "【<mode>】 <chapter>" and "yyyy年MM月dd日 HH:mm:ss" of a record; the mode is the one the record
+// opens in (practice when it names none), and what a short or missing field leaves out stays empty.
 std::string recordTitle(const os::Value& record);
 std::string recordTime(const os::Value& record);
 
@@ -67,19 +67,5 @@ inline constexpr double kPagingBarHeight = 44;
 using PagingAction = std::function<void(ui::BarButtonItem&)>;
 PagingBar addPagingBar(ui::View& view, const std::string& identifier, PagingAction fastPaging, PagingAction previousPage,
                        PagingAction nextPage, PagingAction browsePage);
-
-// A bar item's action that runs a screen's method while the screen lives.
-template <class Screen>
-PagingAction whileAlive(const std::weak_ptr<Screen>& screen, void (Screen::*method)()) {
-    return [screen, method](ui::BarButtonItem&) {
-        if (auto self = screen.lock()) ((*self).*method)();
-    };
-}
-// The bar for a screen with fastPaging, previousPage, nextPage and browsePage.
-template <class Screen>
-PagingBar addPagingBar(ui::View& view, const std::string& identifier, const std::weak_ptr<Screen>& screen) {
-    return addPagingBar(view, identifier, whileAlive(screen, &Screen::fastPaging), whileAlive(screen, &Screen::previousPage),
-                        whileAlive(screen, &Screen::nextPage), whileAlive(screen, &Screen::browsePage));
-}
 
 }  // namespace recordrows

@@ -11,9 +11,9 @@
 using os::Value;
 
 StatisticsTableCell::StatisticsTableCell() : ui::TableViewCell(Style::Default, kIdentifier) {
-    labChapter = std::make_shared<ui::Label>();
-    labFinished = std::make_shared<ui::Label>();
-    labRightPercentage = std::make_shared<ui::Label>();
+    labChapter = contentView().add<ui::Label>();
+    labFinished = contentView().add<ui::Label>();
+    labRightPercentage = contentView().add<ui::Label>();
     labChapter->setIdentifier("labChapter");
     labFinished->setIdentifier("labFinished");
     labRightPercentage->setIdentifier("labRightPercentage");
@@ -23,7 +23,6 @@ StatisticsTableCell::StatisticsTableCell() : ui::TableViewCell(Style::Default, k
     }
     labFinished->setTextAlignment(ui::TextAlignment::Center);
     labRightPercentage->setTextAlignment(ui::TextAlignment::Center);
-    for (const auto& l : {labChapter, labFinished, labRightPercentage}) contentView().addSubview(l);
 }
 
 void StatisticsTableCell::layoutSubviews() {

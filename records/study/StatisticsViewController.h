@@ -29,7 +29,7 @@ public:
     static constexpr const char* kIdentifier = "statistics";
     static constexpr double kRowHeight = 44;
 
-    const std::shared_ptr<ui::TableView>& StatisticsTableView() const { return StatisticsTableView_; }
+    const std::shared_ptr<ui::TableView>& StatisticsTableViewForTesting() const { return StatisticsTableView_; }
 
     // The rows of a "Body": one per item in reply order, the total row inserted second.
     static os::Value rowsOf(const os::Value& body);

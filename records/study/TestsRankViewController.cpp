@@ -1,5 +1,6 @@
 #include "records/study/TestsRankViewController.h"
 
+#include "account/LoginViewController.h"
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
 #include "core/session/ScreenKit.h"
@@ -18,30 +19,38 @@ using os::Value;
 
 namespace {
 constexpr int kMostMissed = 0, kMostFavourite = 1;
+constexpr double kSegmentStrip = 42;  // the segmented control and its margins, below the bars
 }  // namespace
 
 void TestsRankViewController::viewDidLoad() {
     setTitle("试题排行");  // the name of the home button that opens it
     auto v = view();
-    double w = v->bounds().width(), h = v->bounds().height();
     auto app = QBHelper::getAppdelegate();
     isLogin_ = app && app->userSession().contains("userInfo");
     pageIndex_ = 1;
 
+    auto weak = weakSelf<TestsRankViewController>();
     segment_ = v->add<ui::SegmentedControl>(std::vector<std::string>{"错题排行", "收藏排行"});
-    segment_->setFrame(ui::Rect(10, 70, w - 20, 30));
+    segment_->setFrame(kit::contentStrip(*v, kSegmentStrip).inset({6, 10, 6, 10}));
     segment_->setIdentifier("segment");
     segment_->setSelectedSegmentIndex(kMostMissed);
-    segment_->addTarget(weak_from_this(), ui::ValueChanged, [this](ui::Control&) { segSwitch(); });
+    segment_->addTarget(weak, ui::ValueChanged, [this](ui::Control&) { segSwitch(); });
 
-    rankTableView_ = v->add<ui::TableView>(ui::Rect(0, 106, w, h - 106 - recordrows::kPagingBarHeight));
+    rankTableView_ = v->add<ui::TableView>(kit::contentFrame(*v, recordrows::kPagingBarHeight).inset({kSegmentStrip, 0, 0, 0}));
     rankTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     rankTableView_->setIdentifier("rankTableView");
     rankTableView_->setDataSource(self<ui::TableViewDataSource>());
     rankTableView_->setDelegate(self<ui::TableViewDelegate>());
     rankTableView_->setHidden(true);
 
-    auto bar = recordrows::addPagingBar(*v, "bottomToolbar", weakSelf<TestsRankViewController>());
+    auto run = [weak](void (TestsRankViewController::*action)()) {
+        return [weak, action](ui::BarButtonItem&) {
+            if (auto self = weak.lock()) ((*self).*action)();
+        };
+    };
+    auto bar = recordrows::addPagingBar(*v, "bottomToolbar", run(&TestsRankViewController::fastPaging),
+                                        run(&TestsRankViewController::previousPage), run(&TestsRankViewController::nextPage),
+                                        run(&TestsRankViewController::browsePage));
     bottomToolbar_ = bar.toolbar;
     pageButton_ = bar.page;
     previousButton_ = bar.previous;
@@ -66,7 +75,14 @@ void TestsRankViewController::requestRanking(int which) {
     }
 }
 
-void TestsRankViewController::segSwitch() { requestRanking(segment_->selectedSegmentIndex()); }
+void TestsRankViewController::segSwitch() {
+    if (!kit::reachableOrAlert()) {
+        // Offline the ranking on display stays, and so does its segment.
+        if (shownSegment_ >= 0) segment_->setSelectedSegmentIndex(shownSegment_);
+        return;
+    }
+    requestRanking(segment_->selectedSegmentIndex());
+}
 
 void TestsRankViewController::didErrorTestRank(bool ok, const Value& json) { rankingArrived(kMostMissed, ok, json); }
 void TestsRankViewController::didFavourRank(bool ok, const Value& json) { rankingArrived(kMostFavourite, ok, json); }
@@ -109,10 +125,11 @@ void TestsRankViewController::showPage() {
 }
 
 void TestsRankViewController::showLoginAlert() {
-    auto weak = weak_from_this();
+    auto weak = weakSelf<TestsRankViewController>();
     kit::alert(os::Bundle::localizedString("alertTitle"), "该功能需要登录后才能使用，是否现在登录？", {"取消"},
                {kit::AlertButton("登录", [weak] {
-                   if (auto self = weak.lock()) ScreenRegistry::push(*self, ScreenRegistry::instantiate("login"));
+                   if (auto self = weak.lock())
+                       ScreenRegistry::push(*self, ScreenRegistry::instantiate(LoginViewController::kIdentifier));
                })});
 }
 

@@ -26,24 +26,18 @@ class TestsRankViewController : public ui::ViewController,
 public:
     static constexpr const char* kIdentifier = "testsRank";
 
-    const std::shared_ptr<ui::SegmentedControl>& segment() const { return segment_; }
-    const std::shared_ptr<ui::TableView>& rankTableView() const { return rankTableView_; }
-    const std::shared_ptr<ui::BarButtonItem>& pageButton() const { return pageButton_; }
-    const std::shared_ptr<ui::BarButtonItem>& previousButton() const { return previousButton_; }
-    const std::shared_ptr<ui::BarButtonItem>& nextButton() const { return nextButton_; }
-    const std::shared_ptr<ui::BarButtonItem>& browseButton() const { return browseButton_; }
+    const std::shared_ptr<ui::SegmentedControl>& segmentForTesting() const { return segment_; }
+    const std::shared_ptr<ui::TableView>& rankTableViewForTesting() const { return rankTableView_; }
+    const std::shared_ptr<ui::BarButtonItem>& pageButtonForTesting() const { return pageButton_; }
+    const std::shared_ptr<ui::BarButtonItem>& previousButtonForTesting() const { return previousButton_; }
+    const std::shared_ptr<ui::BarButtonItem>& nextButtonForTesting() const { return nextButton_; }
+    const std::shared_ptr<ui::BarButtonItem>& browseButtonForTesting() const { return browseButton_; }
     // The ranking on display: its questions' count, the page shown and that page's rows.
-    std::int64_t testsCount() const { return testsCount_; }
-    std::int64_t pageIndex() const { return pageIndex_; }
-    const os::Value& rankArray() const { return rankArray_; }
+    std::int64_t testsCountForTesting() const { return testsCount_; }
+    std::int64_t pageIndexForTesting() const { return pageIndex_; }
+    const os::Value& rankArrayForTesting() const { return rankArray_; }
 
     void viewDidLoad() override;
-
-    void segSwitch();
-    void previousPage();
-    void nextPage();
-    void fastPaging();
-    void browsePage();
 
     void didErrorTestRank(bool ok, const os::Value& json) override;
     void didFavourRank(bool ok, const os::Value& json) override;
@@ -54,6 +48,11 @@ public:
     void didSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
 
 private:
+    void segSwitch();
+    void previousPage();
+    void nextPage();
+    void fastPaging();
+    void browsePage();
     void requestRanking(int which);
     void rankingArrived(int which, bool ok, const os::Value& json);
     void showPage();

@@ -9,11 +9,12 @@ namespace {
 TEST_F(NotesTest, TheFirstBuildShowsTheOwnNoteAndEverybodysFirstPage) {
     auto notes = openNotes(11);
     // Page 1 of question 11: the replies make no rows; the marker in the middle keeps a note.
-    EXPECT_EQ(listed(notes->noteArray()), (std::vector<std::int64_t>{608, 607, 601, 610}));
-    EXPECT_EQ(notes->noteArray()[2].userName, "我");
-    EXPECT_EQ(notes->noteArray()[2].replyArray.size(), 3u) << "602, then 603 under it, and the lower-case 611";
-    EXPECT_EQ(notes->viewArr().size(), 5u);
-    EXPECT_EQ(notes->myNoteVC()->noteLabel()->text(), "第二条自己的笔记：先找先行词。") << "the last own note";
+    EXPECT_EQ(listed(notes->noteArrayForTesting()), (std::vector<std::int64_t>{608, 607, 601, 610}));
+    EXPECT_EQ(notes->noteArrayForTesting()[2].userName, "我");
+    EXPECT_EQ(notes->noteArrayForTesting()[2].replyArray.size(), 3u) << "602, then 603 under it, and the lower-case 611";
+    EXPECT_EQ(notes->viewArrForTesting().size(), 5u);
+    EXPECT_EQ(notes->myNoteVCForTesting()->noteLabelForTesting()->text(), "第二条自己的笔记：先找先行词。")
+        << "the last own note";
     // Markup and script are label text.
     EXPECT_TRUE(ui::testing::findByText("<script>document.title='pwned'</script>带脚本的笔记"));
     EXPECT_TRUE(ui::testing::findByText("<img src=\"x\" onerror=\"document.title='pwned'\">带标记的笔记"));
@@ -24,20 +25,20 @@ TEST_F(NotesTest, TheFirstBuildShowsTheOwnNoteAndEverybodysFirstPage) {
 TEST_F(NotesTest, AFailedFirstPageShowsTheNoNotesRowAndSaysSo) {
     server->setRawReply("exam/GetAllNoteByAID", "not json", 2);
     auto notes = openNotes(11);
-    EXPECT_TRUE(notes->noteArray().empty());
-    ASSERT_EQ(notes->viewArr().size(), 2u);
-    EXPECT_EQ(notes->viewArr()[1]->identifier(), "noNotes");
+    EXPECT_TRUE(notes->noteArrayForTesting().empty());
+    ASSERT_EQ(notes->viewArrForTesting().size(), 2u);
+    EXPECT_EQ(notes->viewArrForTesting()[1]->identifier(), "noNotes");
     EXPECT_EQ(toast(), os::Bundle::localizedString("requestFaile"));
 }
 
 TEST_F(NotesTest, AddingKeepsTypedTextUntilTheServerTakesIt) {
     auto notes = openNotes(9);
-    auto row = notes->myNoteVC();
-    ASSERT_FALSE(row->isHaveNote());
+    auto row = notes->myNoteVCForTesting();
+    ASSERT_FALSE(row->isHaveNoteForTesting());
     ui::testing::tap("添加笔记");
     EXPECT_EQ(toast(), "笔记不能为空") << "the hint is no note";
 
-    auto field = row->noteTextView();
+    auto field = row->noteTextViewForTesting();
     ui::testing::type(*field, "a \"quoted\" </script> note");
     EXPECT_EQ(field->text(), "a \"quoted\" </script> note") << "the hint went when editing began";
     server->setRawReply("exam/SetUserNoteByID", R"({"Body":null,"Message":"busy"})");
@@ -51,11 +52,11 @@ TEST_F(NotesTest, AddingKeepsTypedTextUntilTheServerTakesIt) {
 
     ui::testing::tap("添加笔记");
     waitForRequests("/GetAllNoteByAID/quenlowcore/9/1", 3);
-    EXPECT_TRUE(row->isHaveNote());
-    EXPECT_EQ(row->noteLabel()->text(), "a \"quoted\" </script> note");
-    ASSERT_EQ(notes->noteArray().size(), 1u);
-    EXPECT_EQ(notes->noteArray()[0].noteStr, "a \"quoted\" </script> note") << "the text comes back exactly";
-    EXPECT_EQ(notes->noteArray()[0].userName, "我");
+    EXPECT_TRUE(row->isHaveNoteForTesting());
+    EXPECT_EQ(row->noteLabelForTesting()->text(), "a \"quoted\" </script> note");
+    ASSERT_EQ(notes->noteArrayForTesting().size(), 1u);
+    EXPECT_EQ(notes->noteArrayForTesting()[0].noteStr, "a \"quoted\" </script> note") << "the text comes back exactly";
+    EXPECT_EQ(notes->noteArrayForTesting()[0].userName, "我");
 }
 
 // An account registered through the server (captcha, SMS code, registration) keeps notes as the
@@ -81,25 +82,25 @@ TEST_F(NotesTest, ANewlyRegisteredAccountAddsANote) {
 
     auto notes = openNotes(9);
     ASSERT_TRUE(notes);
-    auto row = notes->myNoteVC();
-    ui::testing::type(*row->noteTextView(), "my first note");
+    auto row = notes->myNoteVCForTesting();
+    ui::testing::type(*row->noteTextViewForTesting(), "my first note");
     ui::testing::tap("添加笔记");
     waitForRequests("/GetAllNoteByAID/quenlowcore/9/1", 2);
     EXPECT_NE(toast(), "添加失败");
-    EXPECT_TRUE(row->isHaveNote());
-    EXPECT_EQ(row->noteLabel()->text(), "my first note");
-    ASSERT_FALSE(notes->noteArray().empty());
-    EXPECT_EQ(notes->noteArray()[0].noteStr, "my first note");
+    EXPECT_TRUE(row->isHaveNoteForTesting());
+    EXPECT_EQ(row->noteLabelForTesting()->text(), "my first note");
+    ASSERT_FALSE(notes->noteArrayForTesting().empty());
+    EXPECT_EQ(notes->noteArrayForTesting()[0].noteStr, "my first note");
 }
 
 TEST_F(NotesTest, EditingSavesOnlyAChangedTextThatIsNotBlank) {
     auto notes = openNotes(4);
-    auto row = notes->myNoteVC();
-    ASSERT_TRUE(row->isHaveNote());
+    auto row = notes->myNoteVCForTesting();
+    ASSERT_TRUE(row->isHaveNoteForTesting());
     auto edit = [&] {
-        if (row->optionsView()->isHidden()) ui::testing::tap("选项");
+        if (row->optionsViewForTesting()->isHidden()) ui::testing::tap("选项");
         ui::testing::tap("编辑");
-        auto overlay = row->updateNoteVC();
+        auto overlay = row->updateNoteVCForTesting();
         EXPECT_TRUE(overlay && overlay->view()->window());
         // The keyboard the text view raises leaves 取消 and 保存 whole above it.
         EXPECT_TRUE(ui::Keyboard::isVisible());
@@ -120,28 +121,28 @@ TEST_F(NotesTest, EditingSavesOnlyAChangedTextThatIsNotBlank) {
     EXPECT_EQ(sets(), 0u);
 
     overlay = edit();
-    ui::testing::clearAndType(*overlay->noteTextView(), "   ");
+    ui::testing::clearAndType(*overlay->noteTextViewForTesting(), "   ");
     ui::testing::tap("保存");
     EXPECT_EQ(toast(), "内容不能为空");
     EXPECT_TRUE(overlay->view()->window());
     EXPECT_EQ(sets(), 0u);
 
     server->setRawReply("exam/SetUserNoteByID", R"({"Body":0,"Message":"busy"})");
-    ui::testing::clearAndType(*overlay->noteTextView(), "改过的笔记");
+    ui::testing::clearAndType(*overlay->noteTextViewForTesting(), "改过的笔记");
     ui::testing::tap("保存");
     waitForRequests("/SetUserNoteByID/quenlowcore/4", 1);
     EXPECT_EQ(toast(), "修改失败");
     EXPECT_TRUE(overlay->view()->window()) << "a failed save keeps the overlay";
-    EXPECT_EQ(overlay->noteTextView()->text(), "改过的笔记");
+    EXPECT_EQ(overlay->noteTextViewForTesting()->text(), "改过的笔记");
 
-    ui::testing::clearAndType(*overlay->noteTextView(), " \n ");
+    ui::testing::clearAndType(*overlay->noteTextViewForTesting(), " \n ");
     ui::testing::tap("保存");
     waitForRequests("/GetAllNoteByAID/quenlowcore/4/1", 3);
     EXPECT_FALSE(overlay->view()->window());
     EXPECT_EQ(toast(), "笔记修改成功");
-    EXPECT_EQ(row->noteLabel()->text(), " \n ") << "spaces and line breaks are a text";
-    ASSERT_EQ(notes->noteArray().size(), 1u);
-    EXPECT_EQ(notes->noteArray()[0].noteStr, " \n ") << "the list row shows the server's new text";
+    EXPECT_EQ(row->noteLabelForTesting()->text(), " \n ") << "spaces and line breaks are a text";
+    ASSERT_EQ(notes->noteArrayForTesting().size(), 1u);
+    EXPECT_EQ(notes->noteArrayForTesting()[0].noteStr, " \n ") << "the list row shows the server's new text";
 }
 
 // Beside the edit panel a tap closes the keyboard and leaves the overlay open; on the panel's
@@ -163,15 +164,15 @@ TEST_F(NotesTest, ATapBesideTheEditPanelClosesTheKeyboard) {
 
 TEST_F(NotesTest, DeletingTheOnlyNoteLeavesTheNoNotesRow) {
     auto notes = openNotes(4);
-    ASSERT_EQ(listed(notes->noteArray()), (std::vector<std::int64_t>{620}));
+    ASSERT_EQ(listed(notes->noteArrayForTesting()), (std::vector<std::int64_t>{620}));
     ui::testing::tap("选项");
     ui::testing::tap("删除");
     ui::testing::pressAlertButton("确定");
     waitForRequests("/GetAllNoteByAID/quenlowcore/4/1", 3);
-    EXPECT_FALSE(notes->myNoteVC()->isHaveNote());
-    EXPECT_TRUE(notes->noteArray().empty());
-    ASSERT_EQ(notes->viewArr().size(), 2u);
-    EXPECT_EQ(notes->viewArr()[1]->identifier(), "noNotes");
+    EXPECT_FALSE(notes->myNoteVCForTesting()->isHaveNoteForTesting());
+    EXPECT_TRUE(notes->noteArrayForTesting().empty());
+    ASSERT_EQ(notes->viewArrForTesting().size(), 2u);
+    EXPECT_EQ(notes->viewArrForTesting()[1]->identifier(), "noNotes");
 }
 
 TEST_F(NotesTest, DeletingOneOfThreeListsTheOtherTwoOnce) {
@@ -183,29 +184,29 @@ TEST_F(NotesTest, DeletingOneOfThreeListsTheOtherTwoOnce) {
     addAs("13912345678", "Study2014", 13, "丙");
     signIn();
     auto notes = openNotes(13);
-    ASSERT_EQ(notes->noteArray().size(), 4u);  // with the sample's own note 625
-    EXPECT_EQ(notes->noteArray()[1].NID, mine);
-    EXPECT_EQ(notes->myNoteVC()->currentNote().NID, mine) << "the last own note";
+    ASSERT_EQ(notes->noteArrayForTesting().size(), 4u);  // with the sample's own note 625
+    EXPECT_EQ(notes->noteArrayForTesting()[1].NID, mine);
+    EXPECT_EQ(notes->myNoteVCForTesting()->currentNoteForTesting().NID, mine) << "the last own note";
     ui::testing::tap("选项");
     ui::testing::tap("删除");
     ui::testing::pressAlertButton("确定");
     waitForRequests("/GetAllNoteByAID/quenlowcore/13/1", 3);
     std::vector<std::string> texts;
-    for (const auto& n : notes->noteArray()) texts.push_back(n.noteStr.value_or(""));
+    for (const auto& n : notes->noteArrayForTesting()) texts.push_back(n.noteStr.value_or(""));
     EXPECT_EQ(texts, (std::vector<std::string>{"丙", "甲", "第13题的笔记。"}));
-    EXPECT_EQ(notes->viewArr().size(), 4u);
+    EXPECT_EQ(notes->viewArrForTesting().size(), 4u);
 }
 
 TEST_F(NotesTest, PullingUpLoadsTheNextPageOnce) {
     auto notes = openNotes(11);
-    auto table = notes->myTabelView();
+    auto table = notes->myTabelViewForTesting();
     ASSERT_TRUE(table->isScrollEnabled()) << "the first page is longer than the table";
     pullUp(*table);
     waitForRequests("/GetAllNoteByAID/quenlowcore/11/2", 1, pageIn(notes));
-    EXPECT_EQ(listed(notes->noteArray()), (std::vector<std::int64_t>{608, 607, 601, 610, 609, 612, 613}));
-    EXPECT_EQ(notes->nextPage(), 2);
-    EXPECT_EQ(notes->noteArray()[4].noteStr->size(), 2000u * 30u);
-    EXPECT_EQ(notes->noteArray()[6].userName, "<b>演示</b>用户");
+    EXPECT_EQ(listed(notes->noteArrayForTesting()), (std::vector<std::int64_t>{608, 607, 601, 610, 609, 612, 613}));
+    EXPECT_EQ(notes->nextPageForTesting(), 2);
+    EXPECT_EQ(notes->noteArrayForTesting()[4].noteStr->size(), 2000u * 30u);
+    EXPECT_EQ(notes->noteArrayForTesting()[6].userName, "<b>演示</b>用户");
 
     // A page whose notes are all listed already, then a failed transfer, then the end.
     Value again = Value::object(
@@ -214,7 +215,7 @@ TEST_F(NotesTest, PullingUpLoadsTheNextPageOnce) {
     pullUp(*table);
     waitForRequests("/GetAllNoteByAID/quenlowcore/11/3", 1, pageIn(notes));
     EXPECT_EQ(toast(), "没数据了");
-    EXPECT_EQ(notes->nextPage(), 2);
+    EXPECT_EQ(notes->nextPageForTesting(), 2);
     server->setRawReply("exam/GetAllNoteByAID", "not json");
     pullUp(*table);
     waitForRequests("/GetAllNoteByAID/quenlowcore/11/3", 2, pageIn(notes));
@@ -222,17 +223,17 @@ TEST_F(NotesTest, PullingUpLoadsTheNextPageOnce) {
     pullUp(*table);
     waitForRequests("/GetAllNoteByAID/quenlowcore/11/3", 3, pageIn(notes));
     EXPECT_EQ(toast(), "没数据了");
-    EXPECT_EQ(notes->noteArray().size(), 7u);
-    EXPECT_EQ(notes->loadMoreFooterView()->state(), LoadMoreFooterView::kNormal);
+    EXPECT_EQ(notes->noteArrayForTesting().size(), 7u);
+    EXPECT_EQ(notes->loadMoreFooterViewForTesting()->state(), LoadMoreFooterView::kNormal);
 }
 
 TEST_F(NotesTest, ALoadMoreNamesTheQuestionItStartedFor) {
     auto notes = openNotes(11);
-    pullUp(*notes->myTabelView());
+    pullUp(*notes->myTabelViewForTesting());
     app->userSession().set("ALLTESTID", "1");  // before the request's thread has run, perhaps
     waitForRequests("/GetAllNoteByAID/quenlowcore/11/2", 1, pageIn(notes));
     EXPECT_TRUE(requestsTo("/GetAllNoteByAID/quenlowcore/1/2").empty());
-    EXPECT_EQ(notes->noteArray().size(), 7u);
+    EXPECT_EQ(notes->noteArrayForTesting().size(), 7u);
 }
 
 }  // namespace

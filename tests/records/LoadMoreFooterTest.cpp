@@ -25,13 +25,11 @@ class LoadMoreFooterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         list = std::make_shared<List>();
-        list->sv = std::make_shared<ui::ScrollView>(ui::Rect{0, 0, 320, 400});
+        list->sv = env.window().add<ui::ScrollView>(ui::Rect{0, 0, 320, 400});
         list->sv->setContentSize({320, 600});
-        list->footer = std::make_shared<LoadMoreFooterView>(ui::Rect{0, 0, 320, 40});
+        list->footer = list->sv->add<LoadMoreFooterView>(ui::Rect{0, 0, 320, 40});
         list->footer->setDelegate(list);
         list->sv->setDelegate(list);
-        list->sv->addSubview(list->footer);
-        env.window().addSubview(list->sv);
     }
     // A drag pulling the list `over` points past its end, in steps, released unless told not to.
     void pull(std::vector<double> overs, bool release = true) {

@@ -11,23 +11,23 @@ class MainNoteTest : public NotesTest {
 protected:
     // My notes pushed as the home screen pushes it; waits for its first page.
     std::shared_ptr<MainNoteViewController> openMyNotes() {
-        auto vc = ScreenRegistry::instantiateAs<MainNoteViewController>("mainNote");
+        auto vc = ScreenRegistry::instantiateAs<MainNoteViewController>(MainNoteViewController::kIdentifier);
         nav->pushViewController(vc, false);
-        EXPECT_TRUE(waitFor([&] { return !vc->isFirstInToView(); })) << "the first page did not come";
+        EXPECT_TRUE(waitFor([&] { return !vc->isFirstInToViewForTesting(); })) << "the first page did not come";
         ui::testing::settle();
         ui::testing::wait(ui::HUD::kAnimation + 0.1);
         return vc;
     }
     static std::function<bool()> pageIn(const std::shared_ptr<MainNoteViewController>& vc) {
-        return [vc] { return !vc->isNextPage(); };
+        return [vc] { return !vc->isNextPageForTesting(); };
     }
     // The view of a row's note text (row = note index + 1), scrolled into view.
     static ui::View::Ptr textOf(MainNoteViewController& vc, int index) {
-        auto cell = ui::testing::cellAt(*vc.myTableView(), index + 1);
+        auto cell = ui::testing::cellAt(*vc.myTableViewForTesting(), index + 1);
         return cell ? cell->contentView().viewWithTag(101) : nullptr;
     }
     static void tapIn(MainNoteViewController& vc, int index, const std::string& title) {
-        auto cell = ui::testing::cellAt(*vc.myTableView(), index + 1);
+        auto cell = ui::testing::cellAt(*vc.myTableViewForTesting(), index + 1);
         ASSERT_TRUE(cell);
         ui::testing::tap(*ui::testing::findByText(title, cell.get()));
     }
@@ -49,37 +49,37 @@ protected:
 TEST_F(MainNoteTest, PagesComeAsTheListIsPulledUp) {
     auto vc = openMyNotes();
     EXPECT_EQ(vc->title(), "我的笔记");
-    EXPECT_EQ(vc->nameLable()->text(), "小林");
+    EXPECT_EQ(vc->nameLableForTesting()->text(), "小林");
     // Page 1 without note 614, whose question the bank has deleted.
-    EXPECT_EQ(listed(vc->noteArray()), (std::vector<std::int64_t>{601, 609, 612, 502, 501, 628, 627, 626, 625}));
+    EXPECT_EQ(listed(vc->noteArrayForTesting()), (std::vector<std::int64_t>{601, 609, 612, 502, 501, 628, 627, 626, 625}));
     EXPECT_TRUE(ui::testing::findByText("4月")) << "more than ten days back: the month, and the day apart";
-    pullUp(*vc->myTableView());
+    pullUp(*vc->myTableViewForTesting());
     waitForRequests("/GetMyNotes/quenlowcore/2", 1, pageIn(vc));
-    EXPECT_EQ(vc->noteArray().size(), 14u);
-    EXPECT_EQ(vc->nextPage(), 2);
-    pullUp(*vc->myTableView());
+    EXPECT_EQ(vc->noteArrayForTesting().size(), 14u);
+    EXPECT_EQ(vc->nextPageForTesting(), 2);
+    pullUp(*vc->myTableViewForTesting());
     waitForRequests("/GetMyNotes/quenlowcore/3", 1, pageIn(vc));
     EXPECT_EQ(toast(), "没数据了");
-    EXPECT_EQ(vc->nextPage(), 2);
+    EXPECT_EQ(vc->nextPageForTesting(), 2);
 }
 
 TEST_F(MainNoteTest, AnEditReloadsItsPageAndADeletionLeavesTheRowsBelowTheirOwnNotes) {
     auto vc = openMyNotes();
     tapIn(*vc, 3, "选项");
     tapIn(*vc, 3, "编辑");
-    ASSERT_TRUE(vc->updateNoteVC());
+    ASSERT_TRUE(vc->updateNoteVCForTesting());
     EXPECT_EQ(app->userSession()["ALLTESTID"], Value("1")) << "the note's question, for the save";
-    ui::testing::clearAndType(*vc->updateNoteVC()->noteTextView(), "502 改过");
+    ui::testing::clearAndType(*vc->updateNoteVCForTesting()->noteTextViewForTesting(), "502 改过");
     ui::testing::tap("保存");
-    waitForRequests("/GetMyNotes/quenlowcore/1", 2, [&] { return vc->noteArray().at(3).noteStr == "502 改过"; });
-    EXPECT_EQ(vc->noteArray().size(), 9u);
+    waitForRequests("/GetMyNotes/quenlowcore/1", 2, [&] { return vc->noteArrayForTesting().at(3).noteStr == "502 改过"; });
+    EXPECT_EQ(vc->noteArrayForTesting().size(), 9u);
     EXPECT_EQ(requestsTo("/SetUserNoteByID/quenlowcore/1").size(), 1u);
 
     tapIn(*vc, 2, "选项");
     tapIn(*vc, 2, "删除");
     ui::testing::pressAlertButton("确定");
-    waitForRequests("/DeleteUserNote/612/quenlowcore", 1, [&] { return vc->noteArray().size() == 8u; });
-    EXPECT_EQ(vc->noteArray().at(2).NID, 502);
+    waitForRequests("/DeleteUserNote/612/quenlowcore", 1, [&] { return vc->noteArrayForTesting().size() == 8u; });
+    EXPECT_EQ(vc->noteArrayForTesting().at(2).NID, 502);
     ui::testing::tap(*textOf(*vc, 2));
     ASSERT_TRUE(waitFor([&] { return !requestsTo("/FTbyAID/quenlowcore/1").empty(); }))
         << "the row below opens its own question";
@@ -89,7 +89,7 @@ TEST_F(MainNoteTest, AnEditReloadsItsPageAndADeletionLeavesTheRowsBelowTheirOwnN
 
 TEST_F(MainNoteTest, ANoteChangedOnItsQuestionShowsOnReturnWithoutARequest) {
     auto vc = openMyNotes();
-    ASSERT_EQ(vc->noteArray().at(8).NID, 625);
+    ASSERT_EQ(vc->noteArrayForTesting().at(8).NID, 625);
     ui::testing::tap(*textOf(*vc, 8));
     auto exam = answeringScreen();
     ASSERT_TRUE(exam);
@@ -101,12 +101,12 @@ TEST_F(MainNoteTest, ANoteChangedOnItsQuestionShowsOnReturnWithoutARequest) {
     std::shared_ptr<AllNoteViewController> notes;
     ASSERT_TRUE(waitFor([&] {
         notes = std::dynamic_pointer_cast<AllNoteViewController>(nav->topViewController());
-        return notes && notes->isViewLoaded() && notes->isFirstView() == 0;
+        return notes && notes->isViewLoaded() && notes->isFirstViewForTesting() == 0;
     }));
     ui::testing::settle();
     ui::testing::tap("选项");
     ui::testing::tap("编辑");
-    ui::testing::clearAndType(*notes->myNoteVC()->updateNoteVC()->noteTextView(), "在题目里改的");
+    ui::testing::clearAndType(*notes->myNoteVCForTesting()->updateNoteVCForTesting()->noteTextViewForTesting(), "在题目里改的");
     ui::testing::tap("保存");
     waitForRequests("/GetAllNoteByAID/quenlowcore/13/1", 3);
     size_t before = pageRequests(1);
@@ -115,7 +115,7 @@ TEST_F(MainNoteTest, ANoteChangedOnItsQuestionShowsOnReturnWithoutARequest) {
     ui::testing::tapBack();
     ui::testing::settle();
     ASSERT_EQ(nav->topViewController(), vc);
-    EXPECT_EQ(vc->noteArray().at(8).noteStr, "在题目里改的");
+    EXPECT_EQ(vc->noteArrayForTesting().at(8).noteStr, "在题目里改的");
     EXPECT_TRUE(ui::testing::findByText("在题目里改的"));
     EXPECT_EQ(pageRequests(1), before) << "no request on return";
 
@@ -126,7 +126,7 @@ TEST_F(MainNoteTest, ANoteChangedOnItsQuestionShowsOnReturnWithoutARequest) {
     exam->openMyNote();
     ASSERT_TRUE(waitFor([&] {
         notes = std::dynamic_pointer_cast<AllNoteViewController>(nav->topViewController());
-        return notes && notes->isViewLoaded() && notes->isFirstView() == 0;
+        return notes && notes->isViewLoaded() && notes->isFirstViewForTesting() == 0;
     }));
     ui::testing::settle();
     ui::testing::tap("选项");
@@ -137,7 +137,7 @@ TEST_F(MainNoteTest, ANoteChangedOnItsQuestionShowsOnReturnWithoutARequest) {
     ui::testing::settle();
     ui::testing::tapBack();
     ui::testing::settle();
-    EXPECT_EQ(vc->noteArray().size(), 8u);
+    EXPECT_EQ(vc->noteArrayForTesting().size(), 8u);
     EXPECT_FALSE(ui::testing::findByText("在题目里改的"));
     EXPECT_EQ(pageRequests(1), before);
 }
@@ -156,10 +156,11 @@ TEST_F(MainNoteTest, ALoadMoreLandsOnItsPageWhateverTheRowsDidMeanwhile) {
              [this](MainNoteViewController& vc) {
                  tapIn(vc, 3, "选项");
                  tapIn(vc, 3, "编辑");
-                 ASSERT_TRUE(vc.updateNoteVC());
-                 ui::testing::clearAndType(*vc.updateNoteVC()->noteTextView(), "502 改过");
+                 ASSERT_TRUE(vc.updateNoteVCForTesting());
+                 ui::testing::clearAndType(*vc.updateNoteVCForTesting()->noteTextViewForTesting(), "502 改过");
                  ui::testing::tap("保存");
-                 waitForRequests("/GetMyNotes/quenlowcore/1", 2, [&] { return vc.noteArray().at(3).noteStr == "502 改过"; });
+                 waitForRequests("/GetMyNotes/quenlowcore/1", 2,
+                                 [&] { return vc.noteArrayForTesting().at(3).noteStr == "502 改过"; });
              }},
     };
     for (const auto& c : cases) {
@@ -168,13 +169,13 @@ TEST_F(MainNoteTest, ALoadMoreLandsOnItsPageWhateverTheRowsDidMeanwhile) {
         auto vc = openMyNotes();
         server->setSlowDelay(600);
         server->setReplyFault("exam/GetMyNotes", refserver::ReplyFault::Slow);
-        pullUp(*vc->myTableView());
+        pullUp(*vc->myTableViewForTesting());
         ASSERT_TRUE(waitFor([&] { return pageRequests(2) == 1; }));
         c.meanwhile(*vc);
         server->releaseStalls();
         waitForRequests("/GetMyNotes/quenlowcore/2", 1, pageIn(vc));
         std::vector<std::pair<std::int64_t, int>> pages;  // each note with its page
-        for (const auto& n : vc->noteArray()) pages.emplace_back(n.NID, n.indexPage);
+        for (const auto& n : vc->noteArrayForTesting()) pages.emplace_back(n.NID, n.indexPage);
         EXPECT_EQ(pages, (std::vector<std::pair<std::int64_t, int>>{{601, 1},
                                                                     {609, 1},
                                                                     {612, 1},
@@ -189,7 +190,7 @@ TEST_F(MainNoteTest, ALoadMoreLandsOnItsPageWhateverTheRowsDidMeanwhile) {
                                                                     {622, 2},
                                                                     {621, 2},
                                                                     {620, 2}}));
-        EXPECT_EQ(vc->nextPage(), 2);
+        EXPECT_EQ(vc->nextPageForTesting(), 2);
         ui::testing::tapBack();
         ui::testing::settle();
     }

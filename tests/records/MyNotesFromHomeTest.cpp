@@ -36,7 +36,7 @@ protected:
         std::shared_ptr<MainNoteViewController> vc;
         EXPECT_TRUE(waitFor([&] {
             vc = std::dynamic_pointer_cast<MainNoteViewController>(topOf(main));
-            return vc && vc->isViewLoaded() && !vc->isFirstInToView();
+            return vc && vc->isViewLoaded() && !vc->isFirstInToViewForTesting();
         })) << "my notes did not open with their first page";
         ui::testing::settle();
         return vc;
@@ -62,9 +62,9 @@ TEST_F(MyNotesFromHomeTest, TheGridOpensTheUsersNotesUnderTheirNameAndPhoto) {
         auto vc = openFromGrid(*main);
         ASSERT_TRUE(vc);
         EXPECT_EQ(vc->title(), "我的笔记");
-        EXPECT_EQ(vc->nameLable()->text(), "小林");
-        EXPECT_EQ(vc->noteArray().size(), 9u) << "the first page, less the note whose question the bank lacks";
-        auto photo = vc->headImageView()->image();
+        EXPECT_EQ(vc->nameLableForTesting()->text(), "小林");
+        EXPECT_EQ(vc->noteArrayForTesting().size(), 9u) << "the first page, less the note whose question the bank lacks";
+        auto photo = vc->headImageViewForTesting()->image();
         ASSERT_TRUE(photo);
         if (c.photoWidth == 0)
             EXPECT_EQ(photo->name(), "defalut_userheader");

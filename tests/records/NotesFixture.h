@@ -38,7 +38,7 @@ protected:
         std::shared_ptr<AllNoteViewController> notes;
         EXPECT_TRUE(waitFor([&] {
             notes = std::dynamic_pointer_cast<AllNoteViewController>(nav->topViewController());
-            return notes && notes->isViewLoaded() && notes->isFirstView() == 0 && notes->myNoteVC();
+            return notes && notes->isViewLoaded() && notes->isFirstViewForTesting() == 0 && notes->myNoteVCForTesting();
         })) << "the notes did not open";
         ui::testing::settle();
         ui::testing::wait(ui::HUD::kAnimation + 0.1);  // the progress overlays fade
@@ -62,7 +62,7 @@ protected:
     }
     // A load-more's reply has been handled.
     static std::function<bool()> pageIn(const std::shared_ptr<AllNoteViewController>& notes) {
-        return [notes] { return !notes->isNextPage(); };
+        return [notes] { return !notes->isNextPageForTesting(); };
     }
     // Pulls the list up `over` points past its end and lets go.
     static void pullUp(ui::TableView& table, double over = 70) {

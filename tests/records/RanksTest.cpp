@@ -8,8 +8,8 @@ namespace {
 class RanksTest : public StudyRecordsTest {
 protected:
     std::shared_ptr<TestsRankViewController> ranks() {
-        auto vc = push<TestsRankViewController>("testsRank");
-        waitFor([&] { return !vc->rankTableView()->isHidden() || ui::testing::visibleAlert(); });
+        auto vc = push<TestsRankViewController>();
+        waitFor([&] { return !vc->rankTableViewForTesting()->isHidden() || ui::testing::visibleAlert(); });
         overlaysGone();
         return vc;
     }
@@ -23,21 +23,21 @@ protected:
 TEST_F(RanksTest, TheMostMissedRankingIsSlicedTwentyToAPage) {
     auto vc = ranks();
     // Every user's wrong answers the bank still has: 29 ids, 37 questions.
-    ASSERT_EQ(vc->testsCount(), 37);
-    EXPECT_EQ(vc->rankArray().size(), 20u);
-    EXPECT_EQ(vc->pageButton()->title(), "1/2页");
-    EXPECT_TRUE(vc->pageButton()->isEnabled());
-    EXPECT_EQ(vc->rankArray().at(0)["AID"].str(), "2");
-    ui::testing::tap(*vc->previousButton());
+    ASSERT_EQ(vc->testsCountForTesting(), 37);
+    EXPECT_EQ(vc->rankArrayForTesting().size(), 20u);
+    EXPECT_EQ(vc->pageButtonForTesting()->title(), "1/2页");
+    EXPECT_TRUE(vc->pageButtonForTesting()->isEnabled());
+    EXPECT_EQ(vc->rankArrayForTesting().at(0)["AID"].str(), "2");
+    ui::testing::tap(*vc->previousButtonForTesting());
     EXPECT_EQ(shownAlert(), "已经是第一页了！");
-    ui::testing::tap(*vc->nextButton());
-    EXPECT_EQ(vc->pageButton()->title(), "2/2页");
-    EXPECT_EQ(vc->rankArray().size(), 17u);
-    ui::testing::tap(*vc->nextButton());
+    ui::testing::tap(*vc->nextButtonForTesting());
+    EXPECT_EQ(vc->pageButtonForTesting()->title(), "2/2页");
+    EXPECT_EQ(vc->rankArrayForTesting().size(), 17u);
+    ui::testing::tap(*vc->nextButtonForTesting());
     EXPECT_EQ(shownAlert(), "已经是最后一页了！");
 
     // The third row of page 2 opens page 2's questions at that question, in reading mode.
-    ui::testing::chooseRow(*vc->rankTableView(), 2);
+    ui::testing::chooseRow(*vc->rankTableViewForTesting(), 2);
     auto exam = std::dynamic_pointer_cast<ExammingViewController>(nav->topViewController());
     ASSERT_TRUE(exam);
     EXPECT_EQ(exam->testPager()->testArray.size(), 17u);
@@ -50,7 +50,7 @@ TEST_F(RanksTest, TheMostMissedRankingIsSlicedTwentyToAPage) {
 TEST_F(RanksTest, TheJumpDialog) {
     auto vc = ranks();
     auto jump = [&](const std::string& entry) {
-        ui::testing::tap(*vc->pageButton());
+        ui::testing::tap(*vc->pageButtonForTesting());
         ui::testing::type(*ui::testing::visibleAlert()->textFieldAtIndex(0), entry);
         ui::testing::pressAlertButton("跳转");
     };
@@ -62,29 +62,29 @@ TEST_F(RanksTest, TheJumpDialog) {
     jump("1");
     EXPECT_EQ(shownAlert(), "已经跳转到本页");
     jump("2");
-    EXPECT_EQ(vc->pageIndex(), 2);
+    EXPECT_EQ(vc->pageIndexForTesting(), 2);
     EXPECT_FALSE(ui::testing::visibleAlert());
 }
 
 TEST_F(RanksTest, WithoutALoginNextAndTheJumpAskForOne) {
     app->userSession().erase("userInfo");
     auto vc = ranks();
-    for (const auto& item : {vc->nextButton(), vc->pageButton()}) {
+    for (const auto& item : {vc->nextButtonForTesting(), vc->pageButtonForTesting()}) {
         SCOPED_TRACE(item->title());
         ui::testing::tap(*item);
         auto alert = ui::testing::visibleAlert();
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->buttonTitleAtIndex(1), "登录");
         closeAlerts();
-        EXPECT_EQ(vc->pageIndex(), 1);
+        EXPECT_EQ(vc->pageIndexForTesting(), 1);
     }
-    ui::testing::tap(*vc->browseButton());
+    ui::testing::tap(*vc->browseButtonForTesting());
     EXPECT_TRUE(std::dynamic_pointer_cast<ExammingViewController>(nav->topViewController()));
 }
 
 TEST_F(RanksTest, AFailedSwitchLeavesTheRankingOnDisplay) {
     auto vc = ranks();
-    ui::testing::tap(*vc->nextButton());
+    ui::testing::tap(*vc->nextButtonForTesting());
     struct Case {
         const char* reply;
         const char* message;
@@ -97,18 +97,29 @@ TEST_F(RanksTest, AFailedSwitchLeavesTheRankingOnDisplay) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);
         server->setRawReply("favour/GetFavourRank", c.reply);
-        ui::testing::chooseSegment(*vc->segment(), 1);
+        ui::testing::chooseSegment(*vc->segmentForTesting(), 1);
         EXPECT_EQ(shownAlert(), text(c.message));
-        EXPECT_EQ(vc->segment()->selectedSegmentIndex(), 0);
-        EXPECT_EQ(vc->pageIndex(), 2);
-        EXPECT_EQ(vc->pageButton()->title(), "2/2页");
+        EXPECT_EQ(vc->segmentForTesting()->selectedSegmentIndex(), 0);
+        EXPECT_EQ(vc->pageIndexForTesting(), 2);
+        EXPECT_EQ(vc->pageButtonForTesting()->title(), "2/2页");
     }
-    ui::testing::chooseSegment(*vc->segment(), 1);
-    waitFor([&] { return vc->testsCount() != 37; });
-    EXPECT_EQ(vc->pageIndex(), 1);
-    EXPECT_EQ(vc->rankArray().at(0)["AID"].str(), "1");
-    EXPECT_EQ(vc->testsCount(), 15);
-    EXPECT_FALSE(vc->pageButton()->isEnabled()) << "13 favourites, 15 questions, one page";
+    // Offline: the network alert, nothing asked.
+    app->setIsReachable(0);
+    size_t asked = server->requests().size();
+    ui::testing::chooseSegment(*vc->segmentForTesting(), 1);
+    EXPECT_EQ(shownAlert(), text("alertNetwork"));
+    ui::testing::settle();
+    EXPECT_EQ(server->requests().size(), asked);
+    EXPECT_EQ(vc->segmentForTesting()->selectedSegmentIndex(), 0);
+    EXPECT_EQ(vc->pageIndexForTesting(), 2);
+    app->setIsReachable(os::Reachability::ReachableViaOther);
+
+    ui::testing::chooseSegment(*vc->segmentForTesting(), 1);
+    waitFor([&] { return vc->testsCountForTesting() != 37; });
+    EXPECT_EQ(vc->pageIndexForTesting(), 1);
+    EXPECT_EQ(vc->rankArrayForTesting().at(0)["AID"].str(), "1");
+    EXPECT_EQ(vc->testsCountForTesting(), 15);
+    EXPECT_FALSE(vc->pageButtonForTesting()->isEnabled()) << "13 favourites, 15 questions, one page";
 }
 
 }  // namespace

@@ -87,10 +87,10 @@ protected:
         auto hub = std::dynamic_pointer_cast<MainLearningRecordViewController>(top());
         EXPECT_TRUE(hub) << "no records hub";
         if (!hub) return nullptr;
-        ui::testing::tap(*hub->learnRecoBtn());
+        ui::testing::tap(*hub->learnRecoBtnForTesting());
         ui::testing::settle();
-        EXPECT_EQ(hub->recordTableView()->numberOfRowsInSection(0), 1);
-        ui::testing::chooseRow(*hub->recordTableView(), 0);
+        EXPECT_EQ(hub->recordTableViewForTesting()->numberOfRowsInSection(0), 1);
+        ui::testing::chooseRow(*hub->recordTableViewForTesting(), 0);
         return run();
     }
     static std::filesystem::path recordsFile() { return learning::userFile(QBHelper::learningRecordSavePath(), "demo"); }
@@ -146,7 +146,8 @@ TEST_F(RestoredRecordFunctionTest, ARecordOpensUnderTheFunctionItKeepsOrUnderNon
         {"a record without its function", Value(), false, false},
         {"a number that is no function", Value(3), false, false},
         {"beyond 32 bits, chapter practice's in its low ones", Value(4294967297LL), false, false},
-        {"a text", Value("2"), false, false},
+        {"a function's number as text", Value("2"), false, true},
+        {"a text that is no number", Value("x"), false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

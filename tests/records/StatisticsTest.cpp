@@ -44,14 +44,15 @@ TEST(StatisticsRowsTest, TheTotalRowIsSecondAndSharesNeverDivideByZero) {
 class StatisticsTest : public StudyRecordsTest {};
 
 TEST_F(StatisticsTest, ShowsEachChapterOfTheSignedInUserWithTheTotalSecond) {
-    auto vc = push<StatisticsViewController>("statistics");
-    ASSERT_TRUE(waitFor([&] { return !vc->StatisticsTableView()->isHidden(); }));
+    auto vc = push<StatisticsViewController>();
+    ASSERT_TRUE(waitFor([&] { return !vc->StatisticsTableViewForTesting()->isHidden(); }));
     // The first row is not under the navigation bar.
-    auto& table = *vc->StatisticsTableView();
+    auto& table = *vc->StatisticsTableViewForTesting();
     EXPECT_GE(table.convertRectToView(table.bounds(), nullptr).minY(), 64);
     std::vector<std::string> shown;
-    for (int i = 0; i < vc->StatisticsTableView()->numberOfRowsInSection(0); ++i) {
-        auto cell = std::dynamic_pointer_cast<StatisticsTableCell>(ui::testing::cellAt(*vc->StatisticsTableView(), i));
+    for (int i = 0; i < vc->StatisticsTableViewForTesting()->numberOfRowsInSection(0); ++i) {
+        auto cell = std::dynamic_pointer_cast<StatisticsTableCell>(
+            ui::testing::cellAt(*vc->StatisticsTableViewForTesting(), i));
         ASSERT_TRUE(cell);
         shown.push_back(cell->labChapter->text() + " " + cell->labRightPercentage->text());
     }
@@ -90,9 +91,9 @@ TEST_F(StatisticsTest, AFailureShowsItsAlertAndNoTable) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);
         server->setRawReply("sys/Statistics", c.reply);
-        auto vc = push<StatisticsViewController>("statistics");
+        auto vc = push<StatisticsViewController>();
         EXPECT_EQ(alertText(), "统计分析|" + text(c.message));
-        EXPECT_TRUE(vc->StatisticsTableView()->isHidden());
+        EXPECT_TRUE(vc->StatisticsTableViewForTesting()->isHidden());
         closeAlerts();
         nav->popViewControllerAnimated(false);
     }

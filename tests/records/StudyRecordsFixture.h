@@ -30,9 +30,9 @@ protected:
 
     // Makes a screen from the storyboard, lets setup fill its entry, pushes it and lets it load.
     template <class T>
-    std::shared_ptr<T> push(const std::string& identifier, const std::function<void(T&)>& setup = {}) {
-        auto vc = ScreenRegistry::instantiateAs<T>(identifier);
-        EXPECT_TRUE(vc) << identifier;
+    std::shared_ptr<T> push(const std::function<void(T&)>& setup = {}) {
+        auto vc = ScreenRegistry::instantiateAs<T>(T::kIdentifier);
+        EXPECT_TRUE(vc) << T::kIdentifier;
         if (!vc) return vc;
         if (setup) setup(*vc);
         nav->pushViewController(vc, false);

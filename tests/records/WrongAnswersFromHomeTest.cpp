@@ -26,10 +26,10 @@ protected:
         return vc;
     }
     static std::vector<std::string> shownRows(ErrorRedoViewController& vc) {
-        if (vc.redoTableView()->isHidden()) return {};
+        if (vc.redoTableViewForTesting()->isHidden()) return {};
         std::vector<std::string> out;
-        for (int i = 0; i < vc.redoTableView()->numberOfRowsInSection(0); ++i) {
-            auto cell = ui::testing::cellAt(*vc.redoTableView(), i);
+        for (int i = 0; i < vc.redoTableViewForTesting()->numberOfRowsInSection(0); ++i) {
+            auto cell = ui::testing::cellAt(*vc.redoTableViewForTesting(), i);
             out.push_back(cell->textLabel().text() + "|" + cell->detailTextLabel().text());
         }
         return out;
@@ -46,10 +46,10 @@ TEST_F(WrongAnswersFromHomeTest, TheGridListsTheUsersWrongAnswersBySubject) {
     auto rows = shownRows(*vc);
     ASSERT_EQ(rows.size(), 8u);
     EXPECT_EQ(rows.front(), "名词与冠词|共9题");
-    EXPECT_TRUE(vc->hideLabel()->isHidden()) << "no \"暂无错题\" beside them";
+    EXPECT_TRUE(vc->hideLabelForTesting()->isHidden()) << "no \"暂无错题\" beside them";
 
     // A subject opens its questions, asked for by subject.
-    ui::testing::chooseRow(*vc->redoTableView(), 0);
+    ui::testing::chooseRow(*vc->redoTableViewForTesting(), 0);
     ui::testing::settle();
     auto detail = std::dynamic_pointer_cast<ErrorRedoDetailViewController>(topOf(*main));
     ASSERT_TRUE(detail);
@@ -82,7 +82,7 @@ TEST_F(WrongAnswersFromHomeTest, WhatTheServerSaysDecidesBetweenRowsNoneAndAFail
         auto vc = openFromGrid(*main, ++asked);
         ASSERT_TRUE(vc);
         EXPECT_TRUE(shownRows(*vc).empty());
-        EXPECT_EQ(!vc->hideLabel()->isHidden(), c.none);
+        EXPECT_EQ(!vc->hideLabelForTesting()->isHidden(), c.none);
         EXPECT_EQ(toast(), *c.toast ? os::Bundle::localizedString(c.toast) : "");
         ui::testing::tapBack();
         ui::testing::settle();

@@ -174,17 +174,16 @@ const std::map<std::string, Opener>& openers() {
          {"records hub, tab 1 row 按科目显示: the categories and the order as title", Shown::Pushed,
           as<ErrorRedoViewController>([](ErrorRedoViewController& vc) {
               auto row = firstRow("1.0/json/exam/errortest/subjectinfolist/quenlowcore");
-              vc.redoArray = os::Value::array();
-              vc.redoArray.push_back(
-                  os::Value::object({{"ID", row["Sbjid"]}, {"Title", row["Subject1"]}, {"TestsCount", row["TestNum"]}}));
-              vc.redoCategory = "按科目显示";
-              vc.softName = "quenlowcore";
+              vc.setUp({.redoArray = os::Value::array({os::Value::object(
+                            {{"ID", row["Sbjid"]}, {"Title", row["Subject1"]}, {"TestsCount", row["TestNum"]}})}),
+                        .redoCategory = "按科目显示",
+                        .softName = "quenlowcore"});
           })}},
         {"errorRedoDetail",
          {"a category row of errorRedoList: its name is the title", Shown::Pushed,
           as<ErrorRedoDetailViewController>([](ErrorRedoDetailViewController& vc) {
               auto row = firstRow("1.0/json/exam/errortest/subjectinfolist/quenlowcore");
-              vc.setup({.softEName = "quenlowcore",
+              vc.setUp({.softEName = "quenlowcore",
                         .redoCategory = "按科目显示",
                         .subject1 = row["Subject1"].stringValue(),
                         .sbjid = row["Sbjid"].stringValue(),
@@ -194,7 +193,7 @@ const std::map<std::string, Opener>& openers() {
          {"a subject row of myFavorites: its name is the title", Shown::Pushed,
           as<MyFavoritesDetailViewController>([](MyFavoritesDetailViewController& vc) {
               auto row = firstRow("1.0/json/favour/FavourInfo/quenlowcore");
-              vc.setup({.softEName = "quenlowcore",
+              vc.setUp({.softEName = "quenlowcore",
                         .chaptName = row["Subject1"].stringValue(),
                         .sbjid = row["Sbjid"].stringValue(),
                         .testsCount = row["TestNum"].intValue()});
@@ -283,10 +282,8 @@ const std::map<std::string, Opener>& openers() {
         {"testResult", {"the answering screen's submission: an overlay on the window", Shown::Overlay}},
         {"updateNote",
          {"the own-note row and my notes: the note, an overlay on the window", Shown::Overlay,
-          as<UpdateNoteViewController>([](UpdateNoteViewController& vc) {
-              vc.setNoteStr("还有 information。");
-              vc.setUnID(503);
-          })}},
+          as<UpdateNoteViewController>(
+              [](UpdateNoteViewController& vc) { vc.setUp({.noteStr = "还有 information。", .unID = 503}); })}},
         // The update centre's whole offer (the bank downloaded again), downloaded; its installation
         // waits while an offline import holds the installation lock (the screen closes itself once
         // it has installed).

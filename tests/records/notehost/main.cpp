@@ -16,6 +16,7 @@
 #include "practice/PracticeScreens.h"
 #include "practice/functions/TestBuilder.h"
 #include "practice/answering/TestPager.h"
+#include "records/notes/MainNoteViewController.h"
 #include "records/notes/NoteScreens.h"
 #include "tests/support/PageHost.h"
 
@@ -27,14 +28,13 @@ public:
         auto root = std::make_shared<ui::View>(ui::Rect{0, 0, 320, 480});
         root->setBackgroundColor(ui::Color::white(0.95));
         setTitle("笔记");
-        auto weak = std::weak_ptr<MenuScreen>(std::static_pointer_cast<MenuScreen>(shared_from_this()));
+        auto weak = weakSelf<MenuScreen>();
         auto button = [&](const char* title, double y, void (MenuScreen::*action)()) {
-            auto b = std::make_shared<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect{60, y, 200, 44});
+            auto b = root->add<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect{60, y, 200, 44});
             b->setTitle(title);
             b->addTarget(weak, ui::TouchUpInside, [weak, action](ui::Control&) {
                 if (auto self = weak.lock()) ((*self).*action)();
             });
-            root->addSubview(b);
         };
         button("练习第11题", 120, &MenuScreen::practice);
         button("我的笔记", 190, &MenuScreen::myNotes);
@@ -50,7 +50,7 @@ public:
         pushExamming(*this, {.testPager = std::make_shared<TestPager>(*questions), .unSaveRecord = true});
     }
     void myNotes() {
-        if (auto vc = ScreenRegistry::instantiate("mainNote")) ScreenRegistry::push(*this, vc);
+        if (auto vc = ScreenRegistry::instantiate(MainNoteViewController::kIdentifier)) ScreenRegistry::push(*this, vc);
     }
 };
 
