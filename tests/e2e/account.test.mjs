@@ -5,44 +5,19 @@
 // switches, then a password recovery by SMS code and the sign-in with the new password.
 import assert from 'node:assert/strict';
 
-import http from 'node:http';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, artifactPath, bin, closeAlert, closeAnnouncements, closeAppWithServer, closeNetworkAlerts, fillSignIn, label,
-  openAppWithServer, openSideMenu, passIntroduction, settled, skipWithout, switchTicked, tapAtCentre, tickAutoLogin, typeInto, view,
+  alertWith, applied, barButton, bin, button, captchaShown, closeAlert, closeAnnouncements, closeAppWithServer,
+  closeNetworkAlerts, fillSignIn, label, openAppWithServer, openSideMenu, passIntroduction, request, screenshot, settled,
+  skipWithout, switchTicked, tapAtCentre, tickAutoLogin, typeInto, until, view,
 } from './harness.mjs';
 
 // A sign-in saves the login in the desktop's Secret Service.
 skipWithout({ programs: ['qbank', 'qbank-refserver', 'sampledata'], keyring: true });
 
-const button = (page, title) => page.locator(`.k-Button[data-title="${title}"]`);
-const alertWith = (page, text) => page.locator(`.k-AlertView:has([data-text="${text}"])`);
-const shot = (page, name) => page.screenshot({ path: artifactPath(`account-${name}.png`) });
 const kNumber = '13655550001';
-
-function get(url) {
-  return new Promise((resolve, reject) => {
-    http.get(url, (res) => {
-      const chunks = [];
-      res.on('data', (d) => chunks.push(d));
-      res.on('end', () => resolve({ status: res.statusCode, type: res.headers['content-type'], body: Buffer.concat(chunks) }));
-    }).on('error', reject);
-  });
-}
-
-// Until the captcha picture of the screen has loaded in its frame and stands still.
-async function captchaShown(page) {
-  await page.waitForFunction(() => [...document.querySelectorAll('[data-identifier="wbCodeImage"] iframe')]
-    .some((f) => (f.src || '').includes('CreateVerificationCode')));
-  await page.waitForFunction(() => document.querySelector('[data-identifier="wbCodeImage"]')?.dataset.loadId !== undefined);
-  await page.waitForTimeout(300);
-  await settled(page);
-}
-
-// Taps a button of the navigation bar by its title.
-const barButton = (page, title) => page.locator(`.k-NavigationBar .k-Button[data-title="${title}"]`).last();
 
 describe('the account screens in the browser', () => {
   let h;
@@ -60,7 +35,7 @@ describe('the account screens in the browser', () => {
   });
 
   after(async () => {
-    if (page) await shot(page, 'end').catch(() => {});
+    if (page) await screenshot(page, 'account-end').catch(() => {});
     await closeAppWithServer(h);
   });
 
@@ -80,7 +55,7 @@ describe('the account screens in the browser', () => {
     await view(page, 'txtTel').waitFor();
     const captcha = await nextCaptcha();
     await captchaShown(page);
-    await shot(page, 'register');
+    await screenshot(page, 'account-register');
     await typeInto(page, 'txtTel', kNumber);
     await typeInto(page, 'txtPassword', 'browser2025');
     await typeInto(page, 'txtCodeIamge', captcha);
@@ -93,7 +68,7 @@ describe('the account screens in the browser', () => {
     await typeInto(page, 'txtCode', code);
     await tapAtCentre(page, view(page, 'registAction'), '注册');
     await alertWith(page, '注册成功').waitFor();
-    await shot(page, 'registered');
+    await screenshot(page, 'account-registered');
     await closeAlert(page, '注册成功', '确定');
 
     // The sign-in screen holds the new number and no password: 登录 tapped so says so, in an
@@ -103,7 +78,7 @@ describe('the account screens in the browser', () => {
     await settled(page);
     await typeInto(page, 'usernameField', kNumber);
     await tapAtCentre(page, view(page, 'loginButton'), '登录');
-    await shot(page, 'no-password');
+    await screenshot(page, 'account-no-password');
     await closeAlert(page, '密码不能为空', 'OK');
     await typeInto(page, 'pwdField', 'browser2025');
     await tapAtCentre(page, view(page, 'loginButton'), '登录');
@@ -113,20 +88,20 @@ describe('the account screens in the browser', () => {
     const first = page.locator('.k-AlertView [data-identifier="alertMessage"][data-text^="欢迎您首次登录"]');
     await first.waitFor();
     await settled(page);
-    await shot(page, 'first-login');
+    await screenshot(page, 'account-first-login');
     await page.locator('.k-AlertView .k-Button[data-title="取消"]').click();
     await first.waitFor({ state: 'detached' });
     await openSideMenu(page);
     await view(page, 'menuCenterButton').waitFor();
     await settled(page);
-    await shot(page, 'signed-in');
+    await screenshot(page, 'account-signed-in');
   });
 
   test('the personal centre: a head photo from the file chooser is cropped, shown and served; logout', async () => {
     await view(page, 'menuCenterButton').click();
     await view(page, 'myCenterTable').waitFor();
     await settled(page);
-    await shot(page, 'center');
+    await screenshot(page, 'account-center');
     await label(page, '个人资料').click();
     await view(page, 'btn_user_background').waitFor();
     await settled(page);
@@ -136,27 +111,26 @@ describe('the account screens in the browser', () => {
     await chooser.waitFor({ state: 'attached' });
     assert.equal(await chooser.getAttribute('accept'), 'image/jpeg,image/png');
     await settled(page);
-    await shot(page, 'picker');
+    await screenshot(page, 'account-picker');
     await chooser.setInputFiles(path.join(bin, 'sampledata', 'Img_UID', '1003.jpg'));
     await button(page, '选取').waitFor();
     await settled(page);
-    await shot(page, 'crop');
+    await screenshot(page, 'account-crop');
     await button(page, '选取').click();
     await button(page, '选取').waitFor({ state: 'detached' });
 
     // The new account is the server's first: its photo goes under the next free ID.
-    let served;
-    for (let i = 0; i < 50; i++) {
-      served = await get(new URL('/Img_UID/5001.jpg', h.server.api).href);
-      if (served.status === 200 && served.type === 'image/jpeg') break;
-      await new Promise((r) => setTimeout(r, 200));
-    }
+    const photo = new URL('/Img_UID/5001.jpg', h.server.api).href;
+    const served = await until('the photo served', async () => {
+      const r = await request(photo);
+      return r.status === 200 && r.headers['content-type'] === 'image/jpeg' && r;
+    }, 10000).catch(() => request(photo));
     assert.equal(served.status, 200);
-    assert.equal(served.type, 'image/jpeg');
+    assert.equal(served.headers['content-type'], 'image/jpeg');
     assert.deepEqual([...served.body.subarray(0, 2)], [0xff, 0xd8]);
     await page.locator('.k-HUD').waitFor({ state: 'detached' });
     await settled(page);
-    await shot(page, 'photo');
+    await screenshot(page, 'account-photo');
 
     // Back in the centre the new photo shows. The security settings: the address row (none bound)
     // and the number's row, each under its own caption; the change of address starts empty.
@@ -168,7 +142,7 @@ describe('the account screens in the browser', () => {
     assert.equal(await view(page, 'lab_phone').getAttribute('data-text'), '安全邮箱未绑定');
     assert.equal(await view(page, 'labemail').getAttribute('data-text'), kNumber);
     await settled(page);
-    await shot(page, 'security');
+    await screenshot(page, 'account-security');
     await button(page, '修改安全邮箱').click();
     const field = page.locator('.k-AlertView .k-TextField');
     await field.waitFor();
@@ -188,7 +162,7 @@ describe('the account screens in the browser', () => {
     assert.ok(!(await switchTicked(page, 'btnSavePwd')) && !(await switchTicked(page, 'btnAutoLogin')));
     await tickAutoLogin(page);
     assert.ok(await switchTicked(page, 'btnSavePwd'), '自动登录 ticks 记住密码 too');
-    await shot(page, 'logged-out');
+    await screenshot(page, 'account-logged-out');
     await view(page, 'btnSavePwd').click();
     await applied(page);
     assert.ok(!(await switchTicked(page, 'btnSavePwd')) && !(await switchTicked(page, 'btnAutoLogin')),
@@ -199,7 +173,7 @@ describe('the account screens in the browser', () => {
     assert.equal(await view(page, 'myCenterTable').count(), 0, 'no screen of the account is left');
     assert.ok(await view(page, 'notLoggedinView').isVisible());
     await settled(page);
-    await shot(page, 'logged-out-menu');
+    await screenshot(page, 'account-logged-out-menu');
   });
 
   test('password recovery by SMS code, then sign-in with the new password', async () => {
@@ -212,7 +186,7 @@ describe('the account screens in the browser', () => {
     await captchaShown(page);
     await typeInto(page, 'txtAccountName', kNumber);
     await typeInto(page, 'txtSMS', captcha);
-    await shot(page, 'recover');
+    await screenshot(page, 'account-recover');
     await tapAtCentre(page, view(page, 'btnFindpwd'), '找回密码');
 
     const code = await nextCode();
@@ -222,7 +196,7 @@ describe('the account screens in the browser', () => {
     await typeInto(page, 'txtPassword', 'renewed2026');
     await tapAtCentre(page, view(page, 'motifyPassword'), '重置密码');
     await alertWith(page, '密码重置成功，请重新登录').waitFor();
-    await shot(page, 'recovered');
+    await screenshot(page, 'account-recovered');
     await closeAlert(page, '密码重置成功，请重新登录', '确定');
 
     await view(page, 'loginButton').waitFor();
@@ -237,7 +211,7 @@ describe('the account screens in the browser', () => {
     await view(page, 'menuCenterButton').waitFor();
     assert.ok(await view(page, 'hasLoggedonView').isVisible());
     await settled(page);
-    await shot(page, 'signed-in-again');
+    await screenshot(page, 'account-signed-in-again');
     assert.deepEqual(h.errors, []);
   });
 });

@@ -6,7 +6,7 @@ import path from 'node:path';
 import { afterEach, describe, test } from 'node:test';
 
 import {
-  alertWith, artifactPath, button, closeApp, firstStartAtHome, firstStartWithSubject, openApp, serverArgs, skipWithout,
+  alertWith, button, closeApp, firstStartAtHome, firstStartWithSubject, openApp, screenshot, serverArgs, skipWithout,
   startRefServer, tapInGrid, tempDir, view, waitForFile,
 } from './harness.mjs';
 
@@ -38,7 +38,7 @@ describe('bank downloads in the browser', () => {
 
     await tapInGrid(page, 'btn_chapter_practice');
     await alertWith(page, '该科目暂无题库，请稍后再试').waitFor();
-    await page.screenshot({ path: artifactPath('bank-none-on-offer.png') });
+    await screenshot(page, 'bank-none-on-offer');
     await button(page, '确定').click();
     await alertWith(page, '该科目暂无题库，请稍后再试').waitFor({ state: 'detached' });
   });
@@ -52,10 +52,10 @@ describe('bank downloads in the browser', () => {
     const stalled = alertWith(page, '下载停滞：10秒内没有收到数据');
     await stalled.waitFor({ timeout: 30000 });
     await view(page, 'updateSoftware').waitFor();
-    await page.screenshot({ path: artifactPath('bank-stalled.png') });
+    await screenshot(page, 'bank-stalled');
     await stalled.locator('.k-Button[data-title="重试"]').click();
     await waitForFile(path.join(home, 'Library/Caches/db/quenlowcore.db'), true, 60000);
     await view(page, 'updateSoftware').waitFor({ state: 'detached', timeout: 60000 });
-    await page.screenshot({ path: artifactPath('bank-after-retry.png') });
+    await screenshot(page, 'bank-after-retry');
   });
 });

@@ -7,34 +7,11 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  artifactPath, closeAppWithServer, closeNetworkAlerts, label, launchChromium, openAppWithServer, pageShown, passIntroduction,
-  rawGet, serverArgs, skipWithout, startApp, startRefServer, swipeLeft, view,
+  closeAppWithServer, closeNetworkAlerts, introFrames, label, launchChromium, openAppWithServer, pageShown, passIntroduction,
+  rawGet, screenshot, serverArgs, skipWithout, startApp, startRefServer, swipeLeft, view,
 } from './harness.mjs';
 
 skipWithout({ programs: ['qbank', 'qbank-refserver', 'sampledata'] });
-
-// Where a picture stands from the introduction's left edge, frame by frame, from now until it
-// has moved and then stood still for a while.
-function framesOf(page, identifier) {
-  return page.evaluate((id) => new Promise((resolve) => {
-    const intro = document.querySelector('[data-identifier="introPages"]');
-    const xs = [];
-    let moved = false, still = 0;
-    const step = () => {
-      const x = document.querySelector(`[data-identifier="${id}"]`).getBoundingClientRect().left - intro.getBoundingClientRect().left;
-      if (xs.length && Math.abs(x - xs[xs.length - 1]) > 0.01) {
-        moved = true;
-        still = 0;
-      } else if (moved) {
-        still++;
-      }
-      xs.push(x);
-      if ((moved && still > 20) || xs.length > 1200) resolve(xs);
-      else requestAnimationFrame(step);
-    };
-    step();
-  }), identifier);
-}
 
 describe('the first start in the browser', () => {
   let h;
@@ -52,9 +29,9 @@ describe('the first start in the browser', () => {
     await intro.waitFor();
     await closeNetworkAlerts(page);
     await pageShown(page, 'introduce1');
-    await page.screenshot({ path: artifactPath('choice-intro.png') });
+    await screenshot(page, 'choice-intro');
     // The finger lifts past the middle: the page glides the rest of the way, frame by frame.
-    const frames = await swipeLeft(page, intro, () => framesOf(page, 'introduce2'));
+    const frames = await swipeLeft(page, intro, () => introFrames(page, 'introduce2'));
     const lifted = frames[0];
     assert.ok(lifted > 20, `lifted at ${lifted}`);
     assert.ok(frames.filter((x) => x > 1 && x < lifted - 1).length >= 3, `frames: ${frames.map(Math.round).join(' ')}`);
@@ -75,14 +52,14 @@ describe('the first start in the browser', () => {
     await label(page, '综合英语').waitFor();
     await label(page, '英语口语').waitFor();
     await closeNetworkAlerts(page);
-    await page.screenshot({ path: artifactPath('choice-subjects.png') });
+    await screenshot(page, 'choice-subjects');
 
     // Back to the series with the back button (its pointed edge drawn), and the series chosen by hand.
     const back = page.locator('[data-identifier="backButton"]');
     assert.equal(await back.evaluate((el) => el.classList.contains('back') && !!el.querySelector('svg.shape path')), true);
     await back.click();
     await label(page, 'Quenlow').waitFor();
-    await page.screenshot({ path: artifactPath('choice-series.png') });
+    await screenshot(page, 'choice-series');
     await label(page, 'Quenlow').click();
     await label(page, '英语听力（基础）').waitFor();
 
@@ -91,7 +68,7 @@ describe('the first start in the browser', () => {
     await page.waitForFunction(() => document.querySelector('[data-identifier="saveSwitch"]').dataset.on === '1');
     await label(page, '英语口语').click();
     await view(page, 'subjectTable').waitFor({ state: 'detached' });
-    await page.screenshot({ path: artifactPath('choice-main.png') });
+    await screenshot(page, 'choice-main');
     const settings = readFileSync(path.join(h.app.home, 'Library/Preferences/qbank.plist'));
     assert.ok(settings.includes('quenloworal'), 'the subject is remembered in the settings');
   });
@@ -134,7 +111,7 @@ describe('the page\'s start', () => {
     await view(page, 'introPages').waitFor();
     await page.waitForFunction(() => [...document.querySelectorAll('[data-identifier="introduce1"] .bgimg, [data-identifier="introduce1"]')]
       .some((el) => getComputedStyle(el).backgroundImage.startsWith('url(')));
-    await page.screenshot({ path: artifactPath('choice-first-screen-alone.png') });
+    await screenshot(page, 'choice-first-screen-alone');
 
     // Let go, a screen with a switch (a kind no first screen shows) draws it.
     holding = false;

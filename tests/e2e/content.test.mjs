@@ -9,15 +9,13 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, bin, button, closeAnnouncements, closeApp, closeNetworkAlerts, goBack, installBank, label, openApp,
-  openSideMenu, passIntroduction, serverArgs, settled, signInFromHome, skipWithout, snapshot, startRefServer, tapInGrid, tempDir, view,
+  applied, assertConnected, bin, button, cell, closeAnnouncements, closeApp, closeNetworkAlerts, frameText, goBack, installBank,
+  label, menuShowsUser, openApp, openSideMenu, passIntroduction, pwnedInFrame, serverArgs, settled, signInFromHome, skipWithout,
+  snapshot, startRefServer, tapInFrame, tapInGrid, tempDir, view,
 } from './harness.mjs';
 
 // The restarts sign in by themselves with the login saved in the desktop's Secret Service.
 skipWithout({ programs: ['qbank', 'qbank-refserver', 'sampledata'], tools: ['/usr/bin/sqlite3'], keyring: true });
-
-const shot = (page, name) => snapshot(page, `content-${name}`);
-const cell = (page, text) => page.locator(`.k-TableViewCell:has(.k-Label[data-text="${text}"])`).first();
 
 // What a hostile bank holds in its article and handout: script, handlers, a script link, a form
 // posting to the page server, and a picture pointing at its event stream.
@@ -27,45 +25,6 @@ const hostile = '<p id="shown">Hostile text stays text</p>'
   + '<a id="js" href="javascript:parent.document.body.dataset.pwned=\'link\'">a link</a>'
   + '<form action="/input" method="post"><input name="tab" value="x"><button id="go">go</button></form>'
   + '<img src="/events?tab=abcdefghabcdefgh">';
-
-// Bank HTML shows in a frame that runs no script, so it is read and tapped from the app's page
-// (same origin). Until a frame has loaded whole with text in its body; resolves with that body's text.
-async function frameText(page, text) {
-  const body = await page.waitForFunction((t) => {
-    for (const f of document.querySelectorAll('iframe')) {
-      const d = f.contentDocument;
-      const shown = d && d.readyState === 'complete' ? d.body?.innerText || '' : '';
-      if (shown.includes(t)) return shown;
-    }
-    return false;
-  }, text, { timeout: 20000 });
-  return body.jsonValue();
-}
-
-// A tap on the element of the frame showing text.
-async function tapInFrame(page, text, selector) {
-  const p = await page.evaluate(([t, sel]) => {
-    for (const f of document.querySelectorAll('iframe')) {
-      const d = f.contentDocument;
-      const el = d && (d.body?.innerText || '').includes(t) ? d.querySelector(sel) : null;
-      if (!el) continue;
-      const outer = f.getBoundingClientRect(), inner = el.getBoundingClientRect();
-      return { x: outer.x + inner.x + inner.width / 2, y: outer.y + inner.y + inner.height / 2 };
-    }
-    return null;
-  }, [text, selector]);
-  assert.ok(p, `${selector} is not in the frame showing ${text}`);
-  await page.mouse.click(p.x, p.y);
-}
-
-// Whether a script of the bank's ran in its own frame.
-const pwnedInFrame = (page) => page.evaluate(() => [...document.querySelectorAll('iframe')]
-  .map((f) => f.contentDocument?.body?.dataset.pwned || '').join(''));
-
-async function assertConnected(page) {
-  assert.equal(await page.evaluate(() => document.body.dataset.pwned || ''), '');
-  assert.doesNotMatch(await page.locator('body').innerText(), /另一个标签页|已停止|无法打开/);
-}
 
 describe('the content screens in the browser', () => {
   const home = tempDir('qbank-e2e-content-');
@@ -95,10 +54,7 @@ describe('the content screens in the browser', () => {
       await signInFromHome(page, 'demo', 'demo1234', { autoLogin: true });
       started = true;
     }
-    await openSideMenu(page);
-    await label(page, '演示用户').waitFor();
-    await goBack(page);
-    await view(page, 'evenMoreTable').waitFor({ state: 'hidden' });
+    await menuShowsUser(page, '演示用户');
   }
   async function stop() {
     const running = h;
@@ -124,10 +80,10 @@ describe('the content screens in the browser', () => {
     await button(page, '考试指南').waitFor();
     await cell(page, '考试安排').click();
     await button(page, '考试简介').waitFor();
-    await shot(page, 'guide-breadcrumb');
+    await snapshot(page, 'content-guide-breadcrumb');
     await cell(page, '考场须知').click();
     assert.match(await frameText(page, 'Don'), /Don't panic/);
-    await shot(page, 'guide-article');
+    await snapshot(page, 'content-guide-article');
     await goBack(page);
     await button(page, '考试简介').click();
     await cell(page, '考试安排').waitFor();
@@ -136,7 +92,7 @@ describe('the content screens in the browser', () => {
     await tapInGrid(page, 'btn_LectureTeach');
     await cell(page, '动词时态').click();
     assert.match(await frameText(page, 'easier'), /It's easier/);
-    await shot(page, 'handout');
+    await snapshot(page, 'content-handout');
     await assertConnected(page);
     await stop();
   });
@@ -166,7 +122,7 @@ describe('the content screens in the browser', () => {
     await cell(page, '考试安排').click();
     await cell(page, '考场须知').click();
     await tryHostile();
-    await shot(page, 'hostile-article');
+    await snapshot(page, 'content-hostile-article');
     await assertConnected(page);
     assert.equal(await pwnedInFrame(page), '');
     await goBack(page);
@@ -175,7 +131,7 @@ describe('the content screens in the browser', () => {
     await tapInGrid(page, 'btn_LectureTeach');
     await cell(page, '动词时态').click();
     await tryHostile();
-    await shot(page, 'hostile-handout');
+    await snapshot(page, 'content-hostile-handout');
     await assertConnected(page);
     assert.equal(await pwnedInFrame(page), '');
     await stop();
@@ -193,13 +149,13 @@ describe('the content screens in the browser', () => {
       const v = document.querySelector('video.movie');
       return !v.seeking && v.currentTime >= 4;
     }, null, { timeout: 20000 });
-    await shot(page, 'video-playing');
+    await snapshot(page, 'content-video-playing');
     await button(page, '完成').click();
     await video.waitFor({ state: 'detached' });
 
     await cell(page, '已下架的视频').click();
     await label(page, '无法播放该视频').waitFor({ timeout: 20000 });
-    await shot(page, 'video-broken');
+    await snapshot(page, 'content-video-broken');
     await button(page, '完成').click();
     await label(page, '无法播放该视频').waitFor({ state: 'detached' });
     await goBack(page);
@@ -219,7 +175,7 @@ describe('the content screens in the browser', () => {
     await cell(page, '通过邮件分享').click();
     await opened;
     await applied(page);
-    await shot(page, 'share');
+    await snapshot(page, 'content-share');
     const address = await page.evaluate(() => document.body.dataset.opened);
     assert.match(address, /^mailto:[^?]*\?cc=[^&]*&subject=[^&]+&body=[^&]+$/);
     await assertConnected(page);

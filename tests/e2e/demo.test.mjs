@@ -5,18 +5,15 @@ import { existsSync, mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { artifactPath, bin, launchChromium, openAppPage, rawGet, settled, startApp } from './harness.mjs';
+import {
+  bin, button, label, launchChromium, openAppPage, rawGet, screenshot, settled, startApp, startLocalSite, swipeAcross, textOf,
+  until, view,
+} from './harness.mjs';
 
 if (!existsSync(path.join(bin, 'qbank-demo')) || !existsSync('/usr/bin/chromium')) {
   console.log('skipped: qbank-demo or /usr/bin/chromium is missing');
   process.exit(77);
 }
-
-// A view of the page by the identifier the app gave it, or a button by its title.
-const view = (page, identifier) => page.locator(`[data-identifier="${identifier}"]`);
-const button = (page, title) => page.locator(`.k-Button[data-title="${title}"]`).last();
-const label = (page, text) => page.locator(`.k-Label[data-text="${text}"]`);
-const textOf = (page, identifier) => view(page, identifier).getAttribute('data-text');
 
 describe('the demo in the browser', () => {
   let app;
@@ -65,7 +62,7 @@ describe('the demo in the browser', () => {
       return [...document.fonts].map((f) => `${f.family} ${f.status}`);
     });
     assert.ok(fonts.length > 0 && fonts.every((f) => f.endsWith(' loaded')), fonts.join(', '));
-    await page.screenshot({ path: artifactPath('demo-home.png') });
+    await screenshot(page, 'demo-home');
     await view(page, 'openForm').click();
     await label(page, 'Form').waitFor();
 
@@ -75,45 +72,51 @@ describe('the demo in the browser', () => {
     await page.keyboard.press('Enter');
     await page.locator('#keyboard').waitFor({ state: 'hidden' });
 
-    await button(page, 'Show alert').click();
+    await button(page, 'Show alert').last().click();
     await page.locator('.k-AlertView [data-identifier="alertTitle"][data-text="Greeting"]').waitFor();
     await page.locator('.k-AlertView .k-Button[data-title="OK"]').click();
     await label(page, 'Alert: OK').waitFor();
     await page.locator('.k-AlertView').waitFor({ state: 'detached' });
-    await page.screenshot({ path: artifactPath('demo-form.png') });
+    await screenshot(page, 'demo-form');
 
     // A screen presented over the form rises over it; closed, it sinks away.
-    await button(page, 'Modal').click();
+    await button(page, 'Modal').last().click();
     await label(page, 'Presented').waitFor();
     await settled(page);
-    await page.screenshot({ path: artifactPath('demo-presented.png') });
-    await button(page, 'Close').click();
+    await screenshot(page, 'demo-presented');
+    await button(page, 'Close').last().click();
     await label(page, 'Presented').waitFor({ state: 'detached' });
     await settled(page);
 
-    await page.locator('[data-identifier="backButton"]').click();
+    await view(page, 'backButton').click();
     await label(page, 'Demo').waitFor();
   });
 
   test('typing right after a tap lands in the field tapped, even while the app is behind', async () => {
     await view(page, 'openForm').click();
     await label(page, 'Form').waitFor();
-    // Every input reaches the app late, as on a loaded machine.
-    const late = async (route) => { await new Promise((r) => setTimeout(r, 300)); await route.continue(); };
+    // The input is held back from the app, as on a loaded machine: the tap on the name, the typing
+    // and the tap on the password reach it only while the rest of the password is typed.
+    const held = [];
+    let holding = true;
+    const late = (route) => (holding ? held.push(route) : route.continue());
     await page.route('**/input', late);
     try {
       await view(page, 'name').locator('input').click();
       await page.keyboard.press('Control+A');
       await page.keyboard.type('Bo');
       await view(page, 'password').locator('input').click();
-      await page.keyboard.type('secret', { delay: 60 });
+      await page.keyboard.type('sec', { delay: 60 });
+      holding = false;
+      for (const route of held.splice(0)) await route.continue();
+      await page.keyboard.type('ret', { delay: 60 });
       await page.waitForFunction(() => document.body.dataset.ack === document.body.dataset.sent);
     } finally {
       await page.unroute('**/input', late);
     }
     assert.equal(await textOf(page, 'name'), 'Bo', 'the password went into the name field');
     assert.equal((await view(page, 'password').locator('input').inputValue()).length, 'secret'.length);
-    await page.locator('[data-identifier="backButton"]').click();
+    await view(page, 'backButton').click();
     await label(page, 'Demo').waitFor();
   });
 
@@ -140,16 +143,16 @@ describe('the demo in the browser', () => {
     assert.ok(await doc.evaluate(() => document.getElementById('picture').naturalWidth) > 0);
 
     await frame.locator('#textarea_reply').fill('my answer');
-    await button(page, 'Read').click();
+    await button(page, 'Read').last().click();
     await page.waitForFunction(() => document.querySelector('[data-identifier="readout"]').dataset.text === 'Read: my answer');
     // Leaving the text area navigated too (document.location), after the other two.
     await page.waitForFunction(() => document.querySelector('[data-identifier="urls"]').dataset.text.endsWith('\nqbprotocol://replyclick'));
-    await page.screenshot({ path: artifactPath('demo-web.png') });
+    await screenshot(page, 'demo-web');
 
     // A screen pushed over it and gone again: the page lived on, out of sight.
-    await button(page, 'Notes').click();
+    await button(page, 'Notes').last().click();
     await label(page, 'Form').waitFor();
-    await page.locator('[data-identifier="backButton"]').click();
+    await view(page, 'backButton').click();
     // The web view is back on screen (the back button of the screen over it says "Web page" too).
     await view(page, 'page').waitFor();
     await settled(page);
@@ -157,12 +160,7 @@ describe('the demo in the browser', () => {
     assert.equal(await frame.locator('#c2').isChecked(), true);
 
     // A sideways drag over the page moves the paging view around it to the next page.
-    const box = await view(page, 'page').boundingBox();
-    const y = box.y + box.height * 0.8;
-    await page.mouse.move(box.x + box.width * 0.8, y);
-    await page.mouse.down();
-    for (let i = 1; i <= 10; i++) await page.mouse.move(box.x + box.width * (0.8 - i * 0.06), y);
-    await page.mouse.up();
+    await swipeAcross(page, view(page, 'page'), 0.8, -0.6);
     await page.waitForFunction(() => document.querySelector('[data-identifier="pageNumber"]').dataset.text === 'Page 2');
     assert.equal(await doc.evaluate(() => window.marker), 'kept');
   });
@@ -194,15 +192,10 @@ describe('the demo in the browser', () => {
     await page.mouse.click(frameBox.x + link.x * scale, frameBox.y + link.y * scale);
     await page.waitForFunction(() => document.querySelector('[data-identifier="urls"]').dataset.text.endsWith('\nqbprotocol://isolated/link'));
     assert.equal(await frame.locator('#parent').textContent(), 'UI closed');
-    await page.screenshot({ path: artifactPath('demo-isolated.png') });
+    await screenshot(page, 'demo-isolated');
 
     // A sideways drag over it still turns the pages around it.
-    const box = await view(page, 'secondPage').boundingBox();
-    const y = box.y + box.height * 0.8;
-    await page.mouse.move(box.x + box.width * 0.2, y);
-    await page.mouse.down();
-    for (let i = 1; i <= 10; i++) await page.mouse.move(box.x + box.width * (0.2 + i * 0.06), y);
-    await page.mouse.up();
+    await swipeAcross(page, view(page, 'secondPage'), 0.2, 0.6);
     await page.waitForFunction(() => document.querySelector('[data-identifier="pageNumber"]').dataset.text === 'Page 1');
   });
 
@@ -210,6 +203,11 @@ describe('the demo in the browser', () => {
     // A browser of its own, so that nothing was asked and remembered before.
     const other = await startApp('qbank-demo');
     const fresh = await launchChromium();
+    // A page that names no icon: the browser asks its site for one after the load.
+    const plain = await startLocalSite((req, res) => {
+      res.writeHead(req.url === '/' ? 200 : 404, { 'Content-Type': 'text/html' });
+      res.end(req.url === '/' ? '<!DOCTYPE html><title>plain</title><p>plain</p>' : '');
+    });
     try {
       // The browser's own requests (its icon) show only as the console's errors.
       const missing = [];
@@ -218,11 +216,17 @@ describe('the demo in the browser', () => {
       await tab.goto(other.url);
       await tab.waitForSelector('body[data-ready="1"]');
       await settled(tab);
-      await tab.waitForTimeout(1000);  // the browser asks for its icon after the load
+      // The plain page loaded after it: once the browser has asked for that page's icon, it has
+      // dealt with the app's page's icon too (asked for it, had it been lacking).
+      const after = await fresh.context.newPage();
+      await after.goto(plain.origin);
+      await until('the browser to ask the plain page\'s site for its icon', () => plain.requests.some((r) => r.url === '/favicon.ico'));
+      await after.close();
       assert.deepEqual(missing, []);
     } finally {
       await fresh.close();
       await other.stop();
+      await plain.stop();
     }
   });
 
@@ -240,6 +244,6 @@ describe('the demo in the browser', () => {
     // A stream the stopping app refused ends at once; an unanswered one after a few seconds.
     assert.ok(['reconnecting,stopped', 'stopped'].includes(notices.join()), notices.join());
     assert.match(text, /^应用已停止/);
-    await page.screenshot({ path: artifactPath('demo-stopped.png') });
+    await screenshot(page, 'demo-stopped');
   });
 });

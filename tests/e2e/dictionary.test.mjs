@@ -9,14 +9,12 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, artifactPath, closeAppWithServer, firstStartSignedIn, openAppWithServer, rowStar, settled, skipWithout,
-  tapInGrid, typeInto, view, wordRows,
+  applied, closeAppWithServer, firstStartSignedIn, openAppWithServer, rowStar, screenshot, settled, skipWithout, tapInGrid,
+  typeInto, view, wordRows,
 } from './harness.mjs';
 
 // Signing in keeps the login in the desktop's Secret Service.
 skipWithout({ programs: ['qbank', 'qbank-refserver'], keyring: true });
-
-const back = (page) => page.locator('[data-identifier="backButton"]').click();
 
 describe('the dictionary in the browser', () => {
   let h;
@@ -37,7 +35,7 @@ describe('the dictionary in the browser', () => {
     await view(page, 'btn_bbWord').waitFor();
     await view(page, 'lab_wordsBook').and(page.locator('[data-text="0个"]')).waitFor();
     await settled(page);
-    await page.screenshot({ path: artifactPath('dictionary-home.png') });
+    await screenshot(page, 'dictionary-home');
     // A search: the exact match stands first and nowhere else; its star alone turns.
     await typeInto(page, 'findTextField', 'able');
     await view(page, 'btn_findWord').click();
@@ -54,7 +52,7 @@ describe('the dictionary in the browser', () => {
     const after = await wordRows(page, 'wordListTableView');
     assert.notEqual(after[0].star, off, 'the star of able is set');
     assert.ok(after.slice(1).every((r) => r.star === off), 'every other star as it was');
-    await page.screenshot({ path: artifactPath('dictionary-results.png') });
+    await screenshot(page, 'dictionary-results');
 
     // The wheel over a toast scrolls the results under it, as a touch there would reach them.
     // 查找 with an empty field shows one and leaves the results; a toast gone before the wheel
@@ -72,7 +70,7 @@ describe('the dictionary in the browser', () => {
       await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
       await page.mouse.wheel(0, 150);
       if (!(await toast.count())) continue;
-      await page.screenshot({ path: artifactPath('dictionary-wheel-over-toast.png') });
+      await screenshot(page, 'dictionary-wheel-over-toast');
       await page.waitForFunction((before) => {
         const now = [...document.querySelectorAll('[data-identifier="wordListTableView"] .k-TableViewCell')]
           .map((c) => c.getBoundingClientRect().top).sort((a, b) => a - b);
@@ -81,7 +79,7 @@ describe('the dictionary in the browser', () => {
       scrolled = true;
     }
     assert.ok(scrolled, 'the toast was gone each time before the wheel turned');
-    await back(page);
+    await view(page, 'backButton').click();
     await view(page, 'lab_wordsBook').and(page.locator('[data-text="1个"]')).waitFor();
 
     // The word book: its card, and the read button's sound in the page's audio element.
@@ -98,40 +96,40 @@ describe('the dictionary in the browser', () => {
     assert.equal(head.wave, 'WAVE');
     assert.ok(head.size > 10000, `a word's worth of sound, not ${head.size} bytes`);
     await page.waitForFunction(() => document.querySelector('audio[data-testid="audio"]').dataset.playing === '1');
-    await page.screenshot({ path: artifactPath('dictionary-wordbook.png') });
-    await back(page);
+    await screenshot(page, 'dictionary-wordbook');
+    await view(page, 'backButton').click();
 
     // The syllabus list narrowed to "B" in the picker.
     await view(page, 'btn_dgLexicon').click();
     await view(page, 'btn_option').click();
     await view(page, 'optionView').waitFor();
-    await page.screenshot({ path: artifactPath('dictionary-picker.png') });
+    await screenshot(page, 'dictionary-picker');
     await view(page, 'optionTableView').locator('.k-Label[data-text="B"]').click();
     await view(page, 'optionView').waitFor({ state: 'detached' });
     await view(page, 'btn_option').and(page.locator('[data-title="  B"]')).waitFor();
     await view(page, 'lab_word').and(page.locator('[data-text="baby"]')).waitFor();
-    await page.screenshot({ path: artifactPath('dictionary-learn-b.png') });
+    await screenshot(page, 'dictionary-learn-b');
     await view(page, 'btn_ListMode').click();
     await view(page, 'wordTableView').locator('[data-identifier="lab_rowWord"][data-text="baby"]').waitFor();
-    await page.screenshot({ path: artifactPath('dictionary-learn-list.png') });
-    await back(page);
+    await screenshot(page, 'dictionary-learn-list');
+    await view(page, 'backButton').click();
 
     // The settings.
     await view(page, 'btn_softwareSet').click();
     await view(page, 'lab_browseTime').and(page.locator('[data-text="自动浏览时间:3秒"]')).waitFor();
-    await page.screenshot({ path: artifactPath('dictionary-settings.png') });
-    await back(page);
+    await screenshot(page, 'dictionary-settings');
+    await view(page, 'backButton').click();
 
     // One drill step and its reveal.
     await view(page, 'btn_memoryWord').click();
     await view(page, 'hintView').waitFor();
-    await page.screenshot({ path: artifactPath('dictionary-drill-hint.png') });
+    await screenshot(page, 'dictionary-drill-hint');
     await view(page, 'btn_beginNext').click();
     await view(page, 'lab_shield').waitFor();
-    await page.screenshot({ path: artifactPath('dictionary-drill-covered.png') });
+    await screenshot(page, 'dictionary-drill-covered');
     await view(page, 'btn_explain').click();
     await view(page, 'lab_shield').waitFor({ state: 'hidden' });
     await view(page, 'btn_beginNext').and(page.locator('[data-title="下一个"]')).waitFor();
-    await page.screenshot({ path: artifactPath('dictionary-drill-revealed.png') });
+    await screenshot(page, 'dictionary-drill-revealed');
   });
 });

@@ -132,13 +132,13 @@ export function startRefServer({ timeoutMs = 20000, args = [] } = {}) {
         api: api[1], update: update[1], site: site[1], verify: verify[1],
         // Until the server has printed more than skip lines matching re; the groups of the last.
         async printed(re, skip = 0, waitMs = 15000) {
-          const end = Date.now() + waitMs;
-          for (;;) {
+          const last = () => {
             const all = [...out.matchAll(new RegExp(re.source, 'gm'))];
-            if (all.length > skip) return all[all.length - 1];
-            if (Date.now() > end) throw new Error(`the reference server never printed ${re}:\n${out}`);
-            await new Promise((r) => setTimeout(r, 100));
-          }
+            return all.length > skip && all[all.length - 1];
+          };
+          return until(`the reference server to print ${re}`, last, waitMs).catch((e) => {
+            throw new Error(`${e.message}:\n${out}`);
+          });
         },
         async stop() {
           if (child.exitCode === null) child.kill('SIGTERM');
@@ -196,6 +196,69 @@ export function startLocalSite(handle) {
         stop: () => new Promise((r) => { server.closeAllConnections(); server.close(() => r()); }),
       });
     });
+  });
+}
+
+// In front of a server (upstream, its API's address): passes every request on, except those whose
+// path holds a key of a rule while that rule has turns left. A rule answers with its text (status
+// 200, JSON) or, with text null, closes the connection without a reply.
+export function startHostileProxy(upstream) {
+  const target = new URL(upstream);
+  const rules = new Map();
+  const server = http.createServer((req, res) => {
+    for (const [key, rule] of rules) {
+      if (!req.url.includes(key) || rule.turns <= 0) continue;
+      rule.turns -= 1;
+      rule.hits += 1;
+      if (rule.text === null) {
+        req.socket.destroy();
+        return;
+      }
+      res.writeHead(200, { 'Content-Type': 'application/json; charset=utf-8' });
+      res.end(rule.text);
+      return;
+    }
+    const forward = http.request({
+      host: target.hostname, port: target.port, path: req.url, method: req.method,
+      headers: { ...req.headers, host: target.host },
+    }, (up) => {
+      res.writeHead(up.statusCode, up.headers);
+      up.pipe(res);
+    });
+    forward.on('error', () => req.socket.destroy());
+    req.pipe(forward);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      resolve({
+        api: `http://127.0.0.1:${port}${target.pathname}`,
+        // The next turns requests whose path holds key get text (null: the connection closes).
+        hostile(key, text, turns = 1) {
+          const rule = { text, turns, hits: 0 };
+          rules.set(key, rule);
+          return rule;
+        },
+        stop: () => new Promise((r) => { server.closeAllConnections(); server.close(r); }),
+      });
+    });
+  });
+}
+
+// A request to a server on loopback (the reference server's API, a page's address); resolves with
+// its status, headers, body (bytes) and text.
+export function request(url, { method = 'GET', headers = {}, body } = {}) {
+  return new Promise((resolve, reject) => {
+    const req = http.request(url, { method, headers }, (res) => {
+      const chunks = [];
+      res.on('data', (d) => chunks.push(d));
+      res.on('end', () => {
+        const bytes = Buffer.concat(chunks);
+        resolve({ status: res.statusCode, headers: res.headers, body: bytes, text: bytes.toString() });
+      });
+    });
+    req.on('error', reject);
+    req.end(body);
   });
 }
 
@@ -258,8 +321,9 @@ export async function openAppPage(app) {
   }
 }
 
-// The program started (as startApp) and its page open in Chromium; the page's script errors
-// gather in errors. Ended by closeApp.
+// The program started (as startApp, with its options) and its page open in Chromium; the page's
+// script errors gather in errors (and its console's errors, with options.consoleErrors). Ended by
+// closeApp.
 export async function openApp(program, args = [], options = {}) {
   const app = await startApp(program, args, options);
   let opened;
@@ -272,6 +336,10 @@ export async function openApp(program, args = [], options = {}) {
   }
   const errors = [];
   opened.page.on('pageerror', (e) => errors.push(String(e)));
+  // With consoleErrors the console's errors gather there too (a load the page's policy refused).
+  if (options.consoleErrors) {
+    opened.page.on('console', (m) => { if (m.type() === 'error') errors.push(`${m.text()} (${m.location().url})`); });
+  }
   return { app, browser: opened.browser, page: opened.page, errors };
 }
 
@@ -379,7 +447,22 @@ export function artifactPath(name) {
 // A picture of the page once its screen stands still, named name.png among the artifacts.
 export async function snapshot(page, name) {
   await settled(page);
-  await page.screenshot({ path: artifactPath(`${name}.png`) });
+  await screenshot(page, name);
+}
+
+// Runs walk; should it fail, a picture of the page where it stopped is kept as name.png.
+export async function pictureOnFailure(page, name, walk) {
+  try {
+    await walk();
+  } catch (e) {
+    await screenshot(page, name).catch(() => {});
+    throw e;
+  }
+}
+
+// A picture of the page as it is now (a slide half way, a toast about to go), named name.png.
+export function screenshot(page, name) {
+  return page.screenshot({ path: artifactPath(`${name}.png`) });
 }
 
 // The contrast of two colours as the browser computes them ("rgb(r, g, b)"), by WCAG 2's formula:
@@ -396,11 +479,13 @@ export function contrastRatio(a, b) {
   return (hi + 0.05) / (lo + 0.05);
 }
 
-// Until a condition outside the page holds (the program's output, its files); resolves with its value.
+// Until a condition outside the page holds (the program's output, its files, a server's answer);
+// resolves with its value. condition may be async. The one poll of the browser tests: whatever
+// the page shows is waited for in the page itself (waitForFunction, a locator's waitFor).
 export async function until(what, condition, timeoutMs = 15000) {
   const end = Date.now() + timeoutMs;
   for (;;) {
-    const v = condition();
+    const v = await condition();
     if (v) return v;
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
     await new Promise((r) => setTimeout(r, 50));
@@ -419,6 +504,53 @@ export const label = (page, text) => page.locator(`.k-Label[data-text="${text}"]
 export const button = (page, title) => page.locator(`.k-Button[data-title="${title}"]`);
 // An alert showing text (its title or its message).
 export const alertWith = (page, text) => page.locator(`.k-AlertView:has([data-text="${text}"])`);
+// An alert whose title is title.
+export const alertTitled = (page, title) => page.locator(`.k-AlertView:has([data-identifier="alertTitle"][data-text="${title}"])`);
+// A button of the navigation bar by its title (the top screen's, where screens are stacked).
+export const barButton = (page, title) => page.locator(`.k-NavigationBar .k-Button[data-title="${title}"]`).last();
+// The text a view shows (a label's, a field's).
+export const textOf = (page, identifier) => view(page, identifier).getAttribute('data-text');
+// The first table row holding a label of exactly text, in the table of identifier or anywhere.
+export const cell = (page, text, table) => (table ? view(page, table) : page).locator('.k-TableViewCell')
+  .filter({ has: page.locator(`.k-Label[data-text="${text}"]`) }).first();
+
+// In the page (given to it whole: it calls nothing of this file): the rows of the table of
+// identifier in view, top first, each as the texts of its labels that show something. With
+// unlike, the rows only when they differ from those (as JSON), else null: a condition to wait for.
+export function rowTextsIn({ id, unlike }) {
+  const table = document.querySelector(`[data-identifier="${id}"]`);
+  const rows = !table || table.closest('.hidden') ? [] : [...table.querySelectorAll('.k-TableViewCell')]
+    .map((c) => ({ top: c.getBoundingClientRect().top, texts: [...c.querySelectorAll('.k-Label')].map((l) => l.dataset.text || '').filter((t) => t) }))
+    .sort((a, b) => a.top - b.top).map((r) => r.texts);
+  return unlike === undefined || JSON.stringify(rows) !== unlike ? rows : null;
+}
+export const rowTexts = (page, id) => page.evaluate(rowTextsIn, { id });
+
+// In the page: the label showing t, whatever lines it is broken into (white space aside); a long one
+// cut short with "…" counts by its start. Texts with markup or quotes are compared by the page, not
+// by a selector (the page's policy refuses a string evaluated again while a wait polls).
+function findLabel(t) {
+  const flat = (x) => x.replace(/\s/g, '');
+  const want = flat(t);
+  return [...document.querySelectorAll('.k-Label')].find((l) => {
+    const d = flat(l.dataset.text || '');
+    return !l.closest('.hidden') && (d === want || (d.endsWith('…') && d.length > 1 && want.startsWith(d.slice(0, -1))));
+  });
+}
+// Until a label shows text (as findLabel); resolves with it (an element handle).
+export const labelShown = (page, text) => page.waitForFunction(findLabel, text);
+// Until a label shows text, then a tap on it; until the app has applied the tap.
+export async function tapLabel(page, text) {
+  const handle = await labelShown(page, text);
+  await handle.asElement().click();
+  await applied(page);
+}
+// In the page: the text of the first label whose text begins with start (white space aside).
+function labelStartingIn(start) {
+  const flat = (x) => x.replace(/\s/g, '');
+  return [...document.querySelectorAll('.k-Label')].find((e) => flat(e.dataset.text || '').startsWith(flat(start)))?.dataset.text;
+}
+export const labelStarting = (page, start) => page.evaluate(labelStartingIn, start);
 
 // The dictionary's word rows of a table on screen, top to bottom: each row's headword and the
 // picture its star shows (a CSS background-image value).
@@ -442,26 +574,46 @@ export const rowStar = (page, table, word) => view(page, table)
 // Until the app has applied everything the page sent and the page has drawn what came of it.
 export const applied = (page) => page.waitForFunction(() => Number(document.body.dataset.ack) >= Number(document.body.dataset.sent || 0));
 
-// A finger drag from right to left over most of a view's width, held still before it lifts so
-// that no flick carries the paging further than the nearest page. beforeLift runs just before.
-// restMs: the finger rests that long where it pressed before it moves (a slow finger).
-export async function swipeLeft(page, locator, beforeLift = () => {}, { restMs = 0 } = {}) {
-  const box = await locator.boundingBox();
-  const y = box.y + box.height / 2;
-  await page.mouse.move(box.x + box.width * 0.8, y);
+// How long a finger stays still before it lifts, so that the view takes no flick from the drag.
+const kHoldMs = 200;
+
+// The finger drags of the browser tests, all of them: pressed at from ({ x, y }), moved by dx, dy
+// in steps, lifted. restMs: the finger rests where it pressed before it moves (a slow finger);
+// holdMs: it stays where it ended before it lifts. A rest and a hold are part of the gesture, as a
+// hand makes it, not waits for the page. beforeLift runs just before the finger lifts; its result
+// is drag's.
+export async function drag(page, from, { dx = 0, dy = 0 }, { steps = 10, restMs = 0, holdMs = 0, beforeLift = () => {} } = {}) {
+  await page.mouse.move(from.x, from.y);
   await page.mouse.down();
   if (restMs) await page.waitForTimeout(restMs);
-  for (let i = 1; i <= 10; i++) await page.mouse.move(box.x + box.width * (0.8 - i * 0.055), y);
-  await page.waitForTimeout(200);
+  for (let i = 1; i <= steps; i++) await page.mouse.move(from.x + (dx * i) / steps, from.y + (dy * i) / steps);
+  if (holdMs) await page.waitForTimeout(holdMs);
   const result = beforeLift();
   await page.mouse.up();
   return result;
 }
 
+// A finger drag from right to left over most of a view's width, held still before it lifts so
+// that no flick carries the paging further than the nearest page. beforeLift runs just before.
+// restMs: the finger rests that long where it pressed before it moves (a slow finger).
+export async function swipeLeft(page, locator, beforeLift = () => {}, { restMs = 0 } = {}) {
+  const box = await locator.boundingBox();
+  return drag(page, { x: box.x + box.width * 0.8, y: box.y + box.height / 2 }, { dx: -box.width * 0.55 },
+    { restMs, holdMs: kHoldMs, beforeLift });
+}
+
+// A quick sideways drag (no hold: it may flick) over part of a view's width, at four fifths of its
+// height, by fraction of its width (negative: to the left) from where it presses (at, a fraction of
+// the width).
+export async function swipeAcross(page, locator, at, fraction) {
+  const box = await locator.boundingBox();
+  await drag(page, { x: box.x + box.width * at, y: box.y + box.height * 0.8 }, { dx: box.width * fraction });
+}
+
 // A machine without a network interface counts as offline: the app then shows its network alert
 // at start and when the introduction ends (the reference server on loopback still answers).
 export async function closeNetworkAlerts(page) {
-  const cancel = page.locator('.k-AlertView:has([data-identifier="alertTitle"][data-text="断网提示"]) .k-Button[data-title="取消"]');
+  const cancel = alertTitled(page, '断网提示').locator('.k-Button[data-title="取消"]');
   while (await cancel.count()) {
     await cancel.first().click();
     // The tree drawn after the app applied the tap no longer holds that alert.
@@ -476,6 +628,37 @@ export async function pageShown(page, identifier) {
     const picture = document.querySelector(`[data-identifier="${id}"]`).getBoundingClientRect();
     return Math.abs(picture.left - intro.left) < 1;
   }, identifier);
+}
+
+// A swipe on the introduction, until the page of the picture next is the one shown and the app
+// has applied what the page sent.
+export async function swipeIntroTo(page, next) {
+  await swipeLeft(page, view(page, 'introPages'));
+  await pageShown(page, next);
+  await applied(page);
+}
+
+// Where the introduction's picture of identifier stands from its left edge, frame by frame, from
+// now until it has moved and then stood still for a while.
+export function introFrames(page, identifier) {
+  return page.evaluate((id) => new Promise((resolve) => {
+    const intro = document.querySelector('[data-identifier="introPages"]');
+    const xs = [];
+    let moved = false, still = 0;
+    const step = () => {
+      const x = document.querySelector(`[data-identifier="${id}"]`).getBoundingClientRect().left - intro.getBoundingClientRect().left;
+      if (xs.length && Math.abs(x - xs[xs.length - 1]) > 0.01) {
+        moved = true;
+        still = 0;
+      } else if (moved) {
+        still++;
+      }
+      xs.push(x);
+      if ((moved && still > 20) || xs.length > 1200) resolve(xs);
+      else requestAnimationFrame(step);
+    };
+    step();
+  }), identifier);
 }
 
 // Through the introduction pages to the subjects of the built-in series.
@@ -510,12 +693,8 @@ export async function tapInGrid(page, identifier) {
     }
     // Positive: the finger moves down.
     const dy = Math.min(below > 0 ? below + 30 : above + 30, grid.height - 60) * (below > 0 ? -1 : 1);
-    const x = grid.x + grid.width / 2, y = dy < 0 ? grid.y + grid.height - 20 : grid.y + 20;
-    await page.mouse.move(x, y);
-    await page.mouse.down();
-    for (let k = 1; k <= 10; k++) await page.mouse.move(x, y + (dy * k) / 10);
-    await page.waitForTimeout(200);
-    await page.mouse.up();
+    const from = { x: grid.x + grid.width / 2, y: dy < 0 ? grid.y + grid.height - 20 : grid.y + 20 };
+    await drag(page, from, { dy }, { holdMs: kHoldMs });
     await applied(page);
   }
   await page.screenshot({ path: artifactPath(`timeout-grid-${identifier}.png`) });
@@ -529,7 +708,7 @@ export async function tapInGrid(page, identifier) {
 export async function typeInto(page, identifier, text) {
   await view(page, identifier).click();
   await applied(page);
-  await page.waitForFunction((id) => document.activeElement?.closest(`[data-identifier="${id}"]`), identifier);
+  await caretIn(page, `[data-identifier="${identifier}"]`);
   await page.keyboard.press('Control+A');
   await page.keyboard.type(text);
 }
@@ -659,6 +838,120 @@ export async function closeAlert(page, text, buttonTitle) {
   await alert.waitFor({ state: 'detached' });
 }
 
+// ---- Taps that wait for what they bring; alerts, the keyboard, forms, lists.
+
+// A tap, then until the app has taken it and the screen stands still again (a strip slid open, an
+// alert risen): the next tap finds what this one brought where it stays.
+export async function tap(page, locator) {
+  await locator.click();
+  await applied(page);
+  await settled(page);
+}
+// The same on the first button of that title.
+export const tapTitle = (page, title) => tap(page, button(page, title).first());
+// The same on a button of that title in the list row whose labels hold text.
+export const tapInRow = (page, text, title) => tap(page, page.locator('.k-TableViewCell')
+  .filter({ has: page.locator('.k-Label', { hasText: text }) }).locator(`.k-Button[data-title="${title}"]`).first());
+// The same on the 确定 of the alert showing.
+export const confirmAlert = (page) => tap(page, page.locator('.k-AlertView .k-Button[data-title="确定"]'));
+
+// The alert on top: its message once it shows (checked when given), once the screen stands still.
+export async function alertSays(page, message) {
+  const m = view(page, 'alertMessage').last();
+  await m.waitFor();
+  if (message !== undefined) assert.equal(await m.getAttribute('data-text'), message);
+  await settled(page);
+}
+// The top alert's button of that title, clicked; until the app has applied it and the screen
+// stands still.
+export async function pressAlertButton(page, title = 'OK') {
+  await page.locator(`.k-AlertView .k-Button[data-title="${title}"]`).last().click();
+  await applied(page);
+  await settled(page);
+}
+
+// Until the caret is in the field of the element matching selector.
+export const caretIn = (page, selector) => page.waitForFunction((s) => document.activeElement?.closest(s), selector);
+
+// The keyboard's area says what it is and how it goes down.
+export async function keyboardSaysWhatItIs(page) {
+  const hint = (await page.locator('#keyboard').innerText()).trim();
+  assert.match(hint, /键盘/);
+  assert.match(hint, /Esc/);
+}
+
+// An alert's field, its buttons above the keyboard (a picture of it as name); then text typed and
+// Enter: the alert goes.
+export async function submitWithEnter(page, title, buttons, text, name) {
+  const alert = alertTitled(page, title);
+  await alert.waitFor();
+  await caretIn(page, '.k-AlertView');
+  await aboveKeyboard(page, alert.locator('input'), ...buttons.map((b) => alert.locator(`.k-Button[data-title="${b}"]`)));
+  await keyboardSaysWhatItIs(page);
+  await snapshot(page, name);
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type(text);
+  await page.keyboard.press('Enter');
+  await alert.waitFor({ state: 'detached' });
+}
+
+// A text field tapped where it shows, then, once the app edits it, the text in place of what it held.
+export async function typeAt(page, identifier, text) {
+  await tapAtCentre(page, view(page, identifier), identifier);
+  await caretIn(page, `[data-identifier="${identifier}"]`);
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type(text);
+}
+
+// Until the captcha picture of the screen has loaded in its frame and the app has placed it (it
+// moves the frame once it hears of the load), and the screen stands still.
+export async function captchaShown(page) {
+  await page.waitForFunction(() => [...document.querySelectorAll('[data-identifier="wbCodeImage"] iframe')]
+    .some((f) => (f.src || '').includes('CreateVerificationCode')));
+  await page.waitForFunction(() => document.querySelector('[data-identifier="wbCodeImage"]')?.dataset.loadId !== undefined);
+  const picture = page.frames().find((f) => f.url().includes('CreateVerificationCode'));
+  if (picture) await picture.waitForFunction(() => document.readyState === 'complete' && [...document.images].every((i) => i.complete));
+  await page.waitForFunction(() => document.querySelector('[data-identifier="wbCodeImage"] iframe')?.style.top !== '');
+  await settled(page);
+}
+
+// The side menu names the signed-in user; closed again.
+export async function menuShowsUser(page, name) {
+  await openSideMenu(page);
+  await label(page, name).waitFor();
+  await goBack(page);
+  await view(page, 'evenMoreTable').waitFor({ state: 'hidden' });
+}
+
+// What the exam menu handed the answering screen's stand-in (qbank-menu-host): mode, redo mode
+// and state; length and position; name.
+export async function handedOver(page, expected) {
+  await view(page, 'handover').waitFor();
+  const seen = {};
+  for (const [key, id] of [['modes', 'handover'], ['run', 'handoverRun'], ['name', 'handoverName']])
+    if (key in expected) seen[key] = await textOf(page, id);
+  assert.deepEqual(seen, expected);
+}
+
+// Finger drags up a list, each as long as most of its height and held still before it lifts (no
+// flick), until a label begins with start; gives that label's text. The first drag past the end by
+// more than the footer's 60 points asks for the next page, the later ones bring its rows into view.
+// After each, until the app has taken it and any page it asked for has come (the footer no longer
+// says "加载中...").
+export async function pullUpUntil(page, identifier, start) {
+  const box = await view(page, identifier).boundingBox();
+  const from = { x: box.x + box.width / 2, y: box.y + box.height - 20 };
+  for (let i = 0; i < 10; i++) {
+    const text = await labelStarting(page, start);
+    if (text) return text;
+    await drag(page, from, { dy: -(box.height - 60) }, { holdMs: kHoldMs });
+    await applied(page);
+    await page.waitForFunction(() => !document.querySelector('.k-Label[data-text="加载中..."]'), null, { timeout: 20000 });
+    await settled(page);
+  }
+  throw new Error(`no label beginning with ${start} came into the list`);
+}
+
 // ---- The home screen and the answering screen.
 
 // The back button: the leftmost button of the navigation bar (a locator), once the screen stands
@@ -776,6 +1069,307 @@ export async function frameInPlace(page) {
   return frame.asElement().contentFrame();
 }
 
+// A finger's sideways drag of dx across the middle of the answering screen's paging view, low on
+// the page; until the app has taken it.
+export async function dragPage(page, dx) {
+  const box = await view(page, 'myScrollView').boundingBox();
+  await drag(page, { x: box.x + box.width / 2 - dx / 2, y: box.y + box.height * 0.8 }, { dx, dy: 1 }, { steps: 12 });
+  await applied(page);
+}
+
+// An answer by the question page's own option; the app has it once it applied the page's navigation.
+export async function answerOption(page, f, value) {
+  await f.click(`#radio_${value}`);
+  await applied(page);
+}
+
+// A click on the question page's option (its input's id), which then has the focus.
+export async function tickOption(page, f, id) {
+  await f.click(`#${id}`);
+  await applied(page);
+  assert.equal(await f.evaluate(() => document.activeElement?.id), id);
+}
+// The ticked options of a question's page (their inputs' ids), or ''.
+export const checkedOptions = (f) => f.evaluate(() => [...document.querySelectorAll('input:checked')].map((i) => i.id).join(','));
+
+// With the style notice up over question n, key closes it and turns nothing; resolves with the frame.
+export async function keyClosesNotice(page, key, n) {
+  await view(page, 'styleLayer').waitFor();
+  await page.keyboard.press(key);
+  await view(page, 'styleLayer').waitFor({ state: 'detached' });
+  await applied(page);
+  return questionFrame(page, n);
+}
+
+// The navigation bar's top edge, where the answering screen's bar rests below the status bar
+// (kBarAtRest) and which it leaves as the page scrolls up.
+export const barTop = (page) => page.evaluate(() => Number.parseFloat(document.querySelector('.k-NavigationBar').style.top));
+export const kBarAtRest = 20;
+// Until the bar is back at rest.
+export const barAtRest = (page) => page.waitForFunction((rest) =>
+  Number.parseFloat(document.querySelector('.k-NavigationBar').style.top) === rest, kBarAtRest);
+
+// The wheel over the question page, a turn of dy, until the page has scrolled as far as it goes that
+// way and the app has heard where it stands.
+export async function wheelPage(page, f, dy) {
+  const pager = await view(page, 'myScrollView').boundingBox();
+  await page.mouse.move(pager.x + pager.width / 2, pager.y + pager.height / 2);
+  await page.mouse.wheel(0, dy);
+  await f.waitForFunction((down) => {
+    const root = document.documentElement;
+    return down ? window.scrollY + window.innerHeight >= root.scrollHeight - 1 : window.scrollY <= 0;
+  }, dy > 0);
+  // The page reports its offset at its next frame.
+  await f.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await applied(page);
+  await settled(page);
+}
+
+// The notes button of the question page on screen, tapped by position (scrolled to first, as a
+// user scrolls the page to reach it).
+export async function tapNotesButton(page) {
+  const frame = await frameInPlace(page);
+  const notes = frame.locator('[onclick="noteClick(this)"]').first();
+  await notes.scrollIntoViewIfNeeded();
+  await tapAtCentre(page, notes, 'the page\'s 笔记');
+}
+
+// A user's record file in the app home (Documents/<folder>/<md5 of the user name>).
+export const userFile = (home, folder, user) => path.join(home, 'Documents', folder, createHash('md5').update(user).digest('hex'));
+
+// The answer logs the reference server printed (a host's own server prints them in its output).
+export const replyLogs = (app) => app.stdout().split('\n').filter((l) => l.startsWith('replylog ')).map((l) => JSON.parse(l.slice(9)));
+
+// Starts recording the animations the page starts on the paging view's content while a turn runs
+// (the page starts one when a tree names it): their keyframes' transforms, each animation once.
+export const watchPager = (page) => page.evaluate(() => {
+  const kids = document.querySelector('[data-identifier="myScrollView"] > .kids');
+  const seen = new Set();
+  window.__pagerAnimations = [];
+  const look = () => {
+    for (const a of kids.getAnimations()) {
+      if (seen.has(a)) continue;
+      seen.add(a);
+      window.__pagerAnimations.push(a.effect.getKeyframes().map((k) => k.transform));
+    }
+  };
+  window.__pagerWatch = new MutationObserver(look);
+  window.__pagerWatch.observe(kids, { attributes: true });
+});
+// Stops the recording; resolves with what it saw.
+export const pagerAnimations = (page) => page.evaluate(() => {
+  window.__pagerWatch.disconnect();
+  return window.__pagerAnimations;
+});
+// How many animations of the paging view's content run now.
+export const pagerRunning = (page) => page.evaluate(() =>
+  document.querySelector('[data-identifier="myScrollView"] > .kids').getAnimations().filter((a) => a.playState === 'running').length);
+// The number of the question whose page stands against the paging view's left edge, or null.
+export const pageInPlaceNumber = (page) => page.evaluate(() => {
+  const pager = document.querySelector('[data-identifier="myScrollView"]');
+  const left = pager.getBoundingClientRect().left;
+  const shown = [...pager.querySelectorAll('iframe')].find((f) => Math.abs(f.getBoundingClientRect().left - left) < 1);
+  const title = shown && shown.contentDocument.getElementById('MainTitle_Area');
+  return title ? title.textContent.trim().split('/')[0] : null;
+});
+
+// ---- The question pages alone, over the answering screen's stand-in (qbank-practice-host): what
+// the pages send to the app shows in the host's status label ("calls <count>: ..."), with the
+// question on screen and its state.
+
+// The calls the pages made: their count, and the last four.
+export async function calls(page) {
+  const m = ((await textOf(page, 'status')) || '').match(/calls (\d+):(.*)$/s);
+  return { count: Number(m[1]), last: m[2].trim().split(/\s+/).filter(Boolean) };
+}
+export const lastCalls = async (page, n) => (await calls(page)).last.slice(-n);
+export const callCount = async (page) => (await calls(page)).count;
+
+// Until the host's status holds part.
+export const statusShows = (page, part) => page.waitForFunction((p) => {
+  const el = document.querySelector('[data-identifier="status"]');
+  return el && el.dataset.text.includes(p);
+}, part);
+
+// In the page (whole in itself): whether an iframe shows question prefix ("n/") loaded with its
+// script.
+function questionLoadedIn(prefix) {
+  return [...document.querySelectorAll('iframe')].some((f) => {
+    let d, w;
+    try {
+      d = f.contentDocument;
+      w = f.contentWindow;
+    } catch { return false; }
+    const t = d && d.getElementById('MainTitle_Area');
+    return !!(t && t.textContent.trim().startsWith(prefix) && w.jQuery && d.readyState === 'complete');
+  });
+}
+
+// The frame of question n (from 1), wherever it stands, once its page has loaded with its script.
+export async function questionPage(page, n, tries = 3) {
+  const prefix = `${n}/`;
+  await page.waitForFunction(questionLoadedIn, prefix, { timeout: 20000 });
+  for (const f of page.frames()) {
+    if (f === page.mainFrame()) continue;
+    const ok = await f.evaluate((p) => {
+      const t = document.getElementById('MainTitle_Area');
+      return !!(t && t.textContent.trim().startsWith(p) && window.jQuery && document.readyState === 'complete');
+    }, prefix).catch(() => false);  // a frame between loads
+    if (ok) return f;
+  }
+  // Its page was being replaced meanwhile: wait for it again.
+  if (tries > 0) return questionPage(page, n, tries - 1);
+  throw new Error(`no page of question ${n}`);
+}
+
+// The host's button of that title (下一题, 上一题), then until question n's page has loaded.
+export async function turnTo(page, title, n) {
+  await button(page, title).click();
+  await statusShows(page, `question ${n}/`);
+  return questionPage(page, n);
+}
+
+// What the options of kind ('radio', 'checkbox') show: checked, disabled, its label's colour, its marks.
+export function optionState(frame, kind) {
+  return frame.evaluate((k) => [...document.querySelectorAll(`input[name="${k}group"]`)].map((i) => ({
+    value: i.value,
+    checked: i.checked,
+    disabled: i.disabled,
+    color: getComputedStyle(i.labels[0]).color,
+    right: [...document.getElementsByName(`right_${i.value}`)].some((m) => m.style.display !== 'none'),
+    wrong: [...document.getElementsByName(`wrong_${i.value}`)].some((m) => m.style.display !== 'none'),
+  })), kind);
+}
+
+export const explainShown = (frame) => frame.evaluate(() => getComputedStyle(document.getElementById('Explain_Area')).display !== 'none');
+// Until the question page shows its explanation.
+export const explainComes = (frame) => frame.waitForFunction(() => getComputedStyle(document.getElementById('Explain_Area')).display !== 'none');
+export const yourChoice = (frame) => frame.evaluate(() => [...document.querySelectorAll('#Explain_Area td')].map((td) => td.textContent).filter((t) => t.startsWith('您的选择')));
+
+// Free text typed into the question page's text area; leaving it sends the answer.
+export async function typeAnswer(page, f, text) {
+  await f.click('#textarea_reply');
+  await page.keyboard.type(text);
+  await f.click('#MainTitle_Area');
+}
+
+// A radio option answered; until the host shows the question's new state with it.
+export async function answerRadio(page, f, value, state) {
+  await f.click(`#radio_${value}`);
+  await statusShows(page, `state=${state} reply=${value}`);
+}
+
+// In the page (whole in itself): whether the picture browser's page (one picture, no question)
+// has its picture loaded.
+function pictureBrowserLoaded() {
+  return [...document.querySelectorAll('iframe')].some((f) => {
+    try {
+      const d = f.contentDocument;
+      return !!d && !d.getElementById('zoom') && d.images.length === 1 && d.images[0].complete && d.images[0].naturalWidth > 0;
+    } catch { return false; }
+  });
+}
+
+// The picture browser's frame, once its picture has loaded.
+export async function browserFrame(page) {
+  await page.waitForFunction(pictureBrowserLoaded, null, { timeout: 20000 });
+  for (const f of page.frames()) {
+    if (f === page.mainFrame()) continue;
+    const ok = await f.evaluate(() => !document.getElementById('zoom') && document.images.length === 1 &&
+      document.images[0].complete && document.images[0].naturalWidth > 0).catch(() => false);
+    if (ok) return f;
+  }
+  throw new Error('no picture browser');
+}
+
+// In the page (whole in itself): whether a picture browser's page is on screen (with gone: whether
+// none is).
+function pictureBrowserOnScreen(gone) {
+  const shown = [...document.querySelectorAll('iframe')].some((f) => {
+    try {
+      const r = f.getBoundingClientRect();
+      return r.width > 0 && !f.contentDocument.getElementById('zoom') && f.contentDocument.images.length === 1;
+    } catch { return false; }
+  });
+  return gone ? !shown : shown;
+}
+export const browserShown = (page) => page.evaluate(pictureBrowserOnScreen, false);
+// Until no picture browser's page is on screen.
+export const browserGone = (page) => page.waitForFunction(pictureBrowserOnScreen, true);
+
+// In the page (whole in itself): where the picture browser's picture stands in its frame (frame
+// pixels), its own width, and how far its page is scrolled and could be, read from outside the
+// frame (its page runs no script); null until the picture is loaded and, when want is "fitted" or
+// "zoomed", shown so.
+function browserPictureIn(want) {
+  for (const f of document.querySelectorAll('iframe')) {
+    let d, w;
+    try {
+      d = f.contentDocument;
+      w = f.contentWindow;
+    } catch { continue; }
+    if (!d || d.getElementById('zoom') || d.images.length !== 1 || !d.images[0].complete) continue;
+    const img = d.images[0], r = img.getBoundingClientRect();
+    const p = { left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width, natural: img.naturalWidth,
+      frameWidth: w.innerWidth,
+      scrollX: w.scrollX, scrollWidth: d.scrollingElement.scrollWidth };
+    if (!p.natural) continue;
+    if (want === 'fitted' && !(p.width < p.natural)) continue;
+    if (want === 'zoomed' && !(p.width === p.natural && p.scrollX > 0)) continue;
+    return p;
+  }
+  return null;
+}
+export const browserPicture = async (page, want = '') => (await page.waitForFunction(browserPictureIn, want)).jsonValue();
+
+// Until a frame's page has loaded whole: its pictures, its fonts, its sounds (each loaded or
+// refused): whatever it would load late has been tried.
+export const loadsTried = (f) => f.waitForFunction(() => document.readyState === 'complete' &&
+  [...document.images].every((i) => i.complete) && document.fonts.status === 'loaded' &&
+  [...document.querySelectorAll('audio, video')].every((m) => m.networkState !== HTMLMediaElement.NETWORK_LOADING));
+
+// ---- Bank HTML in a frame that runs no script: read and tapped from the app's page (same origin).
+
+// Until a frame has loaded whole with text in its body; resolves with that body's text.
+export async function frameText(page, text) {
+  const body = await page.waitForFunction((t) => {
+    for (const f of document.querySelectorAll('iframe')) {
+      const d = f.contentDocument;
+      const shown = d && d.readyState === 'complete' ? d.body?.innerText || '' : '';
+      if (shown.includes(t)) return shown;
+    }
+    return false;
+  }, text, { timeout: 20000 });
+  return body.jsonValue();
+}
+
+// A tap on the element of the frame showing text.
+export async function tapInFrame(page, text, selector) {
+  const p = await page.evaluate(([t, sel]) => {
+    for (const f of document.querySelectorAll('iframe')) {
+      const d = f.contentDocument;
+      const el = d && (d.body?.innerText || '').includes(t) ? d.querySelector(sel) : null;
+      if (!el) continue;
+      const outer = f.getBoundingClientRect(), inner = el.getBoundingClientRect();
+      return { x: outer.x + inner.x + inner.width / 2, y: outer.y + inner.y + inner.height / 2 };
+    }
+    return null;
+  }, [text, selector]);
+  assert.ok(p, `${selector} is not in the frame showing ${text}`);
+  await page.mouse.click(p.x, p.y);
+}
+
+// What the bank's scripts would have marked in their own frames, had one run ('' when none did).
+export const pwnedInFrame = (page) => page.evaluate(() => [...document.querySelectorAll('iframe')]
+  .map((f) => f.contentDocument?.body?.dataset.pwned || '').join(''));
+
+// The app's page is still the app's: nothing of a bank marked it, and it shows no notice of a lost
+// connection (another tab, a stopped app, a page that could not open).
+export async function assertConnected(page) {
+  assert.equal(await page.evaluate(() => document.body.dataset.pwned || ''), '');
+  assert.doesNotMatch(await page.locator('body').innerText(), /另一个标签页|已停止|无法打开/);
+}
+
 // ---- Where views lie on the device's screen.
 
 // The frame of target (a locator or an element handle, in the page or in a frame of it) in the
@@ -796,6 +1390,14 @@ export async function deviceFrame(page, target) {
 // and whether it stands in its middle (to slack points).
 export const acrossScreen = (frame, width) => Math.abs(frame.x) < 0.5 && Math.abs(frame.width - width) < 0.5;
 export const inMiddle = (frame, width, slack = 1) => Math.abs(frame.x + frame.width / 2 - width / 2) < slack;
+
+// The frame (device points) that holds the frames of every locator's first match.
+export async function around(page, locators) {
+  const frames = await Promise.all(locators.map((l) => deviceFrame(page, l)));
+  const x = Math.min(...frames.map((f) => f.x)), right = Math.max(...frames.map((f) => f.x + f.width));
+  const y = Math.min(...frames.map((f) => f.y)), bottom = Math.max(...frames.map((f) => f.y + f.height));
+  return { x, y, width: right - x, height: bottom - y };
+}
 
 // ---- Taps by position.
 

@@ -8,8 +8,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  artifactPath, bin, button, closeAnnouncements, closeApp, closeNetworkAlerts, fillSignIn, label, openApp, openSideMenu,
-  passIntroduction, serverArgs, skipWithout, startRefServer, tapAtCentre, tapInGrid, tempDir, tickAutoLogin, view, waitForFile,
+  bin, button, closeAnnouncements, closeApp, closeNetworkAlerts, fillSignIn, label, openApp, openSideMenu, passIntroduction,
+  screenshot, serverArgs, skipWithout, startRefServer, tapAtCentre, tapInGrid, tempDir, tickAutoLogin, view, waitForFile,
 } from './harness.mjs';
 
 // The automatic sign-in reads the saved login from the desktop's Secret Service.
@@ -51,19 +51,19 @@ describe('the main road in the browser', () => {
     await view(page, 'btn_chapter_practice').waitFor();
     await closeNetworkAlerts(page);
     await closeAnnouncements(page, 'home-announcements.png');
-    await page.screenshot({ path: artifactPath('home-first.png') });
+    await screenshot(page, 'home-first');
 
     // No bank yet: the grid offers the download, which the update screen runs.
     await view(page, 'btn_chapter_practice').click();
     await button(page, '下载').click();
     await waitForFile(path.join(home, 'Library/Caches/db/quenlowcore.db'), true, 60000);
-    await page.screenshot({ path: artifactPath('home-downloaded.png') });
+    await screenshot(page, 'home-downloaded');
     await button(page, '停止下载').waitFor({ state: 'detached', timeout: 60000 });
 
     // Sign in from the home screen's button; the pushed sign-in screen pops itself.
     await tapInGrid(page, 'home_登录');
     await view(page, 'usernameField').waitFor();
-    await page.screenshot({ path: artifactPath('home-login.png') });
+    await screenshot(page, 'home-login');
     await fillSignIn(page, 'demo', 'demo1234');
     const dots = await view(page, 'pwdField').getAttribute('data-text');
     assert.ok(!dots || !dots.includes('demo1234'), 'the page gets dots, never the password');
@@ -72,7 +72,7 @@ describe('the main road in the browser', () => {
     await view(page, 'usernameField').waitFor({ state: 'detached' });
     await openSideMenu(page);
     await label(page, '演示用户').waitFor();
-    await page.screenshot({ path: artifactPath('home-signed-in.png') });
+    await screenshot(page, 'home-signed-in');
     await stop();
   });
 
@@ -89,7 +89,7 @@ describe('the main road in the browser', () => {
     await openSideMenu(page);
     await label(page, '演示用户').waitFor();
     assert.ok(await view(page, 'hasLoggedonView').isVisible());
-    await page.screenshot({ path: artifactPath('home-restart-menu.png') });
+    await screenshot(page, 'home-restart-menu');
     // The menu button again, as a finger finds it: the strip beside the menu takes the tap and
     // closes the menu.
     const menuButton = await page.locator('.k-NavigationBar .k-Button').first().boundingBox();
@@ -102,6 +102,6 @@ describe('the main road in the browser', () => {
     await view(page, 'menuLoginButton').waitFor();
     assert.ok(await view(page, 'notLoggedinView').isVisible());
     assert.ok(!(await view(page, 'hasLoggedonView').isVisible()));
-    await page.screenshot({ path: artifactPath('home-logged-out.png') });
+    await screenshot(page, 'home-logged-out');
   });
 });

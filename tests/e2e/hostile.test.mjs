@@ -3,12 +3,11 @@
 // captcha page's link to the app's settings file, and the feedback conversation of a signed-in
 // user that tries to act as that user (its sandbox key, the proxy, the app's session cookie).
 import assert from 'node:assert/strict';
-import http from 'node:http';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, artifactPath, closeAnnouncements, closeAppWithServer, closeNetworkAlerts, fillSignIn, firstStartAtHome,
-  goBack, label, openAppWithServer, openSideMenu, settled, skipWithout, startLocalSite, until, view,
+  applied, closeAnnouncements, closeAppWithServer, closeNetworkAlerts, fillSignIn, firstStartAtHome, goBack, label,
+  openAppWithServer, openSideMenu, request, screenshot, settled, skipWithout, startLocalSite, until, view,
 } from './harness.mjs';
 
 // The sign-in keeps the login in the desktop's Secret Service.
@@ -16,18 +15,6 @@ skipWithout({ programs: ['qbank', 'qbank-refserver', 'sampledata'], keyring: tru
 
 // A note of the account "demo" in the sample data, which the hostile page tries to delete.
 const kNote = 607;
-
-function request(url, { method = 'GET', headers = {}, body } = {}) {
-  return new Promise((resolve, reject) => {
-    const req = http.request(url, { method, headers }, (res) => {
-      let text = '';
-      res.on('data', (d) => { text += d; });
-      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, text }));
-    });
-    req.on('error', reject);
-    req.end(body);
-  });
-}
 
 // Whether the note is still among demo's notes, asked of the API with demo's own sign-in.
 async function noteKept(api) {
@@ -130,7 +117,7 @@ describe('hostile pages in the app\'s web views', () => {
     await link.click();
     await applied(page);
     await settled(page);
-    await page.screenshot({ path: artifactPath('hostile-captcha-link.png') });
+    await screenshot(page, 'hostile-captcha-link');
     assert.equal(await view(page, 'wbCodeImage').locator('iframe').getAttribute('src'), before);
     assert.deepEqual(seen.filter((u) => u.includes('Library/Preferences')), []);
     await goBack(page);
@@ -154,7 +141,7 @@ describe('hostile pages in the app\'s web views', () => {
     await view(page, 'feedbackWebView').waitFor();
     await until('the conversation page to have tried everything', () => site.requests.some((r) => r.url === '/done'), 20000);
     await settled(page);
-    await page.screenshot({ path: artifactPath('hostile-feedback.png') });
+    await screenshot(page, 'hostile-feedback');
 
     // The site never got the app's session, so it could delete nothing; the key it read opened
     // nothing of the app's files; the note is still there.

@@ -6,8 +6,8 @@ import { rmSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, artifactPath, closeAppWithServer, closeNetworkAlerts, openAppPage, openAppWithServer, pageShown, runToEnd,
-  serverArgs, skipWithout, startApp, swipeLeft, tempDir, view,
+  closeAppWithServer, closeNetworkAlerts, openAppPage, openAppWithServer, runToEnd, screenshot, serverArgs, skipWithout,
+  startApp, swipeIntroTo, tempDir, view,
 } from './harness.mjs';
 
 skipWithout({ programs: ['qbank', 'qbank-refserver', 'sampledata'] });
@@ -29,13 +29,6 @@ describe('a second app beside a running one', () => {
     for (const dir of others) rmSync(dir, { recursive: true, force: true });
   });
 
-  // The first app's page still takes a swipe and draws the introduction's next page.
-  async function firstStillDraws(next) {
-    await swipeLeft(page, view(page, 'introPages'));
-    await pageShown(page, next);
-    await applied(page);
-  }
-
   test('on the first one\'s port: refused with a message, the first keeps its page', async () => {
     const home = tempDir('qbank-e2e-second-');
     others.push(home);
@@ -44,7 +37,8 @@ describe('a second app beside a running one', () => {
     assert.notEqual(second.code, 0, second.output);
     assert.match(second.output, /qbank: error: .*127\.0\.0\.1:\d+: the port is in use/);
     assert.doesNotMatch(second.output, /qbank: open/);
-    await firstStillDraws('introduce2');
+    // The first app's page still takes a swipe and draws the introduction's next page.
+    await swipeIntroTo(page, 'introduce2');
   });
 
   test('on the first one\'s home: refused with a message, the first goes on', async () => {
@@ -53,8 +47,8 @@ describe('a second app beside a running one', () => {
     assert.notEqual(second.code, 0, second.output);
     assert.match(second.output, /qbank: error: the app home .* is in use by another qbank that is running/);
     assert.doesNotMatch(second.output, /qbank: open/);
-    await firstStillDraws('introduce3');
-    await page.screenshot({ path: artifactPath('instances-first-goes-on.png') });
+    await swipeIntroTo(page, 'introduce3');
+    await screenshot(page, 'instances-first-goes-on');
   });
 
   test('a first app killed outright leaves its home to the next', async () => {

@@ -11,65 +11,16 @@ import path from 'node:path';
 import { afterEach, describe, test } from 'node:test';
 
 import {
-  aboveKeyboard, applied, artifactPath, cardJump, closeAlert, closeApp, closeAppWithServer, closeNotice, firstStartAtHome,
-  label, openApp, goBack, openAppWithServer, openSideMenu, questionFrame, settled, skipWithout, tapAtCentre,
-  tempDir, typeInto, view,
+  aboveKeyboard, applied, button, cardJump, caretIn, checkedOptions, closeAlert, closeApp, closeAppWithServer, closeNotice,
+  firstStartAtHome, goBack, keyClosesNotice, keyboardSaysWhatItIs, label, openApp, openAppWithServer, openSideMenu,
+  questionFrame, screenshot, settled, skipWithout, snapshot, submitWithEnter, tapAtCentre, tempDir, textOf, tickOption, typeInto,
+  view,
 } from './harness.mjs';
 
 skipWithout({
   programs: ['qbank-menu-host', 'qbank-answer-host', 'qbank', 'qbank-refserver', 'sampledata', 'resources/jquery-3.6.1.min.js'],
   keyring: true,
 });
-
-const button = (page, title) => page.locator(`.k-Button[data-title="${title}"]`).first();
-const alertTitled = (page, title) => page.locator(`.k-AlertView:has([data-identifier="alertTitle"][data-text="${title}"])`);
-const shot = async (page, name) => {
-  await settled(page);
-  await page.screenshot({ path: artifactPath(`keyboard-${name}.png`) });
-};
-
-// Until the caret is in the field of the element matching selector.
-const caretIn = (page, selector) => page.waitForFunction((s) => document.activeElement?.closest(s), selector);
-
-// The keyboard's area says what it is and how it goes down.
-async function keyboardSaysWhatItIs(page) {
-  const hint = (await page.locator('#keyboard').innerText()).trim();
-  assert.match(hint, /键盘/);
-  assert.match(hint, /Esc/);
-}
-
-// An alert's field, its buttons above the keyboard; then text typed and Enter: the alert goes.
-async function submitWithEnter(page, title, buttons, text, name) {
-  const alert = alertTitled(page, title);
-  await alert.waitFor();
-  await caretIn(page, '.k-AlertView');
-  await aboveKeyboard(page, alert.locator('input'), ...buttons.map((b) => alert.locator(`.k-Button[data-title="${b}"]`)));
-  await keyboardSaysWhatItIs(page);
-  await shot(page, name);
-  await page.keyboard.press('Control+A');
-  await page.keyboard.type(text);
-  await page.keyboard.press('Enter');
-  await alert.waitFor({ state: 'detached' });
-}
-
-// The ticked option of a question's page (its input's id), or ''.
-const ticked = (f) => f.evaluate(() => [...document.querySelectorAll('input:checked')].map((i) => i.id).join(','));
-
-// With the style notice up over question n, key closes it and turns nothing; resolves with the frame.
-async function keyClosesNotice(page, key, n) {
-  await view(page, 'styleLayer').waitFor();
-  await page.keyboard.press(key);
-  await view(page, 'styleLayer').waitFor({ state: 'detached' });
-  await applied(page);
-  return questionFrame(page, n);
-}
-
-// A click on the page's option, which then has the focus.
-async function tick(page, f, id) {
-  await f.click(`#${id}`);
-  await applied(page);
-  assert.equal(await f.evaluate(() => document.activeElement?.id), id);
-}
 
 describe('typing in the browser', () => {
   let host;
@@ -78,7 +29,7 @@ describe('typing in the browser', () => {
     if (!host) return;
     const h = host;
     host = null;
-    await h.page.screenshot({ path: artifactPath('keyboard-last.png') }).catch(() => {});
+    await screenshot(h.page, 'keyboard-last').catch(() => {});
     await (h.server ? closeAppWithServer(h) : closeApp(h));
     assert.deepEqual(h.errors, []);
   });
@@ -86,14 +37,14 @@ describe('typing in the browser', () => {
   test('the jump dialog of the search stays above the keyboard and jumps with Enter', async () => {
     host = await openApp('qbank-menu-host');
     const { page } = host;
-    await button(page, '查找').click();
+    await button(page, '查找').first().click();
     await page.locator('.k-SearchBar input').click();
     await page.keyboard.type('in');
     await page.keyboard.press('Enter');
-    await button(page, '1/2页').waitFor();
-    await button(page, '跳转').click();
-    await submitWithEnter(page, '快速翻页', ['取消', '跳转'], '2', 'jump');
-    await button(page, '2/2页').waitFor();
+    await button(page, '1/2页').first().waitFor();
+    await button(page, '跳转').first().click();
+    await submitWithEnter(page, '快速翻页', ['取消', '跳转'], '2', 'keyboard-jump');
+    await button(page, '2/2页').first().waitFor();
     await page.locator('#keyboard').waitFor({ state: 'hidden' });
   });
 
@@ -104,7 +55,6 @@ describe('typing in the browser', () => {
     await view(page, 'btnNext').click();
     await view(page, 'count1').waitFor();
     await typeInto(page, 'count0', '');
-    const count = (id) => view(page, id).getAttribute('data-text');
     // Typed in one go: the refused characters at the start, in the middle, at the end; and
     // characters typed after a refused one and taken back again.
     for (const [keys, expected] of [['3a9', '39'], ['a39', '39'], ['39a', '39'], ['x7', '7'], ['7x2', '72'], ['123', '12']]) {
@@ -130,20 +80,20 @@ describe('typing in the browser', () => {
     await caretIn(page, '[data-identifier="count1"]');
     await page.keyboard.type('2');
     await applied(page);
-    assert.equal(await count('count1'), '2');
+    assert.equal(await textOf(page, 'count1'), '2');
     await page.keyboard.press('Shift+Tab');
     await caretIn(page, '[data-identifier="count0"]');
     await applied(page);
-    await shot(page, 'counts');
+    await snapshot(page, 'keyboard-counts');
     await page.keyboard.press('Enter');
     await page.locator('#keyboard').waitFor({ state: 'hidden' });
-    assert.equal(await count('count0'), '5');
+    assert.equal(await textOf(page, 'count0'), '5');
   });
 
   test('the answering screen turns its questions with the arrow keys, also from inside a question', async () => {
     host = await openApp('qbank-answer-host');
     const { page } = host;
-    await button(page, '章节练习').click();
+    await button(page, '章节练习').first().click();
     await questionFrame(page, 1);
     await closeNotice(page, true);
     await page.keyboard.press('ArrowRight');
@@ -162,7 +112,7 @@ describe('typing in the browser', () => {
   test('in a test, arrow keys close the notice, and turn from a ticked option or check box without changing it', async () => {
     host = await openApp('qbank-answer-host');
     const { page } = host;
-    await button(page, '章节测试').click();
+    await button(page, '章节测试').first().click();
     let f = await questionFrame(page, 1);
     // The style notice: left closes it, turning nothing (a finger on 上一题 would meet the notice's
     // layer); right does the same on the next notice, below.
@@ -170,30 +120,30 @@ describe('typing in the browser', () => {
 
     // B ticked keeps the focus on its radio: right turns the page instead of ticking C, and down
     // scrolls instead of ticking the next; back on question 1, B is the answer.
-    await tick(page, f, 'radio_B');
+    await tickOption(page, f, 'radio_B');
     await page.keyboard.press('ArrowDown');
     await applied(page);
-    assert.equal(await ticked(f), 'radio_B', 'down keeps the answer');
+    assert.equal(await checkedOptions(f), 'radio_B', 'down keeps the answer');
     await page.keyboard.press('ArrowRight');
     f = await questionFrame(page, 2);
     await closeNotice(page);
     await page.keyboard.press('ArrowLeft');
     f = await questionFrame(page, 1);
-    assert.equal(await ticked(f), 'radio_B', 'the answer recorded is B');
+    assert.equal(await checkedOptions(f), 'radio_B', 'the answer recorded is B');
 
     // A page of check boxes, of a style not seen yet: right closes its notice and stays; left from
     // a ticked box turns back; the box stays ticked.
     await cardJump(page, 19, 300);
-    await shot(page, 'notice');
+    await snapshot(page, 'keyboard-notice');
     f = await keyClosesNotice(page, 'ArrowRight', 19);
-    await tick(page, f, 'checkbox_A');
+    await tickOption(page, f, 'checkbox_A');
     await page.keyboard.press('ArrowLeft');
     await questionFrame(page, 18);
     await closeNotice(page);
     await page.keyboard.press('ArrowRight');
     f = await questionFrame(page, 19);
-    assert.equal(await ticked(f), 'checkbox_A');
-    await shot(page, 'check-box-kept');
+    assert.equal(await checkedOptions(f), 'checkbox_A');
+    await snapshot(page, 'keyboard-check-box-kept');
   });
 
   test('feedback, the sign-in form, 昵称修改 and 修改邮箱 above the keyboard, their alerts closed by taps; an alert over the photo chooser', async () => {
@@ -208,10 +158,10 @@ describe('typing in the browser', () => {
     await view(page, 'fendbackTextView').waitFor();
     await typeInto(page, 'fendbackTextView', '键盘上方的发送按钮');
     await aboveKeyboard(page, view(page, 'fendbackTextView'), view(page, 'submitMessage'));
-    await shot(page, 'feedback');
+    await snapshot(page, 'keyboard-feedback');
     await tapAtCentre(page, view(page, 'submitMessage'), '发送');
     await page.locator('.k-AlertView:has([data-text="感谢您的反馈！"])').waitFor();
-    await shot(page, 'feedback-sent');
+    await snapshot(page, 'keyboard-feedback-sent');
     await closeAlert(page, '感谢您的反馈！', '关闭');
     // Back to the side menu it came from, whose 登录 opens the sign-in.
     await goBack(page);
@@ -232,11 +182,11 @@ describe('typing in the browser', () => {
     await page.keyboard.type('Wrong999');
     await tapAtCentre(page, view(page, 'loginButton'), '登录');
     await page.locator('.k-AlertView:has([data-text="用户名或密码错误"])').waitFor();
-    await shot(page, 'wrong-password');
+    await snapshot(page, 'keyboard-wrong-password');
     await closeAlert(page, '用户名或密码错误', 'OK');
     await typeInto(page, 'pwdField', 'Pass1234');
     await aboveKeyboard(page, view(page, 'pwdField'), view(page, 'loginButton'));
-    await shot(page, 'sign-in');
+    await snapshot(page, 'keyboard-sign-in');
     await tapAtCentre(page, view(page, 'loginButton'), '登录');
     await view(page, 'usernameField').waitFor({ state: 'detached' });
     await page.locator('.k-AlertView:has-text("首次登录") .k-Button[data-title="取消"]').click();
@@ -248,13 +198,13 @@ describe('typing in the browser', () => {
     await view(page, 'btn_lab_nicheng').waitFor();
     await settled(page);
     await view(page, 'btn_lab_nicheng').click();
-    await submitWithEnter(page, '昵称修改', ['取消', '修改'], '键盘用户', 'nickname');
+    await submitWithEnter(page, '昵称修改', ['取消', '修改'], '键盘用户', 'keyboard-nickname');
     await page.waitForFunction(() => document.querySelector('[data-identifier="lab_nicheng"]')?.dataset.text === '键盘用户');
     await page.locator('.k-AlertView .k-Button[data-title="OK"]').click();
 
     // An alert raised while the photo chooser shows takes its own click.
     await view(page, 'btn_user_background').click();
-    await button(page, '从相册选择').click();
+    await button(page, '从相册选择').first().click();
     const chooser = page.locator('input[type="file"]');
     await chooser.waitFor({ state: 'attached' });
     await settled(page);
@@ -264,12 +214,12 @@ describe('typing in the browser', () => {
     await chooser.setInputFiles(bogus);
     const unreadable = page.locator('.k-AlertView:has([data-text="无法读取该图片"])');
     await unreadable.waitFor();
-    await shot(page, 'chooser-alert');
+    await snapshot(page, 'keyboard-chooser-alert');
     const ok = unreadable.locator('.k-Button').first();
     const box = await ok.boundingBox();
     await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
     await unreadable.waitFor({ state: 'detached' });
-    await button(page, '取消').click();
+    await button(page, '取消').first().click();
     await chooser.waitFor({ state: 'detached' });
     rmSync(dir, { recursive: true, force: true });
 
@@ -279,7 +229,7 @@ describe('typing in the browser', () => {
     await view(page, 'modifyEmail').waitFor();
     await settled(page);
     await view(page, 'modifyEmail').click();
-    await submitWithEnter(page, '修改邮箱', ['取消', '修改'], 'keys@example.com', 'email');
+    await submitWithEnter(page, '修改邮箱', ['取消', '修改'], 'keys@example.com', 'keyboard-email');
     const reply = page.locator('.k-AlertView');
     await reply.waitFor();
     await reply.locator('.k-Button').first().click();

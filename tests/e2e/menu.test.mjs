@@ -4,22 +4,9 @@
 import assert from 'node:assert/strict';
 import { afterEach, describe, test } from 'node:test';
 
-import { artifactPath, closeApp, openApp, skipWithout } from './harness.mjs';
+import { button, closeApp, handedOver, label, openApp, screenshot, skipWithout, view } from './harness.mjs';
 
 skipWithout({ programs: ['qbank-menu-host', 'sampledata'] });
-
-const view = (page, identifier) => page.locator(`[data-identifier="${identifier}"]`);
-const label = (page, text) => page.locator(`.k-Label[data-text="${text}"]`).first();
-const button = (page, title) => page.locator(`.k-Button[data-title="${title}"]`).first();
-
-// What the answering screen was handed: mode, redo mode and state; length and position; name.
-async function handedOver(page, expected) {
-  await view(page, 'handover').waitFor();
-  const seen = {};
-  for (const [key, id] of [['modes', 'handover'], ['run', 'handoverRun'], ['name', 'handoverName']])
-    if (key in expected) seen[key] = await view(page, id).getAttribute('data-text');
-  assert.deepEqual(seen, expected);
-}
 
 describe('the exam menu in the browser', () => {
   let host;
@@ -40,23 +27,23 @@ describe('the exam menu in the browser', () => {
 
   test('chapter practice: two levels down, a leaf opens its test in practice mode', async () => {
     const page = await openHost();
-    await page.screenshot({ path: artifactPath('menu-home.png') });
+    await screenshot(page, 'menu-home');
     await view(page, 'toChapterPratice').click();
-    await label(page, '词汇与语法').click();
-    await label(page, '名词与冠词').click();
-    await label(page, '冠词用法').waitFor();
-    await page.screenshot({ path: artifactPath('menu-chapters.png') });
-    await label(page, '冠词用法').click();
+    await label(page, '词汇与语法').first().click();
+    await label(page, '名词与冠词').first().click();
+    await label(page, '冠词用法').first().waitFor();
+    await screenshot(page, 'menu-chapters');
+    await label(page, '冠词用法').first().click();
     await handedOver(page, { modes: 'mode 0 redo 0 state 1', run: 'questions 7 at 1', name: 'name 冠词用法' });
-    await page.screenshot({ path: artifactPath('menu-chapter-run.png') });
+    await screenshot(page, 'menu-chapter-run');
   });
 
   test('mock exam: a subject unchecked, two counts typed with the keyboard up, start in test mode', async () => {
     const page = await openHost();
     await view(page, 'toExamSetting1').click();
-    await label(page, '(词汇与语法)名词与冠词').click();
-    await button(page, '全选').waitFor();
-    await page.screenshot({ path: artifactPath('menu-exam-step1.png') });
+    await label(page, '(词汇与语法)名词与冠词').first().click();
+    await button(page, '全选').first().waitFor();
+    await screenshot(page, 'menu-exam-step1');
     await view(page, 'btnNext').click();
     await view(page, 'count0').waitFor();
     await view(page, 'count0').locator('input').click();
@@ -64,23 +51,23 @@ describe('the exam menu in the browser', () => {
     await view(page, 'count1').locator('input').click();
     await page.keyboard.type('2');
     await page.locator('#keyboard').waitFor();
-    await page.screenshot({ path: artifactPath('menu-exam-step2.png') });
+    await screenshot(page, 'menu-exam-step2');
     await page.keyboard.press('Enter');
     await page.locator('#keyboard').waitFor({ state: 'hidden' });
     await view(page, 'btnStart').click();
     await handedOver(page, { modes: 'mode 1 redo 0 state 2', name: 'name 模拟考试' });
-    await page.screenshot({ path: artifactPath('menu-exam-run.png') });
+    await screenshot(page, 'menu-exam-run');
   });
 
   test('quick practice and the search open their pages in reading mode', async () => {
     const page = await openHost();
     await view(page, 'toFastLearning').click();
-    await label(page, '词汇与语法').click();
-    await label(page, '动词时态').click();
-    await label(page, '一般现在时').click();
-    await button(page, '1/1页').waitFor();
-    await page.screenshot({ path: artifactPath('menu-quick-list.png') });
-    await button(page, '浏览').click();
+    await label(page, '词汇与语法').first().click();
+    await label(page, '动词时态').first().click();
+    await label(page, '一般现在时').first().click();
+    await button(page, '1/1页').first().waitFor();
+    await screenshot(page, 'menu-quick-list');
+    await button(page, '浏览').first().click();
     await handedOver(page, { modes: 'mode 2 redo 1 state 0', run: 'questions 4 at 1', name: 'name 快速学习' });
 
     // Back to the menu, one screen at a time.
@@ -91,15 +78,15 @@ describe('the exam menu in the browser', () => {
     await view(page, 'backButton').click();
     await view(page, 'toFastLearning').waitFor();
     await page.locator('[data-identifier="backButton"]').waitFor({ state: 'detached' });
-    await button(page, '查找').click();
+    await button(page, '查找').first().click();
     await page.locator('.k-SearchBar input').click();
     await page.keyboard.type('in');
     await page.keyboard.press('Enter');
-    await button(page, '1/2页').waitFor();
-    await page.screenshot({ path: artifactPath('menu-search.png') });
-    await button(page, '下一页').click();
-    await button(page, '2/2页').waitFor();
-    await button(page, '浏览').click();
+    await button(page, '1/2页').first().waitFor();
+    await screenshot(page, 'menu-search');
+    await button(page, '下一页').first().click();
+    await button(page, '2/2页').first().waitFor();
+    await button(page, '浏览').first().click();
     await handedOver(page, { modes: 'mode 2 redo 0 state 6', run: 'questions 9 at 1', name: 'name 试题查找' });
   });
 });

@@ -7,25 +7,15 @@ import { rmSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  aboveKeyboard, acrossScreen, applied, artifactPath, closeAnnouncements, closeAppWithServer, closeNetworkAlerts, closeNotice,
+  aboveKeyboard, acrossScreen, applied, around, button, closeAnnouncements, closeAppWithServer, closeNetworkAlerts, closeNotice,
   deviceFrame, downloadBankFromGrid, goBack, inMiddle, label, openAppWithServer, openSideMenu, pageShown, questionFrame,
-  settled, skipWithout, snapshot, swipeLeft, tapAtCentre, tapBack, tapInGrid, tempDir, typeInto, view,
+  screenshot, settled, skipWithout, snapshot, swipeLeft, tapAtCentre, tapBack, tapInGrid, tempDir, typeInto, view,
 } from './harness.mjs';
 
 // Signing in saves the login in the desktop's Secret Service.
 skipWithout({ programs: ['qbank', 'qbank-refserver', 'sampledata'], keyring: true });
 
 const kWidth = 768;
-const shot = (page, name) => snapshot(page, `pad-${name}`);
-
-// The frame that holds the frames of every locator's first match.
-async function around(page, locators) {
-  const frames = await Promise.all(locators.map((l) => deviceFrame(page, l)));
-  const x = Math.min(...frames.map((f) => f.x)), right = Math.max(...frames.map((f) => f.x + f.width));
-  const y = Math.min(...frames.map((f) => f.y)), bottom = Math.max(...frames.map((f) => f.y + f.height));
-  return { x, y, width: right - x, height: bottom - y };
-}
-
 describe('the app as a pad', () => {
   const home = tempDir('qbank-e2e-pad-');
   let h;
@@ -60,7 +50,7 @@ describe('the app as a pad', () => {
     assert.ok(acrossScreen(await deviceFrame(page, intro), kWidth), JSON.stringify(await deviceFrame(page, intro)));
     await pageShown(page, 'introduce1');
     assert.equal(Math.round((await deviceFrame(page, view(page, 'introduce1'))).width), kWidth);
-    await page.screenshot({ path: artifactPath('pad-introduction.png') });
+    await screenshot(page, 'pad-introduction');
     for (const next of ['introduce2', 'introduce3']) {
       await swipeLeft(page, intro);
       await pageShown(page, next);
@@ -74,7 +64,7 @@ describe('the app as a pad', () => {
     await settled(page);
     assert.ok(acrossScreen(await deviceFrame(page, view(page, 'subjectTable')), kWidth));
     assert.ok(acrossScreen(await deviceFrame(page, page.locator('.k-NavigationBar')), kWidth));
-    await page.screenshot({ path: artifactPath('pad-subjects.png') });
+    await screenshot(page, 'pad-subjects');
 
     // The home screen's grid fills the screen's width, its buttons in the middle of it.
     await label(page, '综合英语').click();
@@ -88,7 +78,7 @@ describe('the app as a pad', () => {
     // (The grid's cells keep the phone's 6 points between buttons, after the last one too.)
     const buttons = await around(page, ['btn_chapter_practice', 'btn_examYaTi', 'home_退出'].map((id) => view(page, id)));
     assert.ok(inMiddle(buttons, kWidth, 4) && buttons.width > kWidth / 2, `the grid's buttons lie at ${JSON.stringify(buttons)}`);
-    await page.screenshot({ path: artifactPath('pad-home.png') });
+    await screenshot(page, 'pad-home');
   });
 
   test('the screens a user walks through run across the pad\'s screen or stand in its middle', async () => {
@@ -108,7 +98,7 @@ describe('the app as a pad', () => {
     await aboveKeyboard(page, view(page, 'fendbackTextView'), view(page, 'submitMessage'));
     const bar = await around(page, [view(page, 'fendbackTextView'), view(page, 'submitMessage')]);
     assert.ok(bar.x < 10 && bar.x + bar.width > kWidth - 10, `the send bar's entry and button lie at ${JSON.stringify(bar)}`);
-    await shot(page, 'feedback');
+    await snapshot(page, 'pad-feedback');
     await page.keyboard.press('Escape');
     await goBack(page);
     await goBack(page);
@@ -125,7 +115,7 @@ describe('the app as a pad', () => {
     await typeInto(page, 'usernameField', 'demo');
     await typeInto(page, 'pwdField', 'demo1234');
     await aboveKeyboard(page, view(page, 'pwdField'), view(page, 'loginButton'));
-    await shot(page, 'sign-in');
+    await snapshot(page, 'pad-sign-in');
     await tapAtCentre(page, view(page, 'loginButton'), '登录');
     await view(page, 'usernameField').waitFor({ state: 'detached' });
 
@@ -135,7 +125,7 @@ describe('the app as a pad', () => {
     await settled(page);
     for (const id of ['toChapterPratice', 'toChapter', 'toExamSetting1', 'toFastLearning'])
       assert.ok(inMiddle(await deviceFrame(page, view(page, id)), kWidth), id);
-    await shot(page, 'menu');
+    await snapshot(page, 'pad-menu');
 
     // Down the chapters to a leaf: the answering screen's page runs across the screen, 下一题 at
     // its right end turns one whole page.
@@ -151,11 +141,11 @@ describe('the app as a pad', () => {
     assert.ok(acrossScreen(await deviceFrame(page, await f.frameElement()), kWidth), 'the first page');
     const next = await deviceFrame(page, view(page, 'nextButton'));
     assert.ok(Math.abs(next.x + next.width - (kWidth - 8)) < 1, `下一题 lies at ${JSON.stringify(next)}`);
-    await shot(page, 'question-1');
+    await snapshot(page, 'pad-question-1');
     await tapAtCentre(page, view(page, 'nextButton'), '下一题');
     f = await questionFrame(page, 2);
     assert.ok(acrossScreen(await deviceFrame(page, await f.frameElement()), kWidth), 'the second page');
-    await shot(page, 'question-2');
+    await snapshot(page, 'pad-question-2');
     await tapBack(page);
   });
 });

@@ -7,53 +7,21 @@
 // which only the menu's mock exam offers to resume; night mode from the answering screen's
 // settings, its marks readable on the dark page.
 import assert from 'node:assert/strict';
-import { createHash } from 'node:crypto';
 import { rmSync, statSync } from 'node:fs';
-import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, button, closeAppWithServer, closeNetworkAlerts, closeNotice, contrastRatio, coveredAtCentre, downloadBankFromGrid,
-  label, openAppWithServer, passIntroduction, questionFrame, settled, skipWithout, snapshot, tapAtCentre, tapBack, tapInGrid,
-  tempDir, until, view, waitForFile,
+  barAtRest, barTop, button, closeAppWithServer, closeNetworkAlerts, closeNotice, contrastRatio, coveredAtCentre,
+  downloadBankFromGrid, kBarAtRest, label, openAppWithServer, passIntroduction, questionFrame, skipWithout, snapshot,
+  tapAtCentre, tapBack, tapInGrid, tempDir, typeAt, until, userFile, view, waitForFile, wheelPage,
 } from './harness.mjs';
 
 // Signing in saves the login in the desktop's Secret Service.
 skipWithout({ programs: ['qbank', 'qbank-refserver', 'sampledata'], keyring: true });
 
-const shot = (page, name) => snapshot(page, `road-${name}`);
-
-// A text field tapped where it shows, then, once the app edits it, the text in place of what it held.
-async function typeAt(page, identifier, text) {
-  await tapAtCentre(page, view(page, identifier), identifier);
-  await page.waitForFunction((id) => document.activeElement?.closest(`[data-identifier="${id}"]`), identifier);
-  await page.keyboard.press('Control+A');
-  await page.keyboard.type(text);
-}
-
-// The navigation bar's top edge, where the answering screen's bar rests below the status bar.
-const barTop = (page) => page.evaluate(() => Number.parseFloat(document.querySelector('.k-NavigationBar').style.top));
-const kBarAtRest = 20;
-
-// The wheel over the question page, a turn of dy, until the page has scrolled as far as it goes that
-// way and the app has heard where it stands.
-async function wheelPage(page, f, dy) {
-  const pager = await view(page, 'myScrollView').boundingBox();
-  await page.mouse.move(pager.x + pager.width / 2, pager.y + pager.height / 2);
-  await page.mouse.wheel(0, dy);
-  await f.waitForFunction((down) => {
-    const root = document.documentElement;
-    return down ? window.scrollY + window.innerHeight >= root.scrollHeight - 1 : window.scrollY <= 0;
-  }, dy > 0);
-  // The page reports its offset at its next frame.
-  await f.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-  await applied(page);
-  await settled(page);
-}
-
 describe('chapter practice from the home screen, tapped by position', () => {
   const home = tempDir('qbank-e2e-home-');
-  const resumeFile = path.join(home, 'Documents/la', createHash('md5').update('demo').digest('hex'));
+  const resumeFile = userFile(home, 'la', 'demo');
   let h;
   let page;
 
@@ -92,19 +60,19 @@ describe('chapter practice from the home screen, tapped by position', () => {
     await typeAt(page, 'pwdField', 'demo1234');
     await tapAtCentre(page, view(page, 'loginButton'), '登录');
     await view(page, 'usernameField').waitFor({ state: 'detached' });
-    await shot(page, 'signed-in');
+    await snapshot(page, 'road-signed-in');
 
     // 章节练习: the exam menu, its chapter practice, two levels down to a leaf.
     await tapInGrid(page, 'btn_chapter_practice');
     await view(page, 'toChapterPratice').waitFor();
-    await shot(page, 'menu');
+    await snapshot(page, 'road-menu');
     await tapAtCentre(page, view(page, 'toChapterPratice'), '章节练习');
     for (const chapter of ['词汇与语法', '名词与冠词']) {
       await label(page, chapter).first().waitFor();
       await tapAtCentre(page, label(page, chapter).first(), chapter);
     }
     await label(page, '冠词用法').first().waitFor();
-    await shot(page, 'chapters');
+    await snapshot(page, 'road-chapters');
     await tapAtCentre(page, label(page, '冠词用法').first(), '冠词用法');
 
     await questionFrame(page, 1);
@@ -114,18 +82,18 @@ describe('chapter practice from the home screen, tapped by position', () => {
     await closeNotice(page);
     await tapAtCentre(page, f.locator('#radio_A'), 'option A');
     await f.waitForFunction(() => document.body.textContent.includes('您的选择 :A'));
-    await shot(page, 'answered');
+    await snapshot(page, 'road-answered');
 
     // The page's own buttons at its end, scrolled to it: none lies under the floating buttons.
     // The bar follows the page up out of sight meanwhile.
     await wheelPage(page, f, 2000);
-    await shot(page, 'page-end');
+    await snapshot(page, 'road-page-end');
     for (const name of ['批阅', '收藏', '笔记']) assert.equal(await coveredAtCentre(page, f.locator(`input[name="${name}"]`)), '', name);
     await tapAtCentre(page, f.locator('input[name="收藏"]'), '收藏');
     // The toast's text sits inside its box, centred.
     const box = page.locator('.hudbox').first();
     await box.waitFor();
-    await shot(page, 'favourite-toast');
+    await snapshot(page, 'road-favourite-toast');
     const [outer, inner] = await box.evaluate((b) => {
       const t = b.querySelector('.text');
       const r = (e) => { const x = e.getBoundingClientRect(); return [x.left, x.top, x.right, x.bottom]; };
@@ -142,24 +110,24 @@ describe('chapter practice from the home screen, tapped by position', () => {
     // back to rest, and 返回 is there to tap.
     assert.ok(await barTop(page) < kBarAtRest, 'the bar went up with the page');
     await wheelPage(page, f, -2000);
-    await page.waitForFunction((rest) => Number.parseFloat(document.querySelector('.k-NavigationBar').style.top) === rest, kBarAtRest);
+    await barAtRest(page);
 
     // Back: the answering screen keeps its resume point; back through the chapter list to the menu.
     await tapBack(page);
     await waitForFile(resumeFile, true);
-    await shot(page, 'back');
+    await snapshot(page, 'road-back');
     const saved = statSync(resumeFile).mtimeMs;
     for (let i = 0; i < 4 && !(await view(page, 'toChapterPratice').isVisible()); i++) await tapBack(page);
-    await shot(page, 'menu-again');
+    await snapshot(page, 'road-menu-again');
     await tapAtCentre(page, view(page, 'toChapterPratice'), '章节练习');
     await label(page, '是否要回到退出前的题目').waitFor();
-    await shot(page, 'offer');
+    await snapshot(page, 'road-offer');
     await tapAtCentre(page, button(page, '是'), '是');
 
     f = await questionFrame(page, 2);
     await closeNotice(page);
     await f.waitForFunction(() => document.body.textContent.includes('您的选择 :A'));
-    await shot(page, 'resumed');
+    await snapshot(page, 'road-resumed');
     assert.ok(statSync(resumeFile).mtimeMs >= saved);
   });
 
@@ -178,7 +146,7 @@ describe('chapter practice from the home screen, tapped by position', () => {
     const row = page.locator('.k-TableViewCell', { has: label(page, '一般现在时') });
     await row.waitFor();
     const count = await row.locator('.k-Label[data-text^="共"]').getAttribute('data-text');
-    await shot(page, 'chapter-count');
+    await snapshot(page, 'road-chapter-count');
     await tapAtCentre(page, label(page, '一般现在时'), '一般现在时');
     const f = await questionFrame(page, 1);
     await closeNotice(page);
@@ -208,7 +176,7 @@ describe('chapter practice from the home screen, tapped by position', () => {
     const before = statSync(resumeFile).mtimeMs;
     await tapAtCentre(page, f.locator('#radio_A'), 'option A');
     await until('the resume point rewritten', () => statSync(resumeFile).mtimeMs > before);
-    await shot(page, 'mock-exam');
+    await snapshot(page, 'road-mock-exam');
 
     // Home, 章节练习, the menu's 章节练习: straight to the chapters.
     for (let i = 0; i < 4 && !(await view(page, 'btn_chapter_practice').isVisible()); i++) await tapBack(page);
@@ -217,13 +185,13 @@ describe('chapter practice from the home screen, tapped by position', () => {
     const offer = label(page, '是否要回到退出前的题目');
     await label(page, '词汇与语法').first().or(offer).waitFor();
     assert.equal(await offer.count(), 0, 'no offer of the mock exam');
-    await shot(page, 'chapters-without-offer');
+    await snapshot(page, 'road-chapters-without-offer');
 
     // The menu's 模拟考试 offers it.
     await tapBack(page);
     await tapAtCentre(page, view(page, 'toExamSetting1'), '模拟考试');
     await offer.waitFor();
-    await shot(page, 'mock-exam-offer');
+    await snapshot(page, 'road-mock-exam-offer');
     await tapAtCentre(page, button(page, '否'), '否');
     await view(page, 'btnNext').waitFor();
   });
@@ -254,7 +222,7 @@ describe('chapter practice from the home screen, tapped by position', () => {
     await page.waitForFunction(() => document.querySelector('[data-identifier="switchNightMode"]') === null);
     f = await questionFrame(page, 1);
     await closeNotice(page);
-    await shot(page, 'night');
+    await snapshot(page, 'road-night');
     const night = await colours(f);
     assert.equal(night.page, 'rgb(26, 33, 49)');
     assert.ok(night.style, 'the first question of its style names the style');
@@ -268,7 +236,7 @@ describe('chapter practice from the home screen, tapped by position', () => {
       .map((i) => i.value).find((v) => !document.querySelector('#HiddenAnswer_Area input[name="test_answer"]').value.includes(v)));
     await tapAtCentre(page, f.locator(`#radio_${wrong}`), `option ${wrong}`);
     await f.waitForFunction(() => document.body.textContent.includes('答错了'));
-    await shot(page, 'night-marked');
+    await snapshot(page, 'road-night-marked');
     const marked = await f.evaluate(() => [...document.querySelectorAll('input[name="radiogroup"]')].flatMap((i) => {
       const shown = (prefix) => [...document.getElementsByName(prefix + i.value)].some((m) => m.style.display !== 'none');
       const mark = shown('wrong_') ? 'wrong' : shown('right_') ? 'right' : '';

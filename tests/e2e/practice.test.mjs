@@ -6,159 +6,30 @@ import assert from 'node:assert/strict';
 import http from 'node:http';
 import { after, before, describe, test } from 'node:test';
 
-import { artifactPath, closeApp, openApp, settled, skipWithout } from './harness.mjs';
+import {
+  answerRadio, applied, browserFrame, browserGone, browserPicture, browserShown, callCount, calls, closeApp, explainComes,
+  explainShown, lastCalls, loadsTried, openApp, optionState, questionPage, screenshot, settled, skipWithout, statusShows, turnTo,
+  typeAnswer, until, yourChoice,
+} from './harness.mjs';
 
 skipWithout({ programs: ['qbank-practice-host', 'sampledata', 'resources/jquery-3.6.1.min.js'] });
 
-// One host and its page in Chromium.
-async function openHost(args) {
-  const h = await openApp('qbank-practice-host', args);
-  h.page.on('console', (m) => { if (m.type() === 'error') h.errors.push(`${m.text()} (${m.location().url})`); });
-  return h;
-}
-
-const statusText = (page) => page.locator('[data-identifier="status"]').getAttribute('data-text');
-// The calls the pages made: their count, and the last four.
-async function calls(page) {
-  const m = ((await statusText(page)) || '').match(/calls (\d+):(.*)$/s);
-  return { count: Number(m[1]), last: m[2].trim().split(/\s+/).filter(Boolean) };
-}
-
-async function waitForStatus(page, part) {
-  await page.waitForFunction((p) => {
-    const el = document.querySelector('[data-identifier="status"]');
-    return el && el.dataset.text.includes(p);
-  }, part);
-}
-
-// The frame of question n (from 1), once its page has loaded with its script.
-async function questionFrame(page, n) {
-  const prefix = `${n}/`;
-  for (let tries = 0; tries < 100; tries++) {
-    for (const f of page.frames()) {
-      if (f === page.mainFrame()) continue;
-      try {
-        const ok = await f.evaluate((p) => {
-          const t = document.getElementById('MainTitle_Area');
-          return !!(t && t.textContent.trim().startsWith(p) && window.jQuery && document.readyState === 'complete');
-        }, prefix);
-        if (ok) return f;
-      } catch { /* a frame between loads */ }
-    }
-    await page.waitForTimeout(100);
-  }
-  throw new Error(`no page of question ${n}`);
-}
-
-async function go(page, title, n) {
-  await page.locator(`.k-Button[data-title="${title}"]`).click();
-  await waitForStatus(page, `question ${n}/`);
-  return questionFrame(page, n);
-}
-
-async function chooseMode(page, name) {
-  await page.locator(`.k-SegmentedControl .segment:text-is("${name}")`).click();
-  await page.waitForTimeout(300);
-}
-
-// What an option shows: checked, disabled, its label's colour, its marks.
-function optionState(frame, kind) {
-  return frame.evaluate((k) => [...document.querySelectorAll(`input[name="${k}group"]`)].map((i) => ({
-    value: i.value,
-    checked: i.checked,
-    disabled: i.disabled,
-    color: getComputedStyle(i.labels[0]).color,
-    right: [...document.getElementsByName(`right_${i.value}`)].some((m) => m.style.display !== 'none'),
-    wrong: [...document.getElementsByName(`wrong_${i.value}`)].some((m) => m.style.display !== 'none'),
-  })), kind);
-}
-
-const explainShown = (frame) => frame.evaluate(() => getComputedStyle(document.getElementById('Explain_Area')).display !== 'none');
-const yourChoice = (frame) => frame.evaluate(() => [...document.querySelectorAll('#Explain_Area td')].map((td) => td.textContent).filter((t) => t.startsWith('您的选择')));
 const GREEN = 'rgb(0, 102, 0)';
 const RED = 'rgb(255, 0, 0)';
 
-async function shot(page, name) {
-  await page.screenshot({ path: artifactPath(`practice-${name}.png`) });
-}
-
-// The picture browser's frame: a page of one picture, no question.
-async function browserFrame(page) {
-  for (let tries = 0; tries < 100; tries++) {
-    for (const f of page.frames()) {
-      if (f === page.mainFrame()) continue;
-      try {
-        const ok = await f.evaluate(() => !document.getElementById('zoom') && document.images.length === 1 &&
-          document.images[0].complete && document.images[0].naturalWidth > 0);
-        if (ok) return f;
-      } catch { /* between loads */ }
-    }
-    await page.waitForTimeout(100);
-  }
-  throw new Error('no picture browser');
-}
-
-// In the page (whole in itself): where the picture browser's picture stands in its frame (frame
-// pixels), its own width, and how far its page is scrolled and could be, read from outside the
-// frame (its page runs no script); null until the picture is loaded and, when want is "fitted" or
-// "zoomed", shown so.
-function browserPictureIn(want) {
-  for (const f of document.querySelectorAll('iframe')) {
-    let d, w;
-    try {
-      d = f.contentDocument;
-      w = f.contentWindow;
-    } catch { continue; }
-    if (!d || d.getElementById('zoom') || d.images.length !== 1 || !d.images[0].complete) continue;
-    const img = d.images[0], r = img.getBoundingClientRect();
-    const p = { left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width, natural: img.naturalWidth,
-      frameWidth: w.innerWidth,
-      scrollX: w.scrollX, scrollWidth: d.scrollingElement.scrollWidth };
-    if (!p.natural) continue;
-    if (want === 'fitted' && !(p.width < p.natural)) continue;
-    if (want === 'zoomed' && !(p.width === p.natural && p.scrollX > 0)) continue;
-    return p;
-  }
-  return null;
-}
-const browserPicture = async (page, want = '') => (await page.waitForFunction(browserPictureIn, want)).jsonValue();
-
-// Whether a picture browser's page is on screen.
-const browserShown = (page) => page.evaluate(() => [...document.querySelectorAll('iframe')].some((f) => {
-  try {
-    const r = f.getBoundingClientRect();
-    return r.width > 0 && !f.contentDocument.getElementById('zoom') && f.contentDocument.images.length === 1;
-  } catch { return false; }
-}));
-
-async function typeAnswer(page, f, text) {
-  await f.click('#textarea_reply');
-  await page.keyboard.type(text);
-  // Leaving the text area sends its answer.
-  await f.click('#MainTitle_Area');
-}
-
-async function answerRadio(page, f, value, state) {
-  await f.click(`#radio_${value}`);
-  await waitForStatus(page, `state=${state} reply=${value}`);
-}
-
-const last = async (page, n) => (await calls(page)).last.slice(-n);
-const callCount = async (page) => (await calls(page)).count;
-
 describe('practice mode', () => {
   let h;
-  before(async () => { h = await openHost(['--mode', '0']); });
+  before(async () => { h = await openApp('qbank-practice-host', ['--mode', '0'], { consoleErrors: true }); });
   after(async () => closeApp(h));
 
   test('every type answers and is judged at once', async () => {
     const { page } = h;
     // One answer, wrong (B is right): marked, disabled, explained, logged.
-    let f = await questionFrame(page, 1);
-    await shot(page, 'practice-1');
+    let f = await questionPage(page, 1);
+    await screenshot(page, 'practice-practice-1');
     await answerRadio(page, f, 'A', 3);
     assert.equal(await callCount(page), 2);
-    assert.deepEqual(await last(page, 2), ['markExamPapers:YES', 'saveToLastLearningRecord']);
+    assert.deepEqual(await lastCalls(page, 2), ['markExamPapers:YES', 'saveToLastLearningRecord']);
     let opts = await optionState(f, 'radio');
     assert.ok(opts.every((o) => o.disabled), 'answered once');
     assert.ok(opts.find((o) => o.value === 'B').right);
@@ -167,13 +38,13 @@ describe('practice mode', () => {
     assert.equal(opts.find((o) => o.value === 'A').color, RED);
     assert.ok(await explainShown(f));
     assert.deepEqual(await yourChoice(f), ['您的选择 :A (答错了)']);
-    await shot(page, 'practice-1-wrong');
+    await screenshot(page, 'practice-practice-1-wrong');
 
     // A wide picture opens in the browser; a tap closes it. Then a right answer: not logged.
-    f = await go(page, '下一题', 2);
+    f = await turnTo(page, '下一题', 2);
     await f.click('img[width="280"]');
     await browserFrame(page);
-    await shot(page, 'practice-2-picture');
+    await screenshot(page, 'practice-practice-2-picture');
     // It fits the screen: all of it shows, smaller than its own size, nothing to scroll.
     const fitted = await browserPicture(page, 'fitted');
     assert.ok(fitted.width < fitted.natural, `shown ${fitted.width} of its ${fitted.natural}`);
@@ -189,40 +60,39 @@ describe('practice mode', () => {
     const zoomed = await browserPicture(page, 'zoomed');
     assert.equal(zoomed.width, zoomed.natural, 'its own size');
     assert.ok(zoomed.scrollWidth > zoomed.frameWidth && zoomed.scrollX > 0, `scrolled to ${zoomed.scrollX} of ${zoomed.scrollWidth}`);
-    await shot(page, 'practice-2-picture-zoomed');
+    await screenshot(page, 'practice-practice-2-picture-zoomed');
     await page.mouse.dblclick(x(0.5), y);
     const again = await browserPicture(page, 'fitted');
     assert.ok(again.width < again.natural, 'fitted again');
     await page.mouse.click(x(0.5), y);
-    await page.waitForFunction(() => true);
-    for (let i = 0; i < 50 && await browserShown(page); i++) await page.waitForTimeout(100);
+    await browserGone(page);
     assert.equal(await browserShown(page), false, 'a tap closes the browser');
     await answerRadio(page, f, 'B', 2);
-    assert.deepEqual(await last(page, 2), ['saveToLastLearningRecord', 'saveToLastLearningRecord']);
+    assert.deepEqual(await lastCalls(page, 2), ['saveToLastLearningRecord', 'saveToLastLearningRecord']);
     assert.deepEqual(await yourChoice(f), ['您的选择 :B (答对了)']);
 
     // A group sharing a stem, and one sharing options.
-    f = await go(page, '下一题', 3);
+    f = await turnTo(page, '下一题', 3);
     assert.match(await f.textContent('#FrontTitle_Area'), /Tom works in a small bookshop/);
     await answerRadio(page, f, 'B', 2);
-    for (let n = 4; n <= 6; n++) f = await go(page, '下一题', n);
+    for (let n = 4; n <= 6; n++) f = await turnTo(page, '下一题', n);
     assert.match(await f.textContent('#Reply_Area'), /Never mind\./);
     await answerRadio(page, f, 'B', 2);
-    await shot(page, 'practice-6-shared-options');
+    await screenshot(page, 'practice-practice-6-shared-options');
 
     // Check boxes (A and C are right): each tap judges the selection so far, unlogged; the
     // confirmation marks and logs the final one.
-    for (let n = 7; n <= 9; n++) f = await go(page, '下一题', n);
+    for (let n = 7; n <= 9; n++) f = await turnTo(page, '下一题', n);
     await f.click('#checkbox_C');
-    await waitForStatus(page, 'state=3 reply=C');
+    await statusShows(page, 'state=3 reply=C');
     await f.click('#checkbox_A');
-    await waitForStatus(page, 'state=2 reply=AC');
+    await statusShows(page, 'state=2 reply=AC');
     await f.click('#checkbox_A');
-    await waitForStatus(page, 'state=3 reply=C');
-    assert.ok(!(await last(page, 3)).includes('markExamPapers:YES'));
+    await statusShows(page, 'state=3 reply=C');
+    assert.ok(!(await lastCalls(page, 3)).includes('markExamPapers:YES'));
     assert.ok((await optionState(f, 'checkbox')).every((o) => !o.disabled && !o.right && !o.wrong));
     await f.click('#btnShowAnswer');
-    await waitForStatus(page, 'markExamPapers:YES saveToLastLearningRecord');
+    await statusShows(page, 'markExamPapers:YES saveToLastLearningRecord');
     assert.ok(!(await calls(page)).last.slice(0, -2).includes('markExamPapers:YES'), 'only the confirmation is logged');
     opts = await optionState(f, 'checkbox');
     assert.deepEqual(opts.filter((o) => o.right).map((o) => o.value), ['A', 'C']);
@@ -230,35 +100,35 @@ describe('practice mode', () => {
     assert.ok(opts.every((o) => o.disabled));
     assert.ok(await f.evaluate(() => document.getElementById('btnShowAnswer').disabled));
     assert.deepEqual(await yourChoice(f), ['您的选择 :C (答错了)']);
-    await shot(page, 'practice-9-checkboxes');
+    await screenshot(page, 'practice-practice-9-checkboxes');
 
-    f = await go(page, '下一题', 10);
+    f = await turnTo(page, '下一题', 10);
     await answerRadio(page, f, 'A', 2);
 
     // Free text: read back from the page by the app, never judged.
-    f = await go(page, '下一题', 11);
+    f = await turnTo(page, '下一题', 11);
     await typeAnswer(page, f, '熟能生巧');
-    await waitForStatus(page, 'state=1 reply=熟能生巧');
+    await statusShows(page, 'state=1 reply=熟能生巧');
     assert.ok(await explainShown(f));
     assert.ok(await f.evaluate(() => document.getElementById('textarea_reply').disabled));
-    await shot(page, 'practice-11-free-text');
-    f = await go(page, '下一题', 12);
+    await screenshot(page, 'practice-practice-11-free-text');
+    f = await turnTo(page, '下一题', 12);
     await typeAnswer(page, f, 'singing');
-    await waitForStatus(page, 'state=1 reply=singing');
-    assert.ok(!(await last(page, 2)).includes('markExamPapers:YES'));
+    await statusShows(page, 'state=1 reply=singing');
+    assert.ok(!(await lastCalls(page, 2)).includes('markExamPapers:YES'));
     assert.deepEqual(h.errors, []);
   });
 });
 
 describe('test mode', () => {
   let h;
-  before(async () => { h = await openHost(['--mode', '1']); });
+  before(async () => { h = await openApp('qbank-practice-host', ['--mode', '1'], { consoleErrors: true }); });
   after(async () => closeApp(h));
 
   // Its policy stops the browser's look-ahead at the meta tag: the page's answer names its
   // pictures, so they come with it, not once jQuery and the page's script have run.
   test('a page asks for its pictures as its HTML arrives', async () => {
-    const f = await questionFrame(h.page, 1);
+    const f = await questionPage(h.page, 1);
     const times = await f.evaluate(() => {
       const first = (url, key) => Math.min(...performance.getEntriesByName(url).map((e) => e[key]));
       const marks = [...document.querySelectorAll('img[name^="right_"], img[name^="wrong_"]')].map((i) => i.src);
@@ -270,111 +140,112 @@ describe('test mode', () => {
 
   test('answers are kept unmarked, shown again on a reload, and the last page submits', async () => {
     const { page } = h;
-    let f = await questionFrame(page, 1);
+    let f = await questionPage(page, 1);
     // The favourite icon on a test page (no buttons below the question).
     assert.equal(await f.locator('#favStrBtn').count(), 0);
     await f.click('#fav');
-    await waitForStatus(page, 'fav');
-    await page.waitForFunction(async () => true);
-    for (let i = 0; i < 30 && !(await f.getAttribute('#fav', 'src')).endsWith('ic_t_fav_true.png'); i++) await page.waitForTimeout(100);
+    await statusShows(page, 'fav');
+    await f.waitForFunction(() => document.getElementById('fav').getAttribute('src').endsWith('ic_t_fav_true.png'));
     assert.ok((await f.getAttribute('#fav', 'src')).endsWith('ic_t_fav_true.png'));
-    assert.deepEqual(await last(page, 4), ['favClick']);
+    assert.deepEqual(await lastCalls(page, 4), ['favClick']);
 
     await answerRadio(page, f, 'A', 3);
     await answerRadio(page, f, 'B', 2);
     let opts = await optionState(f, 'radio');
     assert.ok(opts.every((o) => !o.disabled && !o.right && !o.wrong), 'nothing is marked in a test');
     assert.equal(await explainShown(f), false);
-    assert.deepEqual(await last(page, 4), ['favClick', 'saveToLastLearningRecord', 'saveToLastLearningRecord']);
-    await shot(page, 'test-1');
+    assert.deepEqual(await lastCalls(page, 4), ['favClick', 'saveToLastLearningRecord', 'saveToLastLearningRecord']);
+    await screenshot(page, 'practice-test-1');
     // Loaded again, the page shows the saved selection.
-    await go(page, '下一题', 2);
-    f = await go(page, '上一题', 1);
-    for (let i = 0; i < 30 && !(await optionState(f, 'radio')).find((o) => o.value === 'B').checked; i++) await page.waitForTimeout(100);
+    await turnTo(page, '下一题', 2);
+    f = await turnTo(page, '上一题', 1);
+    await f.waitForFunction(() => [...document.querySelectorAll('input[name="radiogroup"]')].some((i) => i.value === 'B' && i.checked));
     assert.ok((await optionState(f, 'radio')).find((o) => o.value === 'B').checked);
 
-    for (let n = 2; n <= 9; n++) f = await go(page, '下一题', n);
+    for (let n = 2; n <= 9; n++) f = await turnTo(page, '下一题', n);
     assert.equal(await f.locator('#btnShowAnswer').count(), 0);
     await f.click('#checkbox_A');
     await f.click('#checkbox_C');
-    await waitForStatus(page, 'state=2 reply=AC');
+    await statusShows(page, 'state=2 reply=AC');
     assert.ok((await optionState(f, 'checkbox')).every((o) => !o.disabled && !o.right));
 
-    f = await go(page, '下一题', 10);
-    f = await go(page, '下一题', 11);
+    f = await turnTo(page, '下一题', 10);
+    f = await turnTo(page, '下一题', 11);
     await typeAnswer(page, f, 'Practice makes perfect');
-    await waitForStatus(page, 'state=1 reply=Practice makes perfect');
+    await statusShows(page, 'state=1 reply=Practice makes perfect');
     assert.equal(await explainShown(f), false);
 
-    f = await go(page, '下一题', 12);
+    f = await turnTo(page, '下一题', 12);
     assert.equal(await f.locator('#belowView input').count(), 0);
     const before = await callCount(page);
     await f.click('#MarkBtn_Area input[type="button"]');
-    await waitForStatus(page, `calls ${before + 1}:`);
-    assert.deepEqual(await last(page, 1), ['markClick']);
-    await shot(page, 'test-12-mark');
+    await statusShows(page, `calls ${before + 1}:`);
+    assert.deepEqual(await lastCalls(page, 1), ['markClick']);
+    await screenshot(page, 'practice-test-12-mark');
     assert.deepEqual(h.errors, []);
   });
 });
 
 describe('reading mode', () => {
   let h;
-  before(async () => { h = await openHost(['--mode', '2']); });
+  before(async () => { h = await openApp('qbank-practice-host', ['--mode', '2'], { consoleErrors: true }); });
   after(async () => closeApp(h));
 
   test('right answers and explanations show; the buttons below reach the screen', async () => {
     const { page } = h;
     // The first question's page again, loaded while the browser shows it.
-    await questionFrame(page, 1);
-    for (let n = 2; n <= 4; n++) await go(page, '下一题', n);
-    for (let n = 3; n >= 2; n--) await go(page, '上一题', n);
-    let f = await go(page, '上一题', 1);
-    for (let i = 0; i < 30 && !(await explainShown(f)); i++) await page.waitForTimeout(100);
+    await questionPage(page, 1);
+    for (let n = 2; n <= 4; n++) await turnTo(page, '下一题', n);
+    for (let n = 3; n >= 2; n--) await turnTo(page, '上一题', n);
+    let f = await turnTo(page, '上一题', 1);
+    await explainComes(f);
     assert.ok(await explainShown(f));
     const opts = await optionState(f, 'radio');
     assert.deepEqual(opts.filter((o) => o.right).map((o) => o.value), ['B']);
     assert.ok(opts.every((o) => o.disabled && !o.checked && !o.wrong));
     assert.deepEqual(await yourChoice(f), []);
-    await shot(page, 'reading-1');
+    await screenshot(page, 'practice-reading-1');
     assert.deepEqual(await f.locator('#belowView input').evaluateAll((els) => els.map((e) => e.name)), ['收藏', '重做', '笔记']);
     await f.click('#chongzuo');
-    await waitForStatus(page, 'againTest');
+    await statusShows(page, 'againTest');
     await f.click('#belowView input[name="笔记"]');
-    await waitForStatus(page, 'openMyNote');
+    await statusShows(page, 'openMyNote');
     await f.click('#favStrBtn');
-    await waitForStatus(page, 'favClick');
-    for (let i = 0; i < 30 && !(await f.getAttribute('#favStrBtn', 'src')).endsWith('favCancelBtn.png'); i++) await page.waitForTimeout(100);
+    await statusShows(page, 'favClick');
+    await f.waitForFunction(() => document.getElementById('favStrBtn').getAttribute('src').endsWith('favCancelBtn.png'));
     assert.ok((await f.getAttribute('#favStrBtn', 'src')).endsWith('favCancelBtn.png'));
-    assert.deepEqual(await last(page, 4), ['againTest', 'openMyNote', 'favClick']);
+    assert.deepEqual(await lastCalls(page, 4), ['againTest', 'openMyNote', 'favClick']);
 
-    for (let n = 2; n <= 9; n++) f = await go(page, '下一题', n);
-    for (let i = 0; i < 30 && !(await explainShown(f)); i++) await page.waitForTimeout(100);
+    for (let n = 2; n <= 9; n++) f = await turnTo(page, '下一题', n);
+    await explainComes(f);
     const boxes = await optionState(f, 'checkbox');
     assert.deepEqual(boxes.filter((o) => o.right).map((o) => o.value), ['A', 'C']);
     assert.ok(boxes.every((o) => o.disabled));
-    f = await go(page, '下一题', 10);
-    f = await go(page, '下一题', 11);
-    for (let i = 0; i < 30 && !(await explainShown(f)); i++) await page.waitForTimeout(100);
+    f = await turnTo(page, '下一题', 10);
+    f = await turnTo(page, '下一题', 11);
+    await explainComes(f);
     assert.ok(await explainShown(f));
     assert.match(await f.textContent('#Explain_Area'), /正确答案: 熟能生巧。/);
-    await shot(page, 'reading-11');
+    await screenshot(page, 'practice-reading-11');
     assert.deepEqual(h.errors, []);
   });
 });
 
 describe('a hostile bank', () => {
   let h;
-  before(async () => { h = await openHost(['--mode', '0', '--bank', 'hostile']); });
+  before(async () => { h = await openApp('qbank-practice-host', ['--mode', '0', '--bank', 'hostile'], { consoleErrors: true }); });
   after(async () => closeApp(h));
 
   test('runs nothing and sends nothing', async () => {
     const { page } = h;
     const ours = ['radioReplyClick(this)', 'checkboxReplyClick()', 'saveAndDisplayAnswerClick()', 'getTextarea()',
       'favClick()', 'noteClick(this)', 'markClick(this)', 'imageclick(this)', 'javascript:void(0)'];
-    const frames = [await questionFrame(page, 1), await questionFrame(page, 2)];
-    // Past the meta refresh's second.
-    await page.waitForTimeout(2500);
-    await shot(page, 'hostile-1');
+    const frames = [await questionPage(page, 1), await questionPage(page, 2)];
+    // Until each page has stood well past its meta refresh's second, by its own clock, and the app
+    // has applied whatever the pages sent meanwhile.
+    for (const f of frames) await f.waitForFunction(() => performance.now() > 2500, null, { timeout: 20000 });
+    await applied(page);
+    await screenshot(page, 'practice-hostile-1');
     assert.equal(await callCount(page), 0);
     for (const f of frames) {
       const found = await f.evaluate(() => {
@@ -395,19 +266,21 @@ describe('a hostile bank', () => {
     const f = frames[0];
     await f.click('img[width="280"]');
     await browserFrame(page);
-    await shot(page, 'hostile-picture');
+    await screenshot(page, 'practice-hostile-picture');
     await (await browserFrame(page)).click('img');
-    for (let i = 0; i < 50 && await browserShown(page); i++) await page.waitForTimeout(100);
+    await browserGone(page);
     assert.equal(await callCount(page), 0);
     await f.locator('input[type="radio"]').nth(1).click();
-    await waitForStatus(page, "state=2 reply=B'");
-    const f3 = await go(page, '下一题', 2) && await go(page, '下一题', 3);
+    await statusShows(page, "state=2 reply=B'");
+    const f3 = await turnTo(page, '下一题', 2) && await turnTo(page, '下一题', 3);
     assert.equal(await f3.evaluate(() => document.querySelector('input[name="test_answer"]').value),
       '</textarea><img src=x onerror="markClick(this)">');
     assert.equal(await f3.evaluate(() => document.querySelectorAll('img[onerror], [onfocus]').length), 0);
-    await page.waitForTimeout(500);
+    // Whatever the page tried has been tried, and whatever it sent has been applied.
+    await loadsTried(f3);
+    await applied(page);
     assert.equal(await callCount(page), 1);
-    assert.deepEqual(await last(page, 1), ['saveToLastLearningRecord']);
+    assert.deepEqual(await lastCalls(page, 1), ['saveToLastLearningRecord']);
   });
 });
 
@@ -418,7 +291,7 @@ describe('what a hostile bank points at', () => {
     // A host of its own stands for the web: every request that reaches it is one too many.
     remote = http.createServer((req, res) => { remoteSeen.push(req.url); res.writeHead(404); res.end(); });
     await new Promise((r) => remote.listen(0, '127.0.0.1', r));
-    h = await openHost(['--mode', '0', '--bank', 'hostile', '--remote', `http://127.0.0.1:${remote.address().port}`]);
+    h = await openApp('qbank-practice-host', ['--mode', '0', '--bank', 'hostile', '--remote', `http://127.0.0.1:${remote.address().port}`], { consoleErrors: true });
   });
   after(async () => {
     await closeApp(h);
@@ -431,12 +304,14 @@ describe('what a hostile bank points at', () => {
     // second is shown); a load the policy refuses never reaches it.
     const answered = [];
     h.browser.context.on('response', (r) => answered.push(r.url()));
-    await questionFrame(page, 1);
-    await go(page, '下一题', 2);
-    const f = await go(page, '下一题', 3);
-    await f.waitForFunction(() => [...document.images].every((i) => i.complete));
-    await page.waitForTimeout(1000);  // for a load that would come late (the audio's, the font's)
-    await shot(page, 'hostile-references');
+    await questionPage(page, 1);
+    await turnTo(page, '下一题', 2);
+    const f = await turnTo(page, '下一题', 3);
+    // Until every load the page would make late (the audio's, the font's) has been tried, and the
+    // refusals have reached the console.
+    await loadsTried(f);
+    await until('the refusals reported', () => h.errors.some((e) => /Content Security Policy/.test(e) && e.includes('probe')));
+    await screenshot(page, 'practice-hostile-references');
     const seen = await f.evaluate(() => ({
       // The bank's references are all there, so that each was tried ...
       tried: document.querySelectorAll('img[src*="probe"], link[href*="probe"], audio[src*="probe"], source[src*="probe"], ' +

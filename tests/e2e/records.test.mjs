@@ -6,117 +6,19 @@
 // keeps what it shows.
 import assert from 'node:assert/strict';
 import { mkdirSync, rmSync } from 'node:fs';
-import http from 'node:http';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, artifactPath, button, closeAnnouncements, closeApp, closeNetworkAlerts, closeNotice, goBack, label, openApp,
-  openSideMenu, passIntroduction, questionFrame, serverArgs, settled, signInFromHome, skipWithout, startRefServer, swipeLeft,
-  tapAtCentre, tapInGrid, tempDir, view,
+  alertSays, applied, button, cell, closeAnnouncements, closeApp, closeNetworkAlerts, closeNotice, goBack, label, labelShown,
+  menuShowsUser, openApp, passIntroduction, pressAlertButton, questionFrame, rowTexts, rowTextsIn, serverArgs, settled,
+  signInFromHome, skipWithout, snapshot, startHostileProxy, startRefServer, swipeLeft, tapAtCentre, tapInGrid, tapLabel, tempDir,
+  view,
 } from './harness.mjs';
 
 skipWithout({ programs: ['qbank', 'qbank-refserver', 'sampledata', 'resources/jquery-3.6.1.min.js'], keyring: true });
 
 // Longer than a long press lasts, where a view recognises one.
 const kSlowFingerMs = 800;
-const shot = (page, name) => settled(page).then(() => page.screenshot({ path: artifactPath(`records-${name}.png`) }));
-// The rows of the table of identifier in view, top first, each as the texts of its labels that
-// show something.
-// In the page (given to it whole: it calls nothing of this file). With unlike, the rows only when
-// they differ from those (as JSON), else null: a condition to wait for.
-function rowTextsIn({ id, unlike }) {
-  const table = document.querySelector(`[data-identifier="${id}"]`);
-  const rows = !table || table.closest('.hidden') ? [] : [...table.querySelectorAll('.k-TableViewCell')]
-    .map((c) => ({ top: c.getBoundingClientRect().top, texts: [...c.querySelectorAll('.k-Label')].map((l) => l.dataset.text || '').filter((t) => t) }))
-    .sort((a, b) => a.top - b.top).map((r) => r.texts);
-  return unlike === undefined || JSON.stringify(rows) !== unlike ? rows : null;
-}
-const rowTexts = (page, id) => page.evaluate(rowTextsIn, { id });
-const rowWith = (page, identifier, text) => view(page, identifier).locator('.k-TableViewCell')
-  .filter({ has: page.locator(`.k-Label[data-text="${text}"]`) }).first();
-
-// The label showing text (any text: markup too; a long one cut short with "…" counts by its
-// start): until it shows, then a tap on it. (Conditions go to the page as functions: the page's
-// policy refuses a string evaluated again while the wait polls.)
-function findLabel(t) {
-  return [...document.querySelectorAll('.k-Label')].find((l) => {
-    const d = l.dataset.text || '';
-    return !l.closest('.hidden') && (d === t || (d.endsWith('…') && d.length > 1 && t.startsWith(d.slice(0, -1))));
-  });
-}
-const labelShown = (page, text) => page.waitForFunction(findLabel, text);
-async function tapLabel(page, text) {
-  const handle = await labelShown(page, text);
-  await handle.asElement().click();
-  await applied(page);
-}
-
-// The alert on top: its message once it shows; then its button.
-async function alertSays(page, message) {
-  const m = view(page, 'alertMessage').last();
-  await m.waitFor();
-  if (message !== undefined) assert.equal(await m.getAttribute('data-text'), message);
-  await settled(page);
-}
-async function closeAlert(page, title = 'OK') {
-  await page.locator(`.k-AlertView .k-Button[data-title="${title}"]`).last().click();
-  await applied(page);
-  await settled(page);
-}
-
-// In front of the reference server's API: passes every request on, except those whose path holds
-// a key of rules while that rule has turns left. A rule answers with its text (status 200, JSON)
-// or, with text null, closes the connection without a reply.
-function startHostileProxy(upstream) {
-  const target = new URL(upstream);
-  const rules = new Map();
-  const server = http.createServer((req, res) => {
-    for (const [key, rule] of rules) {
-      if (!req.url.includes(key) || rule.turns <= 0) continue;
-      rule.turns -= 1;
-      rule.hits += 1;
-      if (rule.text === null) {
-        req.socket.destroy();
-        return;
-      }
-      res.writeHead(200, { 'Content-Type': 'application/json; charset=utf-8' });
-      res.end(rule.text);
-      return;
-    }
-    const forward = http.request({
-      host: target.hostname, port: target.port, path: req.url, method: req.method,
-      headers: { ...req.headers, host: target.host },
-    }, (up) => {
-      res.writeHead(up.statusCode, up.headers);
-      up.pipe(res);
-    });
-    forward.on('error', () => req.socket.destroy());
-    req.pipe(forward);
-  });
-  return new Promise((resolve) => {
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      resolve({
-        api: `http://127.0.0.1:${port}${target.pathname}`,
-        // The next turns requests whose path holds key get text (null: the connection closes).
-        hostile(key, text, turns = 1) {
-          const rule = { text, turns, hits: 0 };
-          rules.set(key, rule);
-          return rule;
-        },
-        stop: () => new Promise((r) => { server.closeAllConnections(); server.close(r); }),
-      });
-    });
-  });
-}
-
-// The side menu names the signed-in user; closed again.
-async function signedInAsDemo(page) {
-  await openSideMenu(page);
-  await label(page, '演示用户').waitFor();
-  await goBack(page);
-  await view(page, 'evenMoreTable').waitFor({ state: 'hidden' });
-}
 
 describe('study records in the browser', () => {
   const home = tempDir('qbank-e2e-records-');
@@ -161,7 +63,7 @@ describe('study records in the browser', () => {
       prepared = true;
       return;
     }
-    await signedInAsDemo(page);
+    await menuShowsUser(page, '演示用户');
   }
 
   // A step of the walk, from the home screen back to it.
@@ -188,14 +90,14 @@ describe('study records in the browser', () => {
     }
   });
 
-  walk('signed in as demo with the bank of 综合英语', () => signedInAsDemo(page));
+  walk('signed in as demo with the bank of 综合英语', () => menuShowsUser(page, '演示用户'));
 
   walk('wrong answers: by subject, a category, page 2 of 更久的, a question in reading mode', async () => {
     await tapInGrid(page, 'btn_learningRecord');
     await view(page, 'recordTableView').waitFor();
     await label(page, '按科目显示').waitFor();
     assert.deepEqual((await rowTexts(page, 'recordTableView')).map((r) => r[0]), ['按科目显示', '遗忘曲线', '出错频率']);
-    await shot(page, 'hub');
+    await snapshot(page, 'records-hub');
 
     // By subject: one row per second-level chapter with its count; the first opens its questions.
     await label(page, '按科目显示').click();
@@ -203,22 +105,22 @@ describe('study records in the browser', () => {
     await view(page, 'redoTableView').locator('.k-TableViewCell').first().waitFor();
     const categories = await rowTexts(page, 'redoTableView');
     assert.ok(categories.length > 1, JSON.stringify(categories));
-    await shot(page, 'by-subject');
-    await rowWith(page, 'redoTableView', categories[0][0]).click();
+    await snapshot(page, 'records-by-subject');
+    await cell(page, categories[0][0], 'redoTableView').click();
     await view(page, 'bottomToolBar').waitFor();
     await view(page, 'myTableView').locator('.k-TableViewCell').first().waitFor();
     const questions = await rowTexts(page, 'myTableView');
     assert.ok(questions.length > 0 && questions.every((r) => r.some((t) => t.startsWith('答案：'))), JSON.stringify(questions));
-    await shot(page, 'category');
+    await snapshot(page, 'records-category');
     await goBack(page);
     await goBack(page);
 
     // 遗忘曲线: four bands; "更久的" holds 23 questions, so page 2 has 3.
     await label(page, '遗忘曲线').click();
     await view(page, 'redoTableView').waitFor();
-    await rowWith(page, 'redoTableView', '更久的').waitFor();
-    await shot(page, 'by-time');
-    await rowWith(page, 'redoTableView', '更久的').click();
+    await cell(page, '更久的', 'redoTableView').waitFor();
+    await snapshot(page, 'records-by-time');
+    await cell(page, '更久的', 'redoTableView').click();
     await view(page, 'bottomToolBar').waitFor();
     await button(page, '1/2页').first().waitFor();
     assert.ok((await rowTexts(page, 'myTableView')).length > 3);  // the rows in view
@@ -226,19 +128,19 @@ describe('study records in the browser', () => {
     await button(page, '2/2页').first().waitFor();
     await page.waitForFunction(() => document.querySelectorAll('[data-identifier="myTableView"] .k-TableViewCell').length === 3);
     const page2 = await rowTexts(page, 'myTableView');
-    await shot(page, 'older-page-2');
+    await snapshot(page, 'records-older-page-2');
     await button(page, '下一页').first().click();
     await alertSays(page, '已经是最后一页了');
-    await closeAlert(page);
+    await pressAlertButton(page);
 
     // A row opens its question in reading mode: the answer shows and the run is the page's.
-    await rowWith(page, 'myTableView', page2[1][0]).click();
+    await cell(page, page2[1][0], 'myTableView').click();
     const frame = await questionFrame(page, 2);
     // A style not seen yet comes with its notice, whose layer would take the next tap.
     await closeNotice(page);
     assert.match(await frame.locator('#MainTitle_Area').textContent(), /^\s*2\/3/);
     await frame.waitForSelector('#chongzuo');
-    await shot(page, 'reading');
+    await snapshot(page, 'records-reading');
     // Back on the list, which starts again at page 1 whenever it appears.
     await goBack(page);
     await button(page, '1/2页').first().waitFor();
@@ -256,9 +158,9 @@ describe('study records in the browser', () => {
       .some((l) => /^共\d+题$/.test(l.dataset.text || '')));
     const subjects = await rowTexts(page, 'recordTableView');
     assert.ok(subjects.length > 0 && subjects.every((r) => /^共\d+题$/.test(r[1])), JSON.stringify(subjects));
-    await shot(page, 'favourites');
+    await snapshot(page, 'records-favourites');
     const [name, count] = subjects[0];
-    await rowWith(page, 'recordTableView', name).click();
+    await cell(page, name, 'recordTableView').click();
     await view(page, 'bottomToolBar').waitFor();
     await view(page, 'myTableView').locator('.k-TableViewCell').first().waitFor();
     const before = await rowTexts(page, 'myTableView');
@@ -269,12 +171,12 @@ describe('study records in the browser', () => {
     await applied(page);
     // A slow finger: it rests on the row before it swipes, and on the delete button before it
     // lifts. Nothing here takes a long press, so neither turns into one.
-    await swipeLeft(page, rowWith(page, 'myTableView', before[0][0]), undefined, { restMs: kSlowFingerMs });
+    await swipeLeft(page, cell(page, before[0][0], 'myTableView'), undefined, { restMs: kSlowFingerMs });
     await view(page, 'deleteConfirmation').waitFor();
-    await shot(page, 'swiped');
+    await snapshot(page, 'records-swiped');
     await tapAtCentre(page, view(page, 'deleteConfirmation'), 'the delete button', { holdMs: kSlowFingerMs });
     await alertSays(page, '操作成功');
-    await closeAlert(page, '确定');
+    await pressAlertButton(page, '确定');
     // The list comes again from the server without the row.
     await page.waitForFunction((gone) => {
       const first = [...document.querySelectorAll('[data-identifier="myTableView"] .k-TableViewCell')]
@@ -284,11 +186,11 @@ describe('study records in the browser', () => {
     const after = await rowTexts(page, 'myTableView');
     assert.deepEqual(after[0], before[1]);
     assert.ok(!after.some((r) => r.join('|') === before[0].join('|')), 'the swiped row is gone');
-    await shot(page, 'swiped-away');
+    await snapshot(page, 'records-swiped-away');
 
     // The hub counts one fewer.
     await goBack(page);
-    await rowWith(page, 'recordTableView', name).waitFor();
+    await cell(page, name, 'recordTableView').waitFor();
     await page.waitForFunction(([n, c]) => [...document.querySelectorAll('[data-identifier="recordTableView"] .k-TableViewCell')]
       .some((cell) => [...cell.querySelectorAll('.k-Label')].map((l) => l.dataset.text).join('|') === `${n}|${c}`),
     [name, `共${kept - 1}题`]);
@@ -301,13 +203,13 @@ describe('study records in the browser', () => {
     const rows = await page.evaluate(() => [...document.querySelectorAll('[data-identifier="labChapter"]')]
       .sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top).map((l) => l.dataset.text));
     assert.equal(rows[1], '总进度', JSON.stringify(rows));
-    await shot(page, 'statistics');
+    await snapshot(page, 'records-statistics');
     await goBack(page);
 
     await tapInGrid(page, 'btn_testsRank');
     await view(page, 'rankTableView').waitFor({ state: 'attached' });
     await view(page, 'rankTableView').locator('.k-TableViewCell').first().waitFor();
-    await shot(page, 'rank-missed');
+    await snapshot(page, 'records-rank-missed');
     const missed = await rowTexts(page, 'rankTableView');
     await page.locator('.k-SegmentedControl .segment:text-is("收藏排行")').click();
     await applied(page);
@@ -316,7 +218,7 @@ describe('study records in the browser', () => {
     const favoured = await (await page.waitForFunction(rowTextsIn, { id: 'rankTableView', unlike: JSON.stringify(missed) })).jsonValue();
     assert.ok(favoured.length > 0);
     assert.notDeepEqual(favoured, missed);
-    await shot(page, 'rank-favourites');
+    await snapshot(page, 'records-rank-favourites');
     await goBack(page);
   });
 
@@ -332,13 +234,13 @@ describe('study records in the browser', () => {
     await view(page, 'redoTableView').waitFor();
     await labelShown(page, markup);
     assert.equal(await page.locator('.k-Label img, .k-Label b').count(), 0);
-    await shot(page, 'hostile-markup');
+    await snapshot(page, 'records-hostile-markup');
     // That category's page: a reply of another shape is a failure; the list stays.
     proxy.hostile('errortest/TestToSbjIds', JSON.stringify({ Body: { Name: 'not a page' } }));
     await tapLabel(page, markup);
     await alertSays(page);
-    await shot(page, 'hostile-page');
-    await closeAlert(page);
+    await snapshot(page, 'records-hostile-page');
+    await pressAlertButton(page);
     await goBack(page);
     await goBack(page);
     await label(page, '遗忘曲线').waitFor();
@@ -347,7 +249,7 @@ describe('study records in the browser', () => {
     proxy.hostile('GetListToTime', 'not json {');
     await label(page, '遗忘曲线').click();
     await page.locator('.k-HUD').first().waitFor();
-    await shot(page, 'hostile-bands');
+    await snapshot(page, 'records-hostile-bands');
     // (A connection that drops may be one kept from before: the app may try once more on a new one.)
     const dropped = proxy.hostile('GetListToErrorCount', null, 3);
     await page.locator('.k-HUD').first().waitFor({ state: 'detached' });
@@ -361,8 +263,8 @@ describe('study records in the browser', () => {
     proxy.hostile('favour/FavourInfo', null, 3);
     await button(page, '我的收藏').first().click();
     await alertSays(page);
-    await shot(page, 'hostile-favourites');
-    await closeAlert(page);
+    await snapshot(page, 'records-hostile-favourites');
+    await pressAlertButton(page);
     assert.equal(await view(page, 'nilLabel').isVisible(), false, 'no empty state for a failed transfer');
     await goBack(page);
 
@@ -371,13 +273,13 @@ describe('study records in the browser', () => {
     await tapInGrid(page, 'btn_statistics');
     await label(page, '总进度').waitFor();
     await labelShown(page, '<i>章</i>');
-    await shot(page, 'hostile-statistics');
+    await snapshot(page, 'records-hostile-statistics');
     await goBack(page);
     proxy.hostile('exam/GetErrorTestRank', JSON.stringify({ Body: 'x', Message: '<b>坏</b>' }));
     await tapInGrid(page, 'btn_testsRank');
     await alertSays(page);
-    await shot(page, 'hostile-rank');
-    await closeAlert(page);
+    await snapshot(page, 'records-hostile-rank');
+    await pressAlertButton(page);
     await goBack(page);
     await view(page, 'theScroller').waitFor();
     assert.deepEqual(h.errors, []);
