@@ -11,10 +11,6 @@ std::shared_ptr<QBNetworkHelper> QBNetworkHelper::shared() {
     return helper;
 }
 
-void QBNetworkHelper::hudPrompt(const std::string& text) {
-    kit::toast(text);
-}
-
 void QBNetworkHelper::getAppInfo(const std::string& subjectEName) {
     if (!kit::reachableOrAlert()) return;
     auto user = std::make_shared<User>();

@@ -1,18 +1,13 @@
 #pragma once
-// The text toast on the window, and the fetch of the chosen subject's application information
-// ("appInfo" in the session) with the home screen's title made from it. Main thread only.
+// The fetch of the chosen subject's application information ("appInfo" in the session) with the
+// home screen's title made from it. Main thread only.
 #include <memory>
 #include <string>
 
-#include "core/session/ScreenKit.h"
 #include "core/session/User.h"
 
 class QBNetworkHelper : public UserDelegate {
 public:
-    static constexpr int kToastTag = kit::kToastTag;
-
-    // Ends editing, replaces a toast still shown, and shows text for 1.0 s.
-    static void hudPrompt(const std::string& text);
     // The network alert when offline; otherwise User::appInfo with this helper as delegate.
     static void getAppInfo(const std::string& subjectEName);
     // The title view of the home screen's navigation item: "<Name>v<short version>".
