@@ -77,12 +77,8 @@ void SelectSubjectViewController::makeViews() {
 
 void SelectSubjectViewController::viewDidLoad() {
     makeViews();
-    // Offline the screen shows what its opener gave and nothing more, with no alert: the kit's
-    // check alerts, so this one stays until the kit has a quiet one.
-    auto app = QBHelper::getAppdelegate();
-    auto reach = app ? app->hostReach() : nullptr;
-    bool reachable = reach ? reach->isReachable() : os::Reachability::currentStatus() != os::Reachability::NotReachable;
-    if (!reachable) return;
+    // Offline the screen shows what its opener gave and nothing more, with no alert.
+    if (!kit::reachable()) return;
 
     systemBll()->getQuoteProduct(kEditionSeries, 4);
     if (!defaults().boolForKey("isFirstOpen")) experienceAnimation();

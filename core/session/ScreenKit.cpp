@@ -4,6 +4,7 @@
 #include "core/session/QBHelper.h"
 #include "core/session/UIAlertViewBlock.h"
 #include "platform/os/Bundle.h"
+#include "platform/os/Reachability.h"
 #include "platform/ui/Window.h"
 
 namespace kit {
@@ -112,6 +113,12 @@ bool reachableOrAlert() {
     if (app->isReachable()) return true;
     app->networkAlert(os::Bundle::localizedString("alertNetwork"));
     return false;
+}
+
+bool reachable() {
+    auto app = QBHelper::getAppdelegate();
+    auto reach = app ? app->hostReach() : nullptr;
+    return reach ? reach->isReachable() : os::Reachability::currentStatus() != os::Reachability::NotReachable;
 }
 
 ui::Rect contentFrame(const ui::View& view, double bottom) {

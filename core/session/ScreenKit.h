@@ -103,6 +103,9 @@ std::string failureText(const os::Value& reply);
 // Without a delegate the reachability is unknown and counts as none (no alert: there is nobody
 // to show it), as the flag reads 0 until the delegate has set it.
 bool reachableOrAlert();
+// Whether the network is there now, with no alert (a screen that stays quiet offline): the
+// delegate's watch when it has one, else the system's own status.
+bool reachable();
 
 // The height of the status and navigation bars at the top of a screen.
 constexpr double kBarsHeight = 64;
