@@ -1243,8 +1243,11 @@ export function optionState(frame, kind) {
 
 export const explainShown = (frame) => frame.evaluate(() => getComputedStyle(document.getElementById('Explain_Area')).display !== 'none');
 // Until the question page shows its explanation.
-export const explainComes = (frame) => frame.waitForFunction(() => getComputedStyle(document.getElementById('Explain_Area')).display !== 'none');
-export const yourChoice = (frame) => frame.evaluate(() => [...document.querySelectorAll('#Explain_Area td')].map((td) => td.textContent).filter((t) => t.startsWith('您的选择')));
+export const explainComes = (frame) => frame.waitForFunction(() =>
+  getComputedStyle(document.getElementById('Explain_Area')).display !== 'none');
+// The page's words on the answer given ("您的选择 :B (答对了)").
+export const yourChoice = (frame) => frame.evaluate(() => [...document.querySelectorAll('#Explain_Area td')]
+  .map((td) => td.textContent).filter((t) => t.startsWith('您的选择')));
 
 // Free text typed into the question page's text area; leaving it sends the answer.
 export async function typeAnswer(page, f, text) {
