@@ -317,7 +317,7 @@ TEST_F(HubTest, ARecordsModeIsReadCheckedFromItsRowToItsRun) {
                   (std::vector<std::string>{std::string(c.row) + "|2014年03月02日 20:15:00"}));
         auto exam = open<ExammingViewController>(*list->learningRecordTableViewForTesting(), 0);
         ASSERT_TRUE(exam);
-        EXPECT_EQ(exam->originalMode(), c.opens);
+        EXPECT_EQ(exam->setupForTesting().originalMode, c.opens);
         const auto& run = exam->testPager()->testArray;
         ASSERT_EQ(run.size(), 3u);
         EXPECT_EQ(exam->testPager()->currentTest, c.atSavedQuestion ? run[2] : run.front());
