@@ -44,25 +44,20 @@ void RecordPageViewController::viewDidLoad() {
     myTableView_->setDelegate(self<ui::TableViewDelegate>());
 
     auto weak = weakSelf<RecordPageViewController>();
-    auto run = [weak](void (RecordPageViewController::*action)()) {
-        return [weak, action](ui::BarButtonItem&) {
-            if (auto self = weak.lock()) ((*self).*action)();
-        };
-    };
-    auto bar = recordrows::addPagingBar(*v, "bottomToolBar", run(&RecordPageViewController::fastPaging),
-                                        run(&RecordPageViewController::previousPage), run(&RecordPageViewController::nextPage),
-                                        run(&RecordPageViewController::browsePage));
+    auto bar = recordrows::addPagingBar(*v, "bottomToolBar", weak, &RecordPageViewController::fastPaging,
+                                        &RecordPageViewController::previousPage, &RecordPageViewController::nextPage,
+                                        &RecordPageViewController::browsePage);
     bottomToolBar_ = bar.toolbar;
     pageButton_ = bar.page;
     previousButton_ = bar.previous;
     nextButton_ = bar.next;
     browseButton_ = bar.browse;
 
-    btnBatchRemove_ = std::make_shared<ui::BarButtonItem>("批量移除", ui::BarButtonItem::Style::Bordered,
-                                                          run(&RecordPageViewController::batchRemove));
+    btnBatchRemove_ = std::make_shared<ui::BarButtonItem>(
+        "批量移除", ui::BarButtonItem::Style::Bordered, recordrows::memberAction(weak, &RecordPageViewController::batchRemove));
     navigationItem().setRightBarButtonItem(btnBatchRemove_);
-    selectAllButton_ = std::make_shared<ui::BarButtonItem>("全选", ui::BarButtonItem::Style::Bordered,
-                                                           run(&RecordPageViewController::selectAllItem));
+    selectAllButton_ = std::make_shared<ui::BarButtonItem>(
+        "全选", ui::BarButtonItem::Style::Bordered, recordrows::memberAction(weak, &RecordPageViewController::selectAllItem));
 
     btnBatchRemove2_ = v->add<ui::Button>(ui::Button::Type::RoundedRect,
                                           ui::Rect(w - 110, h - recordrows::kPagingBarHeight - 44, 100, 36));

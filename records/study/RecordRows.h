@@ -67,5 +67,20 @@ inline constexpr double kPagingBarHeight = 44;
 using PagingAction = std::function<void(ui::BarButtonItem&)>;
 PagingBar addPagingBar(ui::View& view, const std::string& identifier, PagingAction fastPaging, PagingAction previousPage,
                        PagingAction nextPage, PagingAction browsePage);
+// A bar button's action running a member of screen, held weakly (gone: the tap does nothing).
+template <class Screen>
+PagingAction memberAction(std::weak_ptr<Screen> screen, void (Screen::*action)()) {
+    return [screen = std::move(screen), action](ui::BarButtonItem&) {
+        if (auto self = screen.lock()) ((*self).*action)();
+    };
+}
+// addPagingBar with each button running a member of screen.
+template <class Screen>
+PagingBar addPagingBar(ui::View& view, const std::string& identifier, const std::weak_ptr<Screen>& screen,
+                       void (Screen::*fastPaging)(), void (Screen::*previousPage)(), void (Screen::*nextPage)(),
+                       void (Screen::*browsePage)()) {
+    return addPagingBar(view, identifier, memberAction(screen, fastPaging), memberAction(screen, previousPage),
+                        memberAction(screen, nextPage), memberAction(screen, browsePage));
+}
 
 }  // namespace recordrows

@@ -43,14 +43,9 @@ void TestsRankViewController::viewDidLoad() {
     rankTableView_->setDelegate(self<ui::TableViewDelegate>());
     rankTableView_->setHidden(true);
 
-    auto run = [weak](void (TestsRankViewController::*action)()) {
-        return [weak, action](ui::BarButtonItem&) {
-            if (auto self = weak.lock()) ((*self).*action)();
-        };
-    };
-    auto bar = recordrows::addPagingBar(*v, "bottomToolbar", run(&TestsRankViewController::fastPaging),
-                                        run(&TestsRankViewController::previousPage), run(&TestsRankViewController::nextPage),
-                                        run(&TestsRankViewController::browsePage));
+    auto bar = recordrows::addPagingBar(*v, "bottomToolbar", weak, &TestsRankViewController::fastPaging,
+                                        &TestsRankViewController::previousPage, &TestsRankViewController::nextPage,
+                                        &TestsRankViewController::browsePage);
     bottomToolbar_ = bar.toolbar;
     pageButton_ = bar.page;
     previousButton_ = bar.previous;
