@@ -209,39 +209,49 @@ void LoginViewController::didLogin(bool ok, const os::Value& json) {
 void LoginViewController::loginAccepted(const os::Value& body) {
     // The session begins only once the details and the application information are in: until
     // then nothing shows the account as signed in, and a failure leaves nothing behind.
-    acceptedUser_ = body;
+    accepted_ = {};
+    accepted_.user = body;
+    accepted_.photoName = withoutBlanks(usernameFieldText_);
     // The head photo and the personal details are fetched on a worker while the overlay covers
     // the window; what follows runs on the main thread, in order.
     auto self = this->self<LoginViewController>();
     auto hud = kit::progress();
     centerBll_ = std::make_shared<Center>();
-    std::string name = withoutBlanks(usernameFieldText_);
+    std::string name = accepted_.photoName;
     os::Value id = body["ID"];
     auto center = centerBll_;
     os::dispatch::globalAsync([self, hud, name, id, center] {
-        downloadImage(name, id);
+        auto photo = downloadImage(name, id);
         os::Value details = center->getPersonalDetails();
-        os::dispatch::mainAsync([self, hud, details] {
+        os::dispatch::mainAsync([self, hud, photo = std::move(photo), details] {
             if (hud) hud->hide(true);
+            self->accepted_.photo = photo;
             self->didGetPersonalDetails(details);
         });
     });
 }
 
-void LoginViewController::downloadImage(const std::string& name, const os::Value& id) {
+std::optional<std::string> LoginViewController::downloadImage(const std::string& name, const os::Value& id) {
     auto path = AccountSession::headPhotoPath(name);
     std::error_code ec;
-    if (!path || std::filesystem::exists(*path, ec) || id.isNoneOrNull()) return;
+    if (!path || std::filesystem::exists(*path, ec) || id.isNoneOrNull()) return std::nullopt;
     auto request = os::HttpRequest::get(ServerApi::apiRootUrl() + "Img_UID/" + os::percentEncode(id.stringValue()) + ".jpg")
                        .setTimeout(30)
                        .setMaxBodyBytes(AccountSession::kMaxHeadPhotoBytes);
     auto reply = os::HttpClient::shared().perform(std::move(request));
-    if (!reply.ok() || reply.status != 200) return;
+    if (!reply.ok() || reply.status != 200) return std::nullopt;
     auto image = ui::Image::imageWithData(os::Data(reply.body.begin(), reply.body.end()));
-    if (!image) return;
+    if (!image) return std::nullopt;
     auto jpeg = image->jpegData(0.5);
-    if (!jpeg) return;
-    os::writeFileAtomically(*path, std::string(jpeg->begin(), jpeg->end()));
+    if (!jpeg) return std::nullopt;
+    return std::string(jpeg->begin(), jpeg->end());
+}
+
+void LoginViewController::saveImage(const std::string& jpeg, const std::string& name) {
+    auto path = AccountSession::headPhotoPath(name);
+    std::error_code ec;
+    if (!path || std::filesystem::exists(*path, ec)) return;
+    os::writeFileAtomically(*path, jpeg);
 }
 
 void LoginViewController::didGetPersonalDetails(const os::Value& reply) {
@@ -249,30 +259,32 @@ void LoginViewController::didGetPersonalDetails(const os::Value& reply) {
         dropAcceptedSignIn();
         return kit::toast("登录失败");
     }
-    acceptedDetails_ = reply["Body"];
+    accepted_.details = reply["Body"];
     userBll_ = std::make_shared<User>();
     userBll_->setDelegate(self<UserDelegate>());
     userBll_->appInfo(QBHelper::getSubjectEName(), true);
 }
 
 void LoginViewController::dropAcceptedSignIn() {
-    acceptedUser_ = os::Value();
-    acceptedDetails_ = os::Value();
+    accepted_ = {};
     AccountSession::abandonSignIn();
 }
 
 void LoginViewController::didAppInfo(bool ok, const os::Value& json) {
-    if (acceptedUser_.isNone()) return;
-    if (!ok) {
+    if (accepted_.user.isNone()) return;
+    // A reply without the subject's information (no "Body" object) fails the sign-in as a
+    // refusal does: the title and the session would rest on nothing.
+    if (!ok || !json["Body"].isObject()) {
         dropAcceptedSignIn();
         if (json.isNone()) return kit::alert(os::Bundle::localizedString("alertTitle"), kit::failureText(json), {"OK"});
         return kit::toast("登录失败");
     }
     auto keep = shared_from_this();  // rebuilding the root may release this screen
     auto app = QBHelper::getAppdelegate();
-    AccountSession::begin(acceptedUser_, pwdFieldText_, acceptedDetails_);
-    acceptedUser_ = os::Value();
-    acceptedDetails_ = os::Value();
+    AccountSession::begin(accepted_.user, pwdFieldText_, accepted_.details);
+    // Before anyone is told: the side menu shows the photo as it hears of the sign-in.
+    if (accepted_.photo) saveImage(*accepted_.photo, accepted_.photoName);
+    accepted_ = {};
     // A form saves what its switches say; the automatic sign-in (no form) used the saved login
     // and leaves it as it was.
     if (usernameField_) AccountSession::saveCredentials(usernameFieldText_, pwdFieldText_, isSavaPwd_, isAutoLogin_);

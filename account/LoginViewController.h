@@ -1,15 +1,18 @@
 #pragma once
 // The sign-in screen "login", the only way into an account. It posts the login; once the server
-// accepts it, it stores the head photo and fetches the personal details (both on a worker under
-// the progress overlay) and asks for the subject's application information. With all of them in
-// it starts the account session (AccountSession), saves the credentials and tells its delegate,
-// then rebuilds the main screen (the account's first sign-in, or a stolen screen), pops itself
-// (pushed) or is dismissed (presented). A sign-in that fails on the way leaves no session.
+// accepts it, it fetches the head photo and the personal details (both on a worker under the
+// progress overlay) and asks for the subject's application information. With all of them in
+// whole it starts the account session (AccountSession), stores the head photo, saves the
+// credentials and tells its delegate, then rebuilds the main screen (the account's first sign-in,
+// or a stolen screen), pops itself (pushed) or is dismissed (presented). A sign-in that fails on
+// the way (an HTTP error, a reply without its "Body") leaves nothing: no session, cookie, saved
+// login or head photo.
 //
 // Opened pushed, presented (the side menu makes itself the delegate), as the window's root after
 // a forced logout (setIsStolen), or never shown at all: the home screen's automatic sign-in sets
 // usernameFieldText and pwdFieldText and calls loginAction.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,9 +62,12 @@ public:
     void didLogin(bool ok, const os::Value& json) override;
     void didAppInfo(bool ok, const os::Value& json) override;
 
-    // Fetches the head photo of user id from the API server and stores it under name, unless a
-    // file of that name exists. Blocks; any thread.
-    static void downloadImage(const std::string& name, const os::Value& id);
+    // Fetches the head photo of user id from the API server, re-encoded as the JPEG to store
+    // under name; nothing when a photo of that name is stored already or none came. Blocks; any
+    // thread.
+    static std::optional<std::string> downloadImage(const std::string& name, const os::Value& id);
+    // Stores jpeg as name's head photo, unless one is stored already.
+    static void saveImage(const std::string& jpeg, const std::string& name);
 
     // Text field delegate.
     bool shouldChangeCharactersInRange(ui::TextField& tf, ui::TextRange range, const std::string& replacement) override;
@@ -102,12 +108,20 @@ private:
     // A sign-in the server accepted that did not complete: nothing of it stays.
     void dropAcceptedSignIn();
 
+    // What an accepted sign-in has gathered until its session begins: nothing of it is kept
+    // (session, saved login, head photo) unless every step came whole.
+    struct AcceptedSignIn {
+        os::Value user, details;
+        std::string photoName;
+        std::optional<std::string> photo;
+    };
+
     // The clients of the request under way.
     std::shared_ptr<User> userBll_;
     std::shared_ptr<Center> centerBll_;
     std::weak_ptr<LoginDelegate> delegate_;
-    // The accepted sign-in's user record and personal details, until its session begins.
-    os::Value acceptedUser_, acceptedDetails_;
+    // None of user while no accepted sign-in is under way.
+    AcceptedSignIn accepted_;
     std::string usernameFieldText_, pwdFieldText_;
     bool isSavaPwd_ = false, isAutoLogin_ = false, isStolen_ = false;
     std::shared_ptr<ui::TextField> usernameField_, pwdField_;

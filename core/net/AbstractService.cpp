@@ -28,6 +28,10 @@ std::function<std::shared_ptr<ProgressOverlay>()>& progressPresenter() {
 
 std::atomic<int> inFlight{0};
 
+// An HTTP error status is a failed request whatever JSON its body holds: a server's "An error
+// has occurred." answers nothing that was asked.
+bool isErrorStatus(long status) { return status >= 400; }
+
 }  // namespace
 
 int AbstractService::requestsInFlight() { return inFlight; }
@@ -112,6 +116,8 @@ void AbstractService::finish(const os::HttpReply& reply) {
         httpRequest_.reset();
         return;
     }
+    // The forced-logout check above reads an error reply too, as it reads any other.
+    if (isErrorStatus(reply.status)) decoded = os::Value();
     if (block) block(*this, decoded);
     httpRequest_.reset();
     closeHudView();
@@ -120,7 +126,7 @@ void AbstractService::finish(const os::HttpReply& reply) {
 os::Value AbstractService::perform(os::HttpRequest request) {
     httpRequest_ = request;
     auto reply = os::HttpClient::shared().perform(std::move(request));
-    if (!reply.ok()) return {};
+    if (!reply.ok() || isErrorStatus(reply.status)) return {};
     return decodeReply(reply.body);
 }
 

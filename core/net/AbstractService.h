@@ -29,8 +29,9 @@ public:
 
 class AbstractService : public std::enable_shared_from_this<AbstractService> {
 public:
-    // The decoded reply (a JSON object), or None when the transfer failed or the reply was empty
-    // or not a JSON object. Runs on the main thread.
+    // The decoded reply (a JSON object), or None when the transfer failed, the server answered
+    // with an HTTP error status, or the reply was empty or not a JSON object. Runs on the main
+    // thread.
     using FinishedBlock = std::function<void(AbstractService& service, const os::Value& reply)>;
 
     // Seconds for the whole reply of a request, and the longest reply kept (a longer one counts
@@ -61,8 +62,8 @@ public:
     // segment by segment (ServerApi); only bytes that can never stand in a URL are escaped.
     void doGetRequest(const std::string& url, bool showHud);
     void doPostRequest(const std::string& url, const std::string& json, bool showHud);
-    // Synchronous, on the calling thread: the decoded reply or None. No overlay, no forced-logout
-    // check, no byte counting.
+    // Synchronous, on the calling thread: the decoded reply or None (as for the finished block).
+    // No overlay, no forced-logout check, no byte counting.
     os::Value doGetSynchronousRequest(const std::string& url);
     os::Value doPostSynchronousRequest(const std::string& url, const std::string& json);
 

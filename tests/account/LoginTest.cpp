@@ -135,6 +135,14 @@ TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
          .appInfo = false,
          .alert = "请求失败，请稍后再试！",
          .saved = false},
+        {.name = "application information of the wrong shape",
+         .opener = Opener::Pushed,
+         .faultPath = "user/SoftInfo",
+         .fault = ReplyFault::WrongShape,
+         .signedIn = false,
+         .appInfo = false,
+         .toast = "登录失败",
+         .saved = false},
         {.name = "refused",
          .opener = Opener::Pushed,
          .lastRequest = "User/login",
@@ -177,6 +185,8 @@ TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
         dismissAlerts();
         ui::testing::wait(2);  // the toast of the case before goes
         clearSavedLogin();
+        const auto photo = std::filesystem::path(QBHelper::headPortraitSavePath()) / (std::string(c.user) + ".jpg");
+        std::filesystem::remove(photo);
 
         auto delegate = std::make_shared<RecordingLoginDelegate>();
         auto vc = open(c.opener, delegate);
@@ -206,6 +216,7 @@ TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
         EXPECT_EQ(alertMessages(), c.alert[0] ? std::vector<std::string>{c.alert} : std::vector<std::string>{});
         EXPECT_EQ(toast(), c.toast);
         EXPECT_EQ(mainScreenRebuilt(), c.rebuilt);
+        EXPECT_EQ(std::filesystem::exists(photo), c.signedIn) << "the head photo is kept only with the session";
         if (c.opener != Opener::Hidden && !c.rebuilt) {
             EXPECT_EQ(left(*vc), c.leaves);
         }
@@ -414,11 +425,15 @@ TEST_F(LoginTest, HeadPhotosAreStoredOnlyUnderPlainNames) {
                           {"..", false},  {".", false},    {std::string("de\0mo", 5), false},
                           {"", false}};
     auto head = std::filesystem::path(QBHelper::headPortraitSavePath());
+    // Fetched, then stored as a completed sign-in stores it.
+    auto store = [](const std::string& name, const Value& id) {
+        if (auto jpeg = LoginViewController::downloadImage(name, id)) LoginViewController::saveImage(*jpeg, name);
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(head);
         std::filesystem::create_directories(head);
-        LoginViewController::downloadImage(c.name, Value(1003));
+        store(c.name, Value(1003));
         std::vector<std::string> files;
         for (const auto& e : std::filesystem::recursive_directory_iterator(head.parent_path()))
             if (e.path().extension() == ".jpg") files.push_back(e.path().filename().string());
@@ -436,11 +451,13 @@ TEST_F(LoginTest, HeadPhotosAreStoredOnlyUnderPlainNames) {
     // A folder where the photo would be is no photo.
     std::filesystem::create_directories(head / "folder.jpg");
     EXPECT_FALSE(AccountSession::headPhoto("folder"));
-    // A user without a photo on the server, and a photo already saved, write nothing.
-    LoginViewController::downloadImage("nophoto", Value(1002));
+    // A user without a photo on the server, and a photo already saved, give nothing to store; a
+    // saved photo is not replaced.
+    EXPECT_FALSE(LoginViewController::downloadImage("nophoto", Value(1002)));
     EXPECT_FALSE(std::filesystem::exists(head / "nophoto.jpg"));
     std::ofstream(head / "kept.jpg") << "mine";
-    LoginViewController::downloadImage("kept", Value(1003));
+    EXPECT_FALSE(LoginViewController::downloadImage("kept", Value(1003)));
+    LoginViewController::saveImage("theirs", "kept");
     std::ifstream in(head / "kept.jpg");
     std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(kept, "mine");
@@ -456,13 +473,36 @@ TEST_F(LoginTest, HeadPhotosAreStoredOnlyUnderPlainNames) {
     const int port = photos.bind_to_any_port("127.0.0.1");
     auto listening = os::startListening(photos);
     ServerApi::setApiBaseUrl("http://127.0.0.1:" + std::to_string(port) + "/api/");
-    LoginViewController::downloadImage("small", Value(1));
-    LoginViewController::downloadImage("padded", Value(2));
+    store("small", Value(1));
+    store("padded", Value(2));
     photos.stop();
     listening.join();
     ServerApi::setApiBaseUrl(server->apiBaseUrl());
     EXPECT_TRUE(std::filesystem::exists(head / "small.jpg"));
     EXPECT_FALSE(std::filesystem::exists(head / "padded.jpg"));
+}
+
+// A head photo saved before is the account's own: a sign-in neither replaces it nor, failing,
+// takes it away.
+TEST_F(LoginTest, ASignInKeepsTheHeadPhotoThatWasThere) {
+    const auto photo = std::filesystem::path(QBHelper::headPortraitSavePath()) / "demo.jpg";
+    auto read = [&] {
+        std::ifstream in(photo, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    for (bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "failing" : "whole");
+        AccountSession::logout(false);
+        server->clearRecords();
+        std::ofstream(photo, std::ios::binary) << "mine";
+        if (fails) server->setReplyFault("user/GetPersonalDetails", ReplyFault::NullBody);
+        auto vc = open(Opener::Pushed);
+        signIn(*vc, "demo", "demo1234");
+        ASSERT_TRUE(answered(fails ? "user/GetPersonalDetails" : "user/SoftInfo/quenlowcore"));
+        EXPECT_EQ(AccountSession::isLoggedIn(), !fails);
+        EXPECT_EQ(read(), "mine");
+        ui::testing::wait(2);  // the toast goes
+    }
 }
 
 // A sign-in screen that a recovery pushed above the one the user opened (with the recovery's

@@ -1,13 +1,18 @@
 // The home screen's side of the account session: the automatic sign-in, the logouts, the
 // ten-hour re-login and the forced logout. They use the saved login (the keychain).
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "account/AccountForm.h"
 #include "account/FindPassWord2ViewController.h"
 #include "account/PersonalDataViewController.h"
 #include "core/net/ServerApi.h"
 #include "core/session/QBNavViewController.h"
+#include "platform/os/Bundle.h"
+#include "platform/ui/Label.h"
 #include "tests/home/HomeFixture.h"
+#include "tests/support/HostileFront.h"
 
 using os::Value;
 
@@ -60,14 +65,15 @@ protected:
     }
     // On the sign-in screen on top: the switches tapped (their identifiers), the account typed,
     // 登录 pressed.
-    static void signIn(LoginViewController& login, const std::vector<const char*>& switches = {}) {
+    static void signIn(LoginViewController& login, const std::vector<const char*>& switches = {},
+                       const std::string& name = "demo", const std::string& password = "demo1234") {
         for (const char* id : switches) {
             auto control = ui::testing::findByIdentifier(id);
             ASSERT_TRUE(control) << id;
             ui::testing::tap(*control);
         }
-        ui::testing::clearAndType(*login.usernameField(), "demo");
-        ui::testing::clearAndType(*login.pwdField(), "demo1234");
+        ui::testing::clearAndType(*login.usernameField(), name);
+        ui::testing::clearAndType(*login.pwdField(), password);
         ui::testing::tap(*ui::testing::findByIdentifier("loginButton"));
     }
     // The home screen's 登录 and a sign-in as "demo" that completes.
@@ -134,6 +140,24 @@ protected:
     void rebuild() {
         showMain();
         requestsDone();
+    }
+    // A new process: the session, the timer and the cookies are gone; the saved login and the
+    // settings stay. Its main screen signs in by itself when it should.
+    void nextStart() {
+        app->stopAutoLoginTimer();
+        os::HttpClient::shared().clearCookies();
+        app = std::make_shared<AppDelegate>();
+        ui::Application::sharedApplication().setDelegate(app);
+        app->setWindow(env.windowPtr());
+        app->setIsReachable(1);
+        app->userSession().set("appInfo", Value::object({{"Name", "综合英语"}, {"EName", "quenlowcore"}}));
+        server->clearRecords();
+        rebuild();
+    }
+    // The home screen's title as the navigation bar shows it.
+    std::string homeTitle() const {
+        auto label = std::dynamic_pointer_cast<ui::Label>(home()->navigationItem().titleView());
+        return label ? label->text() : "(none)";
     }
 };
 
@@ -329,19 +353,6 @@ TEST_F(SessionTest, ASignInThatFailsOnTheWayLeavesTheMenuSignedOut) {
 TEST_F(SessionTest, TheNextStartSignsInOnlyAsTheSwitchesSaidAndNotAfterASignOut) {
     ScreenRegistry::registerScreen(MyCenterViewController::kIdentifier,
                                    [] { return std::make_shared<MyCenterViewController>(); });
-    // A new process: the session, the timer and the cookies are gone; the saved login and the
-    // settings stay. Its main screen signs in by itself when it should.
-    auto nextStart = [this] {
-        app->stopAutoLoginTimer();
-        os::HttpClient::shared().clearCookies();
-        app = std::make_shared<AppDelegate>();
-        ui::Application::sharedApplication().setDelegate(app);
-        app->setWindow(env.windowPtr());
-        app->setIsReachable(1);
-        app->userSession().set("appInfo", Value::object({{"Name", "综合英语"}, {"EName", "quenlowcore"}}));
-        server->clearRecords();
-        rebuild();
-    };
     auto signOut = [this] {
         openCentre();
         signOutInTheCentre();
@@ -383,6 +394,122 @@ TEST_F(SessionTest, TheNextStartSignsInOnlyAsTheSwitchesSaidAndNotAfterASignOut)
         nextStart();
         EXPECT_TRUE(answered("user/SoftInfo/quenlowcore"));
         EXPECT_TRUE(AccountSession::isLoggedIn());
+    }
+}
+
+// A sign-in the server accepted whose next step fails (an HTTP error, a reply without its
+// "Body"), from the form with 自动登录 ticked or by itself at start: nobody is signed in, the user
+// hears of it, the title keeps the subject's name, nothing is saved, no head photo is written,
+// and the next start is not signed in.
+TEST_F(SessionTest, AFailedStepAfterTheServerAcceptedTheSignInSignsNobodyIn) {
+    using testsupport::HostileFront;
+    const std::string softInfo = "/api/1.0/json/user/SoftInfo/", details = "/api/1.0/json/user/GetPersonalDetails";
+    const HostileFront::Handler serverError = [](const httplib::Request&, httplib::Response& res) {
+        res.status = 500;
+        res.set_content(R"({"Message":"An error has occurred."})", "application/json");
+    };
+    const HostileFront::Handler withoutBody = [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"Message":"","LoginState":1})", "application/json");
+    };
+    struct Case {
+        const char* name;
+        bool atStart;  // the home screen's automatic sign-in with the saved login, not the form
+        std::string path;  // the step that fails, or none
+        HostileFront::Handler answer;
+        const char* alert = "";
+        const char* toast = "";
+    };
+    const Case cases[] = {
+        {"the form, every step whole", false, "", nullptr},
+        {"the form, a server error for the application information", false, softInfo, serverError, "请求失败，请稍后再试！"},
+        {"the form, the application information without its Body", false, softInfo, withoutBody, "", "登录失败"},
+        {"the form, a server error for the personal details", false, details, serverError, "", "登录失败"},
+        {"at start, a server error for the application information", true, softInfo, serverError, "请求失败，请稍后再试！"},
+        {"at start, the application information without its Body", true, softInfo, withoutBody, "", "登录失败"},
+    };
+    const auto photo = std::filesystem::path(QBHelper::headPortraitSavePath()) / "student1.jpg";
+    const std::string firstLoginPrompt = os::Bundle::localizedString("firstLoginMessage");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool whole = c.path.empty();
+        // A server whose "student1" signs in for the first time, behind a front that answers the
+        // failing step itself.
+        server->stop();
+        startServer();
+        HostileFront front(server->apiRoot());
+        if (!whole) front.answer(c.path, c.answer);
+        os::Keychain::reset(AppDelegate::kKeychainService);
+        defaults().removeObjectForKey("isAutoLogon");
+        defaults().removeObjectForKey("isKeepPassword");
+        if (c.atStart) saveLogin("student1", "Pass1234");
+        std::filesystem::remove(photo);
+        ServerApi::setApiBaseUrl(front.root() + "/api/");
+
+        nextStart();
+        const std::string title = homeTitle();
+        ASSERT_NE(title.find("综合英语"), std::string::npos) << title;
+        std::shared_ptr<LoginViewController> login;
+        if (!c.atStart) {
+            openMenu();
+            ui::testing::tap(*ui::testing::findByIdentifier("menuLoginButton"));
+            login = waitForTop<LoginViewController>();
+            ASSERT_TRUE(login);
+            signIn(*login, {"btnAutoLogin"}, "student1", "Pass1234");
+        }
+        const std::string last = whole ? softInfo : c.path;
+        ASSERT_TRUE(waitFor([&] {
+            auto paths = front.paths();
+            return std::any_of(paths.begin(), paths.end(), [&](const std::string& p) { return p.starts_with(last); }) &&
+                   AbstractService::requestsInFlight() == 0 && !overlayShown();
+        }));
+        ui::testing::settle();
+
+        EXPECT_EQ(AccountSession::isLoggedIn(), whole);
+        EXPECT_EQ(AppDelegate::hasAutoLoginTimer(), whole);
+        EXPECT_EQ(os::HttpClient::shared().cookies().cookies().empty(), !whole) << "the session cookie";
+        EXPECT_EQ(toast(), c.toast);
+        auto alerts = alertMessages();
+        if (whole) {
+            EXPECT_EQ(alerts, std::vector<std::string>{firstLoginPrompt}) << "the first sign-in of the account";
+        } else {
+            EXPECT_EQ(alerts, c.alert[0] ? std::vector<std::string>{c.alert} : std::vector<std::string>{});
+        }
+        dismissAlerts();
+        ui::testing::wait(2);  // the toast goes
+        EXPECT_EQ(homeTitle(), title);
+        EXPECT_EQ(std::filesystem::exists(photo), whole) << "the head photo";
+        // What was saved: a form with 自动登录 saves only a sign-in that completed; the automatic
+        // sign-in leaves the saved login as it was.
+        const bool saved = whole || c.atStart;
+        auto item = os::Keychain::read(AppDelegate::kKeychainService);
+        EXPECT_EQ(item ? item->account + "/" + item->secret : "", saved ? "student1/Pass1234" : "");
+        EXPECT_EQ(defaults().objectForKey("isAutoLogon").intValue(), saved ? 1 : 0);
+        // The side menu, once the sign-in screen is closed.
+        if (login && login->view()->window()) {
+            ui::testing::tap(*login->navigationItem().leftBarButtonItem());
+            ui::testing::settle();
+        }
+        if (app->sidePanelVC()->state() != ui::SidePanelController::State::LeftVisible) openMenu();
+        EXPECT_EQ(menu()->hasLoggedonViewForTesting().isHidden(), !whole) << "the signed-in header";
+        EXPECT_EQ(menu()->notLoggedinViewForTesting().isHidden(), whole) << "the logged-out header";
+        auto texts = ui::testing::visibleTexts();
+        EXPECT_EQ(std::find(texts.begin(), texts.end(), "小林") != texts.end(), whole) << "the user's name";
+        closeMenu();
+
+        // The next start, the failing step still failing for a saved login, whole again otherwise.
+        if (!c.atStart) ServerApi::setApiBaseUrl(server->apiBaseUrl());
+        nextStart();
+        if (whole) {
+            ASSERT_TRUE(answered("user/SoftInfo/quenlowcore"));
+        } else if (c.atStart) {
+            ASSERT_TRUE(waitFor([&] { return AbstractService::requestsInFlight() == 0 && !overlayShown(); }));
+        }
+        ui::testing::settle();
+        EXPECT_EQ(AccountSession::isLoggedIn(), whole);
+        EXPECT_EQ(logins(), saved ? 1u : 0u);
+        dismissAlerts();
+        ui::testing::wait(2);
+        ServerApi::setApiBaseUrl(server->apiBaseUrl());
     }
 }
 

@@ -189,7 +189,12 @@ TEST_F(TransportTest, RepliesAsTheCallerGetsThem) {
         {"payload", 200, R"({"Body":[1,2],"Message":""})", true, true},
         {"no Body counts as success", 200, R"({"Message":"完成"})", true, true},
         {"Body null is a failure with the reply", 200, R"({"Body":null,"Message":"没有数据"})", false, true},
-        {"the status code is not looked at", 500, R"({"Body":null,"Message":"服务器错误"})", false, true},
+        // An HTTP error status is a failed request, whatever JSON it carries.
+        {"a server error", 500, R"({"Message":"An error has occurred."})", false, false},
+        {"a server error with a payload", 503, R"({"Body":[1,2],"Message":""})", false, false},
+        {"a client error", 400, R"({"Body":null,"Message":"请求格式错误"})", false, false},
+        {"not found, with a payload", 404, R"({"Body":true})", false, false},
+        {"any success status", 203, R"({"Body":[1,2],"Message":""})", true, true},
         {"LoginState 1 is an ordinary reply", 200, R"({"Body":1,"LoginState":1})", true, true},
         {"empty reply", 200, "", false, false},
         {"not JSON", 200, "<html>busy</html>", false, false},
@@ -283,6 +288,18 @@ TEST_F(TransportTest, AsynchronousLoginStateTwoGoesToTheHookNotToTheCaller) {
     ASSERT_TRUE(waitFor([&] { return !client->randomTestService->httpRequest(); }));
     EXPECT_TRUE(recorder->calls.empty()) << "the caller never hears of it";
     EXPECT_EQ(forcedLogouts, 1);
+    EXPECT_EQ(overlays->open, 0);
+
+    // An error reply that says so ends the login as well (the server answers a path it does not
+    // know with 404).
+    auto unknown = std::make_shared<AbstractService>();
+    bool told = false;
+    unknown->setFinishedBlock([&](AbstractService&, const Value&) { told = true; });
+    unknown->doGetRequest(ServerApi::apiUrl("1.0/json/sys/Nowhere"), true);
+    ASSERT_TRUE(waitFor([&] { return !unknown->httpRequest(); }));
+    EXPECT_EQ(requestsTo("sys/Nowhere").size(), 1u);
+    EXPECT_FALSE(told);
+    EXPECT_EQ(forcedLogouts, 2);
     EXPECT_EQ(overlays->open, 0);
 
     // Without a hook the caller still hears nothing.
