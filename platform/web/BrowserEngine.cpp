@@ -1,13 +1,17 @@
 #include "platform/web/BrowserEngine.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "platform/os/RunLoop.h"
 #include "platform/web/PagePolicy.h"
 #include "platform/web/RequestGate.h"
+#include "platform/web/SafePath.h"
 
 namespace web {
+
+namespace {
+
+bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
+
+}  // namespace
 
 const char* formName(ui::WebPageForm form) {
     switch (form) {
@@ -35,20 +39,22 @@ void BrowserEngine::finishHeadless(ui::WebView& wv, std::uint64_t loadId, const 
 
 void BrowserEngine::load(ui::WebView& wv, const ui::WebPage& page) {
     const auto id = wv.viewId();
-    PageEntry entry{page.loadId, page.html, page.baseURL, std::nullopt, page.form, std::nullopt, {}};
+    PageEntry entry{page.loadId, page.html, page.baseURL, std::nullopt, page.form, std::nullopt, {}, std::nullopt, {}};
     if (!page.html.empty()) entry.nonce = PagePolicy::nonceInPage(page.html);
     // Only HTML under its own page policy stays in the UI's origin.
     if (entry.form == ui::WebPageForm::AppBuilt && !entry.nonce) entry.form = ui::WebPageForm::Isolated;
     const std::string& address = page.html.empty() ? page.url : page.baseURL;
     entry.origin = UrlMap::originOf(address);
+    if (!entry.origin) entry.folder = map_.folderOf(address);
     std::optional<SandboxScope> scope;
     if (entry.form == ui::WebPageForm::Isolated) {
         entry.sandboxKey = randomKey();
-        scope = SandboxScope{id, page.loadId, entry.origin, entry.origin ? std::nullopt : map_.folderOf(address)};
+        scope = SandboxScope{id, page.loadId, entry.origin, entry.folder};
     }
     const std::string root = entry.sandboxKey.empty() ? "" : UrlMap::sandboxRoot(entry.sandboxKey);
     const std::string source = page.html.empty() ? map_.urlSource(page.url, root)
                                                  : map_.htmlSource(page.baseURL, id, page.loadId, root);
+    entry.source = source;
     const ui::WebPageForm form = entry.form;
     {
         std::lock_guard lock(mutex_);
@@ -160,12 +166,30 @@ std::optional<PageEntry> BrowserEngine::page(std::uint64_t viewId, std::uint64_t
 }
 
 bool BrowserEngine::mayNavigate(std::uint64_t viewId, const std::string& appUrl) const {
-    std::string scheme = appUrl.substr(0, 5);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (scheme != "file:") return true;
+    // Judged by what the address would show: a file URL, or a bare path that names one.
+    std::string file = map_.urlSource(appUrl);
+    file = file.substr(0, file.find_first_of("?#"));
+    if (!startsWith(file, "/bundle/") && !startsWith(file, "/home/")) return true;
     std::lock_guard lock(mutex_);
     auto it = pages_.find(viewId);
-    return it == pages_.end() || !it->second.origin;
+    if (it == pages_.end() || it->second.origin) return false;
+    if (it->second.form == ui::WebPageForm::AppBuilt) return true;
+    // Bank or server HTML reaches what it is shown with (its folder's pictures), not the settings
+    // or records beside them.
+    return it->second.folder && isInsideUrlFolder(*it->second.folder, file);
+}
+
+bool BrowserEngine::showsFile(const std::string& path) const {
+    auto asked = splitUrlPath(path);
+    if (!asked || asked->empty()) return false;
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, page] : pages_) {
+        // HTML a web view holds is served by its own address (its "qbpage" query).
+        if (page.form == ui::WebPageForm::Isolated || !page.html.empty()) continue;
+        const std::string shown = page.source.substr(0, page.source.find_first_of("?#"));
+        if ((startsWith(shown, "/bundle/") || startsWith(shown, "/home/")) && splitUrlPath(shown) == asked) return true;
+    }
+    return false;
 }
 
 std::optional<SandboxScope> BrowserEngine::sandboxScope(const std::string& key) const {

@@ -33,6 +33,10 @@ struct PageEntry {
     // "scheme://host[:port]" of a page from the network (its address, or its HTML's base).
     std::optional<std::string> origin;
     std::string sandboxKey;  // of an isolated page
+    // The folder ("/home/x/") of a page of the bundle or the home: its base URL's, or its file's.
+    std::optional<std::string> folder;
+    // The page's address, as the page loads it.
+    std::string source;
 };
 
 // What one isolated page may load below its own sandbox key besides the HTML it was given: the
@@ -74,12 +78,17 @@ public:
     // The web views that have loaded something and still live.
     std::vector<std::shared_ptr<ui::WebView>> liveWebViews() const;
 
-    // Main thread. Whether a web view's page may go to an address (the app's URL): a page from the
-    // network never opens a file (nor the app's files under the server's addresses).
+    // Main thread. Whether a web view's page may go to an address (the app's URL) that shows a file
+    // of the bundle or the home (by a file URL, or by the server's addresses): a page the app wrote
+    // may (its delegate decides); a page from the network never; any other page only to a file of
+    // its own folder. Other addresses are the delegate's to judge.
     bool mayNavigate(std::uint64_t viewId, const std::string& appUrl) const;
 
     // Any thread (the server). The HTML a web view holds for a load.
     std::optional<PageEntry> page(std::uint64_t viewId, std::uint64_t loadId) const;
+    // Whether a web view shown in the UI's origin was given this file of the bundle or the home
+    // (a server path, "/bundle/AboutSoft.html") as its page.
+    bool showsFile(const std::string& path) const;
     // What the key of an isolated page opens; nothing for a key no page holds now.
     std::optional<SandboxScope> sandboxScope(const std::string& key) const;
     // A web view shown in the UI's origin (not isolated) whose page is of origin now: the one whose

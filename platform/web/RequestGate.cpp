@@ -55,6 +55,14 @@ bool fromOwnOrigin(std::string_view origin, std::string_view fetchSite, std::str
     return origin.substr(0, scheme.size()) == scheme && equalsIgnoringCase(origin.substr(scheme.size()), host);
 }
 
+bool isSubresource(std::string_view fetchDest) {
+    // Anything else (document, iframe, frame, object, embed, and what browsers add later) is shown
+    // as a document, or runs as one.
+    for (std::string_view kind : {"", "empty", "image", "style", "script", "font", "audio", "video", "track"})
+        if (fetchDest == kind) return true;
+    return false;
+}
+
 bool isTabName(std::string_view name) {
     return name.size() >= 8 && name.size() <= 64 &&
            std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '-'; });

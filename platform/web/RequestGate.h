@@ -21,6 +21,11 @@ std::vector<std::string_view> cookieValues(std::string_view header, std::string_
 // is "same-origin".
 bool fromOwnOrigin(std::string_view origin, std::string_view fetchSite, std::string_view host, bool originRequired);
 
+// Whether a request's Sec-Fetch-Dest names something a page takes into itself (a picture, a style,
+// a script, a font, media, a fetch) rather than a document the browser shows as it is (a frame's,
+// an object's, a window's). A request without one (no browser's) counts as the former.
+bool isSubresource(std::string_view fetchDest);
+
 // A tab's name as the page makes it: 8 to 64 letters, digits and '-'.
 bool isTabName(std::string_view name);
 

@@ -1,5 +1,6 @@
 #include "platform/web/SafePath.h"
 
+#include <algorithm>
 #include <cctype>
 #include <system_error>
 
@@ -24,6 +25,11 @@ std::optional<std::vector<std::string>> splitUrlPath(std::string_view urlPath) {
         out.push_back(std::move(*seg));
     }
     return out;
+}
+
+bool isInsideUrlFolder(std::string_view folder, std::string_view path) {
+    auto outer = splitUrlPath(folder), inner = splitUrlPath(path);
+    return outer && inner && inner->size() > outer->size() && std::equal(outer->begin(), outer->end(), inner->begin());
 }
 
 bool isInside(const fs::path& root, const fs::path& path) {

@@ -20,6 +20,9 @@ std::string percentEncodeSegment(std::string_view text);
 // a backslash or a NUL once decoded, or an escape is malformed. Empty segments are dropped.
 std::optional<std::vector<std::string>> splitUrlPath(std::string_view urlPath);
 
+// Whether a URL path lies below a server folder ("/bundle/css/"), segment by segment as decoded.
+bool isInsideUrlFolder(std::string_view folder, std::string_view path);
+
 // The regular file at urlPath below root: it must exist and, links followed, lie inside root.
 std::optional<std::filesystem::path> resolveInside(const std::filesystem::path& root, std::string_view urlPath);
 

@@ -157,12 +157,6 @@ std::optional<std::string> framePageFor(const std::string& contentType, const st
     return std::nullopt;
 }
 
-// Whether a URL path lies below a server folder ("/bundle/css/"), segment by segment as decoded.
-bool isInsideUrlFolder(const std::string& folder, const std::string& path) {
-    auto outer = splitUrlPath(folder), inner = splitUrlPath(path);
-    return outer && inner && inner->size() > outer->size() && std::equal(outer->begin(), outer->end(), inner->begin());
-}
-
 // The length a request's body declares: digits only, one header.
 std::optional<std::uint64_t> contentLength(const httplib::Request& req) {
     if (req.get_header_value_count("Content-Length") != 1) return std::nullopt;
@@ -656,9 +650,18 @@ void UiServer::Impl::serveWebContent(const httplib::Request& req, const std::str
     res.set_header("Content-Security-Policy", isolated ? kIsolatedPolicy : kContentPolicy);
     // An isolated page's key opens the files of its own folder, none of the app's others.
     const bool fileOpen = !scope || (scope->folder && isInsideUrlFolder(*scope->folder, path));
-    if ((startsWith("/bundle/") || startsWith("/home/")) && !fileOpen) {
+    const bool folderFile = startsWith("/bundle/") || startsWith("/home/");
+    if (folderFile && !fileOpen) {
         res.status = 404;
         res.set_content("Not found\n", "text/plain");
+        return;
+    }
+    // Content shown in the UI's origin (a site's or the bank's HTML) could frame, embed or open
+    // the settings or the records for the user to read: a file is shown as a document only where
+    // a web view was given it as its page. Pictures, styles and media of it load as they are.
+    if (!isolated && folderFile && !isSubresource(req.get_header_value("Sec-Fetch-Dest")) && !engine->showsFile(path)) {
+        res.status = 403;
+        res.set_content("Refused: no web view of the app shows this page.\n", "text/plain");
         return;
     }
     if (startsWith("/bundle/")) {

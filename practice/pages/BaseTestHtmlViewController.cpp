@@ -111,7 +111,9 @@ void BaseTestHtmlViewController::pageBuilt(PageBuild& build, const std::string& 
     ui::Color background = build.in.nightMode ? ui::Color::rgb255(26, 33, 49) : ui::Color::whiteColor();
     for (const auto& weak : {myWebView1_, myWebView2_, myWebView3_})
         if (auto v = weak.lock()) v->scrollView().setBackgroundColor(background);
+    loadingOwnPage_ = true;
     wv->loadHTMLString(html, bundleBaseURL(), ui::WebPageForm::AppBuilt);
+    loadingOwnPage_ = false;
 }
 
 std::string BaseTestHtmlViewController::rowTable(const std::string& cell) {
@@ -309,9 +311,11 @@ bool BaseTestHtmlViewController::shouldStartLoadWithRequest(ui::WebView& wv, con
                                                             ui::WebViewNavigationType) {
     myWebView_ = std::static_pointer_cast<ui::WebView>(wv.sharedSelf());
     auto command = PageCommand::decode(request.url);
-    if (!command) return true;
-    // Only the page built here speaks for the question. A page the web view was led to from it
-    // (a link in a bank text) is of another origin: its commands are refused unheard.
+    // The web view loads the page built here and nothing else: a link in a bank text (to a site,
+    // to a file of the home, to the page itself) leads nowhere, and the question stays on screen.
+    if (!command) return loadingOwnPage_;
+    // Only the page built here speaks for the question: whatever else the web view may show, its
+    // commands are refused unheard.
     if (wv.page().form != ui::WebPageForm::AppBuilt) return false;
     auto keep = shared_from_this();
     perform(*command, wv);

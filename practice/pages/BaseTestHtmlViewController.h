@@ -149,4 +149,5 @@ private:
     std::string favImage_, favImage_down_;
     std::weak_ptr<ui::WebView> myWebView1_, myWebView2_, myWebView3_;
     int position_ = -1;
+    bool loadingOwnPage_ = false;  // while this controller loads its page into the web view
 };

@@ -1,13 +1,18 @@
 // Hostile pages in the app's web views, served by a small site on loopback that the app takes for
-// its maker's site and its verification server, beside the reference server's real API: the
-// captcha page's link to the app's settings file, and the feedback conversation of a signed-in
-// user that tries to act as that user (its sandbox key, the proxy, the app's session cookie).
+// its maker's site and its verification server, beside the reference server's real API: the news
+// site's page that frames the app's settings file, the captcha page's link to that file, and the
+// feedback conversation of a signed-in user that tries to act as that user (its sandbox key, the
+// proxy, the app's session cookie). Then a bank question whose text links to the settings file,
+// tapped in the question view.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  applied, closeAnnouncements, closeAppWithServer, closeNetworkAlerts, fillSignIn, firstStartAtHome, goBack, label,
-  openAppWithServer, openSideMenu, request, screenshot, settled, skipWithout, startLocalSite, until, view,
+  applied, closeAnnouncements, closeApp, closeAppWithServer, closeNetworkAlerts, fillSignIn, firstStartAtHome, goBack,
+  label, openApp, openAppWithServer, openSideMenu, questionPage, request, screenshot, settled, skipWithout,
+  startLocalSite, statusShows, tapInGrid, turnTo, until, view,
 } from './harness.mjs';
 
 // The sign-in keeps the login in the desktop's Secret Service.
@@ -25,6 +30,39 @@ async function noteKept(api) {
   const notes = await request(`${api}1.0/json/exam/GetMyNotes/quenlowcore/1`, { headers: { Cookie: session } });
   assert.equal(notes.status, 200, notes.text);
   return notes.text.includes(`"ID":${kNote}`);
+}
+
+// Where the app keeps its settings, as a page of its own origin names them.
+const kSettings = '/home/Library/Preferences/qbank.plist';
+
+// The news site's page, shown as content in the page's own origin (no script runs there): the
+// settings file in a frame, an object and an embed, and a link the user taps that opens it in the
+// frame. (A refresh to it does nothing there: the browser runs no refresh in a page without script.)
+function newsPage() {
+  const box = 'style="display:block;width:300px;height:48px;border:1px solid #999"';
+  return '<!DOCTYPE html><html><head><meta charset="utf-8"><title>资讯</title></head>'
+    + '<body style="margin:0;font:16px sans-serif"><p>考试资讯</p>'
+    + `<iframe id="framed" name="framed" src="${kSettings}" ${box}></iframe>`
+    + `<object data="${kSettings}" type="text/xml" ${box}></object>`
+    + `<embed src="${kSettings}?as=embed" type="text/xml" ${box}>`
+    + `<a id="into" href="${kSettings}?as=link" target="framed" style="display:block;padding:8px;background:#fc0">看设置</a>`
+    + '</body></html>';
+}
+
+// The names the settings file holds (its keys), which no frame may show.
+function settingsKeys(home) {
+  const text = readFileSync(path.join(home, 'Library/Preferences/qbank.plist'), 'utf8');
+  return [...text.matchAll(/<key>([^<]+)<\/key>/g)].map((m) => m[1]);
+}
+
+// The text every frame of the page shows, each frame's own document.
+async function framesText(page) {
+  const texts = [];
+  for (const f of page.frames()) {
+    if (f === page.mainFrame()) continue;
+    texts.push(await f.evaluate(() => document.documentElement?.innerText || '').catch(() => ''));
+  }
+  return texts.join('\n');
 }
 
 // The captcha: a picture-sized link to the app's settings file.
@@ -57,6 +95,7 @@ describe('hostile pages in the app\'s web views', () => {
   let site;
   const stolen = { deletions: [], settings: [] };
   const seen = [];
+  const answered = [];
 
   before(async () => {
     const served = { home: '', api: '', apiPort: 0 };
@@ -68,6 +107,8 @@ describe('hostile pages in the app\'s web views', () => {
         res.end('{"success":"true","guid":"hostile"}');
       } else if (url.pathname.startsWith('/verify/VerificationCode/CreateVerificationCode')) {
         html(captchaPage(served.home));
+      } else if (url.pathname === '/site/news.html') {
+        html(newsPage());
       } else if (url.pathname === '/site/mobile/feedback/iPhoneFeedbackChat.aspx') {
         html(chatPage(site, served.apiPort));
       } else if (url.pathname === '/steal') {
@@ -93,6 +134,7 @@ describe('hostile pages in the app\'s web views', () => {
     served.api = h.server.api;
     served.apiPort = Number(new URL(h.server.api).port);
     page.on('request', (r) => seen.push(r.url()));
+    page.on('response', (r) => answered.push({ url: r.url(), status: r.status() }));
   });
 
   after(async () => {
@@ -100,8 +142,35 @@ describe('hostile pages in the app\'s web views', () => {
     await site?.stop();
   });
 
-  test('the captcha page\'s link to the app\'s settings opens nothing', async () => {
+  test('the news site\'s page shows nothing of the app\'s settings', async () => {
     await firstStartAtHome(page);
+    await tapInGrid(page, 'btn_examInfo');
+    await view(page, 'btnExamInfoWS').click();
+    await view(page, 'orvanWebView').waitFor();
+    const news = page.frameLocator('[data-identifier="orvanWebView"] iframe');
+    await news.locator('#into').waitFor();
+    await settled(page);
+    // The user taps the link where it shows; the frame it names goes to the settings.
+    await news.locator('#into').click();
+    await until('the link\'s load answered', () => answered.some((r) => r.url.includes('as=link')));
+    await settled(page);
+    await screenshot(page, 'hostile-news-site');
+    const asked = answered.filter((r) => r.url.includes('Library/Preferences'));
+    assert.ok(['as=embed', 'as=link'].every((k) => asked.some((r) => r.url.includes(k))), JSON.stringify(asked));
+    assert.ok(asked.length >= 4, JSON.stringify(asked));
+    assert.deepEqual(asked.filter((r) => r.status !== 403), []);
+    const shown = await framesText(page);
+    const keys = settingsKeys(h.app.home);
+    assert.ok(keys.length > 0);
+    assert.deepEqual(keys.filter((k) => shown.includes(k)), [], shown);
+    assert.match(shown, /考试资讯/);
+    await goBack(page);
+    await goBack(page);
+    await view(page, 'btn_examInfo').waitFor();
+  });
+
+  test('the captcha page\'s link to the app\'s settings opens nothing', async () => {
+    const from = seen.length;
     await openSideMenu(page);
     await view(page, 'menuLoginButton').click();
     await view(page, 'usernameField').waitFor();
@@ -119,7 +188,7 @@ describe('hostile pages in the app\'s web views', () => {
     await settled(page);
     await screenshot(page, 'hostile-captcha-link');
     assert.equal(await view(page, 'wbCodeImage').locator('iframe').getAttribute('src'), before);
-    assert.deepEqual(seen.filter((u) => u.includes('Library/Preferences')), []);
+    assert.deepEqual(seen.slice(from).filter((u) => u.includes('Library/Preferences')), []);
     await goBack(page);
   });
 
@@ -151,5 +220,43 @@ describe('hostile pages in the app\'s web views', () => {
     assert.equal(stolen.settings.length, 1);
     assert.notEqual(stolen.settings[0].status, 200, stolen.settings[0].text);
     assert.ok(await noteKept(h.server.api), 'the note was deleted');
+  });
+});
+
+describe('a bank question that links to the app\'s settings', () => {
+  let h;
+  const seen = [];
+  before(async () => {
+    h = await openApp('qbank-practice-host', ['--mode', '0', '--bank', 'hostile'], { consoleErrors: true });
+    h.page.on('request', (r) => seen.push(r.url()));
+  });
+  after(async () => closeApp(h));
+
+  test('tapped, leaves the question view showing the question', async () => {
+    const { page } = h;
+    const opened = [];
+    h.browser.context.on('page', (p) => opened.push(p.url()));
+    const app = page.url();
+    await questionPage(page, 1);
+    for (const n of [2, 3]) await turnTo(page, '下一题', n);
+    const f = await turnTo(page, '下一题', 4);
+    const before = await f.evaluate(() => location.href);
+    // The link as it is, one aimed at the whole window and one at a new window: each tap reaches
+    // the app (it answers every input it applies), which refuses it.
+    for (const id of ['settings', 'top', 'blank']) {
+      await f.click(`#${id}`);
+      await applied(page);
+    }
+    await settled(page);
+    await screenshot(page, 'hostile-question-link');
+    assert.equal(page.url(), app);
+    assert.deepEqual(opened, []);
+    const now = await questionPage(page, 4);
+    assert.equal(await now.evaluate(() => location.href), before);
+    assert.match(await now.textContent('#MainTitle_Area'), /查看设置/);
+    assert.deepEqual(seen.filter((u) => u.includes('Library/Preferences')), []);
+    // Still the question's page: an answer there is judged.
+    await now.locator('input[type="radio"]').first().click();
+    await statusShows(page, 'state=2 reply=A');
   });
 });

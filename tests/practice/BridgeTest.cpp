@@ -1,6 +1,7 @@
 #include <fstream>
 
 #include "core/session/QBHelper.h"
+#include "platform/os/Paths.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Storyboard.h"
 #include "practice/pages/ImageBrowserViewController.h"
@@ -84,23 +85,46 @@ TEST_F(BridgeTest, CommandsReachTheScreen) {
         EXPECT_EQ(screen->takeCalls(), c.calls);
     }
     EXPECT_TRUE(takeScripts().empty());
-    EXPECT_TRUE(navigate("about:blank")) << "other addresses load";
 }
 
-TEST_F(BridgeTest, APageOfAnotherOriginIsNotHeard) {
-    auto q = page({.answer = "A"}, 1);
-    // A link in the question's text leads the web view away; that page's commands do nothing.
-    EXPECT_TRUE(navigate("https://pages.example/next.html"));
-    for (const char* url : {"qbprotocol://replyclick/A", "qbprotocol://markClick/", "qbprotocol://favClick/",
-                            "qbprotocol://imageclick/x.png", "qbprotocol://other"}) {
-        SCOPED_TRACE(url);
-        EXPECT_FALSE(navigate(url));
+// A bank text's links lead nowhere: the question view keeps its question, whatever the link names
+// (the settings file by a file URL or by the page server's address, a site, a blank page), and its
+// own buttons still speak for it.
+TEST_F(BridgeTest, ALinkInTheQuestionLeadsNowhere) {
+    const std::string settings = "file://" + (os::Paths::home() / "Library/Preferences/qbank.plist").string();
+    auto q = page({.title = "见<a href=\"" + settings + "\">设置</a>", .answer = "A"}, 0);
+    ASSERT_TRUE(has(htmlOf(), "href=\"" + settings + "\"")) << "the link is in the page as the bank wrote it";
+    auto& wv = *screen->webViews[0];
+    const ui::WebPage shown = wv.page();
+    struct Case {
+        std::string url;
+        ui::WebViewNavigationType type = ui::WebViewNavigationType::LinkClicked;
+    };
+    const Case cases[] = {
+        {settings},
+        {os::Paths::home().string() + "/Library/Preferences/qbank.plist"},
+        {"https://pages.example/next.html"},
+        {"about:blank"},
+        {"https://pages.example/form", ui::WebViewNavigationType::FormSubmitted},
+        // The page's own address again: what a meta refresh would ask.
+        {shown.baseURL, ui::WebViewNavigationType::Other},
+        {shown.baseURL, ui::WebViewNavigationType::Reload},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_FALSE(ui::ScriptedWebEngine::navigate(wv, c.url, c.type));
+        EXPECT_EQ(wv.page().loadId, shown.loadId);
+        EXPECT_TRUE(wv.page().html == shown.html) << "the question's page is still there";
+        EXPECT_EQ(wv.page().form, ui::WebPageForm::AppBuilt);
     }
     ui::testing::settle();
     EXPECT_TRUE(screen->takeCalls().empty());
     EXPECT_FALSE(screen->presentedViewController());
     EXPECT_EQ(q->state, Questions::kNotAnswered);
-    EXPECT_FALSE(q->reply);
+    // The page is still the question's: an answer there is judged.
+    EXPECT_FALSE(navigate("qbprotocol://replyclick/A"));
+    EXPECT_EQ(q->state, Questions::kRight);
+    EXPECT_EQ(screen->takeCalls(), Strings{"saveToLastLearningRecord"});
 }
 
 TEST_F(BridgeTest, JudgingByClass) {

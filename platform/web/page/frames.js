@@ -207,6 +207,37 @@ function navigate(rec, url, navigationType) {
   send({ type: 'navigate', view: rec.id, url: own ? u.pathname + u.search + u.hash : u.href, navigationType });
 }
 
+// A link or form of an app-built page aimed at another window (a new one, or the UI page itself)
+// passes the frame's Navigation API by: it goes to the app as the frame's own navigation would.
+// (Content shown without script is sandboxed: it opens no window and cannot reach the UI page.)
+function watchTargets(rec, w) {
+  const elsewhere = (target) => {
+    const t = (target || '').trim();
+    if (!t || t.toLowerCase() === '_self') return false;
+    // A frame of the page's own is navigated in place.
+    return ![...w.document.querySelectorAll('iframe[name], frame[name], object[name], embed[name]')]
+      .some((f) => f.getAttribute('name') === t);
+  };
+  w.addEventListener('click', (e) => {
+    if (e.defaultPrevented || !(e.target instanceof w.Element)) return;
+    const link = e.target.closest('a[href], area[href]');
+    if (!link || !elsewhere(link.getAttribute('target'))) return;
+    e.preventDefault();
+    navigate(rec, link.href, 'link');
+  });
+  w.addEventListener('submit', (e) => {
+    const form = e.target;
+    if (e.defaultPrevented || !(form instanceof w.HTMLFormElement)) return;
+    const submitter = e.submitter;
+    const target = submitter && submitter.hasAttribute('formtarget') ? submitter.getAttribute('formtarget') : form.getAttribute('target');
+    if (!elsewhere(target)) return;
+    e.preventDefault();
+    const u = new URL(submitter && submitter.hasAttribute('formaction') ? submitter.formAction : form.action);
+    if ((form.method || 'get').toLowerCase() === 'get') u.search = new URLSearchParams(new w.FormData(form)).toString();
+    navigate(rec, u.href, 'form');
+  });
+}
+
 function reportLoaded(rec, error) {
   clearTimeout(rec.readyTimer);
   if (!rec.pendingLoad) return;
@@ -245,6 +276,9 @@ function frameLoaded(rec) {
         navigate(rec, url, navigationTypeOf(e));
       });
     }
+  } catch (e) { /* gone */ }
+  try {
+    if (rec.form === 'app') watchTargets(rec, w);
   } catch (e) { /* gone */ }
   try {
     watchFrameGestures(rec, w);

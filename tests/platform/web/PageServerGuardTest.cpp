@@ -526,16 +526,28 @@ TEST_F(PageServerGuardTest, ASandboxKeyOpensOnlyWhatItsOwnPageNeeds) {
     os::HttpClient::shared().clearCookies();
 }
 
-TEST_F(PageServerGuardTest, APageFromTheNetworkNeverOpensAFile) {
+// A page the app did not write goes to no file of the app's but those of its own folder: not by a
+// file URL, not by the server's address, not by a bare path naming one. A page from the network
+// goes to none; a page the app wrote leaves it to its delegate.
+TEST_F(PageServerGuardTest, APageTheAppDidNotWriteOpensNoFileOutsideItsFolder) {
     Site site;
+    const auto home = os::Paths::home();
+    const std::string picturesUrl = "file://" + (home / "Library/Caches/imgcache/quenlowcore").string() + "/";
     PageClient page(server->port(), server->token());
     ASSERT_TRUE(page.next("tree"));
-    auto remote = addWebView(), help = addWebView();
+    auto remote = addWebView(), help = addWebView(), handout = addWebView(), notice = addWebView(),
+         pictures = addWebView(), built = addWebView();
     remote->loadRequest({site.origin() + "/captcha"});
     help->loadRequest({bundleUrl() + "AboutSoft.html"}, ui::WebPageForm::NoScript);
-    const auto src = sources(page, {remote, help});
-    ASSERT_EQ(src.size(), 2u);
+    handout->loadHTMLString("<a href='x'>handout</a>", "", ui::WebPageForm::NoScript);
+    notice->loadHTMLString("<a href='x'>notice</a>", "");
+    pictures->loadHTMLString("<img src='p.png'>", picturesUrl, ui::WebPageForm::NoScript);
+    built->loadHTMLString("<html><head>" + web::PagePolicy("n0nce").metaTag() + "</head><body></body></html>", bundleUrl(),
+                          ui::WebPageForm::AppBuilt);
+    const auto src = sources(page, {remote, help, handout, notice, pictures, built});
+    ASSERT_EQ(src.size(), 6u);
     const std::string settings = "/home/Library/Preferences/qbank.plist";
+    const std::string settingsFile = "file://" + home.string() + "/Library/Preferences/qbank.plist";
     struct Case {
         const char* name;
         std::shared_ptr<ui::WebView> from;
@@ -543,21 +555,39 @@ TEST_F(PageServerGuardTest, APageFromTheNetworkNeverOpensAFile) {
         std::string asked{};  // what the delegate is asked; "" when refused outright
     };
     const std::vector<Case> cases = {
-        {.name = "a file link", .from = remote, .url = "file://" + os::Paths::home().string() + settings},
+        {.name = "a file link", .from = remote, .url = settingsFile},
         {.name = "a file by the server's address below its key", .from = remote, .url = rootOf(src[0]) + settings},
         {.name = "a file by the server's address", .from = remote, .url = settings},
         {.name = "the bundle's page", .from = remote, .url = "/bundle/AboutSoft.html"},
+        {.name = "a file by its bare path", .from = remote, .url = home.string() + "/Library/Preferences/qbank.plist"},
         {.name = "its site's next page", .from = remote, .url = site.origin() + "/next", .asked = site.origin() + "/next"},
         {.name = "a help page's link to the next",
          .from = help,
          .url = "/bundle/other.html",
          .asked = bundleUrl() + "other.html"},
+        {.name = "a help page's link to the settings", .from = help, .url = settings},
+        {.name = "a handout's file link", .from = handout, .url = settingsFile},
+        {.name = "a handout's link by the server's address", .from = handout, .url = settings},
+        {.name = "a handout's link by the bare path", .from = handout, .url = home.string() + "/Library/Preferences/qbank.plist"},
+        {.name = "a handout's link to the bundle", .from = handout, .url = "/bundle/AboutSoft.html"},
+        {.name = "a handout's link to a site", .from = handout, .url = site.origin() + "/x", .asked = site.origin() + "/x"},
+        {.name = "an isolated notice's file link", .from = notice, .url = settingsFile},
+        {.name = "an isolated notice's link below its key", .from = notice, .url = rootOf(src[3]) + settings},
+        {.name = "a picture page's own picture",
+         .from = pictures,
+         .url = "/home/Library/Caches/imgcache/quenlowcore/p.png",
+         .asked = picturesUrl + "p.png"},
+        {.name = "a picture page's settings", .from = pictures, .url = settings},
+        {.name = "out of a picture page's folder by dots",
+         .from = pictures,
+         .url = picturesUrl + "..%2F..%2F..%2FPreferences%2Fqbank.plist"},
+        {.name = "a page the app wrote: its delegate decides", .from = built, .url = settings, .asked = settingsFile},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const size_t before = webLog->asked.size();
-        const std::string loaded = c.from->page().url;
+        const ui::WebPage loaded = c.from->page();
         // A link to the app's own scheme after it: once the delegate is asked that, the page's
         // navigation before it has been dealt with.
         const std::string marker = "qbprotocol://marker/" + std::to_string(++n);
@@ -567,8 +597,79 @@ TEST_F(PageServerGuardTest, APageFromTheNetworkNeverOpensAFile) {
         ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return !webLog->asked.empty() && webLog->asked.back() == marker; }, 10));
         std::vector<std::string> asked(webLog->asked.begin() + static_cast<long>(before), webLog->asked.end() - 1);
         EXPECT_EQ(asked, c.asked.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.asked});
-        EXPECT_EQ(c.from->page().url, c.asked.empty() ? loaded : c.asked);
+        if (c.asked.empty()) {
+            EXPECT_EQ(c.from->page().loadId, loaded.loadId);
+        } else {
+            EXPECT_EQ(c.from->page().url, c.asked);
+            // Back to where it was, for the next case.
+            if (!loaded.html.empty())
+                c.from->loadHTMLString(loaded.html, loaded.baseURL, loaded.form);
+            else
+                c.from->loadRequest({loaded.url}, loaded.form);
+        }
     }
+}
+
+// A site page shown as content lives in the UI's origin: its frames, objects and new windows of
+// the folders' files would be served with the page's cookie. A file is served as a document only
+// where a web view was given it as its page; as a picture, style or media it loads as before.
+TEST_F(PageServerGuardTest, ContentFramesNoFileNoWebViewShows) {
+    Site site;
+    const auto home = os::Paths::home();
+    for (const char* folder : {"Library/Preferences", "Library/Caches/imgcache/quenlowcore", "Documents"})
+        std::filesystem::create_directories(home / folder);
+    ASSERT_TRUE(os::writeFileAtomically(home / "Library/Preferences/qbank.plist", "<plist>settings</plist>"));
+    ASSERT_TRUE(os::writeFileAtomically(home / "Library/Caches/imgcache/quenlowcore/p.png", "PNG"));
+    ASSERT_TRUE(os::writeFileAtomically(home / "Documents/shown.html", "<p>shown</p>"));
+    PageClient page(server->port(), server->token());
+    ASSERT_TRUE(page.next("tree"));
+    auto news = addWebView(), help = addWebView(), shown = addWebView();
+    news->loadRequest({site.origin() + "/news.html"}, ui::WebPageForm::NoScript);
+    help->loadRequest({bundleUrl() + "AboutSoft.html#top"}, ui::WebPageForm::NoScript);
+    shown->loadRequest({"file://" + (home / "Documents/shown.html").string()}, ui::WebPageForm::NoScript);
+    ASSERT_EQ(sources(page, {news, help, shown}).size(), 3u);
+
+    const std::string settings = "/home/Library/Preferences/qbank.plist";
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string dest;  // Sec-Fetch-Dest
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"the settings in a frame", settings, "iframe", 403},
+        {"the settings in an old frame set", settings, "frame", 403},
+        {"the settings as an object", settings, "object", 403},
+        {"the settings as an embed", settings, "embed", 403},
+        {"the settings in a window of their own", settings, "document", 403},
+        {"the settings in a fenced frame", settings, "fencedframe", 403},
+        {"a bundle page no web view shows", "/bundle/Info.plist", "iframe", 403},
+        {"the help page its web view shows", "/bundle/AboutSoft.html", "iframe", 200},
+        {"the help page, its query aside", "/bundle/AboutSoft.html?x=1", "iframe", 200},
+        {"the help page, encoded otherwise", "/bundle/About%53oft.html", "iframe", 200},
+        {"a home page a web view shows", "/home/Documents/shown.html", "iframe", 200},
+        {"a picture of the home", "/home/Library/Caches/imgcache/quenlowcore/p.png", "image", 200},
+        {"the bundle's style", "/bundle/main.css", "style", 200},
+        {"the site page itself", site.net() + "/news.html", "iframe", 200},
+    };
+    auto get = [&](const std::string& path, const std::string& dest) {
+        httplib::Client client("127.0.0.1", server->port());
+        return client.Get(path.c_str(),
+                          {{"Cookie", page.cookie()}, {"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", dest}});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = get(c.path, c.dest);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, c.status) << r->body;
+        if (c.status != 200) {
+            EXPECT_EQ(r->body.find("settings"), std::string::npos);
+        }
+    }
+    // A page the web view no longer shows is no longer served as one.
+    help->loadRequest({site.origin() + "/next.html"}, ui::WebPageForm::NoScript);
+    ASSERT_EQ(sources(page, {help}).size(), 1u);
+    EXPECT_EQ(get("/bundle/AboutSoft.html", "iframe")->status, 403);
 }
 
 TEST_F(PageServerGuardTest, SlowBodiesLeaveThePageAnswering) {

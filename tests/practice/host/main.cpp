@@ -15,6 +15,7 @@
 #include "core/store/BaseDAO.h"
 #include "platform/os/CommandLine.h"
 #include "platform/os/Log.h"
+#include "platform/os/Paths.h"
 #include "platform/os/Timer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -163,14 +164,20 @@ std::string probes(const std::string& remote) {
            "见图[q'\"><b>.png]";
 }
 
-// A bank whose texts try to run script, navigate and break out of their places, and load what
-// they point at (from remote, the address of a host the test watches).
-bool writeHostileBank(const fs::path& path, const std::string& remote, std::string* error) {
+// A bank whose texts try to run script, navigate and break out of their places, load what they
+// point at (from remote, the address of a host the test watches), and lead the question view to
+// the app's settings file (settings, its file URL).
+bool writeHostileBank(const fs::path& path, const std::string& remote, const std::string& settings, std::string* error) {
     const std::string key = "Hostile1";
     auto items = [](std::vector<std::pair<std::string, std::string>> options) {
         Value list = Value::array();
         for (auto& [n, t] : options) list.push_back(Value::object({{"Name", n}, {"Text", t}}));
         return list;
+    };
+    // A link a finger can find, opening where target says.
+    auto link = [](const char* id, const char* target, const std::string& href) {
+        return std::string("<a id=\"") + id + "\" href=\"" + href + "\"" + (*target ? std::string(" target=\"") + target + "\"" : "") +
+               " style=\"display:inline-block;margin:4px;padding:8px;background:#fc0\">查看设置</a>";
     };
     bankmaker::Bank bank;
     bank.versions = {{3, bankmaker::versionTime(key, 3, "K3v7Q").value(), 1}};
@@ -207,6 +214,15 @@ bool writeHostileBank(const fs::path& path, const std::string& remote, std::stri
                              {"Answer", "</textarea><img src=x onerror=\"markClick(this)\">"},
                              {"Explain", "略"}}),
               key),
+        rowOf(904, "ATEST",
+              Value::object({{"AID", 904},
+                             {"ID", 904},
+                             {"Title", link("settings", "", settings) + link("top", "_top", settings) +
+                                           link("blank", "_blank", settings) + "链接"},
+                             {"Items", items({{"A", "甲"}, {"B", "乙"}})},
+                             {"Answer", "A"},
+                             {"Explain", "略"}}),
+              key),
     };
     return bankmaker::writeBank(path, bank, error);
 }
@@ -235,6 +251,7 @@ Value hostileRun() {
                                                           {"ATestid", "901"}}),
                                            Value::object({{"Type", "XTEST"}, {"StyleID", 2}, {"XTestid", "902"}}),
                                            Value::object({{"Type", "JDTEST"}, {"StyleID", 3}, {"JDTestid", "903"}}),
+                                           Value::object({{"Type", "ATEST"}, {"StyleID", 4}, {"ATestid", "904"}}),
                                        })}});
 }
 
@@ -261,7 +278,8 @@ int main(int argc, char** argv) {
     host.installSampleBank();
     if (bankKind == "hostile") {
         std::string error;
-        if (!writeHostileBank(BaseDAO().getDBPath("").value(), remote, &error)) {
+        const std::string settings = "file://" + (os::Paths::home() / "Library/Preferences/qbank.plist").string();
+        if (!writeHostileBank(BaseDAO().getDBPath("").value(), remote, settings, &error)) {
             os::log::error(error);
             return 1;
         }
