@@ -274,6 +274,7 @@ TEST_F(PadNotesTest, AShortListKeepsItsFooterUntilThePagesEnd) {
     const Case cases[] = {
         {.name = "one note, and no second page", .aid = 4, .raw = nullptr, .after = {620}},
         {.name = "the same page again", .aid = 11, .raw = "again", .after = {608, 607, 601, 610}},
+        {.name = "a reply of another shape", .aid = 11, .raw = R"({"Body":{"ID":7001}})", .after = {608, 607, 601, 610}},
         {.name = "a second page shorter than the first, with a new note",
          .aid = 11,
          .raw = R"({"Body":[{"ID":7001,"AllTestID":11,"UID":1002,"UserName":"阿诚","UserNoteContent":"新的一条"}]})",
