@@ -179,7 +179,7 @@ void AlertView::rebuild() {
 
 void AlertView::layoutSubviews() {
     if (subviews().size() < 2) return;
-    constexpr double w = 284, kMargin = 8;
+    constexpr double w = 284;
     auto* title = static_cast<Label*>(subviews()[0].get());
     auto* msg = static_cast<Label*>(subviews()[1].get());
     auto height = [&](const Label* l) {
@@ -189,12 +189,12 @@ void AlertView::layoutSubviews() {
     double titleH = height(title), msgH = height(msg);
     double rest = 12 + 8 + 8 + 36 * static_cast<double>(fields_.size()) +
                   (buttons.size() == 2 ? 52 : 52 * static_cast<double>(buttons.size())) + 4;
-    // The room between the status bar and the keyboard (the screen's foot while it is down): the
-    // whole alert lies there, so every button takes its tap. Texts too long for it lose their tail
-    // lines, the message's first.
+    // The whole alert lies between the status bar and the keyboard (the screen's foot while it is
+    // down), so every button takes its tap. Texts too long for that room lose their tail lines,
+    // the message's first.
     Rect screen = Window::keyWindow() ? Window::keyWindow()->bounds() : Rect{0, 0, 320, 480};
-    const double roomTop = 20, roomBottom = (Keyboard::isVisible() ? Keyboard::frame().y() : screen.height()) - kMargin;
-    double over = rest + titleH + msgH - (roomBottom - roomTop);
+    const FloatingRoom room = floatingRoom();
+    double over = rest + titleH + msgH - room.height();
     if (over > 0) {
         double cut = std::min(msgH, over);
         msgH -= cut;
@@ -217,8 +217,7 @@ void AlertView::layoutSubviews() {
     }
     const double h = y + 4;
     // Centred on the screen, risen above the keyboard while it is up.
-    double top = std::min((screen.height() - h) / 2, roomBottom - h);
-    setFrame({(screen.width() - w) / 2, std::max(roomTop, top), w, h});
+    setFrame({(screen.width() - w) / 2, room.place((screen.height() - h) / 2, h), w, h});
 }
 
 void AlertView::show() {

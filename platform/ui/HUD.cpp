@@ -2,6 +2,7 @@
 
 #include "platform/os/RunLoop.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/TextLayout.h"
 
 namespace ui {
@@ -88,7 +89,13 @@ Rect HUD::boxFrame() const {
     double w = std::max({label.width, details.size.width, indicator}) + 2 * l.margin;
     double h = indicator + label.height + details.size.height + 2 * l.margin + (indicator && label.height ? 4 : 0);
     Rect b = bounds();
-    return {(b.width() - w) / 2 + l.xOffset, (b.height() - h) / 2 + l.yOffset, w, h};
+    double y = (b.height() - h) / 2 + l.yOffset;
+    // In a window the box lies whole between the status bar and the keyboard, as an alert does.
+    if (window()) {
+        double top = convertRectToView(b, nullptr).y();
+        y = floatingRoom().place(top + y, h) - top;
+    }
+    return {(b.width() - w) / 2 + l.xOffset, y, w, h};
 }
 
 View* HUD::hitTest(Point p) {

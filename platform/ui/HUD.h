@@ -55,7 +55,8 @@ public:
     void hide(bool animated, double afterDelay);
     bool isShowing() const { return showing_; }
 
-    // The rounded box the texts are drawn in, in the HUD's coordinates.
+    // The rounded box the texts are drawn in, in the HUD's coordinates: in the middle (moved by the
+    // offsets), and in a window whole between the status bar and the keyboard, as alerts lie.
     Rect boxFrame() const;
     View* hitTest(Point p) override;
     void layoutSubviews() override;

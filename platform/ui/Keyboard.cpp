@@ -76,6 +76,14 @@ void Keyboard::showAgain() {
     });
 }
 
+double FloatingRoom::place(double y, double h) const { return std::max(top, std::min(y, bottom - h)); }
+
+FloatingRoom floatingRoom() {
+    Rect screen = Window::keyWindow() ? Window::keyWindow()->bounds() : Rect{0, 0, 320, 480};
+    double foot = Keyboard::isVisible() ? Keyboard::frame().y() : screen.height();
+    return {.top = Screen::kStatusBarHeight, .bottom = foot - FloatingRoom::kMargin};
+}
+
 void keepAboveKeyboard(const std::shared_ptr<View>& content, const std::shared_ptr<View>& button, double top) {
     std::weak_ptr<View> weakContent = content, weakButton = button;
     Keyboard::addObserver(content, [weakContent, weakButton, top](const KeyboardChange& change) {

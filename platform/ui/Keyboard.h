@@ -48,6 +48,20 @@ public:
     static void reset();
 };
 
+// The part of the screen (window coordinates) where a box floating over everything (an alert, the
+// busy overlay) lies whole: below the status bar and above the keyboard while it is up (above the
+// screen's foot while it is down), kMargin short of either.
+struct FloatingRoom {
+    static constexpr double kMargin = 8;
+    double top = 0, bottom = 0;
+
+    double height() const { return bottom - top; }
+    // Where a box of height h meant to stand at y lies: risen just enough to end in the room, never
+    // above its top (a box taller than the room keeps its top in sight).
+    double place(double y, double h) const;
+};
+FloatingRoom floatingRoom();
+
 class View;
 
 // A form that makes room for the keyboard: while it is up for a field inside content, content's

@@ -102,6 +102,7 @@ void AllNoteViewController::buildList() {
         viewArr_.push_back(own);
     }
     if (!json_.isNone()) noteArray_ = NoteBuilder::getNoteArr(json_, 1, NoteSession::userID());
+    more_.firstPage(json_);
     rebuildRows();
     if (json_.isNone() && firstPageFailed_) kit::toast(kit::failureText(json_));
     if (!loadMoreFooterView_) {
@@ -112,13 +113,7 @@ void AllNoteViewController::buildList() {
     reloadTable();
 }
 
-void AllNoteViewController::reloadTable() {
-    myTabelView_->reloadData();
-    // A list shorter than the table has no footer and does not scroll.
-    bool longer = myTabelView_->contentSize().height - 40 >= myTabelView_->frame().height();
-    if (loadMoreFooterView_) loadMoreFooterView_->setHidden(!longer);
-    myTabelView_->setScrollEnabled(longer);
-}
+void AllNoteViewController::reloadTable() { NoteRows::reloadList(*myTabelView_, loadMoreFooterView_.get(), more_); }
 
 void AllNoteViewController::ownRowChanged() {
     if (!myNoteVC_) return;
@@ -157,9 +152,12 @@ void AllNoteViewController::didGetPage(bool ok, const os::Value& reply, int page
     json_ = ok ? reply["Body"] : os::Value();
     if (page.noReply) firstPageFailed_ = waiting;
     if (page.nextPageListed) nextPage_ = std::max(nextPage_, pageNumber);
+    if (loadMore) more_.loadMore(reply, page);
     if (page.replace) {
         currentLoadNoteArray_ = page.notes;
         if (!waiting) merge(page.notes, pageNumber);
+    } else if (loadMore) {
+        reloadTable();  // the footer goes from a short list that has all its notes
     }
     if (isFirstView_ && loadNumber_ == 2) {
         loadNumber_ = 0;

@@ -95,6 +95,7 @@ private:
     std::shared_ptr<MyNote> myNoteBll_;
     std::string subject_, question_;
     bool firstPageFailed_ = false;
+    NoteRows::MorePages more_;
     std::shared_ptr<ui::TableView> myTabelView_;
     // The note row's template, filled and copied for each row.
     std::shared_ptr<ui::View> contentView_, testView_, otherView_;

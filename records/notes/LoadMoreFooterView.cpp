@@ -1,5 +1,7 @@
 #include "records/notes/LoadMoreFooterView.h"
 
+#include <algorithm>
+
 #include "platform/os/Bundle.h"
 
 namespace {
@@ -50,7 +52,7 @@ void LoadMoreFooterView::setState(int state) {
 }
 
 double LoadMoreFooterView::overshoot(const ui::ScrollView& sv) {
-    return sv.contentOffset().y + sv.frame().height() - sv.contentSize().height;
+    return sv.contentOffset().y + sv.frame().height() - std::max(sv.contentSize().height, sv.frame().height());
 }
 
 bool LoadMoreFooterView::delegateIsLoading() {

@@ -47,8 +47,11 @@ public:
     // The arrow is turned by half a circle (pulling).
     bool arrowTurned() const { return arrowTurned_; }
 
-private:
+    // How far the list is pulled up past its end, in points. A list shorter than its view ends at
+    // the view's top: at rest it is pulled nowhere, and a pull down from its top never counts.
     static double overshoot(const ui::ScrollView& sv);
+
+private:
     bool delegateIsLoading();
 
     int state_ = kNormal;

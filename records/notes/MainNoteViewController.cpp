@@ -163,6 +163,7 @@ void MainNoteViewController::buildList() {
         updatePage_ = 1;
         noteArray_->clear();
         if (!json_.isNone()) *noteArray_ = NoteBuilder::getNoteArr(json_, 1, NoteSession::userID());
+        more_.firstPage(json_);
         if (json_.isNone() && firstPageFailed_) kit::toast(kit::failureText(json_));
     }
     // On return the list is the one the question's notes may have changed; nothing is fetched.
@@ -170,12 +171,7 @@ void MainNoteViewController::buildList() {
     reloadTable();
 }
 
-void MainNoteViewController::reloadTable() {
-    myTableView_->reloadData();
-    bool longer = myTableView_->contentSize().height - 40 >= myTableView_->frame().height();
-    if (loadMoreFooterView_) loadMoreFooterView_->setHidden(!longer);
-    myTableView_->setScrollEnabled(longer);
-}
+void MainNoteViewController::reloadTable() { NoteRows::reloadList(*myTableView_, loadMoreFooterView_.get(), more_); }
 
 void MainNoteViewController::GetMyNotes(int page) {
     NoteRows::pageClient(self<NoteRows::PageDelegate>(), page, false)->GetMyNotes(subject_, page);
@@ -190,6 +186,7 @@ void MainNoteViewController::didGetPage(bool ok, const os::Value& reply, int pag
     json_ = ok ? reply["Body"] : os::Value();
     if (page.noReply) firstPageFailed_ = waiting;
     if (page.nextPageListed) nextPage_ = std::max(nextPage_, pageNumber);
+    if (loadMore) more_.loadMore(reply, page);
     if (page.replace) {
         currentLoadNoteArray_ = page.notes;
         if (!waiting) {
@@ -197,6 +194,8 @@ void MainNoteViewController::didGetPage(bool ok, const os::Value& reply, int pag
             rebuildRows();
             reloadTable();
         }
+    } else if (loadMore) {
+        reloadTable();  // the footer goes from a short list that has all its notes
     }
     if (isFirstInToView_) {
         isFirstInToView_ = false;

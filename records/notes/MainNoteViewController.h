@@ -89,6 +89,7 @@ private:
     std::shared_ptr<MyNote> myNoteBll_;
     std::string subject_;
     bool firstPageFailed_ = false;
+    NoteRows::MorePages more_;
     std::shared_ptr<ui::TableView> myTableView_;
     std::shared_ptr<ui::ImageView> headImageView_;
     std::shared_ptr<ui::Label> nameLable_;

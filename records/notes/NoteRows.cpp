@@ -79,6 +79,30 @@ PageReply readPageReply(bool ok, const os::Value& reply, int page, bool loadMore
     return r;
 }
 
+namespace {
+size_t itemsIn(const os::Value& body) { return body.isArray() ? body.size() : 0; }
+}  // namespace
+
+void MorePages::firstPage(const os::Value& body) {
+    fullest_ = itemsIn(body);
+    more_ = fullest_ > 0;
+}
+
+void MorePages::loadMore(const os::Value& reply, const PageReply& page) {
+    if (page.noReply) return;
+    size_t items = itemsIn(reply["Body"]);
+    more_ = page.nextPageListed && items >= fullest_;
+    fullest_ = std::max(fullest_, items);
+}
+
+void reloadList(ui::TableView& table, LoadMoreFooterView* footer, const MorePages& more) {
+    table.reloadData();
+    bool longer = table.contentSize().height - 40 >= table.frame().height();
+    bool pull = longer || more.mayHaveMore();
+    if (footer) footer->setHidden(!pull);
+    table.setScrollEnabled(pull);
+}
+
 std::shared_ptr<ui::TableViewCell> rowCell(ui::TableView& tv, const std::string& identifier,
                                            const std::vector<ui::View::Ptr>& rows, int row) {
     auto cell = tv.dequeueReusableCellWithIdentifier(identifier);
@@ -90,7 +114,8 @@ std::shared_ptr<ui::TableViewCell> rowCell(ui::TableView& tv, const std::string&
 }
 
 bool pulledPastEnd(const ui::ScrollView& sv) {
-    return std::floor(sv.contentOffset().y) + sv.frame().height() > sv.contentSize().height + 40;
+    double y = sv.contentOffset().y;
+    return LoadMoreFooterView::overshoot(sv) - (y - std::floor(y)) > 40;
 }
 
 void fetchEnded(LoadMoreFooterView* footer, ui::TableView& table) {

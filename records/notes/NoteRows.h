@@ -40,10 +40,33 @@ struct PageReply {
 PageReply readPageReply(bool ok, const os::Value& reply, int page, bool loadMore, bool firstPage,
                         const std::vector<Note>& listed);
 
+// Whether the server may have notes past the pages listed. A list shorter than its table shows
+// its footer and takes a pull only while it may: after a first page that came with items, and
+// after a load-more that brought notes not listed yet on a full page (as many items as the
+// fullest page so far). A page that adds nothing new, or comes back shorter, ends it (so a server
+// that keeps sending the same page is asked once more, not forever); a failed transfer leaves it.
+class MorePages {
+public:
+    // The list was built from its first page ("Body", None when it failed).
+    void firstPage(const os::Value& body);
+    // A load-more's reply, as readPageReply read it.
+    void loadMore(const os::Value& reply, const PageReply& page);
+    bool mayHaveMore() const { return more_; }
+
+private:
+    size_t fullest_ = 0;
+    bool more_ = false;
+};
+
+// Reloads a list's rows. The footer shows, and the list scrolls, when its rows reach past the
+// table or the server may have more; a shorter list that has all its notes neither shows the
+// footer nor scrolls.
+void reloadList(ui::TableView& table, LoadMoreFooterView* footer, const MorePages& more);
+
 // A list's cell showing rows[row].
 std::shared_ptr<ui::TableViewCell> rowCell(ui::TableView& tv, const std::string& identifier,
                                            const std::vector<ui::View::Ptr>& rows, int row);
-// Whether the list is pulled up more than 40 points past its end.
+// Whether the list is pulled up more than 40 points past its end (whole points of the offset).
 bool pulledPastEnd(const ui::ScrollView& sv);
 // The footer after a fetch: back to normal if it was loading.
 void fetchEnded(LoadMoreFooterView* footer, ui::TableView& table);

@@ -218,15 +218,7 @@ export function startHostileProxy(upstream) {
       res.end(rule.text);
       return;
     }
-    const forward = http.request({
-      host: target.hostname, port: target.port, path: req.url, method: req.method,
-      headers: { ...req.headers, host: target.host },
-    }, (up) => {
-      res.writeHead(up.statusCode, up.headers);
-      up.pipe(res);
-    });
-    forward.on('error', () => req.socket.destroy());
-    req.pipe(forward);
+    passOn(target, req, res);
   });
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => {
@@ -1463,4 +1455,45 @@ export async function tapAtCentre(page, target, what = 'the target', { holdMs = 
   const box = await target.boundingBox();
   await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { delay: holdMs });
   await applied(page);
+}
+
+// ---- A slow server.
+
+// In front of a server (upstream, its API's address): passes every request on, but holds back
+// those whose path holds key until release(), as a server slow to answer them; held() counts
+// those waiting. Later ones pass at once.
+export function startHoldingProxy(upstream, key) {
+  const target = new URL(upstream);
+  const waiting = [];
+  let holding = true;
+  const server = http.createServer((req, res) => {
+    if (holding && req.url.includes(key)) waiting.push(() => passOn(target, req, res));
+    else passOn(target, req, res);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => {
+      resolve({
+        api: `http://127.0.0.1:${server.address().port}${target.pathname}`,
+        held: () => waiting.length,
+        release() {
+          holding = false;
+          for (const go of waiting.splice(0)) go();
+        },
+        stop: () => new Promise((r) => { server.closeAllConnections(); server.close(r); }),
+      });
+    });
+  });
+}
+
+// A request passed on to the host of target (a URL), its reply sent back as it comes.
+function passOn(target, req, res) {
+  const forward = http.request({
+    host: target.hostname, port: target.port, path: req.url, method: req.method,
+    headers: { ...req.headers, host: target.host },
+  }, (up) => {
+    res.writeHead(up.statusCode, up.headers);
+    up.pipe(res);
+  });
+  forward.on('error', () => req.socket.destroy());
+  req.pipe(forward);
 }

@@ -1,10 +1,10 @@
 // Typing in Chromium as a desktop user does: alerts keep their field and buttons above the
 // keyboard and take Enter as their default button, and an alert raised by a form's send button
-// while the keyboard is up lies whole above it; a form keeps its field and send button in sight;
-// keys typed faster than the app answers keep every character the field accepts; Tab walks the
-// fields; the keyboard's area says what it is; arrow keys turn the questions whatever has the
-// focus in a page and never change an answer; an alert raised over the photo chooser takes its
-// own clicks.
+// while the keyboard is up lies whole above it, as does the busy overlay of a form sent with the
+// keyboard up; a form keeps its field and send button in sight; keys typed faster than the app
+// answers keep every character the field accepts; Tab walks the fields; the keyboard's area says
+// what it is; arrow keys turn the questions whatever has the focus in a page and never change an
+// answer; an alert raised over the photo chooser takes its own clicks.
 import assert from 'node:assert/strict';
 import { rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
@@ -12,9 +12,9 @@ import { afterEach, describe, test } from 'node:test';
 
 import {
   aboveKeyboard, applied, button, cardJump, caretIn, checkedOptions, closeAlert, closeApp, closeAppWithServer, closeNotice,
-  firstStartAtHome, goBack, keyClosesNotice, keyboardSaysWhatItIs, label, openApp, openAppWithServer, openSideMenu,
-  questionFrame, screenshot, settled, skipWithout, snapshot, submitWithEnter, tapAtCentre, tempDir, textOf, tickOption, typeInto,
-  view,
+  fillSignIn, firstStartAtHome, goBack, keyClosesNotice, keyboardSaysWhatItIs, label, openApp, openAppWithServer, openSideMenu,
+  questionFrame, screenshot, serverArgs, settled, skipWithout, snapshot, startHoldingProxy, startRefServer, submitWithEnter,
+  tapAtCentre, tapInGrid, tempDir, textOf, tickOption, typeInto, until, view,
 } from './harness.mjs';
 
 skipWithout({
@@ -23,15 +23,50 @@ skipWithout({
 });
 
 describe('typing in the browser', () => {
-  let host;
+  let host, slow;
 
   afterEach(async () => {
     if (!host) return;
     const h = host;
     host = null;
     await screenshot(h.page, 'keyboard-last').catch(() => {});
-    await (h.server ? closeAppWithServer(h) : closeApp(h));
+    try {
+      await (h.server ? closeAppWithServer(h) : closeApp(h));
+    } finally {
+      if (slow) await slow.stop();
+      slow = null;
+    }
     assert.deepEqual(h.errors, []);
+  });
+
+  test('a sign-in sent with the keyboard up to a slow server: its busy overlay lies whole above the keyboard', async () => {
+    const server = await startRefServer();
+    try {
+      slow = await startHoldingProxy(server.api, 'User/login');
+      host = { server, ...(await openApp('qbank', [...serverArgs(server), '--api-url', slow.api])) };
+    } catch (e) {
+      await server.stop();
+      throw e;
+    }
+    const { page } = host;
+    await firstStartAtHome(page);
+    await tapInGrid(page, 'home_登录');
+    await view(page, 'usernameField').waitFor();
+    await fillSignIn(page, 'student1', 'Pass1234');
+    await tapAtCentre(page, view(page, 'loginButton'), '登录');
+    await until('the sign-in held back', () => slow.held() === 1);
+    const box = page.locator('.k-HUD .hudbox[data-text="正在加载，请稍候..."]');
+    await box.waitFor();
+    await page.locator('#keyboard').waitFor();
+    await settled(page);
+    // (The box lets fingers through to the overlay under it: only where it lies is checked.)
+    const keyboard = await page.locator('#keyboard').boundingBox();
+    const shown = await box.boundingBox();
+    assert.ok(shown.y + shown.height <= keyboard.y + 0.5, `the box ${JSON.stringify(shown)} reaches below the keyboard's top ${keyboard.y}`);
+    await snapshot(page, 'keyboard-sign-in-slow');
+    slow.release();
+    await view(page, 'usernameField').waitFor({ state: 'detached' });
+    await box.waitFor({ state: 'detached' });
   });
 
   test('the jump dialog of the search stays above the keyboard and jumps with Enter', async () => {

@@ -1,15 +1,17 @@
 // The app started as a pad (--idiom pad) in Chromium: it runs at the pad's screen, 768 by 1024
 // points, and its screens lay out for it; the page shows the device at that size. A user's walk
 // through the first screens, the home grid, feedback, the download of the bank, the sign-in, the
-// exam menu and the answering screen, each measured by where its views lie on the screen.
+// exam menu, the answering screen and a question's notes, each measured by where its views lie on
+// the screen.
 import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import {
   aboveKeyboard, acrossScreen, applied, around, button, closeAnnouncements, closeAppWithServer, closeNetworkAlerts, closeNotice,
-  deviceFrame, downloadBankFromGrid, goBack, inMiddle, label, openAppWithServer, openSideMenu, pageShown, questionFrame,
-  screenshot, settled, skipWithout, snapshot, swipeLeft, tapAtCentre, tapBack, tapInGrid, tempDir, typeInto, view,
+  deviceFrame, downloadBankFromGrid, frameInPlace, goBack, inMiddle, label, labelShown, openAppWithServer, openSideMenu, pageShown,
+  pullUpUntil, questionFrame, screenshot, settled, skipWithout, snapshot, swipeLeft, tapAtCentre, tapBack, tapInGrid, tapNotesButton,
+  tempDir, typeInto, view,
 } from './harness.mjs';
 
 // Signing in saves the login in the desktop's Secret Service.
@@ -147,5 +149,46 @@ describe('the app as a pad', () => {
     assert.ok(acrossScreen(await deviceFrame(page, await f.frameElement()), kWidth), 'the second page');
     await snapshot(page, 'pad-question-2');
     await tapBack(page);
+  });
+
+  // 错题重做 → 动词时态 → "My brother ____…" → 笔记: the first page of the question's notes
+  // (ten items, four of them notes) does not fill the pad's list. The footer shows under the
+  // fourth note, a pull brings the second page, and the wheel takes the list to its end, where
+  // the user's own note of that page lies.
+  test('a question\'s notes shorter than the list take a pull for the rest', async () => {
+    for (let i = 0; i < 6 && !(await view(page, 'btn_error_redo').isVisible()); i++) await tapBack(page);
+    await tapInGrid(page, 'btn_error_redo');
+    await label(page, '动词时态').first().waitFor();
+    await settled(page);
+    await tapAtCentre(page, label(page, '动词时态').first(), '动词时态');
+    const question = page.locator('.k-Label[data-text^="My brother ____"]').first();
+    await question.waitFor();
+    await tapAtCentre(page, question, 'the question');
+    await frameInPlace(page);
+    await closeNotice(page);
+    await tapNotesButton(page);
+
+    const table = view(page, 'allNoteTable');
+    await labelShown(page, '这条笔记中间写着 ReplyID:601 但它不是回复。');
+    await settled(page);
+    const footer = label(page, '上拉即可加载更多...');
+    assert.ok(await footer.isVisible(), 'the footer under the first page');
+    const first = await deviceFrame(page, footer);
+    const list = await deviceFrame(page, table);
+    assert.ok(first.y + first.height < list.y + list.height, `the footer at ${JSON.stringify(first)} in the list at ${JSON.stringify(list)}`);
+    await snapshot(page, 'pad-notes-first-page');
+
+    const long = await pullUpUntil(page, 'allNoteTable', '很长的笔记内容反复。');
+    assert.ok(long.startsWith('很长的笔记内容反复。'));
+    await snapshot(page, 'pad-notes-second-page');
+
+    // The wheel, a long turn, to the end of the list: the user's own note there, named 我.
+    const box = await table.boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.wheel(0, 60000);
+    const own = page.locator('.k-TableViewCell', { has: label(page, '名字里带标记的笔记。') });
+    await own.locator('.k-Label[data-text="我"]').waitFor();
+    await settled(page);
+    await snapshot(page, 'pad-notes-end');
   });
 });

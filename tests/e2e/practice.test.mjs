@@ -1,15 +1,17 @@
 // The question pages in Chromium through the real page: the answering screen's stand-in
 // (qbank-practice-host) over a run of all seven question types from the sample bank, in the
-// three modes, and over a hostile bank. What the pages send to the app shows in the host's
+// three modes, at night, and over a hostile bank. What the pages send to the app shows in the host's
 // status label ("calls: ..."), with the question on screen and its state.
 import assert from 'node:assert/strict';
+import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
+import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  answerRadio, applied, browserFrame, browserGone, browserPicture, browserShown, callCount, calls, closeApp, explainComes,
-  explainShown, lastCalls, loadsTried, openApp, optionState, questionPage, screenshot, settled, skipWithout, statusShows, turnTo,
-  typeAnswer, until, yourChoice,
+  answerRadio, applied, browserFrame, browserGone, browserPicture, browserShown, callCount, calls, closeApp, contrastRatio,
+  explainComes, explainShown, lastCalls, loadsTried, openApp, optionState, questionPage, screenshot, settled, skipWithout,
+  statusShows, tempDir, turnTo, typeAnswer, until, yourChoice,
 } from './harness.mjs';
 
 skipWithout({ programs: ['qbank-practice-host', 'sampledata', 'resources/jquery-3.6.1.min.js'] });
@@ -116,6 +118,73 @@ describe('practice mode', () => {
     await typeAnswer(page, f, 'singing');
     await statusShows(page, 'state=1 reply=singing');
     assert.ok(!(await lastCalls(page, 2)).includes('markExamPapers:YES'));
+    assert.deepEqual(h.errors, []);
+  });
+});
+
+// The colour shown through a stack of computed background colours ("rgb(...)" or "rgba(...)"),
+// the outermost first, over the white of a page's canvas: each one laid over what lies under it.
+function shownColour(layers) {
+  let shown = [255, 255, 255];
+  for (const css of layers) {
+    const [r, g, b, a = 1] = css.match(/[\d.]+/g).map(Number);
+    shown = [r, g, b].map((c, i) => c * a + shown[i] * (1 - a));
+  }
+  return `rgb(${shown.map((c) => Math.round(c)).join(', ')})`;
+}
+
+// 夜间模式 left on in the settings: an answer typed in 句子翻译 or 单词填空 and left locks its box,
+// which keeps the night page's colours, its text readable; the page's scroll bar is dark too.
+describe('night mode', () => {
+  const home = tempDir('qbank-e2e-night-');
+  let h;
+  before(async () => {
+    const preferences = path.join(home, 'Library', 'Preferences');
+    mkdirSync(preferences, { recursive: true });
+    writeFileSync(path.join(preferences, 'qbank.plist'), '<?xml version="1.0" encoding="UTF-8"?>\n'
+      + '<plist version="1.0"><dict><key>isNightMode</key><integer>1</integer></dict></plist>\n');
+    h = await openApp('qbank-practice-host', ['--mode', '0'], { consoleErrors: true, home });
+  });
+  after(async () => {
+    try {
+      await closeApp(h);
+    } finally {
+      rmSync(home, { recursive: true, force: true });
+    }
+  });
+
+  test('a locked free answer keeps the night colours; the scroll bar is dark', async () => {
+    const { page } = h;
+    let f = await questionPage(page, 1);
+    for (let n = 2; n <= 11; n++) f = await turnTo(page, '下一题', n);
+    for (const [n, answer] of [[11, '熟能生巧'], [12, 'singing']]) {
+      if (n === 12) f = await turnTo(page, '下一题', 12);
+      await typeAnswer(page, f, answer);
+      await statusShows(page, `state=1 reply=${answer}`);
+      await screenshot(page, `practice-night-${n}-locked`);
+      const seen = await f.evaluate(() => {
+        const box = document.getElementById('textarea_reply');
+        const layers = [];
+        for (let el = box; el; el = el.parentElement) layers.unshift(getComputedStyle(el).backgroundColor);
+        const [thumb, track] = getComputedStyle(document.documentElement).scrollbarColor.match(/rgba?\([^)]*\)/g) || [];
+        return {
+          locked: box.disabled, text: getComputedStyle(box).color, layers,
+          page: getComputedStyle(document.body).backgroundColor, thumb, track,
+        };
+      });
+      assert.ok(seen.locked, 'the box locks once left');
+      assert.equal(seen.page, 'rgb(26, 33, 49)', 'a night page');
+      const box = shownColour(seen.layers);
+      const ratio = contrastRatio(seen.text, box);
+      assert.ok(ratio >= 4.5, `the answer ${seen.text} on its box ${box}: contrast ${ratio.toFixed(2)}`);
+      assert.ok(contrastRatio(box, 'rgb(255, 255, 255)') >= 4.5, `the box ${box} is dark, as the night page is`);
+
+      // The scroll bar: its track is the page's own dark colour, its thumb shows on it.
+      assert.ok(seen.thumb && seen.track, `scrollbar-color: ${seen.thumb} ${seen.track}`);
+      const track = shownColour([seen.page, seen.track]);
+      assert.ok(contrastRatio(track, 'rgb(255, 255, 255)') >= 4.5, `the scroll bar's track ${track} is dark`);
+      assert.ok(contrastRatio(shownColour([track, seen.thumb]), track) >= 1.5, 'its thumb shows on it');
+    }
     assert.deepEqual(h.errors, []);
   });
 });

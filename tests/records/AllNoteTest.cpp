@@ -236,5 +236,84 @@ TEST_F(NotesTest, ALoadMoreNamesTheQuestionItStartedFor) {
     EXPECT_EQ(notes->noteArrayForTesting().size(), 7u);
 }
 
+// On the pad the first page of question 11 (ten items, four of them notes) does not fill the
+// list: the footer shows under it and a pull brings the second page, the user's own notes in it.
+TEST_F(PadNotesTest, AFirstPageShorterThanTheListTakesAPullForTheNext) {
+    auto notes = openNotes(11);
+    auto table = notes->myTabelViewForTesting();
+    ASSERT_EQ(listed(notes->noteArrayForTesting()), (std::vector<std::int64_t>{608, 607, 601, 610}));
+    ASSERT_LT(table->contentSize().height, table->frame().height()) << "the first page fits the pad's list";
+    auto footer = notes->loadMoreFooterViewForTesting();
+    EXPECT_TRUE(ui::testing::isVisible(*footer)) << "the footer under the fourth note";
+    EXPECT_EQ(footer->statusLabel()->text(), "上拉即可加载更多...");
+
+    // A short pull, or one down from the top, asks for nothing.
+    ui::testing::drag(*table, {0, 40});
+    ui::testing::drag(*table, {0, -120});
+    EXPECT_TRUE(requestsDone());
+    EXPECT_TRUE(requestsTo("/GetAllNoteByAID/quenlowcore/11/2").empty());
+
+    pullUp(*table);
+    waitForRequests("/GetAllNoteByAID/quenlowcore/11/2", 1, pageIn(notes));
+    EXPECT_EQ(listed(notes->noteArrayForTesting()), (std::vector<std::int64_t>{608, 607, 601, 610, 609, 612, 613}));
+    EXPECT_EQ(notes->noteArrayForTesting()[5].userName, "我");
+    EXPECT_TRUE(ui::testing::findByText("第二条自己的笔记：先找先行词。", table.get()));
+    EXPECT_EQ(notes->nextPageForTesting(), 2);
+}
+
+// A short list shows its footer while the server may have more: until a pull brings nothing new
+// (also from a server that sends the same full page for every page) or a page shorter than the
+// first. A failed transfer leaves the footer for another try.
+TEST_F(PadNotesTest, AShortListKeepsItsFooterUntilThePagesEnd) {
+    struct Case {
+        const char* name;
+        int aid;
+        const char* raw;  // the reply to the pull, or nullptr for the server's own
+        std::vector<std::int64_t> after;
+    };
+    const Case cases[] = {
+        {.name = "one note, and no second page", .aid = 4, .raw = nullptr, .after = {620}},
+        {.name = "the same page again", .aid = 11, .raw = "again", .after = {608, 607, 601, 610}},
+        {.name = "a reply of another shape", .aid = 11, .raw = R"({"Body":{"ID":7001}})", .after = {608, 607, 601, 610}},
+        {.name = "a second page shorter than the first, with a new note",
+         .aid = 11,
+         .raw = R"({"Body":[{"ID":7001,"AllTestID":11,"UID":1002,"UserName":"阿诚","UserNoteContent":"新的一条"}]})",
+         .after = {608, 607, 601, 610, 7001}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->clearRecords();
+        auto notes = openNotes(c.aid);
+        auto table = notes->myTabelViewForTesting();
+        ASSERT_LT(table->contentSize().height, table->frame().height());
+        ASSERT_TRUE(ui::testing::isVisible(*notes->loadMoreFooterViewForTesting()));
+        const std::string pagePath = "/GetAllNoteByAID/quenlowcore/" + std::to_string(c.aid) + "/2";
+
+        // A failed transfer first: the footer stays for another pull.
+        server->setReplyFault("exam/GetAllNoteByAID", refserver::ReplyFault::NoReply, 1);
+        pullUp(*table);
+        waitForRequests(pagePath, 1, pageIn(notes));
+        EXPECT_EQ(toast(), os::Bundle::localizedString("requestFaile"));
+        EXPECT_TRUE(ui::testing::isVisible(*notes->loadMoreFooterViewForTesting()));
+
+        if (c.raw) {
+            std::string raw = c.raw;
+            if (raw == "again") raw = std::make_shared<AbstractService>()->doGetSynchronousRequest(
+                                             ServerApi::apiUrl("1.0/json/exam/GetAllNoteByAID/quenlowcore/11/1")).toJson();
+            server->setRawReply("exam/GetAllNoteByAID", raw);
+        }
+        pullUp(*table);
+        waitForRequests(pagePath, 2, pageIn(notes));
+        EXPECT_EQ(listed(notes->noteArrayForTesting()), c.after);
+        EXPECT_FALSE(ui::testing::isVisible(*notes->loadMoreFooterViewForTesting())) << "nothing more to load";
+        EXPECT_FALSE(table->isScrollEnabled());
+        EXPECT_THROW(pullUp(*table), ui::testing::Failure);
+        EXPECT_EQ(requestsTo(pagePath).size(), 2u);
+        ui::testing::tapBack();
+        ui::testing::settle();
+        ui::testing::wait(1.1);  // the toast's time
+    }
+}
+
 }  // namespace
 }  // namespace notestest

@@ -103,4 +103,25 @@ TEST_F(LoadMoreFooterTest, AReleaseWithoutAScrollEventFirstStillFetches) {
     EXPECT_EQ(list->footer->state(), LoadMoreFooterView::kLoading);
 }
 
+// A list shorter than its view ends at the view's top: at rest it is not past its end, a pull down
+// from the top is no pull up, and a pull up counts from where it rests.
+TEST_F(LoadMoreFooterTest, AShortListIsPulledFromWhereItRests) {
+    list->sv->setContentSize({320, 150});
+    list->sv->alwaysBounceVertical = true;  // as a table does
+    const struct {
+        const char* name;
+        double dy;  // the drag, up the list when positive
+        int triggers;
+    } drags[] = {{"a pull down from the top", -100, 0}, {"a short pull up", 40, 0}, {"up by 61", 61, 1}};
+    for (const auto& d : drags) {
+        SCOPED_TRACE(d.name);
+        ASSERT_TRUE(list->sv->beginDrag());
+        list->sv->moveBy({0, d.dy});
+        EXPECT_EQ(LoadMoreFooterView::overshoot(*list->sv), d.dy);
+        list->sv->endDrag();
+        EXPECT_EQ(list->triggers, d.triggers);
+        list->sv->setContentOffset({0, 0});
+    }
+}
+
 }  // namespace

@@ -204,5 +204,23 @@ TEST_F(MainNoteTest, AQuestionThatCannotBeBuiltSaysSo) {
     EXPECT_EQ(nav->topViewController(), vc);
 }
 
+using PadMainNoteTest = OnThePad<MainNoteTest>;
+
+// On the pad a first page of a few short notes does not fill the list: its footer shows and a
+// pull brings the next page.
+TEST_F(PadMainNoteTest, AFirstPageShorterThanTheListTakesAPullForTheNext) {
+    for (int aid : {1, 2, 4, 5, 6, 7}) addAs("13912345678", "Study2014", aid, "平板上的笔记" + std::to_string(aid));
+    auto vc = openMyNotes();
+    auto table = vc->myTableViewForTesting();
+    ASSERT_EQ(vc->noteArrayForTesting().size(), 7u) << "six new notes and 608; the replies make no rows";
+    ASSERT_LT(table->contentSize().height, table->frame().height()) << "the first page fits the pad's list";
+    EXPECT_TRUE(ui::testing::isVisible(*table->tableFooterView()));
+    pullUp(*table);
+    waitForRequests("/GetMyNotes/quenlowcore/2", 1, pageIn(vc));
+    ASSERT_EQ(vc->noteArrayForTesting().size(), 8u);
+    EXPECT_EQ(vc->noteArrayForTesting().back().NID, 504);
+    EXPECT_TRUE(ui::testing::findByText("<b>advice</b> 名词，advise 动词。", table.get()));
+}
+
 }  // namespace
 }  // namespace notestest

@@ -2,10 +2,13 @@
 // A test world for the notes screens: the answering screen's world (the reference server on
 // loopback, a signed-in user, the subject's "appInfo"), the sample bank installed, and the notes
 // screens registered; helpers to open a question's notes, read the rows and pull the list up.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "records/notes/AllNoteViewController.h"
 #include "records/notes/MyNoteViewController.h"
@@ -64,9 +67,10 @@ protected:
     static std::function<bool()> pageIn(const std::shared_ptr<AllNoteViewController>& notes) {
         return [notes] { return !notes->isNextPageForTesting(); };
     }
-    // Pulls the list up `over` points past its end and lets go.
+    // Pulls the list up `over` points past its end and lets go (a list shorter than the table
+    // ends at the table's top).
     static void pullUp(ui::TableView& table, double over = 70) {
-        double end = table.contentSize().height - table.frame().height();
+        double end = std::max(0.0, table.contentSize().height - table.frame().height());
         ui::testing::drag(table, {0, end + over - table.contentOffset().y});
     }
     // Another user adds a note on a question (signs in as them; sign the user in again after).
@@ -77,5 +81,21 @@ protected:
         ASSERT_TRUE(reply["Body"].boolValue()) << reply.toJson();
     }
 };
+
+// A notes fixture on the pad's screen, where a first page of notes may not fill the list.
+template <class Fixture>
+class OnThePad : public Fixture {
+protected:
+    void SetUp() override {
+        this->env.useScreen(ui::Screen::kPadSize);
+        Fixture::SetUp();
+        ui::Application::sharedApplication().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);
+    }
+    void TearDown() override {
+        ui::Application::sharedApplication().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
+        Fixture::TearDown();
+    }
+};
+using PadNotesTest = OnThePad<NotesTest>;
 
 }  // namespace notestest

@@ -342,6 +342,46 @@ TEST_F(ListsTest, ToastHidesAfterItsDelayAndAReplacedOneGoesAtOnce) {
     EXPECT_NO_THROW(t::tap(*button));
 }
 
+// While the keyboard is up for a field, the busy overlay's box and a toast's lie whole between the
+// status bar and the keyboard, as alerts do; with the keyboard down they stand where they would.
+TEST_F(ListsTest, AnOverlayShownWhileTheKeyboardIsUpLiesWhollyAboveIt) {
+    auto field = std::make_shared<ui::TextField>(ui::Rect{20, 100, 280, 36});
+    screen->view()->addSubview(field);
+    struct Case {
+        const char* name;
+        bool onWindow;  // else on the screen's view
+        ui::HUD::Look look;
+    };
+    const Case cases[] = {
+        {"the busy overlay on the window", true, {.labelText = "正在加载，请稍候..."}},
+        {"the busy overlay on the screen", false, {.labelText = "正在加载，请稍候..."}},
+        {"a spinner alone", true, {}},
+        {"a toast below the middle", true, {.mode = ui::HUD::Mode::Text, .labelText = "已注销", .yOffset = 150}},
+    };
+    auto boxInWindow = [](const ui::HUD& hud) { return hud.convertRectToView(hud.boxFrame(), nullptr); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::View& host = c.onWindow ? env.window() : *screen->view();
+        auto hud = ui::HUD::showHUDAddedTo(host, false);
+        hud->setLook(c.look);
+        const ui::Rect down = boxInWindow(*hud);
+        const ui::Rect hostInWindow = host.convertRectToView(host.bounds(), nullptr);
+        EXPECT_NEAR(down.midY(), hostInWindow.midY() + c.look.yOffset, 1) << "where it stands without the keyboard";
+
+        field->becomeFirstResponder();
+        ASSERT_TRUE(ui::Keyboard::isVisible());
+        const ui::Rect up = boxInWindow(*hud);
+        EXPECT_GE(up.y(), ui::Screen::kStatusBarHeight);
+        EXPECT_LE(up.maxY(), ui::Keyboard::frame().y());
+        EXPECT_EQ(up.size, down.size);
+
+        field->resignFirstResponder();
+        EXPECT_EQ(boxInWindow(*hud), down);
+        hud->hide(false);
+        hud->removeFromSuperview();
+    }
+}
+
 TEST_F(ListsTest, WebLoadsFinishOnceAndReplacedLoadsNeverReport) {
     auto engine = std::make_shared<ui::ScriptedWebEngine>();
     engine->answer = [](ui::WebView&, const std::string& s) {
