@@ -155,27 +155,37 @@ async function timedStart(tab, start, paths) {
   }
 }
 
-// Rounds of app and floor, alternating which goes first; the first app start (not counted) gives
-// the floor its copy of the first screen. home(): the app home of a start (null: a new one).
+// Rounds of app and floor, alternating which goes first; app starts before them (not counted)
+// give the floor its copy of the first screen: the first tree two of them drew alike (under load a
+// start may draw a first tree that is not the usual one). home(): the app home of a start (null:
+// a new one).
 async function startRounds(browser, server, home, rounds) {
   const tab = await browser.context.newPage();
   await tab.addInitScript(watchFirstScreen);
   const startApp = () => h.startApp('qbank', h.serverArgs(server), { home: home() });
   const folder = h.tempDir('qbank-bench-floor-');
   try {
-    const app = await startApp();
+    const copies = [];
     let copy;
-    try {
-      await tab.goto(app.url);
-      copy = await staticCopy(tab);
-      for (const p of copy.files) {
-        mkdirSync(path.join(folder, path.dirname(p)), { recursive: true });
-        writeFileSync(path.join(folder, p), await (await tab.request.get(app.origin + p)).body());
+    for (let i = 0; i < 5 && !copy; i++) {
+      const app = await startApp();
+      try {
+        await tab.goto(app.url);
+        const c = await staticCopy(tab);
+        c.bytes = [];
+        for (const p of c.files) c.bytes.push([p, await (await tab.request.get(app.origin + p)).body()]);
+        copy = copies.find((other) => other.views === c.views);
+        copies.push(c);
+      } finally {
+        await app.stop();
       }
-      writeFileSync(path.join(folder, 'index.html'), copy.html);
-    } finally {
-      await app.stop();
     }
+    if (!copy) throw new Error(`no two starts drew the same first tree (${copies.map((c) => c.views).join(', ')} views)`);
+    for (const [p, bytes] of copy.bytes) {
+      mkdirSync(path.join(folder, path.dirname(p)), { recursive: true });
+      writeFileSync(path.join(folder, p), bytes);
+    }
+    writeFileSync(path.join(folder, 'index.html'), copy.html);
     const ours = [], floor = [];
     let setAside = 0;
     for (let i = 0; i < rounds; i++) {
@@ -236,10 +246,15 @@ function install() {
     card: () => shown(document.querySelector('.k-Button[data-title="1"]')) && still(),
     result: () => shown(document.querySelector('[data-identifier="testResult"]')) && still(),
   };
-  // Whether an element is drawn (a document always is); its own content is out of sight in
-  // a hidden view, in the web views kept off screen and in the page's hidden elements.
-  const drawn = (el) => !el || el.nodeType === Node.DOCUMENT_NODE ||
-    (el.isConnected && el.getClientRects().length > 0 && !el.closest('.hidden, #kept'));
+  // Whether an element (or a document) is drawn: not in a hidden view, in the web views kept off
+  // screen or in the page's hidden elements, nor in a frame that is.
+  const drawn = (el) => {
+    if (!el) return true;
+    const doc = el.nodeType === Node.DOCUMENT_NODE ? el : el.ownerDocument;
+    const frame = doc.defaultView && doc.defaultView.frameElement;
+    if (frame && !drawn(frame)) return false;
+    return el === doc || (el.isConnected && el.getClientRects().length > 0 && !el.closest('.hidden, #kept'));
+  };
   const scratch = document.createElement('div');
   const visibleStyle = (text) => {
     scratch.style.cssText = text || '';
