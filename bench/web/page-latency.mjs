@@ -3,9 +3,11 @@
 // opened at the printed address) until the page shows the first screen with every picture and
 // font it names, for a later start (a home that kept its subject) and for the first start in a new
 // home, beside the floor of the same run: the same first screen's markup and styles as one static
-// HTML file (with the same font files and pictures) served by a bare loopback server with caching
+// HTML file (with the same font faces and pictures) served by a bare loopback server with caching
 // off (bench_page_floor), timed from starting that server, in the same browser; sides alternate.
-// Then, for each action, the time from the finger's release to the first change on screen and to
+// A round in which either side drew a first tree of another size is set aside (a line says so;
+// the figures count them). Then, for each action, the time from the finger's release to the first
+// change on screen the app made (the page's own marks left out) and to
 // the screen standing still in its new state (median and spread over the runs), beside the floor
 // of the same run: the page's round trip for a tap that shows one view (the answering screen's
 // options panel), the least a tap can cost. Run by hand on a release build, not as a test:
@@ -43,6 +45,15 @@ const now = () => performance.timeOrigin + performance.now();
 // and a copy of the first tree's markup as drawn, before a later tree changes it.
 function watchFirstScreen() {
   if (window !== window.top) return;
+  // The page's font faces as it makes them (family and source), for the floor's copy.
+  const Face = window.FontFace;
+  const faces = (window.__fontFaces = []);
+  window.FontFace = class extends Face {
+    constructor(family, source, descriptors) {
+      super(family, source, descriptors);
+      faces.push({ family, source });
+    }
+  };
   const log = (window.__frames = []);
   const frame = (t) => {
     log.push([performance.timeOrigin + t, document.body?.dataset.ready === '1', document.fonts.status === 'loaded']);
@@ -72,9 +83,10 @@ async function firstScreenDrawn(page, paths) {
 }
 
 // The first tree as one static file, once the page has drawn it whole: its markup as drawn, the
-// page's style sheet, a font face for each font file the page loaded for it (named as text.js
-// names its faces), and the pictures and font files it names that the browser fetched (a hidden
-// view's picture never is).
+// page's style sheet, the font faces the page made for it (each family with the page's own
+// sources: a face installed on the machine comes from there in both), the font files those
+// sources name, and the pictures it names that the browser fetched (a hidden view's picture never
+// is). paths: what the first screen waits for (the pictures and the font files fetched).
 async function staticCopy(page) {
   await page.waitForFunction(() => window.__firstTree && document.fonts.status === 'loaded');
   await h.settled(page);
@@ -93,21 +105,23 @@ async function staticCopy(page) {
   return page.evaluate(async () => {
     const { copy, families } = window.__firstTree;
     const fetched = new Set(performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname));
-    const fonts = [...fetched].filter((p) => p.startsWith('/fonts/'))
-      .map((p) => ({ path: p, family: 'qb-' + decodeURIComponent(p.slice(7)).replace(/[^A-Za-z0-9]/g, '-') }))
-      .filter((f) => families.some((name) => name.replace(/"/g, '') === f.family));
+    const faces = window.__fontFaces.filter((f) => typeof f.source === 'string' &&
+      families.some((name) => name.replace(/"/g, '') === f.family));
+    const fontFiles = faces.flatMap((f) => [...f.source.matchAll(/url\(["']?([^"')]+)/g)].map((m) => new URL(m[1], location.href).pathname));
     const pictures = new Set();
     for (const el of copy.querySelectorAll('[style*="url("]')) {
       for (const m of el.getAttribute('style').matchAll(/url\(["']?([^"')]+)/g)) pictures.add(new URL(m[1], location.href).pathname);
     }
     for (const el of copy.querySelectorAll('script, link[rel="stylesheet"], link[rel="modulepreload"], iframe')) el.remove();
     const style = document.createElement('style');
-    style.textContent = fonts.map((f) => `@font-face { font-family: "${f.family}"; src: url(${f.path}); }\n`).join('') +
+    style.textContent = faces.map((f) => `@font-face { font-family: "${f.family}"; src: ${f.source}; }\n`).join('') +
       await (await fetch('/app/device.css')).text();
     copy.querySelector('head').append(style);
+    const shown = [...pictures].filter((p) => fetched.has(p));
     return {
       html: '<!DOCTYPE html>\n' + copy.outerHTML,
-      paths: [...pictures].filter((p) => fetched.has(p)).concat(fonts.map((f) => f.path)),
+      files: shown.concat(fontFiles),
+      paths: shown.concat(fontFiles.filter((p) => fetched.has(p))),
       views: copy.querySelectorAll('[data-id]').length,
     };
   });
@@ -141,41 +155,60 @@ async function timedStart(tab, start, paths) {
   }
 }
 
-// Rounds of app and floor, alternating which goes first; the first app start (not counted) gives
-// the floor its copy of the first screen. home(): the app home of a start (null: a new one).
+// Rounds of app and floor, alternating which goes first; app starts before them (not counted)
+// give the floor its copy of the first screen: the first tree two of them drew alike (under load a
+// start may draw a first tree that is not the usual one). home(): the app home of a start (null:
+// a new one).
 async function startRounds(browser, server, home, rounds) {
   const tab = await browser.context.newPage();
   await tab.addInitScript(watchFirstScreen);
   const startApp = () => h.startApp('qbank', h.serverArgs(server), { home: home() });
   const folder = h.tempDir('qbank-bench-floor-');
   try {
-    const app = await startApp();
+    const copies = [];
     let copy;
-    try {
-      await tab.goto(app.url);
-      copy = await staticCopy(tab);
-      for (const p of copy.paths) {
-        mkdirSync(path.join(folder, path.dirname(p)), { recursive: true });
-        writeFileSync(path.join(folder, p), await (await tab.request.get(app.origin + p)).body());
+    for (let i = 0; i < 5 && !copy; i++) {
+      const app = await startApp();
+      try {
+        await tab.goto(app.url);
+        const c = await staticCopy(tab);
+        c.bytes = [];
+        for (const p of c.files) c.bytes.push([p, await (await tab.request.get(app.origin + p)).body()]);
+        copy = copies.find((other) => other.views === c.views);
+        copies.push(c);
+      } finally {
+        await app.stop();
       }
-      writeFileSync(path.join(folder, 'index.html'), copy.html);
-    } finally {
-      await app.stop();
     }
+    if (!copy) throw new Error(`no two starts drew the same first tree (${copies.map((c) => c.views).join(', ')} views)`);
+    for (const [p, bytes] of copy.bytes) {
+      mkdirSync(path.join(folder, path.dirname(p)), { recursive: true });
+      writeFileSync(path.join(folder, p), bytes);
+    }
+    writeFileSync(path.join(folder, 'index.html'), copy.html);
     const ours = [], floor = [];
+    let setAside = 0;
     for (let i = 0; i < rounds; i++) {
       const sides = [['ours', startApp], ['floor', () => startFloor(folder)]];
       if (i % 2) sides.reverse();
+      const round = {}, differs = [];
       for (const [name, start] of sides) {
-        const ms = await timedStart(tab, start, copy.paths);
-        // Both drew the same first tree (the floor's is its whole file).
+        round[name] = await timedStart(tab, start, copy.paths);
+        // Both drew the same first tree (the floor's is its whole file); a round where one did
+        // not compares unequal work and is set aside.
         const views = await tab.evaluate((whole) => (whole ? document : window.__firstTree.copy).querySelectorAll('[data-id]').length,
           name === 'floor');
-        if (views !== copy.views) throw new Error(`${name}: a first tree of ${views} views, not ${copy.views}`);
-        (name === 'ours' ? ours : floor).push(ms);
+        if (views !== copy.views) differs.push(`${name}: a first tree of ${views} views, not ${copy.views}`);
       }
+      if (differs.length) {
+        setAside++;
+        console.log(`start round ${i + 1} set aside (${differs.join('; ')})`);
+        continue;
+      }
+      ours.push(round.ours);
+      floor.push(round.floor);
     }
-    return { ours, floor, files: copy.paths.length };
+    return { ours, floor, setAside, fetched: copy.paths.length };
   } finally {
     await tab.close();
     rmSync(folder, { recursive: true, force: true });
@@ -213,6 +246,30 @@ function install() {
     card: () => shown(document.querySelector('.k-Button[data-title="1"]')) && still(),
     result: () => shown(document.querySelector('[data-identifier="testResult"]')) && still(),
   };
+  // Whether an element (or a document) is drawn: not in a hidden view, in the web views kept off
+  // screen or in the page's hidden elements, nor in a frame that is.
+  const drawn = (el) => {
+    if (!el) return true;
+    const doc = el.nodeType === Node.DOCUMENT_NODE ? el : el.ownerDocument;
+    const frame = doc.defaultView && doc.defaultView.frameElement;
+    if (frame && !drawn(frame)) return false;
+    return el === doc || (el.isConnected && el.getClientRects().length > 0 && !el.closest('.hidden, #kept'));
+  };
+  const scratch = document.createElement('div');
+  const visibleStyle = (text) => {
+    scratch.style.cssText = text || '';
+    scratch.style.removeProperty('user-select');
+    return scratch.style.cssText;
+  };
+  const seen = (r) => {
+    if (r.type === 'childList') return drawn(r.target);
+    if (r.type === 'characterData') return r.oldValue !== r.target.data && drawn(r.target.parentElement);
+    if (r.attributeName.startsWith('data-')) return false;
+    const value = r.target.getAttribute(r.attributeName);
+    if (r.attributeName === 'style' ? visibleStyle(value) === visibleStyle(r.oldValue) : value === r.oldValue) return false;
+    // An element that has just been hidden is seen going: its parent is drawn.
+    return drawn(r.target) || drawn(r.target.parentElement);
+  };
   window.__bench = {
     arm(name, arg) {
       const b = { t0: null, first: null, settled: null, done: false };
@@ -221,16 +278,20 @@ function install() {
       const release = () => { if (b.t0 === null) b.t0 = now(); };
       const windows = [window, ...frames().map((f) => f.contentWindow)];
       for (const w of windows) w.addEventListener('pointerup', release, { capture: true, once: true });
-      // The first change after the release, once the frame that shows it is under way.
+      // The first change after the release to what the user sees, once the frame that shows it is
+      // under way. The page's own marks are left out: its data- attributes (the input sent, the
+      // input applied, the texts and titles tests read; no style rule reads them), a value set
+      // again unchanged, the text selection a drag turns off and on, and anything out of sight.
       const observers = [];
-      const changed = () => {
-        if (b.t0 === null || b.first !== null) return;
+      const changed = (records) => {
+        if (b.t0 === null || b.first !== null || !records.some(seen)) return;
         b.first = -1;
         requestAnimationFrame(() => { b.first = now(); });
       };
       const watch = (doc) => {
         const o = new MutationObserver(changed);
-        o.observe(doc, { subtree: true, childList: true, attributes: true, characterData: true });
+        o.observe(doc, { subtree: true, childList: true, attributes: true, characterData: true,
+          attributeOldValue: true, characterDataOldValue: true });
         observers.push(o);
       };
       watch(document);
@@ -440,10 +501,16 @@ console.log('start                              ours (spread)            floor (
 const startTargets = { 'a later start': 1.5, 'the first start in a new home': 2 };
 for (const [name, r] of Object.entries(starts)) {
   if (!r || !r.ours) continue;
+  const aside = `${r.setAside} of ${r.ours.length + r.setAside} rounds set aside`;
+  if (!r.ours.length) {
+    console.log(`${name.padEnd(34)} no figure: ${aside}`);
+    continue;
+  }
   const ratios = r.ours.map((v, i) => v / r.floor[i]);
   const q = median(ratios), t = startTargets[name];
   console.log(`${name.padEnd(34)} ${ms(median(r.ours))} (${spread(r.ours).padEnd(9)})  ${ms(median(r.floor))} (${spread(r.floor).padEnd(9)})  ` +
-    `${q.toFixed(2)} (${Math.min(...ratios).toFixed(2)}–${Math.max(...ratios).toFixed(2)})  ≤ ${t} × floor: ${q <= t ? 'met' : 'missed'} (${r.files} pictures and fonts)`);
+    `${q.toFixed(2)} (${Math.min(...ratios).toFixed(2)}–${Math.max(...ratios).toFixed(2)})  ≤ ${t} × floor: ${q <= t ? 'met' : 'missed'} ` +
+    `(${r.fetched} pictures and font files fetched; ${aside})`);
 }
 console.log(`page latency, ${runs} runs each, ${cpus().length} cores, load average ${l1.toFixed(2)} ${l5.toFixed(2)} ${l15.toFixed(2)}`);
 console.log('action                            first change (spread)  ÷ floor   settled (spread)  ÷ floor   targets');

@@ -39,6 +39,10 @@ public:
         int faceIndex = 0;
         bool syntheticBold = false;
         std::string family;  // the face's own family name, for the renderer's @font-face
+        // The name a browser on this machine finds this very face by among the installed fonts
+        // (the same tables as the file measured), for the page's local(); empty where the page
+        // must load the served file.
+        std::string localName;
     };
     FileInfo fileInfo() const;
     // A font file's bytes, read once and shared by the text layout and the renderer that serves

@@ -87,6 +87,7 @@ os::Value describeFont(const Font& f) {
                                   {"syntheticBold", info.syntheticBold},
                                   {"lineHeight", f.lineHeight()},
                                   {"ascender", f.ascender()}});
+    if (!info.localName.empty()) out.set("local", info.localName);
     std::lock_guard lock(mutex);
     if (version == now && described.size() < 256) described.emplace(std::move(key), out);
     return out;

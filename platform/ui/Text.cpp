@@ -22,6 +22,7 @@
 #include "platform/os/SharedLibrary.h"
 #include "platform/os/StartGate.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/FontTables.h"
 #include "platform/ui/StartMeasures.h"
 #include "platform/ui/TextLayout.h"
 
@@ -123,6 +124,44 @@ std::shared_ptr<const Located> locate(const FontFile& f) {
     found.emplace(inBundle, path);
     current[&f] = located;
     return located;
+}
+
+// The name of an installed face, when it is the face the app measures with: the file at the
+// system's path (where the machine's font configuration finds it) has the same tables as the file
+// the app reads (the bundle's copy, or that same file). Empty otherwise, and for a name a page
+// could not quote as it stands. Read again only when either file changes.
+std::string installedName(const FontFile& f, const fs::path& measured) {
+    static std::mutex mutex;
+    struct Known {
+        std::optional<FileIdentity> measured, installed;
+        std::string name;
+    };
+    static std::map<std::pair<std::string, const FontFile*>, Known> known;
+    Known now{FileIdentity::of(measured), FileIdentity::of(f.systemPath), {}};
+    if (!now.measured || !now.installed) return {};
+    const auto key = std::make_pair(measured.string(), &f);
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = known.find(key); it != known.end() && it->second.measured == now.measured &&
+                                       it->second.installed == now.installed)
+            return it->second.name;
+    }
+    auto bytes = Font::fileBytes(measured);
+    auto installed = Font::fileBytes(f.systemPath);
+    auto ours = bytes ? fontTables(*bytes, f.faceIndex) : std::nullopt;
+    auto theirs = installed ? fontTables(*installed, f.faceIndex) : std::nullopt;
+    if (ours && theirs && ours->sameFaceAs(*theirs)) {
+        // The PostScript name is one face's alone (a full name may be shared with a collection's
+        // other faces).
+        now.name = !theirs->postscriptName.empty() ? theirs->postscriptName : theirs->fullName;
+        const bool plain = now.name.size() <= 63 && std::all_of(now.name.begin(), now.name.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '-' || c == '_' || c == '.';
+        });
+        if (!plain) now.name.clear();
+    }
+    std::lock_guard lock(mutex);
+    known[key] = now;
+    return now.name;
 }
 
 bool lowerContains(std::string s, const char* what) {
@@ -495,7 +534,9 @@ std::optional<std::string_view> Font::fileBytes(const fs::path& path) {
 
 Font::FileInfo Font::fileInfo() const {
     const FontFile& f = isPhonetic() ? (bold_ ? kIpaBold : kIpa) : kCjk;
-    return {locate(f)->path, f.faceIndex, bold_ && !isPhonetic(), f.family};
+    auto path = locate(f)->path;
+    auto local = installedName(f, path);
+    return {std::move(path), f.faceIndex, bold_ && !isPhonetic(), f.family, std::move(local)};
 }
 
 double Font::lineHeight() const {

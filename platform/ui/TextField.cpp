@@ -1,5 +1,7 @@
 #include "platform/ui/TextField.h"
 
+#include "platform/ui/Label.h"
+
 namespace ui {
 
 void TextField::setText(std::string text) {
@@ -94,10 +96,7 @@ void TextField::describe(os::Value& out) const {
         out.set("text", dots);
     }
     out.set("placeholder", placeholder_);
-    out.set("font", os::Value::object({{"name", font_.name()},
-                                       {"size", font_.size()},
-                                       {"bold", font_.bold()},
-                                       {"file", font_.fileInfo().path.filename().string()}}));
+    out.set("font", describeFont(font_));
     out.set("textColor", describeColor(textColor_));
     out.set("alignment", static_cast<int>(alignment_));
     out.set("borderStyle", static_cast<int>(border_));

@@ -64,7 +64,8 @@ void Assets::addFont(const ui::Font& font) {
     auto info = font.fileInfo();
     if (info.path.empty()) return;
     std::lock_guard lock(mutex_);
-    fonts_.emplace(info.path.filename().string(), FontRef{info.path, info.faceIndex});
+    // The file measured with now (a new resource folder may hold another copy of it).
+    fonts_.insert_or_assign(info.path.filename().string(), FontRef{info.path, info.faceIndex});
 }
 
 void Assets::endTree() {

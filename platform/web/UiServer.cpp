@@ -582,12 +582,15 @@ void UiServer::Impl::serveGet(const httplib::Request& req, httplib::Response& re
         res.set_header("Content-Security-Policy", kPagePolicy);
         serveFile(pageDir, "device.html", res);
         // The font every screen's text is drawn in comes with the page's scripts instead of after
-        // the first tree.
+        // the first tree, unless the machine has that very face installed: the page takes it from
+        // there, and a preload would fetch the whole file all the same.
         if (res.status < 400) {
             const ui::Font text = ui::Font::systemFontOfSize(17);
             assets.addFont(text);
-            res.set_header("Link", "</fonts/" + percentEncodeSegment(text.fileInfo().path.filename().string()) +
-                                       ">; rel=preload; as=font; crossorigin");
+            const auto file = text.fileInfo();
+            if (file.localName.empty())
+                res.set_header("Link", "</fonts/" + percentEncodeSegment(file.path.filename().string()) +
+                                           ">; rel=preload; as=font; crossorigin");
         }
         return;
     }

@@ -230,6 +230,47 @@ describe('the demo in the browser', () => {
     }
   });
 
+  test('the page takes the installed face the app measured with, fetching no font file', async () => {
+    // A browser and an app of their own: nothing fetched before the start counted here.
+    const other = await startApp('qbank-demo');
+    const fresh = await launchChromium();
+    try {
+      const tab = await fresh.context.newPage();
+      const fetched = [];
+      tab.on('request', (r) => fetched.push(new URL(r.url()).pathname));
+      await tab.goto(other.url);
+      await tab.waitForSelector('body[data-ready="1"]');
+      await settled(tab);
+      await tab.evaluate(() => document.fonts.ready);
+      assert.deepEqual(fetched.filter((p) => p.startsWith('/fonts/')), [], 'a font file fetched at the start');
+      const drawn = await tab.evaluate(async () => {
+        const faces = [...document.fonts].map((f) => `${f.family} ${f.status}`);
+        // Every line drawn, measured in the page's face and in the served file the app measured
+        // with (loaded now, after the start): the same face lays them out alike.
+        const served = new FontFace('served-copy', 'url(/fonts/wqy-microhei.ttc)');
+        await served.load();
+        document.fonts.add(served);
+        const ctx = document.createElement('canvas').getContext('2d');
+        const width = (family, el) => {
+          ctx.font = `${getComputedStyle(el).fontSize} ${family}`;
+          return ctx.measureText(el.textContent).width;
+        };
+        const lines = [...document.querySelectorAll('.line')].filter((el) => el.textContent.trim());
+        return {
+          faces,
+          lines: lines.map((el) => ({ text: el.textContent, page: width(getComputedStyle(el).fontFamily, el), served: width('"served-copy"', el) })),
+        };
+      });
+      assert.ok(drawn.faces.length > 0 && drawn.faces.every((f) => f.endsWith(' loaded')), drawn.faces.join(', '));
+      assert.ok(drawn.lines.length > 3, JSON.stringify(drawn.lines));
+      for (const l of drawn.lines) assert.ok(Math.abs(l.page - l.served) < 0.01, JSON.stringify(l));
+      await screenshot(tab, 'demo-installed-font');
+    } finally {
+      await fresh.close();
+      await other.stop();
+    }
+  });
+
   test('when the app stops, the page says so in Chinese', async () => {
     const said = page.evaluate(() => new Promise((resolve) => {
       const notices = [];

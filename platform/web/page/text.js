@@ -6,13 +6,19 @@ import { page } from './state.js';
 
 const fonts = new Map();
 
-function fontFamily(file) {
+// A font file's face: where the app says this machine has that very face installed ("local",
+// its name there), the browser takes it from there, as the served copy of a file on a new port
+// each start is never in its cache; the served file stays the fallback.
+function fontFamily(f) {
+  const file = f.file;
   if (!file) return 'sans-serif';
   let fam = fonts.get(file);
   if (!fam) {
     fam = 'qb-' + file.replace(/[^A-Za-z0-9]/g, '-');
     fonts.set(file, fam);
-    const face = new FontFace(fam, `url(/fonts/${encodeURIComponent(file)})`);
+    const served = `url(/fonts/${encodeURIComponent(file)})`;
+    const local = typeof f.local === 'string' && /^[A-Za-z0-9 ._-]+$/.test(f.local) ? `local("${f.local}"), ` : '';
+    const face = new FontFace(fam, local + served);
     document.fonts.add(face);
     face.load().catch(() => {});
   }
@@ -21,7 +27,7 @@ function fontFamily(file) {
 
 export function applyFont(el, f) {
   if (!f) return;
-  el.style.fontFamily = fontFamily(f.file);
+  el.style.fontFamily = fontFamily(f);
   el.style.fontSize = f.size + 'px';
   // A real bold face comes as its own file; only a synthesised bold asks the browser for one.
   el.style.fontWeight = (f.syntheticBold || (f.bold && f.syntheticBold === undefined)) ? 'bold' : 'normal';

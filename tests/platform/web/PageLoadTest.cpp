@@ -4,14 +4,22 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <set>
 
+#include "platform/os/AtomicFile.h"
+#include "platform/os/Bundle.h"
 #include "platform/os/Paths.h"
+#include "platform/ui/FontTables.h"
+#include "platform/ui/Label.h"
 #include "platform/web/PagePolicy.h"
 #include "platform/web/PagePreload.h"
 #include "tests/platform/web/PageClient.h"
 
 using namespace webtest;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -54,9 +62,8 @@ std::vector<std::string> staticImports(const std::string& module, const std::str
 }  // namespace
 
 // Before it draws anything the page runs its scripts: all of them are named in the page itself, so
-// the browser asks for them at once instead of one import after another, and the font every screen
-// is drawn in comes with them, before the first tree names it.
-TEST_F(UiServerTest, ThePageNamesItsScriptsAndFontUpFront) {
+// the browser asks for them at once instead of one import after another.
+TEST_F(UiServerTest, ThePageNamesItsScriptsUpFront) {
     // No event stream opens: the app writes no tree.
     httplib::Client c("127.0.0.1", server->port());
     const httplib::Headers asPage{{"Cookie", "qbank_token_" + std::to_string(server->port()) + "=" + server->token()},
@@ -75,15 +82,69 @@ TEST_F(UiServerTest, ThePageNamesItsScriptsAndFontUpFront) {
         for (const auto& imported : staticImports(module, js->body))
             EXPECT_TRUE(announced.count(imported)) << module << " imports " << imported << ", which the page does not name";
     }
+}
 
-    const std::string link = html->get_header_value("Link");
-    ASSERT_EQ(link.rfind("</fonts/", 0), 0u) << link;
-    EXPECT_NE(link.find(">; rel=preload; as=font; crossorigin"), std::string::npos) << link;
-    // Served although no tree has named it yet.
-    auto font = get(link.substr(1, link.find('>') - 1));
-    ASSERT_EQ(font->status, 200);
-    EXPECT_EQ(font->get_header_value("Content-Type"), "font/ttf");
-    EXPECT_GT(font->body.size(), 100000u);
+// The font every screen's text is drawn in: where the machine has that very face installed (the
+// build's bundle holds copies of the installed files), the page takes it from there by the face's
+// own name, and nothing names the file to fetch; a bundle whose font is another version has the
+// page preload the served file, before the first tree names it, and never take the installed one.
+TEST_F(UiServerTest, TheTextFontIsTheMachinesWhereItIsTheSameFace) {
+    const fs::path before = os::Bundle::resourcePath();
+    const fs::path other = fs::temp_directory_path() / ("qbank-page-font-" + std::to_string(::getpid()));
+    fs::remove_all(other);
+    fs::create_directories(other / "fonts");
+    fs::copy(before / "fonts", other / "fonts", fs::copy_options::recursive);
+    const std::string cjk = *os::readWholeFile(other / "fonts" / "wqy-microhei.ttc");
+    std::string changed = cjk;  // the face's advances table of another checksum: another version
+    const auto face = ui::fontTables(cjk, 0);
+    ASSERT_TRUE(face);
+    for (size_t i = 0; i < face->tables.size(); ++i)
+        if (face->tables[i].tag == "hmtx") changed[face->header + 12 + 16 * i + 4] ^= 1;
+    ASSERT_TRUE(os::writeFileAtomically(other / "fonts" / "wqy-microhei.ttc", changed));
+
+    auto label = std::make_shared<ui::Label>(ui::Rect{0, 100, 200, 30});
+    label->setText("题目 title");
+    vc->view()->addSubview(label);
+    struct Case {
+        const char* name;
+        fs::path bundle;
+        const char* local;  // the name the tree gives the page; nullptr: none
+        bool preloaded;
+    };
+    const Case cases[] = {
+        {"the installed face", before, "WenQuanYiMicroHei", false},
+        {"another version in the bundle", other, nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        os::Bundle::setResourcePath(c.bundle);
+        label->setText(std::string("题目 ") + c.name);
+        PageClient page(server->port(), server->token());
+        auto html = page.get("/");
+        ASSERT_EQ(html->status, 200);
+        auto tree = page.next("tree");
+        ASSERT_TRUE(tree);
+        auto* node = findNode((*tree)["root"], label->viewId());
+        ASSERT_TRUE(node);
+        const os::Value& font = (*node)["font"];
+        EXPECT_EQ(font["file"].str(), "wqy-microhei.ttc");
+        EXPECT_EQ(font["local"].isString(), c.local != nullptr);
+        if (c.local) {
+            EXPECT_EQ(font["local"].str(), c.local);
+        }
+
+        const std::string link = html->get_header_value("Link");
+        EXPECT_EQ(link, c.preloaded ? "</fonts/wqy-microhei.ttc>; rel=preload; as=font; crossorigin" : "") << link;
+        // The served file stays the fallback: the face the app measured with.
+        auto served = page.get("/fonts/wqy-microhei.ttc");
+        ASSERT_EQ(served->status, 200);
+        EXPECT_EQ(served->get_header_value("Content-Type"), "font/ttf");
+        auto tables = ui::fontTables(served->body, 0);
+        ASSERT_TRUE(tables);
+        EXPECT_TRUE(tables->sameFaceAs(*ui::fontTables(c.bundle == before ? cjk : changed, 0)));
+    }
+    os::Bundle::setResourcePath(before);
+    fs::remove_all(other);
 }
 
 // A question page: its policy stops the browser's look-ahead at the meta tag, so its answer names

@@ -7,6 +7,7 @@
 
 #include "platform/os/Paths.h"
 #include "platform/os/Value.h"
+#include "platform/ui/FontTables.h"
 #include "platform/web/FontFile.h"
 #include "platform/web/PagePolicy.h"
 #include "platform/web/RequestGate.h"
@@ -270,6 +271,11 @@ TEST(FontFile, AFaceOfTheCollectionBecomesAFontOfItsOwn) {
     std::uint32_t sum = 0;
     for (size_t i = 0; i + 4 <= ttf->size(); i += 4) sum += be32(*ttf, i);
     EXPECT_EQ(sum, 0xB1B0AFBAu);
+    // The same face as the collection's, by its tables and names.
+    auto alone = ui::fontTables(*ttf, 0), inCollection = ui::fontTables(ttc, 0);
+    ASSERT_TRUE(alone && inCollection);
+    EXPECT_TRUE(alone->sameFaceAs(*inCollection));
+    EXPECT_EQ(alone->postscriptName, "WenQuanYiMicroHei");
 
     EXPECT_FALSE(web::fontFaceFromCollection(ttc, 9));
     EXPECT_FALSE(web::fontFaceFromCollection(ttc.substr(0, 40), 0));
