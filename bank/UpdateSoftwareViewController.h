@@ -12,7 +12,9 @@
 // batch is raised for the last package installed; the completion callback (on the worker) hears
 // whether all were installed. A download that fails or stalls (10 s without a byte) says so and
 // offers to try again, resuming; stop keeps complete packages and partial ".temp" files for the
-// next run.
+// next run. A package past the size cap (1 GiB), or one that would leave the home's disk with
+// less than 64 MB free, is refused with its partial file removed (the bank stays as it was);
+// a retry is offered for the disk only.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,6 +68,9 @@ public:
 
     // The seconds without a byte after which a download counts as stalled (10).
     static void setStallTimeoutForTesting(double seconds);
+    // The bytes a download must leave free on the home's disk (64 MB; nothing: back to that).
+    // A full disk cannot be made in a test; asking for more than is free stands in for one.
+    static void setKeepFreeBytesForTesting(std::optional<std::uint64_t> bytes);
 
 private:
     // Download callbacks (main thread); request is the position in downloadRequestArr.
