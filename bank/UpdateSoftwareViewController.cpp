@@ -30,7 +30,6 @@ double gStallTimeout = 10;  // seconds without a byte
 constexpr std::uint64_t kMaxPackageBytes = std::uint64_t{1} << 30;
 // What a download leaves free on the home's disk: the margin the unpacking keeps too.
 const std::uint64_t kKeepFreeBytes = os::ZipLimits{}.keepFree;
-std::uint64_t gKeepFreeBytes = kKeepFreeBytes;
 
 const char* const kFailed = "下载失败，请检查网络连接";
 const char* const kTooLarge = "更新包过大，已拒绝下载";
@@ -190,7 +189,7 @@ void UpdateSoftwareViewController::setDownloadRequests(const os::Value& item) {
     auto request = os::HttpRequest::download(item["packege_url"].stringValue(), path);
     request.setTimeout(gStallTimeout);
     request.setMaxBodyBytes(kMaxPackageBytes);
-    request.setKeepFreeBytes(gKeepFreeBytes);
+    request.setKeepFreeBytes(kKeepFreeBytes);
     request.followRedirects = false;  // a redirect could lead off the update centre
     const size_t index = downloadRequestArr_.size();
     fileProgress_.emplace_back();
@@ -334,10 +333,6 @@ void UpdateSoftwareViewController::startWorker() {
 os::Value UpdateSoftwareViewController::arraySequence(const os::Value& list) { return PackageInstaller::arraySequence(list); }
 
 void UpdateSoftwareViewController::setStallTimeoutForTesting(double seconds) { gStallTimeout = seconds; }
-
-void UpdateSoftwareViewController::setKeepFreeBytesForTesting(std::optional<std::uint64_t> bytes) {
-    gKeepFreeBytes = bytes.value_or(kKeepFreeBytes);
-}
 
 void UpdateSoftwareViewController::runUpdate() {
     // An offline import under way finishes first; its folders are deleted at the end of this run.

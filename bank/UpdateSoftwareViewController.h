@@ -68,9 +68,6 @@ public:
 
     // The seconds without a byte after which a download counts as stalled (10).
     static void setStallTimeoutForTesting(double seconds);
-    // The bytes a download must leave free on the home's disk (64 MB; nothing: back to that).
-    // A full disk cannot be made in a test; asking for more than is free stands in for one.
-    static void setKeepFreeBytesForTesting(std::optional<std::uint64_t> bytes);
 
 private:
     // Download callbacks (main thread); request is the position in downloadRequestArr.

@@ -100,6 +100,21 @@ private:
     Clock::time_point first_;
 };
 
+std::mutex gFreeSpaceMutex;
+std::function<std::uint64_t(const fs::path&)> gFreeSpace;  // tests' stand-in for the disk
+
+// Bytes free for us on the disk of folder; nothing when the disk does not say.
+std::optional<std::uint64_t> freeSpaceOf(const fs::path& folder) {
+    {
+        std::lock_guard lock(gFreeSpaceMutex);
+        if (gFreeSpace) return gFreeSpace(folder);
+    }
+    std::error_code ec;
+    auto space = fs::space(folder, ec);
+    if (ec) return std::nullopt;
+    return space.available;
+}
+
 HttpError errorFor(CURLcode rc, long osErrno) {
     switch (rc) {
         case CURLE_OK: return HttpError::None;
@@ -409,10 +424,9 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
     // Whether the disk keeps req.keepFreeBytes once more bytes are written. A disk whose space
     // cannot be read passes: a full one still fails the write.
     bool roomFor(std::uint64_t more) const {
-        std::error_code ec;
         fs::path dir = fs::path(tempPath).parent_path();
-        auto space = fs::space(dir.empty() ? fs::path(".") : dir, ec);
-        return ec || (space.available >= more && space.available - more >= req.keepFreeBytes);
+        auto available = freeSpaceOf(dir.empty() ? fs::path(".") : dir);
+        return !available || (*available >= more && *available - more >= req.keepFreeBytes);
     }
 
     // The download's whole size (total, 0: not announced) and the bytes still to come against
@@ -949,6 +963,11 @@ HttpReply HttpClient::perform(HttpRequest request) {
 }
 
 double HttpClient::averageBandwidth() const { return impl_->bandwidth->average(); }
+
+void HttpClient::setFreeSpaceForTesting(std::function<std::uint64_t(const std::filesystem::path&)> freeSpace) {
+    std::lock_guard lock(gFreeSpaceMutex);
+    gFreeSpace = std::move(freeSpace);
+}
 
 HttpQueue::HttpQueue(int maxConcurrent, HttpClient& client)
     : client_(client), state_(std::make_shared<detail::QueueState>(maxConcurrent)) {}

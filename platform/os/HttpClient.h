@@ -179,6 +179,10 @@ public:
     // Bytes per second received by this client's requests over the last few seconds.
     double averageBandwidth() const;
 
+    // Tests: the free bytes of a download's folder, in place of its disk's (a full disk cannot be
+    // made in a test). An empty function gives the disk's own answer back.
+    static void setFreeSpaceForTesting(std::function<std::uint64_t(const std::filesystem::path& folder)> freeSpace);
+
 private:
     friend class HttpQueue;
     struct Impl;

@@ -9,6 +9,7 @@
 #include "bank/QBHelperUpdate.h"
 #include "bank/UpdateSoftwareViewController.h"
 #include "home/SettingViewController.h"
+#include "platform/os/HttpClient.h"
 #include "tests/home/HomeFixture.h"
 #include "tests/support/HostileFront.h"
 #include "tests/support/MemoryUse.h"
@@ -74,17 +75,18 @@ private:
 struct Refusal {
     const char* what;
     enum class Package { PassedOn, AnnouncedPastTheCap, Endless } package;
-    std::optional<std::int64_t> keepFreeBeyondFree;  // what must stay free, from what is free now
+    // The home disk's free bytes before the full bank's file (a full disk cannot be made here:
+    // the client's stand-in for the disk); nothing: the real disk's.
+    std::optional<std::uint64_t> diskFree;
     std::string message;
     std::vector<std::string> buttons;
 };
 const Refusal kRefusals[] = {
     {"a package announced past the cap", Refusal::Package::AnnouncedPastTheCap, std::nullopt, kTooLarge, {"确定"}},
-    {"a disk with less free than must stay", Refusal::Package::PassedOn, std::int64_t{1} << 30, kNoSpace,
-     {"停止下载", "重试"}},
+    {"a disk with less free than must stay (64 MB)", Refusal::Package::PassedOn, 32 * kMiB, kNoSpace, {"停止下载", "重试"}},
     // No length: only the disk, looked at while the package comes, stops it.
-    {"the disk running short while a package without end comes", Refusal::Package::Endless, -(std::int64_t{256} << 20),
-     kNoSpace, {"停止下载", "重试"}},
+    {"the disk running short while a package without end comes", Refusal::Package::Endless, (64 + 48) * kMiB, kNoSpace,
+     {"停止下载", "重试"}},
 };
 
 class PackageBoundsTest : public HomeFixture {
@@ -99,7 +101,7 @@ protected:
     void TearDown() override {
         waitFor([] { return !updateScreenShown(); }, 5);
         closeAlerts();
-        UpdateSoftwareViewController::setKeepFreeBytesForTesting(std::nullopt);
+        os::HttpClient::setFreeSpaceForTesting(nullptr);
         ui::SidePanelController::setDidLoadHook(nullptr);
         HomeFixture::TearDown();
     }
@@ -112,7 +114,6 @@ protected:
     }
     // The refused package's partial file (the others the stop cancelled keep theirs).
     static fs::path fullBankTemp() { return *QBHelper::downloadCacheDirectoryUpdate() + "/quenlowcore_1_full.zip.temp"; }
-    static std::uint64_t freeOnDisk() { return fs::space(os::Paths::caches()).available; }
 
     // Until an alert with message shows (calling meanwhile each turn); its buttons' titles.
     static std::vector<std::string> buttonsOfAlert(const std::string& message, const std::function<void()>& meanwhile) {
@@ -141,9 +142,13 @@ protected:
         auto& front = centre.front();
         if (c.package == Refusal::Package::AnnouncedPastTheCap) front.answer(kFullBank, centre.announcedPastTheCap());
         if (c.package == Refusal::Package::Endless) front.answer(kFullBank, front.endless("application/zip"));
-        if (c.keepFreeBeyondFree)
-            UpdateSoftwareViewController::setKeepFreeBytesForTesting(
-                static_cast<std::uint64_t>(static_cast<std::int64_t>(freeOnDisk()) + *c.keepFreeBeyondFree));
+        if (c.diskFree)
+            os::HttpClient::setFreeSpaceForTesting([free = *c.diskFree, temp = fullBankTemp()](const fs::path&) {
+                std::error_code ec;
+                std::uint64_t used = fs::file_size(temp, ec);
+                if (ec) used = 0;  // not there (yet, or any more)
+                return used > free ? 0 : free - used;
+            });
         const auto heapBefore = testsupport::heapInUse();
         auto heapPeak = heapBefore;
 
@@ -161,12 +166,11 @@ protected:
             EXPECT_LT(front.bytesSent(), 64 * kMiB) << "refused before the body";
         }
         if (c.package == Refusal::Package::Endless) {
-            // The package went to its file: what the app held never grew by what came. (Other
-            // writers on the disk may end the stream early; it still carries tens of MB.)
+            // The package went to its file: what the app held never grew by what came.
             EXPECT_GT(front.bytesSent(), 32 * kMiB);
             EXPECT_LT(heapPeak - heapBefore, 16 * kMiB) << "memory stays flat";
         }
-        UpdateSoftwareViewController::setKeepFreeBytesForTesting(std::nullopt);
+        os::HttpClient::setFreeSpaceForTesting(nullptr);
     }
 };
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -613,7 +614,8 @@ TEST_F(HttpDownloadTest, TheCapBoundsTheWholeFileAndARefusedOneIsRemoved) {
 }
 
 // The disk must keep what the request asks for: judged by what is announced when the headers
-// come, and by the disk itself while writing (other writers count too).
+// come, and by the disk itself while writing. The disk is the test's stand-in (its free space
+// shrinks as the temp file grows), but for a file no disk here could hold.
 TEST_F(HttpDownloadTest, ADownloadThatWouldLeaveTheDiskTooFullIsStoppedAndRemoved) {
     serveEndless();
     // Announces more bytes than any disk here holds, then sends zeros.
@@ -623,33 +625,47 @@ TEST_F(HttpDownloadTest, ADownloadThatWouldLeaveTheDiskTooFullIsStoppedAndRemove
             return sink.write(zeros.data(), std::min(length, zeros.size()));
         });
     });
-    auto freeNow = [&] { return fs::space(home_.path()).available; };
+    constexpr std::uint64_t kMiB = 1 << 20;
     struct Case {
         const char* name;
         std::string path;
-        std::function<std::uint64_t()> keepFree;
-        bool whileWriting;
+        std::optional<std::uint64_t> diskFree;  // before the temp file; nothing: the real disk's
+        std::uint64_t keepFree;
+        HttpError want;
+        std::uint64_t receivedFrom, receivedTo;  // what came before it stopped
     };
     const Case cases[] = {
-        {"a file larger than the disk", "/vast", [] { return std::uint64_t{0}; }, false},
-        {"asked to keep more than is free", "/pkg", [&] { return freeNow() + (std::uint64_t{1} << 30); }, false},
+        {"a file larger than the disk", "/vast", std::nullopt, 0, HttpError::NoSpace, 0, 0},
+        {"a disk with less free than must stay", "/pkg", 8 * kMiB, 16 * kMiB, HttpError::NoSpace, 0, 0},
+        {"announced more than fits above what must stay", "/pkg", kMiB + kMiB / 2, kMiB, HttpError::NoSpace, 0, 0},
         // No length: the headers tell nothing, the disk runs short as the file grows.
-        {"the disk runs short while writing", "/endless", [&] { return freeNow() - (std::uint64_t{64} << 20); }, true},
+        {"the disk runs short while writing", "/endless", 8 * kMiB, kMiB, HttpError::NoSpace, 5 * kMiB, 8 * kMiB},
+        {"room to spare", "/pkg", 8 * kMiB, kMiB, HttpError::None, kSize - 1000, kSize - 1000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(temp_, "an earlier part");
+        writeFile(temp_, content_.substr(0, 1000));  // an earlier part
         fs::remove(dest_);
-        auto got = startAndWait(HttpRequest::download(url(c.path), dest_).setKeepFreeBytes(c.keepFree()));
-        EXPECT_EQ(got.error, HttpError::NoSpace) << got.errorText;
-        EXPECT_EQ(got.bytesReceived > 0, c.whileWriting);
-        EXPECT_FALSE(fs::exists(temp_));
-        EXPECT_FALSE(fs::exists(dest_));
+        if (c.diskFree)
+            HttpClient::setFreeSpaceForTesting([this, free = *c.diskFree](const fs::path& folder) {
+                EXPECT_EQ(folder, temp_.parent_path());
+                std::error_code ec;
+                std::uint64_t used = fs::file_size(temp_, ec);
+                if (ec) used = 0;  // not there (yet, or any more)
+                return used > free ? 0 : free - used;
+            });
+        auto got = startAndWait(HttpRequest::download(url(c.path), dest_).setKeepFreeBytes(c.keepFree));
+        HttpClient::setFreeSpaceForTesting(nullptr);
+        EXPECT_EQ(got.error, c.want) << got.errorText;
+        EXPECT_GE(got.bytesReceived, c.receivedFrom);
+        EXPECT_LE(got.bytesReceived, c.receivedTo);
+        EXPECT_FALSE(fs::exists(temp_)) << "a refused file is not kept for a resume";
+        if (c.want == HttpError::None) {
+            EXPECT_TRUE(readFile(dest_) == content_);
+        } else {
+            EXPECT_FALSE(fs::exists(dest_));
+        }
     }
-    // With room to spare the same rule lets a download through.
-    auto fine = startAndWait(HttpRequest::download(url("/pkg"), dest_).setKeepFreeBytes(1 << 20));
-    ASSERT_TRUE(fine.ok()) << fine.errorText;
-    EXPECT_TRUE(readFile(dest_) == content_);
 }
 
 // An error reply to a download is held in memory: only its start is kept, however long it goes.
