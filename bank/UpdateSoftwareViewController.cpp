@@ -13,6 +13,7 @@
 #include "core/subject/SubjectHolder.h"
 #include "platform/os/Dispatch.h"
 #include "platform/os/Log.h"
+#include "platform/os/Zip.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Layout.h"
@@ -23,7 +24,16 @@ namespace {
 constexpr double kMB = 1048576;
 double gStallTimeout = 10;  // seconds without a byte
 
+// The longest package downloaded. The largest real one, a full bank with its picture archive,
+// is tens of MB; a gigabyte leaves room for any bank while an update centre that sends without
+// end is stopped before it fills the disk.
+constexpr std::uint64_t kMaxPackageBytes = std::uint64_t{1} << 30;
+// What a download leaves free on the home's disk: the margin the unpacking keeps too.
+const std::uint64_t kKeepFreeBytes = os::ZipLimits{}.keepFree;
+
 const char* const kFailed = "下载失败，请检查网络连接";
+const char* const kTooLarge = "更新包过大，已拒绝下载";
+const char* const kNoSpace = "磁盘剩余空间不足，请清理后重试";
 const char* const kElsewhere = "更新包不在更新中心的服务器上，已拒绝下载";
 const char* const kBadName = "更新包的文件名不可用，已拒绝下载";
 
@@ -178,6 +188,8 @@ void UpdateSoftwareViewController::setDownloadRequests(const os::Value& item) {
 
     auto request = os::HttpRequest::download(item["packege_url"].stringValue(), path);
     request.setTimeout(gStallTimeout);
+    request.setMaxBodyBytes(kMaxPackageBytes);
+    request.setKeepFreeBytes(kKeepFreeBytes);
     request.followRedirects = false;  // a redirect could lead off the update centre
     const size_t index = downloadRequestArr_.size();
     fileProgress_.emplace_back();
@@ -267,7 +279,16 @@ void UpdateSoftwareViewController::requestFailed(const os::HttpReply& reply) {
 
 void UpdateSoftwareViewController::offerRetry(const os::HttpReply& reply) {
     auto weak = weakSelf<UpdateSoftwareViewController>();
-    const std::string why = reply.error == os::HttpError::Timeout ? format("下载停滞：%.0f秒内没有收到数据", gStallTimeout) : kFailed;
+    // The client has removed the refused file. The same package would be refused again, so the
+    // run stops as the stop button stops it (the bank stays as it was), and says why.
+    if (reply.error == os::HttpError::TooLarge) {
+        stopDownloads();
+        kit::alert("提示", kTooLarge, {"确定"});
+        return;
+    }
+    std::string why = kFailed;
+    if (reply.error == os::HttpError::Timeout) why = format("下载停滞：%.0f秒内没有收到数据", gStallTimeout);
+    if (reply.error == os::HttpError::NoSpace) why = kNoSpace;
     kit::alert("提示", why, kit::AlertButton("停止下载", [weak] {
                    if (auto self = weak.lock()) self->stopDownloads();
                }),

@@ -12,7 +12,9 @@
 // batch is raised for the last package installed; the completion callback (on the worker) hears
 // whether all were installed. A download that fails or stalls (10 s without a byte) says so and
 // offers to try again, resuming; stop keeps complete packages and partial ".temp" files for the
-// next run.
+// next run. A package past the size cap (1 GiB), or one that would leave the home's disk with
+// less than 64 MB free, is refused with its partial file removed (the bank stays as it was);
+// a retry is offered for the disk only.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -100,6 +100,21 @@ private:
     Clock::time_point first_;
 };
 
+std::mutex gFreeSpaceMutex;
+std::function<std::uint64_t(const fs::path&)> gFreeSpace;  // tests' stand-in for the disk
+
+// Bytes free for us on the disk of folder; nothing when the disk does not say.
+std::optional<std::uint64_t> freeSpaceOf(const fs::path& folder) {
+    {
+        std::lock_guard lock(gFreeSpaceMutex);
+        if (gFreeSpace) return gFreeSpace(folder);
+    }
+    std::error_code ec;
+    auto space = fs::space(folder, ec);
+    if (ec) return std::nullopt;
+    return space.available;
+}
+
 HttpError errorFor(CURLcode rc, long osErrno) {
     switch (rc) {
         case CURLE_OK: return HttpError::None;
@@ -196,8 +211,15 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
     std::uint64_t resumeFrom = 0;  // temp file size when the request went out
     std::uint64_t base = 0;        // file offset where this transfer's bytes begin
     std::uint64_t total = 0;
+    std::uint64_t sinceSpaceCheck = 0;  // bytes written since the disk was last looked at
+    bool discardTemp = false;           // the file was refused: its temp file goes
     HttpError failure = HttpError::None;
     std::string failureText;
+
+    // Looking at the disk costs a system call: while writing, once per this many bytes.
+    static constexpr std::uint64_t kSpaceCheckBytes = 1 << 20;
+    // An error reply to a download is held in memory: only its start is kept.
+    static constexpr size_t kErrorBodyBytes = 64 * 1024;
 
     ~Transfer() { release(); }
 
@@ -320,11 +342,12 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
     }
 
     // The final response's headers are in: decide where its body goes. False stops the
-    // transfer (a restart, or a file that cannot be opened).
+    // transfer (a restart, a file refused for its size or the disk, or one that cannot be opened).
     bool handleResponse() {
         responseHandled = true;
         if (!req.destination.empty()) {
             auto length = parseNumber(headerValue("Content-Length").value_or(""));
+            std::uint64_t coming = 0;  // the bytes this answer announces (0: not announced)
             if (status == 206) {
                 // "bytes START-END/TOTAL" for exactly our offset, or the file starts over.
                 auto range = headerValue("Content-Range").value_or("");
@@ -342,10 +365,13 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
                     return false;
                 }
                 base = *first;
-                total = whole ? *whole : *last + 1;
+                // Without a total the range's end stands for it (a hostile end may be the largest number).
+                total = whole ? *whole : std::max(*last, *last + 1);
+                coming = std::max(*last - *first, *last - *first + 1);
             } else if (status >= 200 && status < 300) {
                 base = 0;  // a Range answered with the whole body: the temp file starts over
                 total = length.value_or(0);
+                coming = total;
             } else if (status == 416 && rangeSent) {
                 restart = true;
                 return false;
@@ -353,6 +379,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
                 failure = HttpError::Status;
                 failureText = "the server answered " + std::to_string(status);
             }
+            if (failure == HttpError::None && !fileFits(total, coming)) return false;
             if (failure == HttpError::None) {
                 file.reset(std::fopen(tempPath.c_str(), base > 0 ? "ab" : "wb"));
                 if (!file) {
@@ -387,17 +414,79 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
         body.shrink_to_fit();
     }
 
+    // A download's file is refused: the transfer stops and its temp file goes.
+    void refuseFile(HttpError why, std::string text) {
+        failure = why;
+        failureText = std::move(text);
+        discardTemp = true;
+    }
+
+    // Whether the disk keeps req.keepFreeBytes once more bytes are written. A disk whose space
+    // cannot be read passes: a full one still fails the write.
+    bool roomFor(std::uint64_t more) const {
+        fs::path dir = fs::path(tempPath).parent_path();
+        auto available = freeSpaceOf(dir.empty() ? fs::path(".") : dir);
+        return !available || (*available >= more && *available - more >= req.keepFreeBytes);
+    }
+
+    // The download's whole size (total, 0: not announced) and the bytes still to come against
+    // the cap and the disk, when the headers are in. False refuses the file.
+    bool fileFits(std::uint64_t wholeSize, std::uint64_t coming) {
+        if (req.maxBodyBytes && wholeSize > req.maxBodyBytes) {
+            refuseFile(HttpError::TooLarge, "the file is announced at " + std::to_string(wholeSize) + " bytes, over " +
+                                                 std::to_string(req.maxBodyBytes));
+            return false;
+        }
+        if ((coming > 0 || req.keepFreeBytes > 0) && !roomFor(coming)) {
+            refuseFile(HttpError::NoSpace, "not enough free space for " + std::to_string(coming) + " more bytes in " + tempPath);
+            return false;
+        }
+        return true;
+    }
+
+    // One chunk of a download's file: the cap, the disk, then the write. False stops the transfer.
+    bool writeToFile(const char* data, size_t len) {
+        if (req.maxBodyBytes && base + received + len > req.maxBodyBytes) {
+            refuseFile(HttpError::TooLarge, "the file is longer than " + std::to_string(req.maxBodyBytes) + " bytes");
+            return false;
+        }
+        sinceSpaceCheck += len;
+        if (req.keepFreeBytes > 0 && sinceSpaceCheck >= kSpaceCheckBytes) {
+            sinceSpaceCheck = 0;
+            if (!roomFor(len)) {
+                refuseFile(HttpError::NoSpace, "the disk of " + tempPath + " has less free than " +
+                                                   std::to_string(req.keepFreeBytes) + " bytes");
+                return false;
+            }
+        }
+        if (std::fwrite(data, 1, len, file.get()) != len) {
+            failedWrite(errno);
+            return false;
+        }
+        return true;
+    }
+
+    void failedWrite(int err) {
+        if (err == ENOSPC || err == EDQUOT)
+            refuseFile(HttpError::NoSpace, "the disk of " + tempPath + " is full");
+        else {
+            failure = HttpError::File;
+            failureText = "cannot write " + tempPath;
+        }
+    }
+
     static size_t onWrite(char* data, size_t size, size_t n, void* user) {
         auto* t = static_cast<Transfer*>(user);
         size_t len = size * n;
         t->touch();
         if (!t->responseHandled && !t->handleResponse()) return 0;
         if (t->file) {
-            if (std::fwrite(data, 1, len, t->file.get()) != len) {
-                t->failure = HttpError::File;
-                t->failureText = "cannot write " + t->tempPath;
-                return 0;
-            }
+            if (!t->writeToFile(data, len)) return 0;
+        } else if (!t->req.destination.empty()) {
+            // An error reply to a download: its start is enough to tell why.
+            size_t keep = std::min(len, kErrorBodyBytes - std::min(kErrorBodyBytes, t->body.size()));
+            t->body.append(data, keep);
+            if (keep < len) return 0;
         } else {
             if (t->req.maxBodyBytes && t->body.size() + len > t->req.maxBodyBytes) {
                 t->tooLarge();
@@ -436,10 +525,11 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
         if (rc == CURLE_OK && !responseHandled && !timedOut) handleResponse();
         if (file) {
             bool closed = std::fclose(file.release()) == 0;
-            if (!closed && failure == HttpError::None) {
-                failure = HttpError::File;
-                failureText = "cannot write " + tempPath;
-            }
+            if (!closed && failure == HttpError::None) failedWrite(errno);
+        }
+        if (discardTemp) {
+            std::error_code ec;
+            fs::remove(tempPath, ec);
         }
         if (restart && !restarted && !timedOut && !cancelled) {
             lib().multi_remove_handle(multi, easy.get());
@@ -448,7 +538,8 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
             restarted = true;
             restart = false;
             rangeSent = false;
-            resumeFrom = base = total = received = sent = 0;
+            resumeFrom = base = total = received = sent = sinceSpaceCheck = 0;
+            discardTemp = false;
             status = 0;
             headers.clear();
             body.clear();
@@ -761,6 +852,7 @@ std::string_view describe(HttpError e) {
         case HttpError::Status: return "unexpected status";
         case HttpError::File: return "file error";
         case HttpError::TooLarge: return "reply too large";
+        case HttpError::NoSpace: return "not enough disk space";
     }
     return "unknown";
 }
@@ -871,6 +963,11 @@ HttpReply HttpClient::perform(HttpRequest request) {
 }
 
 double HttpClient::averageBandwidth() const { return impl_->bandwidth->average(); }
+
+void HttpClient::setFreeSpaceForTesting(std::function<std::uint64_t(const std::filesystem::path&)> freeSpace) {
+    std::lock_guard lock(gFreeSpaceMutex);
+    gFreeSpace = std::move(freeSpace);
+}
 
 HttpQueue::HttpQueue(int maxConcurrent, HttpClient& client)
     : client_(client), state_(std::make_shared<detail::QueueState>(maxConcurrent)) {}

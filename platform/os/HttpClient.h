@@ -32,7 +32,8 @@ enum class HttpError {
     Transfer,  // the connection dropped or the reply broke off
     Status,    // downloads only: the server answered other than 2xx, nothing was written
     File,      // downloads only: the file could not be written or moved into place
-    TooLarge,  // the reply body passed the request's cap (nothing of it is kept)
+    TooLarge,  // the reply body passed the request's cap (nothing of it is kept; a download's temp file is removed)
+    NoSpace,   // downloads only: the file would leave its disk less free than the request keeps (temp file removed)
 };
 std::string_view describe(HttpError e);
 
@@ -56,6 +57,10 @@ struct HttpReply {
 
 enum class HttpDirection { Sent, Received };
 
+// The longest picture taken from a server into memory (a question picture, the head photo): a
+// real one is a few hundred KiB, and a reply that goes on past this is no picture.
+inline constexpr std::uint64_t kMaxPictureBytes = std::uint64_t{4} << 20;
+
 struct HttpRequest {
     enum class Method { Get, Post };
 
@@ -69,14 +74,23 @@ struct HttpRequest {
     // requests whose whole reply must come in time (API calls); a long download keeps only the
     // silence rule above.
     double totalTimeout = 0;
-    // The longest reply body kept in memory; a longer one fails the request with TooLarge.
-    // 0: no cap. Downloads write to their file and ignore it.
+    // The longest reply body kept in memory; a longer one fails the request with TooLarge, and
+    // reading stops there. For a download, the longest file, a resumed file's earlier part
+    // included: judged by the size announced (Content-Length, Content-Range) when the headers
+    // come and by the bytes while they are written; the refused file's ".temp" is removed.
+    // 0: no cap.
     std::uint64_t maxBodyBytes = 0;
+    // Downloads: bytes that must stay free on the destination's disk. Checked against what is
+    // still to come when the headers come, and against the disk while writing (other writers
+    // count too); a download that would leave less, or that meets a full disk, fails with
+    // NoSpace and its ".temp" is removed. 0: only a full disk stops it.
+    std::uint64_t keepFreeBytes = 0;
     // Redirects are followed (up to 10, http and https only); when false a redirect is the reply,
     // with its target in the reply's redirectUrl, for a caller that judges each hop itself.
     bool followRedirects = true;
     // Download target. The body goes to "<destination>.temp", which a later request resumes with
-    // Range; it becomes the destination only once complete.
+    // Range (a failed transfer keeps it; a file refused for its size or for the disk does not);
+    // it becomes the destination only once complete.
     std::filesystem::path destination;
 
     // Callbacks: on the main queue for asynchronous requests, on the calling thread for
@@ -107,6 +121,10 @@ struct HttpRequest {
     }
     HttpRequest& setMaxBodyBytes(std::uint64_t bytes) {
         maxBodyBytes = bytes;
+        return *this;
+    }
+    HttpRequest& setKeepFreeBytes(std::uint64_t bytes) {
+        keepFreeBytes = bytes;
         return *this;
     }
 };
@@ -160,6 +178,10 @@ public:
 
     // Bytes per second received by this client's requests over the last few seconds.
     double averageBandwidth() const;
+
+    // Tests: the free bytes of a download's folder, in place of its disk's (a full disk cannot be
+    // made in a test). An empty function gives the disk's own answer back.
+    static void setFreeSpaceForTesting(std::function<std::uint64_t(const std::filesystem::path& folder)> freeSpace);
 
 private:
     friend class HttpQueue;

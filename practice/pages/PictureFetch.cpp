@@ -48,9 +48,14 @@ Fetch fetch(const std::string& url, const std::string& file) {
     double limit = gTimeout.load();
     request.setTimeout(limit);
     request.totalTimeout = limit;
+    // Reading stops at the bound: a reply that never ends costs no more memory than a picture.
+    request.setMaxBodyBytes(os::kMaxPictureBytes);
     os::HttpReply reply = os::HttpClient::shared().perform(std::move(request));
     QBLogHelper::appendSize(reply.bytesSent);
     QBLogHelper::appendSize(reply.bytesReceived);
+    // The server answered, with more than a picture can be: this picture is refused, the
+    // server is not down.
+    if (reply.error == os::HttpError::TooLarge) return Fetch::Refused;
     if (!reply.ok()) return Fetch::TransferFailed;
     if (reply.status < 200 || reply.status >= 300) return Fetch::Refused;
     os::Data bytes(reply.body.begin(), reply.body.end());

@@ -17,12 +17,13 @@ std::string encodedPath(std::string_view name);
 
 enum class Fetch {
     Stored,          // the file is in place
-    Refused,         // the server answered, but not with a picture (or the file could not be written)
+    Refused,         // the server answered, but not with a picture (or one longer than os::kMaxPictureBytes,
+                     // or the file could not be written)
     TransferFailed,  // no answer: offline, refused, timed out, dropped
 };
 
-// One GET of url; on a picture the bytes go to file. The bytes sent and received are counted by
-// the mobile-data counter.
+// One GET of url; on a picture the bytes go to file. At most os::kMaxPictureBytes are read. The
+// bytes sent and received are counted by the mobile-data counter.
 Fetch fetch(const std::string& url, const std::string& file);
 
 // Seconds a fetch may take in all (20; tests shorten it).

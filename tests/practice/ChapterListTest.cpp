@@ -14,26 +14,7 @@ namespace {
 
 namespace t = ui::testing;
 
-class ChapterListTest : public MenuTest {
-protected:
-    std::shared_ptr<ChaptListViewController> openList(int testMode, bool isChapterTest = false, bool isExamYaTi = false) {
-        auto list = open<ChaptListViewController>("chaptList1", [&](ChaptListViewController& vc) {
-            vc.setUp({.testMode = static_cast<ExamMode>(testMode), .chapterTest = isChapterTest, .examYaTi = isExamYaTi});
-        });
-        EXPECT_TRUE(waitFor([&] { return !list->arForTableForTesting().empty(); })) << "the tree did not arrive";
-        return list;
-    }
-    // Taps row by its text on the top screen's table.
-    void chooseChapter(const std::string& name) {
-        auto list = topAs<ChaptListViewController>();
-        ASSERT_TRUE(list);
-        auto names = rowTexts(*list->tableViewForTesting());
-        auto it = std::find(names.begin(), names.end(), name);
-        ASSERT_NE(it, names.end()) << name;
-        t::chooseRow(*list->tableViewForTesting(), static_cast<int>(it - names.begin()));
-        t::settle();
-    }
-};
+class ChapterListTest : public MenuTest {};
 
 TEST_F(ChapterListTest, TwoLevelsDownALeafOpensItsTestWithWhatEachFeatureHandsOver) {
     startServer();

@@ -4,6 +4,7 @@
 // registered, the answering screen among them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "practice/answering/ExammingViewController.h"
 #include "practice/PracticeScreens.h"
 #include "practice/answering/TestPager.h"
+#include "practice/functions/ChaptListViewController.h"
 #include "tests/core/session/ScreenFixture.h"
 
 namespace practicetest {
@@ -81,6 +83,24 @@ protected:
             seconds);
         ui::testing::settle();
         return topAs<T>();
+    }
+    // The chapter list as the exam menu opens it, once its tree has come.
+    std::shared_ptr<ChaptListViewController> openList(int testMode, bool isChapterTest = false, bool isExamYaTi = false) {
+        auto list = open<ChaptListViewController>("chaptList1", [&](ChaptListViewController& vc) {
+            vc.setUp({.testMode = static_cast<ExamMode>(testMode), .chapterTest = isChapterTest, .examYaTi = isExamYaTi});
+        });
+        EXPECT_TRUE(waitFor([&] { return !list->arForTableForTesting().empty(); })) << "the tree did not arrive";
+        return list;
+    }
+    // Taps row by its text on the top screen's table.
+    void chooseChapter(const std::string& name) {
+        auto list = topAs<ChaptListViewController>();
+        ASSERT_TRUE(list);
+        auto names = rowTexts(*list->tableViewForTesting());
+        auto it = std::find(names.begin(), names.end(), name);
+        ASSERT_NE(it, names.end()) << name;
+        ui::testing::chooseRow(*list->tableViewForTesting(), static_cast<int>(it - names.begin()));
+        ui::testing::settle();
     }
     std::vector<std::string> events() const {
         std::vector<std::string> out;

@@ -13,6 +13,8 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -342,11 +344,6 @@ TEST_F(HttpClientTest, BodyCapRefusesLongerReplies) {
             EXPECT_EQ(got.body, c.want == HttpError::None ? big : "");
         }
     }
-    // A download goes to its file: the cap is for bodies held in memory.
-    os::TempDir dir;
-    auto got = client_.perform(HttpRequest::download(url("/sized"), dir.path() / "f").setMaxBodyBytes(10));
-    ASSERT_TRUE(got.ok()) << got.errorText;
-    EXPECT_EQ(readFile(dir.path() / "f"), big);
 }
 
 TEST_F(HttpClientTest, CookiesRoundTripByDomainAndPath) {
@@ -457,6 +454,15 @@ protected:
         std::lock_guard lock(seenMutex_);
         return ranges_;
     }
+    // "/endless": 200 with zeros that never end and no length, until the client goes.
+    void serveEndless() {
+        server_.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/zip", [](size_t, httplib::DataSink& sink) {
+                static const std::string zeros(64 * 1024, '\0');
+                return sink.write(zeros.data(), zeros.size());
+            });
+        });
+    }
 
     std::string content_;
     fs::path dest_, temp_;
@@ -564,6 +570,120 @@ TEST_F(HttpDownloadTest, RangeAnsweredOtherwiseNeverCorruptsTheFile) {
             EXPECT_EQ(got.body, "not found");
         }
     }
+}
+
+// The cap bounds the whole file, a resumed part included: judged by the size announced, then by
+// the bytes as they come, and the refused file's temp goes. Nothing past the cap is written.
+TEST_F(HttpDownloadTest, TheCapBoundsTheWholeFileAndARefusedOneIsRemoved) {
+    serveEndless();
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string temp;  // left by an earlier attempt
+        std::uint64_t cap;
+        HttpError want;
+    };
+    const std::string half = content_.substr(0, kSize / 2);
+    const Case cases[] = {
+        {"announced past the cap", "/pkg", "", kSize - 1, HttpError::TooLarge},
+        {"the resumed file's whole past the cap", "/pkg", half, kSize - 1, HttpError::TooLarge},
+        {"no length: stopped where it passes the cap", "/endless", "", 256 * 1024, HttpError::TooLarge},
+        {"no length over a resumed part: starts over, then stopped", "/endless", half, 256 * 1024, HttpError::TooLarge},
+        {"resumed up to exactly the cap", "/pkg", half, kSize, HttpError::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dest_);
+        fs::remove(temp_);
+        if (!c.temp.empty()) writeFile(temp_, c.temp);
+        auto got = startAndWait(HttpRequest::download(url(c.path), dest_).setMaxBodyBytes(c.cap));
+        EXPECT_EQ(got.error, c.want) << got.errorText;
+        EXPECT_LE(got.bytesReceived, c.cap);
+        if (c.want == HttpError::None) {
+            EXPECT_TRUE(readFile(dest_) == content_);
+        } else {
+            EXPECT_FALSE(fs::exists(dest_));
+        }
+        EXPECT_FALSE(fs::exists(temp_)) << "a refused file is not kept for a resume";
+    }
+    // An ordinary failure still keeps its part for the resume (with a cap set).
+    dropAt_ = kSize / 4;
+    auto dropped = startAndWait(HttpRequest::download(url("/pkg"), dest_).setMaxBodyBytes(kSize));
+    EXPECT_EQ(dropped.error, HttpError::Transfer) << dropped.errorText;
+    EXPECT_EQ(fs::file_size(temp_), kSize / 4);
+}
+
+// The disk must keep what the request asks for: judged by what is announced when the headers
+// come, and by the disk itself while writing. The disk is the test's stand-in (its free space
+// shrinks as the temp file grows), but for a file no disk here could hold.
+TEST_F(HttpDownloadTest, ADownloadThatWouldLeaveTheDiskTooFullIsStoppedAndRemoved) {
+    serveEndless();
+    // Announces more bytes than any disk here holds, then sends zeros.
+    server_.Get("/vast", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(std::uint64_t{1} << 50, "application/zip", [](size_t, size_t length, httplib::DataSink& sink) {
+            static const std::string zeros(64 * 1024, '\0');
+            return sink.write(zeros.data(), std::min(length, zeros.size()));
+        });
+    });
+    constexpr std::uint64_t kMiB = 1 << 20;
+    struct Case {
+        const char* name;
+        std::string path;
+        std::optional<std::uint64_t> diskFree;  // before the temp file; nothing: the real disk's
+        std::uint64_t keepFree;
+        HttpError want;
+        std::uint64_t receivedFrom, receivedTo;  // what came before it stopped
+    };
+    const Case cases[] = {
+        {"a file larger than the disk", "/vast", std::nullopt, 0, HttpError::NoSpace, 0, 0},
+        {"a disk with less free than must stay", "/pkg", 8 * kMiB, 16 * kMiB, HttpError::NoSpace, 0, 0},
+        {"announced more than fits above what must stay", "/pkg", kMiB + kMiB / 2, kMiB, HttpError::NoSpace, 0, 0},
+        // No length: the headers tell nothing, the disk runs short as the file grows.
+        {"the disk runs short while writing", "/endless", 8 * kMiB, kMiB, HttpError::NoSpace, 5 * kMiB, 8 * kMiB},
+        {"room to spare", "/pkg", 8 * kMiB, kMiB, HttpError::None, kSize - 1000, kSize - 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(temp_, content_.substr(0, 1000));  // an earlier part
+        fs::remove(dest_);
+        if (c.diskFree)
+            HttpClient::setFreeSpaceForTesting([this, free = *c.diskFree](const fs::path& folder) {
+                EXPECT_EQ(folder, temp_.parent_path());
+                std::error_code ec;
+                std::uint64_t used = fs::file_size(temp_, ec);
+                if (ec) used = 0;  // not there (yet, or any more)
+                return used > free ? 0 : free - used;
+            });
+        auto got = startAndWait(HttpRequest::download(url(c.path), dest_).setKeepFreeBytes(c.keepFree));
+        HttpClient::setFreeSpaceForTesting(nullptr);
+        EXPECT_EQ(got.error, c.want) << got.errorText;
+        EXPECT_GE(got.bytesReceived, c.receivedFrom);
+        EXPECT_LE(got.bytesReceived, c.receivedTo);
+        EXPECT_FALSE(fs::exists(temp_)) << "a refused file is not kept for a resume";
+        if (c.want == HttpError::None) {
+            EXPECT_TRUE(readFile(dest_) == content_);
+        } else {
+            EXPECT_FALSE(fs::exists(dest_));
+        }
+    }
+}
+
+// An error reply to a download is held in memory: only its start is kept, however long it goes.
+TEST_F(HttpDownloadTest, AnErrorReplyThatNeverEndsKeepsOnlyItsStart) {
+    server_.Get("/gone", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_chunked_content_provider("text/html", [](size_t, httplib::DataSink& sink) {
+            static const std::string page(64 * 1024, 'x');
+            return sink.write(page.data(), page.size());
+        });
+    });
+    writeFile(temp_, "kept part");
+    auto got = startAndWait(HttpRequest::download(url("/gone"), dest_));
+    EXPECT_EQ(got.error, HttpError::Status) << got.errorText;
+    EXPECT_EQ(got.status, 404);
+    EXPECT_GT(got.body.size(), 0u);
+    EXPECT_LE(got.body.size(), 64u * 1024);
+    EXPECT_EQ(readFile(temp_), "kept part") << "an error status writes nothing and keeps the part";
 }
 
 TEST_F(HttpDownloadTest, CancelIsSilentAndKeepsTheTempFileForLater) {
