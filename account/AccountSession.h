@@ -54,10 +54,6 @@ public:
     // saved account and password stay.
     static void logout(bool explicitLogout);
 
-    // The longest head photo read from the server: a photo is a small JPEG, and a longer reply
-    // is no photo.
-    static constexpr std::uint64_t kMaxHeadPhotoBytes = std::uint64_t{4} << 20;
-
     // An account name ("UserName", "Email" or as typed) names a head-photo file only when it is
     // plain: not empty, no "/", not "." or "..", no NUL.
     static bool isPlainName(const std::string& name);

@@ -237,7 +237,7 @@ std::optional<std::string> LoginViewController::downloadImage(const std::string&
     if (!path || std::filesystem::exists(*path, ec) || id.isNoneOrNull()) return std::nullopt;
     auto request = os::HttpRequest::get(ServerApi::apiRootUrl() + "Img_UID/" + os::percentEncode(id.stringValue()) + ".jpg")
                        .setTimeout(30)
-                       .setMaxBodyBytes(AccountSession::kMaxHeadPhotoBytes);
+                       .setMaxBodyBytes(os::kMaxPictureBytes);
     auto reply = os::HttpClient::shared().perform(std::move(request));
     if (!reply.ok() || reply.status != 200) return std::nullopt;
     auto image = ui::Image::imageWithData(os::Data(reply.body.begin(), reply.body.end()));

@@ -219,7 +219,7 @@ void PersonalDataViewController::setImage() {
     auto weak = weakSelf<PersonalDataViewController>();
     os::dispatch::globalAsync([weak, url] {
         auto reply = os::HttpClient::shared().perform(
-            os::HttpRequest::get(url).setTimeout(30).setMaxBodyBytes(AccountSession::kMaxHeadPhotoBytes));
+            os::HttpRequest::get(url).setTimeout(30).setMaxBodyBytes(os::kMaxPictureBytes));
         if (!reply.ok() || reply.status != 200) return;
         auto image = ui::Image::imageWithData(os::Data(reply.body.begin(), reply.body.end()));
         if (!image) return;
