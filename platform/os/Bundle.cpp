@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/os/AtomicFile.h"
+#include "platform/os/Encoding.h"
 #include "platform/os/Log.h"
 #include "platform/os/PropertyList.h"
 
@@ -137,7 +138,7 @@ private:
                             i_ = save;
                     }
                     if (code >= 0xD800 && code <= 0xDFFF) return std::nullopt;
-                    appendUtf8(out, code);
+                    os::appendUtf8(out, code);
                     break;
                 }
                 default: out += e;  // \" \\ \' and any other character stand for themselves
@@ -162,24 +163,6 @@ private:
                 return std::nullopt;
         }
         return v;
-    }
-
-    static void appendUtf8(std::string& out, std::uint32_t cp) {
-        if (cp < 0x80)
-            out += static_cast<char>(cp);
-        else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
     }
 
     std::string_view s_;

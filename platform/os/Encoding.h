@@ -10,6 +10,9 @@ namespace os {
 // Whether bytes are well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
 bool isUtf8(std::string_view bytes);
 
+// Appends code point cp (at most U+10FFFF, no surrogate) as UTF-8.
+void appendUtf8(std::string& out, char32_t cp);
+
 // Two hexadecimal digits per byte, lower case unless upper is set.
 std::string hexString(std::string_view bytes, bool upper = false);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "platform/os/Encoding.h"
+
 namespace ui {
 
 namespace {
@@ -13,24 +15,6 @@ std::uint32_t be32(std::string_view s, size_t at) {
 }
 std::uint16_t be16(std::string_view s, size_t at) {
     return static_cast<std::uint16_t>((std::uint8_t(s[at]) << 8) | std::uint8_t(s[at + 1]));
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
 }
 
 // A name in UTF-16BE (the Unicode and Windows platforms); nothing when it is not well formed.
@@ -49,7 +33,7 @@ std::optional<std::string> fromUtf16(std::string_view s) {
             return std::nullopt;
         }
         if (u == 0) return std::nullopt;
-        appendUtf8(out, u);
+        os::appendUtf8(out, u);
     }
     return out;
 }

@@ -7,12 +7,6 @@
 
 namespace web {
 
-namespace {
-
-bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
-
-}  // namespace
-
 const char* formName(ui::WebPageForm form) {
     switch (form) {
         case ui::WebPageForm::AppBuilt: return "app";
@@ -169,7 +163,7 @@ bool BrowserEngine::mayNavigate(std::uint64_t viewId, const std::string& appUrl)
     // Judged by what the address would show: a file URL, or a bare path that names one.
     std::string file = map_.urlSource(appUrl);
     file = file.substr(0, file.find_first_of("?#"));
-    if (!startsWith(file, "/bundle/") && !startsWith(file, "/home/")) return true;
+    if (!UrlMap::isFolderFile(file)) return true;
     std::lock_guard lock(mutex_);
     auto it = pages_.find(viewId);
     if (it == pages_.end() || it->second.origin) return false;
@@ -187,7 +181,7 @@ bool BrowserEngine::showsFile(const std::string& path) const {
         // HTML a web view holds is served by its own address (its "qbpage" query).
         if (page.form == ui::WebPageForm::Isolated || !page.html.empty()) continue;
         const std::string shown = page.source.substr(0, page.source.find_first_of("?#"));
-        if ((startsWith(shown, "/bundle/") || startsWith(shown, "/home/")) && splitUrlPath(shown) == asked) return true;
+        if (UrlMap::isFolderFile(shown) && splitUrlPath(shown) == asked) return true;
     }
     return false;
 }

@@ -653,7 +653,7 @@ void UiServer::Impl::serveWebContent(const httplib::Request& req, const std::str
     res.set_header("Content-Security-Policy", isolated ? kIsolatedPolicy : kContentPolicy);
     // An isolated page's key opens the files of its own folder, none of the app's others.
     const bool fileOpen = !scope || (scope->folder && isInsideUrlFolder(*scope->folder, path));
-    const bool folderFile = startsWith("/bundle/") || startsWith("/home/");
+    const bool folderFile = UrlMap::isFolderFile(path);
     if (folderFile && !fileOpen) {
         res.status = 404;
         res.set_content("Not found\n", "text/plain");

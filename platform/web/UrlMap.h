@@ -48,6 +48,9 @@ public:
     };
     static std::optional<SandboxPath> splitSandbox(std::string_view path);
 
+    // Whether a server path (its query gone) names a file of the bundle or the home.
+    static bool isFolderFile(std::string_view path) { return path.starts_with("/bundle/") || path.starts_with("/home/"); }
+
     // "scheme://host[:port]" of an http(s) URL, lower case; nothing for other URLs.
     static std::optional<std::string> originOf(const std::string& url);
     // The view and load of a "?qbpage=<view>.<load>" query.
