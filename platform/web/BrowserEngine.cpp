@@ -35,21 +35,25 @@ void BrowserEngine::load(ui::WebView& wv, const ui::WebPage& page) {
     const auto id = wv.viewId();
     PageEntry entry{page.loadId, page.html, page.baseURL, std::nullopt, page.form, std::nullopt, {}, std::nullopt, {}};
     if (!page.html.empty()) entry.nonce = PagePolicy::nonceInPage(page.html);
-    // Only HTML under its own page policy stays in the UI's origin.
-    if (entry.form == ui::WebPageForm::AppBuilt && !entry.nonce) entry.form = ui::WebPageForm::Isolated;
     const std::string& address = page.html.empty() ? page.url : page.baseURL;
     entry.origin = UrlMap::originOf(address);
     if (!entry.origin) entry.folder = map_.folderOf(address);
+    // Only HTML under its own page policy stays in the UI's origin, and only when it loads nothing
+    // from a site (the page watches its navigations there, and nothing of it waits on a network).
+    if (entry.form == ui::WebPageForm::AppBuilt && (!entry.nonce || entry.origin)) entry.form = ui::WebPageForm::Isolated;
+    // What a site decides the speed of, or script the app did not write, goes to the content
+    // origin: the browser's connections and the server's threads for it are not the page's.
     std::optional<SandboxScope> scope;
-    if (entry.form == ui::WebPageForm::Isolated) {
+    if (entry.form == ui::WebPageForm::Isolated || (entry.form == ui::WebPageForm::NoScript && entry.origin)) {
         entry.sandboxKey = randomKey();
-        scope = SandboxScope{id, page.loadId, entry.origin, entry.folder};
+        scope = SandboxScope{id, page.loadId, entry.form, entry.origin, entry.folder};
     }
     const std::string root = entry.sandboxKey.empty() ? "" : UrlMap::sandboxRoot(entry.sandboxKey);
     const std::string source = page.html.empty() ? map_.urlSource(page.url, root)
                                                  : map_.htmlSource(page.baseURL, id, page.loadId, root);
     entry.source = source;
     const ui::WebPageForm form = entry.form;
+    const bool content = scope.has_value();
     {
         std::lock_guard lock(mutex_);
         // The page it showed is gone, and what its key opened with it.
@@ -57,7 +61,7 @@ void BrowserEngine::load(ui::WebView& wv, const ui::WebPage& page) {
         if (scope) scopes_[entry.sandboxKey] = std::move(*scope);
         pages_[id] = std::move(entry);
     }
-    sources_[id] = {source, form};
+    sources_[id] = {source, form, content};
     known_[id] = wv.weak_from_this();
     pending_.erase(id);
     if (source.empty()) {
@@ -99,6 +103,11 @@ std::string BrowserEngine::sourceOf(std::uint64_t viewId) const {
 ui::WebPageForm BrowserEngine::formOf(std::uint64_t viewId) const {
     auto it = sources_.find(viewId);
     return it == sources_.end() ? ui::WebPageForm::Isolated : it->second.form;
+}
+
+bool BrowserEngine::inContentOrigin(std::uint64_t viewId) const {
+    auto it = sources_.find(viewId);
+    return it != sources_.end() && it->second.content;
 }
 
 void BrowserEngine::pageLoaded(ui::WebView& wv, std::uint64_t loadId, const std::string& error) {
@@ -178,8 +187,9 @@ bool BrowserEngine::showsFile(const std::string& path) const {
     if (!asked || asked->empty()) return false;
     std::lock_guard lock(mutex_);
     for (const auto& [id, page] : pages_) {
-        // HTML a web view holds is served by its own address (its "qbpage" query).
-        if (page.form == ui::WebPageForm::Isolated || !page.html.empty()) continue;
+        // HTML a web view holds is served by its own address (its "qbpage" query); a page in the
+        // content origin is not of the UI's.
+        if (!page.sandboxKey.empty() || !page.html.empty()) continue;
         const std::string shown = page.source.substr(0, page.source.find_first_of("?#"));
         if (UrlMap::isFolderFile(shown) && splitUrlPath(shown) == asked) return true;
     }
@@ -191,13 +201,6 @@ std::optional<SandboxScope> BrowserEngine::sandboxScope(const std::string& key) 
     auto it = scopes_.find(key);
     if (it == scopes_.end()) return std::nullopt;
     return it->second;
-}
-
-std::optional<std::uint64_t> BrowserEngine::viewShowing(const std::string& origin) const {
-    std::lock_guard lock(mutex_);
-    for (const auto& [id, page] : pages_)
-        if (page.form != ui::WebPageForm::Isolated && page.origin == origin) return id;
-    return std::nullopt;
 }
 
 std::shared_ptr<os::HttpClient> BrowserEngine::siteClient(std::uint64_t viewId, const std::string& origin) {

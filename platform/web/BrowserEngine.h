@@ -1,9 +1,11 @@
 #pragma once
 // The web engine of the browser renderer: every web view is an iframe of the page. A load is
 // kept here for the server to hand out (the HTML at its base folder, an http(s) page fetched by
-// the server) and reported finished when the page says the iframe loaded. An isolated load gets a
-// sandbox key of its own (what it opens: SandboxScope), and a web view's pages of a site are
-// fetched by a client of its own. Script calls go to the iframe and block the main thread until
+// the server) and reported finished when the page says the iframe loaded. A load whose speed a
+// remote site decides, or that runs script the app did not write, is shown in the content origin
+// (the server's second port) below a sandbox key of its own (what it opens: SandboxScope): every
+// isolated load, and a page from the network shown without script. A web view's pages of a site
+// are fetched by a client of its own. Script calls go to the iframe and block the main thread until
 // the answer (bounded). With no page connected, or for a web view that is not on screen, it
 // behaves as the headless engine.
 #include <cstdint>
@@ -28,24 +30,26 @@ struct PageEntry {
     std::string html;  // empty for a URL load
     std::string baseURL;
     std::optional<std::string> nonce;  // of the page's own policy
-    // As shown: a page is app-built only when its HTML carries a page policy.
+    // As shown: a page is app-built only when its HTML carries a page policy and comes from no site.
     ui::WebPageForm form = ui::WebPageForm::Isolated;
     // "scheme://host[:port]" of a page from the network (its address, or its HTML's base).
     std::optional<std::string> origin;
-    std::string sandboxKey;  // of an isolated page
+    std::string sandboxKey;  // of a page in the content origin; empty for one in the UI's
     // The folder ("/home/x/") of a page of the bundle or the home: its base URL's, or its file's.
     std::optional<std::string> folder;
     // The page's address, as the page loads it.
     std::string source;
 };
 
-// What one isolated page may load below its own sandbox key besides the HTML it was given: the
-// addresses of its own site, fetched for it (a page from the network), or the files below its own
-// folder (a page of the bundle or the home). A key opens nothing of another page, and nothing
-// once its web view shows something else or goes.
+// What one page in the content origin may load below its own sandbox key besides the HTML it was
+// given: the addresses of its own site, fetched for it (a page from the network), or the files
+// below its own folder (a page of the bundle or the home). A key opens nothing of another page,
+// and nothing once its web view shows something else or goes.
 struct SandboxScope {
     std::uint64_t viewId = 0;
     std::uint64_t loadId = 0;
+    // Isolated (its own script runs), or NoScript (only its bridge runs).
+    ui::WebPageForm form = ui::WebPageForm::Isolated;
     std::optional<std::string> origin;  // "scheme://host[:port]"
     std::optional<std::string> folder;  // "/bundle/css/"
 };
@@ -65,10 +69,11 @@ public:
     // Whether the page draws a view (it was in the last tree sent).
     std::function<bool(std::uint64_t viewId)> isDrawn;
 
-    // Main thread. The page's address for a web view's current load (empty when it has none),
-    // and the form it is shown in.
+    // Main thread. The page's address for a web view's current load (empty when it has none), the
+    // form it is shown in, and whether it is served by the content origin (else the UI's).
     std::string sourceOf(std::uint64_t viewId) const;
     ui::WebPageForm formOf(std::uint64_t viewId) const;
+    bool inContentOrigin(std::uint64_t viewId) const;
     // The page reports an iframe's load ended.
     void pageLoaded(ui::WebView& wv, std::uint64_t loadId, const std::string& error);
     // After each loop turn (and tree): loads of web views the page does not draw finish as headless.
@@ -89,11 +94,8 @@ public:
     // Whether a web view shown in the UI's origin was given this file of the bundle or the home
     // (a server path, "/bundle/AboutSoft.html") as its page.
     bool showsFile(const std::string& path) const;
-    // What the key of an isolated page opens; nothing for a key no page holds now.
+    // What the key of a page in the content origin opens; nothing for a key no page holds now.
     std::optional<SandboxScope> sandboxScope(const std::string& key) const;
-    // A web view shown in the UI's origin (not isolated) whose page is of origin now: the one whose
-    // page's loads the server fetches from there.
-    std::optional<std::uint64_t> viewShowing(const std::string& origin) const;
     // The client that fetches a web view's pages of one site: its own cookies (what that site
     // set), never the app's session's; kept while the web view lives.
     std::shared_ptr<os::HttpClient> siteClient(std::uint64_t viewId, const std::string& origin);
@@ -111,6 +113,7 @@ private:
     struct Source {
         std::string src;
         ui::WebPageForm form = ui::WebPageForm::Isolated;
+        bool content = false;  // in the content origin
     };
     std::map<std::uint64_t, Source> sources_;
     std::map<std::uint64_t, std::weak_ptr<ui::View>> known_;

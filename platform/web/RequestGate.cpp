@@ -63,6 +63,15 @@ bool isSubresource(std::string_view fetchDest) {
     return false;
 }
 
+bool isContentLoad(std::string_view fetchDest) {
+    if (isSubresource(fetchDest)) return true;
+    for (std::string_view kind : {"iframe", "frame", "object", "embed"})
+        if (fetchDest == kind) return true;
+    return false;
+}
+
+bool fromContentFrame(std::string_view origin) { return origin.empty() || origin == "null"; }
+
 bool isTabName(std::string_view name) {
     return name.size() >= 8 && name.size() <= 64 &&
            std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '-'; });

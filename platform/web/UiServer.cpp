@@ -96,30 +96,50 @@ int connectionSocket(const httplib::Request& req) {
     return found;
 }
 
-// The page's own policy: its scripts and styles come from the server, frames only from it.
-constexpr const char* kPagePolicy =
-    "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data: blob:; font-src 'self'; "
-    "frame-src 'self'; connect-src 'self'; media-src 'self' http: https:; object-src 'none'; base-uri 'none'; frame-ancestors 'none'";
+// The page's own policy: its scripts and styles come from the server, frames only from it and from
+// its content origin (by either name the page may be opened at).
+std::string pagePolicyFor(int contentPort) {
+    const std::string content = std::to_string(contentPort);
+    return "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data: blob:; font-src 'self'; "
+           "frame-src 'self' http://127.0.0.1:" +
+           content + " http://localhost:" + content +
+           "; connect-src 'self'; media-src 'self' http: https:; object-src 'none'; base-uri 'none'; frame-ancestors 'none'";
+}
 
 // What one request may carry: the page sends a few events at a time, each flat; a photo the user
 // chose for a picker may be longer.
 constexpr size_t kMaxBodyBytes = 1 << 20;
 constexpr size_t kMaxPickBytes = 10 << 20;
-// A remote page the server fetches for a web view is held whole: bounded as the app's API replies are.
-constexpr std::uint64_t kMaxNetPageBytes = std::uint64_t{32} << 20;
+// A site's page or picture the server fetches for a web view is held whole before it is answered,
+// by one of the content origin's threads: a page's HTML is tens of KB and a photo a few MB, and
+// what goes on past this is neither. (Its time is UiServerOptions::siteFetchTimeout.)
+constexpr std::uint64_t kMaxSiteBytes = std::uint64_t{8} << 20;
+// Seconds without a byte from the site after which its fetch fails, before its whole time is out.
+constexpr double kSiteSilenceSeconds = 15;
+// The content origin's threads: each may wait on a slow site for a whole fetch's time, and the
+// browser asks for six at a time.
+constexpr size_t kContentThreads = 16;
 // A browser sends a few dozen headers, each line at most 8 KB (the HTTP library's own bound).
 constexpr size_t kMaxHeaders = 100;
 constexpr size_t kMaxEventsPerRequest = 1000;
 constexpr int kMaxInputDepth = 4;
 
-// Isolated pages run in an opaque origin (no cookie reaches the server from them) and may submit
-// forms, which their bridge turns into navigations for the app.
-constexpr const char* kIsolatedPolicy = "sandbox allow-scripts allow-forms; frame-ancestors 'self'";
-// Anything else a web view shows from the server's folders or from the web runs no script, unless
-// it is an app-built page under its own policy.
+// What a web view shows in the UI's origin from the server's folders runs no script, unless it is
+// an app-built page under its own policy.
 constexpr const char* kContentPolicy = "sandbox allow-same-origin; frame-ancestors 'self'";
 
-// Where the bridge of an isolated page goes: first in its head, so it runs before the page's own
+// The policy of what the content origin serves: framed only by the UI page (by either name) and by
+// its own pages (a site page's frames), in an opaque origin (no cookie, nothing of the UI page).
+// An isolated page runs its own script and may submit forms, which its bridge turns into
+// navigations for the app; a page shown without script runs its bridge alone, by the nonce.
+std::string contentPolicy(ui::WebPageForm form, const std::string& nonce, int uiPort) {
+    const std::string port = std::to_string(uiPort);
+    const std::string ancestors = "frame-ancestors 'self' http://127.0.0.1:" + port + " http://localhost:" + port;
+    if (form == ui::WebPageForm::Isolated) return "sandbox allow-scripts allow-forms; " + ancestors;
+    return "sandbox allow-scripts; script-src 'nonce-" + nonce + "'; " + ancestors;
+}
+
+// Where the bridge of a content page goes: first in its head, so it runs before the page's own
 // scripts.
 size_t bridgePlace(const std::string& html) {
     auto find = [&](std::string_view tag) -> size_t {
@@ -141,7 +161,7 @@ size_t bridgePlace(const std::string& html) {
     return 0;
 }
 
-// An isolated frame's own document that is not HTML (a picture, plain text, JSON) becomes a page
+// A content frame's own document that is not HTML (a picture, plain text, JSON) becomes a page
 // showing it, so that its bridge runs there too (taps, the app's scripts, its load). Nothing for
 // HTML and for what a page shows only as a resource.
 std::optional<std::string> framePageFor(const std::string& contentType, const std::string& body, const std::string& src) {
@@ -251,7 +271,8 @@ struct UiServer::Impl : std::enable_shared_from_this<UiServer::Impl> {
     UiServerOptions opt;
     std::string token;
     std::string cookieName;
-    std::string bridge;  // the isolated pages' bridge script, a function of the UI page's origin
+    std::string bridge;  // the content pages' bridge script, a function of the UI page's origin
+    std::string pagePolicy;
     fs::path pageDir;
     // Connections wait for their requests without a thread; slow ones are dropped at a deadline.
     // Only a photo the user chose may take its time to come.
@@ -263,7 +284,16 @@ struct UiServer::Impl : std::enable_shared_from_this<UiServer::Impl> {
         return limits;
     }()};
     os::Listening<PageHttpServer> listening;  // started without waiting: the address goes out at once
+    // The content origin: the web views' pages a site or script the app did not write decides the
+    // speed of, with connections and threads of their own, read only, opened by their pages' keys.
+    PageHttpServer content{[] {
+        PageHttpLimits limits;
+        limits.threads = kContentThreads;
+        return limits;
+    }()};
+    os::Listening<PageHttpServer> contentListening;
     int port = -1;
+    int contentPort = -1;
     bool running = false;
     bool portTaken = false;
 
@@ -298,22 +328,24 @@ struct UiServer::Impl : std::enable_shared_from_this<UiServer::Impl> {
 
     bool authorized(const httplib::Request& req, const std::string& path) const;
     httplib::Server::HandlerResponse admit(const httplib::Request& req, httplib::Response& res);
+    httplib::Server::HandlerResponse admitContent(const httplib::Request& req, httplib::Response& res);
     void routes();
     void serveGet(const httplib::Request& req, httplib::Response& res);
+    void serveContent(const httplib::Request& req, httplib::Response& res);
     void serveEvents(const httplib::Request& req, httplib::Response& res);
-    // A web view's page and what it loads; an isolated page's below its sandbox key, no further
-    // than that key's scope.
+    // A web view's page and what it loads: in the UI's origin (no scope), or in the content origin
+    // below its sandbox key, no further than that key's scope. pageOrigin is the UI page's.
     void serveWebContent(const httplib::Request& req, const std::string& target, const std::string& sandboxKey,
-                         const SandboxScope* scope, httplib::Response& res);
+                         const SandboxScope* scope, const std::string& pageOrigin, httplib::Response& res);
     void servePage(std::uint64_t view, std::uint64_t load, const std::string& sandboxKey, const SandboxScope* scope,
-                   const std::string& host, httplib::Response& res);
+                   const std::string& pageOrigin, const std::string& nonce, httplib::Response& res);
     void serveFile(const fs::path& root, const std::string& rel, httplib::Response& res);
-    // A file of the bundle or the home: HTML read whole (an isolated page gets its bridge), any
+    // A file of the bundle or the home: HTML read whole (a content page gets its bridge), any
     // other file streamed, answering Range (a video seeks).
     void serveFolderFile(const fs::path& root, const std::string& rel, const httplib::Request& req, httplib::Response& res);
-    void serveNet(const std::string& target, const SandboxScope* scope, httplib::Response& res);
+    void serveNet(const std::string& target, const SandboxScope& scope, httplib::Response& res);
     void pick(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader);
-    std::string withBridge(std::string html, const std::string& host) const;
+    std::string withBridge(std::string html, const std::string& pageOrigin, const std::string& nonce) const;
     std::optional<std::string> fontBytes(const Assets::FontRef& font);
 
     // The font files as the page loads them (a collection's face cut out once).
@@ -352,12 +384,6 @@ httplib::Server::HandlerResponse UiServer::Impl::admit(const httplib::Request& r
     const std::string host = req.get_header_value("Host");
     if (!isOwnHost(host, port)) return refuse(403, "Forbidden: not this server's address.\n");
     const std::string path = req.target.substr(0, req.target.find('?'));
-    if (UrlMap::splitSandbox(path)) {
-        // What isolated pages load: read only, the key in the path standing for the cookie (each
-        // key opens only what its own page needs: serveWebContent).
-        if (req.method != "GET") return refuse(405, "Only GET here.\n");
-        return httplib::Server::HandlerResponse::Unhandled;
-    }
     if (!authorized(req, path)) return refuse(403, "Forbidden: open the address the app printed, with its token.\n");
     // Cookies ignore ports: a page of another local server gets the token cookie too. Only the
     // page's own origin may change the app's state (input, script answers, taking over the
@@ -369,6 +395,28 @@ httplib::Server::HandlerResponse UiServer::Impl::admit(const httplib::Request& r
     // A body says its length (each route bounds it).
     if (req.method == "POST" && (!contentLength(req) || req.has_header("Transfer-Encoding")))
         return refuse(411, "Length Required.\n");
+    return httplib::Server::HandlerResponse::Unhandled;
+}
+
+httplib::Server::HandlerResponse UiServer::Impl::admitContent(const httplib::Request& req, httplib::Response& res) {
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Referrer-Policy", "no-referrer");
+    res.set_header("Cache-Control", "no-store");
+    auto refuse = [&res](int status, const char* why) {
+        res.status = status;
+        res.set_header("Connection", "close");
+        res.set_content(why, "text/plain");
+        return httplib::Server::HandlerResponse::Handled;
+    };
+    if (req.headers.size() > kMaxHeaders) return refuse(431, "Too many headers.\n");
+    if (!isOwnHost(req.get_header_value("Host"), contentPort)) return refuse(403, "Forbidden: not this server's address.\n");
+    // A second door to the app's files: nothing here but what a page's key opens, for reading, in
+    // the app's page (no cookie counts, no event stream or input is served, no window of its own).
+    if (req.method != "GET") return refuse(405, "Only GET here.\n");
+    if (!UrlMap::splitSandbox(req.target.substr(0, req.target.find('?'))))
+        return refuse(403, "Forbidden: nothing of the app is served here.\n");
+    if (!isContentLoad(req.get_header_value("Sec-Fetch-Dest")) || !fromContentFrame(req.get_header_value("Origin")))
+        return refuse(403, "Forbidden: only the app's web views load this.\n");
     return httplib::Server::HandlerResponse::Unhandled;
 }
 
@@ -400,18 +448,19 @@ void UiServer::Impl::serveFolderFile(const fs::path& root, const std::string& re
     }
 }
 
-std::string UiServer::Impl::withBridge(std::string html, const std::string& host) const {
-    std::string origin = os::Value(std::string("http://") + host).toJson();
-    html.insert(bridgePlace(html), "<script>" + bridge + "(" + origin + ");</script>");
+std::string UiServer::Impl::withBridge(std::string html, const std::string& pageOrigin, const std::string& nonce) const {
+    std::string origin = os::Value(pageOrigin).toJson();
+    const std::string open = nonce.empty() ? "<script>" : "<script nonce=\"" + nonce + "\">";
+    html.insert(bridgePlace(html), open + bridge + "(" + origin + ");</script>");
     return html;
 }
 
 void UiServer::Impl::servePage(std::uint64_t view, std::uint64_t load, const std::string& sandboxKey, const SandboxScope* scope,
-                               const std::string& host, httplib::Response& res) {
-    const bool isolated = scope != nullptr;
+                               const std::string& pageOrigin, const std::string& nonce, httplib::Response& res) {
     auto page = engine->page(view, load);
-    // An isolated page never loads in the UI's origin, nor below another page's key.
-    if (!page || isolated != (page->form == ui::WebPageForm::Isolated) ||
+    // A page of the content origin never loads in the UI's, nor below another page's key; nor one of
+    // the UI's there.
+    if (!page || (scope != nullptr) == page->sandboxKey.empty() ||
         (scope && (scope->viewId != view || scope->loadId != load))) {
         res.status = 404;
         res.set_content("This page is gone.\n", "text/plain");
@@ -419,43 +468,53 @@ void UiServer::Impl::servePage(std::uint64_t view, std::uint64_t load, const std
     }
     // An app-built page runs under the policy in its head.
     res.set_header("Content-Security-Policy", page->form == ui::WebPageForm::AppBuilt ? "frame-ancestors 'self'"
-                                              : isolated                              ? kIsolatedPolicy
-                                                                                      : kContentPolicy);
+                                              : scope ? contentPolicy(scope->form, nonce, port)
+                                                      : kContentPolicy);
     std::string html = page->html;
     // The pictures its policy allows, named as this server's addresses.
     if (auto policy = page->form == ui::WebPageForm::AppBuilt ? PagePolicy::policyInPage(html) : std::nullopt)
         html.replace(policy->first, policy->second,
-                     map->rewriteFileUrls(html.substr(policy->first, policy->second), {}, "http://" + host));
-    html = map->rewriteFileUrls(std::move(html), isolated ? UrlMap::sandboxRoot(sandboxKey) : "");
-    if (isolated) html = withBridge(std::move(html), host);
+                     map->rewriteFileUrls(html.substr(policy->first, policy->second), {}, pageOrigin));
+    html = map->rewriteFileUrls(std::move(html), scope ? UrlMap::sandboxRoot(sandboxKey) : "");
+    if (scope) html = withBridge(std::move(html), pageOrigin, nonce);
     // Its style, scripts and pictures are asked for with the page, not once its scripts have run.
     if (page->form == ui::WebPageForm::AppBuilt) {
         const std::string address = map->htmlSource(page->baseURL, view, load);
-        if (auto links = preloadHeader(html, "http://" + host, address.substr(0, address.find('?'))); !links.empty())
+        if (auto links = preloadHeader(html, pageOrigin, address.substr(0, address.find('?'))); !links.empty())
             res.set_header("Link", links);
     }
     res.set_content(std::move(html), "text/html; charset=utf-8");
 }
 
-void UiServer::Impl::serveNet(const std::string& target, const SandboxScope* scope, httplib::Response& res) {
+void UiServer::Impl::serveNet(const std::string& target, const SandboxScope& scope, httplib::Response& res) {
     std::string url = map->appUrl(target);
     auto origin = UrlMap::originOf(url);
-    // Only the site a web view shows now, and for an isolated page only its own; fetched by that
-    // web view's own client, which carries none of the app's cookies.
-    std::optional<std::uint64_t> view;
-    if (origin)
-        view = scope ? (scope->origin == origin ? std::optional(scope->viewId) : std::nullopt) : engine->viewShowing(*origin);
-    auto client = view ? engine->siteClient(*view, *origin) : nullptr;
+    // Only a page's own site, fetched by its web view's own client, which carries none of the app's
+    // cookies.
+    auto client = origin && scope.origin == origin ? engine->siteClient(scope.viewId, *origin) : nullptr;
     if (!client) {
         res.status = 403;
         res.set_content("The app did not open this site here.\n", "text/plain");
         return;
     }
     // What a page shows comes from the site the app asked for: each redirect is judged before it
-    // is followed, and one to another site is not fetched at all.
+    // is followed, and one to another site is not fetched at all. The whole fetch, redirects
+    // included, has its time: a site that trickles holds this thread no longer.
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(opt.siteFetchTimeout);
     os::HttpReply reply;
     for (int hops = 0;; ++hops) {
-        auto request = os::HttpRequest::get(url).setTimeout(30).setMaxBodyBytes(kMaxNetPageBytes);
+        const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            reply = {};
+            reply.error = os::HttpError::Timeout;
+            reply.errorText = "no whole reply in time";
+            break;
+        }
+        auto request = os::HttpRequest::get(url)
+                           .setTimeout(std::min(kSiteSilenceSeconds, left))
+                           .setTotalTimeout(left)
+                           .setMaxBodyBytes(kMaxSiteBytes);
         request.followRedirects = false;
         reply = client->perform(request);
         if (!reply.ok() || reply.redirectUrl.empty()) break;
@@ -468,9 +527,11 @@ void UiServer::Impl::serveNet(const std::string& target, const SandboxScope* sco
     }
     if (!reply.ok()) {
         res.status = 502;
-        const char* told = reply.error == os::HttpError::TooLarge
-                               ? "无法打开该网页：网页太大，超过 32 MB。"
-                               : "无法打开该网页：网络不通，或网站没有响应。请检查网络后重试。";
+        static const std::string tooLarge =
+            "无法打开该网页：网页太大，超过 " + std::to_string(kMaxSiteBytes >> 20) + " MB。";
+        const std::string told = reply.error == os::HttpError::TooLarge
+                                     ? tooLarge
+                                     : "无法打开该网页：网络不通，或网站没有响应。请检查网络后重试。";
         // The page reads the marker and reports the load as failed; the user reads the text.
         res.set_content("<!DOCTYPE html><meta charset=\"utf-8\"><meta name=\"qbank-load-error\" content=\"" +
                             os::escapeHtml(reply.errorText.empty() ? std::string(os::describe(reply.error)) : reply.errorText) +
@@ -563,15 +624,6 @@ void UiServer::Impl::serveGet(const httplib::Request& req, httplib::Response& re
     std::string path = target.substr(0, target.find('?'));
     auto startsWith = [&](const char* p) { return path.rfind(p, 0) == 0; };
 
-    if (auto below = UrlMap::splitSandbox(path)) {
-        auto scope = engine->sandboxScope(below->key);
-        if (!scope) {
-            res.status = 404;
-            res.set_content("This page is gone.\n", "text/plain");
-            return;
-        }
-        return serveWebContent(req, target.substr(UrlMap::sandboxRoot(below->key).size()), below->key, &*scope, res);
-    }
     if (path == "/") {
         if (req.has_param("token")) {
             // The token moves from the address into a cookie of this origin and port.
@@ -579,7 +631,7 @@ void UiServer::Impl::serveGet(const httplib::Request& req, httplib::Response& re
             res.set_redirect("/", 303);
             return;
         }
-        res.set_header("Content-Security-Policy", kPagePolicy);
+        res.set_header("Content-Security-Policy", pagePolicy);
         serveFile(pageDir, "device.html", res);
         // The font every screen's text is drawn in comes with the page's scripts instead of after
         // the first tree, unless the machine has that very face installed: the page takes it from
@@ -596,7 +648,7 @@ void UiServer::Impl::serveGet(const httplib::Request& req, httplib::Response& re
     }
     if (path == "/events") return serveEvents(req, res);
     if (startsWith("/app/")) {
-        res.set_header("Content-Security-Policy", kPagePolicy);
+        res.set_header("Content-Security-Policy", pagePolicy);
         return serveFile(pageDir, path.substr(5), res);
     }
     if (startsWith("/img/")) {
@@ -635,23 +687,41 @@ void UiServer::Impl::serveGet(const httplib::Request& req, httplib::Response& re
         res.set_content(std::move(*body), "font/ttf");
         return;
     }
-    serveWebContent(req, target, {}, nullptr, res);
+    serveWebContent(req, target, {}, nullptr, "http://" + req.get_header_value("Host"), res);
+}
+
+void UiServer::Impl::serveContent(const httplib::Request& req, httplib::Response& res) {
+    auto below = UrlMap::splitSandbox(req.target.substr(0, req.target.find('?')));
+    auto scope = below ? engine->sandboxScope(below->key) : std::nullopt;
+    if (!scope) {
+        res.status = 404;
+        res.set_content("This page is gone.\n", "text/plain");
+        return;
+    }
+    // The UI page is at the same name as this origin (admitContent took only this server's names).
+    std::string name = req.get_header_value("Host");
+    name = name.substr(0, name.rfind(':'));
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    serveWebContent(req, req.target.substr(UrlMap::sandboxRoot(below->key).size()), below->key, &*scope,
+                    "http://" + name + ":" + std::to_string(port), res);
 }
 
 void UiServer::Impl::serveWebContent(const httplib::Request& req, const std::string& target, const std::string& sandboxKey,
-                                     const SandboxScope* scope, httplib::Response& res) {
+                                     const SandboxScope* scope, const std::string& pageOrigin, httplib::Response& res) {
     // The web views' pages: their HTML at their base folder, the folders' files, fetched sites.
-    const bool isolated = scope != nullptr;
+    const bool content = scope != nullptr;
     std::string path = target.substr(0, target.find('?'));
     auto startsWith = [&](const char* p) { return path.rfind(p, 0) == 0; };
     std::optional<std::pair<std::uint64_t, std::uint64_t>> page;
     if (req.has_param("qbpage")) page = UrlMap::pageOfQuery(req.get_param_value("qbpage"));
-    const std::string host = req.get_header_value("Host");
-    res.set_header("X-Frame-Options", "SAMEORIGIN");
+    // A page shown without script runs only the bridge, by this answer's nonce.
+    const std::string nonce = content && scope->form == ui::WebPageForm::NoScript ? randomKey() : "";
+    // The UI's own frames; what the content origin serves says who frames it in its policy.
+    if (!content) res.set_header("X-Frame-Options", "SAMEORIGIN");
     if (page && (startsWith("/bundle/") || startsWith("/home/") || startsWith("/net/")))
-        return servePage(page->first, page->second, sandboxKey, scope, host, res);
-    res.set_header("Content-Security-Policy", isolated ? kIsolatedPolicy : kContentPolicy);
-    // An isolated page's key opens the files of its own folder, none of the app's others.
+        return servePage(page->first, page->second, sandboxKey, scope, pageOrigin, nonce, res);
+    res.set_header("Content-Security-Policy", content ? contentPolicy(scope->form, nonce, port) : kContentPolicy);
+    // A content page's key opens the files of its own folder, none of the app's others.
     const bool fileOpen = !scope || (scope->folder && isInsideUrlFolder(*scope->folder, path));
     const bool folderFile = UrlMap::isFolderFile(path);
     if (folderFile && !fileOpen) {
@@ -662,7 +732,7 @@ void UiServer::Impl::serveWebContent(const httplib::Request& req, const std::str
     // Content shown in the UI's origin (a site's or the bank's HTML) could frame, embed or open
     // the settings or the records for the user to read: a file is shown as a document only where
     // a web view was given it as its page. Pictures, styles and media of it load as they are.
-    if (!isolated && folderFile && !isSubresource(req.get_header_value("Sec-Fetch-Dest")) && !engine->showsFile(path)) {
+    if (!content && folderFile && !isSubresource(req.get_header_value("Sec-Fetch-Dest")) && !engine->showsFile(path)) {
         res.status = 403;
         res.set_content("Refused: no web view of the app shows this page.\n", "text/plain");
         return;
@@ -677,26 +747,26 @@ void UiServer::Impl::serveWebContent(const httplib::Request& req, const std::str
         }
     } else if (startsWith("/home/"))
         serveFolderFile(map->home(), path.substr(6), req, res);
-    else if (startsWith("/net/"))
-        serveNet(target, scope, res);
+    else if (content && startsWith("/net/"))
+        serveNet(target, *scope, res);
     else {
         res.status = 404;
         res.set_content("Not found\n", "text/plain");
         return;
     }
-    if (!isolated) return;
-    // Every HTML page an isolated frame shows gets its bridge, an error page too (its marker then
+    if (!content) return;
+    // Every HTML page a content frame shows gets its bridge, an error page too (its marker then
     // reports the failed load); a picture or a text as the frame's own document becomes a page.
     const std::string type = res.get_header_value("Content-Type");
     if (res.status == 200 && req.get_header_value("Sec-Fetch-Dest") == "iframe") {
         // The picture is fetched again below the sandbox root, by the address the frame was given.
         if (auto page = framePageFor(type, res.body, req.target)) {
             res.set_content(std::move(*page), "text/html; charset=utf-8");
-            res.body = withBridge(std::move(res.body), host);
+            res.body = withBridge(std::move(res.body), pageOrigin, nonce);
             return;
         }
     }
-    if (type.rfind("text/html", 0) == 0) res.body = withBridge(std::move(res.body), host);
+    if (type.rfind("text/html", 0) == 0) res.body = withBridge(std::move(res.body), pageOrigin, nonce);
 }
 
 void UiServer::Impl::routes() {
@@ -753,6 +823,12 @@ void UiServer::Impl::routes() {
     // A photo the user chose in an open picker's file chooser: its bytes, for the button's view.
     svr.Post(R"(/pick/(\d{1,19}))", [this](const httplib::Request& req, httplib::Response& res,
                                            const httplib::ContentReader& reader) { pick(req, res, reader); });
+
+    // The content origin reads nothing from a request but its head.
+    content.set_payload_max_length(0);
+    content.set_pre_routing_handler(
+        [this](const httplib::Request& req, httplib::Response& res) { return admitContent(req, res); });
+    content.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { serveContent(req, res); });
 }
 
 void UiServer::Impl::pick(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
@@ -920,17 +996,25 @@ bool UiServer::start(std::string* error) {
     d.writer.setWebViewHook([&d](const ui::WebView& wv, os::Value& node) {
         node.set("src", d.engine->sourceOf(wv.viewId()));
         node.set("form", formName(d.engine->formOf(wv.viewId())));
+        // Its address is on the content origin's port (at the name the page was opened at).
+        if (d.engine->inContentOrigin(wv.viewId())) node.set("content", d.contentPort);
     });
     d.routes();
 
-    d.port = d.svr.bindTo(d.opt.host, d.opt.port);
-    if (d.port <= 0) {
+    if (d.opt.contentPort < 0 || d.opt.contentPort > 65535) return fail("bad content port");
+    auto taken = [&](int asked, const char* what) {
         d.portTaken = true;
-        return fail("cannot listen on " + d.opt.host + ":" + std::to_string(d.opt.port) +
-                    ": the port is in use (by another qbank?) or not open to this user");
-    }
+        return fail("cannot listen on " + d.opt.host + ":" + std::to_string(asked) + " (" + what +
+                    "): the port is in use (by another qbank?) or not open to this user");
+    };
+    d.port = d.svr.bindTo(d.opt.host, d.opt.port);
+    if (d.port <= 0) return taken(d.opt.port, "the page");
+    d.contentPort = d.content.bindTo(d.opt.host, d.opt.contentPort);
+    if (d.contentPort <= 0) return taken(d.opt.contentPort, "the web views' content");
     d.cookieName = "qbank_token_" + std::to_string(d.port);
+    d.pagePolicy = pagePolicyFor(d.contentPort);
     d.listening.start(d.svr);
+    d.contentListening.start(d.content);
     d.running = true;
     // Until the first tree is sent, no background thread opens a large library (every thread
     // started meanwhile, a request's among them, would wait for the loader).
@@ -965,6 +1049,9 @@ void UiServer::stop() {
     d.channel.shutdown();
     d.listening.stop();
     d.svr.shutdownConnections();
+    // Its fetches from sites end by their time at the latest.
+    d.contentListening.stop();
+    d.content.shutdownConnections();
     if (ui::WebEngine::shared() == d.engine) ui::WebEngine::setShared(nullptr);
     if (os::AudioPlayer::output() == d.audio) os::AudioPlayer::setOutput(nullptr);
     os::RunLoop::main().setTurnObserver(nullptr);
@@ -973,6 +1060,7 @@ void UiServer::stop() {
 }
 
 int UiServer::port() const { return impl_->port; }
+int UiServer::contentPort() const { return impl_->contentPort; }
 bool UiServer::portTaken() const { return impl_->portTaken; }
 const std::string& UiServer::token() const { return impl_->token; }
 std::string UiServer::address() const {

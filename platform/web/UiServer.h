@@ -12,11 +12,13 @@
 // token (the page keeps it in a cookie after the first load) and this server's own host name;
 // whatever changes the app's state must come from the page's own origin and current tab.
 // Served: the page (/, /app/), its events (/events), input (/input, /script), the pictures and
-// fonts on screen (/img/, /fonts/), the bundle (/bundle/), the app home read-only (/home/), the
-// sounds the app plays (/audio/<id>, PageAudio) and http(s) pages the app's web views load (/net/,
-// only the sites web views show now, each fetched by its web view's own client); an isolated web
-// view's page loads below /sandbox/<key>/, read only and without the cookie, a key of its own
-// that opens only its own site or its own folder.
+// fonts on screen (/img/, /fonts/), the bundle (/bundle/), the app home read-only (/home/) and the
+// sounds the app plays (/audio/<id>, PageAudio). The web views' content whose speed a site decides
+// or whose script the app did not write (isolated pages, pages from the network) has an origin of
+// its own, a second port with its own connections and threads, so that it never holds the page's
+// input: there a page loads below /sandbox/<key>/, read only and without the cookie, a key of its
+// own that opens only its own site (/net/, fetched by its web view's own client, bounded in time
+// and size) or its own folder.
 // With no page connected the app runs exactly as headless.
 #include <cstdint>
 #include <filesystem>
@@ -30,7 +32,10 @@ struct UiServerOptions {
     int port = 0;                   // 0: a free port
     std::filesystem::path pageDir;  // the page's files; empty: "web" next to the program
     std::string token;              // empty: a random one
+    int contentPort = 0;            // the web views' content origin; 0: a free port
     double scriptTimeout = 2.0;     // seconds a script call waits for the page
+    // Seconds a fetch of a site's page or picture for a web view may take, redirects included.
+    double siteFetchTimeout = 30;
     bool printAddress = true;       // "qbank: open <address>" on standard output
 };
 
@@ -41,14 +46,15 @@ public:
     UiServer(const UiServer&) = delete;
     UiServer& operator=(const UiServer&) = delete;
 
-    // Main thread, with the bundle and the app home configured. False (with error) when the port
-    // cannot be bound (portTaken() then holds: another program listens there, which keeps it) or
+    // Main thread, with the bundle and the app home configured. False (with error) when a port
+    // (the page's or the content's) cannot be bound (portTaken() then holds: another program listens there, which keeps it) or
     // the page's files are missing.
     bool start(std::string* error = nullptr);
     // Main thread. Leaves the engine, loop and application as they were before start.
     void stop();
 
     int port() const;
+    int contentPort() const;  // the web views' content origin's
     bool portTaken() const;
     const std::string& token() const;
     std::string address() const;  // "http://127.0.0.1:<port>/?token=<token>"

@@ -1,14 +1,15 @@
 #pragma once
 // Between the app's URLs and the page's. Web views are given HTML with a base URL in the bundle
 // (file URLs), file URLs of the app home (cached pictures) and http(s) URLs; the page loads
-// everything from the UI server, same-origin:
+// everything from the UI server:
 //   the bundle's files          /bundle/<path>
 //   the app home's files        /home/<path>
 //   an http(s) page             /net/<scheme>/<host[:port]>/<path>   (fetched by the server)
 //   the HTML a web view holds   <its base folder as above>/?qbpage=<view>.<load>
-// so relative resources of a page resolve where its base URL says. Pages shown isolated (in a
-// sandboxed frame of an opaque origin, which is sent no cookie) load all this below
-// /sandbox/<key>/, a key of their load's own standing in for the cookie, for reading only.
+// so relative resources of a page resolve where its base URL says. Pages shown in the content
+// origin (in a sandboxed frame of an opaque origin, which is sent no cookie: isolated pages, pages
+// from the network) load all this there below /sandbox/<key>/, a key of their load's own standing
+// in for the cookie, for reading only.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -21,7 +22,7 @@ class UrlMap {
 public:
     UrlMap(std::filesystem::path bundle, std::filesystem::path home);
 
-    // Where the page loads the HTML a web view was given; an isolated page's below its sandbox
+    // Where the page loads the HTML a web view was given; a content page's below its sandbox
     // root ("/sandbox/<key>").
     std::string htmlSource(const std::string& baseURL, std::uint64_t viewId, std::uint64_t loadId,
                            std::string_view sandboxRoot = {}) const;
@@ -39,7 +40,7 @@ public:
     // origin ("http://host:port") as whole addresses (a policy names sources so).
     std::string rewriteFileUrls(std::string html, std::string_view sandboxRoot = {}, std::string_view origin = {}) const;
 
-    // "/sandbox/<key>", the root of what one isolated page loads.
+    // "/sandbox/<key>", the root of what one content page loads.
     static std::string sandboxRoot(std::string_view key);
     // The key (letters and digits) and the rest ("/bundle/…") of a path below a sandbox root, or nothing.
     struct SandboxPath {

@@ -951,6 +951,11 @@ export async function pullUpUntil(page, identifier, start) {
 export async function backButton(page) {
   await settled(page);
   await applied(page);
+  return leftBarButton(page);
+}
+
+// The leftmost button of the navigation bar now, with no wait for the app.
+export async function leftBarButton(page) {
   const buttons = page.locator('.k-NavigationBar .k-Button');
   let left = null;
   for (let i = 0; i < await buttons.count(); i++) {

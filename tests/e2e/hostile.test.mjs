@@ -3,7 +3,7 @@
 // site's page that frames the app's settings file, the captcha page's link to that file, and the
 // feedback conversation of a signed-in user that tries to act as that user (its sandbox key, the
 // proxy, the app's session cookie). Then a bank question whose text links to the settings file,
-// tapped in the question view.
+// tapped in the question view; and a news page whose pictures never end, left by the back button.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
@@ -11,7 +11,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   applied, closeAnnouncements, closeApp, closeAppWithServer, closeNetworkAlerts, fillSignIn, firstStartAtHome, goBack,
-  label, openApp, openAppWithServer, openSideMenu, questionPage, request, screenshot, settled, skipWithout,
+  label, leftBarButton, openApp, openAppWithServer, openSideMenu, questionPage, request, screenshot, settled, skipWithout,
   startLocalSite, statusShows, tapInGrid, turnTo, until, view,
 } from './harness.mjs';
 
@@ -35,16 +35,18 @@ async function noteKept(api) {
 // Where the app keeps its settings, as a page of its own origin names them.
 const kSettings = '/home/Library/Preferences/qbank.plist';
 
-// The news site's page, shown as content in the page's own origin (no script runs there): the
-// settings file in a frame, an object and an embed, and a link the user taps that opens it in the
-// frame. (A refresh to it does nothing there: the browser runs no refresh in a page without script.)
+// The news site's page, shown as content without script (its bridge alone runs, in the content
+// origin): the settings file in a frame, an object and an embed, a frame of its own that refreshes
+// to it, and a link the user taps that would open it in the frame.
 function newsPage() {
   const box = 'style="display:block;width:300px;height:48px;border:1px solid #999"';
+  const refresh = `<meta http-equiv='refresh' content='0;url=${kSettings}?as=refresh'>`;
   return '<!DOCTYPE html><html><head><meta charset="utf-8"><title>资讯</title></head>'
     + '<body style="margin:0;font:16px sans-serif"><p>考试资讯</p>'
     + `<iframe id="framed" name="framed" src="${kSettings}" ${box}></iframe>`
     + `<object data="${kSettings}" type="text/xml" ${box}></object>`
     + `<embed src="${kSettings}?as=embed" type="text/xml" ${box}>`
+    + `<iframe srcdoc="${refresh}" ${box}></iframe>`
     + `<a id="into" href="${kSettings}?as=link" target="framed" style="display:block;padding:8px;background:#fc0">看设置</a>`
     + '</body></html>';
 }
@@ -150,15 +152,18 @@ describe('hostile pages in the app\'s web views', () => {
     const news = page.frameLocator('[data-identifier="orvanWebView"] iframe');
     await news.locator('#into').waitFor();
     await settled(page);
-    // The user taps the link where it shows; the frame it names goes to the settings.
+    await until('the refresh answered', () => answered.some((r) => r.url.includes('as=refresh')));
+    // The user taps the link where it shows: it goes to the app, which opens no file for a page
+    // of the network.
     await news.locator('#into').click();
-    await until('the link\'s load answered', () => answered.some((r) => r.url.includes('as=link')));
+    await applied(page);
     await settled(page);
     await screenshot(page, 'hostile-news-site');
     const asked = answered.filter((r) => r.url.includes('Library/Preferences'));
-    assert.ok(['as=embed', 'as=link'].every((k) => asked.some((r) => r.url.includes(k))), JSON.stringify(asked));
+    assert.ok(['as=embed', 'as=refresh'].every((k) => asked.some((r) => r.url.includes(k))), JSON.stringify(asked));
     assert.ok(asked.length >= 4, JSON.stringify(asked));
     assert.deepEqual(asked.filter((r) => r.status !== 403), []);
+    assert.deepEqual(seen.filter((u) => u.includes('as=link')), []);
     const shown = await framesText(page);
     const keys = settingsKeys(h.app.home);
     assert.ok(keys.length > 0);
@@ -258,5 +263,80 @@ describe('a bank question that links to the app\'s settings', () => {
     // Still the question's page: an answer there is judged.
     await now.locator('input[type="radio"]').first().click();
     await statusShows(page, 'state=2 reply=A');
+  });
+});
+
+// A news page whose twelve pictures never end: each comes a byte a second for as long as anyone
+// reads, as on a slow network. They take every connection the browser gives them; the page's own
+// taps must not wait behind them.
+const kPictures = 12;
+function slowNewsPage() {
+  const pictures = Array.from({ length: kPictures }, (_, i) => `<img src="pic/${i}.png" width="60" height="60" alt="">`);
+  return '<!DOCTYPE html><html><head><meta charset="utf-8"><title>资讯</title></head>'
+    + `<body style="margin:0;font:16px sans-serif"><p id="news">考试资讯</p>${pictures.join('')}</body></html>`;
+}
+
+// A second, doubled for a loaded machine (on a quiet one it takes some 40 ms). Behind the pictures
+// no wait would do: they never end.
+const kBackWithinMs = 2000;
+
+describe('a site page whose pictures never end', () => {
+  let h;
+  let site;
+
+  before(async () => {
+    site = await startLocalSite((req, res) => {
+      if (req.url === '/site/news.html') {
+        res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+        res.end(slowNewsPage());
+      } else if (req.url.startsWith('/site/pic/')) {
+        res.writeHead(200, { 'Content-Type': 'image/png' });
+        const trickle = setInterval(() => res.write('x'), 1000);
+        res.on('close', () => clearInterval(trickle));
+      } else {
+        res.writeHead(404);
+        res.end();
+      }
+    });
+    h = await openAppWithServer({ args: ['--site-url', `${site.origin}/site/`] });
+  });
+
+  after(async () => {
+    // The site first: the app's fetches of its pictures end with it.
+    await site?.stop();
+    await closeAppWithServer(h);
+  });
+
+  test('返回 is applied at once and the screen leaves the page', async (t) => {
+    const { page } = h;
+    await firstStartAtHome(page);
+    await tapInGrid(page, 'btn_examInfo');
+    await view(page, 'btnExamInfoWS').click();
+    await page.frameLocator('[data-identifier="orvanWebView"] iframe').locator('#news').waitFor();
+    // As many pictures under way as the browser asks for at once (six a host, the app's event
+    // stream one of them where they share it).
+    const asked = () => site.requests.filter((r) => r.url.startsWith('/site/pic/')).length;
+    await until('the pictures under way', () => asked() >= 5);
+    await settled(page);
+    await screenshot(page, 'hostile-endless-pictures');
+
+    // The back button (返回), tapped where it shows: the app applies it and the screen goes, the
+    // pictures still coming. (Nothing waits for the app before the tap: behind the pictures it
+    // would wait for ever.)
+    const box = await (await leftBarButton(page)).boundingBox();
+    const tapped = Date.now();
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    await page.waitForFunction(() => Number(document.body.dataset.ack) >= Number(document.body.dataset.sent)
+      && !document.querySelector('#screen [data-identifier="orvanWebView"]'), null, { timeout: kBackWithinMs })
+      .catch(() => assert.fail(`返回 was not applied within ${kBackWithinMs} ms`));
+    t.diagnostic(`返回 applied and the page gone after ${Date.now() - tapped} ms`);
+    await view(page, 'btnExamInfoWS').waitFor();
+
+    // The site again, then home: the page still answers at once.
+    await view(page, 'btnExamInfoWS').click();
+    await page.frameLocator('[data-identifier="orvanWebView"] iframe').locator('#news').waitFor();
+    await goBack(page);
+    await goBack(page);
+    await view(page, 'btn_examInfo').waitFor();
   });
 });

@@ -87,6 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string_view origin(text.data(), newline), site(text.data() + newline + 1, text.size() - newline - 1);
         if (web::fromOwnOrigin(origin, site, "127.0.0.1:8123", true)) require(site.empty() || site == "same-origin");
     }
+    // The content origin never serves a window of its own or a worker, nor a page of another origin.
+    if (web::isContentLoad(text)) require(text != "document" && text.find("worker") == std::string::npos);
+    if (web::fromContentFrame(text)) require(text.empty() || text == "null");
     if (web::isTabName(text)) require(text.size() >= 8 && text.size() <= 64);
     (void)os::jsonDepthWithin(text, 4);
     return 0;

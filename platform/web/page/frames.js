@@ -3,7 +3,12 @@
 //             navigations (Navigation API), runs the app's script calls and sees its pointer;
 //   isolated  any other page, sandboxed in an opaque origin: it reaches the app only through the
 //             bridge the server added to it, by messages checked to come from its frame;
-//   noscript  content that runs no script (sandboxed, same origin): watched as an app page.
+//   noscript  content that runs no script: of the app's folders, sandboxed in the UI's origin and
+//             watched as an app page; from the network, fenced off as an isolated page whose
+//             bridge alone runs.
+// Fenced-off pages (the tree names their "content" port) load from the content origin, the
+// server's second port: the browser's connections to it, which a slow site's pictures may hold,
+// are never the ones the page's own input and events take.
 // The page's own navigations are refused and go to the app first (its delegate decides). The
 // web view's content inset is room around the page's content (padding of its root, which scrolls
 // with it: a bar over the page's top); the app's scroll offset, past that inset, moves the page,
@@ -15,12 +20,18 @@ import { framePointer, watchFrameGestures } from './gestures.js';
 import { answerScript, send } from './input.js';
 import { page } from './state.js';
 
+// The sandbox of each form, in the UI's origin and fenced off in the content origin (where a page
+// without script runs only its bridge, as its policy says).
 const sandboxOf = { isolated: 'allow-scripts allow-forms', noscript: 'allow-same-origin' };
-// How long an isolated page's load waits for its bridge (a page whose own policy refuses the
+const fencedSandboxOf = { isolated: 'allow-scripts allow-forms', noscript: 'allow-scripts' };
+// How long a fenced-off page's load waits for its bridge (a page whose own policy refuses the
 // bridge's script reports its load without it).
 const kBridgeWaitMs = 1000;
 
 function absolute(src) { return new URL(src, location.href).href; }
+
+// A page's address in the content origin: its port, at the name this page was opened at.
+function contentAddress(port, src) { return `${location.protocol}//${location.hostname}:${port}${src}`; }
 
 export function createFrame(rec) {
   rec.loadId = -1;
@@ -35,20 +46,22 @@ export function createFrame(rec) {
   // Made with the first tree that names its page, so that no blank document loads first.
 }
 
-function makeIframe(rec, form) {
+function makeIframe(rec, form, sandbox) {
   const f = document.createElement('iframe');
   f.className = 'page';
   f.dataset.view = rec.id;
   f.dataset.frame = form;
-  if (sandboxOf[form] !== undefined) f.setAttribute('sandbox', sandboxOf[form]);
+  if (sandbox !== undefined) f.setAttribute('sandbox', sandbox);
   f.addEventListener('load', () => frameLoaded(rec));
   return f;
 }
 
 export function updateFrame(rec, n) {
   rec.el.dataset.loadId = n.loadId;
-  const src = n.src || '';
-  const form = sandboxOf[n.form] !== undefined || n.form === 'app' ? n.form : 'isolated';
+  const fenced = Number.isInteger(n.content) && n.content > 0;
+  const src = n.src ? (fenced ? contentAddress(n.content, n.src) : n.src) : '';
+  const form = sandboxOf[n.form] !== undefined || (n.form === 'app' && !fenced) ? n.form : 'isolated';
+  const sandbox = (fenced ? fencedSandboxOf : sandboxOf)[form];
   if (n.loadId !== rec.loadId || src !== rec.src) {
     rec.loadId = n.loadId;
     rec.src = src;
@@ -61,14 +74,17 @@ export function updateFrame(rec, n) {
       rec.loadSeen = false;
       rec.calls.clear();
       clearTimeout(rec.readyTimer);
-      // A frame's sandbox holds from its next load on: another form needs another frame.
-      if (rec.iframe && rec.form !== form) {
+      // A frame's sandbox holds from its next load on: another one needs another frame.
+      if (rec.iframe && (rec.form !== form || rec.sandbox !== sandbox)) {
         rec.iframe.remove();
         rec.iframe = null;
       }
       rec.form = form;
+      rec.sandbox = sandbox;
+      rec.fenced = fenced;
+      rec.contentOrigin = fenced ? new URL(src).origin : null;
       if (!rec.iframe) {
-        rec.iframe = makeIframe(rec, form);
+        rec.iframe = makeIframe(rec, form, sandbox);
         rec.iframe.src = src;
         rec.el.appendChild(rec.iframe);
       } else {
@@ -113,7 +129,7 @@ function finite(v, otherwise) { return typeof v === 'number' && Number.isFinite(
 function scrollFrame(rec) {
   if (!rec.iframe || !rec.iframe.contentWindow) return;
   const x = rec.scroll[0] + rec.inset[1], y = rec.scroll[1] + rec.inset[0];
-  if (rec.form === 'isolated') {
+  if (rec.fenced) {
     rec.iframe.contentWindow.postMessage({ type: 'scroll', x, y }, '*');
     return;
   }
@@ -125,7 +141,7 @@ function scrollFrame(rec) {
 function insetFrame(rec) {
   if (!rec.iframe || !rec.iframe.contentWindow) return;
   const [top, left, bottom, right] = rec.inset;
-  if (rec.form === 'isolated') {
+  if (rec.fenced) {
     rec.iframe.contentWindow.postMessage({ type: 'inset', top, left, bottom, right }, '*');
     return;
   }
@@ -134,11 +150,11 @@ function insetFrame(rec) {
   } catch (e) { /* gone */ }
 }
 
-// Scrolling off: the page's root hides its overflow (no scroll bars), as the bridge does it for an
-// isolated page; the app's own scrolls still move the page.
+// Scrolling off: the page's root hides its overflow (no scroll bars), as the bridge does it for a
+// fenced-off page; the app's own scrolls still move the page.
 function scrollingFrame(rec) {
   if (!rec.iframe || !rec.iframe.contentWindow) return;
-  if (rec.form === 'isolated') {
+  if (rec.fenced) {
     rec.iframe.contentWindow.postMessage({ type: 'scrolling', on: rec.scrolling }, '*');
     return;
   }
@@ -149,7 +165,7 @@ function scrollingFrame(rec) {
   } catch (e) { /* gone */ }
 }
 
-// The same padding the bridge gives an isolated page's root.
+// The same padding the bridge gives a fenced-off page's root.
 function padRoot(root, [top, left, bottom, right]) {
   for (const [side, v] of [['top', top], ['left', left], ['bottom', bottom], ['right', right]]) {
     if (v) root.style.setProperty(`padding-${side}`, `${v}px`, 'important');
@@ -195,7 +211,8 @@ function navigationTypeOf(e) {
   return e.userInitiated ? 'link' : 'other';
 }
 
-// A navigation the page started goes to the app; the server's own addresses go as paths.
+// A navigation the page started goes to the app; the server's own addresses (the content origin's
+// too) go as paths.
 function navigate(rec, url, navigationType) {
   let u;
   try {
@@ -203,7 +220,7 @@ function navigate(rec, url, navigationType) {
   } catch (e) {
     return;
   }
-  const own = u.origin === location.origin;
+  const own = u.origin === location.origin || (rec.fenced && u.origin === rec.contentOrigin);
   send({ type: 'navigate', view: rec.id, url: own ? u.pathname + u.search + u.hash : u.href, navigationType });
 }
 
@@ -248,7 +265,7 @@ function reportLoaded(rec, error) {
 
 function frameLoaded(rec) {
   rec.allow = null;
-  if (rec.form === 'isolated') {
+  if (rec.fenced) {
     // Fenced off: its bridge says how the load went.
     rec.loadSeen = true;
     rec.reported = null;
@@ -293,7 +310,8 @@ function frameLoaded(rec) {
   reportLoaded(rec, error);
 }
 
-// An isolated page's messages, from its bridge (or its own script: no more than a user could do).
+// A fenced-off page's messages, from its bridge (or an isolated page's own script: no more than a
+// user could do).
 function frameOf(source) {
   for (const rec of page.records.values()) if (rec.iframe && rec.iframe.contentWindow === source) return rec;
   return null;
@@ -302,7 +320,7 @@ function frameOf(source) {
 window.addEventListener('message', (e) => {
   const rec = e.source ? frameOf(e.source) : null;
   const m = e.data;
-  if (!rec || rec.form !== 'isolated' || e.origin !== 'null' || !m || typeof m !== 'object') return;
+  if (!rec || !rec.fenced || e.origin !== 'null' || !m || typeof m !== 'object') return;
   switch (m.type) {
     case 'ready':
       rec.ready = { error: typeof m.error === 'string' ? m.error : '' };
@@ -356,7 +374,7 @@ function runScript(w, script, nonce) {
 
 export function evaluate(msg) {
   const rec = page.records.get(msg.view);
-  if (rec && rec.iframe && rec.iframe.contentWindow && rec.form === 'isolated') {
+  if (rec && rec.iframe && rec.iframe.contentWindow && rec.fenced && rec.form === 'isolated') {
     // The bridge answers; the app gives up by itself when it does not.
     rec.calls.add(msg.id);
     rec.iframe.contentWindow.postMessage({ type: 'eval', id: msg.id, script: msg.script }, '*');

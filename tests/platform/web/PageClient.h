@@ -10,7 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -226,6 +228,63 @@ private:
     std::string pending_;
 };
 
+// A site on loopback whose every answer trickles: its head at once, then a byte every half second
+// for as long as anyone reads (a picture on a slow network, or a hostile server). It counts the
+// connections it took.
+class TricklingSite {
+public:
+    TricklingSite() : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0)) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener_, 512) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+            ADD_FAILURE() << "the trickling site cannot listen";
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~TricklingSite() {
+        stop_ = true;
+        thread_.join();
+        for (int fd : readers_) ::close(fd);
+        ::close(listener_);
+    }
+    TricklingSite(const TricklingSite&) = delete;
+    TricklingSite& operator=(const TricklingSite&) = delete;
+
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // Its addresses as the content origin fetches them.
+    std::string net() const { return "/net/http/127.0.0.1:" + std::to_string(port_); }
+    int connections() const { return connections_; }
+
+private:
+    void run() {
+        static const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nTransfer-Encoding: chunked\r\n\r\n";
+        while (!stop_) {
+            for (int fd; (fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK)) >= 0;) {
+                ++connections_;
+                (void)!::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+                readers_.push_back(fd);
+            }
+            char drain[4096];
+            for (int fd : readers_) {
+                while (::recv(fd, drain, sizeof drain, 0) > 0) {
+                }
+                (void)!::send(fd, "1\r\nx\r\n", 6, MSG_NOSIGNAL);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+    }
+
+    int listener_;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> connections_{0};
+    std::vector<int> readers_;
+    std::thread thread_;
+};
+
 inline const os::Value* findNode(const os::Value& node, std::uint64_t id) {
     if (static_cast<std::uint64_t>(node["id"].intValue()) == id) return &node;
     for (auto& c : node["children"].items())
@@ -253,14 +312,27 @@ protected:
 
     void SetUp() override {
         env.show(vc);
+        restart([](web::UiServerOptions&) {});
+    }
+    void TearDown() override { server->stop(); }
+
+    // The server again, with options of the test's own.
+    void restart(const std::function<void(web::UiServerOptions&)>& options) {
+        if (server) server->stop();
         web::UiServerOptions opt;
         opt.printAddress = false;
         opt.scriptTimeout = 0.5;
+        options(opt);
         server = std::make_unique<web::UiServer>(opt);
         std::string error;
         ASSERT_TRUE(server->start(&error)) << error;
     }
-    void TearDown() override { server->stop(); }
+    // A GET of the content origin as a web view's frame asks it (no cookie).
+    httplib::Result contentGet(const std::string& path, httplib::Headers headers = {}) {
+        httplib::Client client("127.0.0.1", server->contentPort());
+        client.set_read_timeout(60, 0);
+        return client.Get(path.c_str(), headers);
+    }
 
     std::shared_ptr<ui::WebView> addWebView() {
         auto wv = std::make_shared<ui::WebView>(ui::Rect{0, 64, 320, 300});

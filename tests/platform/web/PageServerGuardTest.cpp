@@ -82,16 +82,17 @@ protected:
         for (const auto& wv : views) out.push_back((*findNode((*tree)["root"], wv->viewId()))["src"].str());
         return out;
     }
-    // n connections to the server, each having sent text.
-    std::vector<std::unique_ptr<RawConnection>> connectSending(int n, const std::string& text) {
+    // n connections to the server (the page's port, or another), each having sent text.
+    std::vector<std::unique_ptr<RawConnection>> connectSending(int n, const std::string& text, int port = 0) {
         std::vector<std::unique_ptr<RawConnection>> out;
         for (int i = 0; i < n; ++i) {
-            out.push_back(std::make_unique<RawConnection>(server->port()));
+            out.push_back(std::make_unique<RawConnection>(port ? port : server->port()));
             EXPECT_TRUE(out.back()->send(text)) << i;
         }
         return out;
     }
-    // "/sandbox/<key>" of an isolated page's address.
+    std::string ownContent() const { return "127.0.0.1:" + std::to_string(server->contentPort()); }
+    // "/sandbox/<key>" of a content page's address.
     static std::string rootOf(const std::string& src) { return src.substr(0, src.find('/', std::string("/sandbox/").size())); }
 };
 
@@ -261,40 +262,75 @@ TEST_F(PageServerGuardTest, EachPageFormIsServedOnlyAsItMayRun) {
     web::PagePolicy policy("n0nce");
     const std::string built = "<html><head>" + policy.metaTag() + "</head><body><p>question</p></body></html>";
     const std::string served = "<!DOCTYPE html><html><HEAD><title>t</title></HEAD><body><p>server html</p></body></html>";
+    const std::string siteBase = "http://127.0.0.1:1/news/";
     struct Case {
         const char* name;
         std::string html;
+        std::string base;
         ui::WebPageForm form;
         std::string named;      // as the tree names it
-        bool isolated;          // served below the sandbox root, with the bridge
+        std::string folder;     // where its address lies below the root
+        bool content;           // served by the content origin below its key, with the bridge
         std::string sandbox{};  // the sandbox its policy header asks for ("" for none)
+        bool runsScript = true;  // its own script, and the app's calls
     };
     const std::vector<Case> cases = {
         {.name = "server html",
          .html = served,
+         .base = bundleUrl(),
          .form = ui::WebPageForm::Isolated,
          .named = "isolated",
-         .isolated = true,
+         .folder = "/bundle/",
+         .content = true,
          .sandbox = "sandbox allow-scripts allow-forms;"},
-        {.name = "a question page", .html = built, .form = ui::WebPageForm::AppBuilt, .named = "app", .isolated = false},
+        {.name = "a question page",
+         .html = built,
+         .base = bundleUrl(),
+         .form = ui::WebPageForm::AppBuilt,
+         .named = "app",
+         .folder = "/bundle/",
+         .content = false},
         {.name = "app-built without a policy",
          .html = served,
+         .base = bundleUrl(),
          .form = ui::WebPageForm::AppBuilt,
          .named = "isolated",
-         .isolated = true,
+         .folder = "/bundle/",
+         .content = true,
+         .sandbox = "sandbox allow-scripts allow-forms;"},
+        {.name = "app-built from a site",
+         .html = built,
+         .base = siteBase,
+         .form = ui::WebPageForm::AppBuilt,
+         .named = "isolated",
+         .folder = "/net/",
+         .content = true,
          .sandbox = "sandbox allow-scripts allow-forms;"},
         {.name = "bank html as content",
          .html = served,
+         .base = bundleUrl(),
          .form = ui::WebPageForm::NoScript,
          .named = "noscript",
-         .isolated = false,
-         .sandbox = "sandbox allow-same-origin;"},
+         .folder = "/bundle/",
+         .content = false,
+         .sandbox = "sandbox allow-same-origin;",
+         .runsScript = false},
+        {.name = "a site's html as content",
+         .html = served,
+         .base = siteBase,
+         .form = ui::WebPageForm::NoScript,
+         .named = "noscript",
+         .folder = "/net/",
+         .content = true,
+         .sandbox = "sandbox allow-scripts; script-src 'nonce-",
+         .runsScript = false},
     };
-    std::string knownRoot;  // the sandbox root, from the first isolated page
+    const std::string uiPort = std::to_string(server->port());
+    std::string knownRoot;  // a sandbox root, from the first page in the content origin
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto wv = addWebView();
-        wv->loadHTMLString(c.html, bundleUrl(), c.form);
+        wv->loadHTMLString(c.html, c.base, c.form);
         auto tree = page.next("tree", [&](const os::Value& t) {
             auto* n = findNode(t["root"], wv->viewId());
             return n && static_cast<std::uint64_t>((*n)["loadId"].intValue()) == wv->page().loadId;
@@ -302,43 +338,61 @@ TEST_F(PageServerGuardTest, EachPageFormIsServedOnlyAsItMayRun) {
         ASSERT_TRUE(tree);
         const os::Value& node = *findNode((*tree)["root"], wv->viewId());
         EXPECT_EQ(node["form"].str(), c.named);
+        EXPECT_EQ(node["content"].intValue(), c.content ? server->contentPort() : 0);
         const std::string src = node["src"].str();
-        const auto below = src.find("/bundle/");
+        const auto below = src.find(c.folder);
         ASSERT_NE(below, std::string::npos) << src;
         const std::string sandboxRoot = src.substr(0, below);
-        EXPECT_EQ(sandboxRoot.rfind("/sandbox/", 0) == 0, c.isolated) << src;
-        if (c.isolated) knownRoot = sandboxRoot;
+        EXPECT_EQ(sandboxRoot.rfind("/sandbox/", 0) == 0, c.content) << src;
+        if (c.content && knownRoot.empty()) knownRoot = sandboxRoot;
         ASSERT_FALSE(knownRoot.empty());
 
-        // Where the page loads it: an isolated page with no cookie (its frame sends none) ...
-        httplib::Client client("127.0.0.1", server->port());
-        auto r = c.isolated ? client.Get(src.c_str(), {{"Host", "localhost:" + std::to_string(server->port())}})
-                            : page.get(src);
+        // Where the page loads it: a page in the content origin with no cookie (its frame sends
+        // none), at the name the UI page was opened at ...
+        auto r = c.content ? contentGet(src, {{"Host", "localhost:" + std::to_string(server->contentPort())},
+                                              {"Sec-Fetch-Dest", "iframe"}})
+                           : page.get(src);
         ASSERT_EQ(r->status, 200);
         const std::string csp = r->get_header_value("Content-Security-Policy");
         EXPECT_EQ(csp.find("sandbox") != std::string::npos, !c.sandbox.empty()) << csp;
         if (!c.sandbox.empty()) {
             EXPECT_EQ(csp.rfind(c.sandbox, 0), 0u) << csp;
         }
-        // ... with its bridge first in its head, speaking to the UI page's origin as it was opened.
-        const auto bridge = r->body.find("(\"http://localhost:" + std::to_string(server->port()) + "\");</script>");
-        EXPECT_EQ(bridge != std::string::npos, c.isolated);
-        if (c.isolated) {
-            EXPECT_EQ(r->body.find("<HEAD><script>("), served.find("<HEAD>"));
+        // ... framed by the UI page only ...
+        if (c.content) {
+            EXPECT_NE(csp.find("frame-ancestors 'self' http://127.0.0.1:" + uiPort + " http://localhost:" + uiPort), std::string::npos)
+                << csp;
+        }
+        // ... with its bridge first in its head, speaking to the UI page's origin as it was opened
+        // (by the nonce of this answer where that alone runs).
+        const std::string bridgeEnd = "(\"http://localhost:" + uiPort + "\");</script>";
+        EXPECT_EQ(r->body.find(bridgeEnd) != std::string::npos, c.content);
+        if (c.content) {
+            const auto open = r->body.find("<script");
+            EXPECT_EQ(open, c.html.find('>', c.html.find("<html>") + 6) + 1) << r->body;  // after <head>
+            const auto nonce = csp.find("'nonce-");
+            EXPECT_EQ(nonce != std::string::npos, !c.runsScript) << csp;
+            if (nonce != std::string::npos) {
+                const std::string value = csp.substr(nonce + 7, csp.find('\'', nonce + 7) - nonce - 7);
+                EXPECT_EQ(r->body.find("<script nonce=\"" + value + "\">"), open) << r->body;
+                EXPECT_NE(contentGet(src)->get_header_value("Content-Security-Policy"), csp) << "a nonce of each answer";
+            }
         }
         // ... and never where the other form would load it.
-        const std::string elsewhere = c.isolated ? src.substr(below) : knownRoot + src;
-        EXPECT_EQ(page.get(elsewhere)->status, 404) << elsewhere;
-        if (c.isolated) {
-            EXPECT_EQ(client.Post(src.c_str(), "{}", "application/json")->status, 405);
-            EXPECT_EQ(client.Get((sandboxRoot + "/events").c_str())->status, 404);
+        if (c.content) {
+            EXPECT_EQ(page.get(src.substr(below))->status, 404) << src;
+            EXPECT_EQ(page.get(src)->status, 404) << src;
+        } else {
+            EXPECT_EQ(contentGet(knownRoot + src)->status, 404) << src;
+        }
+        if (c.content) {
             // Its navigations come as its own addresses; the app sees its own URLs.
             ASSERT_TRUE(page.input({os::Value::object({{"type", "navigate"},
                                                        {"view", static_cast<long long>(wv->viewId())},
-                                                       {"url", sandboxRoot + "/bundle/next.html"}})}));
-            os::RunLoop::main().runUntil(
-                [&] { return !webLog->asked.empty() && webLog->asked.back() == bundleUrl() + "next.html"; }, 10);
-            EXPECT_EQ(webLog->asked.back(), bundleUrl() + "next.html");
+                                                       {"url", src.substr(0, src.find('?')) + "next.html"}})}));
+            const std::string next = (c.folder == "/net/" ? siteBase : bundleUrl()) + "next.html";
+            os::RunLoop::main().runUntil([&] { return !webLog->asked.empty() && webLog->asked.back() == next; }, 10);
+            EXPECT_EQ(webLog->asked.back(), next);
         }
 
         // Script calls: a page that must run no script is not even asked.
@@ -347,14 +401,13 @@ TEST_F(PageServerGuardTest, EachPageFormIsServedOnlyAsItMayRun) {
             ++asked;
             return std::optional<std::string>("answer");
         };
-        wv->loadHTMLString(c.html, bundleUrl(), c.form);
+        wv->loadHTMLString(c.html, c.base, c.form);
         ASSERT_TRUE(page.next("tree", [&](const os::Value& t) {
             auto* n = findNode(t["root"], wv->viewId());
             return n && static_cast<std::uint64_t>((*n)["loadId"].intValue()) == wv->page().loadId;
         }));
-        EXPECT_EQ(wv->stringByEvaluatingJavaScriptFromString("document.title"),
-                  c.form == ui::WebPageForm::NoScript ? "" : "answer");
-        EXPECT_EQ(asked, c.form == ui::WebPageForm::NoScript ? 0 : 1);
+        EXPECT_EQ(wv->stringByEvaluatingJavaScriptFromString("document.title"), c.runsScript ? "answer" : "");
+        EXPECT_EQ(asked, c.runsScript ? 1 : 0);
         page.onEval = nullptr;
         wv->removeFromSuperview();
     }
@@ -458,7 +511,7 @@ TEST_F(PageServerGuardTest, ASandboxKeyOpensOnlyWhatItsOwnPageNeeds) {
     PageClient page(server->port(), server->token());
     ASSERT_TRUE(page.next("tree"));
     // Two remote pages, a page over the subject's pictures (isolated), and a site page shown as
-    // content in the page's own origin.
+    // content without script: each in the content origin below a key of its own.
     auto remote = addWebView(), other = addWebView(), pictures = addWebView(), content = addWebView();
     remote->loadRequest({chat.origin() + "/chat"});
     other->loadRequest({captcha.origin() + "/captcha"});
@@ -466,14 +519,15 @@ TEST_F(PageServerGuardTest, ASandboxKeyOpensOnlyWhatItsOwnPageNeeds) {
     content->loadRequest({captcha.origin() + "/news"}, ui::WebPageForm::NoScript);
     const auto src = sources(page, {remote, other, pictures, content});
     ASSERT_EQ(src.size(), 4u);
-    const std::string remoteKey = rootOf(src[0]), otherKey = rootOf(src[1]), picturesKey = rootOf(src[2]);
+    const std::string remoteKey = rootOf(src[0]), otherKey = rootOf(src[1]), picturesKey = rootOf(src[2]),
+                      contentKey = rootOf(src[3]);
     EXPECT_NE(remoteKey, otherKey);
 
     struct Case {
         const char* name;
         std::string path;
         int status;
-        bool cookie = false;  // with the page's cookie (a page in the UI's origin), else none
+        bool ui = false;  // asked of the UI's origin with the page's cookie, else of the content origin
     };
     const std::vector<Case> cases = {
         {.name = "its own page", .path = src[0], .status = 200},
@@ -497,13 +551,15 @@ TEST_F(PageServerGuardTest, ASandboxKeyOpensOnlyWhatItsOwnPageNeeds) {
         {.name = "a site, by the pictures' key", .path = picturesKey + chat.net() + "/chat", .status = 403},
         {.name = "another page's HTML below its key", .path = remoteKey + src[2].substr(picturesKey.size()), .status = 404},
         {.name = "a key no page holds", .path = "/sandbox/0123456789abcdef" + chat.net() + "/chat", .status = 404},
-        {.name = "a site page shown as content", .path = src[3], .status = 200, .cookie = true},
-        {.name = "a site shown only isolated, with the cookie", .path = chat.net() + "/chat", .status = 403, .cookie = true},
+        {.name = "a site page shown as content", .path = src[3], .status = 200},
+        {.name = "another site, by the content page's key", .path = contentKey + chat.net() + "/chat", .status = 403},
+        {.name = "a file, by the content page's key", .path = contentKey + "/home/Library/Preferences/qbank.plist", .status = 404},
+        {.name = "a site page in the UI's origin", .path = src[3], .status = 404, .ui = true},
+        {.name = "a site in the UI's origin", .path = captcha.net() + "/news", .status = 404, .ui = true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        httplib::Client client("127.0.0.1", server->port());
-        auto r = c.cookie ? page.get(c.path) : client.Get(c.path.c_str());
+        auto r = c.ui ? page.get(c.path) : contentGet(c.path);
         ASSERT_TRUE(r);
         EXPECT_EQ(r->status, c.status) << r->body;
     }
@@ -520,9 +576,8 @@ TEST_F(PageServerGuardTest, ASandboxKeyOpensOnlyWhatItsOwnPageNeeds) {
     remote->loadRequest({chat.origin() + "/next"});
     content->loadRequest({bundleUrl() + "AboutSoft.html"}, ui::WebPageForm::NoScript);
     ASSERT_EQ(sources(page, {remote, content}).size(), 2u);
-    httplib::Client client("127.0.0.1", server->port());
-    EXPECT_EQ(client.Get(src[0].c_str())->status, 404);
-    EXPECT_EQ(page.get(src[3])->status, 403);
+    EXPECT_EQ(contentGet(src[0])->status, 404);
+    EXPECT_EQ(contentGet(src[3])->status, 404);
     os::HttpClient::shared().clearCookies();
 }
 
@@ -610,9 +665,10 @@ TEST_F(PageServerGuardTest, APageTheAppDidNotWriteOpensNoFileOutsideItsFolder) {
     }
 }
 
-// A site page shown as content lives in the UI's origin: its frames, objects and new windows of
-// the folders' files would be served with the page's cookie. A file is served as a document only
-// where a web view was given it as its page; as a picture, style or media it loads as before.
+// A page of the folders shown as content lives in the UI's origin: its frames, objects and new
+// windows of the folders' files would be served with the page's cookie. A file is served as a
+// document only where a web view was given it as its page; as a picture, style or media it loads
+// as before. A site's page is not served there at all (it lives in the content origin).
 TEST_F(PageServerGuardTest, ContentFramesNoFileNoWebViewShows) {
     Site site;
     const auto home = os::Paths::home();
@@ -650,7 +706,7 @@ TEST_F(PageServerGuardTest, ContentFramesNoFileNoWebViewShows) {
         {"a home page a web view shows", "/home/Documents/shown.html", "iframe", 200},
         {"a picture of the home", "/home/Library/Caches/imgcache/quenlowcore/p.png", "image", 200},
         {"the bundle's style", "/bundle/main.css", "style", 200},
-        {"the site page itself", site.net() + "/news.html", "iframe", 200},
+        {"the site page", site.net() + "/news.html", "iframe", 404},
     };
     auto get = [&](const std::string& path, const std::string& dest) {
         httplib::Client client("127.0.0.1", server->port());
@@ -690,4 +746,149 @@ TEST_F(PageServerGuardTest, SlowBodiesLeaveThePageAnswering) {
     EXPECT_EQ(r->status, 200);
     // ... while the slow bodies are all still awaited: none had to end to make room.
     for (size_t i = 0; i < slow.size(); ++i) EXPECT_FALSE(slow[i]->heard()) << i;
+}
+
+// The content origin is a second door to the app: it answers only what a page's key opens, for
+// reading, to a page in a frame, at its own name; no cookie opens it, and neither the page's
+// event stream nor its input is there. Slow and held connections to it are dropped as the page's.
+TEST_F(PageServerGuardTest, TheContentOriginOpensOnlyForItsPagesKeys) {
+    Site site;
+    PageClient page(server->port(), server->token(), "the-page-tab");
+    ASSERT_TRUE(page.next("tree"));
+    auto news = addWebView();
+    addCountingButton();  // over the page
+    news->loadRequest({site.origin() + "/news.html"}, ui::WebPageForm::NoScript);
+    const auto src = sources(page, {news});
+    ASSERT_EQ(src.size(), 1u);
+    const std::string key = rootOf(src[0]);
+    const std::string contentPort = std::to_string(server->contentPort());
+    const std::string tap = R"({"tab":"the-page-tab","events":[{"type":"tap","x":60,"y":180}]})";
+    struct Case {
+        const char* name;
+        std::string method = "GET";
+        std::string path;
+        std::string host{};    // the content origin's own when empty
+        bool cookie = false;   // the page's token cookie (cookies ignore ports)
+        std::string origin{};  // none when empty
+        std::string dest = "iframe";  // Sec-Fetch-Dest; none when empty
+        std::string accept{};
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {.name = "its page, as its frame asks", .path = src[0], .status = 200},
+        {.name = "its page at localhost", .path = src[0], .host = "localhost:" + contentPort, .status = 200},
+        {.name = "a picture of its site", .path = key + site.net() + "/p.png", .dest = "image", .status = 200},
+        {.name = "a fetch of its own", .path = key + site.net() + "/data", .origin = "null", .dest = "empty", .status = 200},
+        {.name = "another local server's page",
+         .path = src[0],
+         .origin = "http://127.0.0.1:1",
+         .dest = "empty",
+         .status = 403},
+        {.name = "the UI page's origin claimed",
+         .path = src[0],
+         .origin = "http://127.0.0.1:" + std::to_string(server->port()),
+         .dest = "empty",
+         .status = 403},
+        {.name = "a rebound DNS name", .path = src[0], .host = "rebind.example:" + contentPort, .status = 403},
+        {.name = "the page's port as host", .path = src[0], .host = own(), .status = 403},
+        {.name = "a window of its own", .path = src[0], .dest = "document", .status = 403},
+        {.name = "a worker", .path = src[0], .dest = "worker", .status = 403},
+        {.name = "no key: the bundle", .path = "/bundle/Info.plist", .status = 403},
+        {.name = "no key, with the page's cookie", .path = "/bundle/Info.plist", .cookie = true, .status = 403},
+        {.name = "no key: the page itself", .path = "/", .cookie = true, .dest = "document", .status = 403},
+        {.name = "no key: its site", .path = site.net() + "/news.html", .cookie = true, .status = 403},
+        {.name = "the event stream",
+         .path = "/events?tab=content-tab",
+         .cookie = true,
+         .dest = "empty",
+         .accept = "text/event-stream",
+         .status = 403},
+        {.name = "the event stream below a key",
+         .path = key + "/events?tab=content-tab",
+         .dest = "empty",
+         .accept = "text/event-stream",
+         .status = 404},
+        {.name = "input", .method = "POST", .path = "/input", .cookie = true, .origin = "http://" + own(), .dest = "empty", .status = 405},
+        {.name = "input below a key", .method = "POST", .path = key + "/input", .dest = "empty", .status = 405},
+        {.name = "a key no page holds", .path = "/sandbox/0123456789abcdef" + site.net() + "/news.html", .status = 404},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        httplib::Headers headers{{"Host", c.host.empty() ? ownContent() : c.host}};
+        if (c.cookie) headers.emplace("Cookie", cookie());
+        if (!c.origin.empty()) headers.emplace("Origin", c.origin);
+        if (!c.dest.empty()) headers.emplace("Sec-Fetch-Dest", c.dest);
+        if (!c.accept.empty()) headers.emplace("Accept", c.accept);
+        httplib::Client client("127.0.0.1", server->contentPort());
+        client.set_read_timeout(10, 0);  // a stream that opened would never end
+        auto r = c.method == "GET" ? client.Get(c.path.c_str(), headers)
+                                   : client.Post(c.path.c_str(), headers, tap, "application/json");
+        ASSERT_TRUE(r) << httplib::to_string(r.error());
+        EXPECT_EQ(r->status, c.status) << r->body;
+        if (r->status == 403 || r->status == 405) {
+            EXPECT_EQ(r->get_header_value("Connection"), "close");
+        }
+    }
+    t::pump();
+    EXPECT_EQ(taps, 0);
+    EXPECT_TRUE(server->hasPage()) << "the page's stream was taken";
+
+    // Twenty connections that never finish their headers, and as many that trickle theirs: the
+    // key still opens at once, the page still drives the app, and they are dropped by their time.
+    const std::string head = "GET " + src[0] + " HTTP/1.1\r\nHost: " + ownContent() + "\r\n";
+    auto held = connectSending(20, head, server->contentPort());
+    auto slow = connectSending(20, head + "X-Slow: ", server->contentPort());
+    std::atomic<bool> done = false;
+    std::thread trickle([&] {
+        while (!done) {
+            for (auto& c : slow) c->send("x");
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    auto r = contentGet(src[0], {{"Sec-Fetch-Dest", "iframe"}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    ASSERT_EQ(page.inputStatus({os::Value::object({{"type", "tap"}, {"x", 60}, {"y", 180}})}), 204);
+    EXPECT_TRUE(os::RunLoop::main().runUntil([&] { return taps == 1; }, 5));
+    for (auto* c : {held.front().get(), slow.back().get()}) {
+        bool closed = false;
+        for (int tries = 0; tries < 4 && !closed; ++tries) closed = c->readToEnd().second;
+        EXPECT_TRUE(closed);
+    }
+    done = true;
+    trickle.join();
+}
+
+// Sites that trickle hold the content origin's threads, each for a fetch's time at most, and
+// never the page's: with more pictures asked of such a site than the page server has threads,
+// the page's taps and files are answered at once, and every picture is answered by its time.
+TEST_F(PageServerGuardTest, SlowSitesHoldOnlyTheContentOriginsThreads) {
+    constexpr double kFetchSeconds = 3;
+    restart([&](web::UiServerOptions& opt) { opt.siteFetchTimeout = kFetchSeconds; });
+    TricklingSite site;
+    PageClient page(server->port(), server->token(), "the-page-tab");
+    ASSERT_TRUE(page.next("tree"));
+    auto news = addWebView();
+    addCountingButton();  // over the page
+    news->loadRequest({site.origin() + "/news.html"}, ui::WebPageForm::NoScript);
+    const auto src = sources(page, {news});
+    ASSERT_EQ(src.size(), 1u);
+    std::vector<std::unique_ptr<RawConnection>> pictures;
+    for (int i = 0; i < 70; ++i) {
+        pictures.push_back(std::make_unique<RawConnection>(server->contentPort()));
+        ASSERT_TRUE(pictures.back()->send("GET " + rootOf(src[0]) + site.net() + "/p" + std::to_string(i) +
+                                          ".png HTTP/1.1\r\nHost: " + ownContent() + "\r\nSec-Fetch-Dest: image\r\n\r\n"));
+    }
+    // Every thread of the content origin fetches from the site.
+    ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return site.connections() >= 16; }, 10));
+    ASSERT_EQ(page.inputStatus({os::Value::object({{"type", "tap"}, {"x", 60}, {"y", 180}})}), 204);
+    EXPECT_TRUE(os::RunLoop::main().runUntil([&] { return taps == 1; }, 2));
+    auto file = page.get("/bundle/Info.plist");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->status, 200);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        auto answer = pictures[i]->readAnswer();
+        ASSERT_TRUE(answer) << i;
+        EXPECT_EQ(answer->rfind("HTTP/1.1 502", 0), 0u) << i;
+    }
 }

@@ -190,6 +190,29 @@ TEST(RequestGate, HostCookiesOriginAndInput) {
         EXPECT_EQ(web::fromOwnOrigin(c.origin, c.site, "127.0.0.1:8123", c.required), c.own);
     }
 
+    // The content origin: what a page in a frame asks for, from its own opaque origin.
+    struct ContentCase {
+        const char* dest;
+        const char* origin;
+        bool taken;
+    };
+    for (const ContentCase& c : std::initializer_list<ContentCase>{
+             {.dest = "iframe", .origin = "", .taken = true},
+             {.dest = "frame", .origin = "", .taken = true},
+             {.dest = "image", .origin = "", .taken = true},
+             {.dest = "font", .origin = "null", .taken = true},
+             {.dest = "empty", .origin = "null", .taken = true},
+             {.dest = "", .origin = "", .taken = true},  // no browser's
+             {.dest = "document", .origin = "", .taken = false},  // a window of its own
+             {.dest = "worker", .origin = "null", .taken = false},
+             {.dest = "serviceworker", .origin = "null", .taken = false},
+             {.dest = "empty", .origin = "http://127.0.0.1:9999", .taken = false},  // another local server's page
+             {.dest = "empty", .origin = "http://127.0.0.1:8123", .taken = false},
+         }) {
+        SCOPED_TRACE(std::string(c.dest) + " / " + c.origin);
+        EXPECT_EQ(web::isContentLoad(c.dest) && web::fromContentFrame(c.origin), c.taken);
+    }
+
     EXPECT_TRUE(web::isTabName("0f3a9c1e-77aa"));
     for (const std::string& bad : {std::string(), std::string("short"), std::string("has space in it"),
                                    std::string("tab/../../x"), std::string(65, 'a')})

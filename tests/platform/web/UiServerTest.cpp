@@ -238,17 +238,37 @@ TEST_F(UiServerTest, WebViewsLoadInThePageWhichAnswersScriptsAndNavigations) {
 }
 
 TEST_F(UiServerTest, ASecondServerOnThePortIsRefusedAndTheFirstKeepsIt) {
-    web::UiServerOptions opt;
-    opt.port = server->port();
-    opt.printAddress = false;
-    web::UiServer second(opt);
-    std::string error;
-    EXPECT_FALSE(second.start(&error));
-    EXPECT_TRUE(second.portTaken());
-    EXPECT_NE(error.find("in use"), std::string::npos) << error;
-    // Every connection still comes to the first, with its token.
+    struct Case {
+        const char* name;
+        int port;
+        int contentPort;
+        const char* named;  // in the error
+    };
+    const std::vector<Case> cases = {
+        {.name = "the page's port", .port = server->port(), .contentPort = 0, .named = "(the page)"},
+        {.name = "the content's port", .port = 0, .contentPort = server->contentPort(), .named = "(the web views' content)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        web::UiServerOptions opt;
+        opt.port = c.port;
+        opt.contentPort = c.contentPort;
+        opt.printAddress = false;
+        web::UiServer second(opt);
+        std::string error;
+        EXPECT_FALSE(second.start(&error));
+        EXPECT_TRUE(second.portTaken());
+        EXPECT_NE(error.find("in use"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.named), std::string::npos) << error;
+    }
+    // Every connection still comes to the first, with its token; the content's to its door.
     PageClient page(server->port(), server->token());
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(page.get("/bundle/Info.plist")->status, 200) << i;
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(page.get("/bundle/Info.plist")->status, 200) << i;
+        auto content = contentGet("/sandbox/0123456789abcdef/bundle/Info.plist");
+        ASSERT_TRUE(content) << i;
+        EXPECT_EQ(content->body, "This page is gone.\n") << i;
+    }
 }
 
 TEST_F(UiServerTest, AnIdleStreamSleepsAndNoticesThePageGoing) {
@@ -277,13 +297,21 @@ TEST_F(UiServerTest, OnlySitesTheAppOpenedAreFetchedForThePage) {
     wv->loadRequest({"http://127.0.0.1:" + std::to_string(port) + "/captcha"}, ui::WebPageForm::NoScript);
     auto tree = page.next("tree", [&](const os::Value& t) { return findNode(t["root"], wv->viewId()); });
     ASSERT_TRUE(tree);
-    std::string src = (*findNode((*tree)["root"], wv->viewId()))["src"].str();
-    EXPECT_EQ(src, "/net/http/127.0.0.1:" + std::to_string(port) + "/captcha");
-    auto fetched = page.get(src);
+    const os::Value& node = *findNode((*tree)["root"], wv->viewId());
+    const std::string src = node["src"].str();
+    const std::string net = "/net/http/127.0.0.1:" + std::to_string(port);
+    // Fetched in the content origin, below its page's key, with its bridge.
+    EXPECT_EQ(node["content"].intValue(), server->contentPort());
+    ASSERT_EQ(src.rfind("/sandbox/", 0), 0u) << src;
+    const std::string root = src.substr(0, src.find("/net/"));
+    EXPECT_EQ(root + net + "/captcha", src);
+    auto fetched = contentGet(src);
     EXPECT_EQ(fetched->status, 200);
-    EXPECT_EQ(fetched->body, "<p>captcha 42</p>");
-    EXPECT_EQ(page.get("/net/http/127.0.0.1:" + std::to_string(server->port()) + "/app/device.html")->status, 403);
-    EXPECT_EQ(page.get("/net/http/example.com/")->status, 403);
+    EXPECT_NE(fetched->body.find("<p>captcha 42</p>"), std::string::npos) << fetched->body;
+    // Its key opens no other site, and the UI's origin fetches none.
+    EXPECT_EQ(contentGet(root + "/net/http/127.0.0.1:" + std::to_string(server->port()) + "/app/device.html")->status, 403);
+    EXPECT_EQ(contentGet(root + "/net/http/example.com/")->status, 403);
+    EXPECT_EQ(page.get(net + "/captcha")->status, 404);
 
     site.stop();
     siteThread.join();
@@ -300,7 +328,7 @@ TEST_F(UiServerTest, AnIsolatedFramesOwnDocumentIsAlwaysAPageWithItsBridge) {
              [](const httplib::Request&, httplib::Response& res) { res.set_redirect("http://localhost:1/answer"); });
     // Pages past the bound of what the server holds: one that says its length, one that never ends.
     site.Get("/long", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(std::string((32 << 20) + 1, 'x'), "text/html");
+        res.set_content(std::string((8 << 20) + 1, 'x'), "text/html");
     });
     site.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
         res.set_chunked_content_provider("text/html", [](size_t, httplib::DataSink& sink) {
@@ -359,19 +387,17 @@ TEST_F(UiServerTest, AnIsolatedFramesOwnDocumentIsAlwaysAPageWithItsBridge) {
          .path = "/long",
          .dest = "iframe",
          .type = "text/html",
-         .contains = "网页太大，超过 32 MB"},
+         .contains = "网页太大，超过 8 MB"},
         {.name = "a page that never ends",
          .path = "/endless",
          .dest = "iframe",
          .type = "text/html",
-         .contains = "content=\"the reply is longer than 33554432 bytes\""},
+         .contains = "content=\"the reply is longer than 8388608 bytes\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        httplib::Client client("127.0.0.1", server->port());
-        client.set_read_timeout(60, 0);  // the endless page is read up to its bound first
-        auto r = client.Get((root + "/net/http/127.0.0.1:" + std::to_string(port) + c.path).c_str(),
-                            {{"Sec-Fetch-Dest", c.dest}});
+        // The endless page is read up to its bound first.
+        auto r = contentGet(root + "/net/http/127.0.0.1:" + std::to_string(port) + c.path, {{"Sec-Fetch-Dest", c.dest}});
         ASSERT_TRUE(r);
         EXPECT_EQ(r->get_header_value("Content-Type").rfind(c.type, 0), 0u) << r->get_header_value("Content-Type");
         EXPECT_NE(r->body.find(c.contains), std::string::npos) << r->body;
@@ -380,6 +406,42 @@ TEST_F(UiServerTest, AnIsolatedFramesOwnDocumentIsAlwaysAPageWithItsBridge) {
     }
     site.stop();
     siteThread.join();
+}
+
+// A site that trickles (a byte every half second) never falls silent: only a time for the whole
+// fetch ends it, a page's and a picture's alike, and with it the content origin's thread it held.
+TEST_F(UiServerTest, ASiteFetchEndsByItsTimeHoweverItTrickles) {
+    constexpr double kFetchSeconds = 2;
+    restart([&](web::UiServerOptions& opt) { opt.siteFetchTimeout = kFetchSeconds; });
+    TricklingSite site;
+    PageClient page(server->port(), server->token());
+    ASSERT_TRUE(page.next("tree"));
+    auto wv = addWebView();
+    wv->loadRequest({site.origin() + "/news.html"}, ui::WebPageForm::NoScript);
+    auto tree = page.next("tree", [&](const os::Value& t) { return findNode(t["root"], wv->viewId()); });
+    ASSERT_TRUE(tree);
+    const std::string src = (*findNode((*tree)["root"], wv->viewId()))["src"].str();
+    const std::string root = src.substr(0, src.find("/net/"));
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string dest;  // Sec-Fetch-Dest
+    };
+    const std::vector<Case> cases = {
+        {.name = "the page", .path = src, .dest = "iframe"},
+        {.name = "a picture of it", .path = root + site.net() + "/pic.png", .dest = "image"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto asked = std::chrono::steady_clock::now();
+        auto r = contentGet(c.path, {{"Sec-Fetch-Dest", c.dest}});
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+        ASSERT_TRUE(r) << httplib::to_string(r.error());
+        EXPECT_EQ(r->status, 502);
+        EXPECT_NE(r->body.find("content=\"no whole reply within"), std::string::npos) << r->body;
+        EXPECT_GE(took, kFetchSeconds * 0.9);
+        EXPECT_LT(took, kFetchSeconds + 8) << "held past its time";
+    }
 }
 
 TEST_F(UiServerTest, AWebViewOutOfTheWindowKeepsItsPageInThePage) {
