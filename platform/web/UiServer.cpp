@@ -139,6 +139,30 @@ std::string contentPolicy(ui::WebPageForm form, const std::string& nonce, int ui
     return "sandbox allow-scripts; script-src 'nonce-" + nonce + "'; " + ancestors;
 }
 
+// A refused request's answer: its reason, and the connection ends with it (it holds no thread).
+httplib::Server::HandlerResponse refusal(httplib::Response& res, int status, const char* why) {
+    res.status = status;
+    res.set_header("Connection", "close");
+    res.set_content(why, "text/plain");
+    return httplib::Server::HandlerResponse::Handled;
+}
+
+// What every answer of either port says, and the first checks at either: a browser's count of
+// headers, and the server's own name at that port (a rebound DNS name reaches the port too).
+// True when refused.
+bool refusedAtTheDoor(const httplib::Request& req, httplib::Response& res, int port) {
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Referrer-Policy", "no-referrer");
+    res.set_header("Cache-Control", "no-store");
+    if (req.headers.size() > kMaxHeaders)
+        refusal(res, 431, "Too many headers.\n");
+    else if (!isOwnHost(req.get_header_value("Host"), port))
+        refusal(res, 403, "Forbidden: not this server's address.\n");
+    else
+        return false;
+    return true;
+}
+
 // Where the bridge of a content page goes: first in its head, so it runs before the page's own
 // scripts.
 size_t bridgePlace(const std::string& html) {
@@ -370,19 +394,9 @@ bool UiServer::Impl::authorized(const httplib::Request& req, const std::string& 
 }
 
 httplib::Server::HandlerResponse UiServer::Impl::admit(const httplib::Request& req, httplib::Response& res) {
-    res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_header("Referrer-Policy", "no-referrer");
-    res.set_header("Cache-Control", "no-store");
-    auto refuse = [&res](int status, const char* why) {
-        res.status = status;
-        res.set_header("Connection", "close");
-        res.set_content(why, "text/plain");
-        return httplib::Server::HandlerResponse::Handled;
-    };
-    if (req.headers.size() > kMaxHeaders) return refuse(431, "Too many headers.\n");
-    // A rebound DNS name reaches this port too: only the server's own names count.
+    if (refusedAtTheDoor(req, res, port)) return httplib::Server::HandlerResponse::Handled;
+    auto refuse = [&res](int status, const char* why) { return refusal(res, status, why); };
     const std::string host = req.get_header_value("Host");
-    if (!isOwnHost(host, port)) return refuse(403, "Forbidden: not this server's address.\n");
     const std::string path = req.target.substr(0, req.target.find('?'));
     if (!authorized(req, path)) return refuse(403, "Forbidden: open the address the app printed, with its token.\n");
     // Cookies ignore ports: a page of another local server gets the token cookie too. Only the
@@ -399,17 +413,8 @@ httplib::Server::HandlerResponse UiServer::Impl::admit(const httplib::Request& r
 }
 
 httplib::Server::HandlerResponse UiServer::Impl::admitContent(const httplib::Request& req, httplib::Response& res) {
-    res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_header("Referrer-Policy", "no-referrer");
-    res.set_header("Cache-Control", "no-store");
-    auto refuse = [&res](int status, const char* why) {
-        res.status = status;
-        res.set_header("Connection", "close");
-        res.set_content(why, "text/plain");
-        return httplib::Server::HandlerResponse::Handled;
-    };
-    if (req.headers.size() > kMaxHeaders) return refuse(431, "Too many headers.\n");
-    if (!isOwnHost(req.get_header_value("Host"), contentPort)) return refuse(403, "Forbidden: not this server's address.\n");
+    if (refusedAtTheDoor(req, res, contentPort)) return httplib::Server::HandlerResponse::Handled;
+    auto refuse = [&res](int status, const char* why) { return refusal(res, status, why); };
     // A second door to the app's files: nothing here but what a page's key opens, for reading, in
     // the app's page (no cookie counts, no event stream or input is served, no window of its own).
     if (req.method != "GET") return refuse(405, "Only GET here.\n");

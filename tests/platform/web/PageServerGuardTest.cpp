@@ -91,6 +91,16 @@ protected:
         }
         return out;
     }
+    // A site's page shown without script in a web view, a counting button over it: the page's
+    // address in the content origin.
+    std::string showSitePage(PageClient& page, const std::string& origin) {
+        auto news = addWebView();
+        addCountingButton();
+        news->loadRequest({origin + "/news.html"}, ui::WebPageForm::NoScript);
+        const auto src = sources(page, {news});
+        EXPECT_EQ(src.size(), 1u);
+        return src.empty() ? "" : src[0];
+    }
     std::string ownContent() const { return "127.0.0.1:" + std::to_string(server->contentPort()); }
     // "/sandbox/<key>" of a content page's address.
     static std::string rootOf(const std::string& src) { return src.substr(0, src.find('/', std::string("/sandbox/").size())); }
@@ -755,11 +765,7 @@ TEST_F(PageServerGuardTest, TheContentOriginOpensOnlyForItsPagesKeys) {
     Site site;
     PageClient page(server->port(), server->token(), "the-page-tab");
     ASSERT_TRUE(page.next("tree"));
-    auto news = addWebView();
-    addCountingButton();  // over the page
-    news->loadRequest({site.origin() + "/news.html"}, ui::WebPageForm::NoScript);
-    const auto src = sources(page, {news});
-    ASSERT_EQ(src.size(), 1u);
+    const std::vector<std::string> src = {showSitePage(page, site.origin())};
     const std::string key = rootOf(src[0]);
     const std::string contentPort = std::to_string(server->contentPort());
     const std::string tap = R"({"tab":"the-page-tab","events":[{"type":"tap","x":60,"y":180}]})";
@@ -868,15 +874,11 @@ TEST_F(PageServerGuardTest, SlowSitesHoldOnlyTheContentOriginsThreads) {
     TricklingSite site;
     PageClient page(server->port(), server->token(), "the-page-tab");
     ASSERT_TRUE(page.next("tree"));
-    auto news = addWebView();
-    addCountingButton();  // over the page
-    news->loadRequest({site.origin() + "/news.html"}, ui::WebPageForm::NoScript);
-    const auto src = sources(page, {news});
-    ASSERT_EQ(src.size(), 1u);
+    const std::string src = showSitePage(page, site.origin());
     std::vector<std::unique_ptr<RawConnection>> pictures;
     for (int i = 0; i < 70; ++i) {
         pictures.push_back(std::make_unique<RawConnection>(server->contentPort()));
-        ASSERT_TRUE(pictures.back()->send("GET " + rootOf(src[0]) + site.net() + "/p" + std::to_string(i) +
+        ASSERT_TRUE(pictures.back()->send("GET " + rootOf(src) + site.net() + "/p" + std::to_string(i) +
                                           ".png HTTP/1.1\r\nHost: " + ownContent() + "\r\nSec-Fetch-Dest: image\r\n\r\n"));
     }
     // Every thread of the content origin fetches from the site.
