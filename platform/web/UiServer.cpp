@@ -1007,15 +1007,15 @@ bool UiServer::start(std::string* error) {
     d.routes();
 
     if (d.opt.contentPort < 0 || d.opt.contentPort > 65535) return fail("bad content port");
-    auto taken = [&](int asked, const char* what) {
+    auto taken = [&](int asked, const std::string& what) {
         d.portTaken = true;
-        return fail("cannot listen on " + d.opt.host + ":" + std::to_string(asked) + " (" + what +
-                    "): the port is in use (by another qbank?) or not open to this user");
+        return fail("cannot listen on " + d.opt.host + ":" + std::to_string(asked) + what +
+                    ": the port is in use (by another qbank?) or not open to this user");
     };
     d.port = d.svr.bindTo(d.opt.host, d.opt.port);
-    if (d.port <= 0) return taken(d.opt.port, "the page");
+    if (d.port <= 0) return taken(d.opt.port, "");
     d.contentPort = d.content.bindTo(d.opt.host, d.opt.contentPort);
-    if (d.contentPort <= 0) return taken(d.opt.contentPort, "the web views' content");
+    if (d.contentPort <= 0) return taken(d.opt.contentPort, " for the web views' content");
     d.cookieName = "qbank_token_" + std::to_string(d.port);
     d.pagePolicy = pagePolicyFor(d.contentPort);
     d.listening.start(d.svr);

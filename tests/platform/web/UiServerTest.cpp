@@ -242,11 +242,18 @@ TEST_F(UiServerTest, ASecondServerOnThePortIsRefusedAndTheFirstKeepsIt) {
         const char* name;
         int port;
         int contentPort;
-        const char* named;  // in the error
+        std::string refused;  // the error's start
     };
+    const std::string own = "cannot listen on 127.0.0.1:";
     const std::vector<Case> cases = {
-        {.name = "the page's port", .port = server->port(), .contentPort = 0, .named = "(the page)"},
-        {.name = "the content's port", .port = 0, .contentPort = server->contentPort(), .named = "(the web views' content)"},
+        {.name = "the page's port",
+         .port = server->port(),
+         .contentPort = 0,
+         .refused = own + std::to_string(server->port()) + ": the port is in use"},
+        {.name = "the content's port",
+         .port = 0,
+         .contentPort = server->contentPort(),
+         .refused = own + std::to_string(server->contentPort()) + " for the web views' content: the port is in use"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,8 +265,7 @@ TEST_F(UiServerTest, ASecondServerOnThePortIsRefusedAndTheFirstKeepsIt) {
         std::string error;
         EXPECT_FALSE(second.start(&error));
         EXPECT_TRUE(second.portTaken());
-        EXPECT_NE(error.find("in use"), std::string::npos) << error;
-        EXPECT_NE(error.find(c.named), std::string::npos) << error;
+        EXPECT_EQ(error.rfind(c.refused, 0), 0u) << error;
     }
     // Every connection still comes to the first, with its token; the content's to its door.
     PageClient page(server->port(), server->token());
