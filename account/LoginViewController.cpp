@@ -235,8 +235,13 @@ std::optional<std::string> LoginViewController::downloadImage(const std::string&
     auto path = AccountSession::headPhotoPath(name);
     std::error_code ec;
     if (!path || std::filesystem::exists(*path, ec) || id.isNoneOrNull()) return std::nullopt;
+    // The sign-in waits on it under its overlay. A head photo of tens of KiB comes in well within
+    // this on a slow mobile line; one that does not is left out (the default head shows, and the
+    // next sign-in asks again) rather than hold the user.
+    constexpr double kPhotoSeconds = 5;
     auto request = os::HttpRequest::get(ServerApi::apiRootUrl() + "Img_UID/" + os::percentEncode(id.stringValue()) + ".jpg")
-                       .setTimeout(30)
+                       .setTimeout(kPhotoSeconds)
+                       .setTotalTimeout(kPhotoSeconds)
                        .setMaxBodyBytes(os::kMaxPictureBytes);
     auto reply = os::HttpClient::shared().perform(std::move(request));
     if (!reply.ok() || reply.status != 200) return std::nullopt;

@@ -1,7 +1,9 @@
 #include <httplib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "core/net/ServerApi.h"
 #include "core/session/QBNavViewController.h"
@@ -11,6 +13,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/os/ListenThread.h"
 #include "tests/account/AccountFixture.h"
+#include "tests/support/HostileFront.h"
 
 using os::Value;
 using refserver::ReplyFault;
@@ -541,6 +544,33 @@ TEST_F(LoginTest, ASignInAboveTheOpenedSignInScreenLeavesWithTheWholeRoad) {
             EXPECT_FALSE(base->presentedViewController());
         }
     }
+}
+
+// The head photo fetched at sign-in trickles a byte every 2 s: the sign-in goes on without it
+// within seconds (its overlay gone, the screen left) and the account keeps the default head.
+TEST_F(LoginTest, ASignInGoesOnWithoutAPhotoThatDoesNotComeInTime) {
+    testsupport::HostileFront front(server->apiRoot());
+    front.answer("/Img_UID/", [&front](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("image/jpeg", [&front](size_t, httplib::DataSink& sink) {
+            for (int i = 0; i < 40 && !front.stopping(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (front.stopping() || !sink.write("\xff", 1)) return false;
+            front.sent(1);
+            return true;
+        });
+    });
+    ServerApi::setApiBaseUrl(front.root() + "/api/");
+    const auto photo = std::filesystem::path(QBHelper::headPortraitSavePath()) / "demo.jpg";
+    std::filesystem::remove(photo);
+
+    auto vc = open(Opener::Pushed);
+    signIn(*vc, "demo", "demo1234");
+    ASSERT_TRUE(waitFor([&] { return front.bytesSent() > 0; })) << "the photo is asked for";
+    EXPECT_TRUE(overlayShown());
+    ASSERT_TRUE(waitFor([&] { return AccountSession::isLoggedIn() && !overlayShown(); }, 20));
+    ui::testing::settle();
+    EXPECT_TRUE(left(*vc));
+    EXPECT_FALSE(std::filesystem::exists(photo)) << "the default head";
+    ServerApi::setApiBaseUrl(server->apiBaseUrl());
 }
 
 TEST_F(LoginTest, ClosingGoesBackTheWayTheScreenCame) {
