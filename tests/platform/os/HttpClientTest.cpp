@@ -438,9 +438,12 @@ TEST_F(HttpClientTest, ARequestThatNamesNoTotalTimeEndsAtTheDefaultOne) {
     std::thread syncCaller([&] { synchronous = client_.perform(HttpRequest::get(url("/slow"))); });
 
     const auto allEnded = [&] { return std::all_of(got.begin(), got.end(), [](auto& r) { return r.has_value(); }); };
-    ASSERT_TRUE(RunLoop::main().runUntil(allEnded, 3 * HttpRequest::kDefaultTotalTimeout));
-    syncCaller.join();
+    const bool ended = RunLoop::main().runUntil(allEnded, 3 * HttpRequest::kDefaultTotalTimeout);
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_FALSE(unbounded) << "named no total: still running";
+    release();  // the trickles end, whatever still reads them
+    syncCaller.join();
+    ASSERT_TRUE(ended);
     EXPECT_GE(took, HttpRequest::kDefaultTotalTimeout);
     got.push_back(synchronous);
     for (size_t i = 0; i < got.size(); ++i) {
@@ -449,8 +452,6 @@ TEST_F(HttpClientTest, ARequestThatNamesNoTotalTimeEndsAtTheDefaultOne) {
         EXPECT_NE(got[i]->errorText.find("whole reply"), std::string::npos) << got[i]->errorText;
         EXPECT_GT(got[i]->bytesReceived, 0u);
     }
-    EXPECT_FALSE(unbounded) << "named no total: still running";
-    release();
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return unbounded.has_value(); }, 20));
     ASSERT_TRUE(unbounded->ok()) << unbounded->errorText;
     EXPECT_GE(unbounded->body.size(), static_cast<size_t>(HttpRequest::kDefaultTotalTimeout));
