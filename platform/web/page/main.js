@@ -6,12 +6,10 @@ import { audio } from './audio.js';
 import { watchScreen } from './gestures.js';
 import { answerScript, tab } from './input.js';
 import { page } from './state.js';
-import { startTextFace, syncFocus } from './text.js';
+import { syncFocus } from './text.js';
 import { prepareTransitions, runTransitions } from './transitions.js';
 import { dropUnseen, kindsOf, placeChildren, renderChildren, renderNode } from './tree.js';
 import { kinds, loadAllKinds, loadKinds } from './views/index.js';
-
-startTextFace();
 
 const screenEl = document.getElementById('screen');
 const deviceEl = document.getElementById('device');

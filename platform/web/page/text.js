@@ -1,39 +1,11 @@
-// Text: the font files the app measured with, its measured lines, and the inputs of text fields
-// and text views (the app owns the text; typing goes to it as edits in code points).
+// Text: the font files the app measured with (face.js), its measured lines, and the inputs of text
+// fields and text views (the app owns the text; typing goes to it as edits in code points).
 import { cssColor } from './draw.js';
+import { faceFamily } from './face.js';
 import { send } from './input.js';
 import { page } from './state.js';
 
-const fonts = new Map();
-
-// A font file's face, made once: where the app says this machine has that very face installed
-// ("local", its name there), the browser takes it from there, as the served copy of a file on a
-// new port each start is never in its cache; the served file stays the fallback, asked for only
-// when the browser does not find that face.
-function faceOf(file, local) {
-  let fam = fonts.get(file);
-  if (!fam) {
-    fam = 'qb-' + file.replace(/[^A-Za-z0-9]/g, '-');
-    fonts.set(file, fam);
-    const served = `url(/fonts/${encodeURIComponent(file)})`;
-    const installed = typeof local === 'string' && /^[A-Za-z0-9 ._-]+$/.test(local) ? `local("${local}"), ` : '';
-    const face = new FontFace(fam, installed + served);
-    document.fonts.add(face);
-    face.load().catch(() => {});
-  }
-  return `"${fam}", "WenQuanYi Micro Hei", sans-serif`;
-}
-
-function fontFamily(f) { return f.file ? faceOf(f.file, f.local) : 'sans-serif'; }
-
-// The face of the screens' texts, named by the page's own HTML: started before the first tree
-// (a browser without the installed face fetches the file at once), and the device's own texts
-// (the clock, the keyboard's hint, the notices) are drawn in it too.
-export function startTextFace() {
-  const named = document.querySelector('meta[name="qbank-text-face"]');
-  if (!named || !named.dataset.file) return;
-  document.documentElement.style.setProperty('--text-face', faceOf(named.dataset.file, named.dataset.local));
-}
+function fontFamily(f) { return f.file ? faceFamily(f.file, f.local) : 'sans-serif'; }
 
 export function applyFont(el, f) {
   if (!f) return;
