@@ -2,15 +2,17 @@
 // First, start to the first screen: from starting the app (the browser already open, its tab
 // opened at the printed address) until the page shows the first screen with every picture and
 // font it names, for a later start (a home that kept its subject) and for the first start in a new
-// home, beside the floor of the same run: the same first screen's markup and styles as one static
-// HTML file (with the same font faces and pictures) served by a bare loopback server with caching
-// off (bench_page_floor), timed from starting that server, in the same browser; sides alternate.
-// A round in which either side drew a first tree of another size is set aside (a line says so;
-// the figures count them). Then, for each action, the time from the finger's release to the first
-// change on screen the app made (the page's own marks left out) and to
-// the screen standing still in its new state (median and spread over the runs), beside the floor
-// of the same run: the page's round trip for a tap that shows one view (the answering screen's
-// options panel), the least a tap can cost. Run by hand on a release build, not as a test:
+// home, each in a browser with the machine's fonts and in one that does not find the installed
+// face (it takes the served file; the line says when it was asked for), beside the floor of the
+// same run: the same first screen's markup and styles as one static HTML file (with the same font
+// faces and pictures) served by a bare loopback server with caching off (bench_page_floor), timed
+// from starting that server, in the same browser; sides alternate. A round in which either side
+// drew a first tree of another size is set aside (a line says so; the figures count them). Then,
+// for each action, the time from the finger's release to the first change on screen the app made
+// (the page's own marks and what lies outside the screen left out) and to the screen standing
+// still in its new state (median and spread over the runs), beside the floor of the same run: the
+// page's round trip for a tap that shows one view (the answering screen's options panel), the
+// least a tap can cost. Run by hand on a release build, not as a test:
 //   ./dev run   (once, for build/release), then
 //   dbus-run-session -- sh -c 'printf x | gnome-keyring-daemon --unlock --components=secrets >/dev/null; node bench/web/page-latency.mjs'
 // (signing in keeps the login in the desktop's Secret Service). QBANK_BIN picks another build's
