@@ -272,7 +272,8 @@ export function rawGet(port, rawPath, headers = {}) {
   });
 }
 
-export async function launchChromium() {
+// env: variables set in the browser's environment besides the test's own (a font configuration).
+export async function launchChromium({ env } = {}) {
   let chromium;
   try {
     ({ chromium } = await import('playwright-core'));
@@ -285,6 +286,7 @@ export async function launchChromium() {
     viewport: { width: 480, height: 640 },
     // QBANK_E2E_SCALE=2 takes the screenshots as a 2x screen shows the page.
     deviceScaleFactor: Number(process.env.QBANK_E2E_SCALE) || 1,
+    ...(env ? { env: { ...process.env, ...env } } : {}),
   });
   running.browsers.add(context);
   return {
@@ -295,6 +297,20 @@ export async function launchChromium() {
       rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+// The machine's font configuration without the installed CJK face (the files below its folder),
+// as the environment a browser that cannot see that face runs in; its folder goes with remove().
+export function withoutInstalledFace() {
+  const dir = tempDir('qbank-e2e-fonts-');
+  writeFileSync(path.join(dir, 'fonts.conf'), `<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+  <selectfont><rejectfont><glob>/usr/share/fonts/truetype/wqy/*</glob></rejectfont></selectfont>
+</fontconfig>
+`);
+  return { env: { FONTCONFIG_FILE: path.join(dir, 'fonts.conf') }, remove: () => rmSync(dir, { recursive: true, force: true }) };
 }
 
 // Chromium with a page opened at the app's address, once the page has drawn the first tree.
@@ -865,11 +881,12 @@ export async function pressAlertButton(page, title = 'OK') {
 // Until the caret is in the field of the element matching selector.
 export const caretIn = (page, selector) => page.waitForFunction((s) => document.activeElement?.closest(s), selector);
 
-// The keyboard's area says what it is and how it goes down.
-export async function keyboardSaysWhatItIs(page) {
-  const hint = (await page.locator('#keyboard').innerText()).trim();
-  assert.match(hint, /键盘/);
-  assert.match(hint, /Esc/);
+// The keyboard's area says what it is (name: the phone's keyboard, unless another device's) and
+// how it goes down.
+export async function keyboardSaysWhatItIs(page, name = '手机键盘区') {
+  const [what, how] = (await page.locator('#keyboard').innerText()).trim().split('\n');
+  assert.equal(what, name);
+  assert.match(how, /Esc/);
 }
 
 // An alert's field, its buttons above the keyboard (a picture of it as name); then text typed and

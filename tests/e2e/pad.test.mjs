@@ -9,9 +9,9 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   aboveKeyboard, acrossScreen, applied, around, button, closeAnnouncements, closeAppWithServer, closeNetworkAlerts, closeNotice,
-  deviceFrame, downloadBankFromGrid, frameInPlace, goBack, inMiddle, label, labelShown, openAppWithServer, openSideMenu, pageShown,
-  pullUpUntil, questionFrame, screenshot, settled, skipWithout, snapshot, swipeLeft, tapAtCentre, tapBack, tapInGrid, tapNotesButton,
-  tempDir, typeInto, view,
+  deviceFrame, downloadBankFromGrid, frameInPlace, goBack, inMiddle, keyboardSaysWhatItIs, label, labelShown, openAppWithServer,
+  openSideMenu, pageShown, pullUpUntil, questionFrame, screenshot, settled, skipWithout, snapshot, swipeLeft, tapAtCentre, tapBack,
+  tapInGrid, tapNotesButton, tempDir, typeInto, view,
 } from './harness.mjs';
 
 // Signing in saves the login in the desktop's Secret Service.
@@ -98,6 +98,8 @@ describe('the app as a pad', () => {
     assert.equal(body.body, body.window, 'the conversation runs across its page');
     await typeInto(page, 'fendbackTextView', '平板上的意见');
     await aboveKeyboard(page, view(page, 'fendbackTextView'), view(page, 'submitMessage'));
+    // The keyboard's area is the pad's, not a phone's.
+    await keyboardSaysWhatItIs(page, '平板键盘区');
     const bar = await around(page, [view(page, 'fendbackTextView'), view(page, 'submitMessage')]);
     assert.ok(bar.x < 10 && bar.x + bar.width > kWidth - 10, `the send bar's entry and button lie at ${JSON.stringify(bar)}`);
     await snapshot(page, 'pad-feedback');
