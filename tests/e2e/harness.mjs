@@ -738,6 +738,46 @@ export async function openSideMenu(page) {
   await view(page, 'evenMoreTable').waitFor();
 }
 
+// From the home screen, signed in: the side menu's 个人中心, then its 安全设置.
+export async function openSecuritySettings(page) {
+  await openSideMenu(page);
+  await view(page, 'menuCenterButton').click();
+  await view(page, 'myCenterTable').waitFor();
+  await settled(page);
+  await label(page, '安全设置').click();
+  await view(page, 'lab_phone').waitFor();
+  await settled(page);
+}
+
+// The security settings' 修改安全邮箱: the address typed into its alert's field and sent, until
+// the server's answer is read and closed.
+export async function changeSecurityEmail(page, address) {
+  await button(page, '修改安全邮箱').click();
+  const field = page.locator('.k-AlertView .k-TextField');
+  await field.click();
+  await applied(page);
+  await caretIn(page, '.k-AlertView .k-TextField');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type(address);
+  await tapAtCentre(page, page.locator('.k-AlertView .k-Button[data-title="修改"]'), 'the alert\'s 修改');
+  await page.locator('.k-AlertView .k-Button[data-title="修改"]').waitFor({ state: 'detached' });
+  await closeAlert(page, '修改成功', 'OK');
+}
+
+// What the label of identifier shows in the page: its drawn lines' text, and whether each line's
+// text lies whole inside the label's box (none cut, none past its edges).
+export const labelLines = (page, identifier) => view(page, identifier).evaluate((el) => {
+  const box = el.getBoundingClientRect();
+  const lines = [...el.querySelectorAll('.line')];
+  const whole = lines.every((line) => {
+    const range = document.createRange();
+    range.selectNodeContents(line);
+    const r = range.getBoundingClientRect();
+    return r.left >= box.left - 0.5 && r.right <= box.right + 0.5 && r.top >= box.top - 0.5 && r.bottom <= box.bottom + 0.5;
+  });
+  return { lines: lines.map((l) => l.textContent), whole: whole && lines.length > 0 };
+});
+
 // The announcements lie over the window once per launch: read, then closed.
 export async function closeAnnouncements(page, shot) {
   await view(page, 'informOverlay').waitFor();
