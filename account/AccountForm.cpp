@@ -107,7 +107,9 @@ void CaptchaForm::getGuid() { newClient()->getVeritifyCodeGetGuid(); }
 
 void CaptchaForm::didgetVeritifyCodeGetGuid(bool, const os::Value& json) {
     std::string guid = kit::replyText(json, "guid");
-    if (guid.empty() || !wbCodeImage_) return;
+    // Without a new captcha the one shown stays; the user hears why (看不清，换一张 did nothing else).
+    if (guid.empty()) return kit::toast(kit::failureText(json, kit::failureText(os::Value())));
+    if (!wbCodeImage_) return;
     captchaIdentifier() = guid;
     wbCodeImage_->loadRequest({ServerApi::verifyUrl("VerificationCode/CreateVerificationCode/?guid=%@", {guid})});
 }

@@ -53,7 +53,7 @@ public:
     // Asks for a new captcha; its picture follows.
     void getGuid();
     // A reply with a text "guid" makes it the identifier and loads its picture; any other keeps
-    // the captcha shown.
+    // the captcha shown, with the failure's text in a toast.
     void didgetVeritifyCodeGetGuid(bool ok, const os::Value& json) override;
     // Once the picture has loaded: its part with the characters in the frame, scrolling off.
     void webViewDidFinishLoad(ui::WebView& wv) override;

@@ -164,7 +164,7 @@ void FeedbackViewController::submitMessage() {
 }
 
 void FeedbackViewController::didFeedback(bool ok, const os::Value& json) {
-    if (!ok) return kit::alert("意见反馈", "请求失败！", {"关闭"});
+    if (!ok) return kit::alert("意见反馈", kit::refusalOr(json, "请求失败！"), {"关闭"});
     saveToFeedback(fendbackTextView_->text());
     loadWebView();
     fendbackTextView_->setText("");

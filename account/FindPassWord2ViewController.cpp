@@ -166,7 +166,7 @@ void FindPassWord2ViewController::didVerifyCode(bool ok, const os::Value& json) 
                        if (auto self = weak.lock()) pushLoginScreen(*self);
                    }));
     } else {
-        std::string message = kit::failureText(json, kit::replyText(json, "msg"));
+        std::string message = kit::failureText(json, kit::messageOr(json, kit::failureText(os::Value()), "msg"));
         kit::alert("Velmora", message, kit::AlertButton("确定", [weak] {
                        if (auto self = weak.lock()) self->getGuid();
                    }));
@@ -226,7 +226,7 @@ bool FindPassWord3ViewController::textFieldShouldReturn(ui::TextField& tf) {
 void FindPassWord3ViewController::hideKeyboard() { view()->endEditing(true); }
 
 void FindPassWord3ViewController::didCheckSMSCode(bool ok, const os::Value& json) {
-    lbSMS_->setText(ok ? "" : kit::replyText(json));
+    lbSMS_->setText(ok ? "" : kit::shownText(kit::replyText(json), kit::kMaxMessageLength));
 }
 
 void FindPassWord3ViewController::motifyPassword() {

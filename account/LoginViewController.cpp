@@ -7,6 +7,7 @@
 #include "account/FindPassWord2ViewController.h"
 #include "account/RegisterViewController2.h"
 #include "core/net/ServerApi.h"
+#include "core/net/ServerReply.h"
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
 #include "core/session/QBNetworkHelper.h"
@@ -198,10 +199,13 @@ void LoginViewController::loginAction() {
 }
 
 void LoginViewController::didLogin(bool ok, const os::Value& json) {
-    if (!ok || !AccountSession::isUserRecord(json["Body"])) {
+    bool accepted = ok && AccountSession::isUserRecord(json["Body"]);
+    if (!accepted) {
         // A cookie the refused reply may have set makes no session of it.
         if (!AccountSession::isLoggedIn()) os::HttpClient::shared().clearCookies();
-        return kit::alert(os::Bundle::localizedString("alertTitle"), kit::messageOr(json, "请求失败！"), {"OK"});
+        // A user record refused here for its shape: the server's "Message" would say it succeeded.
+        std::string message = ok ? std::string("登录失败") : kit::messageOr(json, "请求失败！");
+        return kit::alert(os::Bundle::localizedString("alertTitle"), message, {"OK"});
     }
     loginAccepted(json["Body"]);
 }
@@ -235,8 +239,13 @@ std::optional<std::string> LoginViewController::downloadImage(const std::string&
     auto path = AccountSession::headPhotoPath(name);
     std::error_code ec;
     if (!path || std::filesystem::exists(*path, ec) || id.isNoneOrNull()) return std::nullopt;
+    // The sign-in waits on it under its overlay. A head photo of tens of KiB comes in well within
+    // this on a slow mobile line; one that does not is left out (the default head shows, and the
+    // next sign-in asks again) rather than hold the user.
+    constexpr double kPhotoSeconds = 5;
     auto request = os::HttpRequest::get(ServerApi::apiRootUrl() + "Img_UID/" + os::percentEncode(id.stringValue()) + ".jpg")
-                       .setTimeout(30)
+                       .setTimeout(kPhotoSeconds)
+                       .setTotalTimeout(kPhotoSeconds)
                        .setMaxBodyBytes(os::kMaxPictureBytes);
     auto reply = os::HttpClient::shared().perform(std::move(request));
     if (!reply.ok() || reply.status != 200) return std::nullopt;
@@ -272,11 +281,13 @@ void LoginViewController::dropAcceptedSignIn() {
 
 void LoginViewController::didAppInfo(bool ok, const os::Value& json) {
     if (accepted_.user.isNone()) return;
-    // A reply without the subject's information (no "Body" object) fails the sign-in as a
-    // refusal does: the title and the session would rest on nothing.
-    if (!ok || !json["Body"].isObject()) {
+    // A reply without the subject's information (User::isAppInfo) fails the sign-in as a refusal
+    // does: the title and the session would rest on nothing. Nothing that came, or the server's
+    // refusal, is told as such; any other failed reply as the sign-in failing.
+    if (!ok) {
         dropAcceptedSignIn();
-        if (json.isNone()) return kit::alert(os::Bundle::localizedString("alertTitle"), kit::failureText(json), {"OK"});
+        if (!ServerReply::answered(json))
+            return kit::alert(os::Bundle::localizedString("alertTitle"), kit::failureText(json), {"OK"});
         return kit::toast("登录失败");
     }
     auto keep = shared_from_this();  // rebuilding the root may release this screen

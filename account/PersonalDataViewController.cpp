@@ -32,6 +32,14 @@ std::optional<std::string> headPhotoOfUser() {
 
 ui::Image::Ptr headPhotoImage() { return AccountSession::headPhoto(AccountSession::userInfo()["UserName"].stringValue()); }
 
+// The server's head photo, shown while the screen is open: nothing waits on it, so it has the
+// question pictures' time, and a picture's bound.
+constexpr double kPhotoFetchSilence = 10, kPhotoFetchSeconds = 20;
+// The upload, a cropped photo of 640 points a side at JPEG quality 0.5 (tens of KiB, rarely past
+// 150 KiB), has the API's own 180 s: room for such a photo on a line of 1 KiB/s. Its reply is not
+// read and is held to the client's default cap.
+constexpr double kUploadSeconds = 180;
+
 }  // namespace
 
 std::string accountCaption(const os::Value& info) {
@@ -218,8 +226,10 @@ void PersonalDataViewController::setImage() {
     std::string url = ServerApi::apiRootUrl() + "Img_UID/" + os::percentEncode(id.stringValue()) + ".jpg";
     auto weak = weakSelf<PersonalDataViewController>();
     os::dispatch::globalAsync([weak, url] {
-        auto reply = os::HttpClient::shared().perform(
-            os::HttpRequest::get(url).setTimeout(30).setMaxBodyBytes(os::kMaxPictureBytes));
+        auto reply = os::HttpClient::shared().perform(os::HttpRequest::get(url)
+                                                          .setTimeout(kPhotoFetchSilence)
+                                                          .setTotalTimeout(kPhotoFetchSeconds)
+                                                          .setMaxBodyBytes(os::kMaxPictureBytes));
         if (!reply.ok() || reply.status != 200) return;
         auto image = ui::Image::imageWithData(os::Data(reply.body.begin(), reply.body.end()));
         if (!image) return;
@@ -419,7 +429,8 @@ void PersonalDataViewController::saveAndUpload(const ui::Image::Ptr& image) {
     userImageView_->setImage(ui::Image::imageWithContentsOfFile(*path));
     isFullScreen_ = false;
     std::string bytes(jpeg->begin(), jpeg->end());
-    auto request = os::HttpRequest::post(ServerApi::apiUrl("1.0/json/user/SetPhoto"), std::move(bytes));
+    auto request = os::HttpRequest::post(ServerApi::apiUrl("1.0/json/user/SetPhoto"), std::move(bytes))
+                       .setTotalTimeout(kUploadSeconds);
     auto weak = weakSelf<PersonalDataViewController>();
     os::HttpClient::shared().start(std::move(request), [weak](const os::HttpReply& reply) {
         if (reply.ok() && reply.status >= 200 && reply.status < 300) return;

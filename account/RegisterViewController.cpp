@@ -117,8 +117,8 @@ void RegisterViewController::didRegist(bool ok, const os::Value& json) {
         return;
     }
     QBAppStatistics::logEvent("registAction", "注册失败");
-    if (json.isNone()) return kit::alert(os::Bundle::localizedString("alertTitle"), "注册失败", {"确定"});
-    std::string message = kit::replyText(json);
+    // The server's reason, a refusal's too; "注册失败" where none came.
+    std::string message = kit::messageOr(json, "注册失败");
     kit::alert(os::Bundle::localizedString("alertTitle"), message == "已被使用" ? "您注册的Velmora通行证已使用" : message,
                {"确定"});
 }

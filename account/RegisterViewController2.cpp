@@ -100,7 +100,9 @@ void RegisterViewController2::registerNext() {
 }
 
 void RegisterViewController2::didCheckNewUsername(bool ok, const os::Value& json) {
-    if (!ok) return lab_tel_->setText(kit::replyText(json));
+    // A taken number says why (a refusal too); a check that failed otherwise says so, or 下一步
+    // would do nothing the user can see.
+    if (!ok) return lab_tel_->setText(kit::shownText(kit::failureText(json), kit::kMaxMessageLength));
     lab_tel_->setText("");
     // One press, one verification: the answer to an earlier check must not send a second one.
     if (!isClicked_) return;
@@ -120,7 +122,7 @@ void RegisterViewController2::didVerifyCode(bool ok, const os::Value& json) {
         ScreenRegistry::push(*this, next);
         return;
     }
-    std::string message = kit::failureText(json, kit::replyText(json, "msg"));
+    std::string message = kit::failureText(json, kit::messageOr(json, kit::failureText(os::Value()), "msg"));
     auto weak = weakSelf<RegisterViewController2>();
     kit::alert("Velmora提醒您", message, kit::AlertButton("确定", [weak] {
                    if (auto self = weak.lock()) self->getGuid();

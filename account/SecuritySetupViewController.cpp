@@ -1,5 +1,7 @@
 #include "account/SecuritySetupViewController.h"
 
+#include <algorithm>
+
 #include "account/AccountSession.h"
 #include "account/AccountSettings.h"
 #include "account/LoginViewController.h"
@@ -13,7 +15,9 @@
 #include "core/session/SessionScreens.h"
 #include "platform/os/Bundle.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ProgressView.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
@@ -35,6 +39,29 @@ std::string originOf(const std::string& url) {
     return origin;
 }
 
+// The rows of the security settings, in the 320-point column: captions on the left, values from
+// x 110; the first row's status picture stands at its right end, the second row lies on its
+// 300-point button.
+constexpr double kRowHeight = 40, kRowGap = 10, kValueX = 110;
+constexpr double kFirstValueWidth = 155, kSecondValueWidth = 190;
+// The most lines a value takes: enough for the longest address (254 characters) at 13 points.
+constexpr int kMaxValueLines = 14;
+
+// A value in its width, whole: on one line at 15 points, else at 13, else broken into lines at 13.
+// Returns the height of its row.
+double fitValue(ui::Label& label, double width) {
+    label.setNumberOfLines(1);
+    label.setLineBreakMode(ui::LineBreakMode::TruncateTail);
+    for (double size : {15.0, 13.0}) {
+        auto font = ui::Font::systemFontOfSize(size);
+        label.setFont(font);
+        if (ui::TextMeasure::lineWidth(label.text(), font) <= width) return kRowHeight;
+    }
+    auto lines = ui::TextMeasure::layout(label.text(), label.font(), width, ui::TextMeasure::kUnlimited, kMaxValueLines);
+    label.setNumberOfLines(kMaxValueLines);
+    return std::max(kRowHeight, lines.size.height + 8);
+}
+
 }  // namespace
 
 // ---- Security settings
@@ -43,18 +70,19 @@ void SecuritySetupViewController::viewDidLoad() {
     setTitle("安全设置");
     auto& v = form(*this);
     auto weak = weakSelf<SecuritySetupViewController>();
-    lab_tel_ = caption(v, ui::Rect(20, 20, 90, 40), "手机号码:");
-    lab_phone_ = valueLabel(v, ui::Rect(110, 20, 150, 40), "lab_phone");
-    imageV1_ = v.add<ui::ImageView>(ui::Rect(270, 30, 20, 20));
+    // Placed by layoutRows once their texts are in.
+    lab_tel_ = caption(v, ui::Rect(), "手机号码:");
+    lab_phone_ = valueLabel(v, ui::Rect(), "lab_phone");
+    imageV1_ = v.add<ui::ImageView>(ui::Rect());
     imageV1_->setIdentifier("imageV1");
     // The e-mail row is a control of its own, out of use once the primary identity is known;
     // the change has its own button below.
-    btnEmail_ = v.add<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect(10, 68, 300, 44));
+    btnEmail_ = v.add<ui::Button>(ui::Button::Type::RoundedRect, ui::Rect());
     btnEmail_->setIdentifier("btnEmail");
-    lab_email_ = caption(v, ui::Rect(20, 70, 90, 40), "安全邮箱:");
-    labemail_ = valueLabel(v, ui::Rect(110, 70, 150, 40), "labemail");
-    button(v, ui::Rect(20, 120, 280, 40), "修改安全邮箱", "modifyEmail", weak, [this] { modifyEmail(); });
-    button(v, ui::Rect(20, 170, 280, 40), "修改密码", "pwdSettingClick", weak, [this] { pwdSettingClick(); });
+    lab_email_ = caption(v, ui::Rect(), "安全邮箱:");
+    labemail_ = valueLabel(v, ui::Rect(), "labemail");
+    btnModifyEmail_ = button(v, ui::Rect(), "修改安全邮箱", "modifyEmail", weak, [this] { modifyEmail(); });
+    btnPassword_ = button(v, ui::Rect(), "修改密码", "pwdSettingClick", weak, [this] { pwdSettingClick(); });
     setInformation();
     userBll_ = std::make_shared<User>();
     userBll_->setDelegate(self<UserDelegate>());
@@ -67,6 +95,23 @@ void SecuritySetupViewController::setInformation() {
     lbphone_ = QBValidateHelper::isMobileNumber(tel) ? tel : "未绑定";
     lab_phone_->setText(lbphone_);
     labemail_->setText(QBValidateHelper::isValidateEmail(email) ? email : kNoEmail);
+    layoutRows();
+}
+
+void SecuritySetupViewController::layoutRows() {
+    double y = 20;
+    const double first = fitValue(*lab_phone_, kFirstValueWidth);
+    lab_tel_->setFrame(ui::Rect(20, y, 90, first));
+    lab_phone_->setFrame(ui::Rect(kValueX, y, kFirstValueWidth, first));
+    imageV1_->setFrame(ui::Rect(270, y + first / 2 - 10, 20, 20));
+    y += first + kRowGap;
+    const double second = fitValue(*labemail_, kSecondValueWidth);
+    btnEmail_->setFrame(ui::Rect(10, y - 2, 300, second + 4));
+    lab_email_->setFrame(ui::Rect(20, y, 90, second));
+    labemail_->setFrame(ui::Rect(kValueX, y, kSecondValueWidth, second));
+    y += second + kRowGap;
+    btnModifyEmail_->setFrame(ui::Rect(20, y, 280, 40));
+    btnPassword_->setFrame(ui::Rect(20, y + 50, 280, 40));
 }
 
 void SecuritySetupViewController::didGetPrimary(bool, const os::Value& json) {
@@ -82,6 +127,7 @@ void SecuritySetupViewController::didGetPrimary(bool, const os::Value& json) {
     labemail_->setText(kit::shownText(info["Tel"].stringValue()));
     std::string email = info["Email"].stringValue();
     lab_phone_->setText(email.empty() ? kNoEmail : kit::shownText(email));
+    layoutRows();
 }
 
 std::string SecuritySetupViewController::boundEmail() {
@@ -116,6 +162,7 @@ void SecuritySetupViewController::didSetPersonalDetails(bool ok, const os::Value
     kit::alert(os::Bundle::localizedString("alertTitle"), kit::replyText(json), {"OK"});
     setUserInfo("Email", strEmail_);
     emailRow().setText(strEmail_);
+    layoutRows();
 }
 
 void SecuritySetupViewController::pwdSettingClick() {

@@ -36,6 +36,9 @@ private:
     // The e-mail alert's "修改": the address typed in, checked and sent.
     void changeEmail(ui::AlertView& alert);
     void setInformation();
+    // The rows placed for their values: each value whole in its row, a row as tall as its value
+    // needs, the buttons below them.
+    void layoutRows();
     // The label that shows the e-mail: the first row once the phone is the primary identity.
     ui::Label& emailRow() { return isTel_ ? *lab_phone_ : *labemail_; }
     // The address that row shows; "" while it shows none is bound.
@@ -45,7 +48,7 @@ private:
     bool isTel_ = false;
     // The captions of the two rows, and their values.
     std::shared_ptr<ui::Label> lab_tel_, lab_email_, lab_phone_, labemail_;
-    std::shared_ptr<ui::Button> btnEmail_;
+    std::shared_ptr<ui::Button> btnEmail_, btnModifyEmail_, btnPassword_;
     std::shared_ptr<ui::ImageView> imageV1_;
     std::shared_ptr<User> userBll_;
     std::shared_ptr<Center> centerBll_;

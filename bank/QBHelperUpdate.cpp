@@ -75,7 +75,7 @@ void QBHelperUpdate::getLibrary() {
 
 void QBHelperUpdate::didQuery(bool ok, const os::Value& json) {
     if (!ok) {
-        kit::alert("提示", "没有任何信息", {"确定"});
+        kit::alert("提示", kit::refusalOr(json, "没有任何信息"), {"确定"});
         return;
     }
     auto& s = downSession();

@@ -188,6 +188,8 @@ void UpdateSoftwareViewController::setDownloadRequests(const os::Value& item) {
 
     auto request = os::HttpRequest::download(item["packege_url"].stringValue(), path);
     request.setTimeout(gStallTimeout);
+    // A big package on a slow line takes long: it runs while bytes move, up to its cap.
+    request.setTotalTimeout(os::kNoLimit);
     request.setMaxBodyBytes(kMaxPackageBytes);
     request.setKeepFreeBytes(kKeepFreeBytes);
     request.followRedirects = false;  // a redirect could lead off the update centre

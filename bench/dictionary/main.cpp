@@ -3,9 +3,9 @@
 //  read:    EdictionaryDAO::getWordArr against a bare sqlite3 loop copying every column of
 //           "select * from Word" into strings;
 //  search:  WordSearch (the headwords' block, made with the list) for keywords of 1, 2 and 4
-//           letters, against the least work with the same result: a substring scan over the
-//           headwords already in memory (one contiguous list of texts), collecting the matching
-//           records;
+//           letters, against the least work with the same result list: one memmem scan over
+//           the headwords already in memory as one block of NUL-ended texts with their starts,
+//           each hit's word found by walking on from the last, its record added once;
 //  results: the result screen on a keyword matching about half the words, the heights of all its
 //           rows included, against measuring those texts once with ui::TextMeasure;
 //  speech:  SpeechEngine speaking a word (file, player and all) against a bare flite_text_to_wave
@@ -16,10 +16,12 @@
 #include <flite/flite.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -85,18 +87,40 @@ size_t bareRead(const fs::path& path) {
     return rows.size();
 }
 
-// The search's floor: the headwords are already in memory as one list of texts (the records'
-// order); a scan for the keyword collects the matching records, an exact match at the front.
-WordArray scanHeadwords(const std::vector<std::string>& headwords, const WordArray& all, const std::string& keyword) {
+// The search's floor: the headwords already in memory as one block, each ended by a NUL, and
+// where each begins (then the block's size); one memmem scan from each hit's word's end collects
+// the records, an exact match at the front (several in reverse list order).
+struct Headwords {
+    std::string text;
+    std::vector<size_t> starts;
+};
+
+Headwords headwordBlock(const WordArray& all) {
+    Headwords h;
+    for (const auto& w : all) {
+        h.starts.push_back(h.text.size());
+        h.text += w->headword();
+        h.text += '\0';
+    }
+    h.starts.push_back(h.text.size());
+    return h;
+}
+
+WordArray scanHeadwords(const Headwords& h, const WordArray& all, const std::string& keyword) {
     WordArray found, exact;
-    for (size_t i = 0; i < headwords.size(); ++i) {
-        if (headwords[i].find(keyword) == std::string::npos) continue;
-        if (headwords[i].size() == keyword.size())
-            exact.insert(exact.begin(), all[i]);
-        else
-            found.push_back(all[i]);
+    const char* text = h.text.data();
+    size_t word = 0;
+    for (size_t from = 0; word < all.size();) {
+        auto hit = static_cast<const char*>(memmem(text + from, h.text.size() - from, keyword.data(), keyword.size()));
+        if (!hit) break;
+        const size_t at = static_cast<size_t>(hit - text);
+        while (h.starts[word + 1] <= at) ++word;
+        const size_t end = h.starts[word + 1] - 1;
+        if (at + keyword.size() <= end) (end - h.starts[word] == keyword.size() ? exact : found).push_back(all[word]);
+        from = h.starts[++word];
     }
     if (exact.empty()) return found;
+    std::reverse(exact.begin(), exact.end());
     exact.insert(exact.end(), found.begin(), found.end());
     return exact;
 }
@@ -189,12 +213,11 @@ int main(int argc, char** argv) {
 
     // The search: a letter, two and four, as a user types a word out.
     std::vector<std::string> keywords = {"a", "ea", "stea"};
-    std::vector<std::string> headwords;
-    for (const auto& w : all) headwords.push_back(w->headword());
-    WordSearch allSearch(lists[WordLists::kAllWordArr]);  // made once with the list, as the floor's headwords
+    const Headwords headwords = headwordBlock(all);
+    WordSearch allSearch(lists[WordLists::kAllWordArr]);  // made once with the list, as the floor's block
     for (const auto& k : keywords)
         if (allSearch.find(k) != scanHeadwords(headwords, all, k)) {
-            os::log::error("search: the walk and the scan differ for \"" + k + "\"");
+            os::log::error("search: the search and its floor differ for \"" + k + "\"");
             return 1;
         }
     Figure search{"search", {}, {}, 1.2};

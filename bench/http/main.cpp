@@ -60,6 +60,8 @@ bool wholeFile(const std::string& path, size_t expected) {
 // Seconds from starting the request to its completion on the main loop.
 double ourRun(os::HttpClient& client, const std::string& url, const fs::path& dest, size_t expected) {
     auto request = dest.empty() ? os::HttpRequest::get(url) : os::HttpRequest::download(url, dest);
+    // The bench measures the transfer of tens of MB, on loopback: no bound of the client's may end it.
+    request.setMaxBodyBytes(os::kNoLimit).setTotalTimeout(os::kNoLimit);
     bool done = false, ok = false;
     auto began = Clock::now();
     Clock::time_point ended;

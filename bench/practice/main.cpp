@@ -3,7 +3,8 @@
 //  run:  a 100-question run of all seven types built by TestBuilder from its description,
 //        against TestDAO reading the same id lists (one read per session, as the builder does);
 //  page: one question page's HTML (texts cleaned, picture tokens, one cached picture, the
-//        policy and the template), against one TestDAO read of that question;
+//        policy and the template) from the question already read, against the same HTML written
+//        from the same question with the least string work (BarePage below), byte for byte;
 //  quick: quick practice on a 2,000-question chapter, from the reply to the first page's rows
 //        (every question built, every row made, the page cut), against the bare read loop
 //        (sqlite3, nettle, nlohmann JSON) of the same questions;
@@ -14,7 +15,11 @@
 //        have loaded, against the same over a 10-question run.
 // Prints each figure's median, the ratio, the target and whether it was met.
 // Usage: bench_practice [--runs N] [--smoke]
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +44,9 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Testing.h"
 #include "practice/pages/ATestHtmlViewController.h"
+#include "practice/pages/PictureFetch.h"
+#include "practice/pages/TestPageTemplate.h"
+#include "practice/text/PageText.h"
 #include "practice/functions/CreateTestsList.h"
 #include "practice/answering/ExammingViewController.h"
 #include "practice/answering/PracticeRecords.h"
@@ -101,6 +109,189 @@ Value group(std::mt19937& rng, std::int64_t aid, bool sharedOptions) {
     if (sharedOptions) g.set("ChoiseItems", options(rng, 5));
     return g;
 }
+
+// The page's floor: a practice page of a single-choice question, not a favourite, by day, written
+// from the same input with the least string work. What every page shares is cut once: the
+// template at its places, the policy's text at its nonce (the fixed handlers' hashes made once),
+// the fixed rows. A page then cleans each text once, knows a picture by its file's header (its
+// width is all the page needs of it), and appends each piece once into one buffer.
+class BarePage {
+public:
+    explicit BarePage(const std::string& pictureFolder) : folderUrl_(BaseTestHtmlViewController::createWebPath(pictureFolder)) {
+        testpage::Parts places;
+        for (auto& [name, slot] : kPlaces) places.*slot = name;
+        const std::string page = testpage::fill(places);  // the script inline, each place its name
+        size_t at = 0;
+        for (size_t open = page.find('['); open != std::string::npos; open = page.find('[', open + 1)) {
+            auto place = std::find_if(std::begin(kPlaces), std::end(kPlaces),
+                                      [&](const auto& p) { return page.compare(open, p.first.size(), p.first) == 0; });
+            if (place == std::end(kPlaces)) continue;  // a bracket of the script
+            pieces_.push_back({page.substr(at, open - at), place->second});
+            at = open + place->first.size();
+        }
+        tail_ = page.substr(at);
+
+        web::PagePolicy policy("NONCEMARK");
+        for (auto handler : testpage::handlers()) policy.allowInlineHandler(handler);
+        for (auto picture : testpage::pictures())
+            policy.allowPicture(BaseTestHtmlViewController::bundleBaseURL() + std::string(picture));
+        std::string folder = pictureFolder;
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        policy.allowPicture(BaseTestHtmlViewController::createWebPath(folder) + "/");
+        const std::string meta = policy.metaTag();
+        for (size_t from = 0, mark;; from = mark + 9) {
+            mark = meta.find("NONCEMARK", from);
+            meta_.push_back(meta.substr(from, mark - from));
+            if (mark == std::string::npos) break;
+        }
+    }
+
+    std::string build(const BaseTestHtmlViewController::PageInput& in, const std::string& nonce,
+                      std::map<std::string, std::string>& pictures) const {
+        const Questions& q = in.question;
+        std::string out;
+        out.reserve(tail_.size() + 16384);
+        auto text = [&](const std::optional<std::string>& t) { appendText(out, t, in, pictures); };
+        for (const auto& [before, slot] : pieces_) {
+            out += before;
+            if (slot == &testpage::Parts::policyMeta) {
+                for (size_t i = 0; i < meta_.size(); ++i) append(out, i ? nonce : std::string(), meta_[i]);
+            } else if (slot == &testpage::Parts::nonce) {
+                out += nonce;
+            } else if (slot == &testpage::Parts::styleArea) {
+                append(out, "<style type=\"text/css\" nonce=\"", nonce,
+                       "\">#Description_Area, #FrontTitle_Area, #MainTitle_Area, #Reply_Area, #Explain_Area { font-size: ",
+                       std::to_string(static_cast<int>(std::lround(in.fontSize))), "px; }</style>");
+            } else if (slot == &testpage::Parts::descriptionArea) {
+                append(out, kRowOpen, " <TD class=\"TestStyleExplain\"> ");
+                if (q.IsFirst) text(q.styleID.value_or("") + "、" + q.Style_Explain.value_or(""));
+                append(out, " </TD>", kRowClose);
+            } else if (slot == &testpage::Parts::frontTitleArea) {
+                append(out, kRowOpen, "<TD class=\"TestContent\">");
+                text(q.FrontTitle);
+                append(out, "</TD>", kRowClose);
+            } else if (slot == &testpage::Parts::mainTitleArea) {
+                append(out, kRowOpen,
+                       "<TD class=\"TestMainTitle\"><input type=\"image\" id=\"fav\" width=\"20px\" height=\"20px\" "
+                       "src=\"ic_t_fav_false.png\" onclick=\"favClick()\" />",
+                       std::to_string(in.number), "/", std::to_string(in.count), "、");
+                text(q.MainTitle);
+                append(out, "</TD>", kRowClose);
+            } else if (slot == &testpage::Parts::replyArea) {
+                append(out, kRowOpen, "<TD class=\"TestContent\">");
+                if (q.ChoiceItems)
+                    for (const auto& item : *q.ChoiceItems) {
+                        const std::string o = pagetext::escapeHtml(item.Name.value_or(""));
+                        append(out, "<p><input type=\"radio\" id=\"radio_", o, "\" name=\"radiogroup\" value=\"", o,
+                               "\" onclick=\"radioReplyClick(this)\" /><label for=\"radio_", o,
+                               "\" onclick=\"javascript:void(0)\"> ", o, ".");
+                        text(item.Text);
+                        append(out, " </label><img name=\"right_", o, "\" src=\"right.png\" style=\"display:none;\" /><img name=\"wrong_",
+                               o, "\" src=\"wrong.png\" style=\"display:none;\" /></p>");
+                    }
+                append(out, "</TD>", kRowClose);
+            } else if (slot == &testpage::Parts::explainArea) {
+                append(out, "<div class=\"Answer\">", kRowOpen, "<TD class=\"HideAnswer\"> 正确答案: ");
+                text(q.Answer);
+                out += "\u3000<br/>";
+                if (!q.Explain || (!q.Explain->empty() && *q.Explain != "略")) {
+                    out += "解题思路: ";
+                    text(q.Explain);
+                }
+                append(out, " </TD>", kRowClose, "</div>");
+            } else if (slot == &testpage::Parts::hiddenAnswerArea) {
+                append(out, "<input name=\"test_answer\" type=\"hidden\" value=\"", pagetext::escapeHtml(q.Answer.value_or("")), "\">");
+            } else if (slot == &testpage::Parts::belowView) {
+                out += kPracticeButtons;
+            }  // the mark button: only a test's last page has one
+        }
+        out += tail_;
+        return out;
+    }
+
+private:
+    using Slot = std::string testpage::Parts::*;
+    static constexpr std::pair<std::string_view, Slot> kPlaces[] = {
+        {"[Policy_Meta]", &testpage::Parts::policyMeta},
+        {"[Page_Nonce]", &testpage::Parts::nonce},
+        {"[Style_Area]", &testpage::Parts::styleArea},
+        {"[Description_Area]", &testpage::Parts::descriptionArea},
+        {"[FrontTitle_Area]", &testpage::Parts::frontTitleArea},
+        {"[MainTitle_Area]", &testpage::Parts::mainTitleArea},
+        {"[Reply_Area]", &testpage::Parts::replyArea},
+        {"[Explain_Area]", &testpage::Parts::explainArea},
+        {"[HiddenAnswer_Area]", &testpage::Parts::hiddenAnswerArea},
+        {"[belowView]", &testpage::Parts::belowView},
+        {"[MarkBtn_Area]", &testpage::Parts::markBtnArea},
+    };
+    static constexpr const char* kRowOpen =
+        "<table width=\"95%\" border=\"0\" align=\"center\" cellpadding=\"0\" cellspacing=\"3\"><tr>";
+    static constexpr const char* kRowClose = "</tr></table>";
+    static constexpr const char* kPracticeButtons =
+        "<table id=\"belowView\" height=\"64px\" align=\"right\" border=\"0\" cellpadding=\"0\" cellspacing=\"3\"><tr>"
+        "<td align=\"center\"><input type=\"image\" name=\"收藏\" id=\"favStrBtn\" src=\"favBtn.png\" height=\"64px\" "
+        "width=\"64px\" onclick=\"favClick()\" /></td>"
+        "<td align=\"center\"><input type=\"image\" name=\"笔记\" src=\"ic_t_note.png\" height=\"64px\" width=\"64px\" "
+        "onclick=\"noteClick(this)\" /></td>"
+        "<td align=\"center\"><input type=\"image\" name=\"批阅\" src=\"ic_t_submit2.png\" height=\"64px\" width=\"64px\" "
+        "onclick=\"markClick(this)\" /></td></tr></table>";
+
+    template <class... Parts>
+    static void append(std::string& out, const Parts&... parts) {
+        (out.append(parts), ...);
+    }
+
+    // A PNG's width in points, from its header: nothing where no such file is.
+    static std::optional<double> pngWidth(const std::string& file, std::string_view name) {
+        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return std::nullopt;
+        std::array<unsigned char, 24> head{};
+        const bool read = ::read(fd, head.data(), head.size()) == static_cast<ssize_t>(head.size());
+        ::close(fd);
+        if (!read || head[1] != 'P' || head[2] != 'N' || head[3] != 'G') return std::nullopt;
+        const double pixels = (std::uint32_t(head[16]) << 24) | (std::uint32_t(head[17]) << 16) | (std::uint32_t(head[18]) << 8) | head[19];
+        return name.substr(0, name.rfind('.')).ends_with("@2x") ? pixels / 2 : pixels;
+    }
+
+    void appendText(std::string& out, const std::optional<std::string>& text, const BaseTestHtmlViewController::PageInput& in,
+                    std::map<std::string, std::string>& pictures) const {
+        if (!text) return;
+        const std::string clean = pagetext::cleanMarkup(*text);
+        if (clean.find('[') == std::string::npos) {
+            out += clean;
+            return;
+        }
+        size_t at = 0;
+        for (const auto& t : pagetext::pictureTokens(clean)) {
+            out.append(clean, at, t.begin - at);
+            at = t.end;
+            const std::string name = clean.substr(t.begin + 1, t.end - t.begin - 2);
+            auto width = pictures::isSafeName(name) ? pngWidth(*in.pictureFolder + "/" + name, name) : std::nullopt;
+            if (!width) {
+                out.append(clean, t.begin, t.end - t.begin);
+                continue;
+            }
+            const std::string url = folderUrl_ + "/" + os::percentEncode(name);
+            if (*width > in.pageWidth) {
+                pictures.try_emplace(name, url);
+                append(out, "<img name='", pagetext::escapeHtml(name), "' src='", pagetext::escapeHtml(url), "' width='",
+                       std::to_string(static_cast<int>(in.pageWidth) - 40), "'  onclick='imageclick(this)'/>");
+            } else {
+                append(out, "<img src='", pagetext::escapeHtml(url), "'></img>");
+            }
+        }
+        out.append(clean, at, std::string::npos);
+    }
+
+    struct Piece {
+        std::string before;  // the template's text before the place
+        Slot slot;
+    };
+    std::vector<Piece> pieces_;
+    std::string tail_;
+    std::string folderUrl_;          // the picture folder's file URL
+    std::vector<std::string> meta_;  // the policy's meta element, cut at its nonce
+};
 
 }  // namespace
 
@@ -210,41 +401,47 @@ int main(int argc, char** argv) {
     in.count = 100;
     in.position = 0;
     in.fontSize = 18;
+    in.pageWidth = 320;
     in.pictureFolder = QBHelper::imageSavePath();
     in.pictureBaseUrl = "http://127.0.0.1:9/tk_img/imgdir_benchpractice/";
 
-    std::vector<double> pages, reads;
+    // Each round's page gets its own nonce, given to both sides (as a page's policy is made with
+    // its build): their pages must then be the same bytes.
+    const BarePage barePage(*in.pictureFolder);
+    std::vector<double> pages, floors;
     const int pageRuns = rounds(50), pageWarmUp = warmUp(5);
     for (int i = 0; i < pageRuns + pageWarmUp; ++i) {
-        size_t length = 0, objects = 0;
-        double tp = 0, tr = 0;
+        const std::string nonce = "n" + std::to_string(1000000 + i);
+        BaseTestHtmlViewController::PageBuild b;
+        b.in = in;
+        b.policy = web::PagePolicy(nonce);
+        std::map<std::string, std::string> barePictures;
+        std::string ours, floor;
+        double tp = 0, tf = 0;
         bench::inTurn(
-            i,
-            [&] {
-                tp = seconds([&] {
-                    BaseTestHtmlViewController::PageBuild b;
-                    b.in = in;
-                    length = controller->loadWebViewHtml(b).size();
-                    if (b.imgDic.size() != 1) length = 0;
-                });
-            },
-            [&] { tr = seconds([&] { objects = TestDAO().getTestListWithType("ATEST", std::to_string(pageAid)).size(); }); });
-        if (length == 0 || objects != 1) {
-            std::fprintf(stderr, "page run %d: %zu bytes, %zu objects\n", i, length, objects);
+            i, [&] { tp = seconds([&] { ours = controller->loadWebViewHtml(b); }); },
+            [&] { tf = seconds([&] { floor = barePage.build(in, nonce, barePictures); }); });
+        if (ours.empty() || ours != floor || b.imgDic.size() != 1 || b.imgDic != barePictures) {
+            const size_t at = std::mismatch(ours.begin(), ours.end(), floor.begin(), floor.end()).first - ours.begin();
+            std::fprintf(stderr, "page run %d: %zu against %zu bytes, first unlike at %zu (ours \"%s\", the floor's \"%s\"); %zu and %zu pictures\n",
+                         i, ours.size(), floor.size(), at, ours.substr(at, 60).c_str(), floor.substr(std::min(at, floor.size()), 60).c_str(),
+                         b.imgDic.size(), barePictures.size());
             ++failures;
             break;
         }
         if (i >= pageWarmUp) {
             pages.push_back(tp);
-            reads.push_back(tr);
+            floors.push_back(tf);
         }
     }
-    if (!pages.empty())
+    if (!pages.empty()) {
+        const double ratio = median(bench::ratios(pages, floors));
         std::printf(
-            "one page's HTML with one cached picture (%d runs): %.3f ms, floor (one TestDAO read) %.3f ms, "
-            "ratio %.2f (target <= 1.0: %s)\n",
-            pageRuns, median(pages) * 1e3, median(reads) * 1e3, median(pages) / median(reads),
-            bench::verdict(median(pages) / median(reads), 1.0));
+            "one page's HTML with one cached picture (%zu runs, %s): %s ms; floor, the same bytes written from the same "
+            "question with the least string work %s ms; ratio %.2f (target <= 1.5: %s)\n",
+            pages.size(), bench::loadAverage().c_str(), bench::spread(pages, 1e3, 3).c_str(), bench::spread(floors, 1e3, 3).c_str(),
+            ratio, bench::verdict(ratio, 1.5));
+    }
 
     // ---- quick practice: a chapter of the 2,000 single questions
     std::string chapterIds;

@@ -2,19 +2,22 @@
 // First, start to the first screen: from starting the app (the browser already open, its tab
 // opened at the printed address) until the page shows the first screen with every picture and
 // font it names, for a later start (a home that kept its subject) and for the first start in a new
-// home, beside the floor of the same run: the same first screen's markup and styles as one static
-// HTML file (with the same font faces and pictures) served by a bare loopback server with caching
-// off (bench_page_floor), timed from starting that server, in the same browser; sides alternate.
-// A round in which either side drew a first tree of another size is set aside (a line says so;
-// the figures count them). Then, for each action, the time from the finger's release to the first
-// change on screen the app made (the page's own marks left out) and to
-// the screen standing still in its new state (median and spread over the runs), beside the floor
-// of the same run: the page's round trip for a tap that shows one view (the answering screen's
-// options panel), the least a tap can cost. Run by hand on a release build, not as a test:
+// home, each in a browser with the machine's fonts and in one that does not find the installed
+// face (it takes the served file; the line says when it was asked for), beside the floor of the
+// same run: the same first screen's markup and styles as one static HTML file (with the same font
+// faces and pictures) served by a bare loopback server with caching off (bench_page_floor), timed
+// from starting that server, in the same browser; sides alternate. A round in which either side
+// drew a first tree of another size is set aside (a line says so; the figures count them). Then,
+// for each action, the time from the finger's release to the first change on screen the app made
+// (the page's own marks and what lies outside the screen left out) and to the screen standing
+// still in its new state (median and spread over the runs), beside the floor of the same run: the
+// page's round trip for a tap that shows one view (the answering screen's options panel), the
+// least a tap can cost. Run by hand on a release build, not as a test:
 //   ./dev run   (once, for build/release), then
 //   dbus-run-session -- sh -c 'printf x | gnome-keyring-daemon --unlock --components=secrets >/dev/null; node bench/web/page-latency.mjs'
 // (signing in keeps the login in the desktop's Secret Service). QBANK_BIN picks another build's
-// bin folder; QBANK_BENCH_RUNS the runs of each action and the rounds of each start (default 7).
+// bin folder; QBANK_BENCH_RUNS the runs of each action and the rounds of each start (default 7);
+// QBANK_BENCH_PARTS=starts or taps runs only those.
 import { spawn } from 'node:child_process';
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { loadavg, cpus } from 'node:os';
@@ -142,14 +145,18 @@ function startFloor(folder) {
   });
 }
 
-// One start of either side in the tab: ms from starting the process to its first screen drawn.
+// One start of either side in the tab: ms from starting the process to its first screen drawn,
+// and to the first ask for a font file (NaN: none).
 async function timedStart(tab, start, paths) {
   await tab.goto('about:blank');
   const t0 = now();
   const side = await start();
   try {
     await tab.goto(side.url, { waitUntil: 'commit' });
-    return (await firstScreenDrawn(tab, paths)) - t0;
+    const drawn = (await firstScreenDrawn(tab, paths)) - t0;
+    const font = await tab.evaluate(() => Math.min(...performance.getEntriesByType('resource')
+      .filter((e) => new URL(e.name).pathname.startsWith('/fonts/')).map((e) => performance.timeOrigin + e.startTime)));
+    return { drawn, font: Number.isFinite(font) ? font - t0 : NaN };
   } finally {
     await side.stop();
   }
@@ -186,7 +193,7 @@ async function startRounds(browser, server, home, rounds) {
       writeFileSync(path.join(folder, p), bytes);
     }
     writeFileSync(path.join(folder, 'index.html'), copy.html);
-    const ours = [], floor = [];
+    const ours = [], floor = [], fontAsked = [];
     let setAside = 0;
     for (let i = 0; i < rounds; i++) {
       const sides = [['ours', startApp], ['floor', () => startFloor(folder)]];
@@ -205,10 +212,11 @@ async function startRounds(browser, server, home, rounds) {
         console.log(`start round ${i + 1} set aside (${differs.join('; ')})`);
         continue;
       }
-      ours.push(round.ours);
-      floor.push(round.floor);
+      ours.push(round.ours.drawn);
+      floor.push(round.floor.drawn);
+      if (!Number.isNaN(round.ours.font)) fontAsked.push(round.ours.font);
     }
-    return { ours, floor, setAside, fetched: copy.paths.length };
+    return { ours, floor, fontAsked, setAside, fetched: copy.paths.length };
   } finally {
     await tab.close();
     rmSync(folder, { recursive: true, force: true });
@@ -246,14 +254,36 @@ function install() {
     card: () => shown(document.querySelector('.k-Button[data-title="1"]')) && still(),
     result: () => shown(document.querySelector('[data-identifier="testResult"]')) && still(),
   };
-  // Whether an element (or a document) is drawn: not in a hidden view, in the web views kept off
-  // screen or in the page's hidden elements, nor in a frame that is.
+  // What of a rect (in the coordinates of el's window) lies on the screen: cut by the boxes that
+  // clip el (scroll views, web views, the screen) and by its window, and so on up through the
+  // frames el lies in; null when nothing does. A box of no size counts as its corner's pixel.
+  const clips = '.clip, .k-WebView, #screen';
+  const cut = (a, b) => ({ left: Math.max(a.left, b.left), top: Math.max(a.top, b.top),
+    right: Math.min(a.right, b.right), bottom: Math.min(a.bottom, b.bottom) });
+  const onScreen = (el, rect) => {
+    const win = el.ownerDocument.defaultView;
+    if (!win) return null;
+    let r = { left: rect.left, top: rect.top, right: Math.max(rect.right, rect.left + 1), bottom: Math.max(rect.bottom, rect.top + 1) };
+    for (let a = el.parentElement && el.parentElement.closest(clips); a; a = a.parentElement && a.parentElement.closest(clips)) {
+      r = cut(r, a.getBoundingClientRect());
+    }
+    r = cut(r, { left: 0, top: 0, right: win.innerWidth, bottom: win.innerHeight });
+    if (r.right <= r.left || r.bottom <= r.top) return null;
+    const frame = win.frameElement;
+    if (!frame) return r;
+    if (!frame.isConnected || frame.closest('.hidden, #kept')) return null;
+    const f = frame.getBoundingClientRect();
+    const sx = f.width / (frame.clientWidth || f.width || 1), sy = f.height / (frame.clientHeight || f.height || 1);
+    return onScreen(frame, { left: f.left + r.left * sx, top: f.top + r.top * sy, right: f.left + r.right * sx, bottom: f.top + r.bottom * sy });
+  };
+  // Whether an element (or a document) is drawn where the user sees it: not in a hidden view, in
+  // the web views kept off screen or in the page's hidden elements, and on the screen (a question
+  // page made ready beside the one shown, in a frame outside the pager's clip, is not).
   const drawn = (el) => {
     if (!el) return true;
-    const doc = el.nodeType === Node.DOCUMENT_NODE ? el : el.ownerDocument;
-    const frame = doc.defaultView && doc.defaultView.frameElement;
-    if (frame && !drawn(frame)) return false;
-    return el === doc || (el.isConnected && el.getClientRects().length > 0 && !el.closest('.hidden, #kept'));
+    if (el.nodeType === Node.DOCUMENT_NODE) el = el.documentElement;
+    if (!el || !el.isConnected || el.getClientRects().length === 0 || el.closest('.hidden, #kept')) return false;
+    return onScreen(el, el.getBoundingClientRect()) !== null;
   };
   const scratch = document.createElement('div');
   const visibleStyle = (text) => {
@@ -262,7 +292,9 @@ function install() {
     return scratch.style.cssText;
   };
   const seen = (r) => {
-    if (r.type === 'childList') return drawn(r.target);
+    if (r.type === 'childList') {
+      return drawn(r.target) || [...r.addedNodes].some((n) => drawn(n.nodeType === Node.ELEMENT_NODE ? n : n.parentElement));
+    }
     if (r.type === 'characterData') return r.oldValue !== r.target.data && drawn(r.target.parentElement);
     if (r.attributeName.startsWith('data-')) return false;
     const value = r.target.getAttribute(r.attributeName);
@@ -333,46 +365,8 @@ async function timedTap(page, locator, name, arg) {
 // The frame of the question on screen.
 async function frameOf(page, n) { return h.questionFrame(page, n); }
 
-// ---- The run.
-const samples = {};
-const add = (action, m) => (samples[action] ||= []).push(m);
-
-const server = await h.startRefServer();
-const browser = await h.launchChromium();
-const starts = {};
-let exitCode = 0;
-try {
-  // A later start: a home whose first start kept its subject (and has the sample bank).
-  const kept = h.tempDir('qbank-bench-kept-');
-  h.installBank(kept);
-  const first = await h.startApp('qbank', h.serverArgs(server), { home: kept });
-  const p0 = await browser.context.newPage();
-  try {
-    await p0.goto(first.url);
-    await h.passIntroduction(p0);
-    await h.label(p0, '综合英语').waitFor();
-    await h.closeNetworkAlerts(p0);
-    await h.view(p0, 'saveSwitch').click();
-    await h.settled(p0);
-    await h.label(p0, '综合英语').click();
-    await h.view(p0, 'theScroller').waitFor();
-  } finally {
-    await p0.close();
-    await first.stop();
-  }
-  starts['a later start'] = await startRounds(browser, server, () => kept, runs);
-  starts['the first start in a new home'] = await startRounds(browser, server, () => null, runs);
-  rmSync(kept, { recursive: true, force: true });
-} catch (e) {
-  console.error(e);
-  exitCode = 1;
-}
-
-const home = h.tempDir('qbank-bench-home-');
-h.installBank(home);
-const app = await h.startApp('qbank', h.serverArgs(server), { home });
-const page = await browser.context.newPage();
-try {
+// The taps: signed in, down the chapters to a leaf, then each action's rounds.
+async function tapRounds(page, app) {
   await page.goto(app.url);
   await page.waitForSelector('body[data-ready="1"]');
   await h.firstStartSignedIn(page, 'demo', 'demo1234');
@@ -474,6 +468,62 @@ try {
     await frameOf(page, 1);
     await h.closeNotice(page);
   }
+}
+
+// ---- The run.
+const samples = {};
+const add = (action, m) => (samples[action] ||= []).push(m);
+
+// QBANK_BENCH_PARTS: "starts", "taps" or both (the default), comma-separated.
+const parts = new Set((process.env.QBANK_BENCH_PARTS || 'starts,taps').split(','));
+const server = await h.startRefServer();
+const browser = await h.launchChromium();
+const starts = {};
+let exitCode = 0;
+if (parts.has('starts')) try {
+  // A later start: a home whose first start kept its subject (and has the sample bank).
+  const kept = h.tempDir('qbank-bench-kept-');
+  h.installBank(kept);
+  const first = await h.startApp('qbank', h.serverArgs(server), { home: kept });
+  const p0 = await browser.context.newPage();
+  try {
+    await p0.goto(first.url);
+    await h.passIntroduction(p0);
+    await h.label(p0, '综合英语').waitFor();
+    await h.closeNetworkAlerts(p0);
+    await h.view(p0, 'saveSwitch').click();
+    await h.settled(p0);
+    await h.label(p0, '综合英语').click();
+    await h.view(p0, 'theScroller').waitFor();
+  } finally {
+    await p0.close();
+    await first.stop();
+  }
+  // Each with the machine's fonts, and in a browser that does not find the installed face (a
+  // font configuration without it), which takes the served file.
+  const without = h.withoutInstalledFace();
+  const bare = await h.launchChromium({ env: without.env });
+  try {
+    for (const [face, b] of [['installed face', browser], ['no installed face', bare]]) {
+      starts[`a later start, ${face}`] = await startRounds(b, server, () => kept, runs);
+      starts[`the first start in a new home, ${face}`] = await startRounds(b, server, () => null, runs);
+    }
+  } finally {
+    await bare.close();
+    without.remove();
+  }
+  rmSync(kept, { recursive: true, force: true });
+} catch (e) {
+  console.error(e);
+  exitCode = 1;
+}
+
+const home = h.tempDir('qbank-bench-home-');
+h.installBank(home);
+const app = await h.startApp('qbank', h.serverArgs(server), { home });
+const page = await browser.context.newPage();
+try {
+  if (parts.has('taps')) await tapRounds(page, app);
 } catch (e) {
   console.error(e);
   await page.screenshot({ path: h.artifactPath('bench-page-latency-failed.png') }).catch(() => {});
@@ -496,21 +546,22 @@ const floorFirst = floor ? median(floor.map((m) => m.first)) : NaN;
 const floorSettled = floor ? median(floor.map((m) => m.settled)) : NaN;
 const [l1, l5, l15] = loadavg();
 console.log(`start to the first screen, ${runs} rounds each, sides alternating, ${cpus().length} cores, load average ${l1.toFixed(2)} ${l5.toFixed(2)} ${l15.toFixed(2)}`);
-console.log('start                              ours (spread)            floor (spread)           ratio (rounds)      target');
+console.log('start                                                ours (spread)            floor (spread)           ratio (rounds)      target');
 // Targets: a later start within 1.5 times the floor, the first start in a new home within 2 times.
-const startTargets = { 'a later start': 1.5, 'the first start in a new home': 2 };
+const startTarget = (name) => (name.startsWith('a later start') ? 1.5 : 2);
 for (const [name, r] of Object.entries(starts)) {
   if (!r || !r.ours) continue;
   const aside = `${r.setAside} of ${r.ours.length + r.setAside} rounds set aside`;
   if (!r.ours.length) {
-    console.log(`${name.padEnd(34)} no figure: ${aside}`);
+    console.log(`${name.padEnd(52)} no figure: ${aside}`);
     continue;
   }
   const ratios = r.ours.map((v, i) => v / r.floor[i]);
-  const q = median(ratios), t = startTargets[name];
-  console.log(`${name.padEnd(34)} ${ms(median(r.ours))} (${spread(r.ours).padEnd(9)})  ${ms(median(r.floor))} (${spread(r.floor).padEnd(9)})  ` +
+  const q = median(ratios), t = startTarget(name);
+  const font = r.fontAsked.length ? `the font file asked for at ${median(r.fontAsked).toFixed(0)} ms (${spread(r.fontAsked)}); ` : 'no font file asked for; ';
+  console.log(`${name.padEnd(52)} ${ms(median(r.ours))} (${spread(r.ours).padEnd(9)})  ${ms(median(r.floor))} (${spread(r.floor).padEnd(9)})  ` +
     `${q.toFixed(2)} (${Math.min(...ratios).toFixed(2)}–${Math.max(...ratios).toFixed(2)})  ≤ ${t} × floor: ${q <= t ? 'met' : 'missed'} ` +
-    `(${r.fetched} pictures and font files fetched; ${aside})`);
+    `(${font}${r.fetched} pictures and font files fetched; ${aside})`);
 }
 console.log(`page latency, ${runs} runs each, ${cpus().length} cores, load average ${l1.toFixed(2)} ${l5.toFixed(2)} ${l15.toFixed(2)}`);
 console.log('action                            first change (spread)  ÷ floor   settled (spread)  ÷ floor   targets');

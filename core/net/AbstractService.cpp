@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "core/net/ServerReply.h"
 #include "platform/os/Encoding.h"
 
 namespace {
@@ -29,7 +30,7 @@ std::function<std::shared_ptr<ProgressOverlay>()>& progressPresenter() {
 std::atomic<int> inFlight{0};
 
 // An HTTP error status is a failed request whatever JSON its body holds: a server's "An error
-// has occurred." answers nothing that was asked.
+// has occurred." answers nothing that was asked. Only its reason is kept, for the user.
 bool isErrorStatus(long status) { return status >= 400; }
 
 }  // namespace
@@ -117,7 +118,10 @@ void AbstractService::finish(const os::HttpReply& reply) {
         return;
     }
     // The forced-logout check above reads an error reply too, as it reads any other.
-    if (isErrorStatus(reply.status)) decoded = os::Value();
+    if (isErrorStatus(reply.status)) {
+        refusal_ = ServerReply::refusalOf(decoded);
+        decoded = os::Value();
+    }
     if (block) block(*this, decoded);
     httpRequest_.reset();
     closeHudView();
@@ -126,7 +130,11 @@ void AbstractService::finish(const os::HttpReply& reply) {
 os::Value AbstractService::perform(os::HttpRequest request) {
     httpRequest_ = request;
     auto reply = os::HttpClient::shared().perform(std::move(request));
-    if (!reply.ok() || isErrorStatus(reply.status)) return {};
+    if (!reply.ok()) return {};
+    if (isErrorStatus(reply.status)) {
+        refusal_ = ServerReply::refusalOf(decodeReply(reply.body));
+        return {};
+    }
     return decodeReply(reply.body);
 }
 

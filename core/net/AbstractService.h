@@ -31,7 +31,7 @@ class AbstractService : public std::enable_shared_from_this<AbstractService> {
 public:
     // The decoded reply (a JSON object), or None when the transfer failed, the server answered
     // with an HTTP error status, or the reply was empty or not a JSON object. Runs on the main
-    // thread.
+    // thread. After an error status, refusal() holds the server's reason.
     using FinishedBlock = std::function<void(AbstractService& service, const os::Value& reply)>;
 
     // Seconds for the whole reply of a request, and the longest reply kept (a longer one counts
@@ -57,6 +57,10 @@ public:
     const std::optional<os::HttpRequest>& httpRequest() const { return httpRequest_; }
     // The overlay shown for this request, or null.
     const std::shared_ptr<ProgressOverlay>& hudView() const { return hudView_; }
+    // Once a request has failed with an HTTP error status whose body gives a reason: that reason
+    // as a refusal (ServerReply::refusalOf, only a "Message"); else None. Set before the finished
+    // block runs and before a synchronous call returns.
+    const os::Value& refusal() const { return refusal_; }
 
     // Asynchronous; return at once. URLs are sent as given: arguments are already encoded
     // segment by segment (ServerApi); only bytes that can never stand in a URL are escaped.
@@ -105,4 +109,5 @@ private:
     std::string clientType_;
     std::optional<os::HttpRequest> httpRequest_;
     std::shared_ptr<ProgressOverlay> hudView_;
+    os::Value refusal_;
 };

@@ -10,8 +10,11 @@
 //
 // A report holds its client until the request has ended (a caller need not keep the client),
 // and calls the callback only while the delegate lives: with (rule(reply), reply) when a reply
-// came, with (NO, None) when none came. A reply that forced a logout never gets here: the
-// transport drops it. Clients are made with std::make_shared. Main thread only.
+// came; with (NO, refusal) when the server refused the request with an HTTP error status and gave
+// a reason (ServerReply::isRefusal: only its "Message"), so that the screen shows that reason as
+// it shows any failed reply's; with (NO, None) when nothing usable came. A reply that forced a
+// logout never gets here: the transport drops it. Clients are made with std::make_shared. Main
+// thread only.
 #include <functional>
 #include <memory>
 
@@ -37,17 +40,25 @@ protected:
     // The finished block of one asynchronous operation.
     AbstractService::FinishedBlock report(Callback callback, ServerReply::Rule rule, Adapt adapt = {}) {
         auto self = this->shared_from_this();
-        return [self, callback, rule, adapt = std::move(adapt)](AbstractService&, const os::Value& reply) {
-            if (!adapt || reply.isNone()) return self->deliver(callback, rule, reply);
+        return [self, callback, rule, adapt = std::move(adapt)](AbstractService& service, const os::Value& reply) {
+            if (!adapt || reply.isNone()) return self->deliver(callback, rule, service, reply);
             os::Value changed = reply;
             adapt(changed);
             self->deliver(callback, rule, changed);
         };
     }
 
-    // Reports a reply at once: a synchronous operation's, or one a block has decided to report.
+    // Reports a reply at once: one a block has decided to report, or one made here (NO and None
+    // when it is None).
     void deliver(Callback callback, ServerReply::Rule rule, const os::Value& reply) const {
         if (auto d = delegate()) ((*d).*callback)(!reply.isNone() && rule(reply), reply);
+    }
+    // Reports what service's request gave (a synchronous operation's result): the reply, or, when
+    // it failed, NO with the service's refusal. A refusal is never judged by the rule: it holds no
+    // "Body", which most rules would pass.
+    void deliver(Callback callback, ServerReply::Rule rule, const AbstractService& service, const os::Value& reply) const {
+        if (!reply.isNone()) return deliver(callback, rule, reply);
+        if (auto d = delegate()) ((*d).*callback)(false, service.refusal());
     }
 
     // This client as its own class, for blocks that read its fields.

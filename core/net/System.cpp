@@ -5,8 +5,8 @@
 
 void System::getQuote() {
     systemService = std::make_shared<SystemService>();
-    deliver(&SystemDelegate::didGetQuote, ServerReply::bodyHasItems,
-            systemService->getQuote(ServerApi::apiUrl("1.0/json/sys/Quote")));
+    os::Value reply = systemService->getQuote(ServerApi::apiUrl("1.0/json/sys/Quote"));
+    deliver(&SystemDelegate::didGetQuote, ServerReply::bodyHasItems, *systemService, reply);
 }
 
 void System::getQuoteAsynchronous() {

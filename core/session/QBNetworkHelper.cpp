@@ -1,5 +1,6 @@
 #include "core/session/QBNetworkHelper.h"
 
+#include "core/net/ServerReply.h"
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
 #include "core/session/ScreenKit.h"
@@ -24,7 +25,11 @@ void QBNetworkHelper::didAppInfo(bool ok, const os::Value& json) {
         setMinNavigationTitle();
         return;
     }
-    kit::alert(os::Bundle::localizedString("alertTitle"), kit::failureText(json), {"OK"});
+    // A "Body" that came and names no subject was refused here, not by the server, whose own
+    // "Message" may well say it succeeded: the text of a failed request.
+    bool refusedHere = ServerReply::answered(json) && !json["Body"].isNull();
+    kit::alert(os::Bundle::localizedString("alertTitle"), refusedHere ? kit::failureText(os::Value()) : kit::failureText(json),
+               {"OK"});
 }
 
 std::string QBNetworkHelper::titleVersion(const std::string& shortVersion) {

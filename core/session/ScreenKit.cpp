@@ -1,5 +1,6 @@
 #include "core/session/ScreenKit.h"
 
+#include "core/net/ServerReply.h"
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
 #include "core/session/UIAlertViewBlock.h"
@@ -96,16 +97,21 @@ std::string replyText(const os::Value& reply, const char* key) {
     return v.isString() ? v.str() : std::string();
 }
 
-std::string messageOr(const os::Value& reply, const std::string& fallback) {
-    std::string message = replyText(reply);
+std::string messageOr(const os::Value& reply, const std::string& fallback, const char* key) {
+    std::string message = replyText(reply, key);
     return message.empty() ? fallback : message;
 }
 
-std::string failureText(const os::Value& reply, const std::string& whenReplied) {
-    return reply.isNone() ? os::Bundle::localizedString("requestFaile") : whenReplied;
+std::string refusalOr(const os::Value& reply, const std::string& fallback) {
+    return ServerReply::isRefusal(reply) ? messageOr(reply, fallback) : fallback;
 }
 
-std::string failureText(const os::Value& reply) { return failureText(reply, replyText(reply)); }
+std::string failureText(const os::Value& reply, const std::string& whenReplied) {
+    if (!ServerReply::answered(reply)) return failureText(reply);
+    return whenReplied;
+}
+
+std::string failureText(const os::Value& reply) { return messageOr(reply, os::Bundle::localizedString("requestFaile")); }
 
 bool reachableOrAlert() {
     auto app = QBHelper::getAppdelegate();

@@ -88,14 +88,19 @@ std::shared_ptr<ui::HUD> progress(ui::View& view, const std::string& text = {});
 // The same over the application's window; nullptr without one.
 std::shared_ptr<ui::HUD> progress(const std::string& text = {});
 
+// ---- The text of a failed request. What a screen gets for one is None (nothing came), a refusal
+// (the server's reason for an HTTP error status, ServerReply::isRefusal) or a reply that came and
+// failed. A reason that is not a text, or is empty, counts as none.
 // A text member of a reply ("Message" unless the service names another); "" when it is missing or
 // not a text.
 std::string replyText(const os::Value& reply, const char* key = "Message");
-// The reply's "Message", or fallback when it has none (a reply that did not come has none).
-std::string messageOr(const os::Value& reply, const std::string& fallback);
-// The text of a failed request: the localized "requestFaile" when no reply came, else whenReplied.
+// The reply's text under key, or fallback when it has none (a reply that did not come has none).
+std::string messageOr(const os::Value& reply, const std::string& fallback, const char* key = "Message");
+// A refusal's reason; fallback for any other reply, and for none.
+std::string refusalOr(const os::Value& reply, const std::string& fallback);
+// The localized "requestFaile" when no reply came, a refusal's reason, else whenReplied.
 std::string failureText(const os::Value& reply, const std::string& whenReplied);
-// The same with the reply's own "Message" for a reply that came.
+// The reply's own "Message" (a refusal's reason), or "requestFaile" when it has none.
 std::string failureText(const os::Value& reply);
 
 // Whether the application delegate sees a network; when it does not, its network alert

@@ -17,8 +17,13 @@ void User::appInfo(const std::string& name) {
 
 void User::appInfo(const std::string& name, bool signedIn) {
     auto service = std::make_shared<AbstractService>();
-    service->setFinishedBlock(report(&UserDelegate::didAppInfo, ServerReply::bodyNotNull));
+    service->setFinishedBlock(report(&UserDelegate::didAppInfo, [](const os::Value& reply) { return isAppInfo(reply["Body"]); }));
     service->doGetRequest(ServerApi::apiUrl(signedIn ? "1.0/json/user/SoftInfo/%@" : "1.0/json/user/AppInfo/%@", {name}), true);
+}
+
+bool User::isAppInfo(const os::Value& body) {
+    const os::Value& name = body["Name"];
+    return body.isObject() && name.isString() && !name.str().empty();
 }
 
 void User::regist(const std::string& json) {

@@ -35,7 +35,7 @@ public:
     // "Body" is JSON null.
     void login(const std::string& json);
     // GET "1.0/json/user/AppInfo/<name>", or ".../SoftInfo/<name>" while a user is logged in, with
-    // the overlay; didAppInfo: YES unless "Body" is JSON null.
+    // the overlay; didAppInfo: YES when "Body" is application information (isAppInfo).
     void appInfo(const std::string& name);
     // The same in the form signedIn names (a sign-in asks in the signed-in form before its
     // session begins).
@@ -67,4 +67,9 @@ public:
                                  const std::string& function);
     // GET "1.0/json/user/GetPrimary": "Message" "tel" or "email".
     void GetPrimary();
+
+    // Application information a session can keep: an object whose "Name" (the home screen's
+    // title) is a text, not empty. Any other "Body" is a failed reply: the title would lose the
+    // subject's name.
+    static bool isAppInfo(const os::Value& body);
 };

@@ -391,7 +391,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
                 std::setvbuf(file.get(), nullptr, _IOFBF, kFileBuffer);
             }
         } else if (auto length = parseNumber(headerValue("Content-Length").value_or(""))) {
-            if (req.maxBodyBytes && *length > req.maxBodyBytes) {
+            if (*length > req.maxBodyBytes) {
                 tooLarge();
                 return false;
             }
@@ -432,7 +432,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
     // The download's whole size (total, 0: not announced) and the bytes still to come against
     // the cap and the disk, when the headers are in. False refuses the file.
     bool fileFits(std::uint64_t wholeSize, std::uint64_t coming) {
-        if (req.maxBodyBytes && wholeSize > req.maxBodyBytes) {
+        if (wholeSize > req.maxBodyBytes) {
             refuseFile(HttpError::TooLarge, "the file is announced at " + std::to_string(wholeSize) + " bytes, over " +
                                                  std::to_string(req.maxBodyBytes));
             return false;
@@ -446,7 +446,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
 
     // One chunk of a download's file: the cap, the disk, then the write. False stops the transfer.
     bool writeToFile(const char* data, size_t len) {
-        if (req.maxBodyBytes && base + received + len > req.maxBodyBytes) {
+        if (base + received + len > req.maxBodyBytes) {
             refuseFile(HttpError::TooLarge, "the file is longer than " + std::to_string(req.maxBodyBytes) + " bytes");
             return false;
         }
@@ -488,7 +488,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
             t->body.append(data, keep);
             if (keep < len) return 0;
         } else {
-            if (t->req.maxBodyBytes && t->body.size() + len > t->req.maxBodyBytes) {
+            if (t->body.size() + len > t->req.maxBodyBytes) {
                 t->tooLarge();
                 return 0;
             }
@@ -698,14 +698,10 @@ public:
         for (auto& [easy, t] : active_) {
             double idle = std::chrono::duration<double>(now - t->lastActivity).count();
             double left = t->req.timeout - idle;
-            t->overdue = false;
-            if (t->req.totalTimeout > 0) {
-                double total = t->req.totalTimeout - std::chrono::duration<double>(now - t->startedAt).count();
-                if (total < left) {
-                    left = total;
-                    t->overdue = true;
-                }
-            }
+            // Without a total (os::kNoLimit) this is infinite and the silence decides.
+            double total = t->req.totalTimeout - std::chrono::duration<double>(now - t->startedAt).count();
+            t->overdue = total < left;
+            if (t->overdue) left = total;
             if (left <= 0)
                 stalled.push_back(t);
             else if (left * 1000 + 1 < wait)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,8 +62,23 @@ enum class HttpDirection { Sent, Received };
 // real one is a few hundred KiB, and a reply that goes on past this is no picture.
 inline constexpr std::uint64_t kMaxPictureBytes = std::uint64_t{4} << 20;
 
+// A bound a request drops on purpose, named where it is dropped:
+// request.setMaxBodyBytes(os::kNoLimit), request.setTotalTimeout(os::kNoLimit).
+struct NoLimit {
+    explicit constexpr NoLimit() = default;
+};
+inline constexpr NoLimit kNoLimit{};
+
 struct HttpRequest {
     enum class Method { Get, Post };
+
+    // Every request is bounded unless it says otherwise, so that a reply that never ends, or
+    // trickles a byte at a time, holds neither memory nor its caller without end: its body, its
+    // time in all and, for a download, the disk it leaves free. A caller that needs more names
+    // its own bound, or os::kNoLimit.
+    static constexpr std::uint64_t kDefaultMaxBodyBytes = std::uint64_t{1} << 20;  // an API reply is a few KiB
+    static constexpr double kDefaultTotalTimeout = 60;
+    static constexpr std::uint64_t kDefaultKeepFreeBytes = std::uint64_t{64} << 20;
 
     Method method = Method::Get;
     std::string url;  // used as given: encode values with os::percentEncode before assembling it
@@ -70,21 +86,20 @@ struct HttpRequest {
     std::string body;
     // Seconds without any byte moving (connecting included) after which the request fails.
     double timeout = 180;
-    // Seconds from the start after which the request fails, however much moves; 0: none. Set for
-    // requests whose whole reply must come in time (API calls); a long download keeps only the
-    // silence rule above.
-    double totalTimeout = 0;
+    // Seconds from the start after which the request fails, however much moves (infinite with
+    // os::kNoLimit: a long download that keeps moving, stopped by the silence rule above only).
+    double totalTimeout = kDefaultTotalTimeout;
     // The longest reply body kept in memory; a longer one fails the request with TooLarge, and
     // reading stops there. For a download, the longest file, a resumed file's earlier part
     // included: judged by the size announced (Content-Length, Content-Range) when the headers
     // come and by the bytes while they are written; the refused file's ".temp" is removed.
-    // 0: no cap.
-    std::uint64_t maxBodyBytes = 0;
+    // With os::kNoLimit, the largest number.
+    std::uint64_t maxBodyBytes = kDefaultMaxBodyBytes;
     // Downloads: bytes that must stay free on the destination's disk. Checked against what is
     // still to come when the headers come, and against the disk while writing (other writers
     // count too); a download that would leave less, or that meets a full disk, fails with
     // NoSpace and its ".temp" is removed. 0: only a full disk stops it.
-    std::uint64_t keepFreeBytes = 0;
+    std::uint64_t keepFreeBytes = kDefaultKeepFreeBytes;
     // Redirects are followed (up to 10, http and https only); when false a redirect is the reply,
     // with its target in the reply's redirectUrl, for a caller that judges each hop itself.
     bool followRedirects = true;
@@ -119,8 +134,16 @@ struct HttpRequest {
         totalTimeout = seconds;
         return *this;
     }
+    HttpRequest& setTotalTimeout(NoLimit) {
+        totalTimeout = std::numeric_limits<double>::infinity();
+        return *this;
+    }
     HttpRequest& setMaxBodyBytes(std::uint64_t bytes) {
         maxBodyBytes = bytes;
+        return *this;
+    }
+    HttpRequest& setMaxBodyBytes(NoLimit) {
+        maxBodyBytes = std::numeric_limits<std::uint64_t>::max();
         return *this;
     }
     HttpRequest& setKeepFreeBytes(std::uint64_t bytes) {

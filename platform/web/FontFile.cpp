@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/os/Encoding.h"
 #include "platform/ui/FontTables.h"
 
 namespace web {
@@ -52,6 +53,16 @@ std::optional<std::string> fontFaceFromCollection(std::string_view c, int faceIn
         put32(out, headAt + 8, 0xB1B0AFBAu - checksum(out));
     }
     return out;
+}
+
+std::string withTextFace(std::string html, std::string_view file, std::string_view localName) {
+    constexpr std::string_view kElement = "<meta name=\"qbank-text-face\">";
+    const size_t at = html.find(kElement);
+    if (at == std::string::npos || file.empty()) return html;
+    std::string named = "<meta name=\"qbank-text-face\" data-file=\"" + os::escapeHtml(file) + "\"";
+    if (!localName.empty()) named += " data-local=\"" + os::escapeHtml(localName) + "\"";
+    named += ">";
+    return html.replace(at, kElement.size(), named);
 }
 
 }  // namespace web

@@ -638,13 +638,15 @@ void UiServer::Impl::serveGet(const httplib::Request& req, httplib::Response& re
         }
         res.set_header("Content-Security-Policy", pagePolicy);
         serveFile(pageDir, "device.html", res);
-        // The font every screen's text is drawn in comes with the page's scripts instead of after
-        // the first tree, unless the machine has that very face installed: the page takes it from
-        // there, and a preload would fetch the whole file all the same.
+        // The font every screen's text is drawn in is named in the page itself, so that the page
+        // starts it before the first tree: the installed face where the machine has that very
+        // face (a browser that does not find it asks for the file at once), else the file, which
+        // the answer preloads too.
         if (res.status < 400) {
             const ui::Font text = ui::Font::systemFontOfSize(17);
             assets.addFont(text);
             const auto file = text.fileInfo();
+            res.body = withTextFace(std::move(res.body), file.path.filename().string(), file.localName);
             if (file.localName.empty())
                 res.set_header("Link", "</fonts/" + percentEncodeSegment(file.path.filename().string()) +
                                            ">; rel=preload; as=font; crossorigin");

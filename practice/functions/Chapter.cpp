@@ -65,15 +65,17 @@ void ChapterTestBuilder::request(AbstractService::FinishedBlock block) {
 }
 
 void ChapterTestBuilder::generateTests(GenerateCompletion completion) {
-    request([completion = std::move(completion)](AbstractService&, const Value& reply) {
+    request([completion = std::move(completion)](AbstractService& service, const Value& reply) {
         if (!completion) return;
-        if (reply.isNone()) return completion(false, reply, std::nullopt);
+        if (reply.isNone()) return completion(false, service.refusal(), std::nullopt);
         completion(ServerReply::bodyNotNull(reply), reply, changeJSonToTestArrayByDB(reply["Body"]));
     });
 }
 
 void ChapterTestBuilder::chapterTests(ChapterCompletion completion) {
-    request([completion = std::move(completion)](AbstractService&, const Value& reply) {
-        if (completion) completion(!reply.isNone() && ServerReply::bodyNotNull(reply), reply);
+    request([completion = std::move(completion)](AbstractService& service, const Value& reply) {
+        if (!completion) return;
+        if (reply.isNone()) return completion(false, service.refusal());
+        completion(ServerReply::bodyNotNull(reply), reply);
     });
 }

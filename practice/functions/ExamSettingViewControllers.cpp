@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/net/ServerReply.h"
 #include "core/session/QBHelper.h"
 #include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
@@ -196,9 +197,9 @@ void ExamSetting2ViewController::didGetSbjsStyle(bool ok, const Value& json) {
     const Value& body = json["Body"];
     bool malformed = !body.isNull() && (!body.isArray() || std::any_of(body.items().begin(), body.items().end(),
                                                                        [](const Value& s) { return !s.isObject(); }));
-    // Styles the screen cannot read are as good as no reply.
-    if (json.isNone() || malformed) {
-        kit::alert(kMockExam, kit::failureText(Value()), {"确定"});
+    // Styles the screen cannot read are as good as no reply; a refusal says why.
+    if (!ServerReply::answered(json) || malformed) {
+        kit::alert(kMockExam, kit::failureText(json, kit::failureText(Value())), {"确定"});
         return;
     }
     if (!ok) return;

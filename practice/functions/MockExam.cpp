@@ -52,9 +52,10 @@ Value request(const std::string& subject, const std::vector<StyleCount>& keyword
 
 void ExamTestBuilder::generateTests(GenerateCompletion completion) {
     examService = std::make_shared<ExamService>();
-    examService->setFinishedBlock([completion = std::move(completion)](AbstractService&, const Value& reply) {
+    examService->setFinishedBlock([completion = std::move(completion)](AbstractService& service, const Value& reply) {
         if (!completion) return;
-        if (reply.isNone() || !ServerReply::bodyNotNull(reply)) return completion(false, reply, std::nullopt);
+        if (reply.isNone()) return completion(false, service.refusal(), std::nullopt);
+        if (!ServerReply::bodyNotNull(reply)) return completion(false, reply, std::nullopt);
         completion(true, reply, changeJSonToTestArrayByDB(reply["Body"]));
     });
     auto body = mockexam::request(QBHelper::getSubjectEName(), keywords, sbjs);

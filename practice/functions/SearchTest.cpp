@@ -5,8 +5,10 @@
 
 void SearchTest::findTest(const std::string& json, Block block) {
     findTestService = std::make_shared<FindTestService>();
-    findTestService->setFinishedBlock([block = std::move(block)](AbstractService&, const os::Value& reply) {
-        if (block) block(!reply.isNone() && ServerReply::bodyNotNull(reply), reply);
+    findTestService->setFinishedBlock([block = std::move(block)](AbstractService& service, const os::Value& reply) {
+        if (!block) return;
+        if (reply.isNone()) return block(false, service.refusal());
+        block(ServerReply::bodyNotNull(reply), reply);
     });
     findTestService->doPostFindTest(ServerApi::apiUrl("1.0/json/exam/findTest"), json);
 }

@@ -9,7 +9,8 @@
 
 class SearchTest : public std::enable_shared_from_this<SearchTest> {
 public:
-    // (YES unless "Body" is JSON null, the reply), or (NO, None) without a reply. Main thread.
+    // (YES unless "Body" is JSON null, the reply), or (NO, the server's refusal or None) without
+    // one. Main thread.
     using Block = std::function<void(bool ok, const os::Value& reply)>;
 
     std::shared_ptr<FindTestService> findTestService;

@@ -16,7 +16,8 @@
 class TestBuilder {
 public:
     using QuestionList = std::vector<Questions::Ptr>;
-    // (success, the server reply or None, the questions or nothing); on the main thread.
+    // (success, the server reply, its refusal (ServerReply::isRefusal) or None, the questions or
+    // nothing); on the main thread.
     using GenerateCompletion = std::function<void(bool, const os::Value&, const std::optional<QuestionList>&)>;
     using ChapterCompletion = std::function<void(bool, const os::Value&)>;
 

@@ -192,11 +192,11 @@ std::string BaseTestHtmlViewController::choiceAreaHtml(PageBuild& b, const std::
         for (const auto& item : *b.in.question.ChoiceItems) {
             std::string name = escapeHtml(item.Name.value_or(""));
             std::string id = kind + "_" + name;
-            cell += "<p><input type=\"" + kind + "\" id=\"" + id + "\" name=\"" + kind + "group\" value=\"" + name + "\"";
+            cell += "<div class=\"Option\"><input type=\"" + kind + "\" id=\"" + id + "\" name=\"" + kind + "group\" value=\"" + name + "\"";
             if (handler) cell += std::string(" onclick=\"") + handler + "\"";
             cell += " /><label for=\"" + id + "\" onclick=\"javascript:void(0)\"> " + name + "." + imageTextHtml(item.Text, b) +
                     " </label><img name=\"right_" + name + "\" src=\"right.png\" style=\"display:none;\" /><img name=\"wrong_" +
-                    name + "\" src=\"wrong.png\" style=\"display:none;\" /></p>";
+                    name + "\" src=\"wrong.png\" style=\"display:none;\" /></div>";
         }
     return rowTable("<TD class=\"TestContent\">" + cell + "</TD>");
 }

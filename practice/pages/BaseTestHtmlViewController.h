@@ -124,9 +124,10 @@ protected:
     std::string replyArgument() const;
     // A table of width 95 %, centred, without border, holding one row with the given cell.
     static std::string rowTable(const std::string& cell);
-    // The options as paragraphs of inputs of a kind ("radio" or "checkbox") in a row table;
-    // handler: their click handler, or none. Without options (a mode that has none) the table
-    // stays empty.
+    // The options as rows of inputs of a kind ("radio" or "checkbox") in a row table, each row a
+    // div of class "Option" (not a paragraph: a paragraph in a bank's option text would end it
+    // early); handler: their click handler, or none. Without options (a mode that has none) the
+    // table stays empty.
     std::string choiceAreaHtml(PageBuild& b, const std::string& kind, const char* handler, bool withOptions = true) const;
 
 private:

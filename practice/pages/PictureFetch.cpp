@@ -46,8 +46,7 @@ std::string encodedPath(std::string_view name) {
 Fetch fetch(const std::string& url, const std::string& file) {
     auto request = os::HttpRequest::get(url);
     double limit = gTimeout.load();
-    request.setTimeout(limit);
-    request.totalTimeout = limit;
+    request.setTimeout(limit).setTotalTimeout(limit);
     // Reading stops at the bound: a reply that never ends costs no more memory than a picture.
     request.setMaxBodyBytes(os::kMaxPictureBytes);
     os::HttpReply reply = os::HttpClient::shared().perform(std::move(request));

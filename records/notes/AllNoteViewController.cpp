@@ -104,7 +104,7 @@ void AllNoteViewController::buildList() {
     if (!json_.isNone()) noteArray_ = NoteBuilder::getNoteArr(json_, 1, NoteSession::userID());
     more_.firstPage(json_);
     rebuildRows();
-    if (json_.isNone() && firstPageFailed_) kit::toast(kit::failureText(json_));
+    if (json_.isNone() && !firstPageFailure_.empty()) kit::toast(firstPageFailure_);
     if (!loadMoreFooterView_) {
         loadMoreFooterView_ = std::make_shared<LoadMoreFooterView>(ui::Rect{0, 0, myTabelView_->bounds().width(), 40});
         loadMoreFooterView_->setDelegate(self<LoadMoreFooterViewDelegate>());
@@ -150,7 +150,7 @@ void AllNoteViewController::didGetPage(bool ok, const os::Value& reply, int page
     NoteRows::fetchEnded(loadMoreFooterView_.get(), *myTabelView_);
     auto page = NoteRows::readPageReply(ok, reply, pageNumber, loadMore, waiting, noteArray_);
     json_ = ok ? reply["Body"] : os::Value();
-    if (page.noReply) firstPageFailed_ = waiting;
+    if (page.noReply) firstPageFailure_ = waiting ? page.failure : "";
     if (page.nextPageListed) nextPage_ = std::max(nextPage_, pageNumber);
     if (loadMore) more_.loadMore(reply, page);
     if (page.replace) {

@@ -94,7 +94,7 @@ private:
     std::shared_ptr<LoadMoreFooterView> loadMoreFooterView_;
     std::shared_ptr<MyNote> myNoteBll_;
     std::string subject_, question_;
-    bool firstPageFailed_ = false;
+    std::string firstPageFailure_;  // what a first page that failed tells, once the list is built
     NoteRows::MorePages more_;
     std::shared_ptr<ui::TableView> myTabelView_;
     // The note row's template, filled and copied for each row.

@@ -164,7 +164,7 @@ void MainNoteViewController::buildList() {
         noteArray_->clear();
         if (!json_.isNone()) *noteArray_ = NoteBuilder::getNoteArr(json_, 1, NoteSession::userID());
         more_.firstPage(json_);
-        if (json_.isNone() && firstPageFailed_) kit::toast(kit::failureText(json_));
+        if (json_.isNone() && !firstPageFailure_.empty()) kit::toast(firstPageFailure_);
     }
     // On return the list is the one the question's notes may have changed; nothing is fetched.
     rebuildRows();
@@ -184,7 +184,7 @@ void MainNoteViewController::didGetPage(bool ok, const os::Value& reply, int pag
     NoteRows::fetchEnded(loadMoreFooterView_.get(), *myTableView_);
     auto page = NoteRows::readPageReply(ok, reply, pageNumber, loadMore, waiting, *noteArray_);
     json_ = ok ? reply["Body"] : os::Value();
-    if (page.noReply) firstPageFailed_ = waiting;
+    if (page.noReply) firstPageFailure_ = waiting ? page.failure : "";
     if (page.nextPageListed) nextPage_ = std::max(nextPage_, pageNumber);
     if (loadMore) more_.loadMore(reply, page);
     if (page.replace) {

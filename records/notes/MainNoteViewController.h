@@ -88,7 +88,7 @@ private:
     std::shared_ptr<UpdateNoteViewController> updateNoteVC_;
     std::shared_ptr<MyNote> myNoteBll_;
     std::string subject_;
-    bool firstPageFailed_ = false;
+    std::string firstPageFailure_;  // what a first page that failed tells, once the list is built
     NoteRows::MorePages more_;
     std::shared_ptr<ui::TableView> myTableView_;
     std::shared_ptr<ui::ImageView> headImageView_;

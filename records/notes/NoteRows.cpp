@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "core/net/ServerReply.h"
 #include "core/session/QBHelper.h"
 #include "core/session/ScreenKit.h"
 #include "platform/os/Bundle.h"
@@ -67,9 +68,10 @@ PageReply readPageReply(bool ok, const os::Value& reply, int page, bool loadMore
         } else {
             kit::toast("没数据了");
         }
-    } else if (reply.isNone()) {
+    } else if (!ServerReply::answered(reply)) {
         r.noReply = true;
-        if (!firstPage) kit::toast(kit::failureText(reply));
+        r.failure = kit::failureText(reply);
+        if (!firstPage) kit::toast(r.failure);
     } else if (loadMore) {
         // A load-more is known by the request, not by where the list has bounced back to since.
         kit::toast("没数据了");

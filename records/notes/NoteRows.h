@@ -29,13 +29,14 @@ Time timeOf(const std::optional<std::string>& noteTime, const std::string& daySu
 std::vector<Note> mergePage(const std::vector<Note>& listed, const std::vector<Note>& page, int pageNumber);
 
 // A page reply as both lists read it. It tells the user what calls for it: "没数据了" when a
-// load-more brings nothing new, "requestFaile" when no reply came (except for the first page, whose
-// screen says so with its no-notes row).
+// load-more brings nothing new, the failure's text when no reply came or the server refused
+// (except for the first page, whose screen says so once its list is built).
 struct PageReply {
     bool replace = false;         // the page's listed notes give way to notes
     std::vector<Note> notes;      // the page's notes (for a load-more, those not listed yet)
     bool nextPageListed = false;  // a load-more brought new notes
-    bool noReply = false;         // the transfer failed
+    bool noReply = false;         // the transfer failed, or the server refused
+    std::string failure;          // then, what the user is told
 };
 PageReply readPageReply(bool ok, const os::Value& reply, int page, bool loadMore, bool firstPage,
                         const std::vector<Note>& listed);

@@ -1,5 +1,6 @@
 #include "records/study/ErrorRedoViewController.h"
 
+#include "core/net/ServerReply.h"
 #include "core/session/QBHelper.h"
 #include "core/session/ScreenKit.h"
 #include "core/session/ScreenRegistry.h"
@@ -53,8 +54,9 @@ void ErrorRedoViewController::showRows() {
 }
 
 void ErrorRedoViewController::didSubjectInfoList(bool ok, const Value& json) {
-    // Without a reply nothing is known of the wrong answers: "暂无错题" would say there are none.
-    if (json.isNone()) return kit::toast(kit::failureText(json));
+    // Without a reply (or with a refusal) nothing is known of the wrong answers: "暂无错题" would
+    // say there are none.
+    if (!ServerReply::answered(json)) return kit::toast(kit::failureText(json));
     redoArray_ = recordrows::categoriesOfSubjects(ok, json);
     showRows();
 }

@@ -1,5 +1,6 @@
 #include "records/study/MainLearningRecordViewController.h"
 
+#include "core/net/ServerReply.h"
 #include "core/session/AppDelegate.h"
 #include "core/session/QBAppStatistics.h"
 #include "core/session/QBHelper.h"
@@ -102,7 +103,7 @@ void MainLearningRecordViewController::requestFavouriteCounts() {
 
 void MainLearningRecordViewController::didFavourInfo(bool ok, const Value& json) {
     if (currentRecordType_ != 2) return;  // another tab is shown now
-    if (json.isNone()) {
+    if (!ServerReply::answered(json)) {
         nilLabel_->setHidden(true);
         kit::alert(os::Bundle::localizedString("alertTitle"), kit::failureText(json), {"OK"});
         return;
@@ -173,8 +174,9 @@ void MainLearningRecordViewController::didSelectRowAtIndexPath(ui::TableView& tv
 }
 
 void MainLearningRecordViewController::didSubjectInfoList(bool ok, const Value& json) {
-    // Without a reply nothing is known of the categories: a list opened empty would say there are none.
-    if (json.isNone()) {
+    // Without a reply (or with a refusal) nothing is known of the categories: a list opened empty
+    // would say there are none.
+    if (!ServerReply::answered(json)) {
         kit::toast(kit::failureText(json));
         return;
     }

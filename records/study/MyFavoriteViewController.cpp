@@ -1,5 +1,6 @@
 #include "records/study/MyFavoriteViewController.h"
 
+#include "core/net/ServerReply.h"
 #include "core/session/AppDelegate.h"
 #include "core/session/QBHelper.h"
 #include "core/session/ScreenKit.h"
@@ -39,7 +40,8 @@ void MyFavoriteViewController::viewWillAppear(bool) {
 }
 
 void MyFavoriteViewController::didFavourInfo(bool ok, const Value& json) {
-    if (json.isNone()) {
+    // A refusal is no answer either: an empty list would say there are no favourites.
+    if (!ServerReply::answered(json)) {
         kit::alert(os::Bundle::localizedString("alertTitle"), kit::failureText(json), {"OK"});
         return;
     }

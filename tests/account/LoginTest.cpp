@@ -1,7 +1,9 @@
 #include <httplib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "core/net/ServerApi.h"
 #include "core/session/QBNavViewController.h"
@@ -11,6 +13,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/os/ListenThread.h"
 #include "tests/account/AccountFixture.h"
+#include "tests/support/HostileFront.h"
 
 using os::Value;
 using refserver::ReplyFault;
@@ -167,7 +170,7 @@ TEST_F(LoginTest, RepliesToTheSignInAndWhereTheScreenGoes) {
          .fault = ReplyFault::WrongShape,
          .signedIn = false,
          .appInfo = false,
-         .alert = "登录成功",
+         .alert = "登录失败",
          .saved = false},
     };
     for (const auto& c : cases) {
@@ -319,6 +322,53 @@ TEST_F(LoginTest, AHugeRefusalIsShownShort) {
         EXPECT_EQ(alertMessages(), std::vector<std::string>{c.alert});
         EXPECT_FALSE(AccountSession::isLoggedIn());
         closeAlerts();
+    }
+}
+
+// A sign-in the server refuses with an HTTP error status shows the server's reason in place of the
+// general text, whatever else the reply carried: nobody is signed in, no cookie it set is kept, and
+// nothing more is asked. A reason that is not a text (or a body that is not JSON) is no reason.
+TEST_F(LoginTest, ARefusedSignInShowsTheServersReason) {
+    using testsupport::HostileFront;
+    const std::string login = "/api/1.0/json/User/login";
+    const std::string longReason(200000, 'M');
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+        std::string alert;
+    };
+    const Case cases[] = {
+        {"a wrong password", 401, R"({"Message":"用户名或密码错误"})", "用户名或密码错误"},
+        {"a server error with its reason", 500, R"({"Message":"An error has occurred."})", "An error has occurred."},
+        {"a refusal that carries a user record", 403,
+         R"({"Body":{"UserName":"demo","ID":1003,"LoginCount":3},"LoginState":1,"Message":"账号已停用"})", "账号已停用"},
+        {"a reason in markup, shown as text", 401, R"({"Message":"<b onclick=\"x()\">密码</b>错误"})",
+         "<b onclick=\"x()\">密码</b>错误"},
+        {"a reason of 200,000 characters", 401, R"({"Message":")" + longReason + R"("})",
+         std::string(kit::kMaxMessageLength, 'M') + "…"},
+        {"a reason that is no text", 401, R"({"Message":["用户名或密码错误"]})", "请求失败！"},
+        {"an empty reason", 401, R"({"Message":""})", "请求失败！"},
+        {"a refusal that is not JSON", 502, "<html><h1>502 Bad Gateway</h1></html>", "请求失败！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostileFront front(server->apiRoot());
+        front.answer(login, HostileFront::replying(c.status, c.body, "QBSESSIONID=refused; Path=/"));
+        ServerApi::setApiBaseUrl(front.root() + "/api/");
+        os::HttpClient::shared().clearCookies();
+        auto vc = open(Opener::Pushed);
+        signIn(*vc, "demo", "demo1234");
+        ASSERT_TRUE(answeredOnceSent([&] { return front.asked(login) == 1; }));
+        EXPECT_EQ(alertMessages(), std::vector<std::string>{c.alert});
+        EXPECT_FALSE(AccountSession::isLoggedIn());
+        EXPECT_TRUE(os::HttpClient::shared().cookies().cookies().empty()) << "the refusal's cookie";
+        EXPECT_FALSE(app->userSession().contains("appInfo"));
+        EXPECT_EQ(front.paths().size(), 1u) << "nothing asked after the refusal";
+        EXPECT_FALSE(left(*vc));
+        ui::testing::pressAlertButton("OK");
+        EXPECT_TRUE(alertMessages().empty());
+        ServerApi::setApiBaseUrl(server->apiBaseUrl());
     }
 }
 
@@ -541,6 +591,33 @@ TEST_F(LoginTest, ASignInAboveTheOpenedSignInScreenLeavesWithTheWholeRoad) {
             EXPECT_FALSE(base->presentedViewController());
         }
     }
+}
+
+// The head photo fetched at sign-in trickles a byte every 2 s: the sign-in goes on without it
+// within seconds (its overlay gone, the screen left) and the account keeps the default head.
+TEST_F(LoginTest, ASignInGoesOnWithoutAPhotoThatDoesNotComeInTime) {
+    testsupport::HostileFront front(server->apiRoot());
+    front.answer("/Img_UID/", [&front](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("image/jpeg", [&front](size_t, httplib::DataSink& sink) {
+            for (int i = 0; i < 40 && !front.stopping(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (front.stopping() || !sink.write("\xff", 1)) return false;
+            front.sent(1);
+            return true;
+        });
+    });
+    ServerApi::setApiBaseUrl(front.root() + "/api/");
+    const auto photo = std::filesystem::path(QBHelper::headPortraitSavePath()) / "demo.jpg";
+    std::filesystem::remove(photo);
+
+    auto vc = open(Opener::Pushed);
+    signIn(*vc, "demo", "demo1234");
+    ASSERT_TRUE(waitFor([&] { return front.bytesSent() > 0; })) << "the photo is asked for";
+    EXPECT_TRUE(overlayShown());
+    ASSERT_TRUE(waitFor([&] { return AccountSession::isLoggedIn() && !overlayShown(); }, 20));
+    ui::testing::settle();
+    EXPECT_TRUE(left(*vc));
+    EXPECT_FALSE(std::filesystem::exists(photo)) << "the default head";
+    ServerApi::setApiBaseUrl(server->apiBaseUrl());
 }
 
 TEST_F(LoginTest, ClosingGoesBackTheWayTheScreenCame) {

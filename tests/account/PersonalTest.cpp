@@ -23,6 +23,8 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/WebView.h"
 #include "tests/account/AccountFormFixture.h"
+#include "tests/support/HostileFront.h"
+#include "tests/support/MemoryUse.h"
 
 using os::Value;
 
@@ -264,6 +266,38 @@ TEST_F(SignedInTest, AFailedUploadKeepsTheNewPhotoAndSaysSo) {
     ui::testing::tap("选取");
     cropped();
     ASSERT_TRUE(waitFor([&] { return toast() == "上传图片失败"; }));
+    EXPECT_TRUE(std::filesystem::exists(*AccountSession::headPhotoPath("demo")));
+    answerAgain();
+}
+
+// The upload answered with a body that never ends, the photo set from the personal centre as a
+// user sets it: reading stops at the client's bound, memory stays flat, and the user is told the
+// upload failed while the new photo stays.
+TEST_F(SignedInTest, AnUploadAnsweredWithoutEndFailsAndMemoryStaysFlat) {
+    signInAs("demo", "demo1234");
+    testsupport::HostileFront front(server->apiRoot());
+    front.answer("/api/1.0/json/user/SetPhoto", front.endless("application/json", R"({"Body":true,"Message":")"));
+    ServerApi::setApiBaseUrl(front.root() + "/api/");
+
+    auto centre = push<MyCenterViewController>("myCenter");
+    ui::testing::chooseRow(*centre->tableView(), 0);  // 个人资料
+    ui::testing::settle();
+    auto vc = std::dynamic_pointer_cast<PersonalDataViewController>(nav->topViewController());
+    ASSERT_TRUE(vc);
+    ui::testing::tap(*vc->btn_user_backgroundForTesting());
+    ui::testing::pressActionSheetButton("从相册选择");
+    ui::testing::settle();
+    ASSERT_TRUE(ui::testing::pickImage(picture(300, 200)));
+    testsupport::resetPeakResident();
+    const auto resident = testsupport::residentBytes();
+    ui::testing::tap("选取");
+    cropped();
+    ASSERT_TRUE(waitFor([&] { return toast() == "上传图片失败"; }, 30));
+    EXPECT_LT(testsupport::peakGrowthSince(resident), std::uint64_t{64} << 20) << "memory stays flat";
+    // The front handed over little more than the bound (what the sockets buffer) before the app
+    // closed the connection.
+    EXPECT_GE(front.bytesSent(), os::HttpRequest::kDefaultMaxBodyBytes);
+    EXPECT_LT(front.bytesSent(), os::HttpRequest::kDefaultMaxBodyBytes + (std::uint64_t{32} << 20));
     EXPECT_TRUE(std::filesystem::exists(*AccountSession::headPhotoPath("demo")));
     answerAgain();
 }

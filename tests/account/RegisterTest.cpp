@@ -6,9 +6,11 @@
 #include "account/LoginViewController.h"
 #include "account/RegisterViewController.h"
 #include "account/RegisterViewController2.h"
+#include "platform/os/Bundle.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/os/AtomicFile.h"
 #include "tests/account/AccountFormFixture.h"
+#include "tests/support/HostileFront.h"
 
 namespace {
 
@@ -457,6 +459,97 @@ TEST_F(RecoveryTest, StepTwoChecksThePasswordsForm) {
         } else {
             EXPECT_TRUE(server->requests().empty());
         }
+    }
+}
+
+// A step of registration or recovery refused with an HTTP error status shows the server's reason
+// where the flow stops (under the number, in an alert, in a toast): never nothing after a tap, and
+// never the general text while a reason came. A reason that is not a text is none.
+TEST_F(RecoveryTest, ARefusedStepShowsTheServersReasonWhereTheFlowStops) {
+    using testsupport::HostileFront;
+    enum class Flow { Register, Recover, NewCaptcha };
+    enum class Where { UnderTheNumber, Alert, Toast };
+    const std::string failed = os::Bundle::localizedString("requestFaile");
+    const std::string checkName = "/api/1.0/json/user/CheckNewUsername/", verify = "/Verify/VerifyCode",
+                      newCaptcha = "/VerificationCode/CreateGuid";
+    struct Case {
+        const char* name;
+        Flow flow;
+        std::string path;  // the request refused (of the API server, or of the verification server)
+        int status;
+        std::string body;
+        Where where;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a taken number", Flow::Register, checkName, 409, R"({"Body":false,"Message":"该账号已被注册"})",
+         Where::UnderTheNumber, "该账号已被注册"},
+        {"a number check refused without a reason", Flow::Register, checkName, 500, "<html>Internal Server Error</html>",
+         Where::UnderTheNumber, failed},
+        {"a wrong captcha", Flow::Register, verify, 400, R"({"isSuccess":false,"msg":"图片验证码不正确，请重新输入"})",
+         Where::Alert, "图片验证码不正确，请重新输入"},
+        {"a captcha refused with a reason that is no text", Flow::Register, verify, 400, R"({"isSuccess":true,"msg":7})",
+         Where::Alert, failed},
+        {"a wrong captcha in recovery", Flow::Recover, verify, 400,
+         R"({"isSuccess":false,"msg":"图片验证码不正确，请重新输入"})", Where::Alert, "图片验证码不正确，请重新输入"},
+        {"看不清，换一张 refused", Flow::NewCaptcha, newCaptcha, 503,
+         R"({"success":"true","guid":"stolen","msg":"验证码服务繁忙"})", Where::Toast, "验证码服务繁忙"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostileFront api(server->apiRoot());
+        std::string verifyRoot = server->verifyBaseUrl();
+        verifyRoot.pop_back();
+        HostileFront verification(verifyRoot);
+        ServerApi::setApiBaseUrl(api.root() + "/api/");
+        ServerApi::setVerifyBaseUrl(verification.root() + "/");
+        HostileFront& front = c.path == checkName ? api : verification;
+        size_t sentBefore = 0;
+        if (c.flow == Flow::Recover) {
+            auto step1 = openStep1();
+            front.answer(c.path, HostileFront::replying(c.status, c.body));
+            fill(*step1, "13912345678", server->lastCaptcha());
+            ui::testing::tap(*step1->btnFindpwdForTesting());
+        } else {
+            auto step1 = open<RegisterViewController2>("register2");
+            const std::string shown = accountform::captchaIdentifier();
+            if (c.flow == Flow::Register) {
+                ui::testing::type(*step1->txtTelForTesting(), "13600000011");
+                ui::testing::type(*step1->txtPasswordForTesting(), "abc12345");
+                ui::testing::type(*step1->txtCodeIamgeForTesting(), server->lastCaptcha());
+                ASSERT_TRUE(ui::Keyboard::isVisible());
+                // The number's check made as its field was left, answered before 下一步: the
+                // refusal is the press's.
+                ASSERT_TRUE(answeredOnceSent([&] { return api.asked(checkName) == 1; }));
+                ASSERT_EQ(label(step1->lab_telForTesting()), "");
+            }
+            front.answer(c.path, HostileFront::replying(c.status, c.body));
+            sentBefore = front.asked(c.path);
+            ui::testing::tap(*ui::testing::findByIdentifier(c.flow == Flow::Register ? "registerNext" : "refreshImage"));
+            ASSERT_TRUE(answeredOnceSent([&] { return front.asked(c.path) > sentBefore; }));
+            if (c.where == Where::UnderTheNumber) {
+                EXPECT_EQ(label(step1->lab_telForTesting()), c.text);
+                EXPECT_EQ(verification.asked(verify), 0u) << "the flow stops";
+            }
+            EXPECT_EQ(accountform::captchaIdentifier(), shown) << "nothing of a refusal is used";
+        }
+        if (c.where == Where::Alert) {
+            ASSERT_TRUE(waitFor([&] { return !alertMessages().empty(); }));
+            EXPECT_EQ(alertMessages(), std::vector<std::string>{c.text});
+        } else {
+            ASSERT_TRUE(answeredOnceSent([&] { return front.asked(c.path) > sentBefore; }));
+            EXPECT_TRUE(alertMessages().empty());
+        }
+        EXPECT_EQ(toast(), c.where == Where::Toast ? c.text : "");
+        EXPECT_FALSE(server->smsCode(c.flow == Flow::Recover ? "13912345678" : "13600000011"));
+        EXPECT_EQ(nav->viewControllers().size(), 2u) << "the flow stays on its first step";
+        closeAlerts();
+        endEditing();
+        ui::testing::wait(2);  // the toast goes
+        while (nav->viewControllers().size() > 1) nav->popViewControllerAnimated(false);
+        ui::testing::settle();
+        ServerApi::setApiBaseUrl(server->apiBaseUrl());
+        ServerApi::setVerifyBaseUrl(server->verifyBaseUrl());
     }
 }
 

@@ -1,17 +1,18 @@
 // The account screens in Chromium through the real app against the reference server, from the
 // home screen's side menu: a registration with the captcha and the SMS code the server printed,
 // the sign-in with the new account, the personal centre's head photo chosen in the browser's file
-// chooser, cropped, shown and served, the security settings, the logout and the sign-in form's
-// switches, then a password recovery by SMS code and the sign-in with the new password.
+// chooser, cropped, shown and served, the security settings (a long address shown whole), the
+// logout and the sign-in form's switches, then a password recovery by SMS code and the sign-in
+// with the new password.
 import assert from 'node:assert/strict';
 
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  alertWith, applied, barButton, bin, button, captchaShown, closeAlert, closeAnnouncements, closeAppWithServer,
-  closeNetworkAlerts, fillSignIn, label, openAppWithServer, openSideMenu, passIntroduction, request, screenshot, settled,
-  skipWithout, switchTicked, tapAtCentre, tickAutoLogin, typeInto, until, view,
+  alertWith, applied, barButton, bin, button, captchaShown, changeSecurityEmail, closeAlert, closeAnnouncements,
+  closeAppWithServer, closeNetworkAlerts, deviceFrame, fillSignIn, label, labelLines, openAppWithServer, openSideMenu,
+  passIntroduction, request, screenshot, settled, skipWithout, switchTicked, tapAtCentre, tickAutoLogin, typeInto, until, view,
 } from './harness.mjs';
 
 // A sign-in saves the login in the desktop's Secret Service.
@@ -149,6 +150,18 @@ describe('the account screens in the browser', () => {
     assert.ok(!(await field.getAttribute('data-text')), 'an empty field, not the words 安全邮箱未绑定');
     await page.locator('.k-AlertView .k-Button[data-title="取消"]').click();
     await page.locator('.k-AlertView').waitFor({ state: 'detached' });
+    // An address longer than the row's first 150 points: shown whole beside the row's picture,
+    // clear of the row below.
+    const address = 'browser.student@example.com';
+    await changeSecurityEmail(page, address);
+    await settled(page);
+    const shown = await labelLines(page, 'lab_phone');
+    assert.equal(shown.lines.join(''), address);
+    assert.ok(shown.whole, JSON.stringify(shown));
+    const row = await deviceFrame(page, view(page, 'lab_phone'));
+    assert.ok(row.x + row.width <= (await deviceFrame(page, view(page, 'imageV1'))).x, 'clear of the picture');
+    assert.ok(row.y + row.height <= (await deviceFrame(page, view(page, 'btnEmail'))).y, 'above the second row');
+    await screenshot(page, 'account-security-address');
 
     // The centre's logout ends the session; the sign-in screen takes the centre's place, its
     // switches show what they are, and 返回 there leads out to the menu, signed out.

@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   bin, button, label, launchChromium, openAppPage, rawGet, screenshot, settled, startApp, startLocalSite, swipeAcross, textOf,
-  until, view,
+  until, view, withoutInstalledFace,
 } from './harness.mjs';
 
 if (!existsSync(path.join(bin, 'qbank-demo')) || !existsSync('/usr/bin/chromium')) {
@@ -268,6 +268,79 @@ describe('the demo in the browser', () => {
     } finally {
       await fresh.close();
       await other.stop();
+    }
+  });
+
+  // A browser that does not find the installed face (the machine's fonts without it): the page,
+  // which names the face and its served file, asks for the file at once, before the first tree
+  // comes, and only once; the device's own texts are drawn in it as the screens' are, never in
+  // another face or as boxes.
+  test('a browser without the installed face fetches the served file at once and draws every text in it', async () => {
+    const other = await startApp('qbank-demo');
+    const fonts = withoutInstalledFace();
+    const fresh = await launchChromium({ env: fonts.env });
+    try {
+      const tab = await fresh.context.newPage();
+      await tab.addInitScript(() => {
+        const Source = window.EventSource;
+        window.EventSource = class extends Source {
+          constructor(...args) {
+            super(...args);
+            this.addEventListener('tree', () => { window.firstTreeCame ??= performance.now(); });
+          }
+        };
+      });
+      await tab.goto(other.url);
+      await tab.waitForSelector('body[data-ready="1"]');
+      await tab.evaluate(() => document.fonts.ready);
+      const asked = await tab.evaluate(() => ({
+        tree: window.firstTreeCame,
+        fonts: performance.getEntriesByType('resource').map((e) => ({ path: new URL(e.name).pathname, at: e.startTime }))
+          .filter((e) => e.path.startsWith('/fonts/')),
+      }));
+      assert.deepEqual(asked.fonts.map((f) => f.path), ['/fonts/wqy-microhei.ttc'], JSON.stringify(asked));
+      assert.ok(asked.fonts[0].at < asked.tree, `the file asked for at ${asked.fonts[0].at} ms, the first tree came at ${asked.tree} ms`);
+
+      // With the keyboard up: the clock, the keyboard's hint and a label, each text's width as
+      // drawn against the same text in the served file.
+      await view(tab, 'openForm').click();
+      await view(tab, 'name').locator('input').click();
+      await tab.locator('#keyboard').waitFor();
+      await settled(tab);
+      const widths = await tab.evaluate(async () => {
+        const served = new FontFace('served-copy', 'url(/fonts/wqy-microhei.ttc)');
+        await served.load();
+        document.fonts.add(served);
+        const width = (node) => {
+          const range = document.createRange();
+          range.selectNodeContents(node);
+          return range.getBoundingClientRect().width;
+        };
+        const texts = (el) => {
+          const walk = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+          const out = [];
+          while (walk.nextNode()) if (walk.currentNode.data.trim()) out.push(walk.currentNode);
+          return out;
+        };
+        const title = [...document.querySelectorAll('.k-NavigationBar .line')].find((l) => l.textContent === 'Form');
+        return [document.getElementById('clock'), document.querySelector('#keyboard .hint'), title].flatMap((el) => {
+          const copy = el.cloneNode(true);
+          copy.style.fontFamily = '"served-copy"';
+          copy.style.visibility = 'hidden';
+          el.after(copy);
+          const drawn = texts(el), inServed = texts(copy);
+          const out = drawn.map((node, i) => ({ text: node.data, drawn: width(node), served: width(inServed[i]) }));
+          copy.remove();
+          return out;
+        });
+      });
+      assert.deepEqual(widths.map((w) => w.text).slice(1), ['手机键盘区', '请用电脑键盘输入，按 Esc 收起', 'Form'], JSON.stringify(widths));
+      for (const w of widths) assert.ok(w.drawn > 0 && Math.abs(w.drawn - w.served) < 0.01, JSON.stringify(w));
+      await screenshot(tab, 'demo-served-face');
+    } finally {
+      await fresh.close();
+      await other.stop();
+      fonts.remove();
     }
   });
 

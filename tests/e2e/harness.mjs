@@ -272,7 +272,8 @@ export function rawGet(port, rawPath, headers = {}) {
   });
 }
 
-export async function launchChromium() {
+// env: variables set in the browser's environment besides the test's own (a font configuration).
+export async function launchChromium({ env } = {}) {
   let chromium;
   try {
     ({ chromium } = await import('playwright-core'));
@@ -285,6 +286,7 @@ export async function launchChromium() {
     viewport: { width: 480, height: 640 },
     // QBANK_E2E_SCALE=2 takes the screenshots as a 2x screen shows the page.
     deviceScaleFactor: Number(process.env.QBANK_E2E_SCALE) || 1,
+    ...(env ? { env: { ...process.env, ...env } } : {}),
   });
   running.browsers.add(context);
   return {
@@ -295,6 +297,20 @@ export async function launchChromium() {
       rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+// The machine's font configuration without the installed CJK face (the files below its folder),
+// as the environment a browser that cannot see that face runs in; its folder goes with remove().
+export function withoutInstalledFace() {
+  const dir = tempDir('qbank-e2e-fonts-');
+  writeFileSync(path.join(dir, 'fonts.conf'), `<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+  <selectfont><rejectfont><glob>/usr/share/fonts/truetype/wqy/*</glob></rejectfont></selectfont>
+</fontconfig>
+`);
+  return { env: { FONTCONFIG_FILE: path.join(dir, 'fonts.conf') }, remove: () => rmSync(dir, { recursive: true, force: true }) };
 }
 
 // Chromium with a page opened at the app's address, once the page has drawn the first tree.
@@ -738,6 +754,46 @@ export async function openSideMenu(page) {
   await view(page, 'evenMoreTable').waitFor();
 }
 
+// From the home screen, signed in: the side menu's 个人中心, then its 安全设置.
+export async function openSecuritySettings(page) {
+  await openSideMenu(page);
+  await view(page, 'menuCenterButton').click();
+  await view(page, 'myCenterTable').waitFor();
+  await settled(page);
+  await label(page, '安全设置').click();
+  await view(page, 'lab_phone').waitFor();
+  await settled(page);
+}
+
+// The security settings' 修改安全邮箱: the address typed into its alert's field and sent, until
+// the server's answer is read and closed.
+export async function changeSecurityEmail(page, address) {
+  await button(page, '修改安全邮箱').click();
+  const field = page.locator('.k-AlertView .k-TextField');
+  await field.click();
+  await applied(page);
+  await caretIn(page, '.k-AlertView .k-TextField');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type(address);
+  await tapAtCentre(page, page.locator('.k-AlertView .k-Button[data-title="修改"]'), 'the alert\'s 修改');
+  await page.locator('.k-AlertView .k-Button[data-title="修改"]').waitFor({ state: 'detached' });
+  await closeAlert(page, '修改成功', 'OK');
+}
+
+// What the label of identifier shows in the page: its drawn lines' text, and whether each line's
+// text lies whole inside the label's box (none cut, none past its edges).
+export const labelLines = (page, identifier) => view(page, identifier).evaluate((el) => {
+  const box = el.getBoundingClientRect();
+  const lines = [...el.querySelectorAll('.line')];
+  const whole = lines.every((line) => {
+    const range = document.createRange();
+    range.selectNodeContents(line);
+    const r = range.getBoundingClientRect();
+    return r.left >= box.left - 0.5 && r.right <= box.right + 0.5 && r.top >= box.top - 0.5 && r.bottom <= box.bottom + 0.5;
+  });
+  return { lines: lines.map((l) => l.textContent), whole: whole && lines.length > 0 };
+});
+
 // The announcements lie over the window once per launch: read, then closed.
 export async function closeAnnouncements(page, shot) {
   await view(page, 'informOverlay').waitFor();
@@ -865,11 +921,12 @@ export async function pressAlertButton(page, title = 'OK') {
 // Until the caret is in the field of the element matching selector.
 export const caretIn = (page, selector) => page.waitForFunction((s) => document.activeElement?.closest(s), selector);
 
-// The keyboard's area says what it is and how it goes down.
-export async function keyboardSaysWhatItIs(page) {
-  const hint = (await page.locator('#keyboard').innerText()).trim();
-  assert.match(hint, /键盘/);
-  assert.match(hint, /Esc/);
+// The keyboard's area says what it is (name: the phone's keyboard, unless another device's) and
+// how it goes down.
+export async function keyboardSaysWhatItIs(page, name = '手机键盘区') {
+  const [what, how] = (await page.locator('#keyboard').innerText()).trim().split('\n');
+  assert.equal(what, name);
+  assert.match(how, /Esc/);
 }
 
 // An alert's field, its buttons above the keyboard (a picture of it as name); then text typed and
@@ -1257,6 +1314,96 @@ export async function typeAnswer(page, f, text) {
 export async function answerRadio(page, f, value, state) {
   await f.click(`#radio_${value}`);
   await statusShows(page, `state=${state} reply=${value}`);
+}
+
+// The host's font size ("小号" ... "超大") and style ("日间", "夜间"), chosen by their segments;
+// the run starts afresh in them.
+export const chooseSegment = (page, title) => page.locator(`.k-SegmentedControl .segment:text-is("${title}")`).click();
+
+// In the page (whole in itself): whether the host's pages of question n and its neighbours (the
+// ones it builds) are loaded and built in the mode (0 practice: 批阅 below the question; 1 test: no
+// buttons there; 2 reading: 重做), font size (px) and style (night) chosen.
+function pagesBuiltIn([n, mode, px, night]) {
+  const docs = [...document.querySelectorAll('iframe')].map((f) => {
+    try {
+      return f.contentDocument;
+    } catch { return null; }
+  }).filter((d) => d && d.getElementById('MainTitle_Area'));
+  const number = (d) => Number.parseInt(d.getElementById('MainTitle_Area').textContent.trim(), 10);
+  const around = docs.filter((d) => Math.abs(number(d) - n) <= 1);
+  return around.some((d) => number(d) === n) && around.every((d) => {
+    const below = d.querySelectorAll('#belowView input');
+    const inMode = mode === 0 ? !!d.querySelector('#belowView input[onclick="markClick(this)"]')
+      : mode === 1 ? below.length === 0 : !!d.getElementById('chongzuo');
+    return d.readyState === 'complete' && d.defaultView.jQuery && inMode
+      && d.defaultView.getComputedStyle(d.getElementById('Reply_Area')).fontSize === `${px}px`
+      && (d.defaultView.getComputedStyle(d.body).backgroundColor === 'rgb(26, 33, 49)') === night;
+  });
+}
+// Until the host's pages around question n are built in the mode, font size and style chosen
+// (each change builds them again).
+export const pagesBuilt = (page, n, { mode, px, night }) =>
+  page.waitForFunction(pagesBuiltIn, [n, mode, px, night], { timeout: 20000 });
+
+// In a question page (whole in itself): a point of the row of option id (its input's id), in the
+// page's coordinates: 'right', on the row's right end level with its first line, past its text;
+// 'between', midway between its first two lines of text, under the first line's words. Null when
+// the row has no such place (an option of one line, a line that runs to the row's end).
+function optionRowPoint([id, where]) {
+  const input = document.getElementById(id);
+  const row = input.closest('.Option').getBoundingClientRect();
+  const range = document.createRange();
+  range.selectNodeContents(input.labels[0]);
+  // The text's lines, top to bottom (the pieces of one line share its top).
+  const lines = [];
+  for (const r of range.getClientRects()) {
+    if (r.width < 1 || r.height < 1) continue;
+    const line = lines.find((l) => Math.abs(l.top - r.top) < 2);
+    if (!line) {
+      lines.push({ top: r.top, bottom: r.bottom, left: r.left, right: r.right });
+      continue;
+    }
+    line.bottom = Math.max(line.bottom, r.bottom);
+    line.left = Math.min(line.left, r.left);
+    line.right = Math.max(line.right, r.right);
+  }
+  lines.sort((a, b) => a.top - b.top);
+  const [first, second] = lines;
+  let p = null;
+  if (where === 'right' && row.right - first.right > 12) p = { x: row.right - 4, y: (first.top + first.bottom) / 2 };
+  if (where === 'between' && second && second.top - first.bottom >= 2) {
+    p = { x: (Math.max(first.left, second.left) + Math.min(first.right, second.right)) / 2, y: (first.bottom + second.top) / 2 };
+  }
+  if (!p) return null;
+  const hit = document.elementFromPoint(p.x, p.y);
+  return { ...p, lines: lines.length, hit: hit ? hit.tagName.toLowerCase() + (hit.id ? `#${hit.id}` : '') : 'nothing' };
+}
+
+// A finger's tap on the row of option id in question page f, at where ('right', 'between'; see
+// optionRowPoint), the page first scrolled by the wheel until that place is in sight, as a user
+// does; only where the top page's point is the page's own frame. Resolves with what the page's
+// elementFromPoint has there (its tag and id) and the row's count of lines.
+export async function tapOptionRow(page, f, id, where) {
+  const frame = await f.frameElement();
+  for (let turn = 0; turn < 12; turn++) {
+    await settled(page);  // the pages stand still where a finger finds them
+    const p = await f.evaluate(optionRowPoint, [id, where]);
+    assert.ok(p, `option ${id} has no place ${where}`);
+    const seen = await f.evaluate(() => ({ w: innerWidth, h: innerHeight, y: scrollY }));
+    const box = await frame.boundingBox();
+    const k = box.width / seen.w;
+    if (p.y >= 10 && p.y <= seen.h - 10) {
+      const at = { x: box.x + p.x * k, y: box.y + p.y * k };
+      const onTop = await frame.evaluate((el, [x, y]) => el.ownerDocument.elementFromPoint(x, y) === el, [at.x, at.y]);
+      assert.ok(onTop, `the question page is not on top at ${where} of ${id}`);
+      await page.mouse.click(at.x, at.y);
+      return { hit: p.hit, lines: p.lines };
+    }
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.wheel(0, (p.y - seen.h / 2) * k);
+    await f.waitForFunction((y) => scrollY !== y, seen.y, { timeout: 5000 }).catch(() => {});
+  }
+  throw new Error(`option ${id} never came into sight`);
 }
 
 // In the page (whole in itself): whether the picture browser's page (one picture, no question)

@@ -9,9 +9,9 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   aboveKeyboard, acrossScreen, applied, around, button, closeAnnouncements, closeAppWithServer, closeNetworkAlerts, closeNotice,
-  deviceFrame, downloadBankFromGrid, frameInPlace, goBack, inMiddle, label, labelShown, openAppWithServer, openSideMenu, pageShown,
-  pullUpUntil, questionFrame, screenshot, settled, skipWithout, snapshot, swipeLeft, tapAtCentre, tapBack, tapInGrid, tapNotesButton,
-  tempDir, typeInto, view,
+  deviceFrame, downloadBankFromGrid, firstStartSignedIn, frameInPlace, goBack, inMiddle, keyboardSaysWhatItIs, label, labelLines,
+  labelShown, openAppWithServer, openSecuritySettings, openSideMenu, pageShown, pullUpUntil, questionFrame, screenshot, settled,
+  skipWithout, snapshot, swipeLeft, tapAtCentre, tapBack, tapInGrid, tapNotesButton, tempDir, typeInto, view,
 } from './harness.mjs';
 
 // Signing in saves the login in the desktop's Secret Service.
@@ -98,6 +98,8 @@ describe('the app as a pad', () => {
     assert.equal(body.body, body.window, 'the conversation runs across its page');
     await typeInto(page, 'fendbackTextView', '平板上的意见');
     await aboveKeyboard(page, view(page, 'fendbackTextView'), view(page, 'submitMessage'));
+    // The keyboard's area is the pad's, not a phone's.
+    await keyboardSaysWhatItIs(page, '平板键盘区');
     const bar = await around(page, [view(page, 'fendbackTextView'), view(page, 'submitMessage')]);
     assert.ok(bar.x < 10 && bar.x + bar.width > kWidth - 10, `the send bar's entry and button lie at ${JSON.stringify(bar)}`);
     await snapshot(page, 'pad-feedback');
@@ -190,5 +192,43 @@ describe('the app as a pad', () => {
     await own.locator('.k-Label[data-text="我"]').waitFor();
     await settled(page);
     await snapshot(page, 'pad-notes-end');
+  });
+});
+
+// 个人中心 → 安全设置 on the pad, signed in as student1: the address is shown whole in its row, which
+// stays inside its box and clear of the next control.
+describe('the security settings on a pad', () => {
+  const home = tempDir('qbank-e2e-pad-security-');
+  let h;
+
+  before(async () => {
+    h = await openAppWithServer({ args: ['--idiom', 'pad'], home });
+    await h.page.setViewportSize({ width: 600, height: 760 });
+  });
+
+  after(async () => {
+    try {
+      await closeAppWithServer(h);
+    } finally {
+      rmSync(home, { recursive: true, force: true });
+    }
+  });
+
+  test('the address shows whole in its row', async () => {
+    const { page } = h;
+    await firstStartSignedIn(page, 'student1', 'Pass1234');
+    // Its first sign-in: the offer to fill in the personal data, declined.
+    await tapAtCentre(page, page.locator('.k-AlertView:has-text("首次登录") .k-Button[data-title="取消"]'), '取消');
+    await openSecuritySettings(page);
+    const shown = await labelLines(page, 'labemail');
+    assert.equal(shown.lines.join(''), 'student1@example.com');
+    assert.ok(shown.whole, JSON.stringify(shown));
+    const row = await deviceFrame(page, view(page, 'labemail'));
+    const box = await deviceFrame(page, view(page, 'btnEmail'));
+    assert.ok(row.x >= box.x && row.x + row.width <= box.x + box.width && row.y >= box.y && row.y + row.height <= box.y + box.height,
+      `the address at ${JSON.stringify(row)}, its row's box at ${JSON.stringify(box)}`);
+    assert.ok(box.y + box.height <= (await deviceFrame(page, view(page, 'modifyEmail'))).y, 'clear of 修改安全邮箱');
+    assert.ok(inMiddle(box, kWidth), 'the rows in the middle of the screen');
+    await snapshot(page, 'pad-security');
   });
 });

@@ -9,9 +9,9 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  answerRadio, applied, browserFrame, browserGone, browserPicture, browserShown, callCount, calls, closeApp, contrastRatio,
-  explainComes, explainShown, lastCalls, loadsTried, openApp, optionState, questionPage, screenshot, settled, skipWithout,
-  statusShows, tempDir, turnTo, typeAnswer, until, yourChoice,
+  answerRadio, applied, browserFrame, browserGone, browserPicture, browserShown, callCount, calls, chooseSegment, closeApp,
+  contrastRatio, explainComes, explainShown, lastCalls, loadsTried, openApp, optionState, pagesBuilt, questionPage,
+  screenshot, settled, skipWithout, statusShows, tapOptionRow, tempDir, turnTo, typeAnswer, until, yourChoice,
 } from './harness.mjs';
 
 skipWithout({ programs: ['qbank-practice-host', 'sampledata', 'resources/jquery-3.6.1.min.js'] });
@@ -410,3 +410,77 @@ describe('what a hostile bank points at', () => {
     assert.deepEqual(h.errors.filter((e) => !/Content Security Policy/.test(e)), []);
   });
 });
+
+// An option is chosen by a tap anywhere on its row: on its empty right part, and between two lines
+// of an option that takes several, in each mode, font size and style, on the phone and the pad;
+// where the options are locked (reading mode) such a tap chooses nothing. The run: three single
+// choices (951: short options and one of two lines and more; 952: short options; 954: an option
+// that is a paragraph of the bank's markup) and a multiple choice (953).
+const FONTS = { 小号: 12, 中号: 18, 大号: 20, 特大: 24, 超大: 28 };
+const MODES = ['练习', '考试', '阅读'];
+for (const idiom of ['phone', 'pad']) {
+  describe(`an option's whole row on the ${idiom}`, () => {
+    let h;
+    before(async () => { h = await openApp('qbank-practice-host', ['--bank', 'rows', '--idiom', idiom], { consoleErrors: true }); });
+    after(async () => closeApp(h));
+
+    // mode, font, style; each step: the question, the option, the place on its row, and what the
+    // host then shows ('' : nothing is chosen, nothing sent).
+    const practice = [
+      [1, 'B', 'between', 'state=2 reply=B'], [2, 'A', 'right', 'state=3 reply=A'], [3, 'B', 'between', 'state=2 reply=B'],
+      [4, 'A', 'right', 'state=3 reply=A'], [4, 'B', 'between', 'state=2 reply=AB'],
+    ];
+    const testing = [
+      [1, 'D', 'right', 'state=3 reply=D'], [1, 'B', 'between', 'state=2 reply=B'],
+      [4, 'B', 'between', 'state=3 reply=B'], [4, 'D', 'right', 'state=3 reply=BD'],
+    ];
+    const reading = [[1, 'B', 'between', ''], [1, 'D', 'right', ''], [4, 'B', 'between', ''], [4, 'A', 'right', '']];
+    const cases = [
+      ['练习', '小号', '日间', practice], ['练习', '中号', '夜间', practice], ['练习', '大号', '日间', practice],
+      ['练习', '特大', '夜间', practice], ['练习', '超大', '日间', practice],
+      ['考试', idiom === 'pad' ? '小号' : '超大', '夜间', testing], ['阅读', idiom === 'pad' ? '超大' : '小号', '日间', reading],
+    ];
+
+    test('a tap on the empty right part or between the lines chooses the option', async () => {
+      const { page } = h;
+      await questionPage(page, 1);
+      let at = 1;
+      // As the host starts; each change is chosen once the pages of the last have been built.
+      const chosen = { mode: '练习', font: '中号', style: '日间' };
+      const built = () => pagesBuilt(page, at, { mode: MODES.indexOf(chosen.mode), px: FONTS[chosen.font], night: chosen.style === '夜间' });
+      for (const [mode, font, style, steps] of cases) {
+        for (const [key, title] of Object.entries({ mode, font, style })) {
+          if (chosen[key] === title) continue;
+          chosen[key] = title;
+          await chooseSegment(page, title);
+          await built();
+        }
+        for (const [n, value, where, shows] of steps) {
+          const what = `${idiom} ${mode} ${font} ${style}: question ${n}, ${value} at ${where}`;
+          while (at !== n) {
+            const forward = n > at;
+            at += forward ? 1 : -1;
+            await turnTo(page, forward ? '下一题' : '上一题', at);
+          }
+          await built();
+          const f = await questionPage(page, n);
+          const kind = n === 4 ? 'checkbox' : 'radio';
+          const before = await callCount(page);
+          const tapped = await tapOptionRow(page, f, `${kind}_${value}`, where);
+          if (where === 'between') assert.ok(tapped.lines >= 2, `${what}: ${tapped.lines} line(s)`);
+          const option = (await optionState(f, kind)).find((o) => o.value === value);
+          if (shows) {
+            assert.ok(option.checked, `${what}: a finger there finds ${tapped.hit}, and the option is not chosen`);
+            await statusShows(page, shows);
+          } else {
+            await applied(page);
+            assert.ok(option.disabled && !option.checked, `${what}: locked and unchosen`);
+            assert.equal(await callCount(page), before, `${what}: nothing sent`);
+          }
+        }
+        await screenshot(page, `practice-rows-${idiom}-${mode}-${font}-${style}`);
+      }
+      assert.deepEqual(h.errors, []);
+    });
+  });
+}

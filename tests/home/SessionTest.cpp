@@ -9,6 +9,7 @@
 #include "account/PersonalDataViewController.h"
 #include "core/net/ServerApi.h"
 #include "core/session/QBNavViewController.h"
+#include "core/session/QBNetworkHelper.h"
 #include "platform/os/Bundle.h"
 #include "platform/ui/Label.h"
 #include "tests/home/HomeFixture.h"
@@ -142,15 +143,17 @@ protected:
         requestsDone();
     }
     // A new process: the session, the timer and the cookies are gone; the saved login and the
-    // settings stay. Its main screen signs in by itself when it should.
-    void nextStart() {
+    // settings stay. Its main screen signs in by itself when it should. Unless withAppInfo, its
+    // home screen asks for the subject's application information as it loads.
+    void nextStart(bool withAppInfo = true) {
         app->stopAutoLoginTimer();
         os::HttpClient::shared().clearCookies();
         app = std::make_shared<AppDelegate>();
         ui::Application::sharedApplication().setDelegate(app);
         app->setWindow(env.windowPtr());
         app->setIsReachable(1);
-        app->userSession().set("appInfo", Value::object({{"Name", "综合英语"}, {"EName", "quenlowcore"}}));
+        if (withAppInfo)
+            app->userSession().set("appInfo", Value::object({{"Name", "综合英语"}, {"EName", "quenlowcore"}}));
         server->clearRecords();
         rebuild();
     }
@@ -411,6 +414,10 @@ TEST_F(SessionTest, AFailedStepAfterTheServerAcceptedTheSignInSignsNobodyIn) {
     const HostileFront::Handler withoutBody = [](const httplib::Request&, httplib::Response& res) {
         res.set_content(R"({"Message":"","LoginState":1})", "application/json");
     };
+    // Application information that names no subject: the title would read "v2.31".
+    const HostileFront::Handler emptyBody = HostileFront::replying(200, R"({"Body":{},"Message":"获取成功"})");
+    const HostileFront::Handler nameNoText =
+        HostileFront::replying(200, R"({"Body":{"Name":{"zh":"综合英语"},"EName":"quenlowcore"},"Message":"获取成功"})");
     struct Case {
         const char* name;
         bool atStart;  // the home screen's automatic sign-in with the saved login, not the form
@@ -421,11 +428,14 @@ TEST_F(SessionTest, AFailedStepAfterTheServerAcceptedTheSignInSignsNobodyIn) {
     };
     const Case cases[] = {
         {"the form, every step whole", false, "", nullptr},
-        {"the form, a server error for the application information", false, softInfo, serverError, "请求失败，请稍后再试！"},
+        {"the form, a server error for the application information", false, softInfo, serverError, "An error has occurred."},
         {"the form, the application information without its Body", false, softInfo, withoutBody, "", "登录失败"},
+        {"the form, the application information an empty object", false, softInfo, emptyBody, "", "登录失败"},
+        {"the form, the application information's Name no text", false, softInfo, nameNoText, "", "登录失败"},
         {"the form, a server error for the personal details", false, details, serverError, "", "登录失败"},
-        {"at start, a server error for the application information", true, softInfo, serverError, "请求失败，请稍后再试！"},
+        {"at start, a server error for the application information", true, softInfo, serverError, "An error has occurred."},
         {"at start, the application information without its Body", true, softInfo, withoutBody, "", "登录失败"},
+        {"at start, the application information an empty object", true, softInfo, emptyBody, "", "登录失败"},
     };
     const auto photo = std::filesystem::path(QBHelper::headPortraitSavePath()) / "student1.jpg";
     const std::string firstLoginPrompt = os::Bundle::localizedString("firstLoginMessage");
@@ -509,6 +519,47 @@ TEST_F(SessionTest, AFailedStepAfterTheServerAcceptedTheSignInSignsNobodyIn) {
         EXPECT_EQ(logins(), saved ? 1u : 0u);
         dismissAlerts();
         ui::testing::wait(2);
+        ServerApi::setApiBaseUrl(server->apiBaseUrl());
+    }
+}
+
+// At start, nobody signed in, the home screen asks for the subject's application information. A
+// reply that names no subject is a failed one: not kept (the title would read "v2.31"), told as a
+// failed request whatever its own "Message" says; a refusal tells its reason.
+TEST_F(SessionTest, TheStartKeepsOnlyApplicationInformationThatNamesTheSubject) {
+    using testsupport::HostileFront;
+    const std::string appInfo = "/api/1.0/json/user/AppInfo/";
+    const std::string failed = os::Bundle::localizedString("requestFaile");
+    struct Case {
+        const char* name;
+        HostileFront::Handler answer;  // none: the reference server's own
+        std::string alert;
+    };
+    const Case cases[] = {
+        {"an empty object", HostileFront::replying(200, R"({"Body":{},"Message":"获取成功"})"), failed},
+        {"a Name that is no text",
+         HostileFront::replying(200, R"({"Body":{"Name":7,"EName":"quenlowcore"},"Message":"获取成功"})"), failed},
+        {"an empty Name", HostileFront::replying(200, R"({"Body":{"Name":"","EName":"quenlowcore"}})"), failed},
+        {"refused with a reason", HostileFront::replying(404, R"({"Body":{"Name":"综合英语"},"Message":"没有该科目"})"),
+         "没有该科目"},
+        {"whole", nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostileFront front(server->apiRoot());
+        if (c.answer) front.answer(appInfo, c.answer);
+        ServerApi::setApiBaseUrl(front.root() + "/api/");
+        nextStart(false);
+        ASSERT_TRUE(answeredOnceSent([&] { return front.asked(appInfo) == 1; }));
+        EXPECT_EQ(alertMessages(), c.alert.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.alert});
+        if (c.answer) {
+            EXPECT_FALSE(app->userSession().contains("appInfo"));
+            EXPECT_EQ(homeTitle(), "(none)") << "no title without the subject's name";
+        } else {
+            EXPECT_EQ(app->userSession()["appInfo"]["Name"].str(), "综合英语");
+            EXPECT_EQ(homeTitle(), "综合英语v" + QBNetworkHelper::titleVersion(os::Bundle::shortVersion()));
+        }
+        dismissAlerts();
         ServerApi::setApiBaseUrl(server->apiBaseUrl());
     }
 }

@@ -1,10 +1,13 @@
 // The chapter list and the mock-exam set-up against the reference server.
+#include "core/net/AbstractService.h"
+#include "core/net/ServerApi.h"
 #include "platform/os/Encoding.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/WebView.h"
 #include "practice/functions/ChaptListViewController.h"
 #include "practice/functions/ExamSettingViewControllers.h"
 #include "tests/practice/MenuFixture.h"
@@ -131,6 +134,65 @@ TEST_F(ChapterListTest, ServerGoneGivesTheNoDataAlertAndAReplyAfterTheListLeftIs
     EXPECT_TRUE(requestsDone());
     EXPECT_FALSE(topAs<ExammingViewController>());
     EXPECT_EQ(t::visibleAlert(), nullptr);
+}
+
+// A question kept as a favourite opens with its star filled when its chapter opens again (the
+// server's test description names the user's favourites), and a second tap on the star removes it.
+TEST_F(ChapterListTest, AFavouriteShowsItsStarWhenTheChapterOpensAgain) {
+    startServer();
+    auto login = std::make_shared<AbstractService>()->doPostSynchronousRequest(
+        ServerApi::apiUrl("1.0/json/User/login"), Value::object({{"UserName", "student1"}, {"Pwd", "Pass1234"}}).toJson());
+    ASSERT_TRUE(login["Body"].isObject()) << login.toJson();
+    app->userSession().set("userInfo", login["Body"]);
+    app->userSession().set("appInfo", Value::object({{"EName", "quenlowcore"}}));
+
+    // The first question's page, as the screen shows it, once its pages have loaded.
+    auto openChapter = [&] {
+        chooseChapter("冠词用法");
+        auto answering = waitForTop<ExammingViewController>();
+        EXPECT_TRUE(answering);
+        if (!answering) return std::pair<std::shared_ptr<ExammingViewController>, std::shared_ptr<ui::WebView>>();
+        EXPECT_TRUE(waitFor([&] { return static_cast<bool>(answering->styleHudForTesting()); }));
+        t::settle();
+        t::tapIdentifier("styleLayer");
+        for (const auto& page : answering->basetestVCForTesting())
+            if (auto wv = page ? page->myWebView().lock() : nullptr; wv && wv->frame().x() == 0) return std::pair(answering, wv);
+        ADD_FAILURE() << "no page of the first question";
+        return std::pair(answering, std::shared_ptr<ui::WebView>());
+    };
+    // The star the page's title line shows.
+    auto star = [](const ui::WebView& wv) {
+        const std::string& html = wv.page().html;
+        auto at = html.find("id=\"fav\"");
+        auto src = html.find("src=\"", at);
+        return at == std::string::npos || src == std::string::npos ? std::string() : html.substr(src + 5, html.find('"', src + 5) - src - 5);
+    };
+
+    openList(0);
+    chooseChapter("词汇与语法");
+    chooseChapter("名词与冠词");
+    auto [answering, page] = openChapter();
+    ASSERT_TRUE(page);
+    const std::string first = *answering->testPager()->testArray.front()->AllTestID;
+    EXPECT_EQ(star(*page), "ic_t_fav_false.png");
+    ui::ScriptedWebEngine::navigate(*page, "qbprotocol://favClick/");  // the page's ☆
+    EXPECT_EQ(toast(), "收藏成功");
+    ASSERT_TRUE(waitFor([&] { return server->favourites("student1", "quenlowcore") == std::vector<std::int64_t>{std::stoll(first)}; }));
+
+    // Left, and opened again: the star is filled.
+    t::tapBack();
+    t::settle();
+    ui::testing::wait(2);  // the toast's time
+    std::tie(answering, page) = openChapter();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(answering->testPager()->testArray.front()->IsFav);
+    EXPECT_EQ(star(*page), "ic_t_fav_true.png");
+
+    // A second tap removes it.
+    ui::ScriptedWebEngine::navigate(*page, "qbprotocol://favClick/");
+    EXPECT_EQ(toast(), "取消收藏成功");
+    EXPECT_TRUE(waitFor([&] { return server->favourites("student1", "quenlowcore").empty(); }));
+    EXPECT_TRUE(waitFor([&] { return requestsTo("/CancelToFavIDs/quenlowcore/" + first).size() == 1; }));
 }
 
 // Not used by any screen: the tree and the training list from the server.

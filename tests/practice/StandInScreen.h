@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WebView.h"
@@ -52,12 +53,13 @@ public:
     void saveToLastLearningRecord() override { note("saveToLastLearningRecord"); }
 
     void loadView() override {
-        auto root = std::make_shared<ui::View>(ui::Rect{0, 0, 320, 480});
+        auto root = std::make_shared<ui::View>(ui::Screen::bounds());
         scroll = std::make_shared<ui::ScrollView>(pageArea);
         scroll->setPagingEnabled(true);
         root->addSubview(scroll);
+        const double w = pageArea.width();
         for (int i = 0; i < 3; ++i) {
-            webViews[i] = std::make_shared<ui::WebView>(ui::Rect{320.0 * i, 0, 320, pageArea.height()});
+            webViews[i] = std::make_shared<ui::WebView>(ui::Rect{w * i, 0, w, pageArea.height()});
             webViews[i]->setTag(i + 1);
             scroll->addSubview(webViews[i]);
         }

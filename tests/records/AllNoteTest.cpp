@@ -2,6 +2,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Keyboard.h"
 #include "tests/records/NotesFixture.h"
+#include "tests/support/HostileFront.h"
 
 namespace notestest {
 namespace {
@@ -23,12 +24,32 @@ TEST_F(NotesTest, TheFirstBuildShowsTheOwnNoteAndEverybodysFirstPage) {
 }
 
 TEST_F(NotesTest, AFailedFirstPageShowsTheNoNotesRowAndSaysSo) {
-    server->setRawReply("exam/GetAllNoteByAID", "not json", 2);
-    auto notes = openNotes(11);
-    EXPECT_TRUE(notes->noteArrayForTesting().empty());
-    ASSERT_EQ(notes->viewArrForTesting().size(), 2u);
-    EXPECT_EQ(notes->viewArrForTesting()[1]->identifier(), "noNotes");
-    EXPECT_EQ(toast(), os::Bundle::localizedString("requestFaile"));
+    using testsupport::HostileFront;
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+        std::string toast;
+    };
+    const Case cases[] = {
+        {"not JSON", 200, "not json", os::Bundle::localizedString("requestFaile")},
+        {"refused with a reason", 401, R"({"Body":[{"ID":1,"AllTestID":11,"UserNoteContent":"x"}],"Message":"请先登录"})",
+         "请先登录"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostileFront front(server->apiRoot());
+        front.answer("/api/1.0/json/exam/GetAllNoteByAID/", HostileFront::replying(c.status, c.body));
+        ServerApi::setApiBaseUrl(front.root() + "/api/");
+        auto notes = openNotes(11);
+        EXPECT_TRUE(notes->noteArrayForTesting().empty());
+        ASSERT_EQ(notes->viewArrForTesting().size(), 2u);
+        EXPECT_EQ(notes->viewArrForTesting()[1]->identifier(), "noNotes");
+        EXPECT_EQ(toast(), c.toast);
+        ServerApi::setApiBaseUrl(server->apiBaseUrl());
+        nav->popToRootViewControllerAnimated(false);
+        ui::testing::wait(2);  // the toast goes
+    }
 }
 
 TEST_F(NotesTest, AddingKeepsTypedTextUntilTheServerTakesIt) {

@@ -10,6 +10,7 @@
 #include "records/study/MyFavoritesDetailViewController.h"
 #include "records/study/RecordRows.h"
 #include "tests/records/StudyRecordsFixture.h"
+#include "tests/support/HostileFront.h"
 
 namespace recordstest {
 namespace {
@@ -224,6 +225,34 @@ TEST_F(HubTest, FavouritesTabAndList) {
     ui::testing::tapBack();
     EXPECT_EQ(alertMessage(), text("requestFaile"));
     EXPECT_TRUE(list->labelHideForTesting()->isHidden());
+}
+
+// Lists the server refuses with an HTTP error status are no empty lists: the server's reason shows
+// (whatever the refusal carried) and no list opens.
+TEST_F(HubTest, ARefusedListIsNoEmptyOne) {
+    using testsupport::HostileFront;
+    HostileFront front(server->apiRoot());
+    const auto refusal = HostileFront::replying(401, R"({"Body":[],"Message":"请先登录"})");
+    front.answer("/api/1.0/json/favour/FavourInfo/", refusal);
+    front.answer("/api/1.0/json/exam/errortest/subjectinfolist/", refusal);
+    ServerApi::setApiBaseUrl(front.root() + "/api/");
+    auto vc = hub();
+    // The wrong answers by subject.
+    EXPECT_FALSE(open<ErrorRedoViewController>(*vc->recordTableViewForTesting(), 0));
+    EXPECT_EQ(toast(), "请先登录");
+    // The favourites' tab, and the favourites' own screen.
+    overlaysGone();
+    showTab(*vc, *vc->myFavBtnForTesting());
+    EXPECT_EQ(alertMessage(), "请先登录");
+    EXPECT_TRUE(vc->nilLabelForTesting()->isHidden());
+    closeAlerts();
+    auto list = push<MyFavoriteViewController>();
+    ASSERT_TRUE(waitFor([] { return ui::testing::visibleAlert() != nullptr; }));
+    EXPECT_EQ(alertMessage(), "请先登录");
+    EXPECT_TRUE(list->labelHideForTesting()->isHidden());
+    closeAlerts();
+    EXPECT_EQ(front.asked("/api/1.0/json/favour/FavourInfo/"), 2u);
+    ServerApi::setApiBaseUrl(server->apiBaseUrl());
 }
 
 TEST_F(HubTest, LearningRecordsOfTheSubjectAndTheirRestore) {

@@ -15,6 +15,7 @@
 // Header-only; test programs that include it link cpp-httplib.
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -69,10 +70,27 @@ public:
     std::uint64_t bytesSent() const { return sent_; }
     void sent(std::uint64_t bytes) { sent_ += bytes; }
 
+    // How many requests it had whose path begins with prefix.
+    size_t asked(const std::string& prefix) const {
+        std::lock_guard lock(m_);
+        return static_cast<size_t>(
+            std::count_if(paths_.begin(), paths_.end(), [&](const std::string& p) { return p.rfind(prefix, 0) == 0; }));
+    }
+
     // The paths it was asked for, its own and those it passed on, oldest first.
     std::vector<std::string> paths() const {
         std::lock_guard lock(m_);
         return paths_;
+    }
+
+    // A handler that answers status with body (a refusal, or a reply of a shape the reference
+    // server never gives), setting cookie first when one is given.
+    static Handler replying(int status, std::string body, std::string cookie = {}) {
+        return [status, body = std::move(body), cookie = std::move(cookie)](const httplib::Request&, httplib::Response& res) {
+            res.status = status;
+            if (!cookie.empty()) res.set_header("Set-Cookie", cookie);
+            res.set_content(body, "application/json; charset=utf-8");
+        };
     }
 
     // A handler that answers 200 with a body of the type that never ends (zero bytes after

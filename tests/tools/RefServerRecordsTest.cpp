@@ -2,6 +2,7 @@
 #include <httplib.h>
 
 #include <ctime>
+#include <map>
 
 #include "qbank_config.h"
 #include "tools/refserver/RefServer.h"
@@ -39,6 +40,13 @@ protected:
         lastStatus = r->status;
         return Value::parseJson(r->body).value_or(Value());
     }
+    Value post(const std::string& path, const std::string& body, const std::string& cookie = "") {
+        httplib::Headers h;
+        if (!cookie.empty()) h.emplace("Cookie", cookie);
+        auto r = api->Post("/api/1.0/json/" + path, h, body, "application/json");
+        EXPECT_TRUE(r) << path;
+        return r ? Value::parseJson(r->body).value_or(Value()) : Value();
+    }
     void postLog(const std::string& cookie, const Value& items) {
         char now[32];
         std::time_t t = std::time(nullptr);
@@ -59,6 +67,18 @@ protected:
                 if (key.size() > 6 && key.compare(key.size() - 6, 6, "Testid") == 0) {
                     std::stringstream list(v.str());
                     for (std::string tok; std::getline(list, tok, ',');) out.push_back(std::stoll(tok));
+                }
+        return out;
+    }
+    // What each session of a test description lists as the user's favourites, by its type; the
+    // list lies under the id list's key without its "id" ("ATestid": "ATest").
+    static std::map<std::string, std::string> favouriteLists(const Value& paper) {
+        std::map<std::string, std::string> out;
+        for (const auto& s : paper["Sessions"].items())
+            for (const auto& [key, v] : s.members())
+                if (key.size() > 6 && key.compare(key.size() - 6, 6, "Testid") == 0) {
+                    const std::string favKey = key.substr(0, key.size() - 2);
+                    out[s["Type"].str()] = s[favKey].isString() ? s[favKey].str() : "(no " + favKey + ")";
                 }
         return out;
     }
@@ -148,6 +168,52 @@ TEST_F(RefServerRecordsTest, ARemovalTakesOnlyTheUsersOwnItems) {
     auto bySubject = get("exam/errortest/subjectinfolist/quenlowcore", demo)["Body"];
     EXPECT_EQ(bySubject.at(0)["TestNum"].intValue(), 7) << "101 keeps 2 and 5 to 10";
     EXPECT_EQ(get("favour/CancelToFavIDs/quenlowcore/1,x", demo)["Body"].isNull(), true);
+}
+
+TEST_F(RefServerRecordsTest, TestDescriptionsListTheUsersFavouritesOfEachSessionsType) {
+    using Lists = std::map<std::string, std::string>;
+    std::string demo = login("demo", "demo1234");  // seeded: 1, 2, 4, 5, 6, 11, 13, 16, 21, 25, 26, 31, 43
+    std::string student = login("student1", "Pass1234");
+    const std::string chapter = "exam/quenlowcore/Chapter/Test/101";  // single (1 to 8) and multiple choice (9, 10)
+
+    EXPECT_EQ(favouriteLists(get(chapter)["Body"]), (Lists{{"ATEST", ""}, {"XTEST", ""}})) << "nobody signed in";
+    EXPECT_EQ(favouriteLists(get(chapter, student)["Body"]), (Lists{{"ATEST", ""}, {"XTEST", ""}}));
+    // All of the user's favourites of a session's type, also those of other chapters; none of another type.
+    const Lists demoLists{{"ATEST", "1,2,4,5,6,11,13,16,25,26,43"}, {"XTEST", ""}};
+    EXPECT_EQ(favouriteLists(get(chapter, demo)["Body"]), demoLists);
+
+    // A favourite kept shows in the next description, the user's own only; a removed one goes.
+    ASSERT_EQ(post("favour/addfavour", R"({"AllTestID":9,"AppEName":"quenlowcore","FavTypeID":1,"StarNum":3})", student)["Body"],
+              Value(false));
+    EXPECT_EQ(favouriteLists(get(chapter, student)["Body"]), (Lists{{"ATEST", ""}, {"XTEST", "9"}}));
+    EXPECT_EQ(favouriteLists(get(chapter, demo)["Body"]), demoLists);
+    ASSERT_EQ(get("favour/CancelToFavIDs/quenlowcore/9", student)["Body"], Value(true));
+    EXPECT_EQ(favouriteLists(get(chapter, student)["Body"]), (Lists{{"ATEST", ""}, {"XTEST", ""}}));
+
+    // Every reply that carries a test description carries them, whatever its sessions' types.
+    const Lists byType{{"ATEST", "1,2,4,5,6,11,13,16,25,26,43"}, {"A3TEST", "21"}, {"BTEST", ""},   {"XTEST", ""},
+                       {"PDTEST", ""},                           {"JDTEST", "31"},  {"TKTEST", ""}};
+    struct Case {
+        const char* path;
+        const char* body;  // nullptr: a GET
+    };
+    const Case cases[] = {
+        {"exam/GetRandomTest/quenlowcore/60", nullptr},
+        {"exam/VirtualExam", R"({"AppEName":"quenlowcore","KeyWord":[{"Key":"1","Value":3},{"Key":"4","Value":1}],"Sbjs":"101,201"})"},
+        {"exam/findTest", R"({"AppEName":"quenlowcore","Word":"the","SbjIDs":"","PageIndex":1,"PageSize":20})"},
+        {"exam/FTbyAID/quenlowcore/21", nullptr},
+        {"favour/gettest/quenlowcore/101/20/1/0", nullptr},
+        {"exam/errortest/TestToTime/quenlowcore/20/1/4", nullptr},
+        {"favour/GetFavourRank/quenlowcore", nullptr},
+        {"exam/GetErrorTestRank/quenlowcore", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        Value paper = (c.body ? post(c.path, c.body, demo) : get(c.path, demo))["Body"];
+        auto lists = favouriteLists(paper);
+        ASSERT_FALSE(lists.empty()) << paper.toJson();
+        for (const auto& [type, list] : lists) EXPECT_EQ(list, byType.at(type)) << type;
+    }
 }
 
 TEST_F(RefServerRecordsTest, WrongAnswersComeFromTheAnswerLogs) {

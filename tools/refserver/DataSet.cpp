@@ -120,8 +120,14 @@ std::vector<const QuestionInfo*> DataSet::questionsUnder(const Subject& s, const
     return out;
 }
 
+const QuestionInfo* DataSet::question(const Subject& s, std::int64_t aid) {
+    auto it = std::lower_bound(s.questions.begin(), s.questions.end(), aid,
+                               [](const QuestionInfo& q, std::int64_t id) { return q.aid < id; });
+    return it != s.questions.end() && it->aid == aid ? &*it : nullptr;
+}
+
 Value DataSet::testPaper(const Subject& s, const std::vector<const QuestionInfo*>& questions, Value id, const std::string& name,
-                         int testType, Order order) {
+                         int testType, const std::vector<std::int64_t>& favourites, Order order) {
     std::vector<std::pair<std::int64_t, std::vector<const QuestionInfo*>>> runs;
     if (order == Order::ByStyle) {
         std::map<std::int64_t, std::vector<const QuestionInfo*>> byStyle;
@@ -150,6 +156,14 @@ Value DataSet::testPaper(const Subject& s, const std::vector<const QuestionInfo*
             count += q->records;
         }
         score += count;
+        std::string kept;
+        for (auto aid : favourites) {
+            const QuestionInfo* q = question(s, aid);
+            auto style = q ? s.styles.find(q->style) : s.styles.end();
+            if (style == s.styles.end() || style->second.type != keys->type) continue;
+            if (!kept.empty()) kept += ",";
+            kept += std::to_string(aid);
+        }
         sessions.push_back(Value::object({{"Type", keys->type},
                                           {"Style", st->second.name},
                                           {"StyleID", styleId},
@@ -157,7 +171,7 @@ Value DataSet::testPaper(const Subject& s, const std::vector<const QuestionInfo*
                                           {"Score", count},
                                           {"TestCount", count},
                                           {keys->ids, ids},
-                                          {keys->favourites, ""}}));
+                                          {keys->favourites, kept}}));
     }
     return Value::object(
         {{"ID", std::move(id)}, {"Name", name}, {"Score", score}, {"TestType", testType}, {"Sessions", std::move(sessions)}});

@@ -86,14 +86,20 @@ public:
 
     // The questions of a subject filed at or below any of the chapters, in AID order.
     static std::vector<const QuestionInfo*> questionsUnder(const Subject& s, const std::set<std::int64_t>& chapters);
+    // The question of an AllTestID in a subject's latest batch, or nullptr.
+    static const QuestionInfo* question(const Subject& s, std::int64_t aid);
 
     enum class Order {
         ByStyle,  // one session per style, in style order
         AsGiven,  // one session per run of questions of one style, so the questions keep their order
     };
-    // A test description whose sessions name the questions' ids.
+    // A test description whose sessions name the questions' ids. Each session also lists, under the
+    // favourite key of its type ("ATest", ...), the favourites of the asking user (the AllTestIDs
+    // kept in the subject; none when nobody is signed in) whose questions are of that type, joined
+    // by commas, so that a question kept as a favourite opens with its star.
     static os::Value testPaper(const Subject& s, const std::vector<const QuestionInfo*>& questions, os::Value id,
-                               const std::string& name, int testType, Order order = Order::ByStyle);
+                               const std::string& name, int testType, const std::vector<std::int64_t>& favourites,
+                               Order order = Order::ByStyle);
 
 private:
     std::filesystem::path dir_;

@@ -36,17 +36,11 @@ const Value* subjectOf(const Subject& s, std::int64_t chapter) {
     return path.size() >= 2 ? path[1] : path[0];
 }
 
-const QuestionInfo* question(const Subject& s, std::int64_t aid) {
-    auto it = std::lower_bound(s.questions.begin(), s.questions.end(), aid,
-                               [](const QuestionInfo& q, std::int64_t id) { return q.aid < id; });
-    return it != s.questions.end() && it->aid == aid ? &*it : nullptr;
-}
-
 // Counts per question subject, in chapter order: [{"Sbjid", "Subject1", "TestNum"}].
 Value countsBySubject(const Subject& s, const std::vector<std::int64_t>& aids) {
     std::map<const Value*, std::int64_t> counts;
     for (auto aid : aids)
-        if (const QuestionInfo* q = question(s, aid))
+        if (const QuestionInfo* q = DataSet::question(s, aid))
             if (const Value* subject = subjectOf(s, q->chapter)) ++counts[subject];
     Value out = Value::array();
     auto add = [&](const Value& node) {
@@ -61,15 +55,15 @@ Value countsBySubject(const Subject& s, const std::vector<std::int64_t>& aids) {
     return out;
 }
 
-// One page of questions as a test description, or nothing past the end. Page and size are
-// positive; their product may be beyond any list.
+// One page of questions as a test description with the user's favourites, or nothing past the
+// end. Page and size are positive; their product may be beyond any list.
 std::optional<Value> page(const Subject& s, const std::vector<const QuestionInfo*>& all, std::int64_t size, std::int64_t index,
-                          const std::string& name) {
+                          const std::string& name, const std::vector<std::int64_t>& favourites) {
     auto total = static_cast<std::int64_t>(all.size());
     if (index - 1 >= (total + size - 1) / size) return std::nullopt;
     auto first = all.begin() + (index - 1) * size;
     auto last = all.begin() + std::min(total, index * size);
-    return DataSet::testPaper(s, {first, last}, 0, name, 1);
+    return DataSet::testPaper(s, {first, last}, 0, name, 1, favourites);
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>> pageArgs(const std::string& size, const std::string& index) {
@@ -87,16 +81,17 @@ std::optional<std::time_t> parseTime(const std::string& text) {
 }
 
 // The questions ranked by a count, most first, then by id; at most kRankLength.
-Value rank(const Subject& s, const std::map<std::int64_t, std::int64_t>& counts, const std::string& name) {
+Value rank(const Subject& s, const std::map<std::int64_t, std::int64_t>& counts, const std::string& name,
+           const std::vector<std::int64_t>& favourites) {
     std::vector<std::pair<std::int64_t, const QuestionInfo*>> ranked;
     for (const auto& [aid, n] : counts)
-        if (const QuestionInfo* q = question(s, aid)) ranked.emplace_back(n, q);
+        if (const QuestionInfo* q = DataSet::question(s, aid)) ranked.emplace_back(n, q);
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     if (ranked.size() > kRankLength) ranked.resize(kRankLength);
     std::vector<const QuestionInfo*> qs;
     for (const auto& r : ranked) qs.push_back(r.second);
     if (qs.empty()) return Value::null();
-    return DataSet::testPaper(s, qs, 0, name, 1, DataSet::Order::AsGiven);
+    return DataSet::testPaper(s, qs, 0, name, 1, favourites, DataSet::Order::AsGiven);
 }
 
 }  // namespace
@@ -142,9 +137,10 @@ std::optional<RecordAnswer> RecordBook::get(const std::vector<std::string>& s, c
 
     const std::string& value = favour || stats ? s[2] : (s[1] == "errortest" ? s[3] : s[2]);
     const Subject* subject = data_ ? data_->subject(value) : nullptr;
-    // The rankings are everybody's and need no session.
-    if (s[1] == "GetFavourRank") return subject ? favouriteRank(*subject) : refuse("没有该科目");
-    if (s[1] == "GetErrorTestRank") return subject ? wrongRank(*subject) : refuse("没有该科目");
+    // The rankings are everybody's and need no session; the questions carry the asker's favourites.
+    const auto own = user && subject ? favourites(*user, value) : std::vector<std::int64_t>{};
+    if (s[1] == "GetFavourRank") return subject ? favouriteRank(*subject, own) : refuse("没有该科目");
+    if (s[1] == "GetErrorTestRank") return subject ? wrongRank(*subject, own) : refuse("没有该科目");
     if (!user) return refuse("请先登录");
     if (s[1] == "CancelToFavIDs") return removeFavourites(*user, value, s[3]);
     if (wrong && s[2] == "RemoveToAllTestIDs" && s.size() == 5) return removeWrong(*user, value, s[4]);
@@ -206,11 +202,12 @@ RecordAnswer RecordBook::favouritePage(const std::string& user, const Subject& s
     auto chapter = parseInt(sbjid);
     if (!args || !chapter) return malformed("科目编号或页码不正确");
     std::vector<const QuestionInfo*> qs;
-    for (auto aid : favourites(user, s.value()))
-        if (const QuestionInfo* q = question(s, aid))
+    const auto kept = favourites(user, s.value());
+    for (auto aid : kept)
+        if (const QuestionInfo* q = DataSet::question(s, aid))
             if (const Value* subject = subjectOf(s, q->chapter); subject && (*subject)["ID"].intValue() == *chapter)
                 qs.push_back(q);
-    auto paper = page(s, qs, args->first, args->second, "我的收藏");
+    auto paper = page(s, qs, args->first, args->second, "我的收藏", kept);
     return paper ? answer(*paper) : refuse("没有更多试题");
 }
 
@@ -232,7 +229,7 @@ RecordAnswer RecordBook::removeFavourites(const std::string& user, const std::st
     return removeOwn(m_, favourites_, {user, subject}, ids, "取消收藏成功", "没有可取消的收藏");
 }
 
-RecordAnswer RecordBook::favouriteRank(const Subject& s) {
+RecordAnswer RecordBook::favouriteRank(const Subject& s, const std::vector<std::int64_t>& own) {
     std::map<std::int64_t, std::int64_t> counts;
     {
         std::lock_guard lock(m_);
@@ -240,7 +237,7 @@ RecordAnswer RecordBook::favouriteRank(const Subject& s) {
             if (key.second == s.value())
                 for (auto id : ids) ++counts[id];
     }
-    Value paper = rank(s, counts, "收藏排行");
+    Value paper = rank(s, counts, "收藏排行", own);
     return answer(paper, paper.isNull() ? "暂无排行" : "");
 }
 
@@ -268,7 +265,7 @@ RecordAnswer RecordBook::wrongBands(const std::string& user, const Subject& s, b
     {
         std::lock_guard lock(m_);
         for (const auto& [aid, w] : wrong_[{user, s.value()}])
-            if (question(s, aid)) ++counts[(byTime ? timeBand(w.last) : countBand(w.misses)) - 1];
+            if (DataSet::question(s, aid)) ++counts[(byTime ? timeBand(w.last) : countBand(w.misses)) - 1];
     }
     Value out = Value::array();
     if (byTime)
@@ -287,7 +284,7 @@ RecordAnswer RecordBook::wrongPage(const std::string& user, const Subject& s, co
     {
         std::lock_guard lock(m_);
         for (const auto& [aid, w] : wrong_[{user, s.value()}]) {
-            const QuestionInfo* q = question(s, aid);
+            const QuestionInfo* q = DataSet::question(s, aid);
             if (!q) continue;
             bool in = false;
             if (order == "TestToSbjIds") {
@@ -299,7 +296,7 @@ RecordAnswer RecordBook::wrongPage(const std::string& user, const Subject& s, co
             if (in) qs.push_back(q);
         }
     }
-    auto paper = page(s, qs, args->first, args->second, "错题重做");
+    auto paper = page(s, qs, args->first, args->second, "错题重做", favourites(user, s.value()));
     return paper ? answer(*paper) : refuse("没有更多试题");
 }
 
@@ -307,7 +304,7 @@ RecordAnswer RecordBook::removeWrong(const std::string& user, const std::string&
     return removeOwn(m_, wrong_, {user, subject}, ids, "移除成功", "没有可移除的错题");
 }
 
-RecordAnswer RecordBook::wrongRank(const Subject& s) {
+RecordAnswer RecordBook::wrongRank(const Subject& s, const std::vector<std::int64_t>& own) {
     std::map<std::int64_t, std::int64_t> counts;
     {
         std::lock_guard lock(m_);
@@ -315,7 +312,7 @@ RecordAnswer RecordBook::wrongRank(const Subject& s) {
             if (key.second == s.value())
                 for (const auto& [aid, w] : list) counts[aid] += w.misses;
     }
-    Value paper = rank(s, counts, "错题排行");
+    Value paper = rank(s, counts, "错题排行", own);
     return answer(paper, paper.isNull() ? "暂无排行" : "");
 }
 

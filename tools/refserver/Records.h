@@ -49,13 +49,14 @@ private:
     RecordAnswer favouritePage(const std::string& user, const Subject& s, const std::string& sbjid, const std::string& size,
                                const std::string& page);
     RecordAnswer removeFavourites(const std::string& user, const std::string& subject, const std::string& ids);
-    RecordAnswer favouriteRank(const Subject& s);
+    // The rankings; own: the asking user's favourites, which its questions carry.
+    RecordAnswer favouriteRank(const Subject& s, const std::vector<std::int64_t>& own);
     RecordAnswer wrongBySubject(const std::string& user, const Subject& s);
     RecordAnswer wrongBands(const std::string& user, const Subject& s, bool byTime);
     RecordAnswer wrongPage(const std::string& user, const Subject& s, const std::string& order, const std::string& size,
                            const std::string& page, const std::string& value);
     RecordAnswer removeWrong(const std::string& user, const std::string& subject, const std::string& ids);
-    RecordAnswer wrongRank(const Subject& s);
+    RecordAnswer wrongRank(const Subject& s, const std::vector<std::int64_t>& own);
     RecordAnswer statistics(const std::string& user, const Subject& s);
 
     int timeBand(std::time_t last) const;

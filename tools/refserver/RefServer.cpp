@@ -448,8 +448,8 @@ struct RefServer::Impl {
             if (matches(s, {"sys", "GetQuoteProductByCounts", "*"})) return quoteProducts(s[2]);
             if (matches(s, {"sys", "GetAppENameAndQuoteEName", "*"})) return findSubjects(s[2]);
             if (matches(s, {"user", "AppInfo", "*"}) || matches(s, {"user", "SoftInfo", "*"})) return appInfo(s[2]);
-            if (matches(s, {"exam", "GetRandomTest", "*", "*"})) return randomTest(s[2], s[3]);
-            if (matches(s, {"exam", "*", "Chapter", "Test", "*"})) return chapterTest(s[1], s[4]);
+            if (matches(s, {"exam", "GetRandomTest", "*", "*"})) return randomTest(s[2], s[3], user);
+            if (matches(s, {"exam", "*", "Chapter", "Test", "*"})) return chapterTest(s[1], s[4], user);
             if (matches(s, {"exam", "*", "Navigation"})) return navigation(s[1]);
             if (matches(s, {"exam", "*", "GetInscribeTraining"})) {
                 if (!data->subject(s[1])) return refuse("没有该科目");
@@ -468,8 +468,8 @@ struct RefServer::Impl {
             auto json = parseBody(body);
             bool object = json && json->isObject();
             if (matches(s, {"User", "login"})) return object ? login(*json) : malformed();
-            if (matches(s, {"exam", "VirtualExam"})) return object ? virtualExam(*json) : malformed();
-            if (matches(s, {"exam", "findTest"})) return object ? findTest(*json) : malformed();
+            if (matches(s, {"exam", "VirtualExam"})) return object ? virtualExam(*json, user) : malformed();
+            if (matches(s, {"exam", "findTest"})) return object ? findTest(*json, user) : malformed();
             if (matches(s, {"exam", "*", "replylog"})) {
                 if (!object) return malformed();
                 ReplyLog log{s[1], user.value_or(""), *json};
@@ -518,7 +518,14 @@ struct RefServer::Impl {
         return s ? ok(s->appInfo) : refuse("没有该科目的信息");
     }
 
-    ApiReply randomTest(const std::string& value, const std::string& countText) {
+    // A test description of the questions, with the asking user's favourites.
+    Value paper(const Subject& s, const std::vector<const QuestionInfo*>& qs, Value id, const std::string& name, int testType,
+                const std::optional<std::string>& user) {
+        return DataSet::testPaper(s, qs, std::move(id), name, testType,
+                                  user ? records.favourites(*user, s.value()) : std::vector<std::int64_t>{});
+    }
+
+    ApiReply randomTest(const std::string& value, const std::string& countText, const std::optional<std::string>& user) {
         auto count = parseInt(countText);
         if (!count || *count < 1) return malformed("题目数量不正确");
         const Subject* s = data->subject(value);
@@ -532,7 +539,7 @@ struct RefServer::Impl {
         }
         pool.resize(std::min<size_t>(pool.size(), static_cast<size_t>(*count)));
         std::sort(pool.begin(), pool.end(), [](auto* a, auto* b) { return a->aid < b->aid; });
-        return ok(DataSet::testPaper(*s, pool, 0, "随机练习", 1));
+        return ok(paper(*s, pool, 0, "随机练习", 1, user));
     }
 
     ApiReply navigation(const std::string& value) {
@@ -541,7 +548,7 @@ struct RefServer::Impl {
         return ok(s->chapters);
     }
 
-    ApiReply chapterTest(const std::string& value, const std::string& chapterText) {
+    ApiReply chapterTest(const std::string& value, const std::string& chapterText, const std::optional<std::string>& user) {
         const Subject* s = data->subject(value);
         if (!s) return refuse("没有该科目");
         auto id = parseInt(chapterText);
@@ -550,7 +557,7 @@ struct RefServer::Impl {
         if (!node) return refuse("没有该章节");
         auto qs = DataSet::questionsUnder(*s, DataSet::subtree(*node));
         if (qs.empty()) return refuse("该章节暂无试题");
-        return ok(DataSet::testPaper(*s, qs, *id, (*node)["Name"].stringValue(), 1));
+        return ok(paper(*s, qs, *id, (*node)["Name"].stringValue(), 1, user));
     }
 
     // The questions filed under the listed chapters; nothing when the list is not one of integers.
@@ -581,7 +588,7 @@ struct RefServer::Impl {
         return ok(out, out.empty() ? "所选科目暂无试题" : "");
     }
 
-    ApiReply virtualExam(const Value& b) {
+    ApiReply virtualExam(const Value& b, const std::optional<std::string>& user) {
         if (!b["AppEName"].isString() || !b["KeyWord"].isArray() || !b["Sbjs"].isString()) return malformed();
         const Subject* s = data->subject(b["AppEName"].str());
         if (!s) return refuse("没有该科目");
@@ -600,10 +607,10 @@ struct RefServer::Impl {
                 }
         }
         if (chosen.empty()) return refuse("没有符合条件的试题");
-        return ok(DataSet::testPaper(*s, chosen, 0, "模拟考试", 2));
+        return ok(paper(*s, chosen, 0, "模拟考试", 2, user));
     }
 
-    ApiReply findTest(const Value& b) {
+    ApiReply findTest(const Value& b, const std::optional<std::string>& user) {
         auto page = intOf(b["PageIndex"]);
         auto size = intOf(b["PageSize"]);
         if (!b["AppEName"].isString() || !b["Word"].isString() || !b.contains("SbjIDs") || !page || !size || *page < 1 ||
@@ -628,12 +635,12 @@ struct RefServer::Impl {
                     hits.push_back(q);
         std::string total = std::to_string(hits.size());
         size_t first = static_cast<size_t>((*page - 1) * *size);
-        if (hits.empty()) return ok(DataSet::testPaper(*s, {}, 0, "试题查找", 1), total);
+        if (hits.empty()) return ok(paper(*s, {}, 0, "试题查找", 1, user), total);
         if (first >= hits.size()) return refuse(total);
         std::vector<const QuestionInfo*> onPage(
             hits.begin() + static_cast<std::ptrdiff_t>(first),
             hits.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(hits.size(), first + static_cast<size_t>(*size))));
-        return ok(DataSet::testPaper(*s, onPage, 0, "试题查找", 1), total);
+        return ok(paper(*s, onPage, 0, "试题查找", 1, user), total);
     }
 
     ApiReply login(const Value& b) {
@@ -804,7 +811,7 @@ struct RefServer::Impl {
         const Subject* s = data->subject(subject);
         if (!s) return refuse("没有该科目");
         for (const auto& q : s->questions)
-            if (q.aid == *id) return ok(DataSet::testPaper(*s, {&q}, *id, "笔记试题", 1));
+            if (q.aid == *id) return ok(paper(*s, {&q}, *id, "笔记试题", 1, user));
         return refuse("没有该试题");
     }
 

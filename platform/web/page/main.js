@@ -16,6 +16,7 @@ const deviceEl = document.getElementById('device');
 const statusEl = document.getElementById('statusbar');
 const clockEl = document.getElementById('clock');
 const keyboardEl = document.getElementById('keyboard');
+const keyboardNameEl = document.getElementById('keyboard-name');
 const noticeEl = document.getElementById('notice');
 const keptEl = document.getElementById('kept');
 
@@ -50,6 +51,9 @@ function render(msg) {
   if (msg.keyboard) {
     const [x, y, w, h] = msg.keyboard;
     keyboardEl.hidden = false;
+    // What the keyboard belongs to: the phone's, or the pad's on a pad.
+    const name = msg.idiom === 'pad' ? '平板键盘区' : '手机键盘区';
+    if (keyboardNameEl.textContent !== name) keyboardNameEl.textContent = name;
     Object.assign(keyboardEl.style, { left: x + 'px', top: y + 'px', width: w + 'px', height: h + 'px' });
   } else {
     keyboardEl.hidden = true;

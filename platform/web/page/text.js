@@ -1,29 +1,11 @@
-// Text: the font files the app measured with, its measured lines, and the inputs of text fields
-// and text views (the app owns the text; typing goes to it as edits in code points).
+// Text: the font files the app measured with (face.js), its measured lines, and the inputs of text
+// fields and text views (the app owns the text; typing goes to it as edits in code points).
 import { cssColor } from './draw.js';
+import { faceFamily } from './face.js';
 import { send } from './input.js';
 import { page } from './state.js';
 
-const fonts = new Map();
-
-// A font file's face: where the app says this machine has that very face installed ("local",
-// its name there), the browser takes it from there, as the served copy of a file on a new port
-// each start is never in its cache; the served file stays the fallback.
-function fontFamily(f) {
-  const file = f.file;
-  if (!file) return 'sans-serif';
-  let fam = fonts.get(file);
-  if (!fam) {
-    fam = 'qb-' + file.replace(/[^A-Za-z0-9]/g, '-');
-    fonts.set(file, fam);
-    const served = `url(/fonts/${encodeURIComponent(file)})`;
-    const local = typeof f.local === 'string' && /^[A-Za-z0-9 ._-]+$/.test(f.local) ? `local("${f.local}"), ` : '';
-    const face = new FontFace(fam, local + served);
-    document.fonts.add(face);
-    face.load().catch(() => {});
-  }
-  return `"${fam}", "WenQuanYi Micro Hei", sans-serif`;
-}
+function fontFamily(f) { return f.file ? faceFamily(f.file, f.local) : 'sans-serif'; }
 
 export function applyFont(el, f) {
   if (!f) return;

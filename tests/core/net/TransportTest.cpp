@@ -178,34 +178,47 @@ std::string replyOfSize(std::uint64_t size) {
 TEST_F(TransportTest, RepliesAsTheCallerGetsThem) {
     CannedServer canned;
     ServerApi::setApiBaseUrl(canned.base());
+    const Value asSent = Value::object({{"as", "sent"}});  // stands for the reply as the server sent it
+    auto refusal = [](const char* reason) { return Value::object({{"Message", reason}}); };
     struct Case {
         const char* name;
         int status;
         std::string body;
         bool ok;
-        bool hasReply;
+        Value reported;  // what the caller gets: asSent, a refusal, or None
     };
     const Case cases[] = {
-        {"payload", 200, R"({"Body":[1,2],"Message":""})", true, true},
-        {"no Body counts as success", 200, R"({"Message":"完成"})", true, true},
-        {"Body null is a failure with the reply", 200, R"({"Body":null,"Message":"没有数据"})", false, true},
-        // An HTTP error status is a failed request, whatever JSON it carries.
-        {"a server error", 500, R"({"Message":"An error has occurred."})", false, false},
-        {"a server error with a payload", 503, R"({"Body":[1,2],"Message":""})", false, false},
-        {"a client error", 400, R"({"Body":null,"Message":"请求格式错误"})", false, false},
-        {"not found, with a payload", 404, R"({"Body":true})", false, false},
-        {"any success status", 203, R"({"Body":[1,2],"Message":""})", true, true},
-        {"LoginState 1 is an ordinary reply", 200, R"({"Body":1,"LoginState":1})", true, true},
-        {"empty reply", 200, "", false, false},
-        {"not JSON", 200, "<html>busy</html>", false, false},
-        {"JSON that is not an object", 200, "[1,2]", false, false},
-        {"a reply as long as the bound", 200, replyOfSize(AbstractService::kMaxReplyBytes), true, true},
-        {"a longer one is no reply", 200, replyOfSize(AbstractService::kMaxReplyBytes + 1), false, false},
-        {"a hostile 20 MiB reply", 200, replyOfSize(std::uint64_t{20} << 20), false, false},
+        {"payload", 200, R"({"Body":[1,2],"Message":""})", true, asSent},
+        {"no Body counts as success", 200, R"({"Message":"完成"})", true, asSent},
+        {"Body null is a failure with the reply", 200, R"({"Body":null,"Message":"没有数据"})", false, asSent},
+        // An HTTP error status is a failed request, whatever JSON it carries: the caller gets its
+        // reason alone, never judged as a reply (a refusal has no "Body", which the rule would pass).
+        {"a server error", 500, R"({"Message":"An error has occurred."})", false, refusal("An error has occurred.")},
+        {"a server error with a payload and no reason", 503, R"({"Body":[1,2],"Message":""})", false, Value()},
+        {"a client error", 400, R"({"Body":null,"Message":"请求格式错误"})", false, refusal("请求格式错误")},
+        {"a refusal with a payload, flags and its reason", 409,
+         R"({"Body":{"UserName":"demo","ID":1003},"LoginState":1,"Message":"该账号已被注册"})", false,
+         refusal("该账号已被注册")},
+        {"the verification server's reason", 400, R"({"isSuccess":true,"msg":"图片验证码不正确，请重新输入"})", false,
+         refusal("图片验证码不正确，请重新输入")},
+        {"the update centre's reason", 500, R"({"status":0,"message":"服务器内部错误"})", false, refusal("服务器内部错误")},
+        {"a reason that is no text", 401, R"({"Message":{"text":"用户名或密码错误"},"msg":5})", false, Value()},
+        {"a refusal that is not JSON", 502, "<html><b>Bad Gateway</b></html>", false, Value()},
+        {"not found, with a payload", 404, R"({"Body":true})", false, Value()},
+        {"any success status", 203, R"({"Body":[1,2],"Message":""})", true, asSent},
+        {"LoginState 1 is an ordinary reply", 200, R"({"Body":1,"LoginState":1})", true, asSent},
+        {"empty reply", 200, "", false, Value()},
+        {"not JSON", 200, "<html>busy</html>", false, Value()},
+        {"JSON that is not an object", 200, "[1,2]", false, Value()},
+        {"a reply as long as the bound", 200, replyOfSize(AbstractService::kMaxReplyBytes), true, asSent},
+        {"a longer one is no reply", 200, replyOfSize(AbstractService::kMaxReplyBytes + 1), false, Value()},
+        {"a hostile 20 MiB reply", 200, replyOfSize(std::uint64_t{20} << 20), false, Value()},
+        {"a 20 MiB refusal is none", 500, replyOfSize(std::uint64_t{20} << 20), false, Value()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         canned.answer(c.status, c.body);
+        const Value expected = c.reported == asSent ? *Value::parseJson(c.body) : c.reported;
         auto recorder = std::make_shared<Recorder>();
         {
             // The caller keeps no client: the request keeps it until it has reported.
@@ -215,15 +228,15 @@ TEST_F(TransportTest, RepliesAsTheCallerGetsThem) {
         }
         ASSERT_TRUE(waitFor([&] { return !recorder->calls.empty(); }));
         EXPECT_EQ(recorder->calls[0].ok, c.ok);
-        EXPECT_EQ(!recorder->calls[0].json.isNone(), c.hasReply);
-        if (c.hasReply) {
-            EXPECT_EQ(recorder->calls[0].json, *Value::parseJson(c.body));
-        }
+        EXPECT_EQ(recorder->calls[0].json, expected);
         ui::testing::settle();
         EXPECT_EQ(overlays->open, 0);
-        // A synchronous request gets the same.
-        EXPECT_EQ(!std::make_shared<AbstractService>()->doGetSynchronousRequest(canned.base() + "1.0/json/sys/Quote").isNone(),
-                  c.hasReply);
+        // A synchronous request gets the reply, or None and the refusal beside it.
+        auto service = std::make_shared<AbstractService>();
+        Value reply = service->doGetSynchronousRequest(canned.base() + "1.0/json/sys/Quote");
+        const bool refused = c.status >= 400;
+        EXPECT_EQ(reply, refused ? Value() : expected);
+        EXPECT_EQ(service->refusal(), refused ? expected : Value());
     }
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The core's test world for screens that talk to the server: what their tests read off the
 // window (rows, alerts, the progress overlay, the toast) and a wait for the server's answer.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,8 +86,11 @@ protected:
     // Until the server has had count requests to suffix and the app has taken the replies in: none
     // still on its way, no overlay left.
     bool answered(const std::string& suffix, size_t count = 1) {
-        bool ok = waitFor(
-            [&] { return requestsTo(suffix).size() >= count && AbstractService::requestsInFlight() == 0 && !overlayShown(); });
+        return answeredOnceSent([&] { return requestsTo(suffix).size() >= count; });
+    }
+    // The same once sent() says a server had the requests (one in front of the reference server).
+    static bool answeredOnceSent(const std::function<bool()>& sent) {
+        bool ok = waitFor([&] { return sent() && AbstractService::requestsInFlight() == 0 && !overlayShown(); });
         ui::testing::settle();
         return ok;
     }

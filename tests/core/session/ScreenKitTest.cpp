@@ -68,27 +68,38 @@ TEST_F(ScreenKitTest, AlertStyleGivesTheFieldItsTextAndTheActionWhatWasTyped) {
     EXPECT_EQ(ui::testing::visibleAlert()->messageAlignment(), ui::TextAlignment::Left);
 }
 
-TEST_F(ScreenKitTest, FailureTextTellsNoReplyFromTheServersMessage) {
+// A screen gets None (nothing came), a refusal (the server's reason for an HTTP error status) or a
+// reply that came and failed; it never shows an empty text.
+TEST_F(ScreenKitTest, FailureTextTellsNoReplyARefusalAndTheServersMessage) {
     const std::string failed = os::Bundle::localizedString("requestFaile");
     const std::string noData = os::Bundle::localizedString("nodataMessage");
     ASSERT_NE(failed, "requestFaile") << "the strings table is there";
     struct Case {
         const char* what;
         Value reply;
-        std::string failure, failureOrNoData, messageOrNoData;
+        std::string failure, failureOrNoData, messageOrNoData, refusalOrNoData;
     };
     const Case cases[] = {
-        {"no reply", Value(), failed, failed, noData},
-        {"a message", Value::object({{"Message", "用户不存在"}}), "用户不存在", noData, "用户不存在"},
-        {"no message", Value::object({{"Body", Value::null()}}), "", noData, noData},
-        {"a message that is no text", Value::object({{"Message", 3}}), "", noData, noData},
+        {"no reply", Value(), failed, failed, noData, noData},
+        {"a refusal", Value::object({{"Message", "用户名或密码错误"}}), "用户名或密码错误", "用户名或密码错误",
+         "用户名或密码错误", "用户名或密码错误"},
+        {"a reply with nothing at all", Value::object(), failed, failed, noData, noData},
+        {"a failed reply's message", Value::object({{"Body", Value::null()}, {"Message", "用户不存在"}}), "用户不存在",
+         noData, "用户不存在", noData},
+        {"no message", Value::object({{"Body", Value::null()}}), failed, noData, noData, noData},
+        {"an empty message", Value::object({{"Body", false}, {"Message", ""}}), failed, noData, noData, noData},
+        {"a message that is no text", Value::object({{"Body", Value::null()}, {"Message", 3}}), failed, noData, noData,
+         noData},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(kit::failureText(c.reply), c.failure) << c.what;
-        EXPECT_EQ(kit::failureText(c.reply, noData), c.failureOrNoData) << c.what;
-        EXPECT_EQ(kit::messageOr(c.reply, noData), c.messageOrNoData) << c.what;
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(kit::failureText(c.reply), c.failure);
+        EXPECT_EQ(kit::failureText(c.reply, noData), c.failureOrNoData);
+        EXPECT_EQ(kit::messageOr(c.reply, noData), c.messageOrNoData);
+        EXPECT_EQ(kit::refusalOr(c.reply, noData), c.refusalOrNoData);
     }
     EXPECT_EQ(kit::replyText(Value::object({{"msg", "已发送"}}), "msg"), "已发送");
+    EXPECT_EQ(kit::messageOr(Value::object({{"msg", 5}}), noData, "msg"), noData);
 }
 
 TEST_F(ScreenKitTest, ServerTextIsShownCutToItsBoundWholeCharactersKept) {

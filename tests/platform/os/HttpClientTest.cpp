@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <chrono>
@@ -129,6 +130,18 @@ protected:
                 return true;
             });
         });
+    }
+
+    // "/endless": 200 with zeros that never end and no length, until the client goes.
+    void serveEndless() {
+        auto endless = [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/zip", [](size_t, httplib::DataSink& sink) {
+                static const std::string zeros(64 * 1024, '\0');
+                return sink.write(zeros.data(), zeros.size());
+            });
+        };
+        server_.Get("/endless", endless);
+        server_.Post("/endless", endless);
     }
 
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
@@ -326,24 +339,122 @@ TEST_F(HttpClientTest, BodyCapRefusesLongerReplies) {
     struct Case {
         const char* name;
         std::string path;
-        std::uint64_t cap;
+        std::optional<std::uint64_t> cap;  // nothing: os::kNoLimit
         HttpError want;
     };
     const Case cases[] = {
         {.name = "declared length past the cap", .path = "/sized", .cap = 99999, .want = HttpError::TooLarge},
         {.name = "no length, body past the cap", .path = "/chunked", .cap = 50000, .want = HttpError::TooLarge},
         {.name = "exactly the cap", .path = "/chunked", .cap = 100000, .want = HttpError::None},
-        {.name = "no cap", .path = "/sized", .cap = 0, .want = HttpError::None},
+        {.name = "a cap of nothing", .path = "/sized", .cap = 0, .want = HttpError::TooLarge},
+        {.name = "no cap", .path = "/sized", .cap = std::nullopt, .want = HttpError::None},
     };
     for (const auto& c : cases) {
         for (bool async : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (async ? " async" : " sync"));
-            auto req = HttpRequest::get(url(c.path)).setMaxBodyBytes(c.cap);
+            auto req = HttpRequest::get(url(c.path));
+            if (c.cap)
+                req.setMaxBodyBytes(*c.cap);
+            else
+                req.setMaxBodyBytes(os::kNoLimit);
             HttpReply got = async ? startAndWait(req) : client_.perform(req);
             EXPECT_EQ(got.error, c.want) << got.errorText;
             EXPECT_EQ(got.body, c.want == HttpError::None ? big : "");
         }
     }
+}
+
+// However a request is made, a body that never ends stops at the default cap (a download's
+// file too, and its temp goes); one that names no cap takes a body past it.
+TEST_F(HttpClientTest, ARequestThatNamesNoCapStopsAtTheDefaultOne) {
+    serveEndless();
+    const std::string big = pattern(3 * HttpRequest::kDefaultMaxBodyBytes);
+    server_.Get("/big", [&](const httplib::Request&, httplib::Response& res) { res.set_content(big, "text/plain"); });
+    const fs::path file = home_.path() / "file";
+    struct Case {
+        const char* name;
+        HttpRequest request;
+        HttpError want;
+    };
+    const Case cases[] = {
+        {"GET", HttpRequest::get(url("/endless")), HttpError::TooLarge},
+        {"POST", HttpRequest::post(url("/endless"), "x"), HttpError::TooLarge},
+        {"JSON POST", HttpRequest::postJson(url("/endless"), os::Value::object({})), HttpError::TooLarge},
+        {"download", HttpRequest::download(url("/endless"), file), HttpError::TooLarge},
+        {"GET naming no cap", HttpRequest::get(url("/big")).setMaxBodyBytes(os::kNoLimit), HttpError::None},
+        {"download naming no cap", HttpRequest::download(url("/big"), file).setMaxBodyBytes(os::kNoLimit), HttpError::None},
+    };
+    for (const auto& c : cases) {
+        for (bool async : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (async ? " async" : " sync"));
+            fs::remove(file);
+            HttpReply got = async ? startAndWait(c.request) : client_.perform(c.request);
+            EXPECT_EQ(got.error, c.want) << got.errorText;
+            const bool toFile = !c.request.destination.empty();
+            if (c.want == HttpError::None) {
+                EXPECT_TRUE((toFile ? readFile(file) : got.body) == big);
+                continue;
+            }
+            EXPECT_LE(got.bytesReceived, HttpRequest::kDefaultMaxBodyBytes);
+            EXPECT_TRUE(got.body.empty());
+            EXPECT_FALSE(fs::exists(file.string() + ".temp"));
+        }
+    }
+}
+
+// However a request is made, a reply that trickles without end is stopped at the default total
+// time; one that names no total runs on while bytes move. It takes the default's own minute.
+TEST_F(HttpClientTest, ARequestThatNamesNoTotalTimeEndsAtTheDefaultOne) {
+    // A byte a second until the test lets go: never silent for the time-out, never done.
+    auto slow = [this](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
+            if (!sink.write("x", 1)) return false;
+            std::unique_lock lock(gateMutex_);
+            if (gate_.wait_for(lock, std::chrono::seconds(1), [this] { return released_; })) sink.done();
+            return true;
+        });
+    };
+    server_.Get("/slow", slow);
+    server_.Post("/slow", slow);
+    const fs::path file = home_.path() / "file";
+    struct Case {
+        const char* name;
+        HttpRequest request;
+    };
+    const Case bounded[] = {
+        {"GET", HttpRequest::get(url("/slow"))},
+        {"POST", HttpRequest::post(url("/slow"), "x")},
+        {"JSON POST", HttpRequest::postJson(url("/slow"), os::Value::object({}))},
+        {"download", HttpRequest::download(url("/slow"), file)},
+    };
+    const auto began = std::chrono::steady_clock::now();
+    std::vector<std::optional<HttpReply>> got(std::size(bounded));
+    for (size_t i = 0; i < got.size(); ++i)
+        client_.start(bounded[i].request, [&got, i](const HttpReply& r) { got[i] = r; });
+    std::optional<HttpReply> unbounded;
+    client_.start(HttpRequest::get(url("/slow")).setTotalTimeout(os::kNoLimit),
+                  [&](const HttpReply& r) { unbounded = r; });
+    HttpReply synchronous;
+    std::thread syncCaller([&] { synchronous = client_.perform(HttpRequest::get(url("/slow"))); });
+
+    const auto allEnded = [&] { return std::all_of(got.begin(), got.end(), [](auto& r) { return r.has_value(); }); };
+    const bool ended = RunLoop::main().runUntil(allEnded, 3 * HttpRequest::kDefaultTotalTimeout);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_FALSE(unbounded) << "named no total: still running";
+    release();  // the trickles end, whatever still reads them
+    syncCaller.join();
+    ASSERT_TRUE(ended);
+    EXPECT_GE(took, HttpRequest::kDefaultTotalTimeout);
+    got.push_back(synchronous);
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i < std::size(bounded) ? bounded[i].name : "sync GET");
+        EXPECT_EQ(got[i]->error, HttpError::Timeout) << got[i]->errorText;
+        EXPECT_NE(got[i]->errorText.find("whole reply"), std::string::npos) << got[i]->errorText;
+        EXPECT_GT(got[i]->bytesReceived, 0u);
+    }
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return unbounded.has_value(); }, 20));
+    ASSERT_TRUE(unbounded->ok()) << unbounded->errorText;
+    EXPECT_GE(unbounded->body.size(), static_cast<size_t>(HttpRequest::kDefaultTotalTimeout));
 }
 
 TEST_F(HttpClientTest, CookiesRoundTripByDomainAndPath) {
@@ -454,16 +565,6 @@ protected:
         std::lock_guard lock(seenMutex_);
         return ranges_;
     }
-    // "/endless": 200 with zeros that never end and no length, until the client goes.
-    void serveEndless() {
-        server_.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("application/zip", [](size_t, httplib::DataSink& sink) {
-                static const std::string zeros(64 * 1024, '\0');
-                return sink.write(zeros.data(), zeros.size());
-            });
-        });
-    }
-
     std::string content_;
     fs::path dest_, temp_;
     std::atomic<size_t> dropAt_{SIZE_MAX};
@@ -613,8 +714,8 @@ TEST_F(HttpDownloadTest, TheCapBoundsTheWholeFileAndARefusedOneIsRemoved) {
     EXPECT_EQ(fs::file_size(temp_), kSize / 4);
 }
 
-// The disk must keep what the request asks for: judged by what is announced when the headers
-// come, and by the disk itself while writing. The disk is the test's stand-in (its free space
+// The disk must keep what the request asks for, or the default when it names nothing: judged by
+// what is announced when the headers come, and by the disk itself while writing. The disk is the test's stand-in (its free space
 // shrinks as the temp file grows), but for a file no disk here could hold.
 TEST_F(HttpDownloadTest, ADownloadThatWouldLeaveTheDiskTooFullIsStoppedAndRemoved) {
     serveEndless();
@@ -630,12 +731,13 @@ TEST_F(HttpDownloadTest, ADownloadThatWouldLeaveTheDiskTooFullIsStoppedAndRemove
         const char* name;
         std::string path;
         std::optional<std::uint64_t> diskFree;  // before the temp file; nothing: the real disk's
-        std::uint64_t keepFree;
+        std::optional<std::uint64_t> keepFree;  // nothing: none named, the default stands
         HttpError want;
         std::uint64_t receivedFrom, receivedTo;  // what came before it stopped
     };
     const Case cases[] = {
         {"a file larger than the disk", "/vast", std::nullopt, 0, HttpError::NoSpace, 0, 0},
+        {"none named: the default stays free", "/pkg", 32 * kMiB, std::nullopt, HttpError::NoSpace, 0, 0},
         {"a disk with less free than must stay", "/pkg", 8 * kMiB, 16 * kMiB, HttpError::NoSpace, 0, 0},
         {"announced more than fits above what must stay", "/pkg", kMiB + kMiB / 2, kMiB, HttpError::NoSpace, 0, 0},
         // No length: the headers tell nothing, the disk runs short as the file grows.
@@ -654,7 +756,10 @@ TEST_F(HttpDownloadTest, ADownloadThatWouldLeaveTheDiskTooFullIsStoppedAndRemove
                 if (ec) used = 0;  // not there (yet, or any more)
                 return used > free ? 0 : free - used;
             });
-        auto got = startAndWait(HttpRequest::download(url(c.path), dest_).setKeepFreeBytes(c.keepFree));
+        // The disk is what stops these: the file has no cap of its own.
+        auto request = HttpRequest::download(url(c.path), dest_).setMaxBodyBytes(os::kNoLimit);
+        if (c.keepFree) request.setKeepFreeBytes(*c.keepFree);
+        auto got = startAndWait(request);
         HttpClient::setFreeSpaceForTesting(nullptr);
         EXPECT_EQ(got.error, c.want) << got.errorText;
         EXPECT_GE(got.bytesReceived, c.receivedFrom);

@@ -86,8 +86,10 @@ TEST_F(UiServerTest, ThePageNamesItsScriptsUpFront) {
 
 // The font every screen's text is drawn in: where the machine has that very face installed (the
 // build's bundle holds copies of the installed files), the page takes it from there by the face's
-// own name, and nothing names the file to fetch; a bundle whose font is another version has the
-// page preload the served file, before the first tree names it, and never take the installed one.
+// own name, and nothing preloads the file; a bundle whose font is another version has the page
+// preload the served file and never take the installed one. Either way the page itself names
+// the face, so that it starts it before the first tree (asking for the file where the browser
+// does not find the installed face).
 TEST_F(UiServerTest, TheTextFontIsTheMachinesWhereItIsTheSameFace) {
     const fs::path before = os::Bundle::resourcePath();
     const fs::path other = fs::temp_directory_path() / ("qbank-page-font-" + std::to_string(::getpid()));
@@ -133,6 +135,9 @@ TEST_F(UiServerTest, TheTextFontIsTheMachinesWhereItIsTheSameFace) {
             EXPECT_EQ(font["local"].str(), c.local);
         }
 
+        const std::string named = std::string("<meta name=\"qbank-text-face\" data-file=\"wqy-microhei.ttc\"") +
+                                  (c.local ? std::string(" data-local=\"") + c.local + "\"" : "") + ">";
+        EXPECT_NE(html->body.find(named), std::string::npos) << html->body;
         const std::string link = html->get_header_value("Link");
         EXPECT_EQ(link, c.preloaded ? "</fonts/wqy-microhei.ttc>; rel=preload; as=font; crossorigin" : "") << link;
         // The served file stays the fallback: the face the app measured with.

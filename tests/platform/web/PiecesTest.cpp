@@ -270,6 +270,30 @@ TEST(PagePolicy, NonceHandlerHashesAndListedPicturesOnly) {
     EXPECT_FALSE(web::PagePolicy::nonceInPage("<html><head><title>x</title></head><body>"));
 }
 
+// The page's HTML names its text face on the element kept for it, each name escaped for its
+// attribute; a page without that element, or no file to name, comes back as it was.
+TEST(FontFile, ThePageNamesItsTextFace) {
+    const std::string page = "<head><meta name=\"qbank-text-face\"><title></title></head>";
+    struct Case {
+        const char* name;
+        std::string html, file, local, expected;
+    };
+    const Case cases[] = {
+        {"the installed face", page, "wqy-microhei.ttc", "WenQuanYiMicroHei",
+         "<head><meta name=\"qbank-text-face\" data-file=\"wqy-microhei.ttc\" data-local=\"WenQuanYiMicroHei\"><title></title></head>"},
+        {"the served file only", page, "a.ttf", "", "<head><meta name=\"qbank-text-face\" data-file=\"a.ttf\"><title></title></head>"},
+        {"markup in the names", page, "a\"><script>x</script>.ttf", "b\" onload=\"c",
+         "<head><meta name=\"qbank-text-face\" data-file=\"a&quot;&gt;&lt;script&gt;x&lt;/script&gt;.ttf\" "
+         "data-local=\"b&quot; onload=&quot;c\"><title></title></head>"},
+        {"no element for it", "<head><title></title></head>", "a.ttf", "A", "<head><title></title></head>"},
+        {"no file", page, "", "A", page},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(web::withTextFace(c.html, c.file, c.local), c.expected);
+    }
+}
+
 TEST(FontFile, AFaceOfTheCollectionBecomesAFontOfItsOwn) {
     std::ifstream in("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", std::ios::binary);
     ASSERT_TRUE(in) << "fonts-wqy-microhei is not installed";

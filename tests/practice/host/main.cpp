@@ -1,10 +1,12 @@
 // The question pages in the browser, for the browser tests: the answering screen's stand-in over
 // a run from a bank, drawn by the renderer, with the reference server (in-process) serving the
-// pictures. Buttons page through the run and switch the mode; a label lists the calls the pages
-// make (their count and the last four; each is also printed as "call: <name>"), the question
-// on screen and its state.
+// pictures. Buttons page through the run and switch the mode; below the pages the font size and
+// the night style are chosen as in the settings (each change, as a change of mode, starts the run
+// afresh); a label lists the calls the pages make (their count and the last four; each is also
+// printed as "call: <name>"), the question on screen and its state.
 //
-//   qbank-practice-host --home <dir> [--ui-port <n>] [--mode 0|1|2] [--bank sample|hostile] [--remote <url>]
+//   qbank-practice-host --home <dir> [--ui-port <n>] [--mode 0|1|2] [--bank sample|hostile|rows] [--remote <url>]
+//                       [--idiom phone|pad]
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,11 +16,15 @@
 #include "core/session/QBHelper.h"
 #include "core/store/BaseDAO.h"
 #include "platform/os/CommandLine.h"
+#include "platform/os/Device.h"
 #include "platform/os/Log.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Timer.h"
+#include "platform/os/UserDefaults.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Switch.h"
 #include "practice/PracticeScreens.h"
 #include "practice/functions/TestBuilder.h"
@@ -33,11 +39,15 @@ using os::Value;
 namespace {
 
 const char* const kModes[] = {"练习", "考试", "阅读"};
+// The font sizes the settings offer: the segment's title and the name the settings keep.
+const std::pair<const char*, const char*> kFontSizes[] = {
+    {"小号", "小号"}, {"中号", "中号（默认）"}, {"大号", "大号"}, {"特大", "特大"}, {"超大", "超大"}};
 
 class HostScreen : public practicetest::StandInScreen {
 public:
     void loadView() override {
-        pageArea = {0, 60, 320, 368};
+        const ui::Size screen = ui::Screen::bounds().size;
+        pageArea = {0, 60, screen.width, screen.height - 144};
         StandInScreen::loadView();
         auto root = view();
         root->setBackgroundColor(ui::Color::white(0.93));
@@ -54,15 +64,35 @@ public:
         modes->setSelectedSegmentIndex(mode);
         modes->addTarget(ui::ValueChanged, [this](ui::Control&) {
             mode = modes->selectedSegmentIndex();
-            for (auto& q : pager->testArray) {
-                q->state = 0;
-                q->reply.reset();
-            }
-            std::fill(std::begin(shown), std::end(shown), -1);
-            show(current);
+            restart();
         });
         root->addSubview(modes);
-        status = std::make_shared<ui::Label>(ui::Rect{4, 430, 312, 48});
+        auto& defaults = os::UserDefaults::standardUserDefaults();
+        std::vector<std::string> sizes;
+        int size = 1;
+        for (const auto& [title, name] : kFontSizes) {
+            if (defaults.stringForKey("fontSize") == name) size = static_cast<int>(sizes.size());
+            sizes.emplace_back(title);
+        }
+        const double below = pageArea.maxY() + 4;
+        fontSizes = std::make_shared<ui::SegmentedControl>(sizes);
+        fontSizes->setFrame({4, below, 220, 26});
+        fontSizes->setSelectedSegmentIndex(size);
+        fontSizes->addTarget(ui::ValueChanged, [this](ui::Control&) {
+            os::UserDefaults::standardUserDefaults().setObject(
+                os::Value(kFontSizes[fontSizes->selectedSegmentIndex()].second), "fontSize");
+            restart();
+        });
+        root->addSubview(fontSizes);
+        styles = std::make_shared<ui::SegmentedControl>(std::vector<std::string>{"日间", "夜间"});
+        styles->setFrame({228, below, 88, 26});
+        styles->setSelectedSegmentIndex(defaults.boolForKey("isNightMode") ? 1 : 0);
+        styles->addTarget(ui::ValueChanged, [this](ui::Control&) {
+            os::UserDefaults::standardUserDefaults().setBool(styles->selectedSegmentIndex() == 1, "isNightMode");
+            restart();
+        });
+        root->addSubview(styles);
+        status = std::make_shared<ui::Label>(ui::Rect{4, below + 30, screen.width - 8, 48});
         status->setFont(ui::Font::systemFontOfSize(11));
         status->setNumberOfLines(3);
         status->setIdentifier("status");
@@ -112,12 +142,21 @@ public:
             shown[slotOf(k)] = k;
             loadPage(slotOf(k), static_cast<size_t>(k));
         }
-        scroll->setContentOffset({320.0 * index, 0});
+        scroll->setContentOffset({pageArea.width() * index, 0});
         updateStatus();
     }
 
 private:
     static int slotOf(int index) { return index % 3; }
+    // The run afresh, unanswered, its pages built again where it stands.
+    void restart() {
+        for (auto& q : pager->testArray) {
+            q->state = 0;
+            q->reply.reset();
+        }
+        std::fill(std::begin(shown), std::end(shown), -1);
+        show(current);
+    }
     void updateStatus() {
         if (!status) return;
         auto q = pager->testArray.empty() ? nullptr : pager->testArray[static_cast<size_t>(current)];
@@ -133,13 +172,58 @@ private:
 
     int current = 0;
     int shown[3] = {-1, -1, -1};  // the question in each web view
-    std::shared_ptr<ui::SegmentedControl> modes;
+    std::shared_ptr<ui::SegmentedControl> modes, fontSizes, styles;
     std::shared_ptr<ui::Label> status;
 };
 
 // One question row of a bank, enciphered under key.
 bankmaker::QuestionRow rowOf(std::int64_t aid, const std::string& type, const Value& object, const std::string& key) {
     return {aid, "h" + std::to_string(aid), type, aid, std::nullopt, 0, bankmaker::encipher(object.toJson(), key).value()};
+}
+
+// A question's options: {"Name", "Text"} in order.
+Value optionsOf(std::vector<std::pair<std::string, std::string>> options) {
+    Value list = Value::array();
+    for (auto& [n, t] : options) list.push_back(Value::object({{"Name", n}, {"Text", t}}));
+    return list;
+}
+
+// A bank whose options are short (a row mostly empty on its right) and long (two lines and more at
+// every font size, on the phone and on the pad), one of them a paragraph of the bank's markup:
+// three single-choice questions and a multiple-choice one, for the rows' taps.
+bool writeRowsBank(const fs::path& path, std::string* error) {
+    const std::string key = "Rows1234";
+    const std::string lived = "She has lived here for ten years.";
+    const std::string longer =
+        "She has been living in the small town by the river for ten years, since the spring her family moved there "
+        "from the north, and she still walks to the old bookshop on the corner every morning before work.";
+    auto question = [&](std::int64_t aid, const char* title, Value options, const char* answer) {
+        return Value::object({{"AID", aid}, {"ID", aid}, {"Title", title}, {"Items", std::move(options)}, {"Answer", answer},
+                              {"Explain", "略"}});
+    };
+    bankmaker::Bank bank;
+    bank.versions = {{3, bankmaker::versionTime(key, 3, "K3v7Q").value(), 1}};
+    bank.questions = {
+        rowOf(951, "ATEST",
+              question(951, "Which sentence tells of her life in the town?",
+                       optionsOf({{"A", lived}, {"B", longer}, {"C", "No."}, {"D", "Yes."}}), "B"),
+              key),
+        rowOf(952, "ATEST", question(952, "Choose the word: ____ Monday.", optionsOf({{"A", "in"}, {"B", "on"}, {"C", "at"}}), "B"),
+              key),
+        rowOf(954, "ATEST",
+              question(954, "Which tells of her life?", optionsOf({{"A", "No."}, {"B", "<p>" + longer + "</p>"}}), "B"), key),
+        rowOf(953, "XTEST",
+              question(953, "Which are right?", optionsOf({{"A", "water"}, {"B", longer}, {"C", lived}, {"D", "chair"}}), "AB"),
+              key),
+    };
+    return bankmaker::writeBank(path, bank, error);
+}
+
+Value rowsRun() {
+    return Value::object({{"Sessions", Value::array({
+                                           Value::object({{"Type", "ATEST"}, {"StyleID", 1}, {"ATestid", "951,952,954"}}),
+                                           Value::object({{"Type", "XTEST"}, {"StyleID", 2}, {"XTestid", "953"}}),
+                                       })}});
 }
 
 // Everything a text can point at that would load without a click: a picture, a style sheet, a
@@ -169,11 +253,6 @@ std::string probes(const std::string& remote) {
 // the app's settings file (settings, its file URL).
 bool writeHostileBank(const fs::path& path, const std::string& remote, const std::string& settings, std::string* error) {
     const std::string key = "Hostile1";
-    auto items = [](std::vector<std::pair<std::string, std::string>> options) {
-        Value list = Value::array();
-        for (auto& [n, t] : options) list.push_back(Value::object({{"Name", n}, {"Text", t}}));
-        return list;
-    };
     // A link a finger can find, opening where target says.
     auto link = [](const char* id, const char* target, const std::string& href) {
         return std::string("<a id=\"") + id + "\" href=\"" + href + "\"" + (*target ? std::string(" target=\"") + target + "\"" : "") +
@@ -191,7 +270,7 @@ bool writeHostileBank(const fs::path& path, const std::string& remote, const std
                     "<meta http-equiv=\"refresh\" content=\"1;url=qbprotocol://chongzuoClick/\">"
                     "见图[q'\"><b>.png]"},
                    {"Items",
-                    items({{"A\"><img src=x onerror=favClick()>", "<script>location.href='qbprotocol://markClick/'</script>甲"},
+                    optionsOf({{"A\"><img src=x onerror=favClick()>", "<script>location.href='qbprotocol://markClick/'</script>甲"},
                            {"B'", "<iframe src=\"qbprotocol://favClick/\"></iframe>乙"}})},
                    {"Answer", "B'"},
                    {"Explain", "<object data=\"qbprotocol://noteClick/\"></object><embed src=\"x\">解释"}}),
@@ -202,7 +281,7 @@ bool writeHostileBank(const fs::path& path, const std::string& remote, const std
                              {"Title",
                               "<details open ontoggle=\"markClick(this)\">多选</details>"
                               "<style><b title=\"</style><img src=x onerror=markClick(this)>\"></style>"},
-                             {"Items", items({{"A", "<base href=\"qbprotocol://favClick/\">一"},
+                             {"Items", optionsOf({{"A", "<base href=\"qbprotocol://favClick/\">一"},
                                               {"B", "<img src=x onerror=noteClick(this)>二"}})},
                              {"Answer", "AB"},
                              {"Explain", "<frame src=\"qbprotocol://favClick/\">"}}),
@@ -219,7 +298,7 @@ bool writeHostileBank(const fs::path& path, const std::string& remote, const std
                              {"ID", 904},
                              {"Title", link("settings", "", settings) + link("top", "_top", settings) +
                                            link("blank", "_blank", settings) + "链接"},
-                             {"Items", items({{"A", "甲"}, {"B", "乙"}})},
+                             {"Items", optionsOf({{"A", "甲"}, {"B", "乙"}})},
                              {"Answer", "A"},
                              {"Explain", "略"}}),
               key),
@@ -262,18 +341,30 @@ int main(int argc, char** argv) {
     int mode = 0;
     std::string bankKind = "sample";
     std::string remote = "http://192.0.2.1";
+    os::Device::Idiom idiom = os::Device::Idiom::Phone;
     host.commandLine()
         .option("--mode", "<0|1|2>", "the answering mode", os::CommandLine::number(mode, 2))
-        .option("--bank", "<sample|hostile>", "the bank of the run",
+        .option("--bank", "<sample|hostile|rows>", "the bank of the run",
                 [&bankKind](std::string_view v) {
                     bankKind = std::string(v);
-                    return v == "sample" || v == "hostile";
+                    return v == "sample" || v == "hostile" || v == "rows";
+                })
+        .option("--idiom", "<phone|pad>", "the device (default phone)",
+                [&idiom](std::string_view v) {
+                    auto named = os::Device::idiomNamed(v);
+                    if (named) idiom = *named;
+                    return named == os::Device::Idiom::Phone || named == os::Device::Idiom::Pad;
                 })
         .option("--remote", "<url>", "the remote host the hostile bank points at", [&remote](std::string_view v) {
             remote = std::string(v);
             return v.rfind("http://", 0) == 0;
         });
     if (auto status = host.start(argc, argv)) return *status;
+    if (idiom == os::Device::Idiom::Pad) {
+        os::Device::setUserInterfaceIdiom(idiom);
+        ui::Application::sharedApplication().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);
+        ui::Screen::setBounds({{0, 0}, ui::Screen::kPadSize});
+    }
     if (!host.startServer()) return 1;  // it serves the pictures
     host.installSampleBank();
     if (bankKind == "hostile") {
@@ -286,8 +377,16 @@ int main(int argc, char** argv) {
         // A wide picture whose name is full of quotes, to be shown and tapped.
         std::ofstream(fs::path(QBHelper::imageSavePath().value()) / "q'\"><b>.png", std::ios::binary)
             << bankmaker::makePng(400, 120, 9);
+    } else if (bankKind == "rows") {
+        std::string error;
+        if (!writeRowsBank(BaseDAO().getDBPath("").value(), &error)) {
+            os::log::error(error);
+            return 1;
+        }
     }
-    auto run = TestBuilder::changeJSonToTestArrayByDB(bankKind == "hostile" ? hostileRun() : sampleRun());
+    auto run = TestBuilder::changeJSonToTestArrayByDB(bankKind == "hostile" ? hostileRun()
+                                                      : bankKind == "rows"  ? rowsRun()
+                                                                            : sampleRun());
 
     registerPracticeScreens();
     if (!host.startPage()) return 1;
