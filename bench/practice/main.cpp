@@ -182,12 +182,12 @@ public:
                 if (q.ChoiceItems)
                     for (const auto& item : *q.ChoiceItems) {
                         const std::string o = pagetext::escapeHtml(item.Name.value_or(""));
-                        append(out, "<p><input type=\"radio\" id=\"radio_", o, "\" name=\"radiogroup\" value=\"", o,
+                        append(out, "<div class=\"Option\"><input type=\"radio\" id=\"radio_", o, "\" name=\"radiogroup\" value=\"", o,
                                "\" onclick=\"radioReplyClick(this)\" /><label for=\"radio_", o,
                                "\" onclick=\"javascript:void(0)\"> ", o, ".");
                         text(item.Text);
                         append(out, " </label><img name=\"right_", o, "\" src=\"right.png\" style=\"display:none;\" /><img name=\"wrong_",
-                               o, "\" src=\"wrong.png\" style=\"display:none;\" /></p>");
+                               o, "\" src=\"wrong.png\" style=\"display:none;\" /></div>");
                     }
                 append(out, "</TD>", kRowClose);
             } else if (slot == &testpage::Parts::explainArea) {
