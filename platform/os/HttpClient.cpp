@@ -143,6 +143,24 @@ HttpError errorFor(CURLcode rc, long osErrno) {
 
 }  // namespace
 
+struct HttpStop::State {
+    std::atomic<bool> pulled{false};
+    std::mutex m;
+    // The curl multi handle driving each transfer that carries it now (one entry a transfer):
+    // pulled, it wakes them from their wait for sockets.
+    std::vector<CURLM*> drivers;
+};
+
+HttpStop::HttpStop() : state_(std::make_shared<State>()) {}
+
+void HttpStop::stop() {
+    state_->pulled = true;
+    std::lock_guard lock(state_->m);
+    for (CURLM* m : state_->drivers) lib().multi_wakeup(m);
+}
+
+bool HttpStop::stopped() const { return state_->pulled; }
+
 namespace detail {
 
 struct QueueState {
@@ -193,6 +211,8 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
     Clock::time_point lastActivity;
     bool timedOut = false;
     bool overdue = false;  // the time-out was the total limit, not silence
+    bool halted = false;   // its stop was pulled
+    std::shared_ptr<HttpStop::State> stopWatch;  // its stop, while it wakes this transfer's driver
 
     // The response being received.
     long status = 0;
@@ -235,7 +255,27 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
         });
     }
 
+    bool stopPulled() const { return req.stop && req.stop->stopped(); }
+
+    // Its stop, pulled, wakes the driver's wait (released with the transfer).
+    void watchStop() {
+        if (!req.stop) return;
+        stopWatch = req.stop->state_;
+        std::lock_guard lock(stopWatch->m);
+        stopWatch->drivers.push_back(multi);
+    }
+    void unwatchStop() {
+        if (!stopWatch) return;
+        {
+            std::lock_guard lock(stopWatch->m);
+            auto& drivers = stopWatch->drivers;
+            if (auto it = std::find(drivers.begin(), drivers.end(), multi); it != drivers.end()) drivers.erase(it);
+        }
+        stopWatch.reset();
+    }
+
     void release() {
+        unwatchStop();
         file.reset();
         if (easy && multi) lib().multi_remove_handle(multi, easy.get());
         easy.reset();
@@ -305,6 +345,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
         }
         touch();
         startedAt = lastActivity;
+        watchStop();
         if (lib().multi_add_handle(multi, e) != CURLM_OK) return false;
         if (req.onStarted) emit([self = shared_from_this()] { self->req.onStarted(); });
         return true;
@@ -509,6 +550,10 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
     static int onXferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
         auto* t = static_cast<Transfer*>(user);
         if (t->cancelled) return 1;
+        if (t->stopPulled()) {
+            t->halted = true;
+            return 1;
+        }
         if (ulnow > 0 && static_cast<std::uint64_t>(ulnow) > t->sent) {
             std::uint64_t delta = static_cast<std::uint64_t>(ulnow) - t->sent;
             t->sent = static_cast<std::uint64_t>(ulnow);
@@ -531,7 +576,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
             std::error_code ec;
             fs::remove(tempPath, ec);
         }
-        if (restart && !restarted && !timedOut && !cancelled) {
+        if (restart && !restarted && !timedOut && !halted && !cancelled) {
             lib().multi_remove_handle(multi, easy.get());
             std::error_code ec;
             fs::remove(tempPath, ec);
@@ -567,7 +612,11 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
             reply.redirectUrl = redirect;
         long osErrno = 0;
         lib().easy_getinfo(easy.get(), CURLINFO_OS_ERRNO, &osErrno);
-        if (timedOut) {
+        if (halted) {
+            reply.error = HttpError::Stopped;
+            reply.errorText = "stopped before the reply was whole";
+            reply.body.clear();
+        } else if (timedOut) {
             reply.error = HttpError::Timeout;
             reply.errorText = overdue ? "no whole reply within " + std::to_string(req.totalTimeout) + " s"
                                       : "no data for " + std::to_string(req.timeout) + " s";
@@ -597,12 +646,13 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
         return Outcome::Finished;
     }
 
-    // libcurl could not be opened (logged): the request fails without having started.
-    void failWithoutCurl() {
+    // The request fails without having started: libcurl could not be opened (logged), or its
+    // stop was pulled already.
+    void failUnstarted(HttpError why, std::string text) {
         HttpReply reply;
         reply.url = req.url;
-        reply.error = HttpError::Transfer;
-        reply.errorText = "libcurl is missing";
+        reply.error = why;
+        reply.errorText = std::move(text);
         deliver(std::move(reply));
     }
 
@@ -660,7 +710,11 @@ public:
 
     void activate(const std::shared_ptr<Transfer>& t) {
         if (!multi_) {
-            t->failWithoutCurl();
+            t->failUnstarted(HttpError::Transfer, "libcurl is missing");
+            return;
+        }
+        if (t->stopPulled()) {
+            t->failUnstarted(HttpError::Stopped, "stopped before it started");
             return;
         }
         if (t->queue) ++t->queue->active;
@@ -678,8 +732,8 @@ public:
         if (t->queue) --t->queue->active;
     }
 
-    // One round: run curl, finish what ended, fail what stalled past its time-out, then wait
-    // for sockets (or a wake-up) at most maxWaitMs.
+    // One round: run curl, finish what ended, fail what was stopped or stalled past its
+    // time-out, then wait for sockets (or a wake-up: a stop pulled) at most maxWaitMs.
     void step(int maxWaitMs) {
         int running = 0;
         lib().multi_perform(multi_.get(), &running);
@@ -694,8 +748,12 @@ public:
         }
         auto now = Clock::now();
         int wait = maxWaitMs;
-        std::vector<std::shared_ptr<Transfer>> stalled;
+        std::vector<std::shared_ptr<Transfer>> stalled, halted;
         for (auto& [easy, t] : active_) {
+            if (t->stopPulled()) {
+                halted.push_back(t);
+                continue;
+            }
             double idle = std::chrono::duration<double>(now - t->lastActivity).count();
             double left = t->req.timeout - idle;
             // Without a total (os::kNoLimit) this is infinite and the silence decides.
@@ -706,6 +764,11 @@ public:
                 stalled.push_back(t);
             else if (left * 1000 + 1 < wait)
                 wait = static_cast<int>(left * 1000 + 1);
+        }
+        for (auto& t : halted) {
+            t->halted = true;
+            finish(t, CURLE_ABORTED_BY_CALLBACK);
+            ended = true;
         }
         for (auto& t : stalled) {
             t->timedOut = true;
@@ -849,6 +912,7 @@ std::string_view describe(HttpError e) {
         case HttpError::File: return "file error";
         case HttpError::TooLarge: return "reply too large";
         case HttpError::NoSpace: return "not enough disk space";
+        case HttpError::Stopped: return "stopped";
     }
     return "unknown";
 }

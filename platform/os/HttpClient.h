@@ -35,6 +35,7 @@ enum class HttpError {
     File,      // downloads only: the file could not be written or moved into place
     TooLarge,  // the reply body passed the request's cap (nothing of it is kept; a download's temp file is removed)
     NoSpace,   // downloads only: the file would leave its disk less free than the request keeps (temp file removed)
+    Stopped,   // the request's HttpStop was pulled before the reply was whole (nothing of it is kept)
 };
 std::string_view describe(HttpError e);
 
@@ -68,6 +69,28 @@ struct NoLimit {
     explicit constexpr NoLimit() = default;
 };
 inline constexpr NoLimit kNoLimit{};
+
+namespace detail {
+struct Transfer;
+struct QueueState;
+void cancelQueue(QueueState& q);
+}  // namespace detail
+
+// Stops requests from another thread: a synchronous one has no task to cancel, and its caller
+// waits in perform. Copies share one switch. A request that carries it (HttpRequest::stop) ends
+// at once when it is pulled, failing with HttpError::Stopped, never a success; one that starts
+// after that fails before it connects. Any thread.
+class HttpStop {
+public:
+    HttpStop();
+    void stop();
+    bool stopped() const;
+
+private:
+    friend struct detail::Transfer;
+    struct State;
+    std::shared_ptr<State> state_;
+};
 
 struct HttpRequest {
     enum class Method { Get, Post };
@@ -107,6 +130,8 @@ struct HttpRequest {
     // Range (a failed transfer keeps it; a file refused for its size or for the disk does not);
     // it becomes the destination only once complete.
     std::filesystem::path destination;
+    // Pulled from any thread, it ends the request at once (HttpError::Stopped).
+    std::optional<HttpStop> stop;
 
     // Callbacks: on the main queue for asynchronous requests, on the calling thread for
     // synchronous ones. Each is optional.
@@ -150,13 +175,11 @@ struct HttpRequest {
         keepFreeBytes = bytes;
         return *this;
     }
+    HttpRequest& setStop(HttpStop s) {
+        stop = std::move(s);
+        return *this;
+    }
 };
-
-namespace detail {
-struct Transfer;
-struct QueueState;
-void cancelQueue(QueueState& q);
-}  // namespace detail
 
 // Handle of an asynchronous request.
 class HttpTask {

@@ -46,7 +46,7 @@ void BrowserEngine::load(ui::WebView& wv, const ui::WebPage& page) {
     std::optional<SandboxScope> scope;
     if (entry.form == ui::WebPageForm::Isolated || (entry.form == ui::WebPageForm::NoScript && entry.origin)) {
         entry.sandboxKey = randomKey();
-        scope = SandboxScope{id, page.loadId, entry.form, entry.origin, entry.folder};
+        scope = SandboxScope{id, page.loadId, entry.form, entry.origin, entry.folder, {}};
     }
     const std::string root = entry.sandboxKey.empty() ? "" : UrlMap::sandboxRoot(entry.sandboxKey);
     const std::string source = page.html.empty() ? map_.urlSource(page.url, root)
@@ -57,7 +57,8 @@ void BrowserEngine::load(ui::WebView& wv, const ui::WebPage& page) {
     {
         std::lock_guard lock(mutex_);
         // The page it showed is gone, and what its key opened with it.
-        if (auto old = pages_.find(id); old != pages_.end()) scopes_.erase(old->second.sandboxKey);
+        if (auto old = pages_.find(id); old != pages_.end()) dropScope(old->second.sandboxKey);
+        if (scope && fetchesStopped_) scope->fetches.stop();
         if (scope) scopes_[entry.sandboxKey] = std::move(*scope);
         pages_[id] = std::move(entry);
     }
@@ -120,8 +121,16 @@ void BrowserEngine::pageLoaded(ui::WebView& wv, std::uint64_t loadId, const std:
         wv.engineDidFail(loadId, error);
 }
 
-void BrowserEngine::settleLoads() {
+void BrowserEngine::dropScope(const std::string& key) {
+    auto it = scopes_.find(key);
+    if (it == scopes_.end()) return;
+    it->second.fetches.stop();
+    scopes_.erase(it);
+}
+
+std::vector<std::uint64_t> BrowserEngine::settleLoads() {
     // Pages of web views that are gone are forgotten.
+    std::vector<std::uint64_t> gone;
     for (auto it = known_.begin(); it != known_.end();) {
         if (!it->second.expired()) {
             ++it;
@@ -130,12 +139,13 @@ void BrowserEngine::settleLoads() {
         {
             std::lock_guard lock(mutex_);
             if (auto page = pages_.find(it->first); page != pages_.end()) {
-                scopes_.erase(page->second.sandboxKey);
+                dropScope(page->second.sandboxKey);
                 pages_.erase(page);
             }
             std::erase_if(clients_, [&](const auto& c) { return c.first.first == it->first; });
         }
         sources_.erase(it->first);
+        gone.push_back(it->first);
         it = known_.erase(it);
     }
     for (auto it = pending_.begin(); it != pending_.end();) {
@@ -146,6 +156,7 @@ void BrowserEngine::settleLoads() {
         if (auto v = std::static_pointer_cast<ui::WebView>(it->second.view.lock())) finishHeadless(*v, it->second.loadId);
         it = pending_.erase(it);
     }
+    return gone;
 }
 
 void BrowserEngine::pageGone() {
@@ -209,6 +220,12 @@ std::shared_ptr<os::HttpClient> BrowserEngine::siteClient(std::uint64_t viewId, 
     auto& client = clients_[{viewId, origin}];
     if (!client) client = std::make_shared<os::HttpClient>();
     return client;
+}
+
+void BrowserEngine::stopSiteFetches() {
+    std::lock_guard lock(mutex_);
+    fetchesStopped_ = true;
+    for (auto& [key, scope] : scopes_) scope.fetches.stop();
 }
 
 }  // namespace web

@@ -44,7 +44,8 @@ struct PageEntry {
 // What one page in the content origin may load below its own sandbox key besides the HTML it was
 // given: the addresses of its own site, fetched for it (a page from the network), or the files
 // below its own folder (a page of the bundle or the home). A key opens nothing of another page,
-// and nothing once its web view shows something else or goes.
+// and nothing once its web view shows something else or goes: then its site fetches under way
+// stop too.
 struct SandboxScope {
     std::uint64_t viewId = 0;
     std::uint64_t loadId = 0;
@@ -52,6 +53,8 @@ struct SandboxScope {
     ui::WebPageForm form = ui::WebPageForm::Isolated;
     std::optional<std::string> origin;  // "scheme://host[:port]"
     std::optional<std::string> folder;  // "/bundle/css/"
+    // Carried by every fetch of its site made for this page; pulled when the key is dropped.
+    os::HttpStop fetches;
 };
 
 // The form as the tree names it ("form" of a web view): "app", "isolated" or "noscript".
@@ -76,8 +79,10 @@ public:
     bool inContentOrigin(std::uint64_t viewId) const;
     // The page reports an iframe's load ended.
     void pageLoaded(ui::WebView& wv, std::uint64_t loadId, const std::string& error);
-    // After each loop turn (and tree): loads of web views the page does not draw finish as headless.
-    void settleLoads();
+    // After each loop turn (and tree): web views that went are forgotten, their pages, keys and
+    // clients with them, and their site fetches stop; loads of web views the page does not draw
+    // finish as headless. The ids of the web views forgotten.
+    std::vector<std::uint64_t> settleLoads();
     // The page went: every load it was to report finishes as headless.
     void pageGone();
     // The web views that have loaded something and still live.
@@ -99,9 +104,13 @@ public:
     // The client that fetches a web view's pages of one site: its own cookies (what that site
     // set), never the app's session's; kept while the web view lives.
     std::shared_ptr<os::HttpClient> siteClient(std::uint64_t viewId, const std::string& origin);
+    // Every site fetch stops, and those asked for later stop at once (the server is stopping).
+    void stopSiteFetches();
 
 private:
     void finishHeadless(ui::WebView& wv, std::uint64_t loadId, const std::string& error = "");
+    // With mutex_ held: the key opens nothing from now on, and its fetches stop.
+    void dropScope(const std::string& key);
     Channel& channel_;
     const UrlMap& map_;
     // Main thread.
@@ -122,6 +131,7 @@ private:
     std::map<std::uint64_t, PageEntry> pages_;
     // By key.
     std::map<std::string, SandboxScope> scopes_;
+    bool fetchesStopped_ = false;
     // By web view and origin.
     std::map<std::pair<std::uint64_t, std::string>, std::shared_ptr<os::HttpClient>> clients_;
 };

@@ -379,6 +379,8 @@ struct UiServer::Impl : std::enable_shared_from_this<UiServer::Impl> {
     // Main thread.
     void onTurn();
     void sendTree(ui::Window& w);
+    // The engine forgets the web views that went: whether the page still draws one of them.
+    bool forgetGoneWebViews();
     void applyEvent(const os::Value& e);
 };
 
@@ -504,7 +506,8 @@ void UiServer::Impl::serveNet(const std::string& target, const SandboxScope& sco
     }
     // What a page shows comes from the site the app asked for: each redirect is judged before it
     // is followed, and one to another site is not fetched at all. The whole fetch, redirects
-    // included, has its time: a site that trickles holds this thread no longer.
+    // included, has its time: a site that trickles holds this thread no longer, nor past the
+    // moment its page's web view goes (the scope's stop).
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::duration<double>(opt.siteFetchTimeout);
     os::HttpReply reply;
@@ -519,7 +522,8 @@ void UiServer::Impl::serveNet(const std::string& target, const SandboxScope& sco
         auto request = os::HttpRequest::get(url)
                            .setTimeout(std::min(kSiteSilenceSeconds, left))
                            .setTotalTimeout(left)
-                           .setMaxBodyBytes(kMaxSiteBytes);
+                           .setMaxBodyBytes(kMaxSiteBytes)
+                           .setStop(scope.fetches);
         request.followRedirects = false;
         reply = client->perform(request);
         if (!reply.ok() || reply.redirectUrl.empty()) break;
@@ -945,7 +949,13 @@ void UiServer::Impl::sendTree(ui::Window& w) {
         lastTree = std::move(json);
         os::startGate::release();  // the first screen is out: background libraries may load
     }
-    engine->settleLoads();
+    forgetGoneWebViews();
+}
+
+bool UiServer::Impl::forgetGoneWebViews() {
+    bool drawn = false;
+    for (auto id : engine->settleLoads()) drawn = everDrawn.erase(id) > 0 || drawn;
+    return drawn;
 }
 
 void UiServer::Impl::onTurn() {
@@ -961,12 +971,13 @@ void UiServer::Impl::onTurn() {
     if (!w) return;
     if (!channel.isOpen()) {
         w->takeTransitions();  // nobody to draw them
+        forgetGoneWebViews();
         return;
     }
-    if (w->isDirty() || force)
-        sendTree(*w);
-    else
-        engine->settleLoads();
+    // A screen that left keeps its web view until its transition is over, and then nothing in the
+    // window changes: a web view the page still keeps out of sight that went needs a tree of its
+    // own, or its frame stays there, loading.
+    if (w->isDirty() || force || forgetGoneWebViews()) sendTree(*w);
 }
 
 UiServer::UiServer(UiServerOptions options) : impl_(std::make_shared<Impl>()) { impl_->opt = std::move(options); }
@@ -1056,7 +1067,8 @@ void UiServer::stop() {
     d.channel.shutdown();
     d.listening.stop();
     d.svr.shutdownConnections();
-    // Its fetches from sites end by their time at the latest.
+    // Nothing waits for a slow site: its fetches under way stop first.
+    d.engine->stopSiteFetches();
     d.contentListening.stop();
     d.content.shutdownConnections();
     if (ui::WebEngine::shared() == d.engine) ui::WebEngine::setShared(nullptr);

@@ -18,7 +18,7 @@
 // its own, a second port with its own connections and threads, so that it never holds the page's
 // input: there a page loads below /sandbox/<key>/, read only and without the cookie, a key of its
 // own that opens only its own site (/net/, fetched by its web view's own client, bounded in time
-// and size) or its own folder.
+// and size, and stopped when the page's web view goes or the server stops) or its own folder.
 // With no page connected the app runs exactly as headless.
 #include <cstdint>
 #include <filesystem>

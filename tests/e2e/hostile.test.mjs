@@ -3,7 +3,8 @@
 // site's page that frames the app's settings file, the captcha page's link to that file, and the
 // feedback conversation of a signed-in user that tries to act as that user (its sandbox key, the
 // proxy, the app's session cookie). Then a bank question whose text links to the settings file,
-// tapped in the question view; and a news page whose pictures never end, left by the back button.
+// tapped in the question view; and a news page whose pictures never end, left by the back button
+// (its frame and the fetches of its pictures go with it).
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
@@ -279,10 +280,15 @@ function slowNewsPage() {
 // A second, doubled for a loaded machine (on a quiet one it takes some 40 ms). Behind the pictures
 // no wait would do: they never end.
 const kBackWithinMs = 2000;
+// The screen slides away in 0.35 s and is let go; its frame and the site's fetches go with it, long
+// before a fetch's own time (30 s).
+const kGoneWithinMs = 3000;
 
 describe('a site page whose pictures never end', () => {
   let h;
   let site;
+  // The pictures the site is sending now (until the app's fetch of each closes its connection).
+  const sending = new Set();
 
   before(async () => {
     site = await startLocalSite((req, res) => {
@@ -292,7 +298,11 @@ describe('a site page whose pictures never end', () => {
       } else if (req.url.startsWith('/site/pic/')) {
         res.writeHead(200, { 'Content-Type': 'image/png' });
         const trickle = setInterval(() => res.write('x'), 1000);
-        res.on('close', () => clearInterval(trickle));
+        sending.add(res);
+        res.on('close', () => {
+          clearInterval(trickle);
+          sending.delete(res);
+        });
       } else {
         res.writeHead(404);
         res.end();
@@ -331,6 +341,13 @@ describe('a site page whose pictures never end', () => {
       .catch(() => assert.fail(`返回 was not applied within ${kBackWithinMs} ms`));
     t.diagnostic(`返回 applied and the page gone after ${Date.now() - tapped} ms`);
     await view(page, 'btnExamInfoWS').waitFor();
+    // The screen that left is let go: its frame leaves the page (it is not kept out of sight,
+    // loading), and the site's pictures stop coming.
+    await page.waitForFunction(() => !document.querySelector('iframe[src*="/site/news.html"]'), null,
+      { timeout: kGoneWithinMs }).catch(() => assert.fail(`the site's frame still in the page ${kGoneWithinMs} ms after 返回`));
+    await until('the site\'s pictures stop coming', () => sending.size === 0, kGoneWithinMs);
+    t.diagnostic(`frame and fetches gone after ${Date.now() - tapped} ms`);
+    await screenshot(page, 'hostile-endless-pictures-left');
 
     // The site again, then home: the page still answers at once.
     await view(page, 'btnExamInfoWS').click();

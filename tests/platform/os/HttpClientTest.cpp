@@ -457,6 +457,84 @@ TEST_F(HttpClientTest, ARequestThatNamesNoTotalTimeEndsAtTheDefaultOne) {
     EXPECT_GE(unbounded->body.size(), static_cast<size_t>(HttpRequest::kDefaultTotalTimeout));
 }
 
+// A reply that goes on a byte at a time until the test lets it go. A stop pulled from another
+// thread ends the request that carries it there and then, with the error that says so, never a
+// success, while the server still sends; a request beside it whose own stop is never pulled runs
+// to its end; one whose stop was pulled before it started never reaches the server.
+TEST_F(HttpClientTest, APulledStopEndsItsRequestAtOnceAndNoOther) {
+    std::atomic<int> asked{0};
+    server_.Get("/held", [this, &asked](const httplib::Request&, httplib::Response& res) {
+        ++asked;
+        res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
+            if (!sink.write("x", 1)) return false;
+            std::unique_lock lock(gateMutex_);
+            if (gate_.wait_for(lock, std::chrono::milliseconds(100), [this] { return released_; })) sink.done();
+            return true;
+        });
+    });
+    // A request under way, synchronous on a caller thread of its own or not, and its reply.
+    struct Running {
+        std::atomic<std::uint64_t> received{0};
+        std::atomic<bool> ended{false};
+        HttpReply reply;
+        std::thread caller;
+    };
+    for (bool async : {false, true}) {
+        SCOPED_TRACE(async ? "async" : "sync");
+        {
+            std::lock_guard lock(gateMutex_);
+            released_ = false;
+        }
+        Running stopped, untouched, late;
+        Running* const all[] = {&stopped, &untouched, &late};
+        const auto run = [&](Running& r, HttpRequest req) {
+            req.onChunk = [&r](HttpDirection d, std::uint64_t n) {
+                if (d == HttpDirection::Received) r.received += n;
+            };
+            auto done = [&r](const HttpReply& got) {
+                r.reply = got;
+                r.ended = true;
+            };
+            if (async)
+                client_.start(std::move(req), done);
+            else
+                r.caller = std::thread([this, req = std::move(req), done]() mutable { done(client_.perform(std::move(req))); });
+        };
+        // However it goes, the replies are let go and every request has ended before the next round.
+        struct Finally {
+            std::function<void()> fn;
+            ~Finally() { fn(); }
+        } endAll{[&] {
+            release();
+            RunLoop::main().runUntil([&] { return std::all_of(all, all + 3, [](auto* r) { return r->ended.load(); }); }, 20);
+            for (auto* r : all)
+                if (r->caller.joinable()) r->caller.join();
+        }};
+
+        os::HttpStop pulled, neverPulled, pulledFirst;
+        run(stopped, HttpRequest::get(url("/held")).setStop(pulled));
+        run(untouched, HttpRequest::get(url("/held")).setStop(neverPulled));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return stopped.received > 0 && untouched.received > 0; }, 10));
+        pulledFirst.stop();
+        run(late, HttpRequest::get(url("/held")).setStop(pulledFirst));
+        pulled.stop();
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return stopped.ended && late.ended; }, 10))
+            << "a pulled stop leaves its request running";
+        EXPECT_FALSE(untouched.ended) << "ended by another request's stop";
+        for (auto* r : {&stopped, &late}) {
+            EXPECT_EQ(r->reply.error, HttpError::Stopped) << r->reply.errorText;
+            EXPECT_NE(r->reply.errorText.find("stopped"), std::string::npos) << r->reply.errorText;
+            EXPECT_TRUE(r->reply.body.empty());
+        }
+        release();
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return untouched.ended.load(); }, 10));
+        ASSERT_TRUE(untouched.reply.ok()) << untouched.reply.errorText;
+        EXPECT_EQ(untouched.reply.body, std::string(untouched.received, 'x'));
+        EXPECT_EQ(late.received, 0u);
+        EXPECT_EQ(asked, async ? 4 : 2) << "the request stopped before it started reached the server";
+    }
+}
+
 TEST_F(HttpClientTest, CookiesRoundTripByDomainAndPath) {
     server_.Get("/login", [](const httplib::Request&, httplib::Response& res) {
         res.set_header("Set-Cookie", "sid=abc; Path=/; HttpOnly");

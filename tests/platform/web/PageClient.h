@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/os/Bundle.h"
 #include "platform/os/RunLoop.h"
@@ -230,7 +231,7 @@ private:
 
 // A site on loopback whose every answer trickles: its head at once, then a byte every half second
 // for as long as anyone reads (a picture on a slow network, or a hostile server). It counts the
-// connections it took.
+// connections it took, and those still open (until their reader closes them).
 class TricklingSite {
 public:
     TricklingSite() : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0)) {
@@ -257,6 +258,7 @@ public:
     // Its addresses as the content origin fetches them.
     std::string net() const { return "/net/http/127.0.0.1:" + std::to_string(port_); }
     int connections() const { return connections_; }
+    int open() const { return open_; }
 
 private:
     void run() {
@@ -264,15 +266,23 @@ private:
         while (!stop_) {
             for (int fd; (fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK)) >= 0;) {
                 ++connections_;
+                ++open_;
                 (void)!::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
                 readers_.push_back(fd);
             }
             char drain[4096];
-            for (int fd : readers_) {
-                while (::recv(fd, drain, sizeof drain, 0) > 0) {
+            std::erase_if(readers_, [&](int fd) {
+                ssize_t n;
+                while ((n = ::recv(fd, drain, sizeof drain, 0)) > 0) {
+                }
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                    ::close(fd);
+                    --open_;
+                    return true;
                 }
                 (void)!::send(fd, "1\r\nx\r\n", 6, MSG_NOSIGNAL);
-            }
+                return false;
+            });
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
     }
@@ -281,6 +291,7 @@ private:
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> connections_{0};
+    std::atomic<int> open_{0};
     std::vector<int> readers_;
     std::thread thread_;
 };

@@ -91,16 +91,30 @@ protected:
         }
         return out;
     }
-    // A site's page shown without script in a web view, a counting button over it: the page's
-    // address in the content origin.
-    std::string showSitePage(PageClient& page, const std::string& origin) {
+    // A site's page shown without script in a web view (given to shown), a counting button over
+    // it: the page's address in the content origin.
+    std::string showSitePage(PageClient& page, const std::string& origin, std::shared_ptr<ui::WebView>* shown = nullptr) {
         auto news = addWebView();
         addCountingButton();
         news->loadRequest({origin + "/news.html"}, ui::WebPageForm::NoScript);
         const auto src = sources(page, {news});
         EXPECT_EQ(src.size(), 1u);
+        if (shown) *shown = news;
         return src.empty() ? "" : src[0];
     }
+    // n pictures of a trickling site asked of the content origin as the page at src asks them,
+    // once the site has its fetch of each, or one for every thread of the content origin.
+    std::vector<std::unique_ptr<RawConnection>> askPictures(const std::string& src, const TricklingSite& site, int n) {
+        std::vector<std::unique_ptr<RawConnection>> out;
+        for (int i = 0; i < n; ++i) {
+            out.push_back(std::make_unique<RawConnection>(server->contentPort()));
+            EXPECT_TRUE(out.back()->send("GET " + rootOf(src) + site.net() + "/p" + std::to_string(i) + ".png HTTP/1.1\r\nHost: " +
+                                         ownContent() + "\r\nSec-Fetch-Dest: image\r\n\r\n"));
+        }
+        EXPECT_TRUE(os::RunLoop::main().runUntil([&] { return site.connections() >= std::min(n, kContentThreads); }, 10));
+        return out;
+    }
+    static constexpr int kContentThreads = 16;
     std::string ownContent() const { return "127.0.0.1:" + std::to_string(server->contentPort()); }
     // "/sandbox/<key>" of a content page's address.
     static std::string rootOf(const std::string& src) { return src.substr(0, src.find('/', std::string("/sandbox/").size())); }
@@ -875,14 +889,9 @@ TEST_F(PageServerGuardTest, SlowSitesHoldOnlyTheContentOriginsThreads) {
     PageClient page(server->port(), server->token(), "the-page-tab");
     ASSERT_TRUE(page.next("tree"));
     const std::string src = showSitePage(page, site.origin());
-    std::vector<std::unique_ptr<RawConnection>> pictures;
-    for (int i = 0; i < 70; ++i) {
-        pictures.push_back(std::make_unique<RawConnection>(server->contentPort()));
-        ASSERT_TRUE(pictures.back()->send("GET " + rootOf(src) + site.net() + "/p" + std::to_string(i) +
-                                          ".png HTTP/1.1\r\nHost: " + ownContent() + "\r\nSec-Fetch-Dest: image\r\n\r\n"));
-    }
     // Every thread of the content origin fetches from the site.
-    ASSERT_TRUE(os::RunLoop::main().runUntil([&] { return site.connections() >= 16; }, 10));
+    auto pictures = askPictures(src, site, 70);
+    ASSERT_FALSE(HasFailure());
     ASSERT_EQ(page.inputStatus({os::Value::object({{"type", "tap"}, {"x", 60}, {"y", 180}})}), 204);
     EXPECT_TRUE(os::RunLoop::main().runUntil([&] { return taps == 1; }, 2));
     auto file = page.get("/bundle/Info.plist");
@@ -893,4 +902,54 @@ TEST_F(PageServerGuardTest, SlowSitesHoldOnlyTheContentOriginsThreads) {
         ASSERT_TRUE(answer) << i;
         EXPECT_EQ(answer->rfind("HTTP/1.1 502", 0), 0u) << i;
     }
+}
+
+// A trickling site's pictures hold every thread of the content origin, each fetch with its own
+// time of 30 s, and the user leaves the site's page (its web view goes): the fetches stop there
+// and then, every picture is answered, the site sees each of its connections close, and the next
+// page in the content origin is served at once.
+TEST_F(PageServerGuardTest, AWebViewThatGoesStopsItsSiteFetches) {
+    TricklingSite site;
+    PageClient page(server->port(), server->token(), "the-page-tab");
+    ASSERT_TRUE(page.next("tree"));
+    std::shared_ptr<ui::WebView> news;
+    const std::string src = showSitePage(page, site.origin(), &news);
+    auto pictures = askPictures(src, site, kContentThreads + 4);
+    ASSERT_FALSE(HasFailure());
+
+    news->removeFromSuperview();
+    news.reset();
+    EXPECT_TRUE(os::RunLoop::main().runUntil([&] { return site.open() == 0; }, 10))
+        << site.open() << " fetches of a page no web view shows still run";
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        auto answer = pictures[i]->readAnswer();
+        ASSERT_TRUE(answer) << i;
+        EXPECT_EQ(answer->rfind("HTTP/1.1 200", 0), std::string::npos) << i << ": " << *answer;
+    }
+    auto next = addWebView();
+    next->loadHTMLString("<p id=\"next\">next</p>", bundleUrl());
+    const auto nextSrc = sources(page, {next});
+    ASSERT_EQ(nextSrc.size(), 1u);
+    RawConnection asked(server->contentPort());
+    ASSERT_TRUE(asked.send("GET " + nextSrc[0] + " HTTP/1.1\r\nHost: " + ownContent() + "\r\nSec-Fetch-Dest: iframe\r\n\r\n"));
+    auto answer = asked.readAnswer();
+    ASSERT_TRUE(answer) << "no thread of the content origin is free";
+    EXPECT_EQ(answer->rfind("HTTP/1.1 200", 0), 0u) << *answer;
+    EXPECT_NE(answer->find("id=\"next\""), std::string::npos);
+}
+
+// The server stops (the app quits) while a trickling site's fetches hold its content threads:
+// they stop with it, and it returns long before a fetch's own time (30 s) is out.
+TEST_F(PageServerGuardTest, StoppingTheServerStopsItsSiteFetches) {
+    TricklingSite site;
+    PageClient page(server->port(), server->token(), "the-page-tab");
+    ASSERT_TRUE(page.next("tree"));
+    auto pictures = askPictures(showSitePage(page, site.origin()), site, kContentThreads);
+    ASSERT_FALSE(HasFailure());
+    page.close();
+    const auto began = std::chrono::steady_clock::now();
+    server->stop();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_LT(took, 5) << "the stop waited for the site";
+    EXPECT_TRUE(os::RunLoop::main().runUntil([&] { return site.open() == 0; }, 10)) << site.open();
 }

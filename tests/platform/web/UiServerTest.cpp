@@ -482,6 +482,45 @@ TEST_F(UiServerTest, AWebViewOutOfTheWindowKeepsItsPageInThePage) {
     EXPECT_EQ(other->stringByEvaluatingJavaScriptFromString("1"), "");
 }
 
+// A screen with a web view leaves by its back button, tapped in the page: the page keeps the web
+// view's frame out of sight while the screen slides away, and once the screen is let go at the
+// transition's end (nothing in the window changes then) a tree takes the frame out of the page.
+TEST_F(UiServerTest, AWebViewWhoseScreenLeftLeavesThePage) {
+    auto nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+    env.show(nav);
+    PageClient page(server->port(), server->token());
+    ASSERT_TRUE(page.next("tree"));
+    std::weak_ptr<ui::ViewController> left;
+    std::uint64_t id = 0;
+    os::RunLoop::main().post([&] {
+        auto news = std::make_shared<ui::ViewController>();
+        auto wv = news->view()->add<ui::WebView>(news->view()->bounds());
+        wv->loadHTMLString("<p>news</p>", bundleUrl());
+        id = wv->viewId();
+        left = news;
+        nav->pushViewController(news, true);
+    });
+    ASSERT_TRUE(page.next("tree", [&](const os::Value& t) { return id && findNode(t["root"], id); }));
+    // The manual clock fires a timer outside a loop turn: this is the turn it ends in.
+    const auto endTransition = [] {
+        t::wait(ui::ViewController::kTransitionDuration);
+        os::RunLoop::main().post([] {});
+    };
+    endTransition();
+
+    auto back = t::findByIdentifier("backButton");
+    ASSERT_TRUE(back);
+    const ui::Point at = *t::centreOf(*back);
+    ASSERT_TRUE(page.input({os::Value::object({{"type", "tap"}, {"x", at.x}, {"y", at.y}})}));
+    ASSERT_TRUE(page.next("tree", [&](const os::Value& t) {
+        return !findNode(t["root"], id) && t["kept"].size() == 1 && static_cast<std::uint64_t>(t["kept"].at(0)["id"].intValue()) == id;
+    })) << "kept while its screen slides away";
+    endTransition();
+    ASSERT_TRUE(left.expired());
+    EXPECT_TRUE(page.next("tree", [](const os::Value& t) { return t["kept"].size() == 0; }, 5))
+        << "the frame of a web view that went stays in the page";
+}
+
 TEST_F(UiServerTest, ScreensThatComeAndGoAnimatedAreNamedInTheTree) {
     struct Screen : ui::ViewController {
         int appeared = 0;
