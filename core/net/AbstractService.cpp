@@ -92,6 +92,7 @@ void AbstractService::start(os::HttpRequest request, bool showHud) {
         if (auto& count = chunkCounter()) count(bytes);
     };
     httpRequest_ = request;
+    refusal_ = {};  // the reason of an earlier request is not this one's
     // The completion holds the service until the request has ended.
     auto self = shared_from_this();
     ++inFlight;
@@ -129,6 +130,7 @@ void AbstractService::finish(const os::HttpReply& reply) {
 
 os::Value AbstractService::perform(os::HttpRequest request) {
     httpRequest_ = request;
+    refusal_ = {};
     auto reply = os::HttpClient::shared().perform(std::move(request));
     if (!reply.ok()) return {};
     if (isErrorStatus(reply.status)) {

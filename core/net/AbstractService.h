@@ -57,9 +57,9 @@ public:
     const std::optional<os::HttpRequest>& httpRequest() const { return httpRequest_; }
     // The overlay shown for this request, or null.
     const std::shared_ptr<ProgressOverlay>& hudView() const { return hudView_; }
-    // Once a request has failed with an HTTP error status whose body gives a reason: that reason
-    // as a refusal (ServerReply::refusalOf, only a "Message"); else None. Set before the finished
-    // block runs and before a synchronous call returns.
+    // When its last request failed with an HTTP error status whose body gives a reason: that
+    // reason as a refusal (ServerReply::refusalOf, only a "Message"); else None. Set before the
+    // finished block runs and before a synchronous call returns.
     const os::Value& refusal() const { return refusal_; }
 
     // Asynchronous; return at once. URLs are sent as given: arguments are already encoded

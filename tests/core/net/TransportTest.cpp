@@ -215,6 +215,8 @@ TEST_F(TransportTest, RepliesAsTheCallerGetsThem) {
         {"a hostile 20 MiB reply", 200, replyOfSize(std::uint64_t{20} << 20), false, Value()},
         {"a 20 MiB refusal is none", 500, replyOfSize(std::uint64_t{20} << 20), false, Value()},
     };
+    // One service for every case: a refusal's reason is its own request's, never a later one's.
+    auto service = std::make_shared<AbstractService>();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         canned.answer(c.status, c.body);
@@ -232,12 +234,17 @@ TEST_F(TransportTest, RepliesAsTheCallerGetsThem) {
         ui::testing::settle();
         EXPECT_EQ(overlays->open, 0);
         // A synchronous request gets the reply, or None and the refusal beside it.
-        auto service = std::make_shared<AbstractService>();
         Value reply = service->doGetSynchronousRequest(canned.base() + "1.0/json/sys/Quote");
         const bool refused = c.status >= 400;
         EXPECT_EQ(reply, refused ? Value() : expected);
         EXPECT_EQ(service->refusal(), refused ? expected : Value());
     }
+    // A reply after a refusal is no refusal.
+    canned.answer(401, R"({"Message":"用户名或密码错误"})");
+    (void)service->doGetSynchronousRequest(canned.base() + "1.0/json/sys/Quote");
+    canned.answer(200, R"({"Body":[1,2],"Message":""})");
+    EXPECT_FALSE(service->doGetSynchronousRequest(canned.base() + "1.0/json/sys/Quote").isNone());
+    EXPECT_EQ(service->refusal(), Value());
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
 }
 
