@@ -103,6 +103,10 @@ std::shared_ptr<User> CaptchaForm::newClient() {
     return userBll_;
 }
 
+std::string CaptchaForm::verifyFailureText(const os::Value& json) {
+    return kit::failureText(json, kit::messageOr(json, kit::failureText(os::Value()), "msg"));
+}
+
 void CaptchaForm::getGuid() { newClient()->getVeritifyCodeGetGuid(); }
 
 void CaptchaForm::didgetVeritifyCodeGetGuid(bool, const os::Value& json) {

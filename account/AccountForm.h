@@ -64,6 +64,9 @@ protected:
     // The button "看不清，换一张" under the picture.
     void addRefreshButton(ui::View& parent, ui::Rect frame, const std::string& identifier, std::function<void()> action);
     std::shared_ptr<User> newClient();
+    // The text of a captcha check (VerifyCode) that failed: the verification server's "msg", a
+    // refusal's reason, else "requestFaile".
+    static std::string verifyFailureText(const os::Value& json);
 
     // Made by addCaptchaView; a screen may add its own gestures to it.
     std::shared_ptr<ui::WebView> wbCodeImage_;

@@ -166,7 +166,7 @@ void FindPassWord2ViewController::didVerifyCode(bool ok, const os::Value& json) 
                        if (auto self = weak.lock()) pushLoginScreen(*self);
                    }));
     } else {
-        std::string message = kit::failureText(json, kit::messageOr(json, kit::failureText(os::Value()), "msg"));
+        std::string message = verifyFailureText(json);
         kit::alert("Velmora", message, kit::AlertButton("确定", [weak] {
                        if (auto self = weak.lock()) self->getGuid();
                    }));

@@ -122,7 +122,7 @@ void RegisterViewController2::didVerifyCode(bool ok, const os::Value& json) {
         ScreenRegistry::push(*this, next);
         return;
     }
-    std::string message = kit::failureText(json, kit::messageOr(json, kit::failureText(os::Value()), "msg"));
+    std::string message = verifyFailureText(json);
     auto weak = weakSelf<RegisterViewController2>();
     kit::alert("Velmora提醒您", message, kit::AlertButton("确定", [weak] {
                    if (auto self = weak.lock()) self->getGuid();
