@@ -101,9 +101,10 @@ public:
                 if (stopping_) return false;
                 static const std::string zeros(64 * 1024, '\0');
                 const std::string& chunk = offset == 0 && !prefix.empty() ? prefix : zeros;
-                if (!sink.write(chunk.data(), chunk.size())) return false;
+                // Counted as its write starts: a reader may have it (and judge it) before the
+                // write returns, or fail the write once it has read past its bound.
                 sent(chunk.size());
-                return true;
+                return sink.write(chunk.data(), chunk.size());
             });
         };
     }
